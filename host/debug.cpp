@@ -1,0 +1,69 @@
+#include "host/debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace host {
+namespace {
+std::mutex g_lock;
+DebugCapture* g_top = nullptr;
+
+bool quiet() {
+    static const bool q = [] {
+        const char* v = std::getenv("VANTERROW_QUIET");
+        return v && *v && *v != '0';
+    }();
+    return q;
+}
+}  // namespace
+
+void debug_string(const char* text) {
+    if (!text) return;
+    std::lock_guard<std::mutex> g(g_lock);
+    for (DebugCapture* c = g_top; c; c = c->outer_) c->text_ += text;
+    if (!quiet()) std::fputs(text, stderr);
+}
+
+void debug_printf(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    debug_string(buf);
+}
+
+DebugCapture::DebugCapture() {
+    std::lock_guard<std::mutex> g(g_lock);
+    outer_ = g_top;
+    g_top = this;
+}
+
+DebugCapture::~DebugCapture() {
+    std::lock_guard<std::mutex> g(g_lock);
+    DebugCapture** link = &g_top;
+    while (*link && *link != this) link = &(*link)->outer_;
+    if (*link) *link = outer_;
+}
+
+std::string DebugCapture::text() const {
+    std::lock_guard<std::mutex> g(g_lock);
+    return text_;
+}
+
+int DebugCapture::count(const std::string& needle) const {
+    std::string t = text();
+    int n = 0;
+    if (needle.empty()) return 0;
+    for (std::size_t p = t.find(needle); p != std::string::npos; p = t.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+void DebugCapture::clear() {
+    std::lock_guard<std::mutex> g(g_lock);
+    text_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,12 @@
+// Placeholders for functions of subsystems that are not built yet.
+//
+// Each placeholder is defined under its final name with VT_PENDING (a weak
+// definition, so a test can supply a recording fake of the same name), logs
+// its name once to the debug sink with pending_note, and returns the neutral
+// value. The change that builds a function deletes its placeholder.
+#pragma once
+
+#define VT_PENDING __attribute__((weak))
+
+// Logs "pending: <name>" to the debug sink the first time a name is seen.
+void pending_note(const char* name);
