@@ -1,0 +1,15 @@
+#include "pending/runtime.h"
+
+#include "pending/pending.h"
+
+VT_PENDING void game_flow_task(void*, u32) { pending_note("game_flow_task"); }
+VT_PENDING void stage_helper_task(void*, u32) { pending_note("stage_helper_task"); }
+VT_PENDING void stage_script_task(void*, u32) { pending_note("stage_script_task"); }
+VT_PENDING void stage_update_task(void*, u32) { pending_note("stage_update_task"); }
+VT_PENDING void stage_grid_task(void*, u32) { pending_note("stage_grid_task"); }
+VT_PENDING void stage_events_task(void*, u32) { pending_note("stage_events_task"); }
+VT_PENDING void stage_events_pools_task(void*, u32) { pending_note("stage_events_pools_task"); }
+VT_PENDING void stage_tiles_task(void*, u32) { pending_note("stage_tiles_task"); }
+VT_PENDING void bgm_change_task(void*, u32) { pending_note("bgm_change_task"); }
+VT_PENDING void transition_task(void*, u32) { pending_note("transition_task"); }
+VT_PENDING void next_stage_loader_task(void*, u32) { pending_note("next_stage_loader_task"); }
