@@ -1,0 +1,6 @@
+// Placeholders of the stage enemies.
+#pragma once
+#include "host/types.h"
+
+// Object state that clears the object's state word and returns 0.
+i32 object_end_copy2(void* object);
