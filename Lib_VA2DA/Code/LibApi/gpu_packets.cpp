@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-namespace libapi {
-
 namespace {
 
 // Clears the tag and stores the code byte; the colour bytes stay.
@@ -143,5 +141,3 @@ u16 make_texture_page_word(i32 colour_mode, i32 semi_mode, i32 x, i32 y) {
 }
 
 u16 make_clut_word(i32 x, i32 y) { return u16(u32(y) << 6 | ((u32(x) >> 4) & 0x3F)); }
-
-}  // namespace libapi

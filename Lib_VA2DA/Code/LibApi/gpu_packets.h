@@ -20,8 +20,6 @@
 #include <cstddef>
 #include "host/types.h"
 
-namespace libapi {
-
 // A link word: the 32-bit address of the next element. A tag whose low 24
 // bits are all ones ends the chain; these operations always write kEndTag.
 using PacketTag = u32;
@@ -424,5 +422,3 @@ inline i32 page_semi_mode(u32 page) { return i32(page >> 5) & 3; }
 inline i32 page_colour_mode(u32 page) { return i32(page >> 7) & 3; }
 inline i32 clut_origin_x(u16 clut) { return i32(clut & 0x3F) * 16; }
 inline i32 clut_origin_y(u16 clut) { return i32(clut >> 6); }
-
-}  // namespace libapi

@@ -3,8 +3,6 @@
 #include "host/debug.h"
 #include "host/ptr32.h"
 
-namespace libapi {
-
 namespace {
 
 struct TableRange {
@@ -112,5 +110,3 @@ void ot_forget_tables(const void* start, std::size_t bytes) {
 }
 
 int ot_registered_table_count() { return g_ot_registry.count; }
-
-}  // namespace libapi

@@ -33,8 +33,6 @@
 #include <cstdint>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 
-namespace libapi {
-
 // Fill table[0..n) in the forward or reversed form; return the table. For
 // n = 1 both leave the single entry holding the end mark; n <= 0 writes and
 // registers nothing.
@@ -62,5 +60,3 @@ bool ot_is_table_entry(u32 address);
 void ot_forget_tables(const void* start, std::size_t bytes);
 // Number of registered tables (for tests and diagnostics).
 int ot_registered_table_count();
-
-}  // namespace libapi

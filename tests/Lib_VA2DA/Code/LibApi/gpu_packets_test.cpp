@@ -7,8 +7,6 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "host/ptr32.h"
 
-using namespace libapi;
-
 namespace {
 
 // Reads a little-endian u32 at a byte offset of a packet.
