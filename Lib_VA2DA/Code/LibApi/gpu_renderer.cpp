@@ -1,0 +1,14 @@
+#include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
+
+float g_target_width_f = 0.0f;
+float g_target_height_f = 0.0f;
+float g_screen_scale_x = 0.0f;
+float g_screen_scale_y = 0.0f;
+float g_display_scale_y = 0.0f;
+i32 g_screen_offset_y = 0;
+DrawingOffset g_drawing_offset = {0, 0};
+u32 g_texture_page = 0;
+
+float to_screen_x(i16 v) { return float(v) * g_screen_scale_x; }
+
+float to_screen_y(i16 v) { return float(v) * g_screen_scale_y + float(g_screen_offset_y); }
