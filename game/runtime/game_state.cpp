@@ -1,0 +1,5 @@
+#include "game/runtime/game_state.h"
+
+i16 g_phase = 0;
+u8 g_stage_running = 0;
+u8 g_pause_request = 0;

@@ -1,0 +1,10 @@
+// Game state words of the root flow that the runtime core reads.
+#pragma once
+#include "host/types.h"
+
+// 0 after start-up, 1 outside a game, -1 while a game is in play.
+extern i16 g_phase;
+// 1 while a stage is being played.
+extern u8 g_stage_running;
+// Set by the pad reading when START is newly pressed during a stage.
+extern u8 g_pause_request;

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/runtime/callbacks.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/pads.h"
+#include "pending/frontend.h"
+#include "pending/platform.h"
+
+// Scripted pad words (the placeholder is weak).
+namespace {
+u32 g_word = 0;
+}
+u32 read_pads() { return g_word; }
+u32 pad_state_stub(u32) { return 6; }
+u32 pad_info_query(u32, u32 kind, u32) { return kind == 2 ? 4 : 0; }
+
+namespace {
+
+class Pads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = g_settings;
+        g_word = 0;
+        g_pad_keys = 0;
+        g_phase = 0;
+        g_stage_running = 0;
+        g_soft_reset = 0;
+        pad_system_init();
+        // Defaults: square -> 0x10, cross -> 0x20, circle -> 0x40.
+        for (u8& k : g_settings.key_config) k = 32;
+        g_settings.key_config[7] = 19;
+        g_settings.key_config[6] = 17;
+        g_settings.key_config[5] = 15;
+    }
+    void TearDown() override { g_settings = saved_; }
+    // One game frame's worth of pad work: two blank callbacks, one update.
+    void frame(u32 word) {
+        g_word = word;
+        pad_read();
+        pad_read();
+        pad_update();
+    }
+    // The order of the game frame: the update sees the word read by the
+    // previous frame's two blank callbacks.
+    void game_frame_pads(u32 word) {
+        g_word = word;
+        pad_update();
+        pad_read();
+        pad_read();
+    }
+    SettingsBlock saved_;
+};
+
+TEST_F(Pads, ActionsFromKeyConfiguration) {
+    struct Case {
+        u8 config;
+        u16 button;
+        u32 bit;
+        u8 action;
+    } cases[] = {
+        {15, padbit::Circle, 5, 0x40},
+        {19, padbit::Square, 7, 0x10},
+        {17, padbit::Cross, 6, 0x20},
+        {16, padbit::L2, 0, 0x00},   // 1 << 16 >> 16 = 1 is bit 0: action up
+        {32, padbit::Circle, 5, 0x00},
+        {0, padbit::Circle, 5, 0x00},   // bit 21: unassigned
+        {40, padbit::Circle, 5, 0x00},  // taken mod 32: 8 -> bit 13
+    };
+    cases[3].action = 0x01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.config));
+        g_settings.key_config[c.bit] = c.config;
+        frame(0);
+        frame(c.button);
+        EXPECT_EQ(g_pad_state[0].actions, c.action);
+        EXPECT_EQ(g_pad_state[0].new_actions, c.action);
+        EXPECT_EQ(g_pad_state[0].pressed, c.button);
+    }
+}
+
+TEST_F(Pads, EdgesDirectionsAndStart) {
+    frame(padbit::Up | padbit::Start);
+    EXPECT_EQ(g_pad_state[0].actions, action::Up | action::Start);
+    frame(padbit::Up | padbit::Right);
+    EXPECT_EQ(g_pad_state[0].pressed, padbit::Right);
+    EXPECT_EQ(g_pad_state[0].new_actions, action::Right);
+    EXPECT_EQ(g_pad_state[0].previous_buttons, padbit::Up | padbit::Start);
+    EXPECT_EQ(g_pad_raw_edge, padbit::Right);
+    // Player 2's half never reaches its state: port 2 is never filled.
+    frame(0x00400000u | padbit::Cross);
+    EXPECT_EQ(g_pad_state[1].buttons, 0);
+    EXPECT_EQ(g_pad_state[0].buttons, padbit::Cross);
+    EXPECT_EQ(pad_confirm_buttons(1), padbit::Cross);
+    frame(padbit::Circle);  // action 0x40 held
+    EXPECT_EQ(pad_confirm_buttons(0), padbit::Circle);
+    frame(padbit::L1);
+    EXPECT_EQ(pad_confirm_buttons(0), 0);
+}
+
+TEST_F(Pads, EnterAndShiftAreStartAndSelect) {
+    g_pad_keys = padbit::Start;
+    frame(padbit::Cross);
+    EXPECT_EQ(g_pad_state[0].buttons, padbit::Cross | padbit::Start);
+}
+
+TEST_F(Pads, ActionBitsLookup) {
+    u16 out = 0;
+    EXPECT_EQ(pad_action_bits(2, &out), 1);
+    EXPECT_EQ(out, padbit::Left);
+    g_settings.key_config[0] = 12;  // L2 also gives action 0x10
+    EXPECT_EQ(pad_action_bits(4, &out), 2);
+    EXPECT_EQ(out, padbit::Square | padbit::L2);
+    EXPECT_EQ(pad_action_bits(7, &out), 0);
+}
+
+TEST_F(Pads, PauseRequestOnlyDuringAStage) {
+    frame(padbit::Start);
+    EXPECT_EQ(g_pause_request, 0);
+    g_stage_running = 1;
+    frame(0);
+    frame(padbit::Start);
+    pad_read();  // the next blank sees the new press
+    EXPECT_EQ(g_pause_request, 1);
+    g_stage_running = 0;
+    pad_read();
+    EXPECT_EQ(g_pause_request, 0);
+}
+
+TEST_F(Pads, SoftResetAfterSixtyFramesSpreadOut) {
+    const u32 both = padbit::Start | padbit::Select;
+    // The state shows a word one frame after it was read, so each hold of
+    // 30 frames is counted by the blanks of the 30 frames that see it held.
+    for (int i = 0; i < 30; ++i) game_frame_pads(both);
+    game_frame_pads(0);
+    game_frame_pads(0);
+    EXPECT_EQ(g_soft_reset, 0);
+    EXPECT_EQ(g_soft_reset_counter, 60);
+    for (int i = 0; i < 30; ++i) game_frame_pads(both);
+    EXPECT_EQ(g_soft_reset, 0);
+    game_frame_pads(0);
+    EXPECT_EQ(g_soft_reset, 1);
+    g_soft_reset = 0;
+    for (int i = 0; i < 100; ++i) game_frame_pads(both);
+    EXPECT_EQ(g_soft_reset, 0);  // stuck at 121 until a card operation runs
+    EXPECT_EQ(g_soft_reset_counter, 121);
+    g_card_status = -1;
+    game_frame_pads(both);
+    EXPECT_EQ(g_soft_reset_counter, 0);
+    g_card_status = 0;
+}
+
+TEST_F(Pads, VibrationRequests) {
+    struct Case {
+        u8 option;
+        i16 phase;
+        u8 big;
+        bool small;
+        u8 port_small, port_big;
+    } cases[] = {
+        {1, -1, 9, true, 0, 5},     // weak: halved rounding up, no small motor
+        {2, -1, 200, true, 1, 200},
+        {2, 1, 200, true, 0, 0},    // outside a game nothing
+        {0, -1, 200, true, 0, 0},   // off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.option));
+        g_settings.vibration = c.option;
+        g_phase = c.phase;
+        frame(0);
+        if (c.small) pad_motor_small_on();
+        pad_motor_big_set(c.big);
+        pad_motor_big_set(2);  // the frame's maximum counts
+        pad_vibration_latch();
+        pad_read();
+        EXPECT_EQ(g_pad_ports[0].small_motor, c.port_small);
+        EXPECT_EQ(g_pad_ports[0].big_motor, c.port_big);
+        EXPECT_EQ(g_pad_ports[0].actuators_ready, 1);
+    }
+    EXPECT_EQ(vibration_magnitude(1, 200), 10000u);
+    EXPECT_EQ(vibration_magnitude(0, 5), 196u);
+    EXPECT_EQ(vibration_magnitude(1, 0), 5019u);
+}
+
+TEST_F(Pads, CardRequestsCompleteAtOnce) {
+    u32 first = 99, second = 99;
+    card_request_reset();
+    EXPECT_EQ(card_request_done_6(), 1);
+    EXPECT_EQ(card_poll_result(0, &first, &second), 1);
+    EXPECT_EQ(first, 6u);
+    EXPECT_EQ(second, 2u);
+    // QUIRK: a second poll flips a positive result to -1.
+    EXPECT_EQ(card_poll_result(0, &first, nullptr), -1);
+    EXPECT_EQ(first, 0u);  // handed out once
+}
+
+TEST_F(Pads, InitWritesTheCardTitle) {
+    const u8 expect[] = {0x82, 0x75, 0x82, 0x60, 0x82, 0x6D};
+    EXPECT_EQ(0, std::memcmp(g_save_image + 4, expect, sizeof expect));
+    EXPECT_EQ(g_save_image[4 + 18], 0);
+    EXPECT_EQ(g_pad_ports[1].port, 0x10);
+}
+
+}  // namespace
