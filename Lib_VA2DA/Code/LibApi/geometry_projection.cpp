@@ -1,0 +1,242 @@
+#include "Lib_VA2DA/Code/LibApi/geometry_projection.h"
+
+#include "Lib_VA2DA/Code/LibApi/gte_arith.h"
+
+namespace {
+
+GeometryRegisters& R = g_geometry_registers;
+
+// One vertex through the current matrix: the unsaturated results and the
+// values saturated into IR1..IR3 (which this also writes).
+struct ViewPoint {
+    i32 mac[3];
+    i16 ir1, ir2;
+};
+
+ViewPoint rotate_translate(const ShortVector& v) {
+    const Matrix& m = g_current_matrix;
+    ViewPoint p;
+    for (int i = 0; i < 3; ++i)
+        p.mac[i] = gte::add(gte::dot3(m.m[i][0], m.m[i][1], m.m[i][2], v.x, v.y, v.z) >> 12, m.t[i]);
+    R.IR1 = static_cast<i16>(gte::clamp(p.mac[0], -32768, 32767, GeoFlag::kIr1));
+    R.IR2 = static_cast<i16>(gte::clamp(p.mac[1], -32768, 32767, GeoFlag::kIr2));
+    R.IR3 = static_cast<i16>(gte::clamp(p.mac[2], -32768, 32767, GeoFlag::kIr3));
+    p.ir1 = R.IR1;
+    p.ir2 = R.IR2;
+    return p;
+}
+
+u16 screen_depth(i32 mac3) {
+    return static_cast<u16>(gte::clamp(mac3, 0, 65535, GeoFlag::kSz3));
+}
+
+void advance_depth_queue(u16 sz3) {
+    DepthQueue& q = g_depth_queue;
+    q.SZ0 = q.SZ1;
+    q.SZ1 = q.SZ2;
+    q.SZ2 = q.SZ3;
+    q.SZ3 = sz3;
+}
+
+void advance_screen_queue(ScreenXY newest) {
+    ScreenXYQueue& q = g_screen_xy_queue;
+    q.SXY0 = q.SXY1;
+    q.SXY1 = q.SXY2;
+    q.SXY2 = newest;
+}
+
+// True when a vertex at this depth is divided. A distance below 2 has no
+// usable half (a zero depth would reach the division): always near.
+bool divides(u16 sz) {
+    const u16 h = g_screen_registers.H;
+    return h >= 2 && sz >= (h >> 1);
+}
+
+i16 screen_coordinate(i16 ir, u16 sz, i32 offset, u32 bit) {
+    const i32 q = (i32{ir} * g_screen_registers.H) / sz;
+    const i32 w = gte::add(gte::shl(q, 16), offset);
+    return static_cast<i16>(gte::clamp(gte::low16(w >> 16), kScreenMin, kScreenMax, bit));
+}
+
+ScreenXY perspective_point(const ViewPoint& p, u16 sz) {
+    return ScreenXY{screen_coordinate(p.ir1, sz, g_screen_registers.OFX, GeoFlag::kSx),
+                    screen_coordinate(p.ir2, sz, g_screen_registers.OFY, GeoFlag::kSy)};
+}
+
+// The undivided point of a vertex nearer than half the distance; clamped to
+// the screen range without flag bits (the caller sets 0x26000 / 0x27000).
+ScreenXY near_point(const ViewPoint& p) {
+    auto coord = [](i32 offset, i16 ir) {
+        const i32 v = (offset >> 16) + 2 * i32{ir};
+        return static_cast<i16>(v < kScreenMin ? kScreenMin : v > kScreenMax ? kScreenMax : v);
+    };
+    return ScreenXY{coord(g_screen_registers.OFX, p.ir1), coord(g_screen_registers.OFY, p.ir2)};
+}
+
+void depth_cue(u16 sz) {
+    const i32 qd = (i32{g_depth_cue.DQA} * g_screen_registers.H) / sz;
+    R.MAC0 = gte::add(gte::shl(qd, 16), g_depth_cue.DQB);
+    R.IR0 = static_cast<i16>(gte::clamp(gte::low16(R.MAC0 >> 12), 0, 4095, GeoFlag::kIr0));
+}
+
+void near_depth_cue() {
+    R.IR0 = 4095;
+    R.MAC0 = 4095;
+}
+
+constexpr u32 kNearVertexBits = GeoFlag::kNear | GeoFlag::kSx | GeoFlag::kSy;  // 0x26000
+constexpr u32 kNearLastVertexBits = kNearVertexBits | GeoFlag::kIr0;           // 0x27000
+
+void store_macs(const ViewPoint& p) {
+    R.MAC1 = p.mac[0];
+    R.MAC2 = p.mac[1];
+    R.MAC3 = p.mac[2];
+}
+
+}  // namespace
+
+void transform_vector(const ShortVector* v, LongVector* out, u32* flag) {
+    const ShortVector in = *v;
+    R.FLAG = 0;
+    gte::load_vector(R.V0, in);
+    const ViewPoint p = rotate_translate(in);
+    advance_depth_queue(screen_depth(p.mac[2]));
+    gte::flag_summary();
+    store_macs(p);
+    *out = LongVector{p.mac[0], p.mac[1], p.mac[2]};
+    *flag = R.FLAG;
+}
+
+i32 project_vertex(const ShortVector* v, ScreenXY* sxy, i32* depth_cue_out, u32* flag) {
+    const ShortVector in = *v;
+    R.FLAG = 0;
+    gte::load_vector(R.V0, in);
+    const ViewPoint p = rotate_translate(in);
+    const u16 sz = screen_depth(p.mac[2]);
+    advance_depth_queue(sz);
+    if (divides(sz)) {
+        const ScreenXY s = perspective_point(p, sz);
+        depth_cue(sz);
+        advance_screen_queue(s);
+    } else {
+        R.FLAG |= kNearLastVertexBits;
+        near_depth_cue();
+        advance_screen_queue(near_point(p));
+    }
+    *depth_cue_out = R.MAC0 >> 12;
+    gte::flag_summary();
+    *flag = R.FLAG;
+    *sxy = g_screen_xy_queue.SXY2;
+    store_macs(p);
+    return g_depth_queue.SZ3 >> 2;
+}
+
+i32 project_three(const ShortVector* p0, const ShortVector* p1, const ShortVector* p2, ScreenXY* s0, ScreenXY* s1,
+                  ScreenXY* s2, i32* depth_cue_out, u32* flag) {
+    const ShortVector in[3] = {*p0, *p1, *p2};
+    R.FLAG = 0;
+    gte::load_vector(R.V0, in[0]);
+    gte::load_vector(R.V1, in[1]);
+    gte::load_vector(R.V2, in[2]);
+    ViewPoint p[3];
+    for (int k = 0; k < 3; ++k) p[k] = rotate_translate(in[k]);
+
+    DepthQueue& dq = g_depth_queue;
+    dq.SZ0 = dq.SZ3;
+    dq.SZ1 = screen_depth(p[0].mac[2]);
+    dq.SZ2 = screen_depth(p[1].mac[2]);
+    dq.SZ3 = screen_depth(p[2].mac[2]);
+
+    const u16 sz[3] = {dq.SZ1, dq.SZ2, dq.SZ3};
+    ScreenXY* entry[3] = {&g_screen_xy_queue.SXY0, &g_screen_xy_queue.SXY1, &g_screen_xy_queue.SXY2};
+    for (int k = 0; k < 3; ++k) {
+        if (divides(sz[k])) {
+            *entry[k] = perspective_point(p[k], sz[k]);
+        } else {
+            *entry[k] = near_point(p[k]);
+            R.FLAG |= k == 2 ? kNearLastVertexBits : kNearVertexBits;
+        }
+    }
+    if (divides(sz[2]))
+        depth_cue(sz[2]);
+    else
+        near_depth_cue();
+
+    // QUIRK: the three-vertex form hands out MAC0 >> 24 as its depth-cue
+    // value (project_vertex uses >> 12); callers get 0 for every depth cue
+    // the game can produce.
+    *depth_cue_out = R.MAC0 >> 24;
+    gte::flag_summary();
+    *flag = R.FLAG;
+    *s0 = g_screen_xy_queue.SXY0;
+    *s1 = g_screen_xy_queue.SXY1;
+    *s2 = g_screen_xy_queue.SXY2;
+    store_macs(p[2]);
+    return dq.SZ3 >> 2;
+}
+
+i32 project_four(const ShortVector* p0, const ShortVector* p1, const ShortVector* p2, const ShortVector* p3,
+                 ScreenXY* s0, ScreenXY* s1, ScreenXY* s2, ScreenXY* s3, i32* depth_cue_out, u32* flag) {
+    *flag = 0;
+    u32 f3 = 0, f1 = 0;
+    project_three(p0, p1, p2, s0, s1, s2, depth_cue_out, &f3);
+    const i32 depth = project_vertex(p3, s3, depth_cue_out, &f1);
+    *flag = f3 | f1;
+    return depth;
+}
+
+i32 project_three_average_depth(const ShortVector* p0, const ShortVector* p1, const ShortVector* p2, ScreenXY* s0,
+                                ScreenXY* s1, ScreenXY* s2, i32* depth_cue_out, u32* flag) {
+    project_three(p0, p1, p2, s0, s1, s2, depth_cue_out, flag);
+    return average_depth3(g_depth_queue.SZ1, g_depth_queue.SZ2, g_depth_queue.SZ3);
+}
+
+i32 project_four_average_depth(const ShortVector* p0, const ShortVector* p1, const ShortVector* p2,
+                               const ShortVector* p3, ScreenXY* s0, ScreenXY* s1, ScreenXY* s2, ScreenXY* s3,
+                               i32* depth_cue_out, u32* flag) {
+    u32 f3 = 0;
+    project_three(p0, p1, p2, s0, s1, s2, depth_cue_out, &f3);
+    project_vertex(p3, s3, depth_cue_out, flag);
+    *flag |= f3;
+    const DepthQueue& dq = g_depth_queue;
+    return average_depth4(dq.SZ0, dq.SZ1, dq.SZ2, dq.SZ3);
+}
+
+i32 average_depth3(u16 z1, u16 z2, u16 z3) {
+    DepthQueue& dq = g_depth_queue;
+    dq.SZ1 = z1;
+    dq.SZ2 = z2;
+    dq.SZ3 = z3;
+    const i32 v = ((i32{z1} + z2 + z3) * kAverageDepthScale3) >> 14;
+    dq.OTZ = static_cast<u16>(v);
+    R.MAC0 = v;
+    return dq.OTZ;
+}
+
+i32 average_depth4(u16 z0, u16 z1, u16 z2, u16 z3) {
+    DepthQueue& dq = g_depth_queue;
+    dq.SZ0 = z0;
+    dq.SZ1 = z1;
+    dq.SZ2 = z2;
+    dq.SZ3 = z3;
+    const i32 v = ((i32{z0} + z1 + z2 + z3) * kAverageDepthScale4) >> 14;
+    dq.OTZ = static_cast<u16>(v);
+    R.MAC0 = v;
+    return dq.OTZ;
+}
+
+i32 normal_clip_packed(u32 xy0, u32 xy1, u32 xy2) {
+    const ScreenXY a = ScreenXY::from_packed(xy0), b = ScreenXY::from_packed(xy1), c = ScreenXY::from_packed(xy2);
+    return normal_clip(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+i32 normal_clip(i16 x0, i16 y0, i16 x1, i16 y1, i16 x2, i16 y2) {
+    g_screen_xy_queue.SXY0 = ScreenXY{x0, y0};
+    g_screen_xy_queue.SXY1 = ScreenXY{x1, y1};
+    g_screen_xy_queue.SXY2 = ScreenXY{x2, y2};
+    using gte::add, gte::sub, gte::mul;
+    const i32 pos = add(add(mul(x0, y1), mul(x1, y2)), mul(x2, y0));
+    const i32 neg = add(add(mul(x0, y2), mul(x1, y0)), mul(x2, y1));
+    R.MAC0 = sub(pos, neg);
+    return R.MAC0;
+}
