@@ -1,0 +1,216 @@
+// The controller file and the pad words, driven through the scripted input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "host/debug.h"
+#include "host/input.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/pad_words.h"
+#include "tests/support/temp_cwd.h"
+#include "tools/config_sgs.h"
+
+namespace {
+
+namespace scan = host::scan;
+
+// A button of player 2.
+constexpr u32 p2(PadWord b) { return u32(b) << 16; }
+
+class PadWords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The game's create-display callback fills the masks and remaps them.
+        const u32 masks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400, 0x0200, 0x0100,
+                               0x0080, 0x0040, 0x0020, 0x0010, 0x0008, 0x0004, 0x0001, 0x0002};
+        std::copy(masks, masks + 16, g_button_masks);
+        remap_virtual_buttons();
+    }
+
+    // Loads the configuration (the file when given) and brings the devices up.
+    void start(const tools::ConfigSgs* file = nullptr) {
+        if (file) {
+            ASSERT_TRUE(file->write(dir.file("config.sgs")));
+        }
+        load_input_config(1);
+        input_init(1, 1);
+    }
+
+    // One key held alone.
+    u32 pads_with_key(u8 code) {
+        in.release_all_keys();
+        in.set_key(code, true);
+        u32 w = read_pads();
+        in.set_key(code, false);
+        return w;
+    }
+
+    host::ScriptedInput in;
+    test_support::TempCwd dir;
+};
+
+TEST_F(PadWords, DefaultKeysWithoutFile) {
+    EXPECT_EQ(read_input_config(), 0u);
+    start();
+    EXPECT_EQ(configured_input(), 1u);
+    EXPECT_FALSE(g_input_config.large_screen());
+
+    in.set_key(scan::Z, true);
+    in.set_key(scan::Up, true);
+    EXPECT_EQ(read_pads(), 0x1040u);
+    in.release_all_keys();
+    in.set_key(scan::Space, true);
+    EXPECT_EQ(read_pads(), 0x08000000u);
+
+    struct Case {
+        u8 key;
+        u32 pads;
+    } cases[] = {
+        {scan::Z, pad::Cross},           {scan::X, pad::Circle},          {scan::S, pad::Square},
+        {scan::Y, pad::Triangle},        {scan::H, pad::L1},              {scan::L, pad::R1},
+        {scan::Return, pad::Start},      {scan::Up, pad::Up},             {scan::Down, pad::Down},
+        {scan::Left, pad::Left},         {scan::Right, pad::Right},
+        {scan::Numpad0, p2(pad::Cross)},  {scan::NumpadMinus, p2(pad::Circle)},
+        {scan::Insert, p2(pad::Square)},  {scan::Home, p2(pad::Triangle)},
+        {scan::Numpad1, p2(pad::L1)},     {scan::Numpad3, p2(pad::R1)},
+        {scan::Numpad8, p2(pad::Up)},     {scan::Numpad2, p2(pad::Down)},
+        {scan::Numpad4, p2(pad::Left)},   {scan::Numpad6, p2(pad::Right)},
+        // Keys no default binding names.
+        {scan::A, 0}, {scan::Escape, 0}, {scan::LeftShift, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pads_with_key(c.key), c.pads) << "key " << int(c.key);
+}
+
+TEST_F(PadWords, NothingWithoutInputSystem) {
+    in.set_available(false);
+    start();
+    EXPECT_EQ(g_input_device_count, 0u);
+    in.set_key(scan::Z, true);
+    EXPECT_EQ(input_poll(), 0u);
+    EXPECT_EQ(read_pads(), 0u);
+}
+
+TEST_F(PadWords, FileWithDefaultsMatchesBuiltInBlock) {
+    start();
+    InputConfig builtin = g_input_config;
+    const tools::ConfigSgs defaults = tools::ConfigSgs::defaults();
+    start(&defaults);
+    EXPECT_EQ(read_input_config(), 1u);
+    EXPECT_EQ(0, std::memcmp(builtin.bytes, g_input_config.bytes, kInputConfigSize));
+}
+
+TEST_F(PadWords, KeyboardBindingTable) {
+    tools::ConfigSgs c = tools::ConfigSgs::unbound();
+    c.bindings[0][14] = scan::Q;    // L2
+    c.bindings[0][15] = scan::W;    // R2
+    c.bindings[0][9] = scan::Tab;   // SELECT
+    c.bindings[0][2] = scan::A;     // feeds no button
+    c.bindings[0][5] = scan::D;     // feeds no button
+    c.bindings[0][0] = 256;         // outside the keyboard state: ignored
+    c.bindings[0][1] = -7;          // likewise
+    c.bindings[0][16] = scan::E;    // entries 16..19 are not read
+    c.bindings[1][8] = scan::Q;     // one key for two players
+    c.large_screen = 1;
+    start(&c);
+    EXPECT_TRUE(g_input_config.large_screen());
+
+    struct Case {
+        u8 key;
+        u32 pads;
+    } cases[] = {
+        {scan::Q, pad::L2 | p2(pad::Start)},
+        {scan::W, pad::R2},
+        {scan::Tab, pad::Select},
+        {scan::A, 0},
+        {scan::D, 0},
+        {scan::E, 0},
+        {scan::Z, 0},  // the default keys are gone
+    };
+    for (const Case& c : cases) EXPECT_EQ(pads_with_key(c.key), c.pads) << "key " << int(c.key);
+}
+
+TEST_F(PadWords, DamagedFilesFallBackToDefaults) {
+    const std::vector<u8> full = tools::ConfigSgs::unbound().bytes();
+    struct Case {
+        const char* what;
+        std::size_t size;
+    } cases[] = {{"empty", 0}, {"short", 100}, {"one byte short", 795}, {"oversized", 797}};
+    for (const Case& c : cases) {
+        std::vector<u8> data(full);
+        data.resize(c.size, 0x55);
+        {
+            std::ofstream f(dir.file("config.sgs"), std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        }
+        host::DebugCapture log;
+        load_input_config(1);
+        input_init(1, 1);
+        EXPECT_TRUE(log.contains("config.sgs")) << c.what;
+        EXPECT_EQ(pads_with_key(scan::Z), pad::Cross) << c.what;
+    }
+}
+
+TEST_F(PadWords, SelectorsChooseTheDevice) {
+    tools::ConfigSgs c = tools::ConfigSgs::defaults();
+    c.selectors[0] = 1;   // player 1: joystick slot 0
+    for (i32& b : c.bindings[0]) b = -1;
+    c.bindings[0][0] = 0; // cross on button 0
+    c.selectors[1] = 5;   // no such device: player 2 gets nothing
+    u64 pad1 = in.plug({});
+    start(&c);
+
+    in.set_button(pad1, 0, true);
+    in.set_key(scan::Z, true);       // player 1's old key, now unused
+    in.set_key(scan::Numpad0, true); // player 2's key, but its selector is bad
+    EXPECT_EQ(read_pads(), u32(pad::Cross));
+
+    for (i32 bad : {-1, 0x7FFFFFFF, i32(0x80000000)}) {
+        c.selectors[1] = bad;
+        start(&c);
+        EXPECT_EQ(read_pads(), u32(pad::Cross)) << bad;
+    }
+}
+
+TEST_F(PadWords, JoystickPlayer) {
+    tools::ConfigSgs c = tools::ConfigSgs::unbound();
+    c.selectors[0] = 1;
+    c.bindings[0][0] = 2;   // cross on button 2
+    c.bindings[0][8] = 9;   // START on button 9
+    c.bindings[0][10] = 3;  // a direction entry: ignored for a joystick
+    c.bindings[0][1] = 32;  // outside the button bytes: ignored
+    c.bindings[0][3] = -2;  // likewise
+    u64 js = in.plug({});
+    start(&c);
+    ASSERT_EQ(joystick_record(0)->kind, kDeviceKindJoystick);
+
+    struct Case {
+        const char* what;
+        i32 x, y;
+        u8 hat;
+        std::vector<u32> buttons;
+        u32 pads;
+    } cases[] = {
+        {"idle", 0, 0, 0, {}, 0},
+        {"bound button", 0, 0, 0, {2}, pad::Cross},
+        {"two buttons", 0, 0, 0, {2, 9}, pad::Cross | pad::Start},
+        {"direction binding", 0, 0, 0, {3}, 0},
+        {"unbound buttons", 0, 0, 0, {0, 1, 4, 31}, 0},
+        {"stick up", 0, -32768, 0, {}, pad::Up},
+        {"stick down right", 32767, 32767, 0, {}, pad::Down | pad::Right},
+        {"stick left past dead zone", -20000, 0, 0, {}, pad::Left},
+        {"inside dead zone", -16000, 16000, 0, {}, 0},
+        {"hat gives no direction", 0, 0, host::kHatUp | host::kHatLeft, {}, 0},
+        {"stick up with binding on 3", 0, -32768, 0, {3, 2}, pad::Up | pad::Cross},
+    };
+    for (const Case& k : cases) {
+        in.set_axis(js, host::Axis::X, k.x);
+        in.set_axis(js, host::Axis::Y, k.y);
+        in.set_hat(js, 0, k.hat);
+        for (u32 b = 0; b < 32; ++b) in.set_button(js, b, false);
+        for (u32 b : k.buttons) in.set_button(js, b, true);
+        EXPECT_EQ(read_pads(), k.pads) << k.what;
+    }
+}
+
+}  // namespace
