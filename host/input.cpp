@@ -57,9 +57,11 @@ u32 pov_from_hat(u8 hat) {
 
 namespace {
 
+// Never destroyed: effects hold backend objects (SDL joysticks) that may be
+// gone by the time static destructors run, and nothing releases them at exit.
 std::vector<std::unique_ptr<Effect>>& effect_table() {
-    static std::vector<std::unique_ptr<Effect>> t;
-    return t;
+    static auto* t = new std::vector<std::unique_ptr<Effect>>;
+    return *t;
 }
 
 Effect* effect_of(EffectHandle e) {
@@ -348,33 +350,36 @@ private:
     std::shared_ptr<State> s_;
 };
 
-// The backend in use: a ScriptedInput's, else the headless default, else SDL.
-std::unique_ptr<ScriptedBackend>& scripted_backend() {
-    static std::unique_ptr<ScriptedBackend> b;
-    return b;
+// The backend in use: the newest ScriptedInput's, else in a headless run a
+// scripted one of its own, else SDL.
+std::vector<std::unique_ptr<ScriptedBackend>>& scripted_stack() {
+    static std::vector<std::unique_ptr<ScriptedBackend>> s;
+    return s;
 }
 
 Backend& backend() {
-    auto& b = scripted_backend();
-    if (!b && run_options().headless) b = std::make_unique<ScriptedBackend>(std::make_shared<State>());
-    if (b) return *b;
+    auto& stack = scripted_stack();
+    if (!stack.empty()) return *stack.back();
+    if (run_options().headless) {
+        static ScriptedBackend headless(std::make_shared<State>());
+        return headless;
+    }
     return input_detail::sdl_backend();
 }
 
 }  // namespace
 
 ScriptedInput::ScriptedInput() : state_(std::make_shared<State>()) {
-    auto& b = scripted_backend();
-    if (b) previous_ = b->state();
-    b = std::make_unique<ScriptedBackend>(state_);
+    scripted_stack().push_back(std::make_unique<ScriptedBackend>(state_));
 }
 
 ScriptedInput::~ScriptedInput() {
-    auto& b = scripted_backend();
-    if (previous_)
-        b = std::make_unique<ScriptedBackend>(previous_);
-    else
-        b.reset();
+    auto& stack = scripted_stack();
+    for (auto it = stack.begin(); it != stack.end(); ++it)
+        if ((*it)->state() == state_) {
+            stack.erase(it);
+            break;
+        }
 }
 
 void ScriptedInput::set_available(bool available) { state_->available = available; }

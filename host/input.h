@@ -256,7 +256,6 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::shared_ptr<State> previous_;
 };
 
 }  // namespace host

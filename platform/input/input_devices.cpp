@@ -178,8 +178,10 @@ u32 input_enumerate() {
     u8 before[kDeviceSlots];
     std::memcpy(before, g_input.present, sizeof before);
     g_input_device_count = 0;
-    if (g_input.system) enumerate_joysticks();
-    keyboard_create();
+    if (g_input.system) {
+        enumerate_joysticks();
+        keyboard_create();
+    }
     bool changed = false;
     for (u32 s = 0; s < kDeviceSlots; ++s) {
         if (before[s] && !g_input.present[s]) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/input.h"
+#include "host/run_options.h"
 
 namespace {
 
@@ -166,6 +167,29 @@ TEST(InputKeyboardTable, SdlKeysGiveTheirScanCodes) {
         if (code != host::scan::Backslash && code != host::scan::PrintScreen) {
             EXPECT_LE(seen[code], 1) << code;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The SDL backend without a window: it starts, lists whatever is attached,
+// and a foreground keyboard cannot be acquired since no window has the focus.
+TEST(InputSdl, StartsWithoutAWindow) {
+    host::RunOptions saved = host::run_options();
+    host::RunOptions o = saved;
+    o.headless = false;
+    host::set_run_options(o);
+    ASSERT_TRUE(host::input_create());
+    for (const host::DeviceInstance& d : host::input_enum_joysticks()) EXPECT_NE(d.guid, 0u);
+    EXPECT_EQ(host::input_create_joystick(0), nullptr);
+    host::InputDevice* kb = host::input_create_keyboard();
+    ASSERT_NE(kb, nullptr);
+    EXPECT_EQ(kb->set_cooperative_level(1, host::COOP_NONEXCLUSIVE | host::COOP_FOREGROUND), host::INPUT_OK);
+    EXPECT_EQ(kb->acquire(), host::ERR_OTHER_APP_HAS_PRIO);
+    EXPECT_EQ(host::effect_create_sine(kb, {}), 0u);
+    kb->release();
+    host::set_run_options(saved);
 }
 
 }  // namespace
