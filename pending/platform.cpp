@@ -2,11 +2,6 @@
 
 #include "pending/pending.h"
 
-VT_PENDING void* heap_alloc_listed(u32) {
-    pending_note("heap_alloc_listed");
-    return nullptr;
-}
-VT_PENDING void heap_free_listed(void*) { pending_note("heap_free_listed"); }
 VT_PENDING u32 read_pads() {
     pending_note("read_pads");
     return 0;
@@ -16,12 +11,23 @@ VT_PENDING u32 input_reinit() {
     return 0;
 }
 VT_PENDING void memcard_create_folders() { pending_note("memcard_create_folders"); }
-VT_PENDING u32 pad_state_stub(u32) {
-    pending_note("pad_state_stub");
-    return 0;
+
+VT_PENDING u32 g_frame_skip = 0;
+
+VT_PENDING bool present_back_buffer_paced() {
+    pending_note("present_back_buffer_paced");
+    return false;
 }
-VT_PENDING u32 pad_info_query(u32, u32, u32) {
-    pending_note("pad_info_query");
-    return 0;
+
+VT_PENDING void frame_pacing_step(float) { pending_note("frame_pacing_step"); }
+VT_PENDING void pacing_save_correction() { pending_note("pacing_save_correction"); }
+VT_PENDING void pacing_restore_correction() { pending_note("pacing_restore_correction"); }
+
+VT_PENDING bool display_restore_surfaces() {
+    pending_note("display_restore_surfaces");
+    return false;
 }
-VT_PENDING void pad_set_buffers(void*, void*) { pending_note("pad_set_buffers"); }
+
+VT_PENDING void display_device_release() { pending_note("display_device_release"); }
+VT_PENDING void sound_system_shutdown() { pending_note("sound_system_shutdown"); }
+VT_PENDING void stream_request_close() { pending_note("stream_request_close"); }

@@ -1,17 +1,24 @@
-// Placeholders of the platform layer.
+// Placeholders of the platform layer. The real ones replace these.
 #pragma once
 #include "host/types.h"
-
-// The listed heap: zero-filled blocks, remembered for freeing by address.
-void* heap_alloc_listed(u32 size);
-void heap_free_listed(void* block);
 
 // Input (pad words and devices).
 u32 read_pads();
 u32 input_reinit();
 // Memory-card folders "A" and "B".
 void memcard_create_folders();
-// Console pad service stubs.
-u32 pad_state_stub(u32 port);
-u32 pad_info_query(u32 port, u32 kind, u32 index);
-void pad_set_buffers(void* port1, void* port2);
+
+// Frame pacing and presentation.
+extern u32 g_frame_skip;
+bool present_back_buffer_paced();
+void frame_pacing_step(float period_ms);
+void pacing_save_correction();
+void pacing_restore_correction();
+
+// The display device.
+bool display_restore_surfaces();
+void display_device_release();
+
+// Sound.
+void sound_system_shutdown();
+void stream_request_close();

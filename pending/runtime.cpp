@@ -13,3 +13,29 @@ VT_PENDING void stage_tiles_task(void*, u32) { pending_note("stage_tiles_task");
 VT_PENDING void bgm_change_task(void*, u32) { pending_note("bgm_change_task"); }
 VT_PENDING void transition_task(void*, u32) { pending_note("transition_task"); }
 VT_PENDING void next_stage_loader_task(void*, u32) { pending_note("next_stage_loader_task"); }
+
+// Start-up succeeds, so the window opens and the loop runs.
+VT_PENDING u32 pc_init_callback() {
+    pending_note("pc_init_callback");
+    return 1;
+}
+
+VT_PENDING u32 pc_create_display_callback() {
+    pending_note("pc_create_display_callback");
+    return 0;
+}
+
+VT_PENDING u32 pc_frame_callback() {
+    pending_note("pc_frame_callback");
+    return 0;
+}
+
+VT_PENDING u32 pc_exit_callback() {
+    pending_note("pc_exit_callback");
+    return 0;
+}
+
+VT_PENDING u32 pc_message_hook(host::WindowHandle, u32, u32, i64) {
+    pending_note("pc_message_hook");
+    return 0;
+}

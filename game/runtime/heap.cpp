@@ -5,6 +5,7 @@
 #include "host/arena.h"
 #include "pending/enemies.h"
 #include "pending/platform.h"
+#include "platform/heap_listed.h"
 #include "pending/play.h"
 #include "pending/render.h"
 

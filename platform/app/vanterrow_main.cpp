@@ -1,9 +1,20 @@
-// Process entry of the game.
+// Process entry of the game: what WinMain is on the original platform.
+#include <string>
 #include "host/arena.h"
-#include "host/debug.h"
+#include "host/window.h"
+#include "platform/app/app_frame.h"
+#include "platform/vblank.h"
 
-int main() {
+int main(int argc, char** argv) {
+    vblank_note_program_start();
     host::arena_init();
-    host::debug_string("vanterrow: nothing to run yet\n");
-    return 0;
+    // The command line after the program's name, as one text.
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) command_line += ' ';
+        command_line += argv[i];
+    }
+    i32 result = WinMain(1, 0, command_line.c_str(), SW_SHOWNORMAL);
+    host::window_write_dump();
+    return result;
 }
