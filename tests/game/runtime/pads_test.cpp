@@ -13,8 +13,6 @@ namespace {
 u32 g_word = 0;
 }
 u32 read_pads() { return g_word; }
-u32 pad_state_stub(u32) { return 6; }
-u32 pad_info_query(u32, u32 kind, u32) { return kind == 2 ? 4 : 0; }
 
 namespace {
 
