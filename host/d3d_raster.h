@@ -1,0 +1,55 @@
+// Inside the software device: the rasterizer. The rules are listed in
+// host/d3d.h; this header is shared by the device, its tests and the
+// benchmark.
+#pragma once
+#include "host/d3d.h"
+
+namespace host::raster {
+
+// The 16-bit X1R5G5B5 render target and its optional depth buffer.
+struct Target {
+    u8* pixels = nullptr;
+    i32 pitch = 0;  // bytes
+    i32 width = 0, height = 0;
+    u32* depth = nullptr;  // width × height values, 0 .. kDepthOne; null: none
+};
+inline constexpr u32 kDepthOne = 1u << 30;
+
+// A bound texture as the rasterizer sees it.
+struct Texture {
+    const u8* pixels = nullptr;
+    i32 pitch = 0;
+    i32 width = 0, height = 0;
+    PixelFormat format;
+    bool color_key = false;     // the surface has a source colour key
+    bool key_range = false;     // DDCKEY_COLORSPACE: match low..high
+    u32 key_low = 0, key_high = 0;
+};
+
+// The device states the rasterizer reads: render states and stage 0.
+struct States {
+    const u32* rs = nullptr;   // kRenderStateCount render states
+    const u32* tss0 = nullptr; // kTextureStageStateCount stage-0 states
+};
+
+// Draws triangles (list, strip or fan), lines (list or strip) or points.
+// `reference` forces the per-pixel reference path for triangles.
+void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
+          const TLVertex* vertices, u32 count, bool reference);
+
+// Channel arithmetic shared by both paths (exposed for tests).
+// a × b / 255 rounded to nearest, for a, b in 0..255.
+inline u32 mul255(u32 a, u32 b) {
+    u32 x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+inline u32 widen5(u32 c) { return (c << 3) | (c >> 2); }
+// X1R5G5B5 → ARGB8 (alpha 255) and back (top five bits of each channel).
+inline u32 rgb555_to_argb(u32 p) {
+    return 0xFF000000u | widen5((p >> 10) & 31) << 16 | widen5((p >> 5) & 31) << 8 | widen5(p & 31);
+}
+inline u16 argb_to_rgb555(u32 c) {
+    return static_cast<u16>(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
+}
+
+}  // namespace host::raster
