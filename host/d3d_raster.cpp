@@ -837,7 +837,11 @@ void point(const Target& t, const Pipe& p, const TLVertex& v) {
     pixel_reference(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
+u32 g_span_path_draws = 0;
+
 }  // namespace
+
+u32 span_path_draws() { return g_span_path_draws; }
 
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {
@@ -858,6 +862,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
     ShadeSpanFn shade_f = nullptr;
     WriteSpanFn write_f = nullptr;
     bool fast = !reference && choose_fast(p, shade_f, write_f);
+    if (fast) ++g_span_path_draws;
     static thread_local SpanBuffers buf;
     auto one = [&](const TLVertex* a, const TLVertex* b, const TLVertex* c, bool odd) {
         Tri tri;

@@ -37,6 +37,10 @@ struct States {
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* vertices, u32 count, bool reference);
 
+// Draws that took a span path since start (tests check the span paths are
+// the ones compared with the reference).
+u32 span_path_draws();
+
 // Channel arithmetic shared by both paths (exposed for tests).
 // a × b / 255 rounded to nearest, for a, b in 0..255.
 inline u32 mul255(u32 a, u32 b) {

@@ -1,0 +1,352 @@
+// The software rasterizer: coverage, the pixel pipeline's arithmetic, and the
+// span paths against the per-pixel reference path.
+#include <cmath>
+
+#include "host/d3d_raster.h"
+#include "tests/host/d3d_support.h"
+
+namespace {
+
+using namespace d3dtest;
+
+class Raster : public DeviceTest {};
+
+// Every pixel of a tiling drawn with additive blending must be hit once.
+TEST_F(Raster, AbuttingQuadsCoverEveryPixelOnce) {
+    open(80, 60);
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        for (float scale : {1.0f, 2.0f, 1.25f}) {
+            fill(0);
+            rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+            rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+            rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+            tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            const float step = 4 * scale;
+            int n = 0;
+            for (float y = -step; y < 60 + step; y += step) {
+                for (float x = -step; x < 80 + step; x += step, ++n) {
+                    if (n % 3 == 0) {
+                        strip(quad(x, y, x + step, y + step, 0xFF080000));
+                    } else {
+                        // The same square as a list of two triangles, wound the other way.
+                        std::vector<TLVertex> t = {vtx(x, y, 0xFF080000), vtx(x, y + step, 0xFF080000),
+                                                   vtx(x + step, y + step, 0xFF080000), vtx(x, y, 0xFF080000),
+                                                   vtx(x + step, y + step, 0xFF080000), vtx(x + step, y, 0xFF080000)};
+                        dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, t.data(), 6, 0);
+                    }
+                }
+            }
+            for (u32 y = 0; y < 60; ++y)
+                for (u32 x = 0; x < 80; ++x)
+                    ASSERT_EQ(px(x, y), rgb555(1, 0, 0)) << "scale " << scale << " at " << x << "," << y
+                                                         << (reference ? " (reference)" : "");
+        }
+    }
+}
+
+TEST_F(Raster, FanOfSlantedTrianglesCoversEveryPixelOnce) {
+    fill(0);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    // Centre off the pixel grid; rim far outside the target.
+    std::vector<TLVertex> fan = {vtx(31.3f, 22.7f, 0xFF080000)};
+    for (int i = 0; i <= 13; ++i) {
+        double a = i * 2 * 3.14159265358979 / 13;
+        fan.push_back(vtx(static_cast<float>(31.3 + 200 * std::cos(a)), static_cast<float>(22.7 + 200 * std::sin(a)),
+                          0xFF080000));
+    }
+    fan.back() = fan[1];
+    dev->draw_primitive(D3DPT_TRIANGLEFAN, kScreenVertexFvf, fan.data(), static_cast<u32>(fan.size()), 0);
+    for (u32 y = 0; y < 48; ++y)
+        for (u32 x = 0; x < 64; ++x) ASSERT_EQ(px(x, y), rgb555(1, 0, 0)) << x << "," << y;
+}
+
+TEST_F(Raster, PixelCentresAreIntegerWithTopLeftRule) {
+    fill(0);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    strip(quad(2.0f, 3.0f, 5.0f, 4.5f));  // covers x 2..4, y 3..4
+    for (u32 y = 0; y < 8; ++y)
+        for (u32 x = 0; x < 8; ++x) {
+            bool in = x >= 2 && x <= 4 && y >= 3 && y <= 4;
+            EXPECT_EQ(px(x, y), in ? 0x7FFF : 0) << x << "," << y;
+        }
+}
+
+// One untextured pixel of colour src (alpha op select diffuse) over dst.
+struct BlendCase {
+    const char* name;
+    u32 src_blend, dest_blend;  // 0: blending off
+    u32 src;
+    u16 dst;
+    u16 expected;
+};
+
+TEST_F(Raster, BlendFactorsGiveExact16BitResults) {
+    const BlendCase cases[] = {
+        {"mode 0: half and half", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80F80000, rgb555(0, 0, 31), rgb555(15, 0, 15)},
+        {"mode 1: add", D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0xFF404040, rgb555(16, 16, 16), rgb555(24, 24, 24)},
+        {"mode 3: quarter add, saturating", D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0x40FFFFFF, rgb555(10, 0, 31), rgb555(18, 8, 31)},
+        {"invert destination", D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFFFFFFF, rgb555(5, 10, 20), rgb555(26, 21, 11)},
+        {"mode 2 fall-back", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR, 0x02F80000, rgb555(31, 31, 31), rgb555(1, 31, 31)},
+        {"one plus one", D3DBLEND_ONE, D3DBLEND_ONE, 0xFF101010, rgb555(4, 4, 4), rgb555(6, 6, 6)},
+        {"one plus one saturates", D3DBLEND_ONE, D3DBLEND_ONE, 0xFF808080, rgb555(20, 20, 20), rgb555(31, 31, 31)},
+        {"modulate by destination", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF808080, rgb555(31, 0, 16), rgb555(16, 0, 8)},
+        {"blending off", 0, 0, 0x00123456, rgb555(31, 31, 31), rgb555(2, 6, 10)},
+    };
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        for (const BlendCase& c : cases) {
+            fill(c.dst);
+            rs(D3DRENDERSTATE_ALPHABLENDENABLE, c.src_blend != 0);
+            if (c.src_blend) {
+                rs(D3DRENDERSTATE_SRCBLEND, c.src_blend);
+                rs(D3DRENDERSTATE_DESTBLEND, c.dest_blend);
+            }
+            tss(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+            tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            tss(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            strip(quad(0, 0, 4, 4, c.src));
+            EXPECT_EQ(px(1, 1), c.expected) << c.name << (reference ? " (reference)" : "");
+        }
+    }
+}
+
+TEST_F(Raster, TexelColourOperations) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        u16 texel;
+        u32 op;
+        u32 diffuse, specular;
+        u16 expected;
+    };
+    const Case cases[] = {
+        {"white diffuse leaves the texel", kFormatA1R5G5B5, static_cast<u16>(0x8000 | rgb555(3, 17, 29)), D3DTOP_MODULATE,
+         0xFFFFFFFF, 0, rgb555(3, 17, 29)},
+        {"specular adds after modulation", kFormatA1R5G5B5, static_cast<u16>(0x8000 | rgb555(3, 17, 29)),
+         D3DTOP_MODULATE, 0xFFFFFFFF, 0x00080808, rgb555(4, 18, 30)},
+        {"half diffuse halves", kFormatA4R4G4B4, 0xF888, D3DTOP_MODULATE, 0xFF808080, 0, rgb555(8, 8, 8)},
+        {"select texture ignores diffuse", kFormatA4R4G4B4, 0xFF00, D3DTOP_SELECTARG1, 0xFF000000, 0, rgb555(31, 0, 0)},
+        {"select diffuse ignores texture", kFormatA4R4G4B4, 0xFF00, D3DTOP_SELECTARG2, 0xFF0000F8, 0, rgb555(0, 0, 31)},
+    };
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        for (const Case& c : cases) {
+            fill(0);
+            Surface* t = texture(8, 8, c.format, c.texel);
+            dev->set_texture(0, t);
+            t->release();
+            tss(D3DTSS_COLOROP, c.op);
+            tss(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            rs(D3DRENDERSTATE_SPECULARENABLE, c.specular != 0);
+            std::vector<TLVertex> q = quad(0, 0, 4, 4, c.diffuse);
+            for (TLVertex& v : q) v.specular = c.specular;
+            strip(q);
+            EXPECT_EQ(px(1, 1), c.expected) << c.name << (reference ? " (reference)" : "");
+        }
+    }
+    dev->set_texture(0, nullptr);
+}
+
+TEST_F(Raster, AlphaZeroTexelsAndColourKeyedTexelsAreNotDrawn) {
+    Surface* t = texture(4, 1, kFormatA4R4G4B4, 0);
+    u16* row = reinterpret_cast<u16*>(t->row(0));
+    row[0] = 0x0FFF;  // alpha 0, white
+    row[1] = 0xFFFF;  // opaque white
+    row[2] = 0xF000;  // opaque black: the key
+    row[3] = 0x1F00;  // nearly transparent red
+    ColorKey key{0xF000, 0xF000};
+    t->set_color_key(DDCKEY_SRCBLT, &key);
+    dev->set_texture(0, t);
+    t->release();
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    rs(D3DRENDERSTATE_ALPHAREF, 1);
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        for (bool keying : {true, false}) {
+            fill(rgb555(0, 10, 0));
+            rs(D3DRENDERSTATE_COLORKEYENABLE, keying);
+            strip(quad(0, 0, 4, 1));
+            EXPECT_EQ(px(0, 0), rgb555(0, 10, 0)) << "alpha 0 is never drawn";
+            EXPECT_EQ(px(1, 0), 0x7FFF);
+            EXPECT_EQ(px(2, 0), keying ? rgb555(0, 10, 0) : 0) << "the key";
+            EXPECT_EQ(px(3, 0), rgb555(31, 0, 0));
+        }
+    }
+    dev->set_texture(0, nullptr);
+}
+
+TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
+    rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        fill(0);
+        ASSERT_EQ(dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);
+        D3DRect r{10, 5, 20, 15};
+        ASSERT_EQ(dev->clear(1, &r, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        strip(quad(-5, -5, 100, 100, 0xFFFFFFFF));
+        for (u32 y = 0; y < 48; ++y)
+            for (u32 x = 0; x < 64; ++x) {
+                bool in = x >= 10 && x < 20 && y >= 5 && y < 15;
+                ASSERT_EQ(px(x, y), in ? 0x7FFF : 0) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Raster, InverseDestinationPassesSubtractClampedAtZero) {
+    const u32 s5[3] = {10, 3, 25};
+    const u32 src = 0xFF000000u | raster::widen5(s5[0]) << 16 | raster::widen5(s5[1]) << 8 | raster::widen5(s5[2]);
+    for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x) reinterpret_cast<u16*>(back->row(y))[x] = rgb555(x, y, (x + y) & 31);
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    auto pass = [&](u32 sb, u32 db, u32 colour) {
+        rs(D3DRENDERSTATE_SRCBLEND, sb);
+        rs(D3DRENDERSTATE_DESTBLEND, db);
+        strip(quad(0, 0, 32, 32, colour));
+    };
+    pass(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFFFFFFF);
+    pass(D3DBLEND_ONE, D3DBLEND_ONE, src);
+    pass(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 0xFFFFFFFF);
+    auto sub = [](u32 d, u32 s) { return d > s ? d - s : 0; };
+    for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x)
+            ASSERT_EQ(px(x, y), rgb555(sub(x, s5[0]), sub(y, s5[1]), sub((x + y) & 31, s5[2]))) << x << "," << y;
+}
+
+TEST_F(Raster, FlatShadingTakesTheFirstVertexOfEachStripTriangle) {
+    fill(0);
+    rs(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    std::vector<TLVertex> q = quad(0, 0, 16, 16);
+    q[0].diffuse = 0xFFF80000;
+    q[1].diffuse = 0xFF00F800;
+    q[2].diffuse = 0xFF0000F8;
+    q[3].diffuse = 0xFFFFFFFF;
+    strip(q);
+    EXPECT_EQ(px(2, 2), rgb555(31, 0, 0));    // triangle (0, 1, 2)
+    EXPECT_EQ(px(13, 13), rgb555(0, 31, 0));  // triangle (1, 2, 3)
+}
+
+TEST_F(Raster, LinesExcludeTheirLastPixel) {
+    fill(0);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    std::vector<TLVertex> s = {vtx(0, 0, 0xFF080000), vtx(10, 0, 0xFF080000), vtx(10, 10, 0xFF080000)};
+    ASSERT_EQ(dev->draw_primitive(D3DPT_LINESTRIP, kScreenVertexFvf, s.data(), 3, 0), D3D_OK);
+    for (u32 x = 0; x <= 10; ++x) EXPECT_EQ(px(x, 0), rgb555(1, 0, 0)) << x;  // the joint once
+    for (u32 y = 1; y < 10; ++y) EXPECT_EQ(px(10, y), rgb555(1, 0, 0)) << y;
+    EXPECT_EQ(px(10, 10), 0);
+    EXPECT_EQ(px(11, 0), 0);
+    // A gouraud line list runs from its first colour towards its second.
+    fill(0);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    std::vector<TLVertex> l = {vtx(0, 20, 0xFFF80000), vtx(32, 20, 0xFF0000F8)};
+    dev->draw_primitive(D3DPT_LINELIST, kScreenVertexFvf, l.data(), 2, 0);
+    EXPECT_EQ(px(0, 20), rgb555(31, 0, 0));
+    EXPECT_EQ(px(16, 20), rgb555(15, 0, 15));
+    EXPECT_EQ(px(32, 20), 0);
+}
+
+// A small deterministic generator for the comparison scenes.
+struct Lcg {
+    u32 s;
+    u32 next() { return s = s * 1664525u + 1013904223u; }
+    float coord(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f; }
+};
+
+TEST_F(Raster, SpanPathsMatchTheReferencePath) {
+    open(96, 72);
+    Lcg rng{12345};
+    // Triangles: shared edges, slivers, both windings, clipped, degenerate.
+    std::vector<std::vector<TLVertex>> tris;
+    auto colour = [&] { return rng.next() | 0x01000000u; };
+    auto v = [&](float x, float y) {
+        return TLVertex{x, y, rng.coord(0, 1), 1.0f, colour(), rng.next() & 0x3F3F3F, rng.coord(-0.5f, 1.5f),
+                        rng.coord(-0.5f, 1.5f)};
+    };
+    for (int i = 0; i < 40; ++i) tris.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92)),
+                                                 v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
+    tris.push_back({v(0, 0), v(95.7f, 0.3f), v(0, 0.9f), v(95.7f, 1.1f)});  // slivers
+    tris.push_back({v(10, 10), v(10.2f, 70), v(11, 10), v(11.3f, 71)});
+    tris.push_back({v(-500, -500), v(600, 30), v(40, 600)});                // clipped
+    tris.push_back({v(5, 5), v(20, 20), v(35, 35)});                        // degenerate
+
+    Surface* t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
+    Surface* t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
+    for (Surface* t : {t4444, t1555})
+        for (u32 y = 0; y < t->height(); ++y)
+            for (u32 x = 0; x < t->width(); ++x) reinterpret_cast<u16*>(t->row(y))[x] = static_cast<u16>(rng.next() >> 16);
+    ColorKey key{reinterpret_cast<u16*>(t4444->row(0))[3], 0};
+    t4444->set_color_key(DDCKEY_SRCBLT, &key);
+
+    struct StateSet {
+        const char* name;
+        Surface* tex;
+        u32 cop, aop, shade, blend, sb, db, spec, atest, depth, address;
+    };
+    const StateSet sets[] = {
+        {"gouraud opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"modulated 4444, keyed, mode 0", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 1, 1, 0, D3DTADDRESS_WRAP},
+        {"raw 1555, clamp, add", t1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+         1, 1, 0, D3DTADDRESS_CLAMP},
+        {"flat, depth, generic blend", nullptr, D3DTOP_MODULATE, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_DESTCOLOR,
+         D3DBLEND_SRCCOLOR, 0, 0, 1, D3DTADDRESS_WRAP},
+        {"modulated 1555, mode 3, depth", t1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 1, 1, D3DTADDRESS_WRAP},
+    };
+    for (const StateSet& s : sets) {
+        dev->set_texture(0, s.tex);
+        tss(D3DTSS_COLOROP, s.cop);
+        tss(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        tss(D3DTSS_ALPHAOP, s.aop);
+        tss(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        tss(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        tss(D3DTSS_ADDRESS, s.address);
+        rs(D3DRENDERSTATE_SHADEMODE, s.shade);
+        rs(D3DRENDERSTATE_ALPHABLENDENABLE, s.blend);
+        rs(D3DRENDERSTATE_SRCBLEND, s.sb);
+        rs(D3DRENDERSTATE_DESTBLEND, s.db);
+        rs(D3DRENDERSTATE_SPECULARENABLE, s.spec);
+        rs(D3DRENDERSTATE_ALPHATESTENABLE, s.atest);
+        rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        rs(D3DRENDERSTATE_ALPHAREF, 1);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        rs(D3DRENDERSTATE_ZENABLE, s.depth ? D3DZB_TRUE : D3DZB_FALSE);
+        rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+        rs(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        std::vector<u8> out[3];
+        for (int pass = 0; pass < 3; ++pass) {
+            d3d_set_reference_raster(pass == 2);
+            fill(rgb555(9, 19, 29));
+            ctx->clear(D3DCLEAR_ZBUFFER);
+            u32 before = raster::span_path_draws();
+            for (const auto& tri : tris) strip(tri);
+            if (pass < 2) EXPECT_GT(raster::span_path_draws(), before) << s.name << ": span path not taken";
+            out[pass] = bytes();
+        }
+        EXPECT_EQ(out[0], out[1]) << s.name << ": the same scene twice differs";
+        EXPECT_EQ(out[0], out[2]) << s.name << ": span path and reference path differ";
+    }
+    dev->set_texture(0, nullptr);
+    t4444->release();
+    t1555->release();
+}
+
+}  // namespace
