@@ -1,0 +1,30 @@
+// Fixture writer for console image data (TIM layout): an optional CLUT block
+// and a pixel block per image, several images one after another.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+#include "host/types.h"
+
+namespace tools {
+
+struct TimBlock {
+    u16 x = 0, y = 0, w = 0, h = 0;
+    std::vector<u16> data;            // w x h values; padded with zeros or cut to fit
+    std::optional<u32> length;        // block length to write instead of the true one
+};
+
+struct TimImage {
+    u32 id = 0x10;                    // first word
+    u32 mode = 0;                     // pixel mode, flags bits 0-2
+    std::optional<TimBlock> clut;     // sets flags bit 3
+    TimBlock pixels;
+};
+
+// The little-endian bytes of the images, in order. Each block's data is
+// padded to whole words.
+std::vector<u8> tim_bytes(const std::vector<TimImage>& images);
+// Writes tim_bytes to a file; false when it cannot be written.
+bool write_tim_file(const std::string& path, const std::vector<TimImage>& images);
+
+}  // namespace tools
