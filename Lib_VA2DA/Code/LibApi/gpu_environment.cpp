@@ -1,5 +1,6 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 
+#include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
 #include "pending/libapi.h"
 
 DrawEnvironment* g_current_draw_env = nullptr;
