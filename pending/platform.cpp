@@ -29,5 +29,3 @@ VT_PENDING bool display_restore_surfaces() {
 }
 
 VT_PENDING void display_device_release() { pending_note("display_device_release"); }
-VT_PENDING void sound_system_shutdown() { pending_note("sound_system_shutdown"); }
-VT_PENDING void stream_request_close() { pending_note("stream_request_close"); }

@@ -18,7 +18,3 @@ void pacing_restore_correction();
 // The display device.
 bool display_restore_surfaces();
 void display_device_release();
-
-// Sound.
-void sound_system_shutdown();
-void stream_request_close();

@@ -6,6 +6,8 @@
 #include "pending/runtime.h"
 #include "platform/app/core_settings.h"
 #include "platform/app/crash_log.h"
+#include "platform/audio/stream.h"
+#include "platform/audio/voices.h"
 
 GameCallbacks g_game_callbacks{};
 AppSettings g_app_settings{};
