@@ -9,6 +9,8 @@
 #include "host/clock.h"
 #include "host/input.h"
 #include "host/input_backend.h"
+#include "host/sdl_events.h"
+#include "host/window.h"
 
 namespace host {
 namespace {
@@ -71,7 +73,11 @@ constexpr std::array<u8, SDL_NUM_SCANCODES> make_scan_table() {
 }
 constexpr std::array<u8, SDL_NUM_SCANCODES> kScanTable = make_scan_table();
 
-bool window_focused() { return SDL_GetKeyboardFocus() != nullptr; }
+// Foreground devices follow the main window's keyboard focus.
+bool window_focused() {
+    SDL_Window* w = sdl_main_window();
+    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS);
+}
 
 class SdlKeyboard final : public InputDevice {
 public:
@@ -84,6 +90,8 @@ protected:
     void read_joystick(i32 (&)[8], u8 (&)[4], bool (&)[32]) override {}
     void read_keyboard(u8 (&keys)[kKeyboardStateSize]) override {
         std::fill(keys, keys + kKeyboardStateSize, 0);
+        // The state as of now, as a direct device read would see it.
+        window_pump_events();
         int n = 0;
         const Uint8* s = SDL_GetKeyboardState(&n);
         if (!s) return;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/app/app_frame.h"
 #include "platform/input/pad_words.h"
 
 u32 g_input_device_count;
@@ -14,8 +15,6 @@ constexpr i32 kStickMin = -128, kStickMax = 127;
 constexpr u32 kStickDeadZone = 5000;
 // Wheel settings are percent; device properties hundredths of a percent.
 constexpr u64 kPercentToProperty = 100;
-// No module instance exists on this platform; the frame's stand-in.
-constexpr u32 kModuleInstance = 1;
 
 struct InputState {
     bool system = false;  // the input system was created
@@ -172,7 +171,7 @@ u32 input_init(host::WindowHandle window, u32 instance) {
     return g_input_device_count > 0 ? 1 : 0;
 }
 
-u32 input_reinit() { return input_init(host::window_main(), kModuleInstance); }
+u32 input_reinit() { return input_init(g_app_settings.main_window, g_app_settings.instance); }
 
 u32 input_enumerate() {
     u8 before[kDeviceSlots];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/input.h"
+#include "platform/app/app_frame.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
 #include "tests/support/temp_cwd.h"
@@ -36,6 +37,15 @@ protected:
 TEST_F(InputDevices, SlotsAndCount) {
     EXPECT_EQ(input_init(0, 1), 0u);
     EXPECT_EQ(input_init(1, 0), 0u);
+    // The game's re-initialisation takes the main window of the frame.
+    const AppSettings saved = g_app_settings;
+    g_app_settings.main_window = 0;
+    g_app_settings.instance = 1;
+    EXPECT_EQ(input_reinit(), 0u);
+    g_app_settings.main_window = 7;
+    EXPECT_EQ(input_reinit(), 1u);
+    EXPECT_EQ(joystick_record(4)->kind, kDeviceKindKeyboard);
+    g_app_settings = saved;
 
     start();  // keyboard only
     EXPECT_EQ(g_input_device_count, 1u);
