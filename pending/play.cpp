@@ -7,3 +7,11 @@ VT_PENDING void player_task(void*, u32) { pending_note("player_task"); }
 VT_PENDING void laser_volley_task(void*, u32) { pending_note("laser_volley_task"); }
 VT_PENDING void wave_task(void*, u32) { pending_note("wave_task"); }
 VT_PENDING void copy_words(void*, const void*, i32) { pending_note("copy_words"); }
+
+VT_PENDING u8 g_input_freeze = 0;
+
+VT_PENDING i32 camera_follow_player1(i32* x) {
+    pending_note("camera_follow_player1");
+    *x = 0;
+    return 0;
+}

@@ -1,9 +1,51 @@
-// Placeholders of model rendering.
+// Placeholders of model rendering: the per-kind handlers of the re-light
+// and fog tables, built by later work. Each steps over its group's records
+// and draws nothing, so the draw walks keep running.
 #pragma once
 #include "host/types.h"
 
-void do_nothing_copy2();
-
-struct ShortVector;
-void vertex_morph_add(ShortVector* vertices, ShortVector* deltas, i32 n, i32 weight);
-void vertex_morph_blend(ShortVector* out, ShortVector* base, ShortVector* deltas, i32 n, i32 weight);
+struct DrawContext;
+u32* model_relight_kind0(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind1(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind2(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind3(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind4(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind5(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind6(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind7(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind8(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind9(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind10(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind11(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind12(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind13(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind14(DrawContext* context, u32* group, u32* records);
+u32* model_relight_kind15(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind0(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind1(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind2(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind3(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind4(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind5(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind6(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind7(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind8(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind9(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind10(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind11(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind12(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind13(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind14(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind15(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind16(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind17(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind18(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind19(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind20(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind21(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind22(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind23(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind24(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind25(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind26(DrawContext* context, u32* group, u32* records);
+u32* model_fog_kind27(DrawContext* context, u32* group, u32* records);

@@ -39,3 +39,12 @@ VT_PENDING u32 pc_message_hook(host::WindowHandle, u32, u32, i64) {
     pending_note("pc_message_hook");
     return 0;
 }
+
+VT_PENDING u32 g_packet_buffer_index = 0;
+VT_PENDING PacketTag* g_current_ot = nullptr;
+VT_PENDING u8 g_scene_freeze = 0;
+
+VT_PENDING i32 project_to_playfield(void*, LongVector*, i32) {
+    pending_note("project_to_playfield");
+    return 0;
+}

@@ -7,7 +7,7 @@
 #include "pending/platform.h"
 #include "platform/heap_listed.h"
 #include "pending/play.h"
-#include "pending/render.h"
+#include "game/render/group_draw.h"
 
 namespace {
 

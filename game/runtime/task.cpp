@@ -7,7 +7,7 @@
 #include "host/debug.h"
 #include "pending/frontend.h"
 #include "pending/play.h"
-#include "pending/render.h"
+#include "game/render/ot_links.h"
 #include "pending/runtime.h"
 #include "pending/scene.h"
 

@@ -7,13 +7,13 @@
 #include "host/arena.h"
 #include "pending/enemies.h"
 #include "pending/platform.h"
-#include "pending/render.h"
+#include "game/render/group_draw.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 
 // Recording fakes of the neighbours (the placeholders are weak).
 namespace {
 int g_listed_fail_at = -1;  // the n-th allocation from now fails
 std::vector<void*> g_listed_freed;
-std::vector<std::pair<std::ptrdiff_t, i32>> g_blend_calls;
 }  // namespace
 
 void* heap_alloc_listed(u32 size) {
@@ -27,9 +27,6 @@ void* heap_alloc_listed(u32 size) {
 void heap_free_listed(void* block) {
     g_listed_freed.push_back(block);
     host::arena_free(block);
-}
-void vertex_morph_blend(ShortVector* out, ShortVector* base, ShortVector*, i32 n, i32) {
-    g_blend_calls.push_back({reinterpret_cast<u8*>(base) - reinterpret_cast<u8*>(out), n});
 }
 
 namespace {
@@ -108,11 +105,17 @@ TEST(Allocator, WordsAndMorphBuffers) {
     EXPECT_EQ(g_listed_freed.size(), 1u);
     EXPECT_EQ(a, nullptr);
     ASSERT_EQ(morph_buffers_alloc(&a, 4, &b, 2), 0);
-    g_blend_calls.clear();
-    morph_apply(a, b, nullptr, 0, 1, 4096);  // nothing for count 0
-    morph_apply(a, b, nullptr, 3, 1, 4096);
-    ASSERT_EQ(g_blend_calls.size(), 1u);
-    EXPECT_EQ(g_blend_calls[0].second, 3);
+    // morph_apply blends from vector `start` on: out = base + delta.
+    ShortVector base[4] = {{1, 1, 1, 0}, {10, 20, 30, 0}, {11, 21, 31, 0}, {12, 22, 32, 0}};
+    ShortVector deltas[3] = {{1, -1, 2, 0}, {4, 4, 4, 0}, {-8, 0, 8, 0}};
+    for (int i = 0; i < 4; ++i) a[i] = {7, 7, 7, 7};
+    morph_apply(a, base, deltas, 0, 1, 4096);  // nothing for count 0
+    EXPECT_EQ(a[1], (ShortVector{7, 7, 7, 7}));
+    morph_apply(a, base, deltas, 3, 1, 4096);
+    EXPECT_EQ(a[0], (ShortVector{7, 7, 7, 7}));
+    EXPECT_EQ(a[1], (ShortVector{11, 19, 32, 7}));
+    EXPECT_EQ(a[2], (ShortVector{15, 25, 35, 7}));
+    EXPECT_EQ(a[3], (ShortVector{4, 22, 40, 7}));
     morph_buffers_free(&a, &b);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);

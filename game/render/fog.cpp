@@ -1,0 +1,141 @@
+#include "game/render/fog.h"
+
+#include <cstring>
+#include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "pending/runtime.h"
+
+i32 g_fog_near = kFogDepthMax;
+i32 g_fog_far = kFogDepthMax;
+u32 g_fog_colour = 0;
+u8 g_fog_enabled = 0;
+u8 g_fog_change_pending = 0;
+u8 g_fog_countdown = 0;
+u32 g_fog_last_colour = 0xFFFFFFFFu;
+u16 g_fog_table[kFogTableSize];
+
+namespace {
+
+u32 load_word(const u8* b) { return u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24; }
+
+i32 saturate16(i32 v, u32 bit) {
+    if (v < -32768 || v > 32767) {
+        g_geometry_registers.FLAG |= bit;
+        return v < 0 ? -32768 : 32767;
+    }
+    return v;
+}
+
+// One component of the blend.
+u8 blend_component(u8 c, i32 far16, i32 factor, u32 sat_bit, u32 clamp_bit) {
+    const i32 t = saturate16(far16 - 16 * i32(c), sat_bit);
+    const i32 v = saturate16(16 * i32(c) + ((factor * t) >> 12), sat_bit);
+    if (v < 0) {
+        g_geometry_registers.FLAG |= clamp_bit;
+        return 0;
+    }
+    if (v >= 4096) {
+        g_geometry_registers.FLAG |= clamp_bit;
+        return 255;
+    }
+    return u8(v >> 4);
+}
+
+void push_colour(u32 word) {
+    ColorQueue& q = g_color_queue;
+    q.RGB0 = q.RGB1;
+    q.RGB1 = q.RGB2;
+    std::memcpy(&q.RGB2, &word, 4);
+}
+
+}  // namespace
+
+u32 fog_blend(u32 colour, i32 factor) {
+    const GeometryRegisters& r = g_geometry_registers;
+    const i32 f = i16(u16(u32(factor)));
+    const u8 red = blend_component(u8(colour), r.RFC, f, GeoFlag::kIr1, GeoFlag::kColorR);
+    const u8 green = blend_component(u8(colour >> 8), r.GFC, f, GeoFlag::kIr2, GeoFlag::kColorG);
+    const u8 blue = blend_component(u8(colour >> 16), r.BFC, f, GeoFlag::kIr3, GeoFlag::kColorB);
+    const u32 out = u32(red) | u32(green) << 8 | u32(blue) << 16 | (colour & 0xFF000000u);
+    push_colour(out);
+    return out;
+}
+
+void fog_table_build() {
+    const i32 n = g_fog_near;
+    const i32 f = g_fog_far;
+    i32 i = 0;
+    i32 d = 0;
+    if (n > 0) {
+        const i32 zeros = (n + 63) >> 6;
+        for (; i < zeros && i < kFogTableSize; ++i) g_fog_table[i] = 0;
+        d = 64 * zeros;
+    }
+    const i32 divisor = f == n ? 1 : f - n;
+    for (; d < f && i < kFogTableSize; d += 64, ++i) g_fog_table[i] = u16(((d - n) * 4096) / divisor);
+    for (; i < kFogTableSize; ++i) g_fog_table[i] = 4096;
+}
+
+void fog_set(i32 near, i32 far, const u8* colour) {
+    // QUIRK kept: near has no upper clamp in the original, which lets a
+    // near above 65535 write zero entries past the table. Here it is held
+    // to 65535, the last depth the table covers.
+    if (near < 0) near = 0;
+    if (near > kFogDepthMax) near = kFogDepthMax;
+    if (far > kFogDepthMax) far = kFogDepthMax;
+    if (near > far) far = near;
+    const u32 word = load_word(colour);
+    g_fog_near = near;
+    g_fog_far = far;
+    g_fog_colour = word;
+    set_far_color(colour[0], colour[1], colour[2]);
+    fog_table_build();
+    g_fog_enabled = 1;
+    if (word != g_fog_last_colour) {
+        g_fog_change_pending = 1;
+        g_fog_last_colour = word;
+    }
+}
+
+void fog_reset() {
+    g_fog_near = kFogDepthMax;
+    g_fog_far = kFogDepthMax;
+    std::memset(g_fog_table, 0, sizeof g_fog_table);
+    g_fog_enabled = 0;
+    g_fog_change_pending = 1;
+}
+
+void fog_change_reset() {
+    g_fog_last_colour = 0xFFFFFFFFu;
+    g_fog_change_pending = 0;
+    g_fog_countdown = 0;
+}
+
+void fog_change_tick() {
+    if (g_scene_freeze) return;
+    if (g_fog_countdown > 0) --g_fog_countdown;
+    if (g_fog_change_pending) {
+        g_fog_change_pending = 0;
+        g_fog_countdown = 4;
+    }
+}
+
+void fog_colour_pass(const u16* source, u16* destination, i32 count, u16 factor) {
+    g_geometry_registers.IR0 = i16(factor);
+    for (i32 i = 0; i < count; ++i) {
+        const u16 c = source[i];
+        if (c == 0) {
+            destination[i] = 0;
+            continue;
+        }
+        const u32 rgb = u32(c & 31) * 8 | (u32((c >> 5) & 31) * 8) << 8 | (u32((c >> 10) & 31) * 8) << 16;
+        const u32 out = fog_blend(rgb, factor);
+        destination[i] = u16(((out & 0xFF) >> 3) | ((out >> 8 & 0xFF) >> 3) << 5 | ((out >> 16 & 0xFF) >> 3) << 10 |
+                             (c & 0x8000));
+    }
+}
+
+void fog_colour_pass_with(const u16* source, u16* destination, i32 count, u16 factor, const u8* colour) {
+    set_far_color(colour[0], colour[1], colour[2]);
+    fog_colour_pass(source, destination, count, factor);
+    set_far_color(i32(g_fog_colour & 0xFF), i32(g_fog_colour >> 8 & 0xFF), i32(g_fog_colour >> 16 & 0xFF));
+}

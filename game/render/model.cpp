@@ -1,0 +1,204 @@
+#include "game/render/model.h"
+
+#include <cstring>
+#include "game/runtime/heap.h"
+
+const u8 g_model_record_sizes[kModelKindCount] = {12, 20, 16, 20, 20, 20, 12, 24, 16, 24, 20, 24, 12, 20,
+                                                  12, 20, 12, 16, 20, 28, 12, 20, 24, 32, 12, 20, 12, 24};
+
+const u8 g_model_kind_forms[kModelKindCount] = {
+    kFormF3,  kFormG3,  kFormG3,  kFormG3,  kFormFT3, kFormGT3, kFormF4,  kFormG4,  kFormG4,  kFormG4,
+    kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4, kFormF3,  kFormG3,  kFormFT3, kFormGT3,
+    kFormF4,  kFormG4,  kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4,
+};
+
+u8 g_instance_phase_counter = 0;
+
+namespace {
+
+// How one kind's record fills its packets: record words copied into packet
+// words (the high half only where `high`), the code byte taken from the
+// header (textured lit kinds), and the record bytes holding the vertex
+// indexes in vertex order (byte 0 is header byte 0).
+struct WordCopy {
+    u8 packet_word;
+    u8 record_word;
+    bool high = false;  // record word >> 16
+};
+struct KindBuild {
+    bool code_from_header;
+    u8 copy_count;
+    WordCopy copies[8];
+    u8 vertex_bytes[4];
+};
+
+constexpr KindBuild kKindBuild[kModelKindCount] = {
+    /* 0 F3   */ {false, 1, {{1, 1}}, {9, 10, 11}},
+    /* 1 G3   */ {false, 1, {{1, 1}}, {17, 18, 19}},
+    /* 2 G3   */ {false, 1, {{1, 1}}, {12, 13, 14}},
+    /* 3 G3   */ {false, 1, {{1, 1}}, {11, 15, 19}},
+    /* 4 FT3  */ {true, 3, {{3, 1}, {5, 2}, {7, 3}}, {17, 18, 19}},
+    /* 5 GT3  */ {true, 3, {{3, 1}, {6, 2}, {9, 3}}, {14, 15, 19}},
+    /* 6 F4   */ {false, 1, {{1, 1}}, {0, 9, 10, 11}},
+    /* 7 G4   */ {false, 1, {{1, 1}}, {19, 21, 22, 23}},
+    /* 8 G4   */ {false, 1, {{1, 1}}, {12, 13, 14, 15}},
+    /* 9 G4   */ {false, 1, {{1, 1}}, {0, 11, 15, 19}},
+    /* 10 FT4 */ {true, 4, {{3, 1}, {5, 2}, {7, 3}, {9, 3, true}}, {0, 17, 18, 19}},
+    /* 11 GT4 */ {true, 4, {{3, 1}, {6, 2}, {9, 3}, {12, 3, true}}, {20, 21, 22, 23}},
+    /* 12 G3  */ {false, 1, {{1, 1}}, {9, 10, 11}},
+    /* 13 GT3 */ {true, 3, {{3, 1}, {6, 2}, {9, 3}}, {17, 18, 19}},
+    /* 14 G4  */ {false, 1, {{1, 1}}, {0, 9, 10, 11}},
+    /* 15 GT4 */ {true, 4, {{3, 1}, {6, 2}, {9, 3}, {12, 3, true}}, {0, 17, 18, 19}},
+    /* 16 F3  */ {false, 1, {{1, 1}}, {8, 9, 10}},
+    /* 17 G3  */ {false, 3, {{1, 1}, {3, 2}, {5, 3}}, {0, 11, 15}},
+    /* 18 FT3 */ {false, 4, {{1, 1}, {3, 2}, {5, 3}, {7, 4}}, {0, 18, 19}},
+    /* 19 GT3 */ {false, 6, {{1, 1}, {4, 2}, {7, 3}, {3, 4}, {6, 5}, {9, 6}}, {0, 11, 15}},
+    /* 20 F4  */ {false, 1, {{1, 1}}, {8, 9, 10, 11}},
+    /* 21 G4  */ {false, 4, {{1, 1}, {3, 2}, {5, 3}, {7, 4}}, {0, 11, 15, 19}},
+    /* 22 FT4 */ {false, 5, {{1, 1}, {3, 2}, {5, 3}, {7, 4}, {9, 4, true}}, {20, 21, 22, 23}},
+    /* 23 GT4 */ {false, 8, {{1, 1}, {4, 2}, {7, 3}, {10, 4}, {3, 5}, {6, 6}, {9, 7}, {12, 7, true}}, {0, 11, 15, 19}},
+    /* 24 G3  */ {false, 3, {{1, 1}, {3, 1}, {5, 1}}, {8, 9, 10}},
+    /* 25 GT3 */ {false, 6, {{1, 1}, {4, 1}, {7, 1}, {3, 2}, {6, 3}, {9, 4}}, {0, 18, 19}},
+    /* 26 G4  */ {false, 4, {{1, 1}, {3, 1}, {5, 1}, {7, 1}}, {8, 9, 10, 11}},
+    /* 27 GT4 */ {false, 8, {{1, 1}, {4, 1}, {7, 1}, {10, 1}, {3, 2}, {6, 3}, {9, 4}, {12, 4, true}}, {20, 21, 22, 23}},
+};
+
+// Both packets of a slot, then the vertex copies.
+void build_slot(const KindBuild& kb, u32 form, const u32* record, const ShortVector* vertices, u32* slot) {
+    const u32 pw = form_packet_words(form);
+    const u32 link = u32(kFormPacketLength[form]) << 24;
+    const u8* bytes = reinterpret_cast<const u8*>(record);
+    for (u32 b = 0; b < 2; ++b) {
+        u32* packet = slot + b * pw;
+        packet[0] = link;
+        if (kb.code_from_header) reinterpret_cast<u8*>(packet)[7] = record_code(record);
+        for (u32 i = 0; i < kb.copy_count; ++i) {
+            const WordCopy& c = kb.copies[i];
+            const u32 w = record[c.record_word];
+            packet[c.packet_word] = c.high ? (w >> 16) : w;
+        }
+    }
+    ShortVector* copies = reinterpret_cast<ShortVector*>(slot + 2 * pw);
+    for (u32 v = 0; v < form_vertex_count(form); ++v) copies[v] = vertices[bytes[kb.vertex_bytes[v]]];
+}
+
+}  // namespace
+
+void model_data_relocate(ModelData* model) {
+    if (model->relocated != 0) return;
+    model->relocated = 1;
+    const u32 base = addr32(model) + kModelHeaderBytes;
+    for (u32 i = 0; i < model->object_count; ++i) {
+        ModelObject* o = model_object(model, i);
+        o->vertices.addr += base;
+        o->normals.addr += base;
+        o->records.addr += base;
+    }
+}
+
+i32 model_buffer_words(ModelData* model, u32 object_index) {
+    model_data_relocate(model);
+    const ModelObject* o = model_object(model, object_index);
+    return i32(o->packet_words) + 2 * i32(o->group_count) + 1;
+}
+
+void model_instance_assign_phase(ModelInstance* instance) {
+    g_instance_phase_counter = u8((g_instance_phase_counter + 1) & 3);
+    instance->refresh_flags = u8((1u << g_instance_phase_counter) | kRefreshNow);
+}
+
+u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
+    model_data_relocate(model);
+    ModelObject* o = model_object(model, object_index);
+    instance->object_index = u8(object_index);
+    instance->object = o;
+    instance->packets = memory;
+
+    const u32 groups = o->group_count;
+    const ShortVector* vertices = o->vertices.get();
+    const u32* record = o->records.get();
+    u32 remaining = o->primitive_count;
+
+    // The stored counts are taken as the buffer's size; a group or a slot
+    // that would not fit in it ends the build there (damaged model data
+    // must not write past the buffer).
+    memory[0] = groups;
+    u32* out = memory + 1 + groups;
+    u32* const end = out + groups + o->packet_words;
+    u32 built = 0;
+    while (remaining > 0 && built < groups && out < end) {
+        memory[1 + built] = addr32(out);
+        ++built;
+        u32* header = out++;
+        const u32 key = record[0] >> 16;  // code and kind
+        const u32 kind = record_kind(record);
+        u32 count = 0;
+        if (kind >= kModelKindCount) {
+            // Not model data: the run's records are stepped over.
+            while (remaining > 0 && (record[0] >> 16) == key) {
+                record += record_length_words(record);
+                --remaining;
+                ++count;
+            }
+            *header = count | u32(kFormNone) << 16;
+            continue;
+        }
+        const u32 form = g_model_kind_forms[kind];
+        const u32 slot_words = form_slot_words(form);
+        const KindBuild& kb = kKindBuild[kind];
+        while (remaining > 0 && (record[0] >> 16) == key && out + slot_words <= end) {
+            build_slot(kb, form, record, vertices, out);
+            out += slot_words;
+            record += record_length_words(record);
+            --remaining;
+            ++count;
+        }
+        *header = count | form << 16;
+        if (remaining > 0 && (record[0] >> 16) == key) break;  // out of room
+    }
+    memory[0] = built;
+    return out;
+}
+
+i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 object_index) {
+    u32* memory = static_cast<u32*>(mem_alloc_words(u32(model_buffer_words(model, object_index))));
+    if (!memory) {
+        instance->object.addr = addr32(model);
+        instance->packets = nullptr;
+        instance->object_index = u8(object_index);
+        return 0;
+    }
+    model_build_packets(instance, model, memory, object_index);
+    return 1;
+}
+
+i32 model_instance_build(ModelInstance* instance, ModelData* model, u32 object_index) {
+    instance->fog_state = 0;
+    instance->layout = 0;
+    model_instance_assign_phase(instance);
+    return model_instance_build_lazy(instance, model, object_index);
+}
+
+u32* model_instance_build_into(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
+    instance->fog_state = 0;
+    instance->layout = 0;
+    model_instance_assign_phase(instance);
+    return model_build_packets(instance, model, memory, object_index);
+}
+
+i32 model_build_all(ModelInstance* first, ModelData* model) {
+    i32 ok = 1;
+    for (u32 i = 0; i < model->object_count; ++i)
+        if (!model_instance_build(first + i, model, i)) ok = 0;
+    return ok;
+}
+
+void model_instance_free(ModelInstance* instance) {
+    if (!instance->packets) return;
+    mem_free(instance->packets.get());
+    instance->packets = nullptr;
+}
+
+void model_instances_free(ModelInstance* first, i32 n) {
+    for (i32 i = 0; i < n; ++i) model_instance_free(first + i);
+}

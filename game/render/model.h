@@ -1,0 +1,169 @@
+// Model data, model instances and their packet buffers.
+//
+// A ModelData block lies unchanged inside a loaded resource file. Its objects
+// keep three offsets that are turned into 32-bit addresses once, in place
+// (the relocated flag says so), the first time any operation touches the
+// model; the model therefore has to lie in 32-bit-addressable memory (the
+// resource area in the low arena, or a test's arena block).
+//
+// A ModelInstance is the small handle an object embeds for each model part
+// it draws: it points at a private packet buffer in which every primitive of
+// the part owns two ready-made GPU packets (one per display buffer) and a
+// copy of its vertices. Drawing (model_draw.h) re-projects and links them.
+//
+// ModelPacketBuffer, in 32-bit words:
+//   [0]        group count g
+//   [1 .. g]   addresses of the g groups
+//   then       the groups back to back: a PacketGroupHeader word
+//              (count | form << 16) followed by `count` slots
+// Its size is packet-area words + 2g + 1 (model_buffer_words).
+#pragma once
+#include "host/ptr32.h"
+#include "host/types.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
+
+struct CoordNode;
+
+// ---- Stored format ---------------------------------------------------------
+
+// One object (part) of a model, 24 bytes. The three offsets count from the
+// start of the object table (byte 4 of the ModelData); once the model is
+// relocated they hold the addresses.
+struct ModelObject {
+    u32 unused;
+    u16 primitive_count;
+    u16 group_count;            // runs of records with equal header bytes 2 and 3
+    u16 packet_words;           // copied layout: sum of the slot sizes
+    u16 indexed_packet_words;   // indexed layout
+    Ptr32<ShortVector> vertices;
+    Ptr32<ShortVector> normals;
+    Ptr32<u32> records;
+};
+static_assert(sizeof(ModelObject) == 24);
+static_assert(offsetof(ModelObject, primitive_count) == 4 && offsetof(ModelObject, group_count) == 6 &&
+              offsetof(ModelObject, packet_words) == 8 && offsetof(ModelObject, indexed_packet_words) == 10 &&
+              offsetof(ModelObject, vertices) == 12 && offsetof(ModelObject, normals) == 16 &&
+              offsetof(ModelObject, records) == 20);
+
+// The model header; the object table follows at byte 4.
+struct ModelData {
+    u8 unused;
+    u8 relocated;  // 0 as stored, 1 once the offsets are addresses
+    u16 object_count;
+};
+static_assert(sizeof(ModelData) == 4);
+
+inline constexpr u32 kModelHeaderBytes = 4;
+inline constexpr u32 kModelObjectBytes = 24;
+
+inline ModelObject* model_object(ModelData* model, u32 index) {
+    return reinterpret_cast<ModelObject*>(reinterpret_cast<u8*>(model) + kModelHeaderBytes +
+                                          index * kModelObjectBytes);
+}
+
+// Primitive record header bytes.
+inline u8 record_first_vertex(const u32* record) { return u8(record[0]); }
+inline u8 record_length_words(const u32* record) { return u8(record[0] >> 8); }
+inline u8 record_code(const u32* record) { return u8(record[0] >> 16); }
+inline u8 record_kind(const u32* record) { return u8(record[0] >> 24); }
+
+inline constexpr u32 kModelKindCount = 28;   // kinds 0..15 lit, 16..27 unlit
+inline constexpr u32 kFirstUnlitKind = 16;
+
+// Record length in bytes of each kind (equals 4 x header byte 1 for
+// well-formed records).
+extern const u8 g_model_record_sizes[kModelKindCount];
+
+// ---- Packet forms ----------------------------------------------------------
+
+// The form numbers of PacketGroupHeader bits 16-23 (copied layout; the
+// indexed layout uses 8 + form). Handler tables index by bits 16-18.
+enum PacketForm : u8 {
+    kFormFT3 = 0,
+    kFormFT4 = 1,
+    kFormGT3 = 2,
+    kFormGT4 = 3,
+    kFormF3 = 4,
+    kFormF4 = 5,
+    kFormG3 = 6,
+    kFormG4 = 7,
+};
+inline constexpr u32 kFormCount = 8;
+// Form byte of a group built from records of an invalid kind (28 or more):
+// it has no slots and no drawer draws it; its count still tells the re-light
+// walk how many records to step over.
+inline constexpr u8 kFormNone = 0xFF;
+
+// Packet length in words after the link word, per form.
+inline constexpr u8 kFormPacketLength[kFormCount] = {7, 9, 9, 12, 4, 5, 6, 8};
+inline constexpr u32 form_packet_words(u32 form) { return kFormPacketLength[form] + 1u; }
+inline constexpr u32 form_vertex_count(u32 form) { return (form & 1) ? 4u : 3u; }
+// Slot sizes in words: two packets, then the vertex copies (copied layout)
+// or one u16 byte offset per vertex filled up to whole words (indexed).
+inline constexpr u32 form_slot_words(u32 form) { return 2 * form_packet_words(form) + 2 * form_vertex_count(form); }
+inline constexpr u32 form_indexed_slot_words(u32 form) {
+    return 2 * form_packet_words(form) + (form_vertex_count(form) + 1) / 2;
+}
+static_assert(form_slot_words(kFormF3) == 16 && form_slot_words(kFormF4) == 20 && form_slot_words(kFormG3) == 20 &&
+              form_slot_words(kFormG4) == 26 && form_slot_words(kFormFT3) == 22 && form_slot_words(kFormFT4) == 28 &&
+              form_slot_words(kFormGT3) == 26 && form_slot_words(kFormGT4) == 34);
+static_assert(form_indexed_slot_words(kFormF3) == 12 && form_indexed_slot_words(kFormF4) == 14 &&
+              form_indexed_slot_words(kFormG3) == 16 && form_indexed_slot_words(kFormG4) == 20 &&
+              form_indexed_slot_words(kFormFT3) == 18 && form_indexed_slot_words(kFormFT4) == 22 &&
+              form_indexed_slot_words(kFormGT3) == 22 && form_indexed_slot_words(kFormGT4) == 28);
+
+// The packet form built for each kind.
+extern const u8 g_model_kind_forms[kModelKindCount];
+
+// PacketGroupHeader fields.
+inline u32 group_count(u32 header) { return header & 0xFFFF; }
+inline u32 group_form(u32 header) { return (header >> 16) & 0xFF; }
+
+// ---- Instances -------------------------------------------------------------
+
+// The per-object handle, 16 bytes. While unbuilt after a failed allocation
+// `object` holds the ModelData's address instead of the ModelObject's.
+struct ModelInstance {
+    Ptr32<ModelObject> object;
+    Ptr32<u32> packets;      // ModelPacketBuffer, null while unbuilt or freed
+    u8 refresh_flags;        // 1 << phase, plus 0x80 = re-light at the next draw
+    i8 fog_state;            // -1 in front of the fog, 0 in the band, 1 beyond
+    u8 layout;               // 0 copied vertices, else the indexed layout
+    u8 object_index;
+    Ptr32<CoordNode> node;   // the coordinate node the owner draws it with
+};
+static_assert(sizeof(ModelInstance) == 16);
+static_assert(offsetof(ModelInstance, packets) == 4 && offsetof(ModelInstance, refresh_flags) == 8 &&
+              offsetof(ModelInstance, fog_state) == 9 && offsetof(ModelInstance, layout) == 10 &&
+              offsetof(ModelInstance, object_index) == 11 && offsetof(ModelInstance, node) == 12);
+
+inline constexpr u8 kRefreshNow = 0x80;
+
+// Hands out refresh phases in turn; 0 at start.
+extern u8 g_instance_phase_counter;
+
+// Resolves the offsets of all objects once (nothing when already relocated).
+void model_data_relocate(ModelData* model);
+// Packet-buffer size of one object in words (relocates first).
+i32 model_buffer_words(ModelData* model, u32 object_index);
+// Counter + 1 (wrapping 4 to 0); flags = (1 << counter) | 0x80.
+void model_instance_assign_phase(ModelInstance* instance);
+
+// Fills `memory` (at least model_buffer_words words) with the packet buffer
+// of one object and points the instance at it; returns the word after the
+// last slot written, so several instances can be chained in one block.
+u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index);
+
+// Allocates (mem_alloc_words) and builds; 0 and the unbuilt state
+// {object = model, packets = null} when memory is short, else 1.
+i32 model_instance_build(ModelInstance* instance, ModelData* model, u32 object_index);
+// As model_instance_build into caller memory; never fails. Returns the end.
+u32* model_instance_build_into(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index);
+// Allocate and build without touching fog state, layout or refresh flags.
+i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 object_index);
+// model_instance_build of every object into consecutive instances; 0 when
+// any allocation failed, else 1.
+i32 model_build_all(ModelInstance* first, ModelData* model);
+// Frees the packet buffer (mem_free) and clears the pointer.
+void model_instance_free(ModelInstance* instance);
+void model_instances_free(ModelInstance* first, i32 n);

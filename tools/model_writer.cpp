@@ -1,0 +1,141 @@
+#include "tools/model_writer.h"
+
+#include <cstring>
+#include "game/render/model.h"
+#include "host/arena.h"
+
+namespace tools {
+
+namespace {
+
+// The GPU kinds of the eight packet forms.
+constexpr u8 kFormCode[kFormCount] = {0x24, 0x2C, 0x34, 0x3C, 0x20, 0x28, 0x30, 0x38};
+
+u32 idx(u32 a, u32 b, u32 c, u32 d) { return a | b << 8 | c << 16 | d << 24; }
+
+void put16(std::vector<u8>& out, u32 at, u32 v) {
+    out[at] = u8(v);
+    out[at + 1] = u8(v >> 8);
+}
+void put32(std::vector<u8>& out, u32 at, u32 v) {
+    put16(out, at, v);
+    put16(out, at + 2, v >> 16);
+}
+
+}  // namespace
+
+u8 model_kind_code(u8 kind) { return kFormCode[g_model_kind_forms[kind]]; }
+
+std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
+    const u32 code = p.code ? p.code : model_kind_code(p.kind);
+    auto col = [&p](int i) { return p.colour[i] & 0xFFFFFF; };
+    const u32 c0 = col(0) | code << 24;  // the first colour carries the code
+    const u8* v = p.v;
+    const u8* n = p.n;
+    const u32 uv3 = p.uv_rest & 0xFFFF;  // three-vertex kinds: u2, v2 only
+    u32 h0 = 0;                          // header byte 0
+    std::vector<u32> w;
+    switch (p.kind) {
+        case 0: w = {c0, idx(n[0], v[0], v[1], v[2])}; break;
+        case 1: w = {c0, col(1), col(2), idx(n[0], v[0], v[1], v[2])}; break;
+        case 2: w = {c0, idx(n[0], n[1], n[2], 0), idx(v[0], v[1], v[2], 0)}; break;
+        case 3: w = {c0, col(1) | u32(v[0]) << 24, col(2) | u32(v[1]) << 24, idx(n[0], n[1], n[2], v[2])}; break;
+        case 4: w = {p.uv_clut, p.uv_page, uv3, idx(n[0], v[0], v[1], v[2])}; break;
+        case 5: w = {p.uv_clut, p.uv_page, uv3 | u32(v[0]) << 16 | u32(v[1]) << 24, idx(n[0], n[1], n[2], v[2])}; break;
+        case 6: h0 = v[0]; w = {c0, idx(n[0], v[1], v[2], v[3])}; break;
+        case 7: w = {c0, col(1), col(2), col(3) | u32(v[0]) << 24, idx(n[0], v[1], v[2], v[3])}; break;
+        case 8: w = {c0, idx(n[0], n[1], n[2], n[3]), idx(v[0], v[1], v[2], v[3])}; break;
+        case 9:
+            h0 = v[0];
+            w = {c0, col(1) | u32(v[1]) << 24, col(2) | u32(v[2]) << 24, col(3) | u32(v[3]) << 24,
+                 idx(n[0], n[1], n[2], n[3])};
+            break;
+        case 10: h0 = v[0]; w = {p.uv_clut, p.uv_page, p.uv_rest, idx(n[0], v[1], v[2], v[3])}; break;
+        case 11: w = {p.uv_clut, p.uv_page, p.uv_rest, idx(n[0], n[1], n[2], n[3]), idx(v[0], v[1], v[2], v[3])}; break;
+        case 12: w = {c0, idx(n[0], v[0], v[1], v[2])}; break;
+        case 13: w = {p.uv_clut, p.uv_page, uv3, idx(n[0], v[0], v[1], v[2])}; break;
+        case 14: h0 = v[0]; w = {c0, idx(n[0], v[1], v[2], v[3])}; break;
+        case 15: h0 = v[0]; w = {p.uv_clut, p.uv_page, p.uv_rest, idx(n[0], v[1], v[2], v[3])}; break;
+        case 16: w = {c0, idx(v[0], v[1], v[2], 0)}; break;
+        case 17: h0 = v[0]; w = {c0, col(1) | u32(v[1]) << 24, col(2) | u32(v[2]) << 24}; break;
+        case 18: h0 = v[0]; w = {c0, p.uv_clut, p.uv_page, uv3 | u32(v[1]) << 16 | u32(v[2]) << 24}; break;
+        case 19:
+            h0 = v[0];
+            w = {c0, col(1) | u32(v[1]) << 24, col(2) | u32(v[2]) << 24, p.uv_clut, p.uv_page, uv3};
+            break;
+        case 20: w = {c0, idx(v[0], v[1], v[2], v[3])}; break;
+        case 21:
+            h0 = v[0];
+            w = {c0, col(1) | u32(v[1]) << 24, col(2) | u32(v[2]) << 24, col(3) | u32(v[3]) << 24};
+            break;
+        case 22: w = {c0, p.uv_clut, p.uv_page, p.uv_rest, idx(v[0], v[1], v[2], v[3])}; break;
+        case 23:
+            h0 = v[0];
+            w = {c0, col(1) | u32(v[1]) << 24, col(2) | u32(v[2]) << 24, col(3) | u32(v[3]) << 24,
+                 p.uv_clut, p.uv_page, p.uv_rest};
+            break;
+        case 24: w = {c0, idx(v[0], v[1], v[2], 0)}; break;
+        case 25: h0 = v[0]; w = {c0, p.uv_clut, p.uv_page, uv3 | u32(v[1]) << 16 | u32(v[2]) << 24}; break;
+        case 26: w = {c0, idx(v[0], v[1], v[2], v[3])}; break;
+        case 27: w = {c0, p.uv_clut, p.uv_page, p.uv_rest, idx(v[0], v[1], v[2], v[3])}; break;
+        default: break;  // kinds 28 and above: a bare header
+    }
+    const u32 words = u32(w.size()) + 1;
+    std::vector<u32> record;
+    record.push_back(h0 | words << 8 | code << 16 | u32(p.kind) << 24);
+    record.insert(record.end(), w.begin(), w.end());
+    return record;
+}
+
+std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
+    const u32 n = u32(objects.size());
+    std::vector<u8> out(kModelHeaderBytes + kModelObjectBytes * n, 0);
+    put16(out, 2, n);
+    for (u32 i = 0; i < n; ++i) {
+        const ModelObjectSpec& o = objects[i];
+        const u32 entry = kModelHeaderBytes + kModelObjectBytes * i;
+        auto offset = [&out]() { return u32(out.size()) - kModelHeaderBytes; };
+        auto put_vectors = [&out](const std::vector<ShortVector>& vs) {
+            for (const ShortVector& s : vs)
+                for (i16 c : {s.x, s.y, s.z, s.pad}) {
+                    out.push_back(u8(u16(c)));
+                    out.push_back(u8(u16(c) >> 8));
+                }
+        };
+        put32(out, entry + 12, offset());
+        put_vectors(o.vertices);
+        put32(out, entry + 16, offset());
+        put_vectors(o.normals);
+        put32(out, entry + 20, offset());
+
+        u32 groups = 0, packet_words = 0, indexed_words = 0;
+        u32 last_key = 0xFFFFFFFFu;
+        for (const ModelPrimitiveSpec& p : o.primitives) {
+            const std::vector<u32> record = encode_model_primitive(p);
+            const u32 key = record[0] >> 16;
+            if (key != last_key) ++groups;
+            last_key = key;
+            if (p.kind < kModelKindCount) {
+                packet_words += form_slot_words(g_model_kind_forms[p.kind]);
+                indexed_words += form_indexed_slot_words(g_model_kind_forms[p.kind]);
+            }
+            for (u32 word : record) {
+                out.resize(out.size() + 4);
+                put32(out, u32(out.size()) - 4, word);
+            }
+        }
+        put16(out, entry + 4, u32(o.primitives.size()));
+        put16(out, entry + 6, groups);
+        put16(out, entry + 8, packet_words);
+        put16(out, entry + 10, indexed_words);
+    }
+    return out;
+}
+
+ModelData* place_model(const std::vector<u8>& bytes) {
+    void* p = host::arena_alloc(bytes.size(), 16);
+    std::memcpy(p, bytes.data(), bytes.size());
+    return static_cast<ModelData*>(p);
+}
+
+}  // namespace tools
