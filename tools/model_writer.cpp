@@ -24,7 +24,7 @@ void put32(std::vector<u8>& out, u32 at, u32 v) {
 
 }  // namespace
 
-u8 model_kind_code(u8 kind) { return kFormCode[g_model_kind_forms[kind]]; }
+u8 model_kind_code(u8 kind) { return kind < kModelKindCount ? kFormCode[g_model_kind_forms[kind]] : 0x20; }
 
 std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
     const u32 code = p.code ? p.code : model_kind_code(p.kind);

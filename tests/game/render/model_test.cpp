@@ -1,0 +1,317 @@
+// Model data, relocation, packet building and instances, over fixture models
+// of every primitive kind.
+#include <gtest/gtest.h>
+
+#include "game/render/model.h"
+#include "tests/game/render/render_fixture.h"
+#include "tools/model_writer.h"
+
+using render_test::g_alloc_failures;
+using render_test::Words;
+using tools::ModelObjectSpec;
+using tools::ModelPrimitiveSpec;
+
+namespace {
+
+// The packet form of each kind, and whether its packets take the record's
+// colours: 'L' lit untextured (word 1 = w1), 'T' lit textured (code byte
+// only), 'F' unlit one colour, 'V' unlit one colour per vertex, 'A' unlit
+// one colour for all vertices.
+struct KindExpect {
+    u8 form;
+    char colours;
+};
+constexpr KindExpect kExpect[28] = {
+    {kFormF3, 'L'},  {kFormG3, 'L'},  {kFormG3, 'L'},  {kFormG3, 'L'},  {kFormFT3, 'T'}, {kFormGT3, 'T'},
+    {kFormF4, 'L'},  {kFormG4, 'L'},  {kFormG4, 'L'},  {kFormG4, 'L'},  {kFormFT4, 'T'}, {kFormGT4, 'T'},
+    {kFormG3, 'L'},  {kFormGT3, 'T'}, {kFormG4, 'L'},  {kFormGT4, 'T'}, {kFormF3, 'F'},  {kFormG3, 'V'},
+    {kFormFT3, 'F'}, {kFormGT3, 'V'}, {kFormF4, 'F'},  {kFormG4, 'V'},  {kFormFT4, 'F'}, {kFormGT4, 'V'},
+    {kFormG3, 'A'},  {kFormGT3, 'A'}, {kFormG4, 'A'},  {kFormGT4, 'A'},
+};
+
+// Packet words of the colours and uv words, by form.
+std::vector<u32> colour_words(u32 form) {
+    switch (form) {
+        case kFormG3: return {1, 3, 5};
+        case kFormG4: return {1, 3, 5, 7};
+        case kFormGT3: return {1, 4, 7};
+        case kFormGT4: return {1, 4, 7, 10};
+        default: return {1};
+    }
+}
+std::vector<u32> uv_words(u32 form) {
+    switch (form) {
+        case kFormFT3: return {3, 5, 7};
+        case kFormFT4: return {3, 5, 7, 9};
+        case kFormGT3: return {3, 6, 9};
+        case kFormGT4: return {3, 6, 9, 12};
+        default: return {};
+    }
+}
+
+std::vector<ShortVector> numbered_vertices(int n) {
+    std::vector<ShortVector> v;
+    for (int k = 0; k < n; ++k) v.push_back({i16(10 * k), i16(10 * k + 1), i16(-10 * k - 2), i16(k)});
+    return v;
+}
+
+ModelPrimitiveSpec distinct_primitive(u8 kind) {
+    ModelPrimitiveSpec p;
+    p.kind = kind;
+    p.code = u8(tools::model_kind_code(kind) | 0x02);  // semi-transparent, to tell it from the default
+    p.v[0] = u8(kind % 5 + 1);
+    p.v[1] = u8(kind % 7 + 8);
+    p.v[2] = u8(kind % 3 + 16);
+    p.v[3] = u8(kind % 4 + 20);
+    for (int i = 0; i < 4; ++i) p.colour[i] = 0x010203u * u32(i + 1) + u32(kind) * 0x100000u;
+    p.uv_clut = 0x7C001020u + kind;
+    p.uv_page = 0x00293040u + kind;
+    p.uv_rest = 0x70605040u + kind;
+    return p;
+}
+
+ModelObjectSpec all_kinds_object() {
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(24);
+    o.normals = {{0, 0, -4096, 0}};
+    for (u8 k = 0; k < 28; ++k) o.primitives.push_back(distinct_primitive(k));
+    return o;
+}
+
+struct PlacedModel {
+    explicit PlacedModel(const std::vector<ModelObjectSpec>& objects)
+        : model(tools::place_model(tools::write_model(objects))) {}
+    ~PlacedModel() { host::arena_free(model); }
+    ModelData* model;
+};
+
+u32* group_of(const ModelInstance& inst, u32 i) { return from32<u32>(inst.packets[1 + i]); }
+
+TEST(ModelBuild, EveryKindRoundTrip) {
+    PlacedModel m({all_kinds_object()});
+    const std::vector<ShortVector> vertices = numbered_vertices(24);
+    ModelInstance inst{};
+    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
+    ASSERT_EQ(inst.packets[0], 28u);  // each kind its own run
+    ModelObject* obj = model_object(m.model, 0);
+    EXPECT_EQ(inst.object.get(), obj);
+    EXPECT_EQ(obj->group_count, 28);
+
+    u32 words = 0;
+    for (u8 k = 0; k < 28; ++k) {
+        SCOPED_TRACE(int(k));
+        const ModelPrimitiveSpec p = distinct_primitive(k);
+        const u32 form = kExpect[k].form;
+        u32* group = group_of(inst, k);
+        EXPECT_EQ(*group, 1u | form << 16);
+        // Groups lie back to back: header + one slot each.
+        EXPECT_EQ(group, inst.packets.get() + 1 + 28 + words);
+        words += 1 + form_slot_words(form);
+
+        const u32 pw = form_packet_words(form);
+        for (u32 b = 0; b < 2; ++b) {
+            const u32* packet = group + 1 + b * pw;
+            EXPECT_EQ(packet[0], u32(kFormPacketLength[form]) << 24);
+            const std::vector<u32> cw = colour_words(form);
+            for (u32 j = 0; j < cw.size(); ++j) {
+                const u32 rgb = p.colour[j] & 0xFFFFFF;
+                const u32 word = packet[cw[j]];
+                switch (kExpect[k].colours) {
+                    case 'L': EXPECT_EQ(word, j == 0 ? (rgb | u32(p.code) << 24) : 0u); break;
+                    case 'T': EXPECT_EQ(word, j == 0 ? u32(p.code) << 24 : 0u); break;
+                    case 'F': EXPECT_EQ(word, rgb | u32(p.code) << 24); break;
+                    case 'V': EXPECT_EQ(word & 0xFFFFFF, rgb); break;
+                    case 'A': EXPECT_EQ(word, (p.colour[0] & 0xFFFFFF) | u32(p.code) << 24); break;
+                }
+            }
+            EXPECT_EQ(packet[1] >> 24, p.code) << "code byte";
+            const std::vector<u32> uw = uv_words(form);
+            if (!uw.empty()) {
+                EXPECT_EQ(packet[uw[0]], p.uv_clut);
+                EXPECT_EQ(packet[uw[1]], p.uv_page);
+                EXPECT_EQ(packet[uw[2]] & 0xFFFF, p.uv_rest & 0xFFFF);
+                if (uw.size() == 4) {
+                    EXPECT_EQ(packet[uw[3]], p.uv_rest >> 16);
+                }
+            }
+        }
+        const ShortVector* copies = reinterpret_cast<const ShortVector*>(group + 1 + 2 * pw);
+        for (u32 j = 0; j < form_vertex_count(form); ++j) EXPECT_EQ(copies[j], vertices[p.v[j]]) << "vertex " << j;
+    }
+    EXPECT_EQ(i32(1 + 28 + words), model_buffer_words(m.model, 0));
+    EXPECT_EQ(obj->packet_words + 28u, words);
+    model_instance_free(&inst);
+    EXPECT_FALSE(inst.packets);
+    EXPECT_EQ(inst.object.get(), obj);  // the object pointer stays
+    model_instance_free(&inst);         // nothing on a freed instance
+}
+
+TEST(ModelBuild, GroupsSplitOnCodeAndKindAndCount) {
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(4);
+    for (int i = 0; i < 5; ++i) o.primitives.push_back(ModelPrimitiveSpec{});  // kind 16
+    ModelPrimitiveSpec semi;
+    semi.code = 0x22;
+    o.primitives.push_back(semi);  // same kind, other code: a new group
+    o.primitives.push_back(semi);
+    PlacedModel m({o});
+    ModelObject* obj = model_object(m.model, 0);
+    EXPECT_EQ(obj->group_count, 2);
+    ModelInstance inst{};
+    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
+    EXPECT_EQ(inst.packets[0], 2u);
+    EXPECT_EQ(inst.packets[1], inst.packets.addr + 3 * 4);
+    EXPECT_EQ(*group_of(inst, 0), 5u | 4u << 16);
+    EXPECT_EQ(*group_of(inst, 1), 2u | 4u << 16);
+    EXPECT_EQ(group_of(inst, 1), group_of(inst, 0) + 1 + 5 * 16);
+    model_instance_free(&inst);
+
+    // A primitive count that ends inside a run ends the group there.
+    obj->primitive_count = 3;
+    obj->group_count = 1;
+    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
+    EXPECT_EQ(inst.packets[0], 1u);
+    EXPECT_EQ(*group_of(inst, 0), 3u | 4u << 16);
+    model_instance_free(&inst);
+}
+
+TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
+    ModelObjectSpec a;
+    a.vertices = numbered_vertices(4);
+    a.primitives = {ModelPrimitiveSpec{}, ModelPrimitiveSpec{}};
+    ModelObjectSpec b = a;
+    b.primitives[1].kind = 20;
+    PlacedModel m({a, b});
+    const u32 stored = model_object(m.model, 1)->vertices.addr;
+    EXPECT_EQ(m.model->relocated, 0);
+
+    const i32 w0 = model_buffer_words(m.model, 0);
+    const i32 w1 = model_buffer_words(m.model, 1);
+    EXPECT_EQ(m.model->relocated, 1);
+    EXPECT_EQ(w0, 2 * 16 + 2 * 1 + 1);
+    EXPECT_EQ(w1, 16 + 20 + 2 * 2 + 1);
+    const u32 relocated = model_object(m.model, 1)->vertices.addr;
+    EXPECT_EQ(relocated, addr32(m.model) + 4 + stored);
+
+    Words mem(u32(w0 + w1) + 1);
+    mem.p[w0 + w1] = 0xDEADBEEF;
+    ModelInstance inst[2]{};
+    u32* end0 = model_instance_build_into(&inst[0], m.model, mem.p, 0);
+    EXPECT_EQ(end0, mem.p + w0);
+    u32* end1 = model_instance_build_into(&inst[1], m.model, end0, 1);
+    EXPECT_EQ(end1, mem.p + w0 + w1);
+    EXPECT_EQ(mem.p[w0 + w1], 0xDEADBEEFu);
+    EXPECT_EQ(model_object(m.model, 1)->vertices.addr, relocated);  // not added twice
+    EXPECT_EQ(inst[1].object_index, 1);
+    const ShortVector* copies = reinterpret_cast<const ShortVector*>(group_of(inst[1], 0) + 1 + 10);
+    EXPECT_EQ(copies[2], (ShortVector{20, 21, -22, 2}));
+}
+
+TEST(ModelBuild, BufferWordsOfThePartsExample) {
+    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words.
+    Words block(8);
+    auto* model = reinterpret_cast<ModelData*>(block.p);
+    model->object_count = 1;
+    ModelObject* o = model_object(model, 0);
+    o->packet_words = 40;
+    o->group_count = 3;
+    EXPECT_EQ(model_buffer_words(model, 0), 47);
+}
+
+TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(4);
+    o.primitives = {ModelPrimitiveSpec{}};
+    PlacedModel m({o});
+    g_instance_phase_counter = 0;
+    const u8 expected[5] = {1, 2, 3, 0, 1};
+    for (u8 phase : expected) {
+        ModelInstance inst{};
+        inst.fog_state = 1;
+        inst.layout = 1;
+        model_instance_build(&inst, m.model, 0);
+        EXPECT_EQ(inst.refresh_flags, u8(1 << phase | 0x80));
+        EXPECT_EQ(inst.fog_state, 0);
+        EXPECT_EQ(inst.layout, 0);
+        model_instance_free(&inst);
+    }
+}
+
+TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(4);
+    o.primitives = {ModelPrimitiveSpec{}};
+    PlacedModel m({o, o, o});
+    ModelInstance inst[3]{};
+    g_alloc_failures = 1;
+    EXPECT_EQ(model_instance_build(&inst[0], m.model, 2), 0);
+    EXPECT_EQ(inst[0].object.addr, addr32(m.model));
+    EXPECT_FALSE(inst[0].packets);
+    EXPECT_EQ(inst[0].object_index, 2);
+
+    // build_all goes on after a failure and reports it.
+    g_alloc_failures = 1;
+    EXPECT_EQ(model_build_all(inst, m.model), 0);
+    EXPECT_FALSE(inst[0].packets);
+    EXPECT_TRUE(inst[1].packets);
+    EXPECT_TRUE(inst[2].packets);
+    EXPECT_EQ(model_build_all(inst, m.model), 1);
+    model_instances_free(inst, 3);
+    for (const ModelInstance& i : inst) EXPECT_FALSE(i.packets);
+
+    // A model without objects builds nothing and succeeds.
+    Words empty(2);
+    ModelInstance untouched{};
+    untouched.refresh_flags = 0x55;
+    EXPECT_EQ(model_build_all(&untouched, reinterpret_cast<ModelData*>(empty.p)), 1);
+    EXPECT_EQ(untouched.refresh_flags, 0x55);
+}
+
+TEST(ModelBuild, InvalidKindRunIsSteppedOver) {
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(4);
+    ModelPrimitiveSpec bad;
+    bad.kind = 30;
+    o.primitives = {ModelPrimitiveSpec{}, bad, bad, ModelPrimitiveSpec{}};
+    PlacedModel m({o});
+    EXPECT_EQ(model_object(m.model, 0)->group_count, 3);
+    ModelInstance inst{};
+    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
+    ASSERT_EQ(inst.packets[0], 3u);
+    EXPECT_EQ(*group_of(inst, 0), 1u | 4u << 16);
+    EXPECT_EQ(*group_of(inst, 1), 2u | u32(kFormNone) << 16);  // no slots
+    EXPECT_EQ(group_of(inst, 2), group_of(inst, 1) + 1);
+    EXPECT_EQ(*group_of(inst, 2), 1u | 4u << 16);
+    model_instance_free(&inst);
+}
+
+TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
+    // More runs than the stored group count, and more primitives than the
+    // stored packet words hold: the build stops at the buffer's end.
+    ModelObjectSpec o;
+    o.vertices = numbered_vertices(4);
+    ModelPrimitiveSpec f4;
+    f4.kind = 20;
+    o.primitives = {ModelPrimitiveSpec{}, f4, ModelPrimitiveSpec{}, f4};
+    PlacedModel m({o});
+    ModelObject* obj = model_object(m.model, 0);
+    for (auto [groups, packet_words] : {std::pair{2, 36}, std::pair{4, 30}}) {
+        obj->group_count = u16(groups);
+        obj->packet_words = u16(packet_words);
+        const i32 w = model_buffer_words(m.model, 0);
+        Words mem(u32(w) + 4);
+        for (u32 i = 0; i < 4; ++i) mem.p[w + i] = 0xCAFEF00D;
+        ModelInstance inst{};
+        u32* end = model_instance_build_into(&inst, m.model, mem.p, 0);
+        EXPECT_LE(end, mem.p + w);
+        for (u32 i = 0; i < 4; ++i) EXPECT_EQ(mem.p[w + i], 0xCAFEF00Du);
+        EXPECT_LE(mem.p[0], u32(groups));
+    }
+}
+
+TEST(ModelData, RecordSizesMatchTheWriter) {
+    for (u8 k = 0; k < 28; ++k)
+        EXPECT_EQ(tools::encode_model_primitive(distinct_primitive(k)).size() * 4, g_model_record_sizes[k]) << int(k);
+}
+
+}  // namespace
