@@ -7,14 +7,9 @@
 
 namespace {
 
-// Packet word of each vertex's screen point, per form (as the link routines).
-constexpr u8 kXyWords[kFormCount][4] = {
-    {2, 4, 6, 0}, {2, 4, 6, 8}, {2, 5, 8, 0}, {2, 5, 8, 11}, {2, 3, 4, 0}, {2, 3, 4, 5}, {2, 4, 6, 0}, {2, 4, 6, 8},
-};
-
 template <u32 Form>
 ScreenXY* xy(u32* packet, u32 v) {
-    return reinterpret_cast<ScreenXY*>(packet + kXyWords[Form][v]);
+    return reinterpret_cast<ScreenXY*>(packet + kFormXyWords[Form][v]);
 }
 
 // The drawing of one slot, its vertices already located.
@@ -30,7 +25,7 @@ void draw_slot(u32* packet, const ShortVector* const* v, PacketTag* ot, u32 dept
         average = project_four_average_depth(v[0], v[1], v[2], v[3], xy<Form>(packet, 0), xy<Form>(packet, 1),
                                              xy<Form>(packet, 2), xy<Form>(packet, 3), &cue, &flag);
     if (flag & GeoFlag::kError) return;
-    if (normal_clip_packed(packet[kXyWords[Form][0]], packet[kXyWords[Form][1]], packet[kXyWords[Form][2]]) <= 0)
+    if (normal_clip_packed(packet[kFormXyWords[Form][0]], packet[kFormXyWords[Form][1]], packet[kFormXyWords[Form][2]]) <= 0)
         return;
     ot_link_if_drawable(ot_entry(ot, u32(average) >> depth_down), packet);
 }

@@ -1,6 +1,5 @@
 #include "game/render/model.h"
 
-#include <cstring>
 #include "game/runtime/heap.h"
 
 const u8 g_model_record_sizes[kModelKindCount] = {12, 20, 16, 20, 20, 20, 12, 24, 16, 24, 20, 24, 12, 20,

@@ -112,6 +112,18 @@ static_assert(form_indexed_slot_words(kFormF3) == 12 && form_indexed_slot_words(
               form_indexed_slot_words(kFormFT3) == 18 && form_indexed_slot_words(kFormFT4) == 22 &&
               form_indexed_slot_words(kFormGT3) == 22 && form_indexed_slot_words(kFormGT4) == 28);
 
+// Packet word of each vertex's screen point, per form.
+inline constexpr u8 kFormXyWords[kFormCount][4] = {
+    /* FT3 */ {2, 4, 6, 0},
+    /* FT4 */ {2, 4, 6, 8},
+    /* GT3 */ {2, 5, 8, 0},
+    /* GT4 */ {2, 5, 8, 11},
+    /* F3  */ {2, 3, 4, 0},
+    /* F4  */ {2, 3, 4, 5},
+    /* G3  */ {2, 4, 6, 0},
+    /* G4  */ {2, 4, 6, 8},
+};
+
 // The packet form built for each kind.
 extern const u8 g_model_kind_forms[kModelKindCount];
 

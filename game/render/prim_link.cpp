@@ -8,19 +8,7 @@ namespace {
 
 enum class Flavour { AverageKeeping, VertexKeeping, Plain };
 
-// Packet word of each vertex's screen point, per form.
-constexpr u8 kXyWords[kFormCount][4] = {
-    /* FT3 */ {2, 4, 6, 0},
-    /* FT4 */ {2, 4, 6, 8},
-    /* GT3 */ {2, 5, 8, 0},
-    /* GT4 */ {2, 5, 8, 11},
-    /* F3  */ {2, 3, 4, 0},
-    /* F4  */ {2, 3, 4, 5},
-    /* G3  */ {2, 4, 6, 0},
-    /* G4  */ {2, 4, 6, 8},
-};
-
-ScreenXY* xy(u32* packet, u32 form, u32 v) { return reinterpret_cast<ScreenXY*>(packet + kXyWords[form][v]); }
+ScreenXY* xy(u32* packet, u32 form, u32 v) { return reinterpret_cast<ScreenXY*>(packet + kFormXyWords[form][v]); }
 
 // Vertex j of a slot: its copy, or (indexed) the vertex at the slot's u16
 // byte offset j in the vertex block.

@@ -1,0 +1,107 @@
+// Fog state, its table, the change countdown and the colour pass.
+#include <gtest/gtest.h>
+
+#include "game/render/fog.h"
+#include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "pending/runtime.h"
+
+namespace {
+
+const u8 kBlack[4] = {0, 0, 0, 0};
+const u8 kWhite[4] = {255, 255, 255, 0x2C};
+
+TEST(Fog, TableAtItsLimits) {
+    struct Entry {
+        i32 index;
+        u16 factor;
+    };
+    struct Case {
+        i32 near, far;
+        i32 stored_near, stored_far;
+        std::vector<Entry> entries;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {{0, 4096}, {1023, 4096}}},
+        {1000, 1000, 1000, 1000, {{0, 0}, {15, 0}, {16, 4096}, {1023, 4096}}},
+        {1000, 500, 1000, 1000, {{15, 0}, {16, 4096}}},
+        {-5, 70000, 0, 65535, {{0, 0}, {1, 4}, {1023, 4092}}},
+        {0x3000, 0x7FFF, 0x3000, 0x7FFF, {{191, 0}, {192, 0}, {320, 1638}, {511, 4083}, {512, 4096}, {1023, 4096}}},
+        // Beyond the table: nothing written past it, everything unfogged.
+        {100000, 200000, 65535, 65535, {{0, 0}, {1023, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.near);
+        fog_set(c.near, c.far, kBlack);
+        EXPECT_EQ(g_fog_near, c.stored_near);
+        EXPECT_EQ(g_fog_far, c.stored_far);
+        for (Entry e : c.entries) EXPECT_EQ(g_fog_table[e.index], e.factor) << e.index;
+    }
+    EXPECT_EQ(g_fog_enabled, 1);
+}
+
+TEST(Fog, ChangesStartTheCountdown) {
+    g_scene_freeze = 0;
+    fog_change_reset();
+    fog_set(100, 2000, kWhite);
+    EXPECT_EQ(g_fog_change_pending, 1);
+    EXPECT_EQ(g_geometry_registers.RFC, 255 * 16);
+    fog_change_tick();
+    EXPECT_EQ(g_fog_countdown, 4);
+    EXPECT_EQ(g_fog_change_pending, 0);
+    // Same colour word, new depths: the table changes, no fog change.
+    const u16 before = g_fog_table[20];
+    fog_set(500, 3000, kWhite);
+    EXPECT_NE(g_fog_table[20], before);
+    EXPECT_EQ(g_fog_change_pending, 0);
+    fog_change_tick();
+    EXPECT_EQ(g_fog_countdown, 3);
+    // Set and reset in one frame: fog off, and the countdown restarts.
+    fog_set(100, 2000, kBlack);
+    fog_reset();
+    EXPECT_EQ(g_fog_enabled, 0);
+    for (u16 f : g_fog_table) ASSERT_EQ(f, 0);
+    // Frozen: nothing moves, not even the pending change.
+    g_scene_freeze = 1;
+    fog_change_tick();
+    EXPECT_EQ(g_fog_countdown, 3);
+    EXPECT_EQ(g_fog_change_pending, 1);
+    g_scene_freeze = 0;
+    fog_change_tick();
+    EXPECT_EQ(g_fog_countdown, 4);
+    for (int i = 0; i < 5; ++i) fog_change_tick();
+    EXPECT_EQ(g_fog_countdown, 0);
+    // The first colour after a change reset equal to 0xFFFFFFFF is no change.
+    fog_change_reset();
+    const u8 all_ones[4] = {255, 255, 255, 255};
+    fog_set(0, 100, all_ones);
+    EXPECT_EQ(g_fog_change_pending, 0);
+}
+
+TEST(Fog, BlendReachesTheFarColourAndKeepsTheCode) {
+    set_far_color(10, 20, 30);
+    EXPECT_EQ(fog_blend(0x2C808080u, 4096), 0x2C1E140Au);
+    EXPECT_EQ(fog_blend(0x2C808080u, 0), 0x2C808080u);
+    EXPECT_EQ(g_color_queue.RGB2.r, 0x80);
+}
+
+TEST(Fog, ColourPass) {
+    const u16 source[7] = {0x0000, 0x8000, 0x7FFF, 0x0421, 0x8421, 0x7C1F, 0x03E0};
+    u16 out[7];
+    fog_set(0, 100, kBlack);
+    fog_colour_pass(source, out, 7, 0);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(out[i], source[i]) << i;
+    fog_colour_pass(source, out, 7, 4096);  // toward black
+    const u16 black[7] = {0x0000, 0x8000, 0x0000, 0x0000, 0x8000, 0x0000, 0x0000};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(out[i], black[i]) << i;
+    // Toward white through the given colour; the fog colour comes back after.
+    fog_colour_pass_with(source, out, 7, 4096, kWhite);
+    const u16 white[7] = {0x0000, 0xFFFF, 0x7FFF, 0x7FFF, 0xFFFF, 0x7FFF, 0x7FFF};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(out[i], white[i]) << i;
+    EXPECT_EQ(g_geometry_registers.RFC, 0);
+    out[0] = 0x1234;
+    fog_colour_pass(source, out, 0, 4096);
+    fog_colour_pass(source, out, -3, 4096);
+    EXPECT_EQ(out[0], 0x1234);
+}
+
+}  // namespace
