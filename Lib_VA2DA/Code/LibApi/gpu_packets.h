@@ -18,6 +18,7 @@
 // arena (host/arena.h) or static storage, never the main thread's stack.
 #pragma once
 #include <cstddef>
+#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "host/types.h"
 
 // A link word: the 32-bit address of the next element. A tag whose low 24
@@ -33,9 +34,9 @@ struct VramRect {
 static_assert(sizeof(VramRect) == 8);
 
 // Vertex fields of the packets.
-struct PacketXY {  // drawing coordinates, relative to the drawing offset
-    i16 x, y;
-};
+// Drawing coordinates, relative to the drawing offset: the geometry unit's
+// screen point, so projections write straight into a packet's xy fields.
+using PacketXY = ScreenXY;
 struct PacketUV {  // texel coordinates inside the texture page
     u8 u, v;
 };
