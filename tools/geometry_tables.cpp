@@ -25,7 +25,11 @@ std::string sine_table_source() {
     s += "const i16 g_sine_table[kSineTableSize] = {\n";
     for (int i = 0; i < 1025; i += 12) {
         s += "   ";
-        for (int j = i; j < i + 12 && j < 1025; ++j) s += " " + std::to_string(t[j]) + ",";
+        for (int j = i; j < i + 12 && j < 1025; ++j) {
+            s += ' ';
+            s += std::to_string(t[j]);
+            s += ',';
+        }
         s += "\n";
     }
     s += "};\n";
