@@ -11,7 +11,9 @@ void put32(std::vector<u8>& out, u32 v) {
 }
 
 void put_block(std::vector<u8>& out, const TimBlock& b) {
-    const std::size_t count = std::size_t(b.w) * b.h;
+    // A block whose length is given by the test (a damaged one) carries only
+    // its own data, whatever its rectangle claims.
+    const std::size_t count = b.length ? b.data.size() : std::size_t(b.w) * b.h;
     const std::size_t data_bytes = (count * 2 + 3) & ~std::size_t(3);
     put32(out, b.length.value_or(u32(12 + data_bytes)));
     put32(out, u32(b.x) | u32(b.y) << 16);
