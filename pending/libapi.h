@@ -4,7 +4,3 @@
 
 // Texture cache: releases every cached texture.
 void texture_cache_flush();
-
-// Model sort family: the empty entry point the indexed group handlers of
-// five forms hand over to.
-void sort_model_stub();

@@ -3,7 +3,7 @@
 #include "game/render/model.h"
 #include "game/render/ot_links.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "pending/libapi.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_model_sort.h"
 
 namespace {
 
