@@ -20,8 +20,9 @@ namespace {
 
 // Every block starts with this header; blocks lie end to end from offset 16
 // up to `top`. Sizes include the header and are multiples of 16. Headers stay
-// addressable; free payloads and the untouched space are poisoned for
-// AddressSanitizer.
+// addressable; free payloads and a guard zone of the untouched space above
+// `top` are poisoned for AddressSanitizer. (Poisoning the whole reservation
+// at once would cost every sanitizer process half a second.)
 struct Header {
     u32 size;       // whole block
     u32 prev_size;  // size of the block just below, 0 for the first
@@ -43,8 +44,11 @@ struct Arena {
     u32 top = kFirst;     // first byte never handed out
     u32 last_size = 0;    // size of the block that ends at `top`
     u32 free_head = 0;    // first free block, 0 = none
+    u32 poisoned_until = 0;  // the untouched space is poisoned up to here
     std::size_t used = 0;
 };
+
+constexpr u32 kGuardZone = 2u << 20;
 
 Arena& arena() {
     static Arena a;
@@ -64,7 +68,16 @@ void reserve(Arena& a) {
         std::abort();
     }
     a.base = static_cast<u8*>(p);
-    VT_POISON(a.base, kArenaSize);
+    a.poisoned_until = 0;
+}
+
+// Keeps at least half a guard zone of poisoned untouched space above `top`.
+void extend_guard(Arena& a) {
+    if (a.top + kGuardZone / 2 <= a.poisoned_until || a.poisoned_until >= kArenaSize) return;
+    u32 from = a.top > a.poisoned_until ? a.top : a.poisoned_until;
+    u32 to = u32(from + kGuardZone < kArenaSize ? from + kGuardZone : kArenaSize);
+    VT_POISON(a.base + from, to - from);
+    a.poisoned_until = to;
 }
 
 void unlink_free(Arena& a, u32 off) {
@@ -117,6 +130,7 @@ Header* alloc_block(Arena& a, u32 need) {
     h->link = 0;
     a.top += need;
     a.last_size = need;
+    extend_guard(a);
     return h;
 }
 
@@ -126,6 +140,7 @@ void arena_init() {
     Arena& a = arena();
     std::lock_guard<std::mutex> g(a.lock);
     reserve(a);
+    extend_guard(a);
 }
 
 void* arena_alloc(std::size_t size, std::size_t align) {

@@ -71,6 +71,7 @@ void fill_record(CrashInfo& info, int sig, const siginfo_t* si, const ucontext_t
         case SIGSEGV:
         case SIGBUS: {
             info.code = kExceptionAccessViolation;
+            if (si->si_code <= 0) break;  // sent, not a fault: no access to describe
             u64 err = u64(r[REG_ERR]);
             info.params[0] = (err & 0x10) ? 8 : (err & 0x2) ? 1 : 0;
             info.params[1] = fault;

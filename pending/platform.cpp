@@ -10,7 +10,6 @@ VT_PENDING u32 input_reinit() {
     pending_note("input_reinit");
     return 0;
 }
-VT_PENDING void memcard_create_folders() { pending_note("memcard_create_folders"); }
 
 VT_PENDING u32 g_frame_skip = 0;
 

@@ -5,8 +5,6 @@
 // Input (pad words and devices).
 u32 read_pads();
 u32 input_reinit();
-// Memory-card folders "A" and "B".
-void memcard_create_folders();
 
 // Frame pacing and presentation.
 extern u32 g_frame_skip;

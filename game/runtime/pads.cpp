@@ -6,6 +6,7 @@
 #include "game/runtime/game_state.h"
 #include "pending/frontend.h"
 #include "pending/platform.h"
+#include "platform/card/memcard.h"
 #include "platform/service_stubs.h"
 
 PadState g_pad_state[2];

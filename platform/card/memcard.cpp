@@ -1,0 +1,237 @@
+#include "platform/card/memcard.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+#include "host/debug.h"
+#include "host/fs.h"
+
+std::FILE* g_card_file = nullptr;
+i32 g_card_command = 0;
+i32 g_card_result = 0;
+
+namespace {
+
+// What the open card file is: read in place, or written to a temporary file
+// that replaces `target` on close.
+struct CardStream {
+    bool writing = false;
+    bool failed = false;
+    std::string target;
+    std::string temp;
+};
+CardStream g_stream;
+
+constexpr i32 kMaxListStart = 14;
+
+const char* folder_of(i32 slot) { return slot == 0 ? "A" : "B"; }
+
+std::string card_path(i32 slot, const char* name) {
+    return host::resolve_path(std::string(folder_of(slot)) + "\\" + (name ? name : ""));
+}
+
+std::string folder_path(i32 slot) { return host::resolve_path(folder_of(slot)); }
+
+void record(i32 command, i32 result) {
+    g_card_command = command;
+    g_card_result = result;
+}
+
+// A Windows wildcard pattern (* and ?) as an fnmatch pattern.
+std::string fnmatch_pattern(const char* pattern) {
+    std::string out;
+    for (const char* p = pattern ? pattern : "*"; *p; ++p) {
+        if (*p == '[' || *p == ']' || *p == '\\') out += '\\';
+        out += *p;
+    }
+    return out;
+}
+
+struct Listed {
+    std::string name;
+    bool is_file;
+    i64 size;
+};
+
+// The folder's entries matching `pattern` (without "." and ".."), in name
+// order ignoring case; false when the folder cannot be listed.
+bool list_folder(i32 slot, const char* pattern, std::vector<Listed>& out) {
+    std::string dir = folder_path(slot);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    std::string pat = fnmatch_pattern(pattern);
+    while (dirent* e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (::fnmatch(pat.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+        struct stat st;
+        std::string p = dir + "/" + e->d_name;
+        bool is_file = ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        out.push_back({e->d_name, is_file, is_file ? i64(st.st_size) : 0});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) {
+        int c = ::strcasecmp(a.name.c_str(), b.name.c_str());
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return true;
+}
+
+bool block_size_ok(i32 size) { return size >= 0 && size % kCardSector == 0; }
+
+}  // namespace
+
+void memcard_create_folders() {
+    ::mkdir(folder_path(0).c_str(), 0755);
+    ::mkdir(folder_path(1).c_str(), 0755);
+}
+
+i32 memcard_report_ready(i32) {
+    record(kCardCmdCheck, kCardDone);
+    return 1;
+}
+
+i32 memcard_create(i32 slot, const char* name, i32) {
+    memcard_create_folders();
+    std::string path = card_path(slot, name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return kCardDone;
+    }
+    if (errno != EEXIST) return kCardCannotCreate;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kCardCannotCreate;
+    ::close(fd);
+    return kCardExists;
+}
+
+i32 memcard_delete(i32 slot, const char* name) {
+    return ::unlink(card_path(slot, name).c_str()) == 0 ? kCardDone : kCardCannotOpen;
+}
+
+i32 memcard_erase_slot(i32 slot) {
+    std::vector<Listed> entries;
+    if (!list_folder(slot, "*", entries)) return 1;
+    // Sub-folders are left alone: the card folders hold files only.
+    for (const Listed& e : entries)
+        if (e.is_file) memcard_delete(slot, e.name.c_str());
+    return 0;
+}
+
+i32 memcard_find_file(i32 slot, const char* pattern, CardDirEntry* entries, i32* count, i32 start, i32 limit) {
+    if (start > kMaxListStart) return 0;
+    std::vector<Listed> listed;
+    if (!list_folder(slot, pattern, listed) || listed.empty()) return 0;
+    i32 n = 0;
+    CardDirEntry* prev = nullptr;
+    CardDirEntry* next_free = entries;
+    for (const Listed& e : listed) {
+        if (!e.is_file) continue;
+        ++n;
+        if (n == limit) break;
+        if (n <= start || !next_free) continue;
+        CardDirEntry* out = next_free++;
+        *out = CardDirEntry{};
+        std::strncpy(out->name, e.name.c_str(), sizeof out->name - 1);
+        out->size = i32(std::min<i64>(e.size, 0x7FFFFFFF));
+        if (prev) prev->next = out;
+        prev = out;
+    }
+    if (count) *count = n;
+    return 0;
+}
+
+i32 memcard_open(i32 slot, const char* name, i32 mode) {
+    memcard_close();
+    std::string path = std::string(folder_of(slot)) + "\\" + (name ? name : "");
+    if (std::size_t c = path.find(':'); c != std::string::npos) path[c] = '_';
+    if (std::size_t c = path.find('-'); c != std::string::npos) path[c] = '_';
+    path = host::resolve_path(path);
+    if (mode & 1) {
+        // Read-only unless writing is asked for too, so read-only saves load.
+        g_card_file = std::fopen(path.c_str(), (mode & 2) ? "r+b" : "rb");
+    } else if (mode & 2) {
+        g_stream.writing = true;
+        g_stream.target = path;
+        g_stream.temp = path + ".tmp";
+        g_card_file = std::fopen(g_stream.temp.c_str(), "w+b");
+        if (!g_card_file) g_stream = CardStream{};
+    }
+    return g_card_file ? kCardDone : kCardCannotOpen;
+}
+
+i32 memcard_read_data(void* buffer, i32 offset, i32 size) {
+    g_card_command = kCardCmdReadData;
+    if (!block_size_ok(size) || !g_card_file) return 0;
+    bool ok = std::fseek(g_card_file, long(offset), SEEK_SET) == 0 &&
+              std::fread(buffer, 1, std::size_t(size), g_card_file) == std::size_t(size);
+    g_card_result = ok ? kCardDone : kCardIoFailed;
+    return 1;
+}
+
+i32 memcard_write_data(const void* buffer, i32 offset, i32 size) {
+    g_card_command = kCardCmdWriteData;
+    if (!block_size_ok(size) || !g_card_file) {
+        g_stream.failed = true;  // a file written anew keeps the old content
+        return 0;
+    }
+    bool ok = std::fseek(g_card_file, long(offset), SEEK_SET) == 0 &&
+              std::fwrite(buffer, 1, std::size_t(size), g_card_file) == std::size_t(size) &&
+              std::fflush(g_card_file) == 0;
+    g_card_result = ok ? kCardDone : kCardIoFailed;
+    if (!ok) g_stream.failed = true;
+    return 1;
+}
+
+i32 memcard_read(i32 slot, const char* name, void* buffer, i32 offset, i32 size) {
+    if (memcard_open(slot, name, 1) != kCardDone) {
+        record(kCardCmdRead, kCardCannotOpen);
+        return 1;
+    }
+    if (!memcard_read_data(buffer, offset, size)) return 0;
+    g_card_command = kCardCmdRead;
+    return 1;
+}
+
+i32 memcard_write(i32 slot, const char* name, const void* buffer, i32 offset, i32 size) {
+    g_card_command = kCardCmdWrite;
+    if (memcard_open(slot, name, 2) != kCardDone) {
+        g_card_result = kCardCannotOpen;
+        return 1;
+    }
+    memcard_write_data(buffer, offset, size);
+    g_card_command = kCardCmdWrite;
+    return 1;
+}
+
+void memcard_close() {
+    if (!g_card_file) return;
+    if (!g_stream.writing) {
+        std::fclose(g_card_file);
+        g_card_file = nullptr;
+        return;
+    }
+    bool ok = !g_stream.failed && std::fflush(g_card_file) == 0 && ::fsync(::fileno(g_card_file)) == 0;
+    ok = std::fclose(g_card_file) == 0 && ok;
+    g_card_file = nullptr;
+    if (ok && std::rename(g_stream.temp.c_str(), g_stream.target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(g_stream.temp.c_str());
+        host::debug_printf("card: writing %s failed; the old file is kept\n", g_stream.target.c_str());
+    }
+    g_stream = CardStream{};
+}
+
+i32 memcard_last_result(i32, i32* command, i32* result) {
+    if (command) *command = g_card_command;
+    if (result) *result = g_card_result;
+    return 1;
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+#include "platform/card/memcard.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::CurrentDir;
+using testing_support::TempDir;
+
+class Memcard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memcard_close();
+        memcard_create_folders();
+    }
+    void TearDown() override { memcard_close(); }
+    std::pair<i32, i32> last() {
+        i32 c = -1, r = -1;
+        EXPECT_EQ(memcard_last_result(0, &c, &r), 1);
+        return {c, r};
+    }
+    TempDir dir_;
+    CurrentDir cwd_{dir_.path()};
+};
+
+TEST_F(Memcard, CreateReportsNewExistingAndFailure) {
+    EXPECT_EQ(memcard_create(0, "SAVE"), kCardDone);
+    EXPECT_TRUE(dir_.exists("A/SAVE"));
+    EXPECT_EQ(dir_.read("A/SAVE"), "");
+    dir_.write("B/SAVE", "keep");
+    EXPECT_EQ(memcard_create(16, "SAVE", 14), kCardExists);
+    EXPECT_EQ(dir_.read("B/SAVE"), "keep");
+    // A slot whose folder cannot exist (a file stands in its place).
+    TempDir other;
+    CurrentDir in_other(other.path());
+    other.write("A", "not a folder");
+    EXPECT_EQ(memcard_create(0, "SAVE"), kCardCannotCreate);
+}
+
+TEST_F(Memcard, ReadResultsOfTheTable) {
+    dir_.write("A/SAVE", std::string(2688, 'x'));
+    std::vector<u8> buf(2688);
+    // Not a multiple of 128: refused, only the command recorded, file left open.
+    EXPECT_EQ(memcard_read(0, "SAVE", buf.data(), 0, 100), 0);
+    EXPECT_EQ(last().first, kCardCmdReadData);
+    EXPECT_NE(g_card_file, nullptr);
+    memcard_close();
+    EXPECT_EQ(memcard_read(0, "MISSING", buf.data(), 0, 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdRead, kCardCannotOpen));
+    EXPECT_EQ(memcard_read(0, "SAVE", buf.data(), 2560, 256), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdRead, kCardIoFailed)) << "a short read";
+    EXPECT_EQ(memcard_read(0, "SAVE", buf.data(), 0, 2688 - 2688 % 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdRead, kCardDone));
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_EQ(memcard_read_data(buf.data(), -128, 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdReadData, kCardIoFailed)) << "a failed seek";
+}
+
+TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
+    dir_.write("A/SAVE", "old save");
+    std::vector<u8> block(256, 0x5A);
+    // A refused write keeps the old save.
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 100), 1);
+    EXPECT_EQ(last().first, kCardCmdWrite);
+    EXPECT_EQ(dir_.read("A/SAVE"), "old save") << "nothing replaces it before the close";
+    memcard_close();
+    EXPECT_EQ(dir_.read("A/SAVE"), "old save");
+    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    // A write at an offset: the bytes before it read back as zeros.
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 128, 256), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
+    memcard_close();
+    std::string saved = dir_.read("A/SAVE");
+    ASSERT_EQ(saved.size(), 384u);
+    EXPECT_EQ(saved.substr(0, 128), std::string(128, '\0'));
+    EXPECT_EQ(saved[128], 0x5A);
+    // A read-only save still loads.
+    ::chmod(dir_.file("A/SAVE").c_str(), 0444);
+    std::vector<u8> back(384);
+    EXPECT_EQ(memcard_read(0, "SAVE", back.data(), 0, 384), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdRead, kCardDone));
+    EXPECT_EQ(back[383], 0x5A);
+}
+
+TEST_F(Memcard, NameMappingAndDelete) {
+    std::vector<u8> block(128, 1);
+    EXPECT_EQ(memcard_write(0, "A:B-C-D", block.data(), 0, 128), 1);
+    memcard_close();
+    EXPECT_TRUE(dir_.exists("A/A_B_C-D"));
+    EXPECT_EQ(memcard_delete(0, "A_B_C-D"), kCardDone);
+    EXPECT_EQ(memcard_delete(0, "A_B_C-D"), kCardCannotOpen);
+    EXPECT_EQ(memcard_open(0, "NONE", 0), kCardCannotOpen);
+}
+
+// The entries link to one another through 32-bit words: static storage.
+CardDirEntry entries[16];
+
+TEST_F(Memcard, FindFileFillsAtMostLimitMinusOneAndCountsOneMore) {
+    i32 count = 99;
+    EXPECT_EQ(memcard_find_file(0, "*", entries, &count, 0, 15), 0);
+    EXPECT_EQ(count, 99) << "an empty folder leaves the count";
+    for (int i = 16; i >= 1; --i) dir_.write("A/file" + std::string(i < 10 ? "0" : "") + std::to_string(i), std::string(i, 'z'));
+    ::mkdir(dir_.file("A/sub").c_str(), 0755);
+    dir_.write("A/sub/inner", "z");
+    EXPECT_EQ(memcard_find_file(0, "*", entries, &count, 15, 15), 0);
+    EXPECT_EQ(count, 99) << "a start above 14 writes nothing";
+    EXPECT_EQ(memcard_find_file(0, "*", entries, &count, 0, 15), 0);
+    EXPECT_EQ(count, 15);
+    EXPECT_STREQ(entries[0].name, "file01");
+    EXPECT_EQ(entries[0].size, 1);
+    EXPECT_EQ(entries[0].next.get(), &entries[1]);
+    EXPECT_STREQ(entries[13].name, "file14");
+    EXPECT_EQ(entries[13].next.get(), nullptr);
+    EXPECT_EQ(entries[14].name[0], 0) << "the fifteenth file is counted, not listed";
+    count = 0;
+    EXPECT_EQ(memcard_find_file(0, "FILE1?", entries, &count, 2, 15), 0);
+    EXPECT_EQ(count, 7);  // file10..file16
+    EXPECT_STREQ(entries[0].name, "file12");
+    // Erasing leaves the sub-folder alone and ends.
+    EXPECT_EQ(memcard_erase_slot(0), 0);
+    EXPECT_FALSE(dir_.exists("A/file01"));
+    EXPECT_TRUE(dir_.exists("A/sub/inner"));
+    EXPECT_EQ(memcard_erase_slot(1), 0);
+    ::rmdir(dir_.file("B").c_str());
+    EXPECT_EQ(memcard_erase_slot(1), 1);
+}
+
+TEST_F(Memcard, ReportReadyRecordsTheCheck) {
+    EXPECT_EQ(memcard_report_ready(0), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdCheck, kCardDone));
+}
+
+}  // namespace
