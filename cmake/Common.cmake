@@ -7,7 +7,8 @@
 
 find_package(PkgConfig REQUIRED)
 
-set(VT_COMMON_FLAGS -Wall -Wextra -ffp-contract=off -fno-strict-aliasing -msse2 -mfpmath=sse)
+# Frame pointers stay in every build: the crash report walks them.
+set(VT_COMMON_FLAGS -Wall -Wextra -ffp-contract=off -fno-strict-aliasing -msse2 -mfpmath=sse -fno-omit-frame-pointer)
 
 if(VT_SANITIZE)
   set(VT_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -11,8 +11,10 @@ namespace host {
 
 std::string instance_lock_path(const char* name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/" + name;
-    return "/tmp/" + std::string(name) + "." + std::to_string(::getuid());
+    std::string path = runtime && *runtime ? runtime : "/tmp";
+    path.append("/").append(name);
+    if (!(runtime && *runtime)) path.append(".").append(std::to_string(::getuid()));
+    return path;
 }
 
 InstanceLockResult instance_lock_acquire(const char* name, i32* handle) {

@@ -78,7 +78,8 @@ int crash_child(const std::string& dir) {
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(1);
         host::crash_install(filter);
-        *reinterpret_cast<volatile int*>(std::uintptr_t(0x10)) = 1;
+        volatile std::uintptr_t bad = 0x10;
+        *reinterpret_cast<volatile int*>(bad) = 1;
         _exit(2);
     }
     int status = 0;

@@ -15,10 +15,19 @@ namespace {
 
 // Starts the program in `dir` with its own runtime folder; returns its exit
 // status (−100 when it did not end within a minute and was stopped).
+// The build folder: VANTERROW_TEST_BIN, else the folder above this test's.
+std::string build_dir() {
+    if (const char* bin = std::getenv("VANTERROW_TEST_BIN")) return bin;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    std::string p(self, std::size_t(n));
+    p = p.substr(0, p.rfind('/'));
+    return p.substr(0, p.rfind('/'));
+}
+
 int run_vanterrow(const std::string& dir, const std::string& frames) {
-    const char* bin = std::getenv("VANTERROW_TEST_BIN");
-    if (!bin) return -200;
-    std::string exe = std::string(bin) + "/vanterrow";
+    std::string exe = build_dir() + "/vanterrow";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(120);
@@ -44,7 +53,6 @@ int run_vanterrow(const std::string& dir, const std::string& frames) {
 }
 
 TEST(Vanterrow, RunsHeadlessForAFewHundredFramesAndExitsZero) {
-    ASSERT_NE(std::getenv("VANTERROW_TEST_BIN"), nullptr);
     testing_support::TempDir dir;
     EXPECT_EQ(run_vanterrow(dir.path(), "300"), 0);
 }
