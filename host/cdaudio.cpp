@@ -1,0 +1,264 @@
+#include "host/cdaudio.h"
+
+#include <mutex>
+#include "host/clock.h"
+
+namespace host {
+namespace {
+
+std::mutex g_lock;
+
+// ---- Drive ---------------------------------------------------------------
+
+struct Drive {
+    bool present = false;
+    CdDriveScript script;
+    int opens = 0;
+    u16 next_id = 1;
+    bool tmsf = false;
+    std::vector<u32> plays;
+    // Playback: the track plays for length_ms of host time, not counting
+    // pauses.
+    bool playing = false;
+    bool paused = false;
+    u32 start = 0;
+    u32 pause_tick = 0;
+    u32 paused_ms = 0;
+    u32 length_ms = 0;
+};
+Drive g_drive;
+
+u32 length_ms(const CdTime& t) { return (u32(t.minutes) * 60 + t.seconds) * 1000 + u32(t.frames) * 1000 / 75; }
+
+// Ends a playback whose time has run out. Caller holds g_lock.
+void update_playback() {
+    if (!g_drive.playing || g_drive.paused) return;
+    if (tick_count() - g_drive.start - g_drive.paused_ms >= g_drive.length_ms) g_drive.playing = false;
+}
+
+bool device_ok(u16 id) { return g_drive.present && id != 0 && g_drive.opens > 0; }
+
+// ---- Mixers --------------------------------------------------------------
+
+std::vector<MixerScript> g_mixers;
+
+u32 line_id(u32 dest, u32 src) { return dest << 16 | src; }
+u32 control_id(u32 line, u32 index) { return line << 8 | index; }
+
+MixerControlScript* control_at(u32 handle, u32 id) {
+    if (handle == 0 || handle > g_mixers.size()) return nullptr;
+    MixerScript& m = g_mixers[handle - 1];
+    const u32 line = id >> 8, index = id & 0xFF, dest = line >> 16, src = line & 0xFFFF;
+    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return nullptr;
+    auto& controls = m.destinations[dest][src].controls;
+    return index < controls.size() ? &controls[index] : nullptr;
+}
+
+}  // namespace
+
+u32 cd_device_open(u16* id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!id || !g_drive.present) return kCdError;
+    ++g_drive.opens;
+    *id = g_drive.next_id++;
+    if (g_drive.next_id == 0) g_drive.next_id = 1;
+    return 0;
+}
+
+u32 cd_device_close(u16 id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id)) return kCdError;
+    if (--g_drive.opens == 0) {
+        g_drive.playing = false;
+        g_drive.paused = false;
+    }
+    return 0;
+}
+
+u32 cd_device_media_present(u16 id, bool* present) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || !present) return kCdError;
+    *present = g_drive.script.disc;
+    return 0;
+}
+
+u32 cd_device_set_tmsf(u16 id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || g_drive.script.fail_time_format) return kCdError;
+    g_drive.tmsf = true;
+    return 0;
+}
+
+u32 cd_device_track_length(u16 id, u32 track, CdTime* length) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || !length || !g_drive.script.disc) return kCdError;
+    if (track < 1 || track > g_drive.script.tracks.size()) return kCdError;
+    *length = g_drive.script.tracks[track - 1];
+    return 0;
+}
+
+u32 cd_device_play(u16 id, u32 track, const CdTime& to) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || track < 1 || track > g_drive.script.tracks.size()) return kCdError;
+    g_drive.plays.push_back(track);
+    g_drive.playing = true;
+    g_drive.paused = false;
+    g_drive.start = tick_count();
+    g_drive.paused_ms = 0;
+    g_drive.length_ms = length_ms(to);
+    return 0;
+}
+
+u32 cd_device_resume(u16 id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || !g_drive.playing || !g_drive.paused) return kCdError;
+    g_drive.paused = false;
+    g_drive.paused_ms += tick_count() - g_drive.pause_tick;
+    return 0;
+}
+
+u32 cd_device_stop(u16 id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id)) return kCdError;
+    g_drive.playing = false;
+    g_drive.paused = false;
+    return 0;
+}
+
+u32 cd_device_pause(u16 id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id)) return kCdError;
+    update_playback();
+    if (g_drive.playing && !g_drive.paused) {
+        g_drive.paused = true;
+        g_drive.pause_tick = tick_count();
+    }
+    return 0;
+}
+
+u32 cd_device_mode(u16 id, u32* mode) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!device_ok(id) || !mode) return kCdError;
+    update_playback();
+    if (!g_drive.script.disc)
+        *mode = MCI_MODE_NOT_READY;
+    else if (g_drive.playing)
+        *mode = g_drive.paused ? MCI_MODE_PAUSE : MCI_MODE_PLAY;
+    else
+        *mode = MCI_MODE_STOP;
+    return 0;
+}
+
+void cd_drive_insert(const CdDriveScript& drive) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_drive = Drive{};
+    g_drive.present = true;
+    g_drive.script = drive;
+}
+
+void cd_drive_remove() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_drive = Drive{};
+}
+
+std::vector<u32> cd_drive_plays() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_drive.plays;
+}
+
+int cd_drive_open_count() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_drive.opens;
+}
+
+// ---- Mixers --------------------------------------------------------------
+
+u32 mixer_count() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return u32(g_mixers.size());
+}
+
+u32 mixer_open(u32 index, u32* handle) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!handle || index >= g_mixers.size() || g_mixers[index].fail_open) return kCdError;
+    *handle = index + 1;
+    return 0;
+}
+
+u32 mixer_close(u32 handle) {
+    std::lock_guard<std::mutex> g(g_lock);
+    return handle == 0 || handle > g_mixers.size() ? kCdError : 0;
+}
+
+u32 mixer_destination_count(u32 handle, u32* count) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!count || handle == 0 || handle > g_mixers.size()) return kCdError;
+    *count = u32(g_mixers[handle - 1].destinations.size());
+    return 0;
+}
+
+u32 mixer_source_count(u32 handle, u32 dest, u32* count) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!count || handle == 0 || handle > g_mixers.size() || dest >= g_mixers[handle - 1].destinations.size())
+        return kCdError;
+    *count = u32(g_mixers[handle - 1].destinations[dest].size());
+    return 0;
+}
+
+u32 mixer_source_line(u32 handle, u32 dest, u32 src, MixerLineInfo* line) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!line || handle == 0 || handle > g_mixers.size()) return kCdError;
+    const MixerScript& m = g_mixers[handle - 1];
+    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return kCdError;
+    const MixerLineScript& l = m.destinations[dest][src];
+    line->component_type = l.component_type;
+    line->flags = l.source ? MIXERLINE_LINEF_SOURCE : 0;
+    line->control_count = u32(l.controls.size());
+    line->line_id = line_id(dest, src);
+    return 0;
+}
+
+u32 mixer_line_control(u32 handle, u32 line, u32 type, u32* id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!id || handle == 0 || handle > g_mixers.size()) return kCdError;
+    const MixerScript& m = g_mixers[handle - 1];
+    const u32 dest = line >> 16, src = line & 0xFFFF;
+    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return kCdError;
+    const auto& controls = m.destinations[dest][src].controls;
+    for (u32 i = 0; i < controls.size(); ++i) {
+        if (controls[i].type == type) {
+            *id = control_id(line, i);
+            return 0;
+        }
+    }
+    return kCdError;
+}
+
+u32 mixer_get_value(u32 handle, u32 id, u32* value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    MixerControlScript* c = control_at(handle, id);
+    if (!c || !value || c->fail_read) return kCdError;
+    *value = c->value;
+    return 0;
+}
+
+u32 mixer_set_value(u32 handle, u32 id, u32 value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    MixerControlScript* c = control_at(handle, id);
+    if (!c) return kCdError;
+    c->value = value;
+    return 0;
+}
+
+void mixer_install(const std::vector<MixerScript>& mixers) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_mixers = mixers;
+}
+
+u32 mixer_value(u32 mixer, u32 dest, u32 src, u32 control) {
+    std::lock_guard<std::mutex> g(g_lock);
+    MixerControlScript* c = control_at(mixer + 1, control_id(line_id(dest, src), control));
+    return c ? c->value : 0;
+}
+
+}  // namespace host
