@@ -141,12 +141,16 @@ void set_alt_stack(void* base) {
 
 }  // namespace
 
-void crash_install(CrashFilter filter) {
-    g_filter = filter;
+void crash_prepare() {
     if (g_probe[0] < 0 && ::pipe2(g_probe, O_CLOEXEC | O_NONBLOCK) != 0) g_probe[0] = g_probe[1] = -1;
     time_t now = ::time(nullptr);
     struct tm local;
     if (::localtime_r(&now, &local)) g_utc_offset = local.tm_gmtoff;
+}
+
+void crash_install(CrashFilter filter) {
+    g_filter = filter;
+    crash_prepare();
     g_main_tid = thread_id();
     stack_bounds(&g_main_low, &g_main_high);
     set_alt_stack(g_main_alt_stack);

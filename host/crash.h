@@ -53,6 +53,9 @@ using CrashFilter = void (*)(const CrashInfo& info);
 // the local-time offset used by crash_local_time. Installing again replaces
 // the filter.
 void crash_install(CrashFilter filter);
+// Only the memory probe and the local-time offset, without handlers (for
+// writing a report outside a crash, as tests do).
+void crash_prepare();
 void crash_register_thread();
 void crash_unregister_thread();
 

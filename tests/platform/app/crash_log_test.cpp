@@ -28,7 +28,7 @@ u64 g_stack[8];
 TEST(CrashLog, ReportLayoutFromARecordedFault) {
     TempDir dir;
     CurrentDir cwd(dir.path());
-    host::crash_install(nullptr);  // the probe and the time offset
+    host::crash_prepare();
     g_stack[0] = addr(&g_stack[2]);
     g_stack[1] = 0x401000;
     g_stack[2] = addr(&g_stack[4]);
