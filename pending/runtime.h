@@ -1,9 +1,6 @@
-// Placeholders of the game runtime and flow (later parts): task entries, and
-// the five game callbacks that the process entry hands to the application
-// frame.
+// Placeholders of the game runtime and flow (later parts).
 #pragma once
 #include "host/types.h"
-#include "host/window.h"
 
 void game_flow_task(void* params, u32 arg);
 void stage_helper_task(void* params, u32 arg);
@@ -17,19 +14,27 @@ void bgm_change_task(void* params, u32 arg);
 void transition_task(void* params, u32 arg);
 void next_stage_loader_task(void* params, u32 arg);
 
-u32 pc_init_callback();
-u32 pc_create_display_callback();
-u32 pc_frame_callback();
-u32 pc_exit_callback();
-// Window-message hook: non-zero would mean handled (the game never does).
-u32 pc_message_hook(host::WindowHandle window, u32 message, u32 wparam, i64 lparam);
+void bgm_system_init();
+void cd_stream_step();
+u32 bgm_stop();
+void se_system_init();
+void se_bank0_load();
+void se_stop_all();
+void se_banks_close_keep0();
+void se_voice_cache_reset();
+void se_pause_voices(i32 scale);
+void se_resume_voices();
+void resource_area_reset();
+void load_yield_clear();
+void texture_pack_load(i32 id);
+void debug_text_init();
+void debug_text_begin_frame();
+void pause_menu_init();
+void window_panel_set_geometry(i32 set);
 
-// Display framework words read by the model renderer (weak definitions until
-// the display framework is built; same names and types as there).
-#include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-extern u32 g_packet_buffer_index;
-extern PacketTag* g_current_ot;
-extern u8 g_scene_freeze;
+// The 53 music track files by track number.
+inline constexpr u32 kBgmTrackCount = 53;
+extern const char* g_bgm_files[kBgmTrackCount];
 
 // Projects a world point onto the playfield plane; 0 on a geometry error.
 struct LongVector;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "pending/runtime.h"
+#include "game/runtime/display.h"
 
 i32 g_fog_near = kFogDepthMax;
 i32 g_fog_far = kFogDepthMax;

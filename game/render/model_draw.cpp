@@ -6,7 +6,7 @@
 #include "game/render/ot_links.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "pending/render.h"
-#include "pending/runtime.h"
+#include "game/runtime/display.h"
 
 u8 g_refresh_mask = 0x80 | 1;
 DrawContext g_draw_context;

@@ -1,3 +1,169 @@
 #include "game/runtime/callbacks.h"
 
+#include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include "game/runtime/frame.h"
+#include "host/ini.h"
+#include "pending/platform.h"
+#include "pending/runtime.h"
+#include "platform/app/app_frame.h"
+#include "platform/app/core_settings.h"
+#include "platform/input/pad_words.h"
+#include "platform/vblank.h"
+
 u16 g_pad_keys = 0;
+u32 g_frame_state = 0;
+u32 g_game_started = 0;
+u8 g_overlay_and_pacing = 0;
+u8 g_full_screen_choice = 1;
+u32 g_screen_width = 320;
+u32 g_screen_height = 240;
+
+namespace {
+
+constexpr u32 kUpdateNoVsync = 1;
+
+// The input bit that produces each console button, by the pad reading's
+// table index (SELECT, two unused entries, L2, R2, L1, R1, square, triangle,
+// right, left, down, up, START, cross, circle).
+constexpr u32 kButtonMasks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400, 0x0200, 0x0100,
+                                  0x0080, 0x0040, 0x0020, 0x0010, 0x0008, 0x0004, 0x0001, 0x0002};
+
+}  // namespace
+
+void install_button_masks() { std::copy(kButtonMasks, kButtonMasks + 16, g_button_masks); }
+
+u32 set_exe_directory() {
+    // The program's folder comes from the executable's own path (the
+    // original cut the command line at its last backslash).
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    std::string dir(buf);
+    std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+    if (dir.empty()) dir = "/";
+    return chdir(dir.c_str()) == 0 ? 1 : 0;
+}
+
+bool full_screen_value(const char* value) {
+    std::string v(value);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return v.find("true") != std::string::npos;
+}
+
+u32 pc_init_callback() {
+    set_exe_directory();
+    core_ini_path_init(nullptr);
+    frame_pacing_select_preset(3);
+    char value[64];
+    host::profile_get_string("Window", "Full", "true", value, sizeof value, "Test.ini");
+    g_full_screen_choice = full_screen_value(value) ? 1 : 0;
+    g_app_settings.language = 1;  // English message boxes
+    load_input_config(1);
+    if (g_input_config.large_screen()) {
+        g_screen_width = 640;
+        g_screen_height = 480;
+    } else {
+        g_screen_width = 320;
+        g_screen_height = 240;
+    }
+    g_app_settings.class_name = "VANTERROW FOR PC";
+    g_app_settings.version_text = "Ver 1.00";
+    return 1;
+}
+
+u32 pc_create_display_callback() {
+    u32 row = g_full_screen_choice ? (g_screen_width == 320 ? 10 : 11) : (g_screen_width == 320 ? 2 : 3);
+    if (!display_select_mode_row(row)) return 0;
+    install_button_masks();
+    g_quit_code = 1;
+    remap_virtual_buttons();
+    g_pad_keys = 0;
+    u8 started = display_device_start() ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        begin_scene();
+        clear_frame(0);
+        end_scene();
+        present_back_buffer_paced();
+    }
+    // The cooperative level's FPU-setup flag has nothing to keep here: SSE
+    // arithmetic already runs in single precision, round to nearest.
+    return started;
+}
+
+u32 pc_frame_callback() {
+    // The floating-point control-word load (single precision, round to
+    // nearest, exceptions masked) is a no-op: SSE already computes that way.
+    begin_scene();
+    clear_frame(1);
+    switch (g_frame_state) {
+    case 0:
+        game_init();
+        g_game_started = 1;
+        g_overlay_and_pacing = 0;
+        g_frame_state = 1;
+        break;
+    case 1:
+        if (uv_calibration_step()) {
+            g_overlay_and_pacing = 1;
+            g_frame_state = 2;
+        }
+        break;
+    default:
+        game_frame();
+        run_vblank_callback();
+        break;
+    }
+    bgm_command_run();
+    if (g_overlay_and_pacing) {
+        draw_fps_overlay();
+        end_scene();
+        if (g_frame_state != 1) {
+            present_back_buffer_paced();
+        } else {
+            display_update_frame(kUpdateNoVsync);
+        }
+    } else {
+        end_scene();
+        if (g_frame_state != 1) {
+            present_back_buffer();
+        } else {
+            display_update_frame(kUpdateNoVsync);
+        }
+    }
+    return 0;
+}
+
+u32 pc_exit_callback() {
+    u32 result = 0;
+    if (g_game_started) result = u32(game_exit());
+    bgm_command_push(kBgmStop, 0);
+    bgm_command_run();
+    display_device_release();
+    return result;
+}
+
+u32 pc_message_hook(host::WindowHandle, u32 message, u32 wparam, i64) {
+    if (message == host::WM_SIZE) {
+        if (wparam == host::SIZE_MINIMIZED) {
+            bgm_minimise();
+        } else if (wparam == host::SIZE_RESTORED) {
+            bgm_restore();
+        }
+    } else if (message == host::WM_KEYDOWN || message == host::WM_KEYUP) {
+        u16 bit = wparam == host::VK_RETURN ? 0x0800 : wparam == host::VK_SHIFT ? 0x0100 : 0;
+        if (message == host::WM_KEYDOWN) {
+            g_pad_keys = u16(g_pad_keys | bit);
+        } else {
+            g_pad_keys = u16(g_pad_keys & ~bit);
+        }
+    }
+    return 0;
+}
+
+void set_game_frame_rate(u32 rate) { frame_pacing_set_rate(rate); }

@@ -1,8 +1,64 @@
 // The five game callbacks of the application frame, the music command queue
 // and the frame-rate setter.
+//
+// The frame callback is the game's heartbeat: game start-up on its first
+// call, then the texture-coordinate calibration until it reports done, then
+// one game frame per call. It never returns the quit code: the game runs
+// until its window is closed.
 #pragma once
+#include "host/ptr32.h"
 #include "host/types.h"
+#include "host/window.h"
 
 // START and SELECT held by the Enter and Shift keys (merged into player 1's
 // pad word by the pad reading).
 extern u16 g_pad_keys;
+
+// Frame-callback state: 0 before start-up, 1 calibrating, 2 game frames.
+extern u32 g_frame_state;
+extern u32 g_game_started;
+// 0 until the calibration is done: frames are presented without pacing and
+// without the overlay.
+extern u8 g_overlay_and_pacing;
+extern u8 g_full_screen_choice;
+extern u32 g_screen_width;
+extern u32 g_screen_height;
+
+// A music request: the command and its argument at the same index.
+// Commands: 0 set volume (attenuation 0..10000), 1 play (the address of a
+// stream record {u32 track word: track in the top byte, u32 loop flag}),
+// 2 stop, 3 pause, 4 resume.
+inline constexpr u32 kBgmQueueSize = 16;
+struct BgmCommandQueue {
+    u32 command[kBgmQueueSize];
+    u32 argument[kBgmQueueSize];
+    i32 count;
+};
+extern BgmCommandQueue g_bgm_queue;
+extern i32 g_bgm_volume;        // hundredths of a decibel, 0 = full
+extern u32 g_bgm_loop;          // the loop word of the last track started
+extern u8 g_bgm_minimised;      // minimising paused the music
+
+inline constexpr u32 kBgmSetVolume = 0, kBgmPlay = 1, kBgmStop = 2, kBgmPause = 3, kBgmResume = 4;
+
+u32 pc_init_callback();
+u32 pc_create_display_callback();
+u32 pc_frame_callback();
+u32 pc_exit_callback();
+u32 pc_message_hook(host::WindowHandle window, u32 message, u32 wparam, i64 lparam);
+
+// Makes the program's own folder the current folder; 1 on success.
+u32 set_exe_directory();
+// True when a "Test.ini" `Full` value selects full screen: its lower-cased
+// text contains "true".
+bool full_screen_value(const char* value);
+// Fills the button-mask table of the pad reading (the input bit of each
+// console button); the create-display callback does it.
+void install_button_masks();
+void bgm_command_push(u32 command, u32 argument);
+void bgm_command_run();
+void set_game_frame_rate(u32 rate);
+// Minimising pauses the music and scales the held sound-effect voices to
+// silence; restoring resumes what minimising paused.
+void bgm_minimise();
+void bgm_restore();

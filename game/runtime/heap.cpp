@@ -2,12 +2,11 @@
 
 #include <cassert>
 #include <cstring>
+#include "game/render/group_draw.h"
 #include "host/arena.h"
 #include "pending/enemies.h"
-#include "pending/platform.h"
-#include "platform/heap_listed.h"
 #include "pending/play.h"
-#include "game/render/group_draw.h"
+#include "platform/heap_listed.h"
 
 namespace {
 

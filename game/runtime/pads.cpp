@@ -7,6 +7,8 @@
 #include "pending/frontend.h"
 #include "pending/platform.h"
 #include "platform/card/memcard.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/pad_words.h"
 #include "platform/service_stubs.h"
 
 PadState g_pad_state[2];

@@ -1,9 +1,9 @@
 #include "platform/app/app_frame.h"
 
+#include "game/runtime/callbacks.h"
 #include "host/clock.h"
 #include "host/instance_lock.h"
 #include "pending/platform.h"
-#include "pending/runtime.h"
 #include "platform/app/core_settings.h"
 #include "platform/app/crash_log.h"
 #include "platform/audio/stream.h"

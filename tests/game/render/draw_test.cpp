@@ -4,7 +4,7 @@
 
 #include "game/render/fog.h"
 #include "game/render/model_draw.h"
-#include "pending/runtime.h"
+#include "game/runtime/display.h"
 #include "tests/game/render/render_fixture.h"
 #include "tools/model_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include "game/render/fog.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "pending/runtime.h"
+#include "game/runtime/display.h"
 
 namespace {
 

@@ -6,28 +6,8 @@
 #include "game/runtime/random.h"
 #include "host/arena.h"
 #include "pending/enemies.h"
-#include "pending/platform.h"
-#include "game/render/group_draw.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-
-// Recording fakes of the neighbours (the placeholders are weak).
-namespace {
-int g_listed_fail_at = -1;  // the n-th allocation from now fails
-std::vector<void*> g_listed_freed;
-}  // namespace
-
-void* heap_alloc_listed(u32 size) {
-    if (g_listed_fail_at == 0) {
-        g_listed_fail_at = -1;
-        return nullptr;
-    }
-    if (g_listed_fail_at > 0) --g_listed_fail_at;
-    return host::arena_alloc(size ? size : 1);
-}
-void heap_free_listed(void* block) {
-    g_listed_freed.push_back(block);
-    host::arena_free(block);
-}
+#include "platform/heap_listed.h"
 
 namespace {
 
@@ -96,15 +76,12 @@ TEST(Heap, ObjectFinishStoresTheEndState) {
 }
 
 TEST(Allocator, WordsAndMorphBuffers) {
-    g_listed_freed.clear();
     EXPECT_EQ(mem_alloc_words(0x40000000u), nullptr);  // n * 4 would wrap
     ShortVector* a = nullptr;
     ShortVector* b = nullptr;
-    g_listed_fail_at = 1;  // the second allocation fails: the first is freed
-    EXPECT_EQ(morph_buffers_alloc(&a, 4, &b, 2), 1);
-    EXPECT_EQ(g_listed_freed.size(), 1u);
-    EXPECT_EQ(a, nullptr);
     ASSERT_EQ(morph_buffers_alloc(&a, 4, &b, 2), 0);
+    EXPECT_EQ(g_heap_list->block, b);  // listed, newest first
+    HeapListNode* before = g_heap_list->next->next;
     // morph_apply blends from vector `start` on: out = base + delta.
     ShortVector base[4] = {{1, 1, 1, 0}, {10, 20, 30, 0}, {11, 21, 31, 0}, {12, 22, 32, 0}};
     ShortVector deltas[3] = {{1, -1, 2, 0}, {4, 4, 4, 0}, {-8, 0, 8, 0}};
@@ -119,7 +96,7 @@ TEST(Allocator, WordsAndMorphBuffers) {
     morph_buffers_free(&a, &b);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(g_listed_freed.size(), 3u);
+    EXPECT_EQ(g_heap_list, before);
 }
 
 TEST(Scratch, BumpsByWholeWords) {

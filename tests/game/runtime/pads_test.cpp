@@ -1,41 +1,70 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/runtime/callbacks.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "pending/frontend.h"
-#include "pending/platform.h"
-
-// Scripted pad words (the placeholder is weak).
-namespace {
-u32 g_word = 0;
-}
-u32 read_pads() { return g_word; }
+#include "host/input.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/pad_words.h"
+#include "tests/support/temp_cwd.h"
+#include "tools/config_sgs.h"
 
 namespace {
+
+namespace scan = host::scan;
+
+// The keys of the default layout that give each pad bit.
+struct KeyOf {
+    u32 bit;
+    u8 key;
+};
+constexpr KeyOf kKeys[] = {
+    {padbit::Cross, scan::Z},    {padbit::Circle, scan::X},  {padbit::Square, scan::S},
+    {padbit::Triangle, scan::Y}, {padbit::L1, scan::H},      {padbit::R1, scan::L},
+    {padbit::Start, scan::Return}, {padbit::Up, scan::Up},  {padbit::Down, scan::Down},
+    {padbit::Left, scan::Left},  {padbit::Right, scan::Right},
+    {u32(padbit::Cross) << 16, scan::Numpad0},
+};
 
 class Pads : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_settings;
-        g_word = 0;
+        const u32 masks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400, 0x0200, 0x0100,
+                               0x0080, 0x0040, 0x0020, 0x0010, 0x0008, 0x0004, 0x0001, 0x0002};
+        std::copy(masks, masks + 16, g_button_masks);
+        remap_virtual_buttons();
+        load_input_config(1);
         g_pad_keys = 0;
         g_phase = 0;
         g_stage_running = 0;
         g_soft_reset = 0;
         pad_system_init();
+        input_init(1, 1);
         // Defaults: square -> 0x10, cross -> 0x20, circle -> 0x40.
         for (u8& k : g_settings.key_config) k = 32;
         g_settings.key_config[7] = 19;
         g_settings.key_config[6] = 17;
         g_settings.key_config[5] = 15;
     }
-    void TearDown() override { g_settings = saved_; }
+    void TearDown() override {
+        vibration_release();
+        g_settings = saved_;
+        g_phase = 0;
+    }
+    // Holds the keys of a pad word (SELECT through the Shift key's bit).
+    void hold(u32 word) {
+        in.release_all_keys();
+        for (const KeyOf& k : kKeys) in.set_key(k.key, (word & k.bit) != 0);
+        g_pad_keys = u16(word & padbit::Select);
+    }
     // One game frame's worth of pad work: two blank callbacks, one update.
     void frame(u32 word) {
-        g_word = word;
+        hold(word);
         pad_read();
         pad_read();
         pad_update();
@@ -43,12 +72,14 @@ protected:
     // The order of the game frame: the update sees the word read by the
     // previous frame's two blank callbacks.
     void game_frame_pads(u32 word) {
-        g_word = word;
+        hold(word);
         pad_update();
         pad_read();
         pad_read();
     }
     SettingsBlock saved_;
+    host::ScriptedInput in;
+    test_support::TempCwd dir;
 };
 
 TEST_F(Pads, ActionsFromKeyConfiguration) {
@@ -61,12 +92,11 @@ TEST_F(Pads, ActionsFromKeyConfiguration) {
         {15, padbit::Circle, 5, 0x40},
         {19, padbit::Square, 7, 0x10},
         {17, padbit::Cross, 6, 0x20},
-        {16, padbit::L2, 0, 0x00},   // 1 << 16 >> 16 = 1 is bit 0: action up
+        {18, padbit::L1, 2, 0x01},   // 4 << 16 >> 18 = 1: the up action bit
         {32, padbit::Circle, 5, 0x00},
         {0, padbit::Circle, 5, 0x00},   // bit 21: unassigned
         {40, padbit::Circle, 5, 0x00},  // taken mod 32: 8 -> bit 13
     };
-    cases[3].action = 0x01;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.config));
         g_settings.key_config[c.bit] = c.config;
@@ -98,8 +128,10 @@ TEST_F(Pads, EdgesDirectionsAndStart) {
 }
 
 TEST_F(Pads, EnterAndShiftAreStartAndSelect) {
-    g_pad_keys = padbit::Start;
     frame(padbit::Cross);
+    g_pad_keys = padbit::Start;
+    pad_read();
+    pad_update();
     EXPECT_EQ(g_pad_state[0].buttons, padbit::Cross | padbit::Start);
 }
 
@@ -179,6 +211,36 @@ TEST_F(Pads, VibrationRequests) {
     EXPECT_EQ(vibration_magnitude(1, 200), 10000u);
     EXPECT_EQ(vibration_magnitude(0, 5), 196u);
     EXPECT_EQ(vibration_magnitude(1, 0), 5019u);
+}
+
+// Player 1 on joystick slot 0: the sine effect follows the motor bytes.
+TEST_F(Pads, VibrationDrivesTheSineEffect) {
+    tools::ConfigSgs cfg = tools::ConfigSgs::defaults();
+    cfg.selectors[0] = 1;
+    ASSERT_TRUE(cfg.write(dir.file("config.sgs")));
+    load_input_config(1);
+    u64 stick = in.plug({});
+    input_init(1, 1);
+    vibration_init();
+    ASSERT_FALSE(in.effect_log().empty());
+    EXPECT_EQ(in.effect_log()[0].kind, host::ScriptedInput::EffectEvent::Create);
+    EXPECT_EQ(in.effect_log()[0].params.period_us, 62500u);
+    g_settings.vibration = 2;
+    g_phase = -1;
+    auto vibrate = [&](bool small, u8 big) {
+        pad_update();
+        if (small) pad_motor_small_on();
+        if (big) pad_motor_big_set(big);
+        pad_vibration_latch();
+        pad_read();
+        pad_read();
+    };
+    vibrate(true, 200);
+    vibrate(true, 200);
+    EXPECT_EQ(in.playing_magnitude(stick), 10000u);
+    vibrate(false, 0);
+    vibrate(false, 0);
+    EXPECT_EQ(in.playing_magnitude(stick), 0u);
 }
 
 TEST_F(Pads, CardRequestsCompleteAtOnce) {

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
+#include "game/runtime/callbacks.h"
+#include "game/runtime/display.h"
+#include "game/runtime/pads.h"
+#include "game/runtime/random.h"
+#include "game/runtime/task.h"
+#include "host/arena.h"
+#include "tests/support/frame_runner.h"
+
+namespace {
+
+// A stand-in for the root flow: draws a random number of tiles into the
+// scene, one HUD tile, more tiles while cross is held, and now and then
+// starts a short-lived function task that draws into the screen layer.
+struct DemoPackets {
+    PacketTile scene[2][32];
+    PacketTile hud[2];
+    PacketTile overlay[2];
+};
+DemoPackets* g_demo = nullptr;
+
+void overlay_task(void*, u32) {
+    for (int i = 0; i < 5; ++i) {
+        PacketTile* t = init_tile_packet(&g_demo->overlay[g_packet_buffer_index]);
+        t->r = 200;
+        ot_add_packet(&g_screen_ot[2], t);
+        task_wait(1);
+    }
+    task_kill(kTaskSelSelf);
+    task_wait(100);
+}
+
+void demo_flow(void*, u32) {
+    for (;;) {
+        u32 pb = g_packet_buffer_index;
+        u32 count = 1 + (u32(library_rand()) & 7) + ((g_pad_state[0].buttons & padbit::Cross) ? 8 : 0);
+        for (u32 i = 0; i < count; ++i) {
+            PacketTile* t = init_tile_packet(&g_demo->scene[pb][i]);
+            t->r = u8(rand_next());
+            t->xy = {i16(library_rand() & 255), i16(i)};
+            ot_add_packet(&g_current_ot[rand_next() & 4095], t);
+        }
+        PacketTile* h = init_tile_packet(&g_demo->hud[g_ot_buffer_index]);
+        h->g = u8(g_frame_counter);
+        ot_add_packet(&g_front_ot[3], h);
+        if ((g_random_value & 63) == 0) task_create(-21, fn_addr32(&overlay_task), 0);
+        task_wait(1);
+    }
+}
+
+class FrameRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_demo = static_cast<DemoPackets*>(host::arena_alloc(sizeof(DemoPackets)));
+        saved_ = g_task_table[1];
+        g_task_table[1].entry = demo_flow;
+    }
+    void TearDown() override {
+        g_task_table[1] = saved_;
+        host::arena_free(g_demo);
+    }
+    // 600 frames with cross held in two stretches.
+    std::vector<test_support::FrameRecord> play() {
+        test_support::FrameRunner runner;
+        runner.run(600, [&](u32 f) {
+            runner.input().set_key(host::scan::Z, (f >= 100 && f < 160) || (f >= 400 && f < 410));
+        });
+        return runner.frames();
+    }
+    TaskTableEntry saved_;
+};
+
+TEST_F(FrameRunnerTest, SixHundredFramesAreDeterministic) {
+    auto a = play();
+    auto b = play();
+    ASSERT_EQ(a.size(), 600u);
+    ASSERT_EQ(b.size(), 600u);
+    for (u32 i = 0; i < 600; ++i) {
+        ASSERT_EQ(a[i].hash, b[i].hash) << "frame " << i;
+    }
+    // The runs did something: frames differ from each other, the pads
+    // arrived, and the scene, HUD and overlay layers were drawn in order.
+    EXPECT_EQ(a[0].frame, 1u);
+    EXPECT_EQ(a[599].frame, 600u);
+    EXPECT_NE(a[10].hash, a[11].hash);
+    EXPECT_EQ(a[50].pad_buttons, 0);
+    EXPECT_EQ(a[120].pad_buttons, padbit::Cross);
+    EXPECT_GT(a[120].drawn.size(), 9u);
+    bool overlay_seen = false;
+    for (const auto& f : a) {
+        for (const auto& d : f.drawn) overlay_seen |= from32<PacketTile>(d.address)->r == 200;
+    }
+    EXPECT_TRUE(overlay_seen);
+}
+
+TEST_F(FrameRunnerTest, CountersAndBlanks) {
+    test_support::FrameRunner runner;
+    runner.run(7);
+    EXPECT_EQ(g_frame_counter, 7u);
+    EXPECT_EQ(g_frame_parity, 1u);
+    EXPECT_EQ(g_frame_mod3, 1u);
+    EXPECT_EQ(g_frame_mod4, 3u);
+    EXPECT_EQ(g_refresh_phase, 3);
+    EXPECT_EQ(g_frame_state, 2u);
+}
+
+}  // namespace
