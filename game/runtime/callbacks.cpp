@@ -56,13 +56,17 @@ bool full_screen_value(const char* value) {
     return v.find("true") != std::string::npos;
 }
 
+u8 read_test_ini_full_screen() {
+    char value[64];
+    host::profile_get_string("Window", "Full", "true", value, sizeof value, "Test.ini");
+    return full_screen_value(value) ? 1 : 0;
+}
+
 u32 pc_init_callback() {
     set_exe_directory();
     core_ini_path_init(nullptr);
     frame_pacing_select_preset(3);
-    char value[64];
-    host::profile_get_string("Window", "Full", "true", value, sizeof value, "Test.ini");
-    g_full_screen_choice = full_screen_value(value) ? 1 : 0;
+    g_full_screen_choice = read_test_ini_full_screen();
     g_app_settings.language = 1;  // English message boxes
     load_input_config(1);
     if (g_input_config.large_screen()) {

@@ -52,6 +52,9 @@ u32 set_exe_directory();
 // True when a "Test.ini" `Full` value selects full screen: its lower-cased
 // text contains "true".
 bool full_screen_value(const char* value);
+// "Test.ini" of the current folder, section Window, key Full (default
+// "true"): 1 for full screen.
+u8 read_test_ini_full_screen();
 // Fills the button-mask table of the pad reading (the input bit of each
 // console button); the create-display callback does it.
 void install_button_masks();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 #include "game/runtime/callbacks.h"
 #include "host/ptr32.h"
 #include "pending/platform.h"
 #include "pending/runtime.h"
+#include "tests/support/temp_cwd.h"
 
 // Recording fakes of the sound services (the placeholders are weak).
 namespace {
@@ -105,6 +107,25 @@ TEST_F(Callbacks, EnterAndShiftHoldStartAndSelect) {
     pc_message_hook(0, host::WM_KEYDOWN, host::VK_ESCAPE, 0);
     EXPECT_EQ(g_pad_keys, 0x0100);
     g_pad_keys = 0;
+}
+
+TEST(TestIni, FileCases) {
+    test_support::TempCwd dir;
+    EXPECT_EQ(read_test_ini_full_screen(), 1);  // no file: the default "true"
+    struct Case {
+        const char* text;
+        u8 full;
+    } cases[] = {
+        {"[Window]\nFull=TRUE\n", 1},
+        {"[Window]\nFull=not true at all\n", 1},
+        {"[Window]\nFull=\n", 0},
+        {"[Window]\nFull=false\n", 0},
+        {"[Other]\nFull=false\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.file("Test.ini")) << c.text;
+        EXPECT_EQ(read_test_ini_full_screen(), c.full) << c.text;
+    }
 }
 
 TEST(TestIni, FullValues) {

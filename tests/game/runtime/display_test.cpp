@@ -5,6 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
 #include "game/runtime/random.h"
+#include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "pending/frontend.h"
@@ -193,6 +194,35 @@ TEST_F(Display, BufferGeometryAndAdjust) {
     display_set_buffer(320, 240, 0);
     EXPECT_EQ(g_display_envs[0].screen[0], -10);
     EXPECT_EQ(g_display_envs[0].display.y, 240);
+}
+
+void switch_body(void*, u32) {
+    display_switch(512, 240);
+    task_kill(kTaskSelSelf);
+    task_wait(1);
+}
+
+// 320 to 512 wide: each buffer's displayed half is cleared once, over two
+// frames.
+TEST_F(Display, WidthSwitchClearsEachHalfOnce) {
+    task_system_init();
+    g_clear_colour[0] = 255;
+    g_clear_colour[1] = g_clear_colour[2] = 0;
+    g_vram[0 * kVramWidth + 500] = 0;
+    g_vram[240 * kVramWidth + 500] = 0;
+    ASSERT_NE(task_create(-21, fn_addr32(&switch_body), 0), nullptr);
+    int frames = 0;
+    for (; frames < 5 && g_task_active[0]; ++frames) {
+        swap_frame_buffers();
+        task_run_all();
+        task_tidy();
+    }
+    EXPECT_EQ(frames, 3);  // two waits, then the kill is tidied
+    EXPECT_EQ(g_vram[0 * kVramWidth + 500], 0x7C00);
+    EXPECT_EQ(g_vram[240 * kVramWidth + 500], 0x7C00);
+    EXPECT_EQ(g_draw_envs[0].clip.w, 512);
+    EXPECT_EQ(g_draw_envs[1].clip.w, 512);
+    g_clear_colour[0] = 0;
 }
 
 TEST(DisplayHelpers, DrawModeWordsAndSeed) {

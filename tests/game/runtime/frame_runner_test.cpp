@@ -8,6 +8,7 @@
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
+#include "host/window.h"
 #include "tests/support/frame_runner.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct DemoPackets {
     PacketTile overlay[2];
 };
 DemoPackets* g_demo = nullptr;
+int g_flow_starts = 0;
 
 void overlay_task(void*, u32) {
     for (int i = 0; i < 5; ++i) {
@@ -34,6 +36,7 @@ void overlay_task(void*, u32) {
 }
 
 void demo_flow(void*, u32) {
+    ++g_flow_starts;
     for (;;) {
         u32 pb = g_packet_buffer_index;
         u32 count = 1 + (u32(library_rand()) & 7) + ((g_pad_state[0].buttons & padbit::Cross) ? 8 : 0);
@@ -94,6 +97,24 @@ TEST_F(FrameRunnerTest, SixHundredFramesAreDeterministic) {
         for (const auto& d : f.drawn) overlay_seen |= from32<PacketTile>(d.address)->r == 200;
     }
     EXPECT_TRUE(overlay_seen);
+}
+
+// START (Enter) and SELECT (Shift) held for a second: the game frame resets
+// everything and starts the root flow again.
+TEST_F(FrameRunnerTest, SoftResetRestartsTheRootFlow) {
+    test_support::FrameRunner runner;
+    g_flow_starts = 0;
+    runner.run(120, [&](u32 f) {
+        runner.input().set_key(host::scan::Return, f >= 10 && f < 80);
+        if (f == 10) pc_message_hook(0, host::WM_KEYDOWN, host::VK_SHIFT, 0);
+        if (f == 80) pc_message_hook(0, host::WM_KEYUP, host::VK_SHIFT, 0);
+    });
+    EXPECT_EQ(g_flow_starts, 2);
+    const auto& fr = runner.frames();
+    int restarts = 0;
+    for (u32 i = 1; i < fr.size(); ++i) restarts += fr[i].frame < fr[i - 1].frame ? 1 : 0;
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(g_soft_reset, 0);
 }
 
 TEST_F(FrameRunnerTest, CountersAndBlanks) {
