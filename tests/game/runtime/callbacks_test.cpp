@@ -1,42 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "game/runtime/callbacks.h"
 #include "host/ptr32.h"
-#include "pending/platform.h"
+#include "host/run_options.h"
+#include "host/sound.h"
+#include "platform/audio/voices.h"
+#include "tools/wav_writer.h"
 #include "pending/runtime.h"
 #include "tests/support/temp_cwd.h"
 
-// Recording fakes of the sound services (the placeholders are weak).
+// Recording fakes of the sound-effect driver (the placeholders are weak).
 namespace {
 std::vector<std::string> g_calls;
-bool g_music_playing = false;
-void note(const std::string& s) { g_calls.push_back(s); }
 }  // namespace
-
-u32 voice_is_playing(u32) { return g_music_playing ? 1 : 0; }
-u32 voice_play(u32 v, u32 loop) { note("play " + std::to_string(v) + " loop " + std::to_string(loop)); return 1; }
-u32 voice_pause(u32 v) { note("pause " + std::to_string(v)); return 1; }
-u32 voice_stop(u32 v) { note("stop " + std::to_string(v)); return 1; }
-u32 voice_set_volume(u32 v, i32 vol) { note("volume " + std::to_string(v) + " " + std::to_string(vol)); return 1; }
-u32 voice_unload_range(u32 a, u32 b, u32 m) {
-    note("unload " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(m));
-    return 1;
-}
-u32 load_wav_voice(u32 v, const char* name, u32 flags, u32 ms) {
-    note("load " + std::to_string(v) + " " + (name ? name : "?") + " " + std::to_string(flags) + " " +
-         std::to_string(ms));
-    return 1;
-}
-void se_pause_voices(i32 scale) { note("se pause " + std::to_string(scale)); }
-void se_resume_voices() { note("se resume"); }
+void se_pause_voices(i32 scale) { g_calls.push_back("se pause " + std::to_string(scale)); }
+void se_resume_voices() { g_calls.push_back("se resume"); }
 
 namespace {
 
 using V = std::vector<std::string>;
 
+// The music queue against the real voices, with a headless sound device
+// and a track file in a temporary folder.
 class Callbacks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,40 +35,77 @@ protected:
         g_bgm_volume = 0;
         g_bgm_loop = 0;
         g_bgm_minimised = 0;
-        g_music_playing = false;
+        host::reset_sound_test_controls();
+        host::RunOptions o = host::run_options();
+        o.headless = true;
+        host::set_run_options(o);
+        ASSERT_EQ(sound_system_init(1, 128, 16000, 1, 16), 1);
+        std::filesystem::create_directory(dir.file("bgm"));
+        std::vector<i16> samples(16000, 1000);
+        ASSERT_TRUE(tools::WavBuilder().fmt(1, 1, 16000, 16).data(to_bytes(samples)).write(dir.file("bgm/no08stage1.wav")));
         saved_ = g_bgm_files[7];
         g_bgm_files[7] = "bgm\\no08stage1.wav";
     }
-    void TearDown() override { g_bgm_files[7] = saved_; }
+    void TearDown() override {
+        g_bgm_files[7] = saved_;
+        sound_system_shutdown();
+        host::reset_sound_test_controls();
+    }
+    static std::vector<u8> to_bytes(const std::vector<i16>& v) {
+        std::vector<u8> b(v.size() * 2);
+        std::memcpy(b.data(), v.data(), b.size());
+        return b;
+    }
+    static i32 music_volume() {
+        i32 v = 1;
+        g_sound_voices[0].buffer->get_volume(&v);
+        return v;
+    }
+    void play_track(u32 loop) {
+        record_[0] = 7u << 24;
+        record_[1] = loop;
+        bgm_command_push(kBgmPlay, addr32(record_));
+    }
+    test_support::TempCwd dir;
     const char* saved_;
+    static u32 record_[2];
 };
+u32 Callbacks::record_[2];
 
 TEST_F(Callbacks, SeventeenthRequestDropped) {
-    for (int i = 0; i < 17; ++i) bgm_command_push(kBgmPause, 0);
+    for (int i = 0; i < 16; ++i) bgm_command_push(kBgmStop, 0);
+    play_track(1);  // the seventeenth
     EXPECT_EQ(g_bgm_queue.count, 16);
     bgm_command_run();
-    EXPECT_EQ(g_calls.size(), 16u);
     EXPECT_EQ(g_bgm_queue.count, 0);
-    g_calls.clear();
-    bgm_command_run();  // an empty queue runs nothing
+    EXPECT_EQ(voice_is_playing(0), 0);
     bgm_command_push(9, 0);  // unknown commands are skipped
     bgm_command_run();
-    EXPECT_EQ(g_calls, V{});
+    EXPECT_EQ(g_bgm_queue.count, 0);
 }
 
 TEST_F(Callbacks, VolumeThenPlayInOneFrame) {
-    static u32 record[2] = {7u << 24, 1};
     bgm_command_push(kBgmSetVolume, 2500);
-    bgm_command_push(kBgmPlay, addr32(record));
+    play_track(1);
     bgm_command_run();
-    EXPECT_EQ(g_calls, (V{"volume 0 -2500", "stop 0", "unload 0 0 0", "load 0 bgm\\no08stage1.wav 1 2000",
-                          "volume 0 -2500", "play 0 loop 1"}));
-    g_calls.clear();
+    ASSERT_EQ(voice_is_playing(0), 1);
+    EXPECT_EQ(music_volume(), -2500);
+    EXPECT_NE(g_sound_voices[0].flags.load() & kVoiceStreamed, 0u);
+    EXPECT_NE(g_sound_voices[0].flags.load() & kVoiceLoop, 0u);
     bgm_command_push(kBgmPause, 0);
+    bgm_command_run();
+    EXPECT_EQ(voice_is_playing(0), 0);
     bgm_command_push(kBgmResume, 0);
+    bgm_command_run();
+    EXPECT_EQ(voice_is_playing(0), 1);
+    // A new track keeps the remembered volume.
+    play_track(0);
+    bgm_command_run();
+    EXPECT_EQ(music_volume(), -2500);
+    EXPECT_EQ(g_sound_voices[0].flags.load() & kVoiceLoop, 0u);
     bgm_command_push(kBgmStop, 0);
     bgm_command_run();
-    EXPECT_EQ(g_calls, (V{"pause 0", "play 0 loop 1", "stop 0"}));
+    EXPECT_EQ(voice_is_playing(0), 0);
 }
 
 TEST_F(Callbacks, MinimiseAndRestore) {
@@ -86,12 +113,15 @@ TEST_F(Callbacks, MinimiseAndRestore) {
     pc_message_hook(0, host::WM_SIZE, host::SIZE_MINIMIZED, 0);
     pc_message_hook(0, host::WM_SIZE, host::SIZE_RESTORED, 0);
     EXPECT_EQ(g_calls, V{});
-    g_music_playing = true;
-    g_bgm_loop = 1;
+    EXPECT_EQ(voice_is_playing(0), 0);
+    play_track(1);
+    bgm_command_run();
     pc_message_hook(0, host::WM_SIZE, host::SIZE_MINIMIZED, 0);
+    EXPECT_EQ(voice_is_playing(0), 0);
     pc_message_hook(0, host::WM_SIZE, host::SIZE_RESTORED, 0);
+    EXPECT_EQ(voice_is_playing(0), 1);
     pc_message_hook(0, host::WM_SIZE, host::SIZE_RESTORED, 0);  // once only
-    EXPECT_EQ(g_calls, (V{"pause 0", "se pause 0", "play 0 loop 1", "se resume"}));
+    EXPECT_EQ(g_calls, (V{"se pause 0", "se resume"}));
 }
 
 TEST_F(Callbacks, EnterAndShiftHoldStartAndSelect) {
