@@ -1,0 +1,12 @@
+// Uploads of one console image into video memory.
+#pragma once
+#include "host/types.h"
+
+// Reads one image from the size bytes at `image` and uploads its pixel
+// rectangle and, when it has one, its colour table (keeping the texture
+// cache). 1 when an image was read, 0 at the end of the data or on damaged
+// data (image_reader_status() tells which).
+i32 tim_load(const void* image, u32 size);
+// The same, but a rectangle placed at row 512 or below is skipped (the
+// texture packs use it).
+i32 tim_load_alt(const void* image, u32 size);
