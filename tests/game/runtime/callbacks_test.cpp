@@ -170,3 +170,14 @@ TEST(TestIni, FullValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExeDirectory, BecomesTheCurrentFolder) {
+    test_support::TempCwd restore;  // puts the old folder back afterwards
+    ASSERT_EQ(set_exe_directory(), 1u);
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(std::filesystem::current_path().string(), exe.substr(0, exe.rfind('/')));
+}
+
+}  // namespace
