@@ -2,6 +2,7 @@
 // ASCII characters, drawn in 6 × 9 cells. Each row is five bits, the leftmost
 // pixel in bit 4. Other characters draw as '?'.
 #include "host/d3d.h"
+#include "host/debug_font.h"
 
 namespace host {
 namespace {
@@ -108,6 +109,11 @@ constexpr u8 kGlyphs[95][kGlyphH] = {
 
 }  // namespace
 
+const u8* debug_font_glyph(u8 c) {
+    if (c < 32 || c > 126) c = '?';
+    return kGlyphs[c - 32];
+}
+
 void font_draw_text(Surface& target, i32 x, i32 y, u32 rgb555, const char* text) {
     const i32 w = static_cast<i32>(target.width()), h = static_cast<i32>(target.height());
     i32 cx = x, cy = y;
@@ -118,8 +124,7 @@ void font_draw_text(Surface& target, i32 x, i32 y, u32 rgb555, const char* text)
             cy += kCellH;
             continue;
         }
-        if (c < 32 || c > 126) c = '?';
-        const u8* g = kGlyphs[c - 32];
+        const u8* g = debug_font_glyph(c);
         for (int row = 0; row < kGlyphH; ++row) {
             i32 py = cy + row;
             if (py < 0 || py >= h) continue;

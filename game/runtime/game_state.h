@@ -8,3 +8,5 @@ extern i16 g_phase;
 extern u8 g_stage_running;
 // Set by the pad reading when START is newly pressed during a stage.
 extern u8 g_pause_request;
+// Set by the attract screens: sound effects play outside a game.
+extern u8 g_se_in_attract;

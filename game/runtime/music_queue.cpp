@@ -2,7 +2,8 @@
 // streamed voice 0 through it, once a frame.
 #include "game/runtime/callbacks.h"
 
-#include "pending/runtime.h"
+#include "game/runtime/music.h"
+#include "game/runtime/sound_effects.h"
 #include "platform/audio/voices.h"
 #include "platform/audio/wav_load.h"
 

@@ -48,9 +48,6 @@ FrameRunner::FrameRunner()
     g_game_started = 0;
     g_pad_keys = 0;
     load_input_config(1);
-    // The display (the software device, headless) as the application frame
-    // asks for it; the button masks also when no display mode could be set.
-    pc_create_display_callback();
     install_button_masks();
     remap_virtual_buttons();
     pc_frame_callback();  // game start-up

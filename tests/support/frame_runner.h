@@ -3,8 +3,7 @@
 // the software device, and records what each frame's ordering-table chain
 // holds for the walk.
 //
-// Construction runs the create-display callback and game start-up (the
-// first call of the frame callback)
+// Construction runs game start-up (the first call of the frame callback)
 // inside a fresh temporary current folder, with both random generators as a
 // new process has them; the texture-coordinate calibration is taken as done,
 // so every run() frame is a game frame (the frame callback in its third

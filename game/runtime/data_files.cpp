@@ -1,0 +1,363 @@
+#include "game/runtime/data_files.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "Lib_VA2DA/Code/LibApi/tim_reader.h"
+#include "game/runtime/frame.h"
+#include "game/runtime/heap.h"
+#include "game/runtime/image_upload.h"
+#include "game/runtime/sound_effects.h"
+#include "game/runtime/task.h"
+#include "host/arena.h"
+#include "host/debug.h"
+#include "pending/frontend.h"
+#include "pending/runtime.h"
+#include "platform/file_io.h"
+
+Ptr32<u32> g_resource_cursor;
+u8 g_load_yield = 0;
+
+namespace {
+
+// The staging buffer and the resource area, one block of the low arena.
+struct DataArea {
+    u8* staging = nullptr;
+    u32* area = nullptr;
+    u32* area_end = nullptr;
+    Ptr32<u32> set_start;
+};
+
+DataArea& data_area() {
+    static DataArea d = [] {
+        DataArea a;
+        a.staging = static_cast<u8*>(host::arena_alloc(kStagingSize + kResourceAreaSize, 16));
+        assert(a.staging && "no room in the low arena for the resource area");
+        a.area = reinterpret_cast<u32*>(a.staging + kStagingSize);
+        a.area_end = a.area + kResourceAreaSize / 4;
+        a.set_start = a.area;
+        return a;
+    }();
+    return d;
+}
+
+char g_path[kPathBufferSize];
+u32 g_path_cursor = 0;
+
+bool in_area(const u32* p) { return p && p >= data_area().area && p < data_area().area_end; }
+
+// Upper-cases a-z only.
+void upper_case(char* s) {
+    for (; *s; ++s)
+        if (*s >= 'a' && *s <= 'z') *s = char(*s - 'a' + 'A');
+}
+
+struct UpperName {
+    char text[kPathBufferSize + 8];
+    explicit UpperName(const char* name) {
+        std::strncpy(text, name ? name : "", sizeof text - 1);
+        text[sizeof text - 1] = 0;
+        upper_case(text);
+    }
+};
+
+void print_at(i16 x, i16 y, const char* text) {
+    g_debug_text_x = x;
+    g_debug_text_y = y;
+    debug_text(text);
+}
+
+// The loader's error frame: the message and the path one line below it.
+void pc_file_error(const char* message) {
+    upper_case(g_path);
+    debug_text_set_colour(0);
+    print_at(-144, -80, message);
+    print_at(-144, -72, g_path);
+    host::debug_printf("%s %s\n", message, g_path);
+    display_error_frame();
+}
+
+void pc_file_name_overflow() { pc_file_error("PC-FILE NAME OVERFLOW"); }
+void pc_file_open_error() { pc_file_error("PC-FILE OPEN ERROR"); }
+void pc_file_read_error() { pc_file_error("PC-FILE READ ERROR"); }
+void pc_file_buffer_overflow() { pc_file_error("PC-FILE BUFFER OVERFLOW"); }
+
+void malloc_error(i32 id) {
+    UpperName name(g_resource_files[id].name.get());
+    print_at(-120, -80, "FILE MALLOC ERROR: ");
+    debug_text(name.text);
+    host::debug_printf("FILE MALLOC ERROR: %s\n", name.text);
+    display_error_frame();
+}
+
+void not_tim_error(i32 id) {
+    UpperName name(id >= 0 ? g_resource_files[id].name.get() : "");
+    char line[sizeof name.text + 8] = "FILE: ";
+    std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
+    print_at(-120, -80, kNotTimFormatMessage);
+    print_at(-120, -72, line);
+    host::debug_printf("%s %s\n", kNotTimFormatMessage, line);
+    display_error_frame();
+}
+
+void area_overflow_error(i32 id) {
+    UpperName name(g_resource_files[id].name.get());
+    debug_text_set_colour(0);
+    print_at(-144, -80, "RESOURCE AREA OVERFLOW");
+    print_at(-144, -72, name.text);
+    host::debug_printf("RESOURCE AREA OVERFLOW %s\n", name.text);
+    display_error_frame();
+}
+
+u32 words_of(u32 bytes) { return (bytes + 3) / 4; }
+
+// Copies `size` bytes of the staging buffer to dest and zeroes the rest of
+// the last word.
+void copy_staged(u32* dest, u32 size) {
+    std::memcpy(dest, pc_staging_buffer(), size);
+    if (size % 4) std::memset(reinterpret_cast<u8*>(dest) + size, 0, 4 - size % 4);
+}
+
+constexpr i32 kLoadFailed = -1;
+constexpr i32 kAreaFull = -2;
+
+// Reads a file for the resource area: its size in bytes, kLoadFailed when
+// it could not be read, kAreaFull when it would not fit between the cursor
+// and the area's end.
+i32 load_for_area(i32 id, const u32* cursor) {
+    pc_path_prefix_set(".");
+    i32 size = pc_file_load(g_resource_files[id].name.get());
+    if (size < 0) return kLoadFailed;
+    if (words_of(u32(size)) > u32(data_area().area_end - cursor)) {
+        area_overflow_error(id);
+        return kAreaFull;
+    }
+    return size;
+}
+
+// The file whose images are being uploaded, for the "NOT TIM FORMAT"
+// message; -1 when the caller did not say.
+i32 g_uploading_id = -1;
+
+// Loads a file into a new block: the block and the file's size, or null.
+u32* load_block(i32 id, u32* size_out) {
+    if (u32(id) >= kResourceFileCount) return nullptr;
+    ResourceFileEntry& entry = g_resource_files[id];
+    entry.data = nullptr;
+    pc_path_prefix_set(".");
+    const i32 size = pc_file_load(entry.name.get());
+    if (size < 0) return nullptr;
+    auto* block = static_cast<u32*>(mem_alloc_words(words_of(u32(size))));
+    if (!block) {
+        malloc_error(id);
+        return nullptr;
+    }
+    entry.data = block;
+    copy_staged(block, u32(size));
+    *size_out = u32(size);
+    return block;
+}
+
+// Words of a block {tag or first word, u32 n, n words} at p, with `left`
+// words up to the end of its file: 2 + n, or what is left when n runs past
+// the end.
+u32 kept_words(const u32* p, u32 left) {
+    if (left < 2 || p[1] > left - 2) return left;
+    return 2 + p[1];
+}
+
+// Squeezes a texture-bearing file that starts at `file` and holds `words`
+// words: image lists are uploaded and removed, kept blocks and loose words
+// stay. Returns where the next file goes: the "0000" word, or the end of
+// what was kept.
+u32* squeeze_textured(u32* file, u32 words) {
+    u32* p = file;
+    u32* end = file + words;
+    while (p < end) {
+        const u32 tag = *p;
+        if (tag == kTagEnd) return p;
+        if (tag == kTagImageList) {
+            u32* after = texture_image_list_upload(p, end);
+            std::memmove(p, after, (end - after) * sizeof(u32));
+            end -= after - p;
+        } else if (tag == kTagKeptBlock) {
+            p += kept_words(p, u32(end - p));
+        } else {
+            ++p;
+        }
+    }
+    return end;
+}
+
+}  // namespace
+
+u8* pc_staging_buffer() { return data_area().staging; }
+u32* resource_area_start() { return data_area().area; }
+u32* resource_area_end() { return data_area().area_end; }
+const char* pc_path_buffer() { return g_path; }
+
+void pc_path_prefix_set(const char* prefix) {
+    std::size_t len = std::strlen(prefix);
+    if (len == 0) {
+        g_path_cursor = 0;
+        g_path[0] = 0;
+        return;
+    }
+    if (len > kPathBufferSize - 2) len = kPathBufferSize - 2;
+    std::memcpy(g_path, prefix, len);
+    g_path[len] = '/';
+    g_path[len + 1] = 0;
+    g_path_cursor = u32(len + 1);
+}
+
+u32 pc_file_read_calls(u32 size) { return size <= kReadChunk ? 1 : (size - 1) / kReadChunk + 1; }
+
+i32 pc_file_load(const char* name) {
+    const std::size_t len = std::strlen(name);
+    if (g_path_cursor + len + 1 > kPathBufferSize) {
+        // Keep what fits, for the message; read nothing.
+        std::memcpy(g_path + g_path_cursor, name, kPathBufferSize - 1 - g_path_cursor);
+        g_path[kPathBufferSize - 1] = 0;
+        pc_file_name_overflow();
+        return -1;
+    }
+    std::memcpy(g_path + g_path_cursor, name, len + 1);
+
+    const FileHandle file = file_open(g_path, 0, 0);
+    if (file == kInvalidFileHandle) {
+        pc_file_open_error();
+        return -1;
+    }
+    const u32 size = file_seek(file, 0, 2);
+    if (size > kStagingSize) {  // also a failed size query (0xFFFFFFFF)
+        file_close(file);
+        pc_file_buffer_overflow();
+        return -1;
+    }
+    file_seek(file, 0, 0);
+    u8* buffer = pc_staging_buffer();
+    const u32 calls = pc_file_read_calls(size);
+    u32 done = 0;
+    for (u32 i = 0; i < calls; ++i) {
+        const u32 want = i + 1 < calls ? kReadChunk : size - done;
+        if (file_read(file, buffer + done, want) != want) {
+            file_close(file);
+            pc_file_read_error();
+            return -1;
+        }
+        done += want;
+    }
+    file_close(file);
+    return i32(size);
+}
+
+u32* resource_load(i32 id) {
+    u32 size = 0;
+    return load_block(id, &size);
+}
+
+u32* resource_load_to(i32 id, u32* dest) {
+    task_wait(1);
+    if (u32(id) >= kResourceFileCount) return dest;
+    ResourceFileEntry& entry = g_resource_files[id];
+    entry.data = nullptr;
+    pc_path_prefix_set(".");
+    const i32 size = pc_file_load(entry.name.get());
+    if (size < 0) return dest;
+    entry.data = dest;
+    copy_staged(dest, u32(size));
+    return dest + words_of(u32(size));
+}
+
+u32* resource_load_to_copy2(i32 id, u32* dest) { return resource_load_to(id, dest); }
+
+void resource_area_reset() {
+    DataArea& d = data_area();
+    d.set_start = d.area;
+    g_resource_cursor = d.area;
+    for (ResourceFileEntry& e : g_resource_files)
+        if (in_area(e.data.get())) e.data = nullptr;
+}
+
+void resource_set_load(const u16* list) {
+    // Everything of the previous set is overwritten from here on.
+    for (ResourceFileEntry& e : g_resource_files)
+        if (in_area(e.data.get())) e.data = nullptr;
+    u32* cursor = data_area().set_start;
+    for (; *list; ++list) {
+        u16 kind = *list & kSetKindMask;
+        u32 index = *list & kSetIndexMask;
+        if (kind == kSetVariant) {
+            kind = kSetTextured;
+            if (g_settings.option_flags & 0x10) ++index;
+        }
+        if (kind == kSetBank) {
+            if (index >= kSoundBankCount) continue;
+            const i32 id = g_sound_banks[index].file_id;
+            const i32 size = load_for_area(id, cursor);
+            if (size == kAreaFull) break;
+            if (size >= 0) {
+                copy_staged(cursor, u32(size));
+                g_resource_files[id].data = cursor;
+                // The kept header: 8 + 4 n bytes, n its second word, never
+                // more than the file brought.
+                cursor += kept_words(cursor, words_of(u32(size)));
+            }
+            se_bank_load_samples(i32(index));
+            continue;
+        }
+        if (kind != kSetTextured && kind != kSetWhole && kind != kSetWhole4) continue;
+        if (index >= kResourceFileCount) continue;
+        const i32 size = load_for_area(i32(index), cursor);
+        if (size == kAreaFull) break;  // refused: nothing is written past the area
+        if (size < 0) continue;
+        copy_staged(cursor, u32(size));
+        g_resource_files[index].data = cursor;
+        if (kind == kSetTextured) {
+            g_uploading_id = i32(index);
+            cursor = squeeze_textured(cursor, words_of(u32(size)));
+            g_uploading_id = -1;
+        } else {
+            cursor += words_of(u32(size));
+        }
+    }
+    g_resource_cursor = cursor;
+}
+
+u32* resource_entry(i32 id, i32 n) {
+    assert(u32(id) < kResourceFileCount);
+    u32* data = g_resource_files[id].data.get();
+    assert(data && "resource_entry on a file that is not loaded");
+    return data + 1 + n;
+}
+
+u32* texture_image_list_upload(u32* p, const u32* end) {
+    p += end - p >= 2 ? 2 : end - p;  // the tag and the skipped word
+    while (p < end) {
+        const u32 n = *p++;
+        if (n == 0) break;
+        const u32 words = n <= u32(end - p) ? n : u32(end - p);
+        if (!tim_load_alt(p, words * 4) && image_reader_status() == kImageDamaged) not_tim_error(g_uploading_id);
+        p += words;
+    }
+    if (g_load_yield) task_wait(1);
+    return p;
+}
+
+void texture_pack_load(i32 id) {
+    u32 size = 0;
+    u32* block = load_block(id, &size);
+    if (!block) return;
+    const u32* end = block + words_of(size);
+    g_uploading_id = id;
+    for (u32* p = block; p < end && *p != kTagEnd;) {
+        if (*p != kTagImageList) not_tim_error(id);
+        p = texture_image_list_upload(p, end);
+    }
+    g_uploading_id = -1;
+    mem_free(block);
+    g_resource_files[id].data = nullptr;
+}
+
+void load_yield_set() { g_load_yield = 1; }
+void load_yield_clear() { g_load_yield = 0; }
