@@ -518,7 +518,7 @@ i32 SoundDevice::create_buffer(const BufferDesc& d, SoundBuffer** out) {
     return DS_OK;
 }
 
-i32 SoundDevice::get_caps(DeviceCaps* caps) {
+i32 SoundDevice::get_caps(SoundDeviceCaps* caps) {
     if (!caps) return DSERR_INVALIDPARAM;
     std::lock_guard<std::mutex> g(c_->m);
     caps->flags = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARY8BIT | (c_->traits.primary_stereo ? DSCAPS_PRIMARYSTEREO : 0) |

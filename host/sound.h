@@ -98,7 +98,7 @@ struct BufferDesc {
     const WaveFormat* format = nullptr;
 };
 
-struct DeviceCaps {
+struct SoundDeviceCaps {
     u32 flags = 0;
 };
 
@@ -195,7 +195,7 @@ class SoundDevice : public SoundObject {
 public:
     i32 set_cooperative_level(WindowHandle window, u32 level);
     i32 create_buffer(const BufferDesc& desc, SoundBuffer** out);
-    i32 get_caps(DeviceCaps* caps);
+    i32 get_caps(SoundDeviceCaps* caps);
     i32 compact();
     i32 set_speaker_config(u32 config);
     i32 get_speaker_config(u32* config);

@@ -139,7 +139,7 @@ i32 sound_system_init(host::WindowHandle window, i32 count, u32 rate, u16 channe
         return 0;
     }
 
-    host::DeviceCaps caps;
+    host::SoundDeviceCaps caps;
     g_sound_device->get_caps(&caps);
     if (!(caps.flags & host::DSCAPS_PRIMARY16BIT) && bits == 16) bits = 8;
     if (!(caps.flags & host::DSCAPS_PRIMARYSTEREO) && channels == 2) channels = 1;
