@@ -1,0 +1,59 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace testing_support {
+
+std::string build_dir() {
+    if (const char* bin = std::getenv("VANTERROW_TEST_BIN")) return bin;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    std::string p(self, std::size_t(n));
+    p = p.substr(0, p.rfind('/'));
+    return p.substr(0, p.rfind('/'));
+}
+
+int run_program(const ProgramRun& run) {
+    const std::string exe = run.exe.empty() ? build_dir() + "/vanterrow" : run.exe;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run.dir.c_str()) != 0) _exit(120);
+        setenv("VANTERROW_HEADLESS", "1", 1);
+        setenv("VANTERROW_FRAMES", run.frames.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", run.dir.c_str(), 1);
+        if (run.dump.empty())
+            unsetenv("VANTERROW_DUMP");
+        else
+            setenv("VANTERROW_DUMP", run.dump.c_str(), 1);
+        if (run.log.empty()) {
+            setenv("VANTERROW_QUIET", "1", 1);
+        } else {
+            unsetenv("VANTERROW_QUIET");
+            int fd = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(122);
+        }
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -100;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!WIFEXITED(status)) return -300 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WEXITSTATUS(status);
+}
+
+}  // namespace testing_support

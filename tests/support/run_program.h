@@ -1,0 +1,24 @@
+// Runs the built program itself, headless, as CI does: in a folder of the
+// test's choice, for a number of frames, optionally writing the last frame
+// as a PNG and the debug strings to a log file.
+#pragma once
+#include <string>
+
+namespace testing_support {
+
+// The build folder: VANTERROW_TEST_BIN, else the folder above this test's.
+std::string build_dir();
+
+struct ProgramRun {
+    std::string exe;     // the program; empty: build_dir() + "/vanterrow"
+    std::string dir;     // current folder and runtime folder of the run
+    std::string frames;  // VANTERROW_FRAMES
+    std::string dump;    // VANTERROW_DUMP when not empty
+    std::string log;     // standard error goes here when not empty (debug strings kept)
+};
+
+// Its exit status; -100 when it did not end within a minute and was
+// stopped, -300 - signal when a signal ended it.
+int run_program(const ProgramRun& run);
+
+}  // namespace testing_support
