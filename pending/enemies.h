@@ -4,3 +4,6 @@
 
 // Object state that clears the object's state word and returns 0.
 i32 object_end_copy2(void* object);
+// The same state of the first enemy family's file; the transition slots
+// finish with it.
+i32 object_end(void* object);

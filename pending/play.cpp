@@ -15,3 +15,8 @@ VT_PENDING i32 camera_follow_player1(i32* x) {
     *x = 0;
     return 0;
 }
+
+VT_PENDING i32 segment_hits_player_near(const LongVector*, const LongVector*) {
+    pending_note("segment_hits_player_near");
+    return 0;
+}

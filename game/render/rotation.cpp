@@ -3,7 +3,7 @@
 #include <cstring>
 #include "game/render/camera.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "pending/runtime.h"
+#include "game/runtime/draw2d/projection.h"
 
 namespace {
 
@@ -287,7 +287,9 @@ void geometry_to_world_units(i32 v[3]) {
     for (int i = 0; i < 3; ++i) v[i] = i32(u32(v[i]) * 32u);
 }
 
-i32 project_to_playfield_screen(void* out, LongVector* point) { return project_to_playfield(out, point, 0); }
+i32 project_to_playfield_screen(void* out, LongVector* point) {
+    return project_to_playfield(static_cast<LongVector*>(out), point, 0) ? 1 : 0;
+}
 i32 fixed_sqrt_12_call(i32 x) { return fixed_sqrt_12(x); }
 void load_second_word(u32* dst, const u32* src) { dst[0] = src[1]; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Lib_VA2DA/Code/LibApi/tim_reader.h"
+#include "game/runtime/draw2d/debug_text.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/image_upload.h"

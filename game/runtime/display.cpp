@@ -10,6 +10,7 @@
 #include "host/ptr32.h"
 #include "pending/frontend.h"
 #include "pending/libapi.h"
+#include "game/runtime/draw2d/panel.h"
 #include "pending/runtime.h"
 
 DrawEnvironment g_draw_envs[2];

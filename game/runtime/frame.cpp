@@ -16,6 +16,7 @@
 #include "pending/frontend.h"
 #include "pending/libapi.h"
 #include "pending/platform.h"
+#include "game/runtime/draw2d/debug_text.h"
 #include "pending/runtime.h"
 #include "pending/scene.h"
 #include "platform/audio/sound_bank.h"

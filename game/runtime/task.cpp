@@ -9,6 +9,7 @@
 #include "pending/frontend.h"
 #include "pending/play.h"
 #include "game/render/ot_links.h"
+#include "game/runtime/draw2d/transition.h"
 #include "pending/runtime.h"
 #include "pending/scene.h"
 
