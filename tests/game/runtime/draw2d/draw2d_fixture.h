@@ -27,6 +27,7 @@ struct Arena {
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     T& operator[](std::size_t i) { return p[i]; }
+    T* operator->() { return p; }
     T* get() { return p; }
     std::size_t n;
     T* p;
