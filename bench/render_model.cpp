@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/render/model_draw.h"
 #include "host/arena.h"
-#include "pending/runtime.h"
+#include "game/runtime/display.h"
 #include "tools/model_writer.h"
 
 namespace {

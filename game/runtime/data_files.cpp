@@ -329,7 +329,7 @@ u32* resource_entry(i32 id, i32 n) {
     assert(u32(id) < kResourceFileCount);
     u32* data = g_resource_files[id].data.get();
     assert(data && "resource_entry on a file that is not loaded");
-    return data + 1 + n;
+    return data ? data + 1 + n : nullptr;
 }
 
 u32* texture_image_list_upload(u32* p, const u32* end) {

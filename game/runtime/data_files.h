@@ -98,7 +98,8 @@ void resource_set_load(const u16* list);
 void resource_area_reset();
 
 // Address of word n + 1 of the file's loaded data (word 0 is the file's
-// first word). The file must be loaded (asserted in debug builds).
+// first word). The file must be loaded: debug builds assert it, release
+// builds return null.
 u32* resource_entry(i32 id, i32 n);
 
 // Uploads the image runs of the list whose tag is at p, reading no further

@@ -179,8 +179,9 @@ TEST_F(DataFiles, VariantFilesFollowTheOptionBit) {
 
 TEST_F(DataFiles, ASetThatWouldOverflowTheAreaIsRefused) {
     put("prg/prg1.bin", std::vector<u8>(kStagingSize, 0x42));
-    std::vector<u16> set(kResourceAreaSize / kStagingSize + 1, u16(kSetWhole | kProgram));
-    set.push_back(0);
+    // One more than the area holds, then the end of the list.
+    std::vector<u16> set(kResourceAreaSize / kStagingSize + 2, u16(kSetWhole | kProgram));
+    set.back() = 0;
     resource_set_load(set.data());
     EXPECT_EQ(debug_.count("RESOURCE AREA OVERFLOW PRG/PRG1.BIN\n"), 1);
     EXPECT_EQ(errors(), 1);
