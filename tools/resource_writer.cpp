@@ -6,8 +6,8 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/music.h"
 #include "game/runtime/sound_effects.h"
-#include "host/debug_font.h"
 #include "host/fs.h"
+#include "tools/font_image.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -24,57 +24,6 @@ std::string slashes(std::string s) {
     for (char& c : s)
         if (c == '\\') c = '/';
     return s;
-}
-
-// The debug font: codes 32..95 in 8 x 8 cells of a 4-bit image on texture
-// page 0x1A (video memory x 640, y 256), cell (code - 32) at u = column x 8,
-// v = 123 + row x 8; texel value 1 is ink.
-constexpr u16 kFontX = 640, kFontY = 256 + 123;
-
-TimImage debug_font_image() {
-    constexpr int kTexelsWide = 16 * 8, kRows = 4 * 8;
-    std::vector<u8> texels(kTexelsWide * kRows, 0);
-    for (int code = 32; code < 96; ++code) {
-        const u8* glyph = host::debug_font_glyph(u8(code));
-        const int u0 = (code - 32) % 16 * 8 + 1, v0 = (code - 32) / 16 * 8;
-        for (int y = 0; y < host::kDebugGlyphHeight; ++y)
-            for (int x = 0; x < host::kDebugGlyphWidth; ++x)
-                if ((glyph[y] >> (host::kDebugGlyphWidth - 1 - x)) & 1) texels[(v0 + y) * kTexelsWide + u0 + x] = 1;
-    }
-    TimImage im;
-    im.mode = 0;
-    im.pixels.x = kFontX;
-    im.pixels.y = kFontY;
-    im.pixels.w = kTexelsWide / 4;
-    im.pixels.h = kRows;
-    for (int i = 0; i < kTexelsWide * kRows; i += 4)
-        im.pixels.data.push_back(u16(texels[i] | texels[i + 1] << 4 | texels[i + 2] << 8 | texels[i + 3] << 12));
-    return im;
-}
-
-// The debug colours: one 16-entry table per colour word (x = (word & 63) x
-// 16, y = word >> 6), entry 0 transparent, entry 1 the ink.
-std::vector<TimImage> debug_font_cluts() {
-    struct Clut {
-        u16 word, colour;
-    };
-    constexpr u16 kWhite = 0x7FFF, kYellow = 0x03FF, kRed = 0x001F, kGreen = 0x03E0, kCyan = 0x7FE0;
-    const Clut cluts[] = {{0x5030, kWhite}, {0x5070, kYellow}, {0x5130, kYellow}, {0x50B0, kRed},
-                          {0x5170, kRed},   {0x5031, kGreen},  {0x50F1, kGreen},  {0x5071, kCyan},
-                          {0x5131, kCyan},  {0x50F0, kWhite}};
-    std::vector<TimImage> out;
-    for (const Clut& c : cluts) {
-        TimImage im;
-        im.mode = 2;
-        im.pixels.x = u16((c.word & 63) * 16);
-        im.pixels.y = u16(c.word >> 6);
-        im.pixels.w = 16;
-        im.pixels.h = 1;
-        im.pixels.data.assign(16, 0);
-        im.pixels.data[1] = c.colour;
-        out.push_back(im);
-    }
-    return out;
 }
 
 // A small direct-colour image in a corner of video memory.
@@ -104,9 +53,7 @@ std::vector<u8> data_file_bytes(u32 id) {
         return word_bytes(header);
     }
     if (name == "com/t_asc.bin") {
-        std::vector<TimImage> images = {debug_font_image()};
-        for (const TimImage& c : debug_font_cluts()) images.push_back(c);
-        return PackBuilder().image_list(images).end().bytes();
+        return PackBuilder().image_list(font_images()).end().bytes();
     }
     if (is_textured(name)) return PackBuilder().image_list({plain_image(id)}).end().bytes();
     return word_bytes(std::vector<u32>(16, 0));

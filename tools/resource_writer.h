@@ -51,9 +51,9 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // and texture packs as one small image list and the end tag; program,
 // header and other files as plain words; bank headers {0, n, n words}),
 // the sample files of all 24 banks and the 53 music tracks. The common
-// texture pack com/t_asc.bin carries a readable debug font (8 x 8 cells,
-// 4-bit, texture page 0x1A) with its colour tables, so data-error messages
-// show in frame dumps.
+// texture pack com/t_asc.bin carries the project's font image
+// (tools/font_image.h) with its colour tables, so data-error messages and
+// game text show in frame dumps.
 bool write_data_folder(const std::string& root);
 
 }  // namespace tools

@@ -7,6 +7,8 @@
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/sprite_pair.h"
 #include "game/runtime/draw2d/text_window.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "tools/font_image.h"
 #include "tests/game/runtime/draw2d/draw2d_fixture.h"
 
 namespace {
@@ -358,6 +360,43 @@ TEST(GlyphText, ListCopies) {
     EXPECT_EQ(dst[0].clut, 0x1C0);
     EXPECT_EQ(dst[1].clut, 0x2C0);
     EXPECT_EQ(dst[0].tag, addr32(&dst[1]));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The project's font image -------------------------------------------------------
+
+bool has_ink(i32 page_x, i32 u, i32 v, i32 w, i32 h) {
+    for (i32 y = v; y < v + h; ++y)
+        for (i32 x = u; x < u + w; ++x)
+            if ((vram_read(page_x + x / 4, 256 + y) >> (4 * (x % 4))) & 15) return true;
+    return false;
+}
+
+TEST(FontImage, EveryGlyphHasInkInItsCell) {
+    std::memset(g_vram, 0, sizeof g_vram);
+    tools::load_font_images();
+    struct Font {
+        const GlyphRow* rows;
+        i32 count, page_x;
+    };
+    for (const Font f : {Font{g_glyphs_large.data(), kLargeRows, 704}, Font{g_glyphs_medium.data(), kMediumRows, 640},
+                         Font{g_glyphs_small.data(), kSmallRows, 640}}) {
+        for (i32 r = 1; r < f.count; ++r) {
+            const GlyphRow& g = f.rows[r];
+            if (g.width == 0) continue;
+            EXPECT_TRUE(has_ink(f.page_x, g.uv & 0xFF, g.uv >> 8, g.width, g.height)) << "code " << r + 32;
+        }
+    }
+    for (i32 c = 33; c <= kDebugGlyphLast; ++c) {
+        const u16 uv = g_debug_glyphs[c - 32];
+        EXPECT_TRUE(has_ink(640, uv & 0xFF, uv >> 8, 8, 8)) << "debug " << c;
+    }
+    EXPECT_FALSE(has_ink(640, 128, 102, 7, 7));  // the fixed font's blank cell
+    EXPECT_EQ(vram_read(768, 320), 0);           // colour 0 transparent
+    EXPECT_EQ(vram_read(769, 320), 0x7FFF);
 }
 
 }  // namespace
