@@ -9,12 +9,6 @@
 #include "host/d3d_raster.h"
 #include "host/window.h"
 
-// The window's present comes with the window service; until it is linked in,
-// frames go nowhere.
-namespace host {
-void window_present(const u16* pixels, int width, int height, int pitch_bytes) __attribute__((weak));
-}
-
 namespace host {
 
 // Draws debug text into a 16-bit surface (d3d_font.cpp).
@@ -536,7 +530,7 @@ HResult D3DXContext::update_frame(u32 flags) {
     return run(D3DCall::UpdateFrame, flags, 0, 0, 0, [&]() -> HResult {
         if (!back_ || back_->is_lost()) return DDERR_SURFACELOST;
         ++frames_presented_;
-        if (state().present_to_window && &window_present != nullptr)
+        if (state().present_to_window)
             window_present(reinterpret_cast<const u16*>(back_->pixels()), static_cast<int>(width_),
                            static_cast<int>(height_), back_->pitch());
         return D3D_OK;

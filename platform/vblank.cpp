@@ -1,8 +1,11 @@
 #include "platform/vblank.h"
 
 #include "host/clock.h"
-#include "pending/platform.h"
+#include "platform/display/display_device.h"
+#include "platform/display/fps_overlay.h"
+#include "platform/display/uv_calibration.h"
 #include "platform/app/app_frame.h"
+#include "platform/display/frame_pacing.h"
 
 VblankCallback g_vblank_callback = nullptr;
 std::recursive_mutex g_vblank_lock;

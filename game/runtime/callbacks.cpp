@@ -7,7 +7,10 @@
 #include <string>
 #include "game/runtime/frame.h"
 #include "host/ini.h"
-#include "pending/platform.h"
+#include "platform/display/display_device.h"
+#include "platform/display/fps_overlay.h"
+#include "platform/display/frame_pacing.h"
+#include "platform/display/uv_calibration.h"
 #include "pending/runtime.h"
 #include "platform/app/app_frame.h"
 #include "platform/app/core_settings.h"

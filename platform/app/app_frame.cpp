@@ -3,11 +3,14 @@
 #include "game/runtime/callbacks.h"
 #include "host/clock.h"
 #include "host/instance_lock.h"
-#include "pending/platform.h"
+#include "platform/display/fps_overlay.h"
+#include "platform/display/uv_calibration.h"
 #include "platform/app/core_settings.h"
 #include "platform/app/crash_log.h"
 #include "platform/audio/stream.h"
 #include "platform/audio/voices.h"
+#include "platform/display/display_device.h"
+#include "platform/display/frame_pacing.h"
 
 GameCallbacks g_game_callbacks{};
 AppSettings g_app_settings{};
