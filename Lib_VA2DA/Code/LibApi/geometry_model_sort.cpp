@@ -2,10 +2,7 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_projection.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "platform/display/display_device.h"
-#include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
-#include "platform/display/uv_calibration.h"
 
 namespace {
 

@@ -6,10 +6,7 @@
 #include "geometry_fixture.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
-#include "platform/display/display_device.h"
-#include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
-#include "platform/display/uv_calibration.h"
 
 namespace {
 

@@ -1,0 +1,139 @@
+// Frame pacing on the fake clock.
+#include "tests/platform/display/display_fixture.h"
+
+namespace {
+
+using namespace displaytest;
+
+class Pacing : public DisplayTest {
+protected:
+    // One step to start the measurement; the first step always counts as late.
+    void warm_up() {
+        frame_pacing_step(g_frame_pacing.period);
+        EXPECT_EQ(g_frame_skip, 4u) << "the first step measures from a counter of 0";
+        g_frame_skip = 0;
+        g_pacing_correction = 0.0f;
+    }
+    // A frame whose work took `work_ms`; returns the ms the step spent.
+    double frame(double work_ms) {
+        clock.advance_ms(work_ms);
+        i64 before = clock.now_counter();
+        frame_pacing_step(g_frame_pacing.period);
+        return static_cast<double>(clock.now_counter() - before) / 10000.0;
+    }
+};
+
+TEST_F(Pacing, LateEarlyAndSkippedFrames) {
+    struct Case {
+        const char* name;
+        double work_ms;
+        u32 skip;          // g_frame_skip after the step
+        double min_wait, max_wait;
+    };
+    const Case cases[] = {
+        {"early frame waits for its period", 10.0, 0, 6.6, 6.9},
+        {"40 ms frame", 40.0, 2, 0.0, 0.0},
+        {"next step only decreases", 5.0, 1, 0.0, 0.0},
+        {"and again", 5.0, 0, 0.0, 0.0},
+        {"200 ms frame", 200.0, 4, 0.0, 0.0},
+        {"skip runs down", 0.0, 3, 0.0, 0.0},
+        {"", 0.0, 2, 0.0, 0.0},
+        {"", 0.0, 1, 0.0, 0.0},
+        {"", 0.0, 0, 0.0, 0.0},
+        {"a very long stall skips 4, not more", 3.0e6, 4, 0.0, 0.0},
+    };
+    clock.set_step_per_query(100);  // the spin ends
+    warm_up();
+    for (const Case& c : cases) {
+        double waited = frame(c.work_ms);
+        EXPECT_EQ(g_frame_skip, c.skip) << c.name;
+        EXPECT_GE(waited, c.min_wait) << c.name;
+        EXPECT_LE(waited, c.max_wait + 0.05) << c.name;
+    }
+}
+
+TEST_F(Pacing, CounterWrapDoesNotStallTheWait) {
+    clock.set_step_per_query(100);
+    // Put the low counter word 1 ms before its wrap.
+    clock.advance_counter((i64(1) << 32) - (clock.now_counter() & 0xFFFFFFFF) - 10000);
+    warm_up();
+    double waited = frame(10.0);
+    EXPECT_EQ(g_frame_skip, 0u);
+    EXPECT_GE(waited, 6.6);
+    EXPECT_LE(waited, 6.8);
+}
+
+TEST_F(Pacing, CorrectionRisesAndFallsWithinItsLimits) {
+    frame_pacing_select_preset(3);  // 200 ms intervals, 12 frames each at 60
+    ASSERT_EQ(g_frame_pacing.frames_per_interval, 12u);
+    ASSERT_EQ(g_frame_pacing.interval_length, 200u);
+    frame_pacing_step(g_frame_pacing.period);  // opens the first interval
+    g_pacing_correction = 0.0f;
+    // An interval of n frames: the n-th step reaches the interval's end.
+    auto interval = [&](u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            clock.advance_ms(i + 1 < n ? 15.0 : 200.0 - 15.0 * (n - 1));
+            frame_pacing_step(0.001f);  // always late: no waiting
+        }
+    };
+    interval(13);
+    EXPECT_FLOAT_EQ(g_pacing_correction, 0.5f);
+    interval(12);
+    EXPECT_FLOAT_EQ(g_pacing_correction, 0.5f) << "as expected: unchanged";
+    for (int i = 0; i < 30; ++i) interval(13);
+    EXPECT_FLOAT_EQ(g_pacing_correction, 10.0f);
+    interval(11);
+    EXPECT_FLOAT_EQ(g_pacing_correction, 9.5f);
+    for (int i = 0; i < 50; ++i) interval(11);
+    EXPECT_FLOAT_EQ(g_pacing_correction, -10.0f);
+    pacing_save_correction();
+    g_pacing_correction = 3.0f;
+    pacing_restore_correction();
+    EXPECT_FLOAT_EQ(g_pacing_correction, -10.0f);
+}
+
+TEST_F(Pacing, RatesAndPresets) {
+    frame_pacing_select_preset(3);
+    g_frame_skip = 3;
+    frame_pacing_set_rate(50);
+    EXPECT_EQ(g_frame_skip, 0u);
+    EXPECT_FLOAT_EQ(g_frame_pacing.period, 20.0f);
+    EXPECT_EQ(g_frame_pacing.frames_per_interval, 10u);
+    frame_pacing_set_rate(0);
+    EXPECT_EQ(g_frame_pacing.period, 0.0f);
+    i64 before = clock.now_counter();
+    frame_pacing_step(g_frame_pacing.period);
+    EXPECT_EQ(clock.now_counter(), before) << "pacing off: nothing read, nothing waited";
+    EXPECT_EQ(g_frame_skip, 0u);
+}
+
+TEST_F(Pacing, SkippedFramesAreNotPresented) {
+    clock.set_step_per_query(100);
+    start();
+    u32 presented = g_d3dx_context->frames_presented();
+    EXPECT_EQ(presented, 1u) << "of the three black start-up frames only the first is shown";
+    frame_pacing_step(g_frame_pacing.period);  // an early step: waits, skips nothing
+    EXPECT_EQ(g_frame_skip, 0u);
+    clock.advance_ms(40.0);
+    EXPECT_TRUE(present_back_buffer_paced());
+    EXPECT_EQ(g_frame_skip, 2u);
+    EXPECT_EQ(g_d3dx_context->frames_presented(), presented + 1);
+    EXPECT_TRUE(present_back_buffer_paced());
+    EXPECT_TRUE(present_back_buffer_paced());
+    EXPECT_EQ(g_frame_skip, 0u);
+    EXPECT_EQ(g_d3dx_context->frames_presented(), presented + 1) << "nothing shown while skipping";
+    EXPECT_TRUE(present_back_buffer_paced());
+    EXPECT_EQ(g_d3dx_context->frames_presented(), presented + 2);
+}
+
+TEST_F(Pacing, LostSurfaceIsRestoredOnPresent) {
+    clock.set_step_per_query(100);
+    start();
+    host::d3d_inject_failure(host::D3DCall::UpdateFrame, 0, host::DDERR_SURFACELOST);
+    EXPECT_TRUE(present_back_buffer());
+    host::d3d_inject_failure(host::D3DCall::UpdateFrame, 0, host::DDERR_WRONGMODE);
+    host::d3d_inject_failure(host::D3DCall::TestCooperativeLevel, 0, host::DDERR_GENERIC);
+    EXPECT_FALSE(present_back_buffer()) << "the cooperative level could not be regained";
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The texture-coordinate calibration, run headless against the software device.
+#include <fstream>
+#include <iterator>
+
+#include "host/fs.h"
+#include "tests/platform/display/display_fixture.h"
+
+namespace {
+
+using namespace displaytest;
+using namespace host;
+
+class Calibration : public DisplayTest {
+protected:
+    // The measurement reads row 0 only: a target of eight rows keeps the
+    // runs short and measures the same values.
+    void SetUp() override {
+        DisplayTest::SetUp();
+        SoftDeviceConfig flat;
+        flat.video_modes = {{320, 8, 16, 60}};
+        host::d3d_set_devices({flat});
+        g_target_size = {320, 8};
+    }
+    // Steps the calibration inside scenes until it completes; returns the steps.
+    u32 run() {
+        u32 steps = 0;
+        for (;;) {
+            begin_scene();
+            clear_frame(1);
+            u32 done = uv_calibration_step();
+            end_scene();
+            ++steps;
+            if (done || steps > 20000) return steps;
+        }
+    }
+    std::vector<u8> file() {
+        std::vector<u8> b;
+        read_file(resolve_path(kUvSaveName), b);
+        return b;
+    }
+    void expect_sound_tables() {
+        EXPECT_EQ(g_uv_tables[0][0], 0.0f);
+        EXPECT_EQ(g_uv_tables[1][0], 0.0f);
+        for (int i = 1; i < 256; ++i) {
+            EXPECT_LT(g_uv_tables[0][i - 1], g_uv_tables[0][i]) << i;
+            EXPECT_LT(g_uv_tables[1][i - 1], g_uv_tables[1][i]) << i;
+        }
+        // The last column of texel c lies just past c/256.
+        EXPECT_NEAR(g_uv_tables[0][255], 1.0f, 0.001f);
+    }
+};
+
+TEST_F(Calibration, FullRunThenAnEarlyRerunRewritesTheSameBytes) {
+    start();
+    u32 steps = run();
+    EXPECT_GT(steps, 512u);
+    EXPECT_LE(steps, 20000u);
+    std::vector<u8> first = file();
+    ASSERT_EQ(first.size(), 2048u);
+    expect_sound_tables();
+    EXPECT_EQ(g_uv_calibration.texture, nullptr) << "released at the end";
+    u32 v = 1;
+    g_d3d_device->get_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, &v);
+    EXPECT_EQ(v, 1u) << "the saved states come back";
+
+    // A rerun with the stored file ends after column 0 and the forward pass
+    // of column 1, and rewrites the file unchanged.
+    uv_calibration_reset();
+    u32 rerun = run();
+    EXPECT_LT(rerun, 60u);
+    EXPECT_EQ(file(), first);
+    expect_sound_tables();
+}
+
+TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
+    start();
+    run();
+    const std::vector<u8> good = file();
+    for (int damage = 0; damage < 2; ++damage) {
+        std::vector<u8> bad = good;
+        if (damage == 0) bad.resize(1000);                   // short
+        else bad[4 * 1 + 3] = 0x7F, bad[4 * 1 + 2] = 0xC0;  // entry 1 a NaN
+        ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), bad.data(), bad.size()));
+        uv_calibration_reset();
+        EXPECT_GT(run(), 512u) << damage;
+        EXPECT_EQ(file(), good) << damage;
+    }
+}
+
+TEST_F(Calibration, MessagePulsesAtTheBottom) {
+    start();
+    d3d_log_enable(true);
+    for (int i = 0; i < 3; ++i) uv_calibration_step();
+    std::vector<std::string> texts = d3d_log_lines({D3DCall::DrawDebugText});
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "DrawDebugText(Now Starting Check.)");
+    std::vector<u32> colours;
+    for (const D3DCallRecord& r : d3d_call_log())
+        if (r.call == D3DCall::DrawDebugText) colours.push_back(r.a);
+    EXPECT_EQ(colours, (std::vector<u32>{0xFF000000u, 0xFF000000u, 0xFF010101u}));
+}
+
+}  // namespace
