@@ -35,13 +35,10 @@ i64 ceil_div(i64 a, i64 b) { return -floor_div(-a, b); }
 i64 to_fixed(double v) {
     if (!(v > -kFixedLimit)) v = -kFixedLimit;  // NaN too
     if (v > kFixedLimit) v = kFixedLimit;
-    return std::llround(v);
+    return static_cast<i64>(v >= 0.0 ? v + 0.5 : v - 0.5);  // to nearest, halves away from zero
 }
 
-inline u32 clamp8(i64 v) {
-    i64 c = v >> kFrac;
-    return static_cast<u32>(c < 0 ? 0 : (c > 255 ? 255 : c));
-}
+inline u32 clamp8(i64 v) { return static_cast<u32>(std::clamp<i64>(v >> kFrac, 0, 255)); }
 inline u32 sat8(u32 v) { return v > 255 ? 255 : v; }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +501,7 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
     }
     const double dx1 = static_cast<double>(s[1].x - s[0].x), dy1 = static_cast<double>(s[1].y - s[0].y);
     const double dx2 = static_cast<double>(s[2].x - s[0].x), dy2 = static_cast<double>(s[2].y - s[0].y);
-    const double area = static_cast<double>(area2);
+    const double per_pixel = static_cast<double>(kSub) / static_cast<double>(area2);
     const double ox = static_cast<double>(l) - static_cast<double>(s[0].x) / static_cast<double>(kSub);
     const double oy = static_cast<double>(tp) - static_cast<double>(s[0].y) / static_cast<double>(kSub);
     auto plane = [&](double q0, double q1, double q2, i64& base, i64& gx_out, i64& gy_out) {
@@ -514,8 +511,8 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
             gx_out = gy_out = 0;
             return;
         }
-        double gx = (d1 * dy2 - d2 * dy1) / area * static_cast<double>(kSub);
-        double gy = (d2 * dx1 - d1 * dx2) / area * static_cast<double>(kSub);
+        double gx = (d1 * dy2 - d2 * dy1) * per_pixel;
+        double gy = (d2 * dx1 - d1 * dx2) * per_pixel;
         base = to_fixed(q0 + gx * ox + gy * oy);
         gx_out = to_fixed(gx);
         gy_out = to_fixed(gy);
@@ -524,12 +521,21 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
     plane(a0.r, a1.r, a2.r, tri.base.r, tri.dx.r, tri.dy.r);
     plane(a0.g, a1.g, a2.g, tri.base.g, tri.dx.g, tri.dy.g);
     plane(a0.b, a1.b, a2.b, tri.base.b, tri.dx.b, tri.dy.b);
-    plane(a0.sr, a1.sr, a2.sr, tri.base.sr, tri.dx.sr, tri.dy.sr);
-    plane(a0.sg, a1.sg, a2.sg, tri.base.sg, tri.dx.sg, tri.dy.sg);
-    plane(a0.sb, a1.sb, a2.sb, tri.base.sb, tri.dx.sb, tri.dy.sb);
-    plane(a0.s, a1.s, a2.s, tri.base.s, tri.dx.s, tri.dy.s);
-    plane(a0.t, a1.t, a2.t, tri.base.t, tri.dx.t, tri.dy.t);
-    plane(a0.z, a1.z, a2.z, tri.base.z, tri.dx.z, tri.dy.z);
+    // Planes nothing reads stay 0.
+    tri.base.sr = tri.base.sg = tri.base.sb = tri.base.s = tri.base.t = tri.base.z = 0;
+    tri.dx.sr = tri.dx.sg = tri.dx.sb = tri.dx.s = tri.dx.t = tri.dx.z = 0;
+    tri.dy.sr = tri.dy.sg = tri.dy.sb = tri.dy.s = tri.dy.t = tri.dy.z = 0;
+    if (p.specular || p.c1.sel == D3DTA_SPECULAR || p.c2.sel == D3DTA_SPECULAR || p.a1.sel == D3DTA_SPECULAR ||
+        p.a2.sel == D3DTA_SPECULAR) {
+        plane(a0.sr, a1.sr, a2.sr, tri.base.sr, tri.dx.sr, tri.dy.sr);
+        plane(a0.sg, a1.sg, a2.sg, tri.base.sg, tri.dx.sg, tri.dy.sg);
+        plane(a0.sb, a1.sb, a2.sb, tri.base.sb, tri.dx.sb, tri.dy.sb);
+    }
+    if (p.tex) {
+        plane(a0.s, a1.s, a2.s, tri.base.s, tri.dx.s, tri.dy.s);
+        plane(a0.t, a1.t, a2.t, tri.base.t, tri.dx.t, tri.dy.t);
+    }
+    if (p.depth && t.depth) plane(a0.z, a1.z, a2.z, tri.base.z, tri.dx.z, tri.dy.z);
     return true;
 }
 
@@ -610,30 +616,35 @@ inline u32 pick(u32 tex, u32 diff, int shift) {
     else return mul255(ch(tex, shift), ch(diff, shift));
 }
 
-template <TexKind K, Src C, Src A>
+template <TexKind K, Src C, Src A, bool Spec>
 void shade_span(const Pipe& p, Interp v, const Interp& d, i32 n, SpanBuffers& out) {
-    const bool spec = p.specular;
     const bool atest = p.alpha_test;
-    for (i32 i = 0; i < n; ++i, add(v, d)) {
+    i64 ca = v.a, cr = v.r, cg = v.g, cb = v.b, sr = v.sr, sg = v.sg, sb = v.sb, s = v.s, t = v.t;
+    for (i32 i = 0; i < n; ++i) {
         u32 tex;
-        if (!fetch_fast<K>(p, v.s, v.t, tex)) {
-            out.pass[i] = 0;
-            continue;
+        bool keep = fetch_fast<K>(p, s, t, tex);
+        if constexpr (K != TexKind::None) {
+            s += d.s;
+            t += d.t;
         }
-        u32 diff = clamp8(v.a) << 24 | clamp8(v.r) << 16 | clamp8(v.g) << 8 | clamp8(v.b);
+        u32 diff = clamp8(ca) << 24 | clamp8(cr) << 16 | clamp8(cg) << 8 | clamp8(cb);
+        ca += d.a;
+        cr += d.r;
+        cg += d.g;
+        cb += d.b;
         u32 r = pick<C>(tex, diff, 16), g = pick<C>(tex, diff, 8), b = pick<C>(tex, diff, 0);
         u32 a = pick<A>(tex, diff, 24);
-        if (spec) {
-            r = sat8(r + clamp8(v.sr));
-            g = sat8(g + clamp8(v.sg));
-            b = sat8(b + clamp8(v.sb));
+        if constexpr (Spec) {
+            r = sat8(r + clamp8(sr));
+            g = sat8(g + clamp8(sg));
+            b = sat8(b + clamp8(sb));
+            sr += d.sr;
+            sg += d.sg;
+            sb += d.sb;
         }
-        if (atest && !compare(p.alpha_func, a, p.alpha_ref)) {
-            out.pass[i] = 0;
-            continue;
-        }
+        if (atest && !compare(p.alpha_func, a, p.alpha_ref)) keep = false;
         out.argb[i] = a << 24 | r << 16 | g << 8 | b;
-        out.pass[i] = 1;
+        out.pass[i] = keep;
     }
 }
 
@@ -702,15 +713,20 @@ bool source_of(u32 op, const ArgSel& a1, const ArgSel& a2, bool textured, Src& o
     return true;
 }
 
-template <TexKind K>
+template <TexKind K, bool Spec>
 ShadeSpanFn shade_fn(Src c, Src a) {
     constexpr Src T = Src::Texture, D = Src::Diffuse, M = Src::Modulate;
     static const ShadeSpanFn table[3][3] = {
-        {shade_span<K, T, T>, shade_span<K, T, D>, shade_span<K, T, M>},
-        {shade_span<K, D, T>, shade_span<K, D, D>, shade_span<K, D, M>},
-        {shade_span<K, M, T>, shade_span<K, M, D>, shade_span<K, M, M>},
+        {shade_span<K, T, T, Spec>, shade_span<K, T, D, Spec>, shade_span<K, T, M, Spec>},
+        {shade_span<K, D, T, Spec>, shade_span<K, D, D, Spec>, shade_span<K, D, M, Spec>},
+        {shade_span<K, M, T, Spec>, shade_span<K, M, D, Spec>, shade_span<K, M, M, Spec>},
     };
     return table[static_cast<int>(c)][static_cast<int>(a)];
+}
+
+template <TexKind K>
+ShadeSpanFn shade_fn(Src c, Src a, bool spec) {
+    return spec ? shade_fn<K, true>(c, a) : shade_fn<K, false>(c, a);
 }
 
 bool is_pow2(i32 v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -729,10 +745,12 @@ bool choose_fast(const Pipe& p, ShadeSpanFn& shade_out, WriteSpanFn& write_out) 
         for (u32 m : {p.addr_u, p.addr_v})
             if (m != D3DTADDRESS_WRAP && m != D3DTADDRESS_CLAMP) return false;
         if (p.key && p.key_range) return false;
-        shade_out = p.kind == TexKind::A4R4G4B4 ? shade_fn<TexKind::A4R4G4B4>(c, a) : shade_fn<TexKind::A1R5G5B5>(c, a);
+        shade_out = p.kind == TexKind::A4R4G4B4 ? shade_fn<TexKind::A4R4G4B4>(c, a, p.specular)
+                                                 : shade_fn<TexKind::A1R5G5B5>(c, a, p.specular);
     } else {
         if (c != Src::Diffuse || a != Src::Diffuse) return false;
-        shade_out = shade_span<TexKind::None, Src::Diffuse, Src::Diffuse>;
+        shade_out = p.specular ? shade_span<TexKind::None, Src::Diffuse, Src::Diffuse, true>
+                              : shade_span<TexKind::None, Src::Diffuse, Src::Diffuse, false>;
     }
     if (!p.blend || (p.sb == D3DBLEND_ONE && p.db == D3DBLEND_ZERO)) write_out = write_span<D3DBLEND_ONE, D3DBLEND_ZERO>;
     else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_INVSRCALPHA) write_out = write_span<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>;

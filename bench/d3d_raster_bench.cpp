@@ -1,0 +1,184 @@
+// The software device's fill and triangle rates at 640 × 480, against SDL's
+// own software renderer (SDL_RenderGeometry into a surface of the same size)
+// drawing the same vertex lists. Counters: pixels or triangles per second.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "host/d3d.h"
+
+namespace {
+
+using namespace host;
+
+constexpr int kW = 640, kH = 480;
+
+enum class Kind { Textured, Modulated, Blended };
+
+struct Scene {
+    std::vector<TLVertex> vertices;  // triangle lists
+    double pixels = 0;               // covered pixels per draw
+    u32 triangles = 0;
+};
+
+// Full-screen quads (as two triangles) with varied colours.
+Scene fill_scene(int layers) {
+    Scene s;
+    for (int i = 0; i < layers; ++i) {
+        u32 c = 0xC0000000u | (0x40 + i * 16) << 16 | 0x80 << 8 | (0xFF - i * 8);
+        TLVertex a{0, 0, 0, 1, c, 0, 0, 0}, b{kW, 0, 0, 1, 0xFFFFFFFFu, 0, 1.0f, 0},
+            d{0, kH, 0, 1, 0xFF808080u, 0, 0, 1.0f}, e{kW, kH, 0, 1, c, 0, 1.0f, 1.0f};
+        s.vertices.insert(s.vertices.end(), {a, b, d, b, e, d});
+        s.triangles += 2;
+    }
+    s.pixels = double(kW) * kH * layers;
+    return s;
+}
+
+// Small triangles (about 32 pixels each) spread over the screen.
+Scene small_scene(int count) {
+    Scene s;
+    u32 seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; ++i) {
+        float x = float(next() % (kW - 16)), y = float(next() % (kH - 16));
+        u32 c = 0xFF000000u | (next() & 0xFFFFFF);
+        s.vertices.push_back({x, y, 0, 1, c, 0, 0.1f, 0.1f});
+        s.vertices.push_back({x + 8, y, 0, 1, c, 0, 0.13f, 0.1f});
+        s.vertices.push_back({x, y + 8, 0, 1, c, 0, 0.1f, 0.13f});
+        s.triangles += 1;
+    }
+    s.pixels = 32.0 * count;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Ours.
+
+struct Ours {
+    D3DXContext* ctx = nullptr;
+    D3DDevice* dev = nullptr;
+    Surface* tex = nullptr;
+
+    explicit Ours(Kind kind) {
+        d3d_set_present_to_window(false);
+        d3dx_initialize();
+        d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, 0, 0, D3DX_DEFAULT, kW, kH, D3DX_DEFAULT, &ctx);
+        dev = ctx->get_d3d_device();
+        DirectDraw* dd = ctx->get_dd();
+        SurfaceDesc d;
+        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.width = d.height = 256;
+        d.pixel_format = kFormatA4R4G4B4;
+        d.caps = DDSCAPS_TEXTURE;
+        dd->create_surface(&d, &tex);
+        dd->release();
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x)
+                reinterpret_cast<u16*>(tex->row(y))[x] = static_cast<u16>(0xF000 | ((x * 7) & 0xF) << 8 | ((y * 3) & 0xF) << 4 | ((x ^ y) & 0xF));
+        ColorKey key{0xF000, 0xF000};
+        tex->set_color_key(DDCKEY_SRCBLT, &key);
+        dev->set_texture(0, tex);
+        // The renderer's usual states.
+        dev->set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev->set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+        dev->set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        dev->set_render_state(D3DRENDERSTATE_ALPHAREF, 1);
+        dev->set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        dev->set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev->set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        dev->set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        bool modulate = kind != Kind::Textured;
+        dev->set_texture_stage_state(0, D3DTSS_COLOROP, modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        dev->set_texture_stage_state(0, D3DTSS_ALPHAOP, modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        dev->set_render_state(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+        dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::Blended);
+        dev->set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    ~Ours() {
+        dev->set_texture(0, nullptr);
+        tex->release();
+        dev->release();
+        ctx->release();
+        d3dx_uninitialize();
+    }
+    void draw(const Scene& s) {
+        dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, s.vertices.data(), static_cast<u32>(s.vertices.size()), 0);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// SDL's software renderer.
+
+struct Sdl {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* tex = nullptr;
+    std::vector<SDL_Vertex> vertices;
+
+    Sdl(Kind kind, const Scene& s) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB555);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB4444, SDL_TEXTUREACCESS_STATIC, 256, 256);
+        std::vector<u16> pixels(256 * 256);
+        for (u32 y = 0; y < 256; ++y)
+            for (u32 x = 0; x < 256; ++x)
+                pixels[y * 256 + x] = static_cast<u16>(0xF000 | ((x * 7) & 0xF) << 8 | ((y * 3) & 0xF) << 4 | ((x ^ y) & 0xF));
+        SDL_UpdateTexture(tex, nullptr, pixels.data(), 512);
+        SDL_SetTextureBlendMode(tex, kind == Kind::Blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        for (const TLVertex& v : s.vertices) {
+            SDL_Color c{static_cast<Uint8>(v.diffuse >> 16), static_cast<Uint8>(v.diffuse >> 8), static_cast<Uint8>(v.diffuse),
+                        static_cast<Uint8>(v.diffuse >> 24)};
+            if (kind == Kind::Textured) c = SDL_Color{255, 255, 255, 255};
+            vertices.push_back(SDL_Vertex{{v.x, v.y}, c, {v.u, v.v}});
+        }
+    }
+    ~Sdl() {
+        SDL_DestroyTexture(tex);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void draw() {
+        SDL_RenderGeometry(renderer, tex, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+        SDL_RenderFlush(renderer);
+    }
+};
+
+void report(benchmark::State& state, const Scene& s) {
+    state.counters["pixels/s"] = benchmark::Counter(s.pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] = benchmark::Counter(double(s.triangles) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Ours(benchmark::State& state, Kind kind, bool small) {
+    Scene s = small ? small_scene(2000) : fill_scene(4);
+    Ours o(kind);
+    for (auto _ : state) o.draw(s);
+    report(state, s);
+}
+
+void BM_Sdl(benchmark::State& state, Kind kind, bool small) {
+    Scene s = small ? small_scene(2000) : fill_scene(4);
+    Sdl r(kind, s);
+    if (!r.renderer) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    r.draw();
+    if (const char* e = SDL_GetError(); e && *e) state.SetLabel(e);
+    for (auto _ : state) r.draw();
+    report(state, s);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Ours, fill_textured, Kind::Textured, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_textured, Kind::Textured, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, fill_modulated, Kind::Modulated, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_modulated, Kind::Modulated, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
