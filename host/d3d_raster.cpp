@@ -552,28 +552,6 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
     }
 }
 
-// The covered run of one row: [x0, x1], empty when x0 > x1.
-void row_span(const Tri& tri, i32 y, i32& x0, i32& x1) {
-    i64 lo = tri.left, hi = tri.right;
-    for (const Edge& e : tri.e) {
-        i64 c = e.b * (i64(y) * kSub - e.ya) - e.a * e.xa;  // E(px) = c + a × 256 × px
-        i64 step = e.a * kSub;
-        if (step == 0) {
-            if (c - e.bias < 0) {
-                x0 = 1;
-                x1 = 0;
-                return;
-            }
-        } else if (step > 0) {
-            lo = std::max(lo, ceil_div(e.bias - c, step));
-        } else {
-            hi = std::min(hi, floor_div(c - e.bias, -step));
-        }
-    }
-    x0 = static_cast<i32>(std::max<i64>(lo, INT32_MIN));
-    x1 = static_cast<i32>(std::min<i64>(hi, INT32_MAX));
-}
-
 // ---------------------------------------------------------------------------
 // The span paths. A span function shades one run into source colours and a
 // pass mask; the depth and blend stages follow, each chosen per draw.
@@ -761,11 +739,71 @@ bool choose_fast(const Pipe& p, ShadeSpanFn& shade_out, WriteSpanFn& write_out) 
     return true;
 }
 
+// One edge's bound on x, stepped from row to row without dividing: the
+// bound is floor(m / s) with m changing by a constant per row, kept as a
+// quotient and a remainder. Gives exactly row_span's bounds.
+struct EdgeWalk {
+    enum Kind : u8 { Lower, Upper, Flat } kind;
+    i64 q, r, s, dq, dr;
+    i64 c, dc, bias;  // flat edges: E = c, all or nothing
+};
+
+EdgeWalk walk_of(const Edge& e, i32 y) {
+    EdgeWalk w{};
+    i64 c = e.b * (i64(y) * kSub - e.ya) - e.a * e.xa;
+    i64 dc = e.b * kSub;
+    i64 step = e.a * kSub;
+    i64 m, dm;
+    if (step == 0) {
+        w.kind = EdgeWalk::Flat;
+        w.c = c;
+        w.dc = dc;
+        w.bias = e.bias;
+        return w;
+    }
+    if (step > 0) {  // x >= ceil((bias - c) / step) = floor((bias - c + step - 1) / step)
+        w.kind = EdgeWalk::Lower;
+        w.s = step;
+        m = e.bias - c + step - 1;
+        dm = -dc;
+    } else {  // x <= floor((c - bias) / -step)
+        w.kind = EdgeWalk::Upper;
+        w.s = -step;
+        m = c - e.bias;
+        dm = dc;
+    }
+    w.q = floor_div(m, w.s);
+    w.r = m - w.q * w.s;
+    w.dq = floor_div(dm, w.s);
+    w.dr = dm - w.dq * w.s;
+    return w;
+}
+
+inline void advance(EdgeWalk& w) {
+    if (w.kind == EdgeWalk::Flat) {
+        w.c += w.dc;
+        return;
+    }
+    w.q += w.dq;
+    w.r += w.dr;
+    if (w.r >= w.s) {
+        w.r -= w.s;
+        w.q += 1;
+    }
+}
+
 void triangle_fast(const Target& t, const Pipe& p, const Tri& tri, ShadeSpanFn shade_fn_, WriteSpanFn write_fn,
                    SpanBuffers& buf) {
+    EdgeWalk walks[3] = {walk_of(tri.e[0], tri.top), walk_of(tri.e[1], tri.top), walk_of(tri.e[2], tri.top)};
     for (i32 y = tri.top; y <= tri.bottom; ++y) {
-        i32 x0, x1;
-        row_span(tri, y, x0, x1);
+        i64 lo = tri.left, hi = tri.right;
+        for (EdgeWalk& w : walks) {
+            if (w.kind == EdgeWalk::Lower) lo = std::max(lo, w.q);
+            else if (w.kind == EdgeWalk::Upper) hi = std::min(hi, w.q);
+            else if (w.c - w.bias < 0) hi = lo - 1;
+            advance(w);
+        }
+        const i32 x0 = static_cast<i32>(lo), x1 = static_cast<i32>(std::max(hi, lo - 1));
         for (i32 xs = x0; xs <= x1; xs += kMaxSpan) {
             i32 n = std::min(x1 - xs + 1, kMaxSpan);
             Interp v = at(tri.base, tri.dx, tri.dy, xs - tri.left, y - tri.top);
