@@ -338,7 +338,9 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
             ctx->clear(D3DCLEAR_ZBUFFER);
             u32 before = raster::span_path_draws();
             for (const auto& tri : tris) strip(tri);
-            if (pass < 2) EXPECT_GT(raster::span_path_draws(), before) << s.name << ": span path not taken";
+            if (pass < 2) {
+                EXPECT_GT(raster::span_path_draws(), before) << s.name << ": span path not taken";
+            }
             out[pass] = bytes();
         }
         EXPECT_EQ(out[0], out[1]) << s.name << ": the same scene twice differs";
