@@ -35,7 +35,8 @@ TEST_F(Startup, LoadsItsDataWithoutErrors) {
 
 TEST_F(Startup, AMissingFileShowsItsMessageFrame) {
     std::filesystem::remove(dir_.file("com/t_asc.bin"));
-    ASSERT_EQ(run("2"), 0) << log();
+    // The display start presents its black frames first.
+    ASSERT_EQ(run("8"), 0) << log();
     EXPECT_NE(log().find("PC-FILE OPEN ERROR ./COM/T_ASC.BIN\n"), std::string::npos) << log();
 }
 
