@@ -46,3 +46,41 @@ float to_screen_x(i16 v);
 // v x g_screen_scale_y + g_screen_offset_y (the integer offset added after
 // the product).
 float to_screen_y(i16 v);
+
+// ---- Renderer set-up -------------------------------------------------------
+
+// Copies of the device capabilities, refreshed by renderer_reset_states: the
+// triangle capability record (the drawers read its source-blend caps, bit
+// 0x200 INVDESTCOLOR) and the texture-operation caps (the state cache reads
+// bit 0x4 SELECTARG2).
+struct RendererTriangleCaps {
+    u32 words[14];  // D3DPRIMCAPS in order: size, misc, raster, z compare, source blend, ...
+    u32 src_blend_caps() const { return words[4]; }
+};
+extern RendererTriangleCaps g_triangle_caps;
+extern u32 g_texture_op_caps;
+
+// Puts the device into the renderer's default state: target size as floats;
+// through the state cache (all of whose states are forced to reach the device
+// again) alpha and colour op MODULATE with arguments TEXTURE and DIFFUSE;
+// directly on the device depth writes and depth test off (ZFUNC ALWAYS),
+// lighting and fog off; the capability copies; every video-memory cell
+// clean. Called at start-up, after a display-mode change and at shutdown.
+// Returns 0.
+i32 renderer_reset_states();
+// Releases every cached texture (texture_cache_flush). Returns 0.
+i32 renderer_release_textures();
+// D3DRENDERSTATE_CULLMODE, directly on the device (the game passes
+// D3DCULL_NONE, 1).
+void set_cull_mode(u32 mode);
+
+// The renderer's scratch image: half the target width x half the target
+// height pixels, (re)sized by renderer_reset_states.
+extern u16* g_screen_capture_buffer;
+// Reads the back buffer back into g_screen_capture_buffer at console
+// resolution (every second pixel of every second line) as console 15-bit
+// colour, and returns the buffer. Only a 640 x 480 target showing a
+// 320 x 240 display (both scales 2.0) is supported; otherwise, or when the
+// back buffer cannot be locked, the buffer is returned unchanged. The game
+// does not use it.
+u16* capture_screen_image();

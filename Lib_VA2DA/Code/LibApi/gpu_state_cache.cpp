@@ -1,0 +1,164 @@
+#include "Lib_VA2DA/Code/LibApi/gpu_state_cache.h"
+
+#include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
+#include "host/d3d.h"
+#include "platform/display/display_device.h"
+
+using namespace host;
+
+namespace {
+
+enum CachedState : int {
+    kAlphaBlending,
+    kSrcBlend,
+    kDestBlend,
+    kShadeMode,
+    kSpecular,
+    kAlphaOp,
+    kAlphaOpState,
+    kAlphaArg1,
+    kAlphaArg2,
+    kColourOp,
+    kColourOpState,
+    kColourArg1,
+    kColourArg2,
+    kCachedStateCount,
+};
+
+struct RenderStateCache {
+    u32 value[kCachedStateCount] = {};
+    u32 force[kCachedStateCount];
+    RenderStateCache() {
+        for (u32& f : force) f = 1;
+    }
+};
+RenderStateCache g_render_state_cache;
+
+// True when the value must go to the device; records it.
+bool changes(CachedState s, u32 value) {
+    RenderStateCache& c = g_render_state_cache;
+    if (!g_d3d_device) return false;
+    if (!c.force[s] && c.value[s] == value) return false;
+    c.value[s] = value;
+    c.force[s] = 0;
+    return true;
+}
+
+void render_state(u32 state, u32 value) { g_d3d_device->set_render_state(state, value); }
+void stage_state(u32 type, u32 value) { g_d3d_device->set_texture_stage_state(0, type, value); }
+
+// The operation with the select-argument-2 fall-back, through the cached
+// op-state and argument setters of one channel (alpha or colour).
+void set_op_with_fallback(u32 op, void (*op_state)(u32), void (*arg1)(u32), void (*arg2)(u32)) {
+    if (g_texture_op_caps & D3DTEXOPCAPS_SELECTARG2) {
+        op_state(op);
+    } else if (op == D3DTOP_SELECTARG1) {
+        arg1(D3DTA_TEXTURE);
+        arg2(D3DTA_DIFFUSE);
+        op_state(D3DTOP_SELECTARG1);
+    } else if (op == D3DTOP_SELECTARG2) {
+        arg1(D3DTA_DIFFUSE);
+        arg2(D3DTA_TEXTURE);
+        op_state(D3DTOP_SELECTARG1);
+    } else {
+        op_state(D3DTOP_MODULATE);
+    }
+}
+
+u32 pack_opaque(u32 r, u32 g, u32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
+
+}  // namespace
+
+void set_alpha_blending(u32 on) {
+    if (!changes(kAlphaBlending, on)) return;
+    render_state(D3DRENDERSTATE_ALPHABLENDENABLE, on != 0);
+    render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+}
+
+void set_src_blend(u32 blend) {
+    if (changes(kSrcBlend, blend)) render_state(D3DRENDERSTATE_SRCBLEND, blend);
+}
+
+void set_dest_blend(u32 blend) {
+    if (changes(kDestBlend, blend)) render_state(D3DRENDERSTATE_DESTBLEND, blend);
+}
+
+void set_shade_mode(u32 mode) {
+    if (changes(kShadeMode, mode)) render_state(D3DRENDERSTATE_SHADEMODE, mode);
+}
+
+void set_specular(u32 on) {
+    if (changes(kSpecular, on)) render_state(D3DRENDERSTATE_SPECULARENABLE, on);
+}
+
+void set_alpha_op_state(u32 op) {
+    if (changes(kAlphaOpState, op)) stage_state(D3DTSS_ALPHAOP, op);
+}
+
+void set_colour_op_state(u32 op) {
+    if (changes(kColourOpState, op)) stage_state(D3DTSS_COLOROP, op);
+}
+
+void set_alpha_arg1(u32 arg) {
+    if (changes(kAlphaArg1, arg)) stage_state(D3DTSS_ALPHAARG1, arg);
+}
+
+void set_alpha_arg2(u32 arg) {
+    if (changes(kAlphaArg2, arg)) stage_state(D3DTSS_ALPHAARG2, arg);
+}
+
+void set_colour_arg1(u32 arg) {
+    if (changes(kColourArg1, arg)) stage_state(D3DTSS_COLORARG1, arg);
+}
+
+void set_colour_arg2(u32 arg) {
+    if (changes(kColourArg2, arg)) stage_state(D3DTSS_COLORARG2, arg);
+}
+
+void set_alpha_op(u32 op) {
+    if (changes(kAlphaOp, op)) set_op_with_fallback(op, set_alpha_op_state, set_alpha_arg1, set_alpha_arg2);
+}
+
+void set_colour_op(u32 op) {
+    if (changes(kColourOp, op)) set_op_with_fallback(op, set_colour_op_state, set_colour_arg1, set_colour_arg2);
+}
+
+void set_blend_mode(u32 mode) {
+    switch (mode) {
+        case 0:
+            set_src_blend(D3DBLEND_SRCALPHA);
+            set_dest_blend(D3DBLEND_INVSRCALPHA);
+            break;
+        case 1:
+            set_src_blend(D3DBLEND_ONE);
+            set_dest_blend(D3DBLEND_SRCALPHA);
+            break;
+        case 3:
+            set_src_blend(D3DBLEND_SRCALPHA);
+            set_dest_blend(D3DBLEND_ONE);
+            break;
+        default:  // 2: subtractive, drawn in passes by the drawers
+            break;
+    }
+}
+
+u32 console_colour_to_diffuse(u32 r, u32 g, u32 b) {
+    auto twice = [](u32 c) { return c < 128 ? 2 * c : 255u; };
+    return pack_opaque(twice(r), twice(g), twice(b));
+}
+
+u32 console_colour_to_specular(u32 r, u32 g, u32 b) {
+    auto excess = [](u32 c) { return c > 128 ? (c - 128) >> 1 : 0u; };
+    return pack_opaque(excess(r), excess(g), excess(b));
+}
+
+void set_depth_test(u32 on) {
+    if (!g_d3d_device) return;
+    render_state(D3DRENDERSTATE_ZWRITEENABLE, on ? 1 : 0);
+    render_state(D3DRENDERSTATE_ZENABLE, on ? D3DZB_TRUE : D3DZB_FALSE);
+    render_state(D3DRENDERSTATE_ZFUNC, on ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
+}
+
+void render_state_cache_force() {
+    for (u32& f : g_render_state_cache.force) f = 1;
+}

@@ -1,0 +1,334 @@
+#include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "host/d3d.h"
+#include "platform/display/device_textures.h"
+#include "platform/display/display_device.h"
+
+using host::Surface;
+using host::SurfaceDesc;
+
+const u16 g_alpha_masked[4] = {0x8000, 0xF000, 0x1000, 0x4000};
+const u16 g_alpha_plain[4] = {0xF000, 0x1000, 0xF000, 0x1000};
+
+namespace {
+
+// An entry with the storage of its CLUT copy.
+struct OwnedEntry {
+    TextureCacheEntry e{};
+    std::vector<u16> clut;
+};
+using EntryList = std::vector<std::unique_ptr<OwnedEntry>>;
+
+struct TextureCache {
+    EntryList lists[kVramCellCount];
+};
+TextureCache g_texture_cache;
+
+// ---- Texel conversions -----------------------------------------------------
+
+// Top four bits of each console channel: red to bits 8-11, green 4-7, blue 0-3.
+u16 colour444(u16 c) { return u16((c & 0x1E) << 7 | (c & 0x3C0) >> 2 | (c & 0x7800) >> 11); }
+// Console blue-green-red to the device's red-green-blue 5-5-5.
+u16 colour555(u16 c) { return u16((c & 0x1F) << 10 | (c & 0x3E0) | (c & 0x7C00) >> 10); }
+
+// One CLUT colour as a palette texel of slot 5 or 6 under mode m.
+u16 clut_texel(u16 c, i32 slot, i32 m) {
+    if (c & 0x8000) {
+        if (slot == kSlot4444) {
+            u16 t = u16(g_alpha_masked[m] | colour444(c));
+            if ((c & 0xFFF) != 0 && (t & 0xFFF) == 0) ++t;
+            return t;
+        }
+        const u16 t = u16(0x8000 | colour555(c));
+        return t == 0x8000 ? u16(0x8001) : t;  // black with the mask bit stays visible
+    }
+    if (c == 0) return 0;  // transparent
+    if (slot == kSlot4444) {
+        u16 t;
+        if (m == 2) {
+            // Subtractive mode: the colour is inverted, the drawers add it
+            // between two inversions of the destination.
+            t = u16(g_alpha_plain[2] | (0xF00 - ((c & 0x1E) << 7)) | (0xF0 - ((c & 0x3C0) >> 2)) |
+                    (0xF - ((c & 0x7800) >> 11)));
+        } else {
+            t = u16(g_alpha_plain[m] | colour444(c));
+        }
+        if (t == g_alpha_plain[m]) ++t;  // a visible colour, not the bare alpha
+        return t;
+    }
+    return u16(0x8000 | colour555(c));
+}
+
+// One direct-colour pixel as a 16-bit texel (slots other than 4 and 7).
+u16 direct_texel16(u16 c, u32 semi, i32 m) {
+    if (semi) {
+        if (c & 0x8000) {
+            u16 t = u16(g_alpha_masked[m] | colour444(c));
+            if ((t & 0xFFF) == 0) ++t;
+            return t;
+        }
+        if (c == 0) return 0;
+        const u16 t = u16(g_alpha_plain[m] | colour444(c));
+        if (t == g_alpha_plain[m] || t == (g_alpha_plain[m] | 0x100)) return u16(g_alpha_plain[m] | 0x111);
+        return t;
+    }
+    if (c == 0) return 0;
+    return u16(0x8000 | colour555(c));  // 0x8000 itself stays 0x8000
+}
+
+u32 direct_texel32(u16 c) {
+    return 0xFF000000u | u32((c & 0x1F) << 3) << 16 | u32((c & 0x3E0) >> 2) << 8 | u32((c & 0x7C00) >> 7);
+}
+
+int bytes_per_texel(i32 slot) { return slot == kSlot32Bit ? 4 : slot == kSlot24Bit ? 3 : 2; }
+
+// ---- Entries ---------------------------------------------------------------
+
+int clut_size(i32 colour_mode) { return colour_mode == 0 ? 16 : 256; }
+
+// Pixels of video memory one row of the texture reads.
+i32 pixels_per_row(i32 colour_mode, i32 width) {
+    if (colour_mode == 0) return (width / 2 + 1) / 2;
+    if (colour_mode == 1) return (width + 1) / 2;
+    return width;
+}
+
+// The cells covered by w x h pixels at (x, y), wrapping like the reads.
+u32 covered_cells(i32 x, i32 y, i32 w, i32 h) {
+    if (w <= 0 || h <= 0) return 0;
+    const i32 columns = std::min((w + (x & 63) + 63) / 64, 16);
+    const i32 bands = std::min((h + (y & 255) + 255) / 256, 2);
+    u32 mask = 0;
+    for (i32 b = 0; b < bands; ++b) {
+        for (i32 c = 0; c < columns; ++c) mask |= 1u << vram_cell_index(x + 64 * c, y + 256 * b);
+    }
+    return mask;
+}
+
+void read_clut(u16 clut, int count, u16* out) {
+    const i32 cx = clut_origin_x(clut), cy = clut_origin_y(clut);
+    for (int i = 0; i < count; ++i) out[i] = vram_read(cx + i, cy);
+}
+
+bool clut_matches(const OwnedEntry& o, u16 clut, int count) {
+    const i32 cx = clut_origin_x(clut), cy = clut_origin_y(clut);
+    for (int i = 0; i < count; ++i) {
+        if (o.clut[i] != vram_read(cx + i, cy)) return false;
+    }
+    return true;
+}
+
+void release(std::unique_ptr<OwnedEntry>& o) {
+    com_release(o->e.surface);
+    o.reset();
+}
+
+// Fills the entry's surface from video memory; a surface that cannot be
+// locked keeps its contents.
+template <class RowFn>
+void fill_surface(TextureCacheEntry& e, RowFn convert_row) {
+    SurfaceDesc desc;
+    if (!host::succeeded(e.surface->lock(&desc, host::DDLOCK_WAIT))) return;
+    const i32 texel_bytes = bytes_per_texel(e.format_slot);
+    if (desc.pixel_format.bit_count == u32(texel_bytes * 8)) {
+        const i32 width = std::min<i32>(e.width, i32(desc.width));
+        const i32 rows = std::min<i32>(e.height, i32(desc.height));
+        const i32 span = pixels_per_row(e.colour_mode, width);
+        std::vector<u16> source(std::size_t(span) + 1);
+        for (i32 row = 0; row < rows; ++row) {
+            for (i32 i = 0; i < span; ++i) source[i] = vram_read(e.x + i, e.y + row);
+            convert_row(source.data(), width, static_cast<u8*>(desc.surface) + std::size_t(row) * desc.pitch);
+        }
+    }
+    e.surface->unlock();
+}
+
+void fill_clut_texture(OwnedEntry& o) {
+    TextureCacheEntry& e = o.e;
+    const int count = clut_size(e.colour_mode);
+    read_clut(e.clut, count, o.clut.data());
+    const i32 m = page_semi_mode(e.page);
+    u16 palette[256];
+    for (int i = 0; i < count; ++i) palette[i] = clut_texel(o.clut[i], e.format_slot, m);
+    if (e.colour_mode == 0) {
+        // width / 2 bytes a row, two texels a byte, low nibble first
+        fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
+            u16* out = reinterpret_cast<u16*>(dst);
+            const i32 bytes = std::min(e.width / 2, (width + 1) / 2);
+            for (i32 i = 0; i < bytes; ++i) {
+                const u8 b = u8(src[i >> 1] >> ((i & 1) * 8));
+                if (2 * i < width) out[2 * i] = palette[b & 0xF];
+                if (2 * i + 1 < width) out[2 * i + 1] = palette[b >> 4];
+            }
+        });
+    } else {
+        fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
+            u16* out = reinterpret_cast<u16*>(dst);
+            for (i32 i = 0; i < width; ++i) out[i] = palette[u8(src[i >> 1] >> ((i & 1) * 8))];
+        });
+    }
+}
+
+void fill_direct_texture(TextureCacheEntry& e) {
+    const i32 m = page_semi_mode(e.page);
+    const u32 semi = e.semi;
+    switch (e.format_slot) {
+        case kSlot32Bit:
+            fill_surface(e, [](const u16* src, i32 width, u8* dst) {
+                for (i32 i = 0; i < width; ++i) {
+                    const u32 t = direct_texel32(src[i]);
+                    std::memcpy(dst + 4 * i, &t, 4);
+                }
+            });
+            break;
+        case kSlot24Bit:
+            // QUIRK: the three bytes go in the order red, green, blue, as the
+            // original wrote them; only a 24-bit primary surface reaches this.
+            fill_surface(e, [](const u16* src, i32 width, u8* dst) {
+                for (i32 i = 0; i < width; ++i) {
+                    const u16 c = src[i];
+                    dst[3 * i] = u8((c & 0x1F) << 3);
+                    dst[3 * i + 1] = u8((c & 0x3E0) >> 2);
+                    dst[3 * i + 2] = u8((c & 0x7C00) >> 7);
+                }
+            });
+            break;
+        default:
+            fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
+                u16* out = reinterpret_cast<u16*>(dst);
+                for (i32 i = 0; i < width; ++i) out[i] = direct_texel16(src[i], semi, m);
+            });
+            break;
+    }
+}
+
+// A new entry with its key and a surface, or null when the surface cannot
+// be made.
+std::unique_ptr<OwnedEntry> make_entry(const VramRect& region, u32 page, u32 semi, i32 slot) {
+    if (region.w <= 0 || region.h <= 0) return nullptr;
+    Surface* surface = texture_surface_create(u32(region.w), u32(region.h), u32(slot));
+    if (!surface) return nullptr;
+    auto o = std::make_unique<OwnedEntry>();
+    TextureCacheEntry& e = o->e;
+    e.page = page;
+    e.x = region.x;
+    e.y = region.y;
+    e.width = e.key_width = region.w;
+    e.height = e.key_height = region.h;
+    e.surface = surface;
+    e.colour_mode = page_colour_mode(page);
+    e.semi = semi;
+    e.format_slot = slot;
+    e.cells = covered_cells(e.x, e.y, pixels_per_row(e.colour_mode, e.width), e.height);
+    return o;
+}
+
+bool same_region(const TextureCacheEntry& e, const VramRect& r) {
+    return e.x == r.x && e.y == r.y && e.key_height == r.h && e.key_width == r.w;
+}
+
+}  // namespace
+
+TextureCacheEntry* texture_cache_clut(const VramRect* region, u32 page, u16 clut, u32 semi) {
+    const i32 mode = page_colour_mode(page);
+    if (mode > 1) return nullptr;
+    const int count = clut_size(mode);
+    EntryList& list = g_texture_cache.lists[vram_cell_index(region->x, region->y)];
+    for (auto& o : list) {
+        TextureCacheEntry& e = o->e;
+        if (e.page != page || e.clut != clut || !same_region(e, *region) || e.semi != semi ||
+            !clut_matches(*o, clut, count))
+            continue;
+        if (e.stale) {
+            e.stale = 0;
+            fill_clut_texture(*o);
+        }
+        return &e;
+    }
+    std::unique_ptr<OwnedEntry> o = make_entry(*region, page, semi, semi ? kSlot4444 : kSlot1555);
+    if (!o) return nullptr;
+    o->e.clut = clut;
+    o->clut.assign(count, 0);
+    o->e.clut_copy = o->clut.data();
+    fill_clut_texture(*o);
+    list.push_back(std::move(o));
+    return &list.back()->e;
+}
+
+TextureCacheEntry* texture_cache_direct(const VramRect* region, u32 page, u32 semi) {
+    const i32 mode = page_colour_mode(page);
+    if (mode < 2) return nullptr;
+    EntryList& list = g_texture_cache.lists[(page & 0xF) + ((page >> 4) & 1) * 16];
+    for (auto& o : list) {
+        TextureCacheEntry& e = o->e;
+        if (e.page != page || e.semi != semi || !same_region(e, *region)) continue;
+        if (e.stale) {
+            e.stale = 0;
+            fill_direct_texture(e);
+        }
+        return &e;
+    }
+    const i32 slot = mode == 2 ? kSlot1555 + (semi != 0) : i32(g_primary_format);
+    std::unique_ptr<OwnedEntry> o = make_entry(*region, page, semi, slot);
+    if (!o) return nullptr;
+    fill_direct_texture(o->e);
+    list.push_back(std::move(o));
+    return &list.back()->e;
+}
+
+void texture_cache_age() {
+    for (EntryList& list : g_texture_cache.lists) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if ((*it)->e.frames_unused > kTextureMaxIdleWalks) {
+                release(*it);
+                list.erase(it);
+                break;  // the rest of this list waits for the next walk
+            }
+            ++(*it)->e.frames_unused;
+        }
+    }
+}
+
+void texture_cache_flush() {
+    for (EntryList& list : g_texture_cache.lists) {
+        for (auto& o : list) release(o);
+        list.clear();
+    }
+}
+
+void texture_cache_consume_dirty_cells() {
+    u32 dirty = 0;
+    for (int i = 0; i < kVramCellCount; ++i) {
+        if (g_vram_dirty_cells[i]) {
+            g_vram_dirty_cells[i] = 0;
+            dirty |= 1u << i;
+        }
+    }
+    if (!dirty) return;
+    for (EntryList& list : g_texture_cache.lists) {
+        for (auto& o : list) {
+            if (o->e.cells & dirty) o->e.stale = 1;
+        }
+    }
+}
+
+int texture_cache_count() {
+    int n = 0;
+    for (const EntryList& list : g_texture_cache.lists) n += int(list.size());
+    return n;
+}
+
+int texture_cache_list_size(int cell) {
+    return cell >= 0 && cell < kVramCellCount ? int(g_texture_cache.lists[cell].size()) : 0;
+}
+
+TextureCacheEntry* texture_cache_list_entry(int cell, int index) {
+    if (index < 0 || index >= texture_cache_list_size(cell)) return nullptr;
+    return &g_texture_cache.lists[cell][index]->e;
+}
