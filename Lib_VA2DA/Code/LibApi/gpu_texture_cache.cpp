@@ -66,20 +66,19 @@ u16 clut_texel(u16 c, i32 slot, i32 m) {
 }
 
 // One direct-colour pixel as a 16-bit texel (slots other than 4 and 7).
+// Written as arithmetic rather than branches: page contents vary texel by
+// texel, and this runs for every texel of a miss.
 u16 direct_texel16(u16 c, u32 semi, i32 m) {
-    if (semi) {
-        if (c & 0x8000) {
-            u16 t = u16(g_alpha_masked[m] | colour444(c));
-            if ((t & 0xFFF) == 0) ++t;
-            return t;
-        }
-        if (c == 0) return 0;
-        const u16 t = u16(g_alpha_plain[m] | colour444(c));
-        if (t == g_alpha_plain[m] || t == (g_alpha_plain[m] | 0x100)) return u16(g_alpha_plain[m] | 0x111);
-        return t;
-    }
-    if (c == 0) return 0;
-    return u16(0x8000 | colour555(c));  // 0x8000 itself stays 0x8000
+    const u32 visible = 0u - u32(c != 0);  // all ones unless c is 0 (transparent)
+    if (!semi) return u16((0x8000u | colour555(c)) & visible);  // 0x8000 itself stays 0x8000
+    const u32 masked = u32(c) >> 15;
+    const u32 c444 = colour444(c);
+    const u32 alpha = (g_alpha_masked[m] & (0u - masked)) | (g_alpha_plain[m] & (masked - 1));
+    // masked: a result without colour bits gets 1 added; plain: a result equal
+    // to the bare alpha or to alpha | 0x100 becomes alpha | 0x111
+    const u32 nudge_masked = masked & u32(c444 == 0);
+    const u32 nudge_plain = (masked ^ 1) & u32(c444 == 0 || c444 == 0x100);
+    return u16((((alpha | c444) + nudge_masked) | (nudge_plain * 0x111)) & visible);
 }
 
 u32 direct_texel32(u16 c) {

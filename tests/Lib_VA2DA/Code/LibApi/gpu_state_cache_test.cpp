@@ -6,8 +6,9 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_state_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "gpu_test_device.h"
+#include "tools/soft_display.h"
 #include "host/d3d.h"
+#include "platform/display/display_device.h"
 
 using namespace host;
 using Lines = std::vector<std::string>;
@@ -27,11 +28,12 @@ std::string tss(u32 type, u32 value) {
 // set up, and an empty call log.
 class StateCache : public ::testing::Test {
 protected:
-    explicit StateCache(bool select_arg2 = true) : device_(select_arg2) {
+    explicit StateCache(bool select_arg2 = true) : display_(select_arg2) {
         renderer_reset_states();
         d3d_log_clear();
     }
-    GpuTestDevice device_;
+    void SetUp() override { ASSERT_TRUE(display_.ok()); }
+    tools::SoftDisplay display_;
 };
 
 TEST_F(StateCache, RepeatedSetReachesTheDeviceOnceTheFirstAlways) {

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "gpu_test_device.h"
+#include "tools/soft_display.h"
 #include "host/d3d.h"
 
 using namespace host;
@@ -19,11 +19,12 @@ VramRect page_region(u32 page) { return VramRect{i16(page_origin_x(page)), i16(p
 class TextureCache : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(display_.ok());
         std::memset(g_vram, 0, sizeof g_vram);
         std::memset(g_vram_dirty_cells, 0, sizeof g_vram_dirty_cells);
         renderer_reset_states();
     }
-    GpuTestDevice device_;
+    tools::SoftDisplay display_;
 
     // 4-bit page at (x, y) whose first row holds the texel indexes 0..15 and
     // a 16-colour CLUT at (cx, cy).

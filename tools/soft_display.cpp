@@ -1,15 +1,16 @@
-#include "gpu_test_device.h"
-
-#include <gtest/gtest.h>
+#include "tools/soft_display.h"
 
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
+#include "host/d3d.h"
 #include "platform/app/app_frame.h"
 #include "platform/display/device_textures.h"
 #include "platform/display/display_device.h"
 
 using namespace host;
 
-GpuTestDevice::GpuTestDevice(bool select_arg2, bool inv_dest_color) {
+namespace tools {
+
+SoftDisplay::SoftDisplay(bool select_arg2, bool inv_dest_color) {
     d3d_reset_test_state();
     SoftDeviceConfig cfg;
     cfg.select_arg2 = select_arg2;
@@ -17,25 +18,29 @@ GpuTestDevice::GpuTestDevice(bool select_arg2, bool inv_dest_color) {
     d3d_set_devices({cfg});
     d3d_set_present_to_window(false);
     g_target_size = {640, 480};
-    EXPECT_TRUE(succeeded(d3dx_initialize()));
+    if (!succeeded(d3dx_initialize())) return;
     g_display_started = 1;
     g_device_index = 0;
-    EXPECT_TRUE(succeeded(d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, 640,
-                                                 480, D3DX_DEFAULT, &g_d3dx_context)));
+    if (!succeeded(d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, 640, 480,
+                                          D3DX_DEFAULT, &g_d3dx_context)))
+        return;
     g_ddraw = g_d3dx_context->get_dd();
     g_d3d = g_d3dx_context->get_d3d();
     g_d3d_device = g_d3dx_context->get_d3d_device();
     const VideoMode mode{640, 480, 16, 0};
-    EXPECT_TRUE(succeeded(d3dx_get_device_caps(0, &mode, &g_device_caps)));
-    EXPECT_TRUE(texture_formats_enumerate());
+    if (!succeeded(d3dx_get_device_caps(0, &mode, &g_device_caps))) return;
+    if (!texture_formats_enumerate()) return;
     g_primary_format = kFormat555;
     d3d_log_enable(true);
     d3d_log_clear();
+    ok_ = g_ddraw && g_d3d && g_d3d_device;
 }
 
-GpuTestDevice::~GpuTestDevice() {
+SoftDisplay::~SoftDisplay() {
     texture_cache_flush();
     display_device_release();
     device_textures_reset();
     d3d_reset_test_state();
 }
+
+}  // namespace tools

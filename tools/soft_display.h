@@ -1,0 +1,25 @@
+// A software display for tests and benchmarks of the renderer: the display's
+// device objects and texture formats set up as the display start would, at
+// 640 x 480 with a 16-bit X-5-5-5 primary surface, without a window or
+// pacing, and released again at the end. The call log is on and empty.
+#pragma once
+
+namespace tools {
+
+class SoftDisplay {
+public:
+    // select_arg2 and inv_dest_color: the two device capabilities the
+    // renderer reads.
+    explicit SoftDisplay(bool select_arg2 = true, bool inv_dest_color = true);
+    ~SoftDisplay();
+    SoftDisplay(const SoftDisplay&) = delete;
+    SoftDisplay& operator=(const SoftDisplay&) = delete;
+
+    // False when any step of the set-up failed.
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+}  // namespace tools
