@@ -1,7 +1,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
-#include "pending/libapi.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 
 DrawEnvironment* g_current_draw_env = nullptr;
 DisplayEnvironment* g_current_display_env = nullptr;
