@@ -2,6 +2,8 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "game/render/fog.h"
 #include "game/render/model.h"
 #include "game/render/model_draw.h"
