@@ -1,7 +1,6 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
-#include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 
 DrawEnvironment* g_current_draw_env = nullptr;
 DisplayEnvironment* g_current_display_env = nullptr;
@@ -71,14 +70,6 @@ DisplayEnvironment* apply_display_environment(DisplayEnvironment* env) {
 }
 
 void set_drawing_enabled(u32 on) { g_drawing_enabled = on; }
-
-i32 set_texture_region_option(u32 value) {
-    if (value != g_texture_region_option) {
-        g_texture_region_option = value;
-        texture_cache_flush();
-    }
-    return 0;
-}
 
 u32 set_renderer_option(u32 value) {
     if (value != g_renderer_option) g_renderer_option = value;

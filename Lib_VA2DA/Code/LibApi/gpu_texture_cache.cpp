@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "host/d3d.h"
 #include "platform/display/device_textures.h"
@@ -330,4 +331,13 @@ int texture_cache_list_size(int cell) {
 TextureCacheEntry* texture_cache_list_entry(int cell, int index) {
     if (index < 0 || index >= texture_cache_list_size(cell)) return nullptr;
     return &g_texture_cache.lists[cell][index]->e;
+}
+
+// Declared with the environments; it lives here because it flushes the cache.
+i32 set_texture_region_option(u32 value) {
+    if (value != g_texture_region_option) {
+        g_texture_region_option = value;
+        texture_cache_flush();
+    }
+    return 0;
 }
