@@ -69,7 +69,7 @@ bool injected(D3DCall call, HResult& r) {
 HResult log_call(D3DCall call, HResult result, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0, const char* text = nullptr) {
     D3DState& s = state();
     if (s.log_on) {
-        D3DCallRecord r{call, a, b, c, d, result, text ? std::string(text) : std::string()};
+        D3DCallRecord r{call, a, b, c, d, result, text ? std::string(text) : std::string(), 0.0f, 0.0f, {}};
         s.log.push_back(std::move(r));
     }
     return result;
@@ -361,7 +361,7 @@ HResult D3DDevice::get_texture(u32 stage, Surface** texture) const {
 
 HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 count, u32 flags) {
     (void)flags;
-    return run(D3DCall::DrawPrimitive, type, count, fvf, 0, [&]() -> HResult {
+    const HResult result = run(D3DCall::DrawPrimitive, type, count, fvf, 0, [&]() -> HResult {
         if (fvf != kScreenVertexFvf || (!vertices && count) || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
             return DDERR_INVALIDPARAMS;
         if (!target_ || target_->is_lost()) return DDERR_SURFACELOST;
@@ -385,6 +385,11 @@ HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 c
         raster::draw(t, st, texp, type, static_cast<const TLVertex*>(vertices), count, state().reference_raster);
         return D3D_OK;
     });
+    if (state().log_on && vertices && fvf == kScreenVertexFvf) {
+        const TLVertex* v = static_cast<const TLVertex*>(vertices);
+        state().log.back().vertices.assign(v, v + count);
+    }
+    return result;
 }
 
 HResult D3DDevice::clear(u32 count, const D3DRect* rects, u32 flags, u32 color, float z, u32 stencil) {
@@ -555,7 +560,12 @@ HResult D3DXContext::draw_debug_text(float x, float y, u32 color, const char* te
         if (px > -1e6 && px < 1e6 && py > -1e6 && py < 1e6)  // also rejects NaN
             font_draw_text(*back_, static_cast<i32>(px), static_cast<i32>(py), to555(color), text);
     }
-    return log_call(D3DCall::DrawDebugText, r, color, 0, 0, 0, text);
+    log_call(D3DCall::DrawDebugText, r, color, 0, 0, 0, text);
+    if (state().log_on) {
+        state().log.back().x = x;
+        state().log.back().y = y;
+    }
+    return r;
 }
 
 D3DXContext* D3DXContext::build(const SoftDeviceConfig& c, u32 flags, u32 width, u32 height, bool depth) {

@@ -644,6 +644,8 @@ struct D3DCallRecord {
     u32 a = 0, b = 0, c = 0, d = 0;
     HResult result = D3D_OK;
     std::string text;  // debug text
+    float x = 0.0f, y = 0.0f;        // debug text: position as fractions of the target
+    std::vector<TLVertex> vertices;  // DrawPrimitive: the vertices as handed over
 };
 // Renders a record as "Name(a,b,...)" with the arguments that call has,
 // e.g. "SetRenderState(27,1)", "DrawPrimitive(5,4)", "SetTexture(0,#12)".
