@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Lib_VA2DA/Code/LibApi/gpu_ot_walk.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/random.h"
@@ -9,7 +10,6 @@
 #include "host/debug.h"
 #include "host/ptr32.h"
 #include "pending/frontend.h"
-#include "pending/libapi.h"
 #include "game/runtime/draw2d/panel.h"
 #include "pending/runtime.h"
 

@@ -1,6 +1,7 @@
 #include "game/runtime/frame.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_ot_walk.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
@@ -16,7 +17,6 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "pending/frontend.h"
-#include "pending/libapi.h"
 #include "game/runtime/draw2d/debug_text.h"
 #include "platform/display/display_device.h"
 #include "platform/display/fps_overlay.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
 #include "host/debug.h"
@@ -29,6 +30,9 @@ protected:
         g_se_in_attract = 0;
         load_yield_clear();
         resource_area_reset();
+        // A data error presents a frame: the walk needs the display
+        // framework's tables cleared, as start-up leaves them.
+        display_reset_frame_state();
     }
     void TearDown() override {
         g_settings = saved_settings_;
