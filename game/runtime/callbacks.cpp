@@ -27,8 +27,6 @@ u32 g_screen_height = 240;
 
 namespace {
 
-constexpr u32 kUpdateNoVsync = 1;
-
 // The input bit that produces each console button, by the pad reading's
 // table index (SELECT, two unused entries, L2, R2, L1, R1, square, triangle,
 // right, left, down, up, START, cross, circle).
@@ -67,6 +65,10 @@ u8 read_test_ini_full_screen() {
 
 u32 pc_init_callback() {
     set_exe_directory();
+    return pc_init_settings();
+}
+
+u32 pc_init_settings() {
     core_ini_path_init(nullptr);
     frame_pacing_select_preset(3);
     g_full_screen_choice = read_test_ini_full_screen();
@@ -98,8 +100,10 @@ u32 pc_create_display_callback() {
         end_scene();
         present_back_buffer_paced();
     }
-    // The cooperative level's FPU-setup flag has nothing to keep here: SSE
-    // arithmetic already runs in single precision, round to nearest.
+    // The FPU-setup flag keeps the device from changing the floating-point
+    // control word (SSE arithmetic here runs single precision, round to
+    // nearest, either way).
+    if (g_ddraw) g_ddraw->set_cooperative_level(g_app_settings.main_window, host::DDSCL_FPUSETUP);
     return started;
 }
 
@@ -127,21 +131,16 @@ u32 pc_frame_callback() {
         break;
     }
     bgm_command_run();
-    if (g_overlay_and_pacing) {
-        draw_fps_overlay();
-        end_scene();
-        if (g_frame_state != 1) {
-            present_back_buffer_paced();
-        } else {
-            display_update_frame(kUpdateNoVsync);
-        }
+    if (g_overlay_and_pacing) draw_fps_overlay();
+    end_scene();
+    if (g_frame_state == 1) {
+        // Calibration frames go straight to the context, without vertical
+        // sync and without pacing.
+        if (g_d3dx_context) g_d3dx_context->update_frame(host::D3DX_UPDATE_NOVSYNC);
+    } else if (g_overlay_and_pacing) {
+        present_back_buffer_paced();
     } else {
-        end_scene();
-        if (g_frame_state != 1) {
-            present_back_buffer();
-        } else {
-            display_update_frame(kUpdateNoVsync);
-        }
+        present_back_buffer();
     }
     return 0;
 }

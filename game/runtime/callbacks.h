@@ -42,6 +42,10 @@ extern u8 g_bgm_minimised;      // minimising paused the music
 inline constexpr u32 kBgmSetVolume = 0, kBgmPlay = 1, kBgmStop = 2, kBgmPause = 3, kBgmResume = 4;
 
 u32 pc_init_callback();
+// The init callback after its folder change: core settings path, pacing
+// preset, "Test.ini", message language, controller configuration and
+// screen size, application texts; 1. (Tests run it in their own folder.)
+u32 pc_init_settings();
 u32 pc_create_display_callback();
 u32 pc_frame_callback();
 u32 pc_exit_callback();

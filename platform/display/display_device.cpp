@@ -250,8 +250,6 @@ bool clear_frame(u32 color_only) {
     return succeeded(g_d3dx_context->clear(color_only ? D3DCLEAR_TARGET : D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
 }
 
-bool display_update_frame(u32 flags) { return g_d3dx_context && succeeded(g_d3dx_context->update_frame(flags)); }
-
 bool draw_triangle_strip(const ScreenVertex* vertices, u32 count) {
     if (count >= 2) g_polygon_count += count - 2;
     if (!g_d3d_device) return false;

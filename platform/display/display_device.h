@@ -60,9 +60,6 @@ bool end_scene();
 // Clears the target with the context's clear colour (non-zero argument), or
 // the target and the depth buffer (0).
 bool clear_frame(u32 color_only);
-// The context's update-frame operation (D3DX_UPDATE_NOVSYNC: without
-// vertical sync), without pacing or repair; true on success.
-bool display_update_frame(u32 flags);
 // Draws a triangle strip; adds count − 2 to g_polygon_count whatever the result.
 bool draw_triangle_strip(const ScreenVertex* vertices, u32 count);
 // Four floats red, green, blue, alpha (0.0 .. 1.0) → ARGB.

@@ -30,7 +30,12 @@ void use_fixed_uv_tables() {
     }
 }
 
-namespace {
+void print_message_boxes() {
+    host::set_message_box_responder([](const std::string& text, const std::string&, u32) {
+        std::fprintf(stderr, "message box: %s\n", text.c_str());
+        return host::IDOK;
+    });
+}
 
 void reset_renderer_globals() {
     std::memset(g_vram, 0, sizeof g_vram);
@@ -46,8 +51,6 @@ void reset_renderer_globals() {
     g_frame_skip = 0;
 }
 
-}  // namespace
-
 StartedRenderer::StartedRenderer(const RendererOptions& options) {
     clock_ = std::make_unique<host::FakeClock>(1000);
     clock_->set_step_per_query(100);  // the start-up frames' pacing ends at once
@@ -57,10 +60,7 @@ StartedRenderer::StartedRenderer(const RendererOptions& options) {
     device.select_arg2 = options.select_arg2;
     host::d3d_set_devices({device});
     host::d3d_set_present_to_window(false);
-    host::set_message_box_responder([](const std::string& text, const std::string&, u32) {
-        std::fprintf(stderr, "display start: %s\n", text.c_str());
-        return host::IDOK;
-    });
+    print_message_boxes();
     g_app_settings = AppSettings{};
     g_app_settings.language = 1;
     g_app_settings.color_bits = 16;

@@ -25,6 +25,13 @@ namespace test_support {
 // The fixed tables: first (forward) entry n = (n + 1) / 256 with entry 0 =
 // 0.0, second (mirrored) entry n = n / 256; all exact in binary.
 void use_fixed_uv_tables();
+// Video memory and its dirty cells, the texture page, drawing offset,
+// current environments, screen mapping, bound texture, polygon count and
+// frame skip back to their start values.
+void reset_renderer_globals();
+// Message boxes (the display start's complaints) go to standard error and
+// are answered OK.
+void print_message_boxes();
 
 struct RendererOptions {
     bool inv_dest_color = true;  // the device can draw the subtractive passes

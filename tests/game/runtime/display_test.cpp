@@ -9,11 +9,21 @@
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "pending/frontend.h"
-#include "tests/support/frame_runner.h"
 
 namespace {
 
-using test_support::walk_draw_chain;
+// The packets the chain from `start` (a link word) reaches, in order,
+// passing over ordering-table entries: the order the walk draws them in.
+std::vector<const PacketTile*> walk_draw_chain(const PacketTag* start) {
+    std::vector<const PacketTile*> out;
+    u32 link = *start;
+    for (u32 steps = 0; steps < (1u << 20) && !is_end_tag(link); ++steps) {
+        const PacketTag* p = from32<const PacketTag>(link);
+        if (!ot_is_table_entry(link)) out.push_back(reinterpret_cast<const PacketTile*>(p));
+        link = *p;
+    }
+    return out;
+}
 
 // Packets in arena memory, tagged by their colour byte r.
 struct Packets {
@@ -28,9 +38,9 @@ struct Packets {
     int n = 0;
 };
 
-std::vector<u8> tags_of(const std::vector<test_support::DrawnPacket>& d) {
+std::vector<u8> tags_of(const std::vector<const PacketTile*>& d) {
     std::vector<u8> out;
-    for (auto& x : d) out.push_back(from32<PacketTile>(x.address)->r);
+    for (auto* x : d) out.push_back(x->r);
     return out;
 }
 

@@ -28,6 +28,8 @@ void overlay_task(void*, u32) {
     for (int i = 0; i < 5; ++i) {
         PacketTile* t = init_tile_packet(&g_demo->overlay[g_packet_buffer_index]);
         t->r = 200;
+        t->xy = {i16(-40 + 8 * i), -40};
+        t->wh = {16, 16};
         ot_add_packet(&g_screen_ot[2], t);
         task_wait(1);
     }
@@ -43,11 +45,15 @@ void demo_flow(void*, u32) {
         for (u32 i = 0; i < count; ++i) {
             PacketTile* t = init_tile_packet(&g_demo->scene[pb][i]);
             t->r = u8(rand_next());
-            t->xy = {i16(library_rand() & 255), i16(i)};
+            t->g = u8(i * 16);
+            t->xy = {i16((library_rand() & 255) - 160), i16(8 * i - 100)};
+            t->wh = {i16(4 + (rand_next() & 15)), 6};
             ot_add_packet(&g_current_ot[rand_next() & 4095], t);
         }
         PacketTile* h = init_tile_packet(&g_demo->hud[g_ot_buffer_index]);
         h->g = u8(g_frame_counter);
+        h->xy = {100, 90};
+        h->wh = {50, 20};
         ot_add_packet(&g_front_ot[3], h);
         if ((g_random_value & 63) == 0) task_create(-21, fn_addr32(&overlay_task), 0);
         task_wait(1);
@@ -65,38 +71,51 @@ protected:
         g_task_table[1] = saved_;
         host::arena_free(g_demo);
     }
-    // 600 frames with cross held in two stretches.
-    std::vector<test_support::FrameRecord> play() {
+    // 600 frames with cross held in two stretches; the last back buffer
+    // goes to `image`.
+    std::vector<test_support::FrameRecord> play(std::vector<u8>* image) {
         test_support::FrameRunner runner;
         runner.run(600, [&](u32 f) {
             runner.input().set_key(host::scan::Z, (f >= 100 && f < 160) || (f >= 400 && f < 410));
         });
+        *image = runner.back_buffer();
         return runner.frames();
     }
     TaskTableEntry saved_;
 };
 
 TEST_F(FrameRunnerTest, SixHundredFramesAreDeterministic) {
-    auto a = play();
-    auto b = play();
+    std::vector<u8> image_a, image_b;
+    auto a = play(&image_a);
+    auto b = play(&image_b);
     ASSERT_EQ(a.size(), 600u);
     ASSERT_EQ(b.size(), 600u);
     for (u32 i = 0; i < 600; ++i) {
-        ASSERT_EQ(a[i].hash, b[i].hash) << "frame " << i;
+        ASSERT_EQ(a[i].draw_hash, b[i].draw_hash) << "frame " << i;
+        ASSERT_EQ(a[i].image_hash, b[i].image_hash) << "frame " << i;
+        ASSERT_EQ(a[i].draws.size(), b[i].draws.size()) << "frame " << i;
     }
+    EXPECT_EQ(image_a, image_b);
     // The runs did something: frames differ from each other, the pads
-    // arrived, and the scene, HUD and overlay layers were drawn in order.
+    // arrived, no frame was skipped, and the scene, HUD and overlay layers
+    // reached the device.
     EXPECT_EQ(a[0].frame, 1u);
     EXPECT_EQ(a[599].frame, 600u);
-    EXPECT_NE(a[10].hash, a[11].hash);
+    EXPECT_NE(a[10].draw_hash, a[11].draw_hash);
+    EXPECT_NE(a[10].image_hash, a[11].image_hash);
     EXPECT_EQ(a[50].pad_buttons, 0);
     EXPECT_EQ(a[120].pad_buttons, padbit::Cross);
-    EXPECT_GT(a[120].drawn.size(), 9u);
-    bool overlay_seen = false;
+    EXPECT_GT(a[120].draws.size(), 9u);
+    bool overlay_seen = false, hud_seen = false;
     for (const auto& f : a) {
-        for (const auto& d : f.drawn) overlay_seen |= from32<PacketTile>(d.address)->r == 200;
+        EXPECT_EQ(f.frame_skip, 0u);
+        for (const auto& d : f.draws) {
+            overlay_seen |= (d.diffuse(0) & 0xFFFFFF) == 0xC80000u;
+            hud_seen |= d.vertices[0].x == 260.0f && d.vertices[0].y == 210.0f;
+        }
     }
     EXPECT_TRUE(overlay_seen);
+    EXPECT_TRUE(hud_seen);
 }
 
 // START (Enter) and SELECT (Shift) held for a second: the game frame resets
@@ -126,6 +145,9 @@ TEST_F(FrameRunnerTest, CountersAndBlanks) {
     EXPECT_EQ(g_frame_mod4, 3u);
     EXPECT_EQ(g_refresh_phase, 3);
     EXPECT_EQ(g_frame_state, 2u);
+    // The blank callback runs in the frame's blank wait and once more after
+    // the game frame.
+    EXPECT_EQ(g_vblank_total, 14);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The texture-coordinate calibration, run headless against the software device.
+#include <bit>
 #include <fstream>
 #include <iterator>
 
 #include "host/fs.h"
+#include "tools/uv_save.h"
 #include "tests/platform/display/display_fixture.h"
 
 namespace {
@@ -70,6 +72,15 @@ TEST_F(Calibration, FullRunThenAnEarlyRerunRewritesTheSameBytes) {
     EXPECT_LT(rerun, 60u);
     EXPECT_EQ(file(), first);
     expect_sound_tables();
+}
+
+// The stored tables the frame runner starts with end a measurement early.
+TEST_F(Calibration, FixtureMatchesTheSoftwareDevice) {
+    const std::vector<u8> stored = tools::uv_save_matching_soft_device();
+    ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), stored.data(), stored.size()));
+    start();
+    EXPECT_LT(run(), 60u);
+    EXPECT_EQ(std::bit_cast<u32>(g_uv_tables[0][1]), tools::kSoftDeviceColumn1Bits);
 }
 
 TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {

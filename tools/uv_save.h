@@ -1,0 +1,22 @@
+// Fixture writer for "UVSAVE.BIN", the stored texture-coordinate tables:
+// 2,048 bytes, two tables of 256 little-endian floats (forward, then
+// mirrored).
+#pragma once
+#include <vector>
+#include "host/types.h"
+
+namespace tools {
+
+// The value the software device measures for the forward pass of texel
+// column 1 (the texture coordinate at which the last pixel column of a
+// two-pixel quad first shows texel 1).
+inline constexpr u32 kSoftDeviceColumn1Bits = 0x3C00D127u;
+
+// A stored result that matches the software device: a calibration that
+// reads it finishes after column 0 and the forward pass of column 1 (a few
+// dozen frames instead of thousands). Forward entry n = (n + 1) / 256 and
+// mirrored entry n = n / 256, entry 0 of both 0.0, except the forward entry 1,
+// which holds the device's measured value.
+std::vector<u8> uv_save_matching_soft_device();
+
+}  // namespace tools
