@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/tim_reader.h"
 #include "game/runtime/draw2d/debug_text.h"
 #include "game/runtime/frame.h"
@@ -14,6 +15,7 @@
 #include "host/debug.h"
 #include "pending/frontend.h"
 #include "pending/runtime.h"
+#include "platform/display/display_device.h"
 #include "platform/file_io.h"
 
 Ptr32<u32> g_resource_cursor;
@@ -68,14 +70,41 @@ void print_at(i16 x, i16 y, const char* text) {
     debug_text(text);
 }
 
+// Writes a line at a pen position of the debug text with the display
+// device's own font: white, at the same place on the screen.
+void device_text_at(i16 x, i16 y, const char* text) {
+    if (!g_d3dx_context) return;
+    const DrawEnvironment* env = g_current_draw_env;
+    const float w = env && env->clip.w > 0 ? float(env->clip.w) : 320.0f;
+    const float h = env && env->clip.h > 0 ? float(env->clip.h) : 240.0f;
+    const float px = float((env ? env->offset_x - env->clip.x : 160) + x);
+    const float py = float((env ? env->offset_y - env->clip.y : 120) + y);
+    g_d3dx_context->draw_debug_text(px / w, py / h, 0xFFFFFF, text);
+}
+
+// An error frame: one or two lines (the second one line below the first)
+// printed with the debug text, then the frame that shows them. When the
+// debug text cannot be seen (the font pack is the file that failed, or
+// start-up has not set the printer up yet), the lines are also written onto
+// that frame with the display device's own font, so that a bad data file
+// never shows as a silent black frame.
+void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr) {
+    const bool visible = debug_text_visible();
+    print_at(x, y, line1);
+    if (line2) print_at(x, i16(y + 8), line2);
+    display_error_frame();
+    if (!visible) {
+        device_text_at(x, y, line1);
+        if (line2) device_text_at(x, i16(y + 8), line2);
+    }
+}
+
 // The loader's error frame: the message and the path one line below it.
 void pc_file_error(const char* message) {
     upper_case(g_path);
     debug_text_set_colour(0);
-    print_at(-144, -80, message);
-    print_at(-144, -72, g_path);
     host::debug_printf("%s %s\n", message, g_path);
-    display_error_frame();
+    error_frame(-144, -80, message, g_path);
 }
 
 void pc_file_name_overflow() { pc_file_error("PC-FILE NAME OVERFLOW"); }
@@ -85,29 +114,25 @@ void pc_file_buffer_overflow() { pc_file_error("PC-FILE BUFFER OVERFLOW"); }
 
 void malloc_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
-    print_at(-120, -80, "FILE MALLOC ERROR: ");
-    debug_text(name.text);
-    host::debug_printf("FILE MALLOC ERROR: %s\n", name.text);
-    display_error_frame();
+    char line[sizeof name.text + 24] = "FILE MALLOC ERROR: ";
+    std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
+    host::debug_printf("%s\n", line);
+    error_frame(-120, -80, line);
 }
 
 void not_tim_error(i32 id) {
     UpperName name(id >= 0 ? g_resource_files[id].name.get() : "");
     char line[sizeof name.text + 8] = "FILE: ";
     std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
-    print_at(-120, -80, kNotTimFormatMessage);
-    print_at(-120, -72, line);
     host::debug_printf("%s %s\n", kNotTimFormatMessage, line);
-    display_error_frame();
+    error_frame(-120, -80, kNotTimFormatMessage, line);
 }
 
 void area_overflow_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
     debug_text_set_colour(0);
-    print_at(-144, -80, "RESOURCE AREA OVERFLOW");
-    print_at(-144, -72, name.text);
     host::debug_printf("RESOURCE AREA OVERFLOW %s\n", name.text);
-    display_error_frame();
+    error_frame(-144, -80, "RESOURCE AREA OVERFLOW", name.text);
 }
 
 u32 words_of(u32 bytes) { return (bytes + 3) / 4; }

@@ -83,7 +83,9 @@ FrameRunner::FrameRunner(const FrameRunnerOptions& options)
     // Every counter query moves the clock, so the pacing's spin ends.
     clock_->set_step_per_query(100);
     // The font pack (start-up loads it) and the pack a soft reset loads.
-    EXPECT_TRUE(tools::PackBuilder().image_list(tools::font_images()).end().write(cwd_->file("com/t_asc.bin")));
+    if (options.font_pack) {
+        EXPECT_TRUE(tools::PackBuilder().image_list(tools::font_images()).end().write(cwd_->file("com/t_asc.bin")));
+    }
     EXPECT_TRUE(tools::PackBuilder().end().write(cwd_->file("com/com.bin")));
     const std::vector<u8> uv = tools::uv_save_matching_soft_device();
     EXPECT_TRUE(host::write_file_atomic(cwd_->file(kUvSaveName), uv.data(), uv.size()));

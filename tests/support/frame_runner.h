@@ -49,6 +49,7 @@ struct FrameRecord {
 
 struct FrameRunnerOptions {
     u32 core_flags = 0;   // zglCore switches (kCoreDispFps, kCoreDispVersion)
+    bool font_pack = true;  // false: start-up finds no com/t_asc.bin
 };
 
 class FrameRunner {
