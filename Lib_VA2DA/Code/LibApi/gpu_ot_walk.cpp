@@ -30,6 +30,7 @@ struct WalkState {
     bool depth_clip_active = false;  // set by the first DEPTH_CLIP of a walk
     bool overlong_noted = false;
     bool nested_noted = false;
+    bool null_noted = false;
 };
 WalkState g_walk;
 
@@ -166,6 +167,15 @@ void walk(PacketTag* start) {
                 g_walk.overlong_noted = true;
                 debug_printf("draw_ordering_table: the chain is longer than %u elements (cyclic?); walk stopped\n",
                              kWalkMaxSteps);
+            }
+            break;
+        }
+        if (link == 0) {
+            // A cleared tag (a packet linked nowhere, a table never
+            // initialised) ends the chain rather than following address 0.
+            if (!g_walk.null_noted) {
+                g_walk.null_noted = true;
+                debug_printf("draw_ordering_table: a null link ends the chain; walk stopped\n");
             }
             break;
         }

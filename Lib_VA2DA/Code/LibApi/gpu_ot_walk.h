@@ -36,7 +36,8 @@
 //
 // The walk cannot hang: after kWalkMaxSteps elements (far more than any real
 // frame holds, so the chain must be cyclic or corrupt) it stops and says so
-// once on the debug sink. Debug builds assert that every link points into
+// once on the debug sink. A null link (a tag left cleared) ends the chain
+// like the end mark and is also reported once. Debug builds assert that every link points into
 // memory game code may link (the low arena or static storage).
 // Main thread only, inside the frame's scene.
 #pragma once

@@ -285,4 +285,18 @@ TEST_F(Walk, CyclicChainStopsAndIsReportedOnce) {
     EXPECT_EQ(capture.count("walk stopped"), 1);
 }
 
+TEST_F(Walk, NullLinkEndsTheChainAndIsReportedOnce) {
+    // A packet whose tag was cleared instead of linked: what came before it
+    // is drawn, the walk stops there.
+    PacketF3* last = f3(7);
+    PacketTag* t = chain({f3(6), last});
+    last->tag = 0;
+    DebugCapture capture;
+    DrawRecorder rec;
+    draw_ordering_table(t);
+    draw_ordering_table(t);
+    EXPECT_EQ(rec.draws().size(), 4u);  // both triangles, once per walk
+    EXPECT_EQ(capture.count("null link"), 1);
+}
+
 }  // namespace
