@@ -9,9 +9,12 @@
 // they write the same bytes.
 #include "host/d3d_raster.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace host::raster {
@@ -50,11 +53,6 @@ struct Interp {
     i64 z;              // depth, 0 .. kDepthOne
 };
 
-inline void add(Interp& v, const Interp& d) {
-    v.a += d.a; v.r += d.r; v.g += d.g; v.b += d.b;
-    v.sr += d.sr; v.sg += d.sg; v.sb += d.sb;
-    v.s += d.s; v.t += d.t; v.z += d.z;
-}
 inline Interp at(const Interp& base, const Interp& dx, const Interp& dy, i64 ix, i64 iy) {
     Interp v;
     v.a = base.a + dx.a * ix + dy.a * iy;
@@ -75,18 +73,22 @@ struct VertexValues {
     double a, r, g, b, sr, sg, sb, s, t, z;
 };
 
+inline double colour_value(u32 c, int shift) { return static_cast<double>((c >> shift) & 255) * kFracOne + 32768.0; }
+inline double coord_value(float c, double size) { return static_cast<double>(c) * size * kFracOne; }
+inline double depth_of(float z) { return static_cast<double>(z) * static_cast<double>(kDepthOne); }
+
 VertexValues values_of(const TLVertex& v, double tw, double th) {
     VertexValues o;
-    o.a = static_cast<double>(v.diffuse >> 24) * kFracOne + 32768.0;
-    o.r = static_cast<double>((v.diffuse >> 16) & 255) * kFracOne + 32768.0;
-    o.g = static_cast<double>((v.diffuse >> 8) & 255) * kFracOne + 32768.0;
-    o.b = static_cast<double>(v.diffuse & 255) * kFracOne + 32768.0;
-    o.sr = static_cast<double>((v.specular >> 16) & 255) * kFracOne + 32768.0;
-    o.sg = static_cast<double>((v.specular >> 8) & 255) * kFracOne + 32768.0;
-    o.sb = static_cast<double>(v.specular & 255) * kFracOne + 32768.0;
-    o.s = static_cast<double>(v.u) * tw * kFracOne;
-    o.t = static_cast<double>(v.v) * th * kFracOne;
-    o.z = static_cast<double>(v.z) * static_cast<double>(kDepthOne);
+    o.a = colour_value(v.diffuse, 24);
+    o.r = colour_value(v.diffuse, 16);
+    o.g = colour_value(v.diffuse, 8);
+    o.b = colour_value(v.diffuse, 0);
+    o.sr = colour_value(v.specular, 16);
+    o.sg = colour_value(v.specular, 8);
+    o.sb = colour_value(v.specular, 0);
+    o.s = coord_value(v.u, tw);
+    o.t = coord_value(v.v, th);
+    o.z = depth_of(v.z);
     return o;
 }
 
@@ -129,6 +131,8 @@ struct Pipe {
     bool blend = false;
     u32 sb = D3DBLEND_ONE, db = D3DBLEND_ZERO;
     u32 cull = D3DCULL_CCW;
+    bool diffuse_planes = false;   // the stage reads the diffuse colour
+    bool specular_planes = false;  // the stage or the specular add reads the specular colour
 };
 
 Channel channel_of(u32 mask) {
@@ -156,6 +160,38 @@ ArgSel arg_of(u32 v) {
     a.complement = (v & D3DTA_COMPLEMENT) != 0;
     a.replicate = (v & D3DTA_ALPHAREPLICATE) != 0;
     return a;
+}
+
+// A stage argument by its source: which source, complemented,
+// alpha replicated (with no texture bound, the texture source reads white).
+struct LaneArg {
+    u8 src = 0;  // LaneSrc
+    bool replicate = false;
+    bool complement = false;
+};
+enum LaneSrc : u8 { kSrcTexture, kSrcDiffuse, kSrcSpecular, kSrcFactor };
+
+LaneArg lane_arg(const ArgSel& a) {
+    LaneArg l;
+    switch (a.sel) {
+        case D3DTA_TEXTURE: l.src = kSrcTexture; break;
+        case D3DTA_TFACTOR: l.src = kSrcFactor; break;
+        case D3DTA_SPECULAR: l.src = kSrcSpecular; break;
+        default: l.src = kSrcDiffuse; break;
+    }
+    l.replicate = a.replicate;
+    l.complement = a.complement;
+    return l;
+}
+
+// The sources one stage operation reads (bits 1 << LaneSrc).
+u32 reads_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
+    switch (op) {
+        case D3DTOP_DISABLE: return 1u << kSrcDiffuse;
+        case D3DTOP_SELECTARG1: return 1u << lane_arg(a1).src;
+        case D3DTOP_SELECTARG2: return 1u << lane_arg(a2).src;
+        default: return 1u << lane_arg(a1).src | 1u << lane_arg(a2).src;
+    }
 }
 
 Pipe make_pipe(const States& st, const Texture* tex) {
@@ -207,6 +243,9 @@ Pipe make_pipe(const States& st, const Texture* tex) {
         p.db = D3DBLEND_SRCALPHA;
     }
     p.cull = rs[D3DRENDERSTATE_CULLMODE];
+    u32 reads = reads_of(p.cop, p.c1, p.c2) | reads_of(p.aop, p.a1, p.a2);
+    p.diffuse_planes = (reads >> kSrcDiffuse) & 1;
+    p.specular_planes = p.specular || ((reads >> kSrcSpecular) & 1);
     return p;
 }
 
@@ -425,11 +464,20 @@ struct Snapped {
     i64 x, y;
 };
 
+// std::llround without the library call, for |x| < 2^52.
+inline i64 round_half_away(double x) {
+    i64 i = static_cast<i64>(x);  // towards zero
+    double f = x - static_cast<double>(i);  // exact
+    if (f >= 0.5) ++i;
+    else if (f <= -0.5) --i;
+    return i;
+}
+
 bool snap(const TLVertex& v, Snapped& out) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
     if (std::fabs(v.x) > kMaxCoord || std::fabs(v.y) > kMaxCoord) return false;
-    out.x = std::llround(static_cast<double>(v.x) * static_cast<double>(kSub));
-    out.y = std::llround(static_cast<double>(v.y) * static_cast<double>(kSub));
+    out.x = round_half_away(static_cast<double>(v.x) * static_cast<double>(kSub));
+    out.y = round_half_away(static_cast<double>(v.y) * static_cast<double>(kSub));
     return true;
 }
 
@@ -485,20 +533,9 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
         e.bias = top_left ? 0 : 1;
     }
 
-    // Attribute planes.
-    double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
-    VertexValues a0 = values_of(*vert[0], tw, th), a1 = values_of(*vert[1], tw, th), a2 = values_of(*vert[2], tw, th);
-    if (p.flat) {
-        // Flat shading: the colours of the strip triangle's first vertex.
-        VertexValues f = values_of(*v0, tw, th);
-        a0.a = a1.a = a2.a = f.a;
-        a0.r = a1.r = a2.r = f.r;
-        a0.g = a1.g = a2.g = f.g;
-        a0.b = a1.b = a2.b = f.b;
-        a0.sr = a1.sr = a2.sr = f.sr;
-        a0.sg = a1.sg = a2.sg = f.sg;
-        a0.sb = a1.sb = a2.sb = f.sb;
-    }
+    // Attribute planes, only those the draw reads; the others stay 0.
+    const TLVertex* cv[3] = {vert[0], vert[1], vert[2]};
+    if (p.flat) cv[0] = cv[1] = cv[2] = v0;  // the colours of the strip triangle's first vertex
     const double dx1 = static_cast<double>(s[1].x - s[0].x), dy1 = static_cast<double>(s[1].y - s[0].y);
     const double dx2 = static_cast<double>(s[2].x - s[0].x), dy2 = static_cast<double>(s[2].y - s[0].y);
     const double per_pixel = static_cast<double>(kSub) / static_cast<double>(area2);
@@ -517,25 +554,30 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
         gx_out = to_fixed(gx);
         gy_out = to_fixed(gy);
     };
-    plane(a0.a, a1.a, a2.a, tri.base.a, tri.dx.a, tri.dy.a);
-    plane(a0.r, a1.r, a2.r, tri.base.r, tri.dx.r, tri.dy.r);
-    plane(a0.g, a1.g, a2.g, tri.base.g, tri.dx.g, tri.dy.g);
-    plane(a0.b, a1.b, a2.b, tri.base.b, tri.dx.b, tri.dy.b);
-    // Planes nothing reads stay 0.
-    tri.base.sr = tri.base.sg = tri.base.sb = tri.base.s = tri.base.t = tri.base.z = 0;
-    tri.dx.sr = tri.dx.sg = tri.dx.sb = tri.dx.s = tri.dx.t = tri.dx.z = 0;
-    tri.dy.sr = tri.dy.sg = tri.dy.sb = tri.dy.s = tri.dy.t = tri.dy.z = 0;
-    if (p.specular || p.c1.sel == D3DTA_SPECULAR || p.c2.sel == D3DTA_SPECULAR || p.a1.sel == D3DTA_SPECULAR ||
-        p.a2.sel == D3DTA_SPECULAR) {
-        plane(a0.sr, a1.sr, a2.sr, tri.base.sr, tri.dx.sr, tri.dy.sr);
-        plane(a0.sg, a1.sg, a2.sg, tri.base.sg, tri.dx.sg, tri.dy.sg);
-        plane(a0.sb, a1.sb, a2.sb, tri.base.sb, tri.dx.sb, tri.dy.sb);
+    tri.base = tri.dx = tri.dy = Interp{};
+    static constexpr i64 Interp::*kColour[4] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b};
+    static constexpr i64 Interp::*kSpecular[3] = {&Interp::sr, &Interp::sg, &Interp::sb};
+    static constexpr int kShift[4] = {24, 16, 8, 0};
+    if (p.diffuse_planes) {
+        for (int k = 0; k < 4; ++k)
+            plane(colour_value(cv[0]->diffuse, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
+                  colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k], tri.dy.*kColour[k]);
+    }
+    if (p.specular_planes) {
+        for (int k = 0; k < 3; ++k)
+            plane(colour_value(cv[0]->specular, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
+                  colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
+                  tri.dy.*kSpecular[k]);
     }
     if (p.tex) {
-        plane(a0.s, a1.s, a2.s, tri.base.s, tri.dx.s, tri.dy.s);
-        plane(a0.t, a1.t, a2.t, tri.base.t, tri.dx.t, tri.dy.t);
+        const double tw = p.tex->width, th = p.tex->height;
+        plane(coord_value(vert[0]->u, tw), coord_value(vert[1]->u, tw), coord_value(vert[2]->u, tw), tri.base.s, tri.dx.s,
+              tri.dy.s);
+        plane(coord_value(vert[0]->v, th), coord_value(vert[1]->v, th), coord_value(vert[2]->v, th), tri.base.t, tri.dx.t,
+              tri.dy.t);
     }
-    if (p.depth && t.depth) plane(a0.z, a1.z, a2.z, tri.base.z, tri.dx.z, tri.dy.z);
+    if (p.depth && t.depth)
+        plane(depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
     return true;
 }
 
@@ -553,200 +595,39 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
 }
 
 // ---------------------------------------------------------------------------
-// The span paths. A span function shades one run into source colours and a
-// pass mask; the depth and blend stages follow, each chosen per draw.
-
-enum class Src : u8 { Texture, Diffuse, Modulate };
-
-struct SpanBuffers {
-    u32 argb[kMaxSpan];
-    u8 pass[kMaxSpan];
-};
-
-using ShadeSpanFn = void (*)(const Pipe&, Interp, const Interp&, i32 n, SpanBuffers&);
-using WriteSpanFn = void (*)(const Pipe&, u16* dst, i32 n, const SpanBuffers&);
-
-template <TexKind K>
-inline bool fetch_fast(const Pipe& p, i64 s, i64 t, u32& argb) {
-    if constexpr (K == TexKind::None) {
-        (void)p, (void)s, (void)t;
-        argb = 0xFFFFFFFFu;
-        return true;
-    } else {
-        const Texture& tx = *p.tex;
-        i64 x = s >> kFrac, y = t >> kFrac;
-        // Wrap (power-of-two sizes) or clamp, per axis.
-        if (p.addr_u == D3DTADDRESS_CLAMP) x = x < 0 ? 0 : (x >= tx.width ? tx.width - 1 : x);
-        else x &= tx.width - 1;
-        if (p.addr_v == D3DTADDRESS_CLAMP) y = y < 0 ? 0 : (y >= tx.height ? tx.height - 1 : y);
-        else y &= tx.height - 1;
-        u32 raw = reinterpret_cast<const u16*>(tx.pixels + y * tx.pitch)[x];
-        if (keyed(p, raw)) return false;
-        argb = K == TexKind::A4R4G4B4 ? decode_4444(raw) : decode_1555(raw);
-        return true;
-    }
-}
-
-template <Src S>
-inline u32 pick(u32 tex, u32 diff, int shift) {
-    if constexpr (S == Src::Texture) return ch(tex, shift);
-    else if constexpr (S == Src::Diffuse) return ch(diff, shift);
-    else return mul255(ch(tex, shift), ch(diff, shift));
-}
-
-template <TexKind K, Src C, Src A, bool Spec>
-void shade_span(const Pipe& p, Interp v, const Interp& d, i32 n, SpanBuffers& out) {
-    const bool atest = p.alpha_test;
-    i64 ca = v.a, cr = v.r, cg = v.g, cb = v.b, sr = v.sr, sg = v.sg, sb = v.sb, s = v.s, t = v.t;
-    for (i32 i = 0; i < n; ++i) {
-        u32 tex;
-        bool keep = fetch_fast<K>(p, s, t, tex);
-        if constexpr (K != TexKind::None) {
-            s += d.s;
-            t += d.t;
-        }
-        u32 diff = clamp8(ca) << 24 | clamp8(cr) << 16 | clamp8(cg) << 8 | clamp8(cb);
-        ca += d.a;
-        cr += d.r;
-        cg += d.g;
-        cb += d.b;
-        u32 r = pick<C>(tex, diff, 16), g = pick<C>(tex, diff, 8), b = pick<C>(tex, diff, 0);
-        u32 a = pick<A>(tex, diff, 24);
-        if constexpr (Spec) {
-            r = sat8(r + clamp8(sr));
-            g = sat8(g + clamp8(sg));
-            b = sat8(b + clamp8(sb));
-            sr += d.sr;
-            sg += d.sg;
-            sb += d.sb;
-        }
-        if (atest && !compare(p.alpha_func, a, p.alpha_ref)) keep = false;
-        out.argb[i] = a << 24 | r << 16 | g << 8 | b;
-        out.pass[i] = keep;
-    }
-}
-
-template <u32 SB, u32 DB>
-void write_span(const Pipe& p, u16* dst, i32 n, const SpanBuffers& in) {
-    for (i32 i = 0; i < n; ++i) {
-        if (!in.pass[i]) continue;
-        u32 src = in.argb[i];
-        if constexpr (SB == D3DBLEND_ONE && DB == D3DBLEND_ZERO) {
-            (void)p;
-            dst[i] = argb_to_rgb555(src);
-        } else {
-            u32 sbf = SB ? SB : p.sb, dbf = DB ? DB : p.db;
-            u32 dc = rgb555_to_argb(dst[i]);
-            u32 sa = src >> 24;
-            u32 r = blend_channel(sbf, dbf, ch(src, 16), sa, ch(dc, 16));
-            u32 g = blend_channel(sbf, dbf, ch(src, 8), sa, ch(dc, 8));
-            u32 b = blend_channel(sbf, dbf, ch(src, 0), sa, ch(dc, 0));
-            dst[i] = argb_to_rgb555(r << 16 | g << 8 | b);
-        }
-    }
-}
-
-void depth_span(const Pipe& p, u32* zb, i64 z, i64 dz, i32 n, SpanBuffers& buf) {
-    for (i32 i = 0; i < n; ++i, z += dz) {
-        if (!buf.pass[i]) continue;
-        u32 zv = depth_value(z);
-        if (!compare(p.zfunc, zv, zb[i])) {
-            buf.pass[i] = 0;
-            continue;
-        }
-        if (p.zwrite) zb[i] = zv;
-    }
-}
-
-// Maps a stage-0 operation to a span source; false when it needs the
-// reference path.
-bool source_of(u32 op, const ArgSel& a1, const ArgSel& a2, bool textured, Src& out) {
-    auto plain = [](const ArgSel& a, Src& s) {
-        if (a.complement || a.replicate) return false;
-        if (a.sel == D3DTA_TEXTURE) s = Src::Texture;
-        else if (a.sel == D3DTA_DIFFUSE || a.sel == D3DTA_CURRENT) s = Src::Diffuse;
-        else return false;
-        return true;
-    };
-    Src s1, s2;
-    switch (op) {
-        case D3DTOP_DISABLE: out = Src::Diffuse; break;
-        case D3DTOP_SELECTARG1:
-            if (!plain(a1, out)) return false;
-            break;
-        case D3DTOP_SELECTARG2:
-            if (!plain(a2, out)) return false;
-            break;
-        case D3DTOP_MODULATE:
-            if (!plain(a1, s1) || !plain(a2, s2)) return false;
-            if (s1 == s2) return false;  // a source squared: reference path
-            out = Src::Modulate;
-            break;
-        default: return false;
-    }
-    if (!textured) {
-        if (out == Src::Texture) return false;  // a missing texture reads white: reference path
-        if (out == Src::Modulate) out = Src::Diffuse;  // white × diffuse = diffuse exactly
-    }
-    return true;
-}
-
-template <TexKind K, bool Spec>
-ShadeSpanFn shade_fn(Src c, Src a) {
-    constexpr Src T = Src::Texture, D = Src::Diffuse, M = Src::Modulate;
-    static const ShadeSpanFn table[3][3] = {
-        {shade_span<K, T, T, Spec>, shade_span<K, T, D, Spec>, shade_span<K, T, M, Spec>},
-        {shade_span<K, D, T, Spec>, shade_span<K, D, D, Spec>, shade_span<K, D, M, Spec>},
-        {shade_span<K, M, T, Spec>, shade_span<K, M, D, Spec>, shade_span<K, M, M, Spec>},
-    };
-    return table[static_cast<int>(c)][static_cast<int>(a)];
-}
-
-template <TexKind K>
-ShadeSpanFn shade_fn(Src c, Src a, bool spec) {
-    return spec ? shade_fn<K, true>(c, a) : shade_fn<K, false>(c, a);
-}
-
-bool is_pow2(i32 v) { return v > 0 && (v & (v - 1)) == 0; }
-
-// Chooses the span functions for a draw; false when the reference path must
-// draw it.
-bool choose_fast(const Pipe& p, ShadeSpanFn& shade_out, WriteSpanFn& write_out) {
-    bool textured = p.tex != nullptr;
-    Src c, a;
-    if (!source_of(p.cop, p.c1, p.c2, textured, c)) return false;
-    if (p.aop == D3DTOP_DISABLE) a = Src::Diffuse;
-    else if (!source_of(p.aop, p.a1, p.a2, textured, a)) return false;
-    if (textured) {
-        if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
-        if (!is_pow2(p.tex->width) || !is_pow2(p.tex->height)) return false;
-        for (u32 m : {p.addr_u, p.addr_v})
-            if (m != D3DTADDRESS_WRAP && m != D3DTADDRESS_CLAMP) return false;
-        if (p.key && p.key_range) return false;
-        shade_out = p.kind == TexKind::A4R4G4B4 ? shade_fn<TexKind::A4R4G4B4>(c, a, p.specular)
-                                                 : shade_fn<TexKind::A1R5G5B5>(c, a, p.specular);
-    } else {
-        if (c != Src::Diffuse || a != Src::Diffuse) return false;
-        shade_out = p.specular ? shade_span<TexKind::None, Src::Diffuse, Src::Diffuse, true>
-                              : shade_span<TexKind::None, Src::Diffuse, Src::Diffuse, false>;
-    }
-    if (!p.blend || (p.sb == D3DBLEND_ONE && p.db == D3DBLEND_ZERO)) write_out = write_span<D3DBLEND_ONE, D3DBLEND_ZERO>;
-    else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_INVSRCALPHA) write_out = write_span<D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA>;
-    else if (p.sb == D3DBLEND_ONE && p.db == D3DBLEND_SRCALPHA) write_out = write_span<D3DBLEND_ONE, D3DBLEND_SRCALPHA>;
-    else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_ONE) write_out = write_span<D3DBLEND_SRCALPHA, D3DBLEND_ONE>;
-    else if (p.sb == D3DBLEND_ONE && p.db == D3DBLEND_ONE) write_out = write_span<D3DBLEND_ONE, D3DBLEND_ONE>;
-    else write_out = write_span<0, 0>;
-    return true;
-}
+// The span paths. Each row's covered run is found from the edge functions
+// and shaded eight pixels at a time in 16-bit lanes (SSE2, part of every
+// x86-64 processor): texels are fetched lane by lane, the colour and alpha
+// operations, specular add, alpha test, blend and 16-bit write work on all
+// lanes with the reference path's integer arithmetic, and the depth test
+// runs lane by lane. Colour planes are stepped in 32-bit lanes, so a
+// triangle whose colour planes leave 32 bits anywhere in its bounding box
+// goes to the reference path.
 
 // One edge's bound on x, stepped from row to row without dividing: the
 // bound is floor(m / s) with m changing by a constant per row, kept as a
-// quotient and a remainder. Gives exactly row_span's bounds.
+// quotient and a remainder. Gives exactly the edge functions' bounds.
 struct EdgeWalk {
     enum Kind : u8 { Lower, Upper, Flat } kind;
     i64 q, r, s, dq, dr;
     i64 c, dc, bias;  // flat edges: E = c, all or nothing
 };
+
+// floor(a / b) and a − floor(a / b) × b for b > 0; divides in 32 bits when
+// both fit.
+inline void floor_divmod(i64 a, i64 b, i64& q, i64& r) {
+    if (a == static_cast<i32>(a) && b == static_cast<i32>(b)) {
+        i32 q32 = static_cast<i32>(a) / static_cast<i32>(b);
+        q = q32;
+    } else {
+        q = a / b;
+    }
+    r = a - q * b;
+    if (r < 0) {
+        --q;
+        r += b;
+    }
+}
 
 EdgeWalk walk_of(const Edge& e, i32 y) {
     EdgeWalk w{};
@@ -772,10 +653,8 @@ EdgeWalk walk_of(const Edge& e, i32 y) {
         m = c - e.bias;
         dm = dc;
     }
-    w.q = floor_div(m, w.s);
-    w.r = m - w.q * w.s;
-    w.dq = floor_div(dm, w.s);
-    w.dr = dm - w.dq * w.s;
+    floor_divmod(m, w.s, w.q, w.r);
+    floor_divmod(dm, w.s, w.dq, w.dr);
     return w;
 }
 
@@ -792,8 +671,218 @@ inline void advance(EdgeWalk& w) {
     }
 }
 
-void triangle_fast(const Target& t, const Pipe& p, const Tri& tri, ShadeSpanFn shade_fn_, WriteSpanFn write_fn,
-                   SpanBuffers& buf) {
+using V = __m128i;
+
+inline V splat16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+inline V zero_v() { return _mm_setzero_si128(); }
+inline V ones_v() { return _mm_set1_epi16(-1); }
+inline V min255(V x) { return _mm_min_epi16(x, splat16(255)); }
+inline V inv8(V x) { return _mm_xor_si128(x, splat16(255)); }  // 255 − x
+
+// mul255 in each lane: a, b in 0..255, so every step stays within 16 bits.
+inline V mul255_v(V a, V b) {
+    V x = _mm_add_epi16(_mm_mullo_epi16(a, b), splat16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// clamp8 of eight plane values held exactly in two vectors of 32-bit lanes.
+inline V clamp8_v(V lo, V hi) {
+    V p = _mm_packs_epi32(_mm_srai_epi32(lo, kFrac), _mm_srai_epi32(hi, kFrac));
+    return min255(_mm_max_epi16(p, zero_v()));
+}
+
+// Eight pixels' channels, 0..255 in 16-bit lanes.
+struct Quad {
+    V a, r, g, b;
+};
+
+inline Quad splat_argb(u32 c) {
+    return Quad{splat16(static_cast<int>(c >> 24)), splat16(static_cast<int>(ch(c, 16))), splat16(static_cast<int>(ch(c, 8))),
+                splat16(static_cast<int>(ch(c, 0)))};
+}
+
+inline V combine_v(u32 op, V x, V y) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: return x;
+        case D3DTOP_SELECTARG2: return y;
+        case D3DTOP_MODULATE2X: return min255(_mm_slli_epi16(mul255_v(x, y), 1));
+        case D3DTOP_MODULATE4X: return min255(_mm_slli_epi16(mul255_v(x, y), 2));
+        case D3DTOP_ADD: return min255(_mm_add_epi16(x, y));
+        case D3DTOP_ADDSIGNED: return min255(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(x, y), splat16(128)), zero_v()));
+        case D3DTOP_SUBTRACT: return _mm_subs_epu16(x, y);
+        default: return mul255_v(x, y);
+    }
+}
+
+// compare() in each lane, for values that fit 15 bits.
+inline V compare_v(u32 func, V a, V b) {
+    switch (func) {
+        case D3DCMP_NEVER: return zero_v();
+        case D3DCMP_LESS: return _mm_cmplt_epi16(a, b);
+        case D3DCMP_EQUAL: return _mm_cmpeq_epi16(a, b);
+        case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi16(a, b), ones_v());
+        case D3DCMP_GREATER: return _mm_cmpgt_epi16(a, b);
+        case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi16(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi16(a, b), ones_v());
+        default: return ones_v();
+    }
+}
+
+inline V factor_v(u32 f, V sc, V sa, V dc) {
+    switch (f) {
+        case D3DBLEND_ZERO: return zero_v();
+        case D3DBLEND_SRCCOLOR: return sc;
+        case D3DBLEND_INVSRCCOLOR: return inv8(sc);
+        case D3DBLEND_SRCALPHA: return sa;
+        case D3DBLEND_INVSRCALPHA: return inv8(sa);
+        case D3DBLEND_DESTALPHA: return splat16(255);
+        case D3DBLEND_INVDESTALPHA: return zero_v();
+        case D3DBLEND_DESTCOLOR: return dc;
+        case D3DBLEND_INVDESTCOLOR: return inv8(dc);
+        case D3DBLEND_SRCALPHASAT: return zero_v();
+        default: return splat16(255);
+    }
+}
+
+// One term of the blend: mul255(c, factor), where the factors ZERO and ONE
+// need no product (mul255(c, 255) = c).
+inline V blend_term(u32 f, V c, V sc, V sa, V dc) {
+    switch (f) {
+        case D3DBLEND_ZERO:
+        case D3DBLEND_INVDESTALPHA:
+        case D3DBLEND_SRCALPHASAT: return zero_v();
+        case D3DBLEND_ONE:
+        case D3DBLEND_DESTALPHA: return c;
+        default: return mul255_v(c, factor_v(f, sc, sa, dc));
+    }
+}
+
+inline V pack555(V r, V g, V b) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
+                        _mm_srli_epi16(b, 3));
+}
+inline V widen5_v(V c5) { return _mm_or_si128(_mm_slli_epi16(c5, 3), _mm_srli_epi16(c5, 2)); }
+
+inline Quad arg_quad(const LaneArg& a, const Quad* src) {
+    const Quad& q = src[a.src];
+    if (a.replicate) {
+        V v = a.complement ? inv8(q.a) : q.a;
+        return Quad{v, v, v, v};
+    }
+    if (!a.complement) return q;
+    return Quad{inv8(q.a), inv8(q.r), inv8(q.g), inv8(q.b)};
+}
+
+// The settings of one draw on the span path.
+struct SpanDraw {
+    LaneArg c1, c2, a1, a2;
+    Quad factor{};          // the texture factor
+    i32 tex_mask_u = 0, tex_mask_v = 0;
+    bool clamp_u = false, clamp_v = false;
+    bool key = false;
+    V key_value{};
+    V alpha_ref{};
+};
+
+// Chooses the span path for a draw; false when the reference path must
+// draw it.
+bool choose_span(const Pipe& p, SpanDraw& d) {
+    auto pow2 = [](i32 v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (p.tex) {
+        if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
+        if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
+        for (u32 m : {p.addr_u, p.addr_v})
+            if (m != D3DTADDRESS_WRAP && m != D3DTADDRESS_CLAMP) return false;
+        if (p.key && p.key_range) return false;
+        d.tex_mask_u = p.tex->width - 1;
+        d.tex_mask_v = p.tex->height - 1;
+        d.clamp_u = p.addr_u == D3DTADDRESS_CLAMP;
+        d.clamp_v = p.addr_v == D3DTADDRESS_CLAMP;
+        // A key above 16 bits matches no texel.
+        d.key = p.key && p.key_low <= 0xFFFF;
+        d.key_value = splat16(static_cast<int>(p.key_low & 0xFFFF));
+    }
+    d.c1 = lane_arg(p.c1);
+    d.c2 = lane_arg(p.c2);
+    d.a1 = lane_arg(p.a1);
+    d.a2 = lane_arg(p.a2);
+    d.factor = splat_argb(p.tfactor);
+    d.alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    return true;
+}
+
+// Colour planes in lanes: 0..3 diffuse a, r, g, b; 4..6 specular r, g, b.
+constexpr int kColourPlanes = 7;
+
+inline bool fits32(i64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Every value of the plane over the bounding box fits 32 bits (the extremes
+// lie at the corners).
+bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
+    if (!fits32(base) || !fits32(dx) || !fits32(dy)) return false;
+    i64 cx = base + dx * w, cy = base + dy * h;
+    return fits32(cx) && fits32(cy) && fits32(cx + dy * h);
+}
+
+// Lane offsets of a plane: {0, d, 2d, 3d}, {4d .. 7d} and the step 8d,
+// in wrapping 32-bit arithmetic.
+struct PlaneLanes {
+    V lo, hi, step;
+};
+
+PlaneLanes lanes_of(i64 d) {
+    u32 u = static_cast<u32>(d);
+    auto s = [](u32 v) { return static_cast<int>(v); };
+    return PlaneLanes{_mm_set_epi32(s(3 * u), s(2 * u), s(u), 0), _mm_set_epi32(s(7 * u), s(6 * u), s(5 * u), s(4 * u)),
+                      _mm_set1_epi32(s(8 * u))};
+}
+
+template <TexKind K>
+inline Quad decode_v(V raw) {
+    if constexpr (K == TexKind::A4R4G4B4) {
+        const V nib = splat16(15);
+        auto x17 = [](V c) { return _mm_or_si128(_mm_slli_epi16(c, 4), c); };
+        return Quad{x17(_mm_srli_epi16(raw, 12)), x17(_mm_and_si128(_mm_srli_epi16(raw, 8), nib)),
+                    x17(_mm_and_si128(_mm_srli_epi16(raw, 4), nib)), x17(_mm_and_si128(raw, nib))};
+    } else {
+        const V five = splat16(31);
+        return Quad{_mm_and_si128(_mm_srai_epi16(raw, 15), splat16(255)), widen5_v(_mm_and_si128(_mm_srli_epi16(raw, 10), five)),
+                    widen5_v(_mm_and_si128(_mm_srli_epi16(raw, 5), five)), widen5_v(_mm_and_si128(raw, five))};
+    }
+}
+
+// Draws one triangle on the span path.
+template <TexKind K>
+void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
+    const i64* const base[kColourPlanes] = {&tri.base.a, &tri.base.r, &tri.base.g, &tri.base.b,
+                                            &tri.base.sr, &tri.base.sg, &tri.base.sb};
+    const i64* const gx[kColourPlanes] = {&tri.dx.a, &tri.dx.r, &tri.dx.g, &tri.dx.b, &tri.dx.sr, &tri.dx.sg, &tri.dx.sb};
+    const i64* const gy[kColourPlanes] = {&tri.dy.a, &tri.dy.r, &tri.dy.g, &tri.dy.b, &tri.dy.sr, &tri.dy.sg, &tri.dy.sb};
+    const int first = p.diffuse_planes ? 0 : 4, last = p.specular_planes ? kColourPlanes : 4;
+    const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
+    for (int c = first; c < last; ++c) {
+        if (!plane_fits32(*base[c], *gx[c], *gy[c], bw, bh)) {
+            triangle_reference(t, p, tri);
+            return;
+        }
+    }
+    // Colours that do not change along a row (flat shading, one colour per
+    // triangle) are worked out once per row.
+    bool row_constant = true;
+    for (int c = first; c < last; ++c) row_constant = row_constant && *gx[c] == 0;
+    PlaneLanes lanes[kColourPlanes];
+    i64 row[kColourPlanes];
+    for (int c = first; c < last; ++c) {
+        if (!row_constant) lanes[c] = lanes_of(*gx[c]);
+        row[c] = *base[c];
+    }
+    i64 row_s = tri.base.s, row_t = tri.base.t, row_z = tri.base.z;
+    const bool depth = p.depth && t.depth;
+    const V iota = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
+    const Quad white = splat_argb(0xFFFFFFFFu);
+    const u8* const texels = K != TexKind::None ? p.tex->pixels : nullptr;
+    const i64 tex_pitch = K != TexKind::None ? p.tex->pitch : 0;
+
     EdgeWalk walks[3] = {walk_of(tri.e[0], tri.top), walk_of(tri.e[1], tri.top), walk_of(tri.e[2], tri.top)};
     for (i32 y = tri.top; y <= tri.bottom; ++y) {
         i64 lo = tri.left, hi = tri.right;
@@ -803,16 +892,143 @@ void triangle_fast(const Target& t, const Pipe& p, const Tri& tri, ShadeSpanFn s
             else if (w.c - w.bias < 0) hi = lo - 1;
             advance(w);
         }
-        const i32 x0 = static_cast<i32>(lo), x1 = static_cast<i32>(std::max(hi, lo - 1));
-        for (i32 xs = x0; xs <= x1; xs += kMaxSpan) {
-            i32 n = std::min(x1 - xs + 1, kMaxSpan);
-            Interp v = at(tri.base, tri.dx, tri.dy, xs - tri.left, y - tri.top);
-            shade_fn_(p, v, tri.dx, n, buf);
-            if (p.depth && t.depth)
-                depth_span(p, t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(xs), v.z,
-                           tri.dx.z, n, buf);
-            write_fn(p, pixel_at(t, xs, y), n, buf);
+        if (lo <= hi) {
+            const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
+            const i64 ix = x0 - tri.left;
+            V lane_lo[kColourPlanes], lane_hi[kColourPlanes], colour[kColourPlanes];
+            for (int c = first; c < last; ++c) {
+                if (row_constant) {
+                    colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+                } else {
+                    V v = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row[c] + *gx[c] * ix)));
+                    lane_lo[c] = _mm_add_epi32(v, lanes[c].lo);
+                    lane_hi[c] = _mm_add_epi32(v, lanes[c].hi);
+                }
+            }
+            i64 s = row_s + tri.dx.s * ix, tc = row_t + tri.dx.t * ix, z = row_z + tri.dx.z * ix;
+            u16* dst = pixel_at(t, x0, y);
+            u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
+            for (i32 i = 0; i < n; i += 8, dst += 8) {
+                const int m = std::min(8, n - i);
+                V pass = _mm_cmplt_epi16(iota, splat16(m));
+                Quad src[4];
+                // Texels.
+                if constexpr (K == TexKind::None) {
+                    src[kSrcTexture] = white;
+                } else {
+                    // All eight lanes: addressing keeps every fetch inside the
+                    // texture, and lanes past the run are masked.
+                    auto texel = [&] {
+                        i64 tx = s >> kFrac, ty = tc >> kFrac;
+                        tx = d.clamp_u ? std::clamp<i64>(tx, 0, d.tex_mask_u) : (tx & d.tex_mask_u);
+                        ty = d.clamp_v ? std::clamp<i64>(ty, 0, d.tex_mask_v) : (ty & d.tex_mask_v);
+                        s += tri.dx.s;
+                        tc += tri.dx.t;
+                        return static_cast<int>(reinterpret_cast<const u16*>(texels + ty * tex_pitch)[tx]);
+                    };
+                    V rv = _mm_cvtsi32_si128(texel());
+                    rv = _mm_insert_epi16(rv, texel(), 1);
+                    rv = _mm_insert_epi16(rv, texel(), 2);
+                    rv = _mm_insert_epi16(rv, texel(), 3);
+                    rv = _mm_insert_epi16(rv, texel(), 4);
+                    rv = _mm_insert_epi16(rv, texel(), 5);
+                    rv = _mm_insert_epi16(rv, texel(), 6);
+                    rv = _mm_insert_epi16(rv, texel(), 7);
+                    if (d.key) pass = _mm_andnot_si128(_mm_cmpeq_epi16(rv, d.key_value), pass);
+                    src[kSrcTexture] = decode_v<K>(rv);
+                }
+                // Interpolated colours.
+                if (!row_constant) {
+                    for (int c = first; c < last; ++c) {
+                        colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
+                        lane_lo[c] = _mm_add_epi32(lane_lo[c], lanes[c].step);
+                        lane_hi[c] = _mm_add_epi32(lane_hi[c], lanes[c].step);
+                    }
+                }
+                if (p.diffuse_planes) src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
+                else src[kSrcDiffuse] = Quad{zero_v(), zero_v(), zero_v(), zero_v()};
+                if (p.specular_planes) src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
+                else src[kSrcSpecular] = Quad{zero_v(), zero_v(), zero_v(), zero_v()};
+                src[kSrcFactor] = d.factor;
+                // Stage 0.
+                V r, g, b, a;
+                if (p.cop == D3DTOP_DISABLE) {
+                    r = src[kSrcDiffuse].r;
+                    g = src[kSrcDiffuse].g;
+                    b = src[kSrcDiffuse].b;
+                } else {
+                    Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
+                    r = combine_v(p.cop, x.r, yq.r);
+                    g = combine_v(p.cop, x.g, yq.g);
+                    b = combine_v(p.cop, x.b, yq.b);
+                }
+                if (p.aop == D3DTOP_DISABLE) {
+                    a = src[kSrcDiffuse].a;
+                } else {
+                    a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
+                }
+                if (p.specular) {
+                    r = min255(_mm_add_epi16(r, src[kSrcSpecular].r));
+                    g = min255(_mm_add_epi16(g, src[kSrcSpecular].g));
+                    b = min255(_mm_add_epi16(b, src[kSrcSpecular].b));
+                }
+                if (p.alpha_test) pass = _mm_and_si128(pass, compare_v(p.alpha_func, a, d.alpha_ref));
+                // Depth, lane by lane.
+                if (depth) {
+                    alignas(16) u16 keep[8];
+                    _mm_store_si128(reinterpret_cast<V*>(keep), pass);
+                    for (int j = 0; j < m; ++j, z += tri.dx.z) {
+                        if (!keep[j]) continue;
+                        u32 zv = depth_value(z);
+                        u32& zr = zb[i + j];
+                        if (!compare(p.zfunc, zv, zr)) keep[j] = 0;
+                        else if (p.zwrite) zr = zv;
+                    }
+                    pass = _mm_load_si128(reinterpret_cast<const V*>(keep));
+                }
+                // Blend and write. A chunk within the row is read and written
+                // whole, its lanes outside the run rewritten unchanged.
+                const bool whole = x0 + i + 8 <= t.width;
+                alignas(16) u16 part[8] = {};
+                if (!whole)
+                    for (int j = 0; j < m; ++j) part[j] = dst[j];
+                V old = whole ? _mm_loadu_si128(reinterpret_cast<const V*>(dst)) : _mm_load_si128(reinterpret_cast<const V*>(part));
+                V out;
+                if (!p.blend) {
+                    out = pack555(r, g, b);
+                } else {
+                    const V five = splat16(31);
+                    V dr = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 10), five));
+                    V dg = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 5), five));
+                    V db = widen5_v(_mm_and_si128(old, five));
+                    auto mix = [&](V sc, V dc) {
+                        return min255(_mm_add_epi16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
+                    };
+                    out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
+                }
+                out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
+                if (whole) {
+                    _mm_storeu_si128(reinterpret_cast<V*>(dst), out);
+                } else {
+                    _mm_store_si128(reinterpret_cast<V*>(part), out);
+                    for (int j = 0; j < m; ++j) dst[j] = part[j];
+                }
+            }
         }
+        for (int c = first; c < last; ++c) row[c] += *gy[c];
+        row_s += tri.dy.s;
+        row_t += tri.dy.t;
+        row_z += tri.dy.z;
+    }
+}
+
+using SpanTriangleFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
+
+SpanTriangleFn span_fn(const Pipe& p) {
+    switch (p.tex ? p.kind : TexKind::None) {
+        case TexKind::A4R4G4B4: return triangle_span<TexKind::A4R4G4B4>;
+        case TexKind::A1R5G5B5: return triangle_span<TexKind::A1R5G5B5>;
+        default: return triangle_span<TexKind::None>;
     }
 }
 
@@ -915,15 +1131,13 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             return;
         default: break;
     }
-    ShadeSpanFn shade_f = nullptr;
-    WriteSpanFn write_f = nullptr;
-    bool fast = !reference && choose_fast(p, shade_f, write_f);
-    if (fast) ++g_span_path_draws;
-    static thread_local SpanBuffers buf;
+    SpanDraw sd;
+    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
+    if (span) ++g_span_path_draws;
     auto one = [&](const TLVertex* a, const TLVertex* b, const TLVertex* c, bool odd) {
         Tri tri;
         if (!setup(target, p, a, b, c, odd, tri)) return;
-        if (fast) triangle_fast(target, p, tri, shade_f, write_f, buf);
+        if (span) span(target, p, sd, tri);
         else triangle_reference(target, p, tri);
     };
     switch (primitive_type) {

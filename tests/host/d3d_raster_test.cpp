@@ -68,9 +68,12 @@ TEST_F(Raster, PixelCentresAreIntegerWithTopLeftRule) {
     fill(0);
     tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     strip(quad(2.0f, 3.0f, 5.0f, 4.5f));  // covers x 2..4, y 3..4
+    // Half a snapping step rounds away from zero: x 9 + 1/512 snaps past
+    // the centre of column 9, x 12 + 1/512 past that of column 12.
+    strip(quad(9.001953125f, 1.0f, 12.001953125f, 2.0f));  // covers x 10..12, y 1
     for (u32 y = 0; y < 8; ++y)
-        for (u32 x = 0; x < 8; ++x) {
-            bool in = x >= 2 && x <= 4 && y >= 3 && y <= 4;
+        for (u32 x = 0; x < 16; ++x) {
+            bool in = (x >= 2 && x <= 4 && y >= 3 && y <= 4) || (x >= 10 && x <= 12 && y == 1);
             EXPECT_EQ(px(x, y), in ? 0x7FFF : 0) << x << "," << y;
         }
 }
@@ -285,6 +288,8 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
     tris.push_back({v(10, 10), v(10.2f, 70), v(11, 10), v(11.3f, 71)});
     tris.push_back({v(-500, -500), v(600, 30), v(40, 600)});                // clipped
     tris.push_back({v(5, 5), v(20, 20), v(35, 35)});                        // degenerate
+    tris.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
+    tris.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
 
     Surface* t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
     Surface* t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
@@ -298,6 +303,8 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         const char* name;
         Surface* tex;
         u32 cop, aop, shade, blend, sb, db, spec, atest, depth, address;
+        u32 carg1 = D3DTA_TEXTURE, carg2 = D3DTA_DIFFUSE, aarg1 = D3DTA_TEXTURE, aarg2 = D3DTA_DIFFUSE;
+        u32 afunc = D3DCMP_GREATEREQUAL, aref = 1, zfunc = D3DCMP_LESS, tfactor = 0xFFFFFFFFu;
     };
     const StateSet sets[] = {
         {"gouraud opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
@@ -309,15 +316,29 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
          D3DBLEND_SRCCOLOR, 0, 0, 1, D3DTADDRESS_WRAP},
         {"modulated 1555, mode 3, depth", t1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 1, 1, D3DTADDRESS_WRAP},
+        {"factor, complement, replicate", t4444, D3DTOP_MODULATE2X, D3DTOP_ADD, D3DSHADE_GOURAUD, 1, D3DBLEND_INVDESTCOLOR,
+         D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE | D3DTA_COMPLEMENT,
+         D3DTA_TFACTOR | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE,
+         D3DTA_TFACTOR | D3DTA_COMPLEMENT, D3DCMP_GREATER, 0xC0, D3DCMP_LESS, 0x60C04020},
+        {"add signed, subtract, specular argument", t1555, D3DTOP_ADDSIGNED, D3DTOP_SUBTRACT, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCALPHA, 1, 1, 1, D3DTADDRESS_CLAMP, D3DTA_TEXTURE,
+         D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE, D3DTA_TEXTURE, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, D3DCMP_NOTEQUAL, 0x80,
+         D3DCMP_LESSEQUAL},
+        {"untextured, colour disabled, modulate 4x", nullptr, D3DTOP_DISABLE, D3DTOP_MODULATE4X, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DCMP_LESS, 0x40, D3DCMP_LESS, 0x90FFFFFF},
+        {"select argument 2 of the specular, both-alpha blend", t4444, D3DTOP_SELECTARG2, D3DTOP_SELECTARG1,
+         D3DSHADE_FLAT, 1, D3DBLEND_BOTHINVSRCALPHA, 0, 0, 1, 1, D3DTADDRESS_CLAMP, D3DTA_TEXTURE, D3DTA_SPECULAR,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_LESSEQUAL, 0xE0, D3DCMP_NOTEQUAL},
     };
     for (const StateSet& s : sets) {
         dev->set_texture(0, s.tex);
         tss(D3DTSS_COLOROP, s.cop);
-        tss(D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        tss(D3DTSS_COLORARG1, s.carg1);
+        tss(D3DTSS_COLORARG2, s.carg2);
         tss(D3DTSS_ALPHAOP, s.aop);
-        tss(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        tss(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        tss(D3DTSS_ALPHAARG1, s.aarg1);
+        tss(D3DTSS_ALPHAARG2, s.aarg2);
         tss(D3DTSS_ADDRESS, s.address);
         rs(D3DRENDERSTATE_SHADEMODE, s.shade);
         rs(D3DRENDERSTATE_ALPHABLENDENABLE, s.blend);
@@ -325,11 +346,12 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         rs(D3DRENDERSTATE_DESTBLEND, s.db);
         rs(D3DRENDERSTATE_SPECULARENABLE, s.spec);
         rs(D3DRENDERSTATE_ALPHATESTENABLE, s.atest);
-        rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        rs(D3DRENDERSTATE_ALPHAREF, 1);
+        rs(D3DRENDERSTATE_ALPHAFUNC, s.afunc);
+        rs(D3DRENDERSTATE_ALPHAREF, s.aref);
         rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        rs(D3DRENDERSTATE_TEXTUREFACTOR, s.tfactor);
         rs(D3DRENDERSTATE_ZENABLE, s.depth ? D3DZB_TRUE : D3DZB_FALSE);
-        rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+        rs(D3DRENDERSTATE_ZFUNC, s.zfunc);
         rs(D3DRENDERSTATE_ZWRITEENABLE, 1);
         std::vector<u8> out[3];
         for (int pass = 0; pass < 3; ++pass) {
@@ -338,6 +360,14 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
             ctx->clear(D3DCLEAR_ZBUFFER);
             u32 before = raster::span_path_draws();
             for (const auto& tri : tris) strip(tri);
+            if (s.depth) {
+                // Again where the depth buffer holds exactly the depth drawn.
+                rs(D3DRENDERSTATE_ZFUNC, D3DCMP_EQUAL);
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVDESTCOLOR);
+                for (const auto& tri : tris) strip(tri);
+                rs(D3DRENDERSTATE_ZFUNC, s.zfunc);
+                rs(D3DRENDERSTATE_SRCBLEND, s.sb);
+            }
             if (pass < 2) {
                 EXPECT_GT(raster::span_path_draws(), before) << s.name << ": span path not taken";
             }
