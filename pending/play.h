@@ -7,9 +7,6 @@ void player_task(void* params, u32 arg);
 void laser_volley_task(void* params, u32 arg);
 void wave_task(void* params, u32 arg);
 
-// Copies n 32-bit words.
-void copy_words(void* destination, const void* source, i32 n);
-
 // Nonzero while no input is read (the player record's module).
 extern u8 g_input_freeze;
 // Player 1's x (world units) into *x; returns its active flag. The camera's

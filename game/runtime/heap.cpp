@@ -4,8 +4,8 @@
 #include <cstring>
 #include "game/render/group_draw.h"
 #include "host/arena.h"
-#include "pending/enemies.h"
-#include "pending/play.h"
+#include "game/enemies/c/shot_helpers.h"
+#include "game/play/motion.h"
 #include "platform/heap_listed.h"
 
 namespace {

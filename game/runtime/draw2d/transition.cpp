@@ -11,7 +11,7 @@
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
 #include "game/runtime/task.h"
-#include "pending/enemies.h"
+#include "game/enemies/object_helpers.h"
 
 Ptr32<TransitionSlot> g_transition_slots;
 u8 g_band_flag = 0;

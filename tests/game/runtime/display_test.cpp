@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
+#include "game/runtime/frame.h"
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
@@ -245,6 +246,18 @@ TEST(DisplayHelpers, DrawModeWordsAndSeed) {
     library_srand(1);
     seed_random();  // 41, 18467, 6334
     EXPECT_EQ(g_random_value, (41u << 20) | ((18467u & 0xFFF) << 8) | (6334u & 0xFF));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VramClear, BlackensAllOfVideoMemory) {
+    for (i32 y : {0, 255, 511})
+        for (i32 x : {0, 511, 512, 1023}) g_vram[y * kVramWidth + x] = 0x7FFF;
+    vram_clear();
+    for (i32 y : {0, 255, 511})
+        for (i32 x : {0, 511, 512, 1023}) EXPECT_EQ(vram_read(x, y), 0) << x << "," << y;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/random.h"
 #include "host/arena.h"
-#include "pending/enemies.h"
+#include "game/enemies/c/shot_helpers.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "platform/heap_listed.h"
 
@@ -93,6 +93,10 @@ TEST(Allocator, WordsAndMorphBuffers) {
     EXPECT_EQ(a[1], (ShortVector{11, 19, 32, 7}));
     EXPECT_EQ(a[2], (ShortVector{15, 25, 35, 7}));
     EXPECT_EQ(a[3], (ShortVector{4, 22, 40, 7}));
+    // morph_buffers_copy fills both buffers from their sources.
+    morph_buffers_copy(a, base, 4, b, deltas, 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], base[i]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(b[i], deltas[i]);
     morph_buffers_free(&a, &b);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "pending/enemies.h"
+#include "game/enemies/object_helpers.h"
 #include "pending/play.h"
 
 namespace draw2d_test {
