@@ -704,9 +704,16 @@ const char* d3d_call_name(D3DCall call) {
     return "?";
 }
 
+std::string surface_label(u32 id) {
+    if (!id) return "null";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%u", id);
+    return buf;
+}
+
 std::string to_string(const D3DCallRecord& r) {
     char buf[160];
-    auto surf = [](u32 id) { return id ? "#" + std::to_string(id) : std::string("null"); };
+    const auto surf = surface_label;
     const char* n = d3d_call_name(r.call);
     switch (r.call) {
         case D3DCall::SetRenderState: std::snprintf(buf, sizeof buf, "%s(%u,%u)", n, r.a, r.b); break;

@@ -650,6 +650,8 @@ struct D3DCallRecord {
 // Renders a record as "Name(a,b,...)" with the arguments that call has,
 // e.g. "SetRenderState(27,1)", "DrawPrimitive(5,4)", "SetTexture(0,#12)".
 std::string to_string(const D3DCallRecord& r);
+// A surface as the log writes it: "#12", or "null" for id 0.
+std::string surface_label(u32 id);
 
 // The log records calls only while enabled (off by default).
 void d3d_log_enable(bool on);

@@ -44,11 +44,9 @@ u32 set_exe_directory() {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return 0;
     buf[n] = 0;
-    std::string dir(buf);
-    std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
-    if (dir.empty()) dir = "/";
-    return chdir(dir.c_str()) == 0 ? 1 : 0;
+    char* slash = std::strrchr(buf, '/');
+    if (slash) *slash = 0;
+    return chdir(slash && slash != buf ? buf : "/") == 0 ? 1 : 0;
 }
 
 bool full_screen_value(const char* value) {

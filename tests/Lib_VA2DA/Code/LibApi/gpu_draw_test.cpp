@@ -483,7 +483,7 @@ TEST_F(Drawers, BindTextureSkipsTheSameSurfaceAndAlwaysUnbinds) {
     EXPECT_EQ(b->frames_unused, 0u);
     bind_texture(nullptr);
     bind_texture(nullptr);
-    const std::string ida = "#" + std::to_string(a->surface->id()), idb = "#" + std::to_string(b->surface->id());
+    const std::string ida = surface_label(a->surface->id()), idb = surface_label(b->surface->id());
     EXPECT_EQ(d3d_log_lines({D3DCall::SetTexture, D3DCall::SetColorKey}),
               (std::vector<std::string>{"SetColorKey(" + ida + ",0x0,0x70707)", "SetTexture(0," + ida + ")",
                                         "SetColorKey(" + idb + ",0xF000,0xF000)", "SetTexture(0," + idb + ")",

@@ -152,7 +152,7 @@ TEST_F(Walk, SpriteUsesThePageOfThePrecedingTexturedPolygon) {
     const TextureCacheEntry* e = texture_cache_list_entry(vram_cell_index(640, 256), 0);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->page, 0x1Au);
-    const std::string id = "#" + std::to_string(e->surface->id());
+    const std::string id = surface_label(e->surface->id());
     EXPECT_EQ(d3d_log_lines({D3DCall::SetTexture}), (Lines{"SetTexture(0,null)", "SetTexture(0," + id + ")"}));
     const auto d = rec.draws();
     ASSERT_EQ(d.size(), 2u);
