@@ -773,11 +773,33 @@ inline Quad arg_quad(const LaneArg& a, const Quad* src) {
     return Quad{inv8(q.a), inv8(q.r), inv8(q.g), inv8(q.b)};
 }
 
+// The shape of one stage operation: the plain texture, the plain diffuse
+// colour, their product, or anything else (the span paths' interpreter).
+// The common shapes get span paths of their own.
+enum class Stage : u8 { Tex, Diff, Mod, Generic };
+enum class BlendKind : u8 { None, Alpha, Generic };
+
+Stage stage_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
+    auto plain = [](const ArgSel& a) { return !a.complement && !a.replicate; };
+    auto tex = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcTexture; };
+    auto diff = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcDiffuse; };
+    switch (op) {
+        case D3DTOP_DISABLE: return Stage::Diff;
+        case D3DTOP_SELECTARG1: return tex(a1) ? Stage::Tex : diff(a1) ? Stage::Diff : Stage::Generic;
+        case D3DTOP_SELECTARG2: return tex(a2) ? Stage::Tex : diff(a2) ? Stage::Diff : Stage::Generic;
+        case D3DTOP_MODULATE: return (tex(a1) && diff(a2)) || (diff(a1) && tex(a2)) ? Stage::Mod : Stage::Generic;
+        default: return Stage::Generic;
+    }
+}
+
 // The settings of one draw on the span path.
 struct SpanDraw {
     LaneArg c1, c2, a1, a2;
+    Stage colour = Stage::Generic, alpha = Stage::Generic;
+    BlendKind blend = BlendKind::Generic;
     Quad factor{};          // the texture factor
-    i32 tex_mask_u = 0, tex_mask_v = 0;
+    V mask_u{}, mask_v{};   // texture size − 1 in 32-bit lanes
+    V pitch_pair{};         // {row pitch in texels, 1} in each 32-bit lane
     bool clamp_u = false, clamp_v = false;
     bool key = false;
     V key_value{};
@@ -791,11 +813,15 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     if (p.tex) {
         if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
         if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
+        // Texel offsets are worked out in signed 16-bit halves.
+        if (p.tex->width > 32768 || p.tex->height > 32768) return false;
+        if (p.tex->pitch <= 0 || p.tex->pitch % 2 != 0 || p.tex->pitch / 2 > 32767) return false;
         for (u32 m : {p.addr_u, p.addr_v})
             if (m != D3DTADDRESS_WRAP && m != D3DTADDRESS_CLAMP) return false;
         if (p.key && p.key_range) return false;
-        d.tex_mask_u = p.tex->width - 1;
-        d.tex_mask_v = p.tex->height - 1;
+        d.mask_u = _mm_set1_epi32(p.tex->width - 1);
+        d.mask_v = _mm_set1_epi32(p.tex->height - 1);
+        d.pitch_pair = _mm_set1_epi32(p.tex->pitch / 2 | 1 << 16);
         d.clamp_u = p.addr_u == D3DTADDRESS_CLAMP;
         d.clamp_v = p.addr_v == D3DTADDRESS_CLAMP;
         // A key above 16 bits matches no texel.
@@ -806,6 +832,10 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     d.c2 = lane_arg(p.c2);
     d.a1 = lane_arg(p.a1);
     d.a2 = lane_arg(p.a2);
+    d.colour = stage_of(p.cop, p.c1, p.c2);
+    d.alpha = stage_of(p.aop, p.a1, p.a2);
+    if (!p.blend) d.blend = BlendKind::None;
+    else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_INVSRCALPHA) d.blend = BlendKind::Alpha;
     d.factor = splat_argb(p.tfactor);
     d.alpha_ref = splat16(static_cast<int>(p.alpha_ref));
     return true;
@@ -851,37 +881,86 @@ inline Quad decode_v(V raw) {
     }
 }
 
-// Draws one triangle on the span path.
-template <TexKind K>
+// 0 .. hi in 32-bit lanes.
+inline V clamp_lanes(V x, V hi) {
+    x = _mm_and_si128(x, _mm_cmpgt_epi32(x, zero_v()));
+    V over = _mm_cmpgt_epi32(x, hi);
+    return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, x));
+}
+
+// Four texel offsets (in texels from the first) from texel coordinates in
+// 32-bit lanes. Wrapping reads only the coordinates' low bits, which wrapping
+// 32-bit arithmetic keeps exact; clamped coordinates fit 32 bits (checked
+// per triangle).
+inline V texel_offsets(V s, V t, const SpanDraw& d) {
+    V x = _mm_srai_epi32(s, kFrac), y = _mm_srai_epi32(t, kFrac);
+    x = d.clamp_u ? clamp_lanes(x, d.mask_u) : _mm_and_si128(x, d.mask_u);
+    y = d.clamp_v ? clamp_lanes(y, d.mask_v) : _mm_and_si128(y, d.mask_v);
+    return _mm_madd_epi16(_mm_or_si128(y, _mm_slli_epi32(x, 16)), d.pitch_pair);  // y × pitch + x
+}
+
+// One channel of a stage of a common shape.
+template <Stage S>
+inline V stage_v(V tex, V diff) {
+    if constexpr (S == Stage::Tex) return tex;
+    else if constexpr (S == Stage::Diff) return diff;
+    else return mul255_v(tex, diff);
+}
+
+// Draws one triangle on the span path: texture kind, colour and alpha
+// stage shapes and blend compiled in.
+template <TexKind K, Stage C, Stage A, BlendKind B>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
+    static_assert((C == Stage::Generic) == (A == Stage::Generic));
     const i64* const base[kColourPlanes] = {&tri.base.a, &tri.base.r, &tri.base.g, &tri.base.b,
                                             &tri.base.sr, &tri.base.sg, &tri.base.sb};
     const i64* const gx[kColourPlanes] = {&tri.dx.a, &tri.dx.r, &tri.dx.g, &tri.dx.b, &tri.dx.sr, &tri.dx.sg, &tri.dx.sb};
     const i64* const gy[kColourPlanes] = {&tri.dy.a, &tri.dy.r, &tri.dy.g, &tri.dy.b, &tri.dy.sr, &tri.dy.sg, &tri.dy.sb};
-    const int first = p.diffuse_planes ? 0 : 4, last = p.specular_planes ? kColourPlanes : 4;
+    const bool use_diff = p.diffuse_planes, use_spec = p.specular_planes;
+    auto used = [&](int c) { return c < 4 ? use_diff : use_spec; };
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
-    for (int c = first; c < last; ++c) {
-        if (!plane_fits32(*base[c], *gx[c], *gy[c], bw, bh)) {
+    for (int c = 0; c < kColourPlanes; ++c) {
+        if (used(c) && !plane_fits32(*base[c], *gx[c], *gy[c], bw, bh)) {
+            triangle_reference(t, p, tri);
+            return;
+        }
+    }
+    if constexpr (K != TexKind::None) {
+        if ((d.clamp_u && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) ||
+            (d.clamp_v && !plane_fits32(tri.base.t, tri.dx.t, tri.dy.t, bw, bh))) {
             triangle_reference(t, p, tri);
             return;
         }
     }
     // Colours that do not change along a row (flat shading, one colour per
-    // triangle) are worked out once per row.
-    bool row_constant = true;
-    for (int c = first; c < last; ++c) row_constant = row_constant && *gx[c] == 0;
+    // triangle) are worked out once per row, and once per triangle when
+    // they do not change at all.
+    bool row_constant = true, tri_constant = true;
+    for (int c = 0; c < kColourPlanes; ++c) {
+        row_constant = row_constant && (!used(c) || *gx[c] == 0);
+        tri_constant = tri_constant && (!used(c) || *gy[c] == 0);
+    }
+    tri_constant = tri_constant && row_constant;
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
-    for (int c = first; c < last; ++c) {
-        if (!row_constant) lanes[c] = lanes_of(*gx[c]);
+    V colour[kColourPlanes];
+    for (int c = 0; c < kColourPlanes; ++c) {
+        colour[c] = zero_v();
         row[c] = *base[c];
+        if (!used(c)) continue;
+        if (!row_constant) lanes[c] = lanes_of(*gx[c]);
+        else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+    }
+    PlaneLanes s_lanes{}, t_lanes{};
+    if constexpr (K != TexKind::None) {
+        s_lanes = lanes_of(tri.dx.s);
+        t_lanes = lanes_of(tri.dx.t);
     }
     i64 row_s = tri.base.s, row_t = tri.base.t, row_z = tri.base.z;
     const bool depth = p.depth && t.depth;
     const V iota = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
     const Quad white = splat_argb(0xFFFFFFFFu);
-    const u8* const texels = K != TexKind::None ? p.tex->pixels : nullptr;
-    const i64 tex_pitch = K != TexKind::None ? p.tex->pitch : 0;
+    const u16* const texels = K != TexKind::None ? reinterpret_cast<const u16*>(p.tex->pixels) : nullptr;
 
     EdgeWalk walks[3] = {walk_of(tri.e[0], tri.top), walk_of(tri.e[1], tri.top), walk_of(tri.e[2], tri.top)};
     for (i32 y = tri.top; y <= tri.bottom; ++y) {
@@ -895,8 +974,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (lo <= hi) {
             const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
             const i64 ix = x0 - tri.left;
-            V lane_lo[kColourPlanes], lane_hi[kColourPlanes], colour[kColourPlanes];
-            for (int c = first; c < last; ++c) {
+            V lane_lo[kColourPlanes], lane_hi[kColourPlanes];
+            for (int c = 0; c < kColourPlanes; ++c) {
+                if (!used(c) || tri_constant) continue;
                 if (row_constant) {
                     colour[c] = splat16(static_cast<int>(clamp8(row[c])));
                 } else {
@@ -905,72 +985,82 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     lane_hi[c] = _mm_add_epi32(v, lanes[c].hi);
                 }
             }
-            i64 s = row_s + tri.dx.s * ix, tc = row_t + tri.dx.t * ix, z = row_z + tri.dx.z * ix;
+            V s_lo{}, s_hi{}, t_lo{}, t_hi{};
+            if constexpr (K != TexKind::None) {
+                V s = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row_s + tri.dx.s * ix)));
+                V tc = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row_t + tri.dx.t * ix)));
+                s_lo = _mm_add_epi32(s, s_lanes.lo);
+                s_hi = _mm_add_epi32(s, s_lanes.hi);
+                t_lo = _mm_add_epi32(tc, t_lanes.lo);
+                t_hi = _mm_add_epi32(tc, t_lanes.hi);
+            }
+            i64 z = row_z + tri.dx.z * ix;
             u16* dst = pixel_at(t, x0, y);
             u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
             for (i32 i = 0; i < n; i += 8, dst += 8) {
                 const int m = std::min(8, n - i);
                 V pass = _mm_cmplt_epi16(iota, splat16(m));
-                Quad src[4];
-                // Texels.
-                if constexpr (K == TexKind::None) {
-                    src[kSrcTexture] = white;
-                } else {
-                    // All eight lanes: addressing keeps every fetch inside the
-                    // texture, and lanes past the run are masked.
-                    auto texel = [&] {
-                        i64 tx = s >> kFrac, ty = tc >> kFrac;
-                        tx = d.clamp_u ? std::clamp<i64>(tx, 0, d.tex_mask_u) : (tx & d.tex_mask_u);
-                        ty = d.clamp_v ? std::clamp<i64>(ty, 0, d.tex_mask_v) : (ty & d.tex_mask_v);
-                        s += tri.dx.s;
-                        tc += tri.dx.t;
-                        return static_cast<int>(reinterpret_cast<const u16*>(texels + ty * tex_pitch)[tx]);
-                    };
-                    V rv = _mm_cvtsi32_si128(texel());
-                    rv = _mm_insert_epi16(rv, texel(), 1);
-                    rv = _mm_insert_epi16(rv, texel(), 2);
-                    rv = _mm_insert_epi16(rv, texel(), 3);
-                    rv = _mm_insert_epi16(rv, texel(), 4);
-                    rv = _mm_insert_epi16(rv, texel(), 5);
-                    rv = _mm_insert_epi16(rv, texel(), 6);
-                    rv = _mm_insert_epi16(rv, texel(), 7);
+                // Texels: all eight lanes (addressing keeps every fetch
+                // inside the texture; lanes past the run are masked).
+                Quad tex = white;
+                if constexpr (K != TexKind::None) {
+                    alignas(16) i32 at[8];
+                    _mm_store_si128(reinterpret_cast<V*>(at), texel_offsets(s_lo, t_lo, d));
+                    _mm_store_si128(reinterpret_cast<V*>(at + 4), texel_offsets(s_hi, t_hi, d));
+                    V rv = _mm_cvtsi32_si128(texels[at[0]]);
+                    rv = _mm_insert_epi16(rv, texels[at[1]], 1);
+                    rv = _mm_insert_epi16(rv, texels[at[2]], 2);
+                    rv = _mm_insert_epi16(rv, texels[at[3]], 3);
+                    rv = _mm_insert_epi16(rv, texels[at[4]], 4);
+                    rv = _mm_insert_epi16(rv, texels[at[5]], 5);
+                    rv = _mm_insert_epi16(rv, texels[at[6]], 6);
+                    rv = _mm_insert_epi16(rv, texels[at[7]], 7);
+                    s_lo = _mm_add_epi32(s_lo, s_lanes.step);
+                    s_hi = _mm_add_epi32(s_hi, s_lanes.step);
+                    t_lo = _mm_add_epi32(t_lo, t_lanes.step);
+                    t_hi = _mm_add_epi32(t_hi, t_lanes.step);
                     if (d.key) pass = _mm_andnot_si128(_mm_cmpeq_epi16(rv, d.key_value), pass);
-                    src[kSrcTexture] = decode_v<K>(rv);
+                    tex = decode_v<K>(rv);
                 }
                 // Interpolated colours.
                 if (!row_constant) {
-                    for (int c = first; c < last; ++c) {
+                    for (int c = 0; c < kColourPlanes; ++c) {
+                        if (!used(c)) continue;
                         colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
                         lane_lo[c] = _mm_add_epi32(lane_lo[c], lanes[c].step);
                         lane_hi[c] = _mm_add_epi32(lane_hi[c], lanes[c].step);
                     }
                 }
-                if (p.diffuse_planes) src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
-                else src[kSrcDiffuse] = Quad{zero_v(), zero_v(), zero_v(), zero_v()};
-                if (p.specular_planes) src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
-                else src[kSrcSpecular] = Quad{zero_v(), zero_v(), zero_v(), zero_v()};
-                src[kSrcFactor] = d.factor;
                 // Stage 0.
                 V r, g, b, a;
-                if (p.cop == D3DTOP_DISABLE) {
-                    r = src[kSrcDiffuse].r;
-                    g = src[kSrcDiffuse].g;
-                    b = src[kSrcDiffuse].b;
+                if constexpr (C == Stage::Generic) {
+                    Quad src[4];
+                    src[kSrcTexture] = tex;
+                    src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
+                    src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
+                    src[kSrcFactor] = d.factor;
+                    if (p.cop == D3DTOP_DISABLE) {
+                        r = src[kSrcDiffuse].r;
+                        g = src[kSrcDiffuse].g;
+                        b = src[kSrcDiffuse].b;
+                    } else {
+                        Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
+                        r = combine_v(p.cop, x.r, yq.r);
+                        g = combine_v(p.cop, x.g, yq.g);
+                        b = combine_v(p.cop, x.b, yq.b);
+                    }
+                    if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
+                    else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
                 } else {
-                    Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
-                    r = combine_v(p.cop, x.r, yq.r);
-                    g = combine_v(p.cop, x.g, yq.g);
-                    b = combine_v(p.cop, x.b, yq.b);
-                }
-                if (p.aop == D3DTOP_DISABLE) {
-                    a = src[kSrcDiffuse].a;
-                } else {
-                    a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
+                    r = stage_v<C>(tex.r, colour[1]);
+                    g = stage_v<C>(tex.g, colour[2]);
+                    b = stage_v<C>(tex.b, colour[3]);
+                    a = stage_v<A>(tex.a, colour[0]);
                 }
                 if (p.specular) {
-                    r = min255(_mm_add_epi16(r, src[kSrcSpecular].r));
-                    g = min255(_mm_add_epi16(g, src[kSrcSpecular].g));
-                    b = min255(_mm_add_epi16(b, src[kSrcSpecular].b));
+                    r = min255(_mm_add_epi16(r, colour[4]));
+                    g = min255(_mm_add_epi16(g, colour[5]));
+                    b = min255(_mm_add_epi16(b, colour[6]));
                 }
                 if (p.alpha_test) pass = _mm_and_si128(pass, compare_v(p.alpha_func, a, d.alpha_ref));
                 // Depth, lane by lane.
@@ -986,6 +1076,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     }
                     pass = _mm_load_si128(reinterpret_cast<const V*>(keep));
                 }
+                if (_mm_movemask_epi8(pass) == 0) continue;
                 // Blend and write. A chunk within the row is read and written
                 // whole, its lanes outside the run rewritten unchanged.
                 const bool whole = x0 + i + 8 <= t.width;
@@ -994,17 +1085,23 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     for (int j = 0; j < m; ++j) part[j] = dst[j];
                 V old = whole ? _mm_loadu_si128(reinterpret_cast<const V*>(dst)) : _mm_load_si128(reinterpret_cast<const V*>(part));
                 V out;
-                if (!p.blend) {
+                if constexpr (B == BlendKind::None) {
                     out = pack555(r, g, b);
                 } else {
                     const V five = splat16(31);
                     V dr = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 10), five));
                     V dg = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 5), five));
                     V db = widen5_v(_mm_and_si128(old, five));
-                    auto mix = [&](V sc, V dc) {
-                        return min255(_mm_add_epi16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
-                    };
-                    out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
+                    if constexpr (B == BlendKind::Alpha) {
+                        const V ia = inv8(a);
+                        auto mix = [&](V sc, V dc) { return min255(_mm_add_epi16(mul255_v(sc, a), mul255_v(dc, ia))); };
+                        out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
+                    } else {
+                        auto mix = [&](V sc, V dc) {
+                            return min255(_mm_add_epi16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
+                        };
+                        out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
+                    }
                 }
                 out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
                 if (whole) {
@@ -1015,7 +1112,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
             }
         }
-        for (int c = first; c < last; ++c) row[c] += *gy[c];
+        for (int c = 0; c < kColourPlanes; ++c) row[c] += *gy[c];
         row_s += tri.dy.s;
         row_t += tri.dy.t;
         row_z += tri.dy.z;
@@ -1024,11 +1121,46 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
 
 using SpanTriangleFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
 
-SpanTriangleFn span_fn(const Pipe& p) {
+template <TexKind K, Stage C, Stage A>
+SpanTriangleFn span_with_blend(BlendKind b) {
+    switch (b) {
+        case BlendKind::None: return triangle_span<K, C, A, BlendKind::None>;
+        case BlendKind::Alpha: return triangle_span<K, C, A, BlendKind::Alpha>;
+        default: return triangle_span<K, C, A, BlendKind::Generic>;
+    }
+}
+
+template <TexKind K, Stage C>
+SpanTriangleFn span_with_alpha(Stage a, BlendKind b) {
+    switch (a) {
+        case Stage::Tex: return span_with_blend<K, C, Stage::Tex>(b);
+        case Stage::Diff: return span_with_blend<K, C, Stage::Diff>(b);
+        case Stage::Mod: return span_with_blend<K, C, Stage::Mod>(b);
+        default: return span_with_blend<K, Stage::Generic, Stage::Generic>(b);
+    }
+}
+
+template <TexKind K>
+SpanTriangleFn span_with_stages(const SpanDraw& d) {
+    if constexpr (K == TexKind::None) {
+        // Untextured: the texture reads white; only plain diffuse has a path of its own.
+        if (d.colour == Stage::Diff && d.alpha == Stage::Diff) return span_with_blend<K, Stage::Diff, Stage::Diff>(d.blend);
+        return span_with_blend<K, Stage::Generic, Stage::Generic>(d.blend);
+    } else {
+        switch (d.colour) {
+            case Stage::Tex: return span_with_alpha<K, Stage::Tex>(d.alpha, d.blend);
+            case Stage::Diff: return span_with_alpha<K, Stage::Diff>(d.alpha, d.blend);
+            case Stage::Mod: return span_with_alpha<K, Stage::Mod>(d.alpha, d.blend);
+            default: return span_with_blend<K, Stage::Generic, Stage::Generic>(d.blend);
+        }
+    }
+}
+
+SpanTriangleFn span_fn(const Pipe& p, const SpanDraw& d) {
     switch (p.tex ? p.kind : TexKind::None) {
-        case TexKind::A4R4G4B4: return triangle_span<TexKind::A4R4G4B4>;
-        case TexKind::A1R5G5B5: return triangle_span<TexKind::A1R5G5B5>;
-        default: return triangle_span<TexKind::None>;
+        case TexKind::A4R4G4B4: return span_with_stages<TexKind::A4R4G4B4>(d);
+        case TexKind::A1R5G5B5: return span_with_stages<TexKind::A1R5G5B5>(d);
+        default: return span_with_stages<TexKind::None>(d);
     }
 }
 
@@ -1132,7 +1264,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
         default: break;
     }
     SpanDraw sd;
-    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
+    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p, sd) : nullptr;
     if (span) ++g_span_path_draws;
     auto one = [&](const TLVertex* a, const TLVertex* b, const TLVertex* c, bool odd) {
         Tri tri;

@@ -290,6 +290,15 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
     tris.push_back({v(5, 5), v(20, 20), v(35, 35)});                        // degenerate
     tris.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
     tris.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
+    // Texture coordinates far outside the texture: texel coordinates beyond 32 bits.
+    auto far = [&](float x, float y, float u, float w) {
+        TLVertex o = v(x, y);
+        o.u = u;
+        o.v = w;
+        return o;
+    };
+    tris.push_back({far(3, 3, 70000.3f, -90000.6f), far(60, 8, 70002.9f, -90001.2f), far(9, 40, 69999.1f, -89996.7f),
+                    far(70, 60, 70003.5f, -89995.2f)});
 
     Surface* t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
     Surface* t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
@@ -327,6 +336,15 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         {"untextured, colour disabled, modulate 4x", nullptr, D3DTOP_DISABLE, D3DTOP_MODULATE4X, D3DSHADE_GOURAUD, 1,
          D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE,
          D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DCMP_LESS, 0x40, D3DCMP_LESS, 0x90FFFFFF},
+        {"textured opaque, wrap", t1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0,
+         D3DTADDRESS_WRAP},
+        {"modulated colour, texture alpha, mode 0, clamp", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
+        {"untextured gouraud, mode 0", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"diffuse colour, modulated alpha (arguments swapped), specular, depth", t1555, D3DTOP_SELECTARG2,
+         D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 1, 1, 1, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE},
         {"select argument 2 of the specular, both-alpha blend", t4444, D3DTOP_SELECTARG2, D3DTOP_SELECTARG1,
          D3DSHADE_FLAT, 1, D3DBLEND_BOTHINVSRCALPHA, 0, 0, 1, 1, D3DTADDRESS_CLAMP, D3DTA_TEXTURE, D3DTA_SPECULAR,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_LESSEQUAL, 0xE0, D3DCMP_NOTEQUAL},
