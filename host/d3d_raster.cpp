@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace host::raster {
 namespace {
@@ -899,6 +900,27 @@ inline V texel_offsets(V s, V t, const SpanDraw& d) {
     return _mm_madd_epi16(_mm_or_si128(y, _mm_slli_epi32(x, 16)), d.pitch_pair);  // y × pitch + x
 }
 
+// The colour planes by number: 0..3 diffuse a, r, g, b; 4..6 specular r, g, b.
+constexpr i64 Interp::*kPlane[kColourPlanes] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b,
+                                                &Interp::sr, &Interp::sg, &Interp::sb};
+
+// Calls f with the number of each colour plane read, as a constant.
+template <class F>
+inline void for_planes(bool diffuse, bool specular, F&& f) {
+    using std::integral_constant;
+    if (diffuse) {
+        f(integral_constant<int, 0>{});
+        f(integral_constant<int, 1>{});
+        f(integral_constant<int, 2>{});
+        f(integral_constant<int, 3>{});
+    }
+    if (specular) {
+        f(integral_constant<int, 4>{});
+        f(integral_constant<int, 5>{});
+        f(integral_constant<int, 6>{});
+    }
+}
+
 // One channel of a stage of a common shape.
 template <Stage S>
 inline V stage_v(V tex, V diff) {
@@ -912,18 +934,16 @@ inline V stage_v(V tex, V diff) {
 template <TexKind K, Stage C, Stage A, BlendKind B>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
     static_assert((C == Stage::Generic) == (A == Stage::Generic));
-    const i64* const base[kColourPlanes] = {&tri.base.a, &tri.base.r, &tri.base.g, &tri.base.b,
-                                            &tri.base.sr, &tri.base.sg, &tri.base.sb};
-    const i64* const gx[kColourPlanes] = {&tri.dx.a, &tri.dx.r, &tri.dx.g, &tri.dx.b, &tri.dx.sr, &tri.dx.sg, &tri.dx.sb};
-    const i64* const gy[kColourPlanes] = {&tri.dy.a, &tri.dy.r, &tri.dy.g, &tri.dy.b, &tri.dy.sr, &tri.dy.sg, &tri.dy.sb};
-    const bool use_diff = p.diffuse_planes, use_spec = p.specular_planes;
-    auto used = [&](int c) { return c < 4 ? use_diff : use_spec; };
+    // The common shapes know whether they read the diffuse colour.
+    constexpr bool kShapeDiff = C == Stage::Diff || C == Stage::Mod || A == Stage::Diff || A == Stage::Mod;
+    const bool use_diff = C == Stage::Generic ? p.diffuse_planes : kShapeDiff, use_spec = p.specular_planes;
+    auto planes = [&](auto&& f) { for_planes(use_diff, use_spec, f); };
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
-    for (int c = 0; c < kColourPlanes; ++c) {
-        if (used(c) && !plane_fits32(*base[c], *gx[c], *gy[c], bw, bh)) {
-            triangle_reference(t, p, tri);
-            return;
-        }
+    bool fit = true;
+    planes([&](auto c) { fit = fit && plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh); });
+    if (!fit) {
+        triangle_reference(t, p, tri);
+        return;
     }
     if constexpr (K != TexKind::None) {
         if ((d.clamp_u && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) ||
@@ -936,21 +956,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // triangle) are worked out once per row, and once per triangle when
     // they do not change at all.
     bool row_constant = true, tri_constant = true;
-    for (int c = 0; c < kColourPlanes; ++c) {
-        row_constant = row_constant && (!used(c) || *gx[c] == 0);
-        tri_constant = tri_constant && (!used(c) || *gy[c] == 0);
-    }
+    planes([&](auto c) {
+        row_constant = row_constant && tri.dx.*kPlane[c] == 0;
+        tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
+    });
     tri_constant = tri_constant && row_constant;
+    // Only the planes read are stepped; colours not read stay 0.
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
-    V colour[kColourPlanes];
-    for (int c = 0; c < kColourPlanes; ++c) {
-        colour[c] = zero_v();
-        row[c] = *base[c];
-        if (!used(c)) continue;
-        if (!row_constant) lanes[c] = lanes_of(*gx[c]);
+    V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
+    for_planes(true, true, [&](auto c) {  // one store each, not a memset
+        row[c] = 0;
+        colour[c] = lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
+    });
+    planes([&](auto c) {
+        row[c] = tri.base.*kPlane[c];
+        if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
         else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-    }
+    });
     PlaneLanes s_lanes{}, t_lanes{};
     if constexpr (K != TexKind::None) {
         s_lanes = lanes_of(tri.dx.s);
@@ -974,16 +997,16 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (lo <= hi) {
             const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
             const i64 ix = x0 - tri.left;
-            V lane_lo[kColourPlanes], lane_hi[kColourPlanes];
-            for (int c = 0; c < kColourPlanes; ++c) {
-                if (!used(c) || tri_constant) continue;
-                if (row_constant) {
-                    colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-                } else {
-                    V v = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row[c] + *gx[c] * ix)));
-                    lane_lo[c] = _mm_add_epi32(v, lanes[c].lo);
-                    lane_hi[c] = _mm_add_epi32(v, lanes[c].hi);
-                }
+            if (!tri_constant) {
+                planes([&](auto c) {
+                    if (row_constant) {
+                        colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+                    } else {
+                        V v = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix)));
+                        lane_lo[c] = _mm_add_epi32(v, lanes[c].lo);
+                        lane_hi[c] = _mm_add_epi32(v, lanes[c].hi);
+                    }
+                });
             }
             V s_lo{}, s_hi{}, t_lo{}, t_hi{};
             if constexpr (K != TexKind::None) {
@@ -1024,12 +1047,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
                 // Interpolated colours.
                 if (!row_constant) {
-                    for (int c = 0; c < kColourPlanes; ++c) {
-                        if (!used(c)) continue;
+                    planes([&](auto c) {
                         colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
                         lane_lo[c] = _mm_add_epi32(lane_lo[c], lanes[c].step);
                         lane_hi[c] = _mm_add_epi32(lane_hi[c], lanes[c].step);
-                    }
+                    });
                 }
                 // Stage 0.
                 V r, g, b, a;
@@ -1112,7 +1134,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
             }
         }
-        for (int c = 0; c < kColourPlanes; ++c) row[c] += *gy[c];
+        planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
         row_s += tri.dy.s;
         row_t += tri.dy.t;
         row_z += tri.dy.z;
