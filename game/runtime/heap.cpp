@@ -17,7 +17,7 @@ struct __attribute__((packed)) Header {
     u32 used;
     u32 free;
 };
-static_assert(sizeof(Header) == sizeof(Header));
+static_assert(sizeof(Header) == 12);
 
 Header* hdr(u32 addr) { return from32<Header>(addr); }
 Header* hdr(void* p) { return static_cast<Header*>(p); }

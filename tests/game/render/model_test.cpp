@@ -207,7 +207,7 @@ TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
     EXPECT_EQ(copies[2], (ShortVector{20, 21, -22, 2}));
 }
 
-TEST(ModelBuild, BufferWordsOfThePartsExample) {
+TEST(ModelBuild, BufferWordsOfAThreeGroupObject) {
     // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words.
     Words block(8);
     auto* model = reinterpret_cast<ModelData*>(block.p);

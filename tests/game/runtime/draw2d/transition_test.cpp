@@ -85,7 +85,7 @@ TEST_F(Transitions, StartUniqueAndFullSlots) {
     EXPECT_EQ(transition_start_unique(1, 31, 0), 1);  // other frames: a second slot
     EXPECT_EQ(busy(), 2);
     EXPECT_EQ(transition_start(7, 30, 0), 0);
-    EXPECT_EQ(transition_start(4, 30, 0), 1);
+    EXPECT_EQ(transition_start_unique(4, 30, 0), 1);  // other type, same frames: starts
     EXPECT_EQ(transition_start(5, 30, 0), 1);
     EXPECT_EQ(transition_start(0, 30, 0), 0);  // all four busy
 }
