@@ -776,7 +776,8 @@ inline Quad arg_quad(const LaneArg& a, const Quad* src) {
 
 // The shape of one stage operation: the plain texture, the plain diffuse
 // colour, their product, or anything else (the span paths' interpreter).
-// The common shapes get span paths of their own.
+// The common shapes and blends are worked out without the interpreter
+// (with no texture bound the texture reads white, as in the reference path).
 enum class Stage : u8 { Tex, Diff, Mod, Generic };
 enum class BlendKind : u8 { None, Alpha, Generic };
 
@@ -835,6 +836,7 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     d.a2 = lane_arg(p.a2);
     d.colour = stage_of(p.cop, p.c1, p.c2);
     d.alpha = stage_of(p.aop, p.a1, p.a2);
+    if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
     if (!p.blend) d.blend = BlendKind::None;
     else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_INVSRCALPHA) d.blend = BlendKind::Alpha;
     d.factor = splat_argb(p.tfactor);
@@ -921,22 +923,10 @@ inline void for_planes(bool diffuse, bool specular, F&& f) {
     }
 }
 
-// One channel of a stage of a common shape.
-template <Stage S>
-inline V stage_v(V tex, V diff) {
-    if constexpr (S == Stage::Tex) return tex;
-    else if constexpr (S == Stage::Diff) return diff;
-    else return mul255_v(tex, diff);
-}
-
-// Draws one triangle on the span path: texture kind, colour and alpha
-// stage shapes and blend compiled in.
-template <TexKind K, Stage C, Stage A, BlendKind B>
+// Draws one triangle on the span path (the texture's kind compiled in).
+template <TexKind K>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
-    static_assert((C == Stage::Generic) == (A == Stage::Generic));
-    // The common shapes know whether they read the diffuse colour.
-    constexpr bool kShapeDiff = C == Stage::Diff || C == Stage::Mod || A == Stage::Diff || A == Stage::Mod;
-    const bool use_diff = C == Stage::Generic ? p.diffuse_planes : kShapeDiff, use_spec = p.specular_planes;
+    const bool use_diff = p.diffuse_planes, use_spec = p.specular_planes;
     auto planes = [&](auto&& f) { for_planes(use_diff, use_spec, f); };
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
     bool fit = true;
@@ -1055,7 +1045,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
                 // Stage 0.
                 V r, g, b, a;
-                if constexpr (C == Stage::Generic) {
+                if (d.colour == Stage::Generic) {
                     Quad src[4];
                     src[kSrcTexture] = tex;
                     src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
@@ -1074,10 +1064,28 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
                     else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
                 } else {
-                    r = stage_v<C>(tex.r, colour[1]);
-                    g = stage_v<C>(tex.g, colour[2]);
-                    b = stage_v<C>(tex.b, colour[3]);
-                    a = stage_v<A>(tex.a, colour[0]);
+                    switch (d.colour) {
+                        case Stage::Tex:
+                            r = tex.r;
+                            g = tex.g;
+                            b = tex.b;
+                            break;
+                        case Stage::Diff:
+                            r = colour[1];
+                            g = colour[2];
+                            b = colour[3];
+                            break;
+                        default:
+                            r = mul255_v(tex.r, colour[1]);
+                            g = mul255_v(tex.g, colour[2]);
+                            b = mul255_v(tex.b, colour[3]);
+                            break;
+                    }
+                    switch (d.alpha) {
+                        case Stage::Tex: a = tex.a; break;
+                        case Stage::Diff: a = colour[0]; break;
+                        default: a = mul255_v(tex.a, colour[0]); break;
+                    }
                 }
                 if (p.specular) {
                     r = min255(_mm_add_epi16(r, colour[4]));
@@ -1107,14 +1115,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     for (int j = 0; j < m; ++j) part[j] = dst[j];
                 V old = whole ? _mm_loadu_si128(reinterpret_cast<const V*>(dst)) : _mm_load_si128(reinterpret_cast<const V*>(part));
                 V out;
-                if constexpr (B == BlendKind::None) {
+                if (d.blend == BlendKind::None) {
                     out = pack555(r, g, b);
                 } else {
                     const V five = splat16(31);
                     V dr = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 10), five));
                     V dg = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 5), five));
                     V db = widen5_v(_mm_and_si128(old, five));
-                    if constexpr (B == BlendKind::Alpha) {
+                    if (d.blend == BlendKind::Alpha) {
                         const V ia = inv8(a);
                         auto mix = [&](V sc, V dc) { return min255(_mm_add_epi16(mul255_v(sc, a), mul255_v(dc, ia))); };
                         out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
@@ -1143,46 +1151,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
 
 using SpanTriangleFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
 
-template <TexKind K, Stage C, Stage A>
-SpanTriangleFn span_with_blend(BlendKind b) {
-    switch (b) {
-        case BlendKind::None: return triangle_span<K, C, A, BlendKind::None>;
-        case BlendKind::Alpha: return triangle_span<K, C, A, BlendKind::Alpha>;
-        default: return triangle_span<K, C, A, BlendKind::Generic>;
-    }
-}
-
-template <TexKind K, Stage C>
-SpanTriangleFn span_with_alpha(Stage a, BlendKind b) {
-    switch (a) {
-        case Stage::Tex: return span_with_blend<K, C, Stage::Tex>(b);
-        case Stage::Diff: return span_with_blend<K, C, Stage::Diff>(b);
-        case Stage::Mod: return span_with_blend<K, C, Stage::Mod>(b);
-        default: return span_with_blend<K, Stage::Generic, Stage::Generic>(b);
-    }
-}
-
-template <TexKind K>
-SpanTriangleFn span_with_stages(const SpanDraw& d) {
-    if constexpr (K == TexKind::None) {
-        // Untextured: the texture reads white; only plain diffuse has a path of its own.
-        if (d.colour == Stage::Diff && d.alpha == Stage::Diff) return span_with_blend<K, Stage::Diff, Stage::Diff>(d.blend);
-        return span_with_blend<K, Stage::Generic, Stage::Generic>(d.blend);
-    } else {
-        switch (d.colour) {
-            case Stage::Tex: return span_with_alpha<K, Stage::Tex>(d.alpha, d.blend);
-            case Stage::Diff: return span_with_alpha<K, Stage::Diff>(d.alpha, d.blend);
-            case Stage::Mod: return span_with_alpha<K, Stage::Mod>(d.alpha, d.blend);
-            default: return span_with_blend<K, Stage::Generic, Stage::Generic>(d.blend);
-        }
-    }
-}
-
-SpanTriangleFn span_fn(const Pipe& p, const SpanDraw& d) {
+SpanTriangleFn span_fn(const Pipe& p) {
     switch (p.tex ? p.kind : TexKind::None) {
-        case TexKind::A4R4G4B4: return span_with_stages<TexKind::A4R4G4B4>(d);
-        case TexKind::A1R5G5B5: return span_with_stages<TexKind::A1R5G5B5>(d);
-        default: return span_with_stages<TexKind::None>(d);
+        case TexKind::A4R4G4B4: return triangle_span<TexKind::A4R4G4B4>;
+        case TexKind::A1R5G5B5: return triangle_span<TexKind::A1R5G5B5>;
+        default: return triangle_span<TexKind::None>;
     }
 }
 
@@ -1286,7 +1259,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
         default: break;
     }
     SpanDraw sd;
-    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p, sd) : nullptr;
+    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
     if (span) ++g_span_path_draws;
     auto one = [&](const TLVertex* a, const TLVertex* b, const TLVertex* c, bool odd) {
         Tri tri;
