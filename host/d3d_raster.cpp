@@ -465,20 +465,21 @@ struct Snapped {
     i64 x, y;
 };
 
-// std::llround without the library call, for |x| < 2^52.
-inline i64 round_half_away(double x) {
-    i64 i = static_cast<i64>(x);  // towards zero
-    double f = x - static_cast<double>(i);  // exact
-    if (f >= 0.5) ++i;
-    else if (f <= -0.5) --i;
-    return i;
-}
-
+// Snaps x and y together: both within ±2^21 pixels (NaN and infinities
+// fail), times 256 rounded to nearest with halves away from zero (as
+// std::llround; the results fit 32 bits).
 bool snap(const TLVertex& v, Snapped& out) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
-    if (std::fabs(v.x) > kMaxCoord || std::fabs(v.y) > kMaxCoord) return false;
-    out.x = round_half_away(static_cast<double>(v.x) * static_cast<double>(kSub));
-    out.y = round_half_away(static_cast<double>(v.y) * static_cast<double>(kSub));
+    __m128d c = _mm_set_pd(static_cast<double>(v.y), static_cast<double>(v.x));
+    const __m128d magnitude = _mm_and_pd(c, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kMaxCoord))) != 3) return false;
+    c = _mm_mul_pd(c, _mm_set1_pd(static_cast<double>(kSub)));  // exact
+    const __m128i whole = _mm_cvttpd_epi32(c);                 // towards zero
+    const __m128d frac = _mm_sub_pd(c, _mm_cvtepi32_pd(whole));  // exact
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), 0x08);
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), 0x08);
+    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);  // masks are −1
+    out.x = _mm_cvtsi128_si32(r);
+    out.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
     return true;
 }
 

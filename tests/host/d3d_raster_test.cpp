@@ -1,6 +1,7 @@
 // The software rasterizer: coverage, the pixel pipeline's arithmetic, and the
 // span paths against the per-pixel reference path.
 #include <cmath>
+#include <limits>
 
 #include "host/d3d_raster.h"
 #include "tests/host/d3d_support.h"
@@ -76,6 +77,36 @@ TEST_F(Raster, PixelCentresAreIntegerWithTopLeftRule) {
             bool in = (x >= 2 && x <= 4 && y >= 3 && y <= 4) || (x >= 10 && x <= 12 && y == 1);
             EXPECT_EQ(px(x, y), in ? 0x7FFF : 0) << x << "," << y;
         }
+}
+
+// A vertex that is not a number, infinite or beyond 2^21 pixels drops its
+// triangle; one at the limit draws.
+TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float x, y;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"NaN x", nan, 20, false},          {"NaN y", -10, nan, false},       {"infinite x", inf, 20, false},
+        {"minus infinite y", -10, -inf, false}, {"past 2^21", -2097153.0f, 20, false}, {"at -2^21", -2097152.0f, 20, true},
+        {"at 2^21", 2097152.0f, 20, true},
+    };
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (bool reference : {false, true}) {
+        d3d_set_reference_raster(reference);
+        for (const Case& c : cases) {
+            fill(0);
+            std::vector<TLVertex> t = {vtx(30, 0), vtx(c.x, c.y), vtx(30, 40)};
+            ASSERT_EQ(dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, t.data(), 3, 0), D3D_OK);
+            bool any = false;
+            for (u32 y = 0; y < 48; ++y)
+                for (u32 x = 0; x < 64; ++x) any = any || px(x, y) != 0;
+            EXPECT_EQ(any, c.drawn) << c.name << (reference ? " (reference)" : "");
+        }
+    }
 }
 
 // One untextured pixel of colour src (alpha op select diffuse) over dst.
