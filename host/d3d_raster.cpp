@@ -599,12 +599,15 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
 // ---------------------------------------------------------------------------
 // The span paths. Each row's covered run is found from the edge functions
 // and shaded eight pixels at a time in 16-bit lanes (SSE2, part of every
-// x86-64 processor): texels are fetched lane by lane, the colour and alpha
-// operations, specular add, alpha test, blend and 16-bit write work on all
-// lanes with the reference path's integer arithmetic, and the depth test
-// runs lane by lane. Colour planes are stepped in 32-bit lanes, so a
-// triangle whose colour planes leave 32 bits anywhere in its bounding box
-// goes to the reference path.
+// x86-64 processor): texel addresses are worked out in lanes and the texels
+// read one by one, the colour and alpha operations, specular add, alpha
+// test, blend and 16-bit write work on all lanes with the reference path's
+// integer arithmetic, and the depth test runs lane by lane. The common
+// stage shapes (plain texture, plain diffuse, their product) and the
+// source-alpha blend skip the interpreter. Colour planes (and clamped
+// texture coordinates) are stepped in 32-bit lanes, so a triangle whose
+// planes leave 32 bits anywhere in its bounding box goes to the reference
+// path.
 
 // One edge's bound on x, stepped from row to row without dividing: the
 // bound is floor(m / s) with m changing by a constant per row, kept as a

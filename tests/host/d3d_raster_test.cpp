@@ -315,6 +315,11 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
     };
     for (int i = 0; i < 40; ++i) tris.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92)),
                                                  v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
+    for (int i = 0; i < 40; ++i) {  // small ones, some across the target's edges
+        float x = rng.coord(-6, 100), y = rng.coord(-6, 76), size = rng.coord(0.5f, 17);
+        tris.push_back({v(x, y), v(x + rng.coord(0, size), y + rng.coord(-size, size)), v(x + rng.coord(-size, size), y + size),
+                        v(x + size, y + rng.coord(0, size))});
+    }
     tris.push_back({v(0, 0), v(95.7f, 0.3f), v(0, 0.9f), v(95.7f, 1.1f)});  // slivers
     tris.push_back({v(10, 10), v(10.2f, 70), v(11, 10), v(11.3f, 71)});
     tris.push_back({v(-500, -500), v(600, 30), v(40, 600)});                // clipped
