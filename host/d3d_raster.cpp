@@ -1023,15 +1023,17 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 if constexpr (K != TexKind::None) {
                     alignas(16) i32 at[8];
                     _mm_store_si128(reinterpret_cast<V*>(at), texel_offsets(s_lo, t_lo, d));
-                    _mm_store_si128(reinterpret_cast<V*>(at + 4), texel_offsets(s_hi, t_hi, d));
                     V rv = _mm_cvtsi32_si128(texels[at[0]]);
                     rv = _mm_insert_epi16(rv, texels[at[1]], 1);
                     rv = _mm_insert_epi16(rv, texels[at[2]], 2);
                     rv = _mm_insert_epi16(rv, texels[at[3]], 3);
-                    rv = _mm_insert_epi16(rv, texels[at[4]], 4);
-                    rv = _mm_insert_epi16(rv, texels[at[5]], 5);
-                    rv = _mm_insert_epi16(rv, texels[at[6]], 6);
-                    rv = _mm_insert_epi16(rv, texels[at[7]], 7);
+                    if (m > 4) {  // a short run leaves the upper lanes 0, masked
+                        _mm_store_si128(reinterpret_cast<V*>(at + 4), texel_offsets(s_hi, t_hi, d));
+                        rv = _mm_insert_epi16(rv, texels[at[4]], 4);
+                        rv = _mm_insert_epi16(rv, texels[at[5]], 5);
+                        rv = _mm_insert_epi16(rv, texels[at[6]], 6);
+                        rv = _mm_insert_epi16(rv, texels[at[7]], 7);
+                    }
                     s_lo = _mm_add_epi32(s_lo, s_lanes.step);
                     s_hi = _mm_add_epi32(s_hi, s_lanes.step);
                     t_lo = _mm_add_epi32(t_lo, t_lanes.step);
