@@ -14,7 +14,7 @@ using namespace host;
 
 constexpr int kW = 640, kH = 480;
 
-enum class Kind { Textured, Modulated, Blended };
+enum class Kind { Textured, Modulated, Blended, DepthTested };
 
 struct Scene {
     std::vector<TLVertex> vertices;  // triangle lists
@@ -64,7 +64,8 @@ struct Ours {
     explicit Ours(Kind kind) {
         d3d_set_present_to_window(false);
         d3dx_initialize();
-        d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, 0, 0, D3DX_DEFAULT, kW, kH, D3DX_DEFAULT, &ctx);
+        const u32 depth_bits = kind == Kind::DepthTested ? 16 : 0;
+        d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, depth_bits, 0, D3DX_DEFAULT, kW, kH, D3DX_DEFAULT, &ctx);
         dev = ctx->get_d3d_device();
         DirectDraw* dd = ctx->get_dd();
         SurfaceDesc d;
@@ -97,6 +98,12 @@ struct Ours {
         dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::Blended);
         dev->set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         dev->set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (kind == Kind::DepthTested) {  // the renderer's clip band: depth 0 drawn where the buffer holds 1
+            dev->set_render_state(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+            dev->set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+            dev->set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 0);
+            dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        }
     }
     ~Ours() {
         dev->set_texture(0, nullptr);
@@ -181,4 +188,6 @@ BENCHMARK_CAPTURE(BM_Sdl, fill_modulated, Kind::Modulated, false)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Ours, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
+// SDL's renderer has no depth test: ours alone, against fill_modulated above.
+BENCHMARK_CAPTURE(BM_Ours, fill_depth_tested, Kind::DepthTested, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);

@@ -720,15 +720,33 @@ inline V combine_v(u32 op, V x, V y) {
 }
 
 // compare() in each lane, for values that fit 15 bits.
+// compare() in each lane: 16-bit lanes for values that fit 15 bits, 32-bit
+// lanes for unsigned 32-bit values.
+struct Lanes16 {
+    static V prep(V x) { return x; }
+    static V lt(V a, V b) { return _mm_cmplt_epi16(a, b); }
+    static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V eq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+};
+struct LanesU32 {
+    static V prep(V x) { return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN)); }  // unsigned order as signed
+    static V lt(V a, V b) { return _mm_cmplt_epi32(a, b); }
+    static V gt(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V eq(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+};
+
+template <class L = Lanes16>
 inline V compare_v(u32 func, V a, V b) {
+    a = L::prep(a);
+    b = L::prep(b);
     switch (func) {
         case D3DCMP_NEVER: return zero_v();
-        case D3DCMP_LESS: return _mm_cmplt_epi16(a, b);
-        case D3DCMP_EQUAL: return _mm_cmpeq_epi16(a, b);
-        case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi16(a, b), ones_v());
-        case D3DCMP_GREATER: return _mm_cmpgt_epi16(a, b);
-        case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi16(a, b), ones_v());
-        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi16(a, b), ones_v());
+        case D3DCMP_LESS: return L::lt(a, b);
+        case D3DCMP_EQUAL: return L::eq(a, b);
+        case D3DCMP_LESSEQUAL: return _mm_xor_si128(L::gt(a, b), ones_v());
+        case D3DCMP_GREATER: return L::gt(a, b);
+        case D3DCMP_NOTEQUAL: return _mm_xor_si128(L::eq(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(L::lt(a, b), ones_v());
         default: return ones_v();
     }
 }
@@ -968,13 +986,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
         else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
     });
+    const bool depth = p.depth && t.depth;
+    const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
+    const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
     if constexpr (K != TexKind::None) {
         s_lanes = lanes_of(tri.dx.s);
         t_lanes = lanes_of(tri.dx.t);
     }
     i64 row_s = tri.base.s, row_t = tri.base.t, row_z = tri.base.z;
-    const bool depth = p.depth && t.depth;
     const V iota = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
     const Quad white = splat_argb(0xFFFFFFFFu);
     const u16* const texels = K != TexKind::None ? reinterpret_cast<const u16*>(p.tex->pixels) : nullptr;
@@ -1012,6 +1032,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 t_hi = _mm_add_epi32(tc, t_lanes.hi);
             }
             i64 z = row_z + tri.dx.z * ix;
+            V z_lo{}, z_hi{};
+            if (depth_lanes) {
+                const V zr = _mm_set1_epi32(static_cast<int>(static_cast<u32>(z)));
+                z_lo = _mm_add_epi32(zr, z_lanes.lo);
+                z_hi = _mm_add_epi32(zr, z_lanes.hi);
+            }
             u16* dst = pixel_at(t, x0, y);
             u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
             for (i32 i = 0; i < n; i += 8, dst += 8) {
@@ -1099,8 +1125,34 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     b = min255(_mm_add_epi16(b, colour[6]));
                 }
                 if (p.alpha_test) pass = _mm_and_si128(pass, compare_v(p.alpha_func, a, d.alpha_ref));
-                // Depth, lane by lane.
-                if (depth) {
+                // Depth: in lanes where the depth plane fits 32 bits, else
+                // lane by lane.
+                if (depth && depth_lanes) {
+                    const V one = _mm_set1_epi32(static_cast<int>(kDepthOne));
+                    const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
+                    z_lo = _mm_add_epi32(z_lo, z_lanes.step);
+                    z_hi = _mm_add_epi32(z_hi, z_lanes.step);
+                    u32* const zp = zb + i;
+                    alignas(16) u32 zpart[8] = {};
+                    const bool whole_z = x0 + i + 8 <= t.width;
+                    if (!whole_z)
+                        for (int j = 0; j < m; ++j) zpart[j] = zp[j];
+                    const u32* zsrc = whole_z ? zp : zpart;
+                    const V zr_lo = _mm_loadu_si128(reinterpret_cast<const V*>(zsrc));
+                    const V zr_hi = _mm_loadu_si128(reinterpret_cast<const V*>(zsrc + 4));
+                    pass = _mm_and_si128(pass, _mm_packs_epi32(compare_v<LanesU32>(p.zfunc, zv_lo, zr_lo),
+                                                               compare_v<LanesU32>(p.zfunc, zv_hi, zr_hi)));
+                    if (p.zwrite) {
+                        const V keep_lo = _mm_unpacklo_epi16(pass, pass), keep_hi = _mm_unpackhi_epi16(pass, pass);
+                        const V out_lo = _mm_or_si128(_mm_and_si128(keep_lo, zv_lo), _mm_andnot_si128(keep_lo, zr_lo));
+                        const V out_hi = _mm_or_si128(_mm_and_si128(keep_hi, zv_hi), _mm_andnot_si128(keep_hi, zr_hi));
+                        u32* zdst = whole_z ? zp : zpart;
+                        _mm_storeu_si128(reinterpret_cast<V*>(zdst), out_lo);
+                        _mm_storeu_si128(reinterpret_cast<V*>(zdst + 4), out_hi);
+                        if (!whole_z)
+                            for (int j = 0; j < m; ++j) zp[j] = zpart[j];
+                    }
+                } else if (depth) {
                     alignas(16) u16 keep[8];
                     _mm_store_si128(reinterpret_cast<V*>(keep), pass);
                     for (int j = 0; j < m; ++j, z += tri.dx.z) {
