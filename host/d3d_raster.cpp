@@ -338,12 +338,12 @@ bool fetch(const Pipe& p, i64 s, i64 t, u32& argb) {
     return true;
 }
 
-inline u32 arg_value(const ArgSel& a, u32 tex, u32 diff, u32 spec, u32 tf) {
+inline u32 arg_value(const ArgSel& a, u32 tex, u32 diff, u32 specular, u32 tf) {
     u32 v;
     switch (a.sel) {
         case D3DTA_TEXTURE: v = tex; break;
         case D3DTA_TFACTOR: v = tf; break;
-        case D3DTA_SPECULAR: v = spec; break;
+        case D3DTA_SPECULAR: v = specular; break;
         default: v = diff; break;  // D3DTA_DIFFUSE, D3DTA_CURRENT (stage 0)
     }
     if (a.complement) v = ~v;
@@ -375,13 +375,13 @@ bool shade(const Pipe& p, const Interp& in, u32& out) {
     u32 tex;
     if (!fetch(p, in.s, in.t, tex)) return false;
     u32 diff = clamp8(in.a) << 24 | clamp8(in.r) << 16 | clamp8(in.g) << 8 | clamp8(in.b);
-    u32 spec = clamp8(in.sr) << 16 | clamp8(in.sg) << 8 | clamp8(in.sb);
+    u32 specular = clamp8(in.sr) << 16 | clamp8(in.sg) << 8 | clamp8(in.sb);
     u32 rgb;
     if (p.cop == D3DTOP_DISABLE) {
         rgb = diff & 0xFFFFFF;
     } else {
-        u32 x = arg_value(p.c1, tex, diff, spec, p.tfactor);
-        u32 y = arg_value(p.c2, tex, diff, spec, p.tfactor);
+        u32 x = arg_value(p.c1, tex, diff, specular, p.tfactor);
+        u32 y = arg_value(p.c2, tex, diff, specular, p.tfactor);
         rgb = combine(p.cop, ch(x, 16), ch(y, 16)) << 16 | combine(p.cop, ch(x, 8), ch(y, 8)) << 8 |
               combine(p.cop, ch(x, 0), ch(y, 0));
     }
@@ -389,13 +389,13 @@ bool shade(const Pipe& p, const Interp& in, u32& out) {
     if (p.aop == D3DTOP_DISABLE) {
         alpha = diff >> 24;
     } else {
-        u32 x = arg_value(p.a1, tex, diff, spec, p.tfactor);
-        u32 y = arg_value(p.a2, tex, diff, spec, p.tfactor);
+        u32 x = arg_value(p.a1, tex, diff, specular, p.tfactor);
+        u32 y = arg_value(p.a2, tex, diff, specular, p.tfactor);
         alpha = combine(p.aop, x >> 24, y >> 24);
     }
     if (p.specular) {
-        rgb = sat8(ch(rgb, 16) + ch(spec, 16)) << 16 | sat8(ch(rgb, 8) + ch(spec, 8)) << 8 |
-              sat8(ch(rgb, 0) + ch(spec, 0));
+        rgb = sat8(ch(rgb, 16) + ch(specular, 16)) << 16 | sat8(ch(rgb, 8) + ch(specular, 8)) << 8 |
+              sat8(ch(rgb, 0) + ch(specular, 0));
     }
     if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return false;
     out = alpha << 24 | rgb;

@@ -195,7 +195,7 @@ void InputDevice::release() {
 
 struct ScriptedInput::State {
     struct Joystick {
-        JoystickSpec spec;
+        JoystickLayout layout;
         bool attached = true;
         i32 axes[8] = {};
         u8 hats[4] = {};
@@ -257,10 +257,10 @@ protected:
     bool window_has_focus() override { return s_->focused; }
     void caps(DeviceCaps* out) override {
         const State::Joystick* j = s_->find(guid());
-        out->axes = j->spec.axes;
-        out->buttons = j->spec.buttons;
-        out->povs = j->spec.hats;
-        out->force_feedback = j->spec.force_feedback;
+        out->axes = j->layout.axes;
+        out->buttons = j->layout.buttons;
+        out->povs = j->layout.hats;
+        out->force_feedback = j->layout.force_feedback;
     }
     void read_joystick(i32 (&axes)[8], u8 (&hats)[4], bool (&buttons)[32]) override {
         const State::Joystick* j = s_->find(guid());
@@ -327,20 +327,20 @@ public:
     std::vector<DeviceInstance> enum_joysticks() override {
         std::vector<DeviceInstance> out;
         for (auto& [id, j] : s_->joysticks)
-            if (j.attached) out.push_back({id, j.spec.name});
+            if (j.attached) out.push_back({id, j.layout.name});
         return out;
     }
     InputDevice* create_joystick(u64 guid) override {
         State::Joystick* j = s_->find(guid);
         if (!j || !j->attached) return nullptr;
-        return new ScriptedJoystick(s_, guid, j->spec.name);
+        return new ScriptedJoystick(s_, guid, j->layout.name);
     }
     InputDevice* create_keyboard() override { return new ScriptedKeyboard(s_); }
     std::unique_ptr<Effect> create_sine(InputDevice* device, const SineEffectParams& params) override {
         auto* js = dynamic_cast<ScriptedJoystick*>(device);
         if (!js || js->state() != s_) return nullptr;
         State::Joystick* j = s_->find(js->guid());
-        if (!j || !j->attached || !j->spec.force_feedback) return nullptr;
+        if (!j || !j->attached || !j->layout.force_feedback) return nullptr;
         s_->effect_log.push_back({ScriptedInput::EffectEvent::Create, js->guid(), params.magnitude, params});
         return std::make_unique<ScriptedEffect>(s_, js->guid(), params);
     }
@@ -387,13 +387,13 @@ void ScriptedInput::set_focus(bool focused) { state_->focused = focused; }
 void ScriptedInput::set_key(u8 code, bool down) { state_->keys[code] = down ? 0x80 : 0; }
 void ScriptedInput::release_all_keys() { std::fill(std::begin(state_->keys), std::end(state_->keys), 0); }
 
-u64 ScriptedInput::plug(const JoystickSpec& spec) {
+u64 ScriptedInput::plug(const JoystickLayout& layout) {
     u64 id = state_->next_id++;
     State::Joystick j;
-    j.spec = spec;
-    j.spec.axes = std::min<u32>(spec.axes, 8);
-    j.spec.buttons = std::min<u32>(spec.buttons, 32);
-    j.spec.hats = std::min<u32>(spec.hats, 4);
+    j.layout = layout;
+    j.layout.axes = std::min<u32>(layout.axes, 8);
+    j.layout.buttons = std::min<u32>(layout.buttons, 32);
+    j.layout.hats = std::min<u32>(layout.hats, 4);
     state_->joysticks[id] = j;
     return id;
 }
@@ -407,17 +407,17 @@ void ScriptedInput::unplug(u64 id) {
 
 void ScriptedInput::set_axis(u64 id, Axis axis, i32 raw) {
     State::Joystick* j = state_->find(id);
-    if (j && u32(axis) < j->spec.axes) j->axes[u32(axis)] = std::clamp(raw, -32768, 32767);
+    if (j && u32(axis) < j->layout.axes) j->axes[u32(axis)] = std::clamp(raw, -32768, 32767);
 }
 
 void ScriptedInput::set_button(u64 id, u32 button, bool down) {
     State::Joystick* j = state_->find(id);
-    if (j && button < j->spec.buttons) j->buttons[button] = down;
+    if (j && button < j->layout.buttons) j->buttons[button] = down;
 }
 
 void ScriptedInput::set_hat(u64 id, u32 hat, u8 bits) {
     State::Joystick* j = state_->find(id);
-    if (j && hat < j->spec.hats) j->hats[hat] = bits;
+    if (j && hat < j->layout.hats) j->hats[hat] = bits;
 }
 
 u32 ScriptedInput::open_count(u64 id) const {

@@ -224,14 +224,14 @@ public:
     void set_key(u8 code, bool down);
     void release_all_keys();
 
-    struct JoystickSpec {
+    struct JoystickLayout {
         std::string name = "Test Pad";
         u32 axes = 2, buttons = 12, hats = 1;
         bool force_feedback = true;
     };
     // Plugs a joystick in; it enumerates after those already attached.
     // Returns its id (nonzero, also its guid).
-    u64 plug(const JoystickSpec& spec);
+    u64 plug(const JoystickLayout& layout);
     void unplug(u64 id);
     void set_axis(u64 id, Axis axis, i32 raw);  // raw -32768..32767
     void set_button(u64 id, u32 button, bool down);

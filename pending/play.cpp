@@ -4,7 +4,6 @@
 
 VT_PENDING void demo_input_task(void*, u32) { pending_note("demo_input_task"); }
 VT_PENDING void player_task(void*, u32) { pending_note("player_task"); }
-VT_PENDING void laser_volley_task(void*, u32) { pending_note("laser_volley_task"); }
 VT_PENDING void wave_task(void*, u32) { pending_note("wave_task"); }
 
 VT_PENDING u8 g_input_freeze = 0;

@@ -4,7 +4,6 @@
 
 void demo_input_task(void* params, u32 arg);
 void player_task(void* params, u32 arg);
-void laser_volley_task(void* params, u32 arg);
 void wave_task(void* params, u32 arg);
 
 // Nonzero while no input is read (the player record's module).

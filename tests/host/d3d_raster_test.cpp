@@ -347,7 +347,7 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
     struct StateSet {
         const char* name;
         Surface* tex;
-        u32 cop, aop, shade, blend, sb, db, spec, atest, depth, address;
+        u32 cop, aop, shade, blend, sb, db, specular, atest, depth, address;
         u32 carg1 = D3DTA_TEXTURE, carg2 = D3DTA_DIFFUSE, aarg1 = D3DTA_TEXTURE, aarg2 = D3DTA_DIFFUSE;
         u32 afunc = D3DCMP_GREATEREQUAL, aref = 1, zfunc = D3DCMP_LESS, tfactor = 0xFFFFFFFFu;
     };
@@ -398,7 +398,7 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         rs(D3DRENDERSTATE_ALPHABLENDENABLE, s.blend);
         rs(D3DRENDERSTATE_SRCBLEND, s.sb);
         rs(D3DRENDERSTATE_DESTBLEND, s.db);
-        rs(D3DRENDERSTATE_SPECULARENABLE, s.spec);
+        rs(D3DRENDERSTATE_SPECULARENABLE, s.specular);
         rs(D3DRENDERSTATE_ALPHATESTENABLE, s.atest);
         rs(D3DRENDERSTATE_ALPHAFUNC, s.afunc);
         rs(D3DRENDERSTATE_ALPHAREF, s.aref);

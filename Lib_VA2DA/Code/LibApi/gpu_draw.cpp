@@ -115,8 +115,8 @@ void set_add_pass(ScreenVertex* v, u32 n, const Rgb* c, bool raw, TexturedKind k
             fill_white(v, n);
             if (!raw && above_128(c[0])) {
                 set_specular(1);
-                const u32 spec = console_colour_to_specular(c[0].r, c[0].g, c[0].b);
-                for (u32 i = 0; i < n; ++i) v[i].specular = spec;
+                const u32 excess = console_colour_to_specular(c[0].r, c[0].g, c[0].b);
+                for (u32 i = 0; i < n; ++i) v[i].specular = excess;
             } else {
                 set_specular(0);
             }
@@ -136,10 +136,10 @@ void set_add_pass(ScreenVertex* v, u32 n, const Rgb* c, bool raw, TexturedKind k
             if (above_128(c[0])) {
                 // texel unchanged, the excess above 128 added
                 set_specular(1);
-                const u32 spec = console_colour_to_specular(c[0].r, c[0].g, c[0].b);
+                const u32 excess = console_colour_to_specular(c[0].r, c[0].g, c[0].b);
                 for (u32 i = 0; i < n; ++i) {
                     v[i].diffuse = kWhite;
-                    v[i].specular = spec;
+                    v[i].specular = excess;
                 }
             } else {
                 set_specular(0);

@@ -291,3 +291,19 @@ TEST_F(TaskTest, StackTopAndCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaskTable, TheLaserVolleyTaskEndsItselfAtOnce) {
+    task_system_init();
+    ASSERT_NE(task_create(10, 0, 0), nullptr);
+    EXPECT_TRUE(g_task_active[0]);
+    for (int frame = 0; frame < 2; ++frame) {  // freed as a self-kill is
+        task_run_all();
+        task_tidy();
+    }
+    EXPECT_FALSE(g_task_active[0]);
+    task_system_init();
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "pending/platform.h"
-
-#include "pending/pending.h"

@@ -1,3 +1,0 @@
-// Placeholders of the platform layer.
-#pragma once
-#include "host/types.h"
