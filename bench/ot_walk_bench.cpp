@@ -16,8 +16,8 @@
 #include "host/arena.h"
 #include "host/d3d.h"
 #include "platform/display/display_device.h"
-#include "platform/display/uv_calibration.h"
 #include "tools/soft_display.h"
+#include "tools/uv_save.h"
 
 namespace {
 
@@ -183,10 +183,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHATESTENABLE, 1);
     renderer_reset_states();
     set_cull_mode(host::D3DCULL_NONE);
-    for (int n = 0; n < 256; ++n) {
-        g_uv_tables[0][n] = n == 0 ? 0.0f : float(n + 1) / 256.0f;
-        g_uv_tables[1][n] = float(n) / 256.0f;
-    }
+    tools::use_fixed_uv_tables();
     DisplayEnvironment disp{};
     DrawEnvironment draw{};
     init_display_environment(&disp, 0, 0, 320, 240);

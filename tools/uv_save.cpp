@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "platform/display/uv_calibration.h"
+
 namespace tools {
 
 std::vector<u8> uv_save_matching_soft_device() {
@@ -11,10 +13,19 @@ std::vector<u8> uv_save_matching_soft_device() {
         const u32 w = std::bit_cast<u32>(f);
         for (int i = 0; i < 4; ++i) out.push_back(u8(w >> (8 * i)));
     };
-    for (int n = 0; n < 256; ++n)
-        put(n == 0 ? 0.0f : n == 1 ? std::bit_cast<float>(kSoftDeviceColumn1Bits) : float(n + 1) / 256.0f);
-    for (int n = 0; n < 256; ++n) put(float(n) / 256.0f);
+    for (int n = 0; n < 256; ++n) put(n == 1 ? std::bit_cast<float>(kSoftDeviceColumn1Bits) : fixed_uv_entry(0, n));
+    for (int n = 0; n < 256; ++n) put(fixed_uv_entry(1, n));
     return out;
+}
+
+float fixed_uv_entry(int table, int n) {
+    if (table == 1) return float(n) / 256.0f;
+    return n == 0 ? 0.0f : float(n + 1) / 256.0f;
+}
+
+void use_fixed_uv_tables() {
+    for (int t = 0; t < 2; ++t)
+        for (int n = 0; n < 256; ++n) g_uv_tables[t][n] = fixed_uv_entry(t, n);
 }
 
 }  // namespace tools

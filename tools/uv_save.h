@@ -1,6 +1,7 @@
 // Fixture writer for "UVSAVE.BIN", the stored texture-coordinate tables:
 // 2,048 bytes, two tables of 256 little-endian floats (forward, then
-// mirrored).
+// mirrored); and the fixed tables that renderer tests and benchmarks draw
+// with, so that their images do not depend on the calibration.
 #pragma once
 #include <vector>
 #include "host/types.h"
@@ -18,5 +19,11 @@ inline constexpr u32 kSoftDeviceColumn1Bits = 0x3C00D127u;
 // mirrored entry n = n / 256, entry 0 of both 0.0, except the forward entry 1,
 // which holds the device's measured value.
 std::vector<u8> uv_save_matching_soft_device();
+
+// The fixed tables: forward (table 0) entry n = (n + 1) / 256 with entry 0 =
+// 0.0, mirrored (table 1) entry n = n / 256; all exact in binary.
+float fixed_uv_entry(int table, int n);
+// Writes the fixed tables into the renderer's g_uv_tables.
+void use_fixed_uv_tables();
 
 }  // namespace tools

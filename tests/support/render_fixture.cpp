@@ -20,15 +20,9 @@
 #include "platform/display/display_device.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/uv_calibration.h"
+#include "tools/uv_save.h"
 
 namespace test_support {
-
-void use_fixed_uv_tables() {
-    for (int n = 0; n < 256; ++n) {
-        g_uv_tables[0][n] = n == 0 ? 0.0f : float(n + 1) / 256.0f;
-        g_uv_tables[1][n] = float(n) / 256.0f;
-    }
-}
 
 void print_message_boxes() {
     host::set_message_box_responder([](const std::string& text, const std::string&, u32) {
@@ -75,7 +69,7 @@ StartedRenderer::StartedRenderer(const RendererOptions& options) {
     renderer_reset_states();
     renderer_reset_states();
     set_cull_mode(host::D3DCULL_NONE);
-    use_fixed_uv_tables();
+    tools::use_fixed_uv_tables();
     set_display(i32(options.width / 2), i32(options.height / 2));
     set_drawing_enabled(1);
     clear_frame();

@@ -22,9 +22,6 @@ class FakeClock;
 
 namespace test_support {
 
-// The fixed tables: first (forward) entry n = (n + 1) / 256 with entry 0 =
-// 0.0, second (mirrored) entry n = n / 256; all exact in binary.
-void use_fixed_uv_tables();
 // Video memory and its dirty cells, the texture page, drawing offset,
 // current environments, screen mapping, bound texture, polygon count and
 // frame skip back to their start values.
