@@ -4,6 +4,7 @@
 #include "game/render/fog.h"
 #include "game/render/rotation.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "pending/play.h"
 
 CameraState g_camera_state;
@@ -35,7 +36,7 @@ constexpr i32 kFollowDivisorChanged = 0x140000;
 CameraState& C = g_camera_state;
 
 // Rows and colours are stored as 16-bit values.
-i16 low16(i32 v) { return i16(u16(u32(v))); }
+using gte::low16;
 
 // The eye rotation E (or its inverse) by the eye order switch.
 void eye_rotation(Matrix* e, bool inverse) {
@@ -78,13 +79,7 @@ void store(i32 out[3], const LongVector& v) {
     out[2] = v.z;
 }
 
-i16 saturate16(i32 v, u32 bit) {
-    if (v < -32768 || v > 32767) {
-        g_geometry_registers.FLAG |= bit;
-        return v < 0 ? -32768 : 32767;
-    }
-    return i16(v);
-}
+i16 saturate16(i32 v, u32 bit) { return i16(gte::clamp(v, -32768, 32767, bit)); }
 
 void load_back_colour(const i16 c[3]) {
     g_geometry_registers.RBK = c[0];
@@ -233,30 +228,31 @@ void lights_update() {
     g_light_dirty = 0;
 }
 
-void lights_world_to_play() {
+namespace {
+
+// Each light row of from turned by via into to; the back colour copied.
+void lights_convert(const Matrix& via, const Matrix& from, const i16 from_back[3], Matrix& to, i16 to_back[3]) {
     for (int r = 0; r < 3; ++r) {
-        const ShortVector row{g_light_matrix_world.m[r][0], g_light_matrix_world.m[r][1],
-                              g_light_matrix_world.m[r][2], 0};
+        const ShortVector row{from.m[r][0], from.m[r][1], from.m[r][2], 0};
         LongVector out;
-        apply_matrix(&g_camera_matrix, &row, &out);
-        g_light_matrix_play.m[r][0] = low16(out.x);
-        g_light_matrix_play.m[r][1] = low16(out.y);
-        g_light_matrix_play.m[r][2] = low16(out.z);
+        apply_matrix(&via, &row, &out);
+        to.m[r][0] = low16(out.x);
+        to.m[r][1] = low16(out.y);
+        to.m[r][2] = low16(out.z);
     }
-    for (int i = 0; i < 3; ++i) g_back_colour_play[i] = g_back_colour_world[i];
+    for (int i = 0; i < 3; ++i) to_back[i] = from_back[i];
+}
+
+}  // namespace
+
+void lights_world_to_play() {
+    lights_convert(g_camera_matrix, g_light_matrix_world, g_back_colour_world, g_light_matrix_play,
+                   g_back_colour_play);
 }
 
 void lights_play_to_world() {
-    for (int r = 0; r < 3; ++r) {
-        const ShortVector row{g_light_matrix_play.m[r][0], g_light_matrix_play.m[r][1], g_light_matrix_play.m[r][2],
-                              0};
-        LongVector out;
-        apply_matrix(&g_camera_rotation, &row, &out);
-        g_light_matrix_world.m[r][0] = low16(out.x);
-        g_light_matrix_world.m[r][1] = low16(out.y);
-        g_light_matrix_world.m[r][2] = low16(out.z);
-    }
-    for (int i = 0; i < 3; ++i) g_back_colour_world[i] = g_back_colour_play[i];
+    lights_convert(g_camera_rotation, g_light_matrix_play, g_back_colour_play, g_light_matrix_world,
+                   g_back_colour_world);
 }
 
 void depth_light_matrices_build() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "game/runtime/display.h"
 
 i32 g_fog_near = kFogDepthMax;
@@ -17,13 +18,7 @@ namespace {
 
 u32 load_word(const u8* b) { return u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24; }
 
-i32 saturate16(i32 v, u32 bit) {
-    if (v < -32768 || v > 32767) {
-        g_geometry_registers.FLAG |= bit;
-        return v < 0 ? -32768 : 32767;
-    }
-    return v;
-}
+i32 saturate16(i32 v, u32 bit) { return gte::clamp(v, -32768, 32767, bit); }
 
 // One component of the blend.
 u8 blend_component(u8 c, i32 far16, i32 factor, u32 sat_bit, u32 clamp_bit) {

@@ -1,8 +1,10 @@
 #include "game/render/rotation.h"
 
 #include <cstring>
+#include <initializer_list>
 #include "game/render/camera.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "game/runtime/draw2d/projection.h"
 
 namespace {
@@ -108,9 +110,10 @@ i32 term_value(const Term& t, const SinCos* sc) {
     return t.sign < 0 ? -r : r;
 }
 
-void build(const Form& form, const i32* angles, i32 count, Matrix* out) {
+void build(const Form& form, std::initializer_list<i32> angles, Matrix* out) {
     SinCos sc[3];
-    for (i32 i = 0; i < count; ++i) sc[i] = g_sincos_table[angles[i] & 0xFFF];
+    i32 i = 0;
+    for (const i32 a : angles) sc[i++] = g_sincos_table[a & 0xFFF];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             const Element& e = form.e[i][j];
@@ -142,15 +145,21 @@ ShortVector offset_point(const ShortVector& p, const Matrix& r, i32 scale) {
     const i16 dx = sat16(i32(r.m[0][0]) * scale, saturated);
     const i16 dy = sat16(i32(r.m[1][0]) * scale, saturated);
     const i16 dz = sat16(i32(r.m[2][0]) * scale, saturated);
-    return ShortVector{i16(u16(u32(p.x + (dx >> 4)))), i16(u16(u32(p.y + (dy >> 4)))), i16(u16(u32(p.z + (dz >> 4)))),
-                       0};
+    return ShortVector{gte::low16(p.x + (dx >> 4)), gte::low16(p.y + (dy >> 4)), gte::low16(p.z + (dz >> 4)), 0};
 }
 
 ShortVector world_to_short(const LongVector* p) {
-    return ShortVector{i16(u16(u32(p->x >> 5))), i16(u16(u32(p->y >> 5))), i16(u16(u32(p->z >> 5))), 0};
+    return ShortVector{gte::low16(p->x >> 5), gte::low16(p->y >> 5), gte::low16(p->z >> 5), 0};
 }
 
-i32 screen_angle(ScreenXY s0, ScreenXY s1, i32 scale) {
+// The screen angle of a short step from p0 along r's first column, both
+// points projected through view.
+i32 step_screen_angle(const ShortVector& p0, const Matrix& r, i32 step, const Matrix& view, i32 scale) {
+    const ShortVector p1 = offset_point(p0, r, step);
+    set_rotation(&view);
+    set_translation(&view);
+    const ScreenXY s0 = project(p0);
+    const ScreenXY s1 = project(p1);
     return fixed_atan2((i32(s1.y) - s0.y) * scale, (i32(s1.x) - s0.x) * scale) * -16;
 }
 
@@ -158,7 +167,7 @@ void point_through(const Matrix* m, const i32 v[3], i32 out[3], i32 translation_
     set_rotation(m);
     GeometryRegisters& g = g_geometry_registers;
     g.FLAG = 0;
-    const i16 x = i16(u16(u32(v[0]))), y = i16(u16(u32(v[1]))), z = i16(u16(u32(v[2])));
+    const i16 x = gte::low16(v[0]), y = gte::low16(v[1]), z = gte::low16(v[2]);
     g.V0.x = x;
     g.V0.y = y;
     g.V0.z = z;
@@ -174,14 +183,6 @@ void point_through(const Matrix* m, const i32 v[3], i32 out[3], i32 translation_
     if (saturated) g.FLAG = GeoFlag::kIr1;
 }
 
-i32 clamp_flag(i32 v, i32 lo, i32 hi, u32 bit) {
-    if (v < lo || v > hi) {
-        g_geometry_registers.FLAG |= bit;
-        return v < lo ? lo : hi;
-    }
-    return v;
-}
-
 void push_colour(ColorVector c) {
     ColorQueue& q = g_color_queue;
     q.RGB0 = q.RGB1;
@@ -191,90 +192,42 @@ void push_colour(ColorVector c) {
 
 }  // namespace
 
-void rot_matrix_x(i32 a, Matrix* out) { build(kX, &a, 1, out); }
-void rot_matrix_y(i32 a, Matrix* out) { build(kY, &a, 1, out); }
-void rot_matrix_z(i32 a, Matrix* out) { build(kZ, &a, 1, out); }
-
-void rot_matrix_xy(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kXY, angles, 2, out);
-}
-void rot_matrix_xz(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kXZ, angles, 2, out);
-}
-void rot_matrix_yx(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kYX, angles, 2, out);
-}
-void rot_matrix_yz(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kYZ, angles, 2, out);
-}
-void rot_matrix_zx(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kZX, angles, 2, out);
-}
-void rot_matrix_zy(i32 a, i32 b, Matrix* out) {
-    const i32 angles[2] = {a, b};
-    build(kZY, angles, 2, out);
-}
-void rot_matrix_xyz(i32 a, i32 b, i32 c, Matrix* out) {
-    const i32 angles[3] = {a, b, c};
-    build(kXYZ, angles, 3, out);
-}
-void rot_matrix_yxz(i32 a, i32 b, i32 c, Matrix* out) {
-    const i32 angles[3] = {a, b, c};
-    build(kYXZ, angles, 3, out);
-}
-void rot_matrix_zxy(i32 a, i32 b, i32 c, Matrix* out) {
-    const i32 angles[3] = {a, b, c};
-    build(kZXY, angles, 3, out);
-}
-void rot_matrix_zyx(i32 a, i32 b, i32 c, Matrix* out) {
-    const i32 angles[3] = {a, b, c};
-    build(kZYX, angles, 3, out);
-}
+void rot_matrix_x(i32 a, Matrix* out) { build(kX, {a}, out); }
+void rot_matrix_y(i32 a, Matrix* out) { build(kY, {a}, out); }
+void rot_matrix_z(i32 a, Matrix* out) { build(kZ, {a}, out); }
+void rot_matrix_xy(i32 a, i32 b, Matrix* out) { build(kXY, {a, b}, out); }
+void rot_matrix_xz(i32 a, i32 b, Matrix* out) { build(kXZ, {a, b}, out); }
+void rot_matrix_yx(i32 a, i32 b, Matrix* out) { build(kYX, {a, b}, out); }
+void rot_matrix_yz(i32 a, i32 b, Matrix* out) { build(kYZ, {a, b}, out); }
+void rot_matrix_zx(i32 a, i32 b, Matrix* out) { build(kZX, {a, b}, out); }
+void rot_matrix_zy(i32 a, i32 b, Matrix* out) { build(kZY, {a, b}, out); }
+void rot_matrix_xyz(i32 a, i32 b, i32 c, Matrix* out) { build(kXYZ, {a, b, c}, out); }
+void rot_matrix_yxz(i32 a, i32 b, i32 c, Matrix* out) { build(kYXZ, {a, b, c}, out); }
+void rot_matrix_zxy(i32 a, i32 b, i32 c, Matrix* out) { build(kZXY, {a, b, c}, out); }
+void rot_matrix_zyx(i32 a, i32 b, i32 c, Matrix* out) { build(kZYX, {a, b, c}, out); }
 
 i32 heading_screen_angle(const LongVector* position, i16 heading) {
     Matrix r{};
     rot_matrix_zyx(heading >> 4, 0, 0, &r);
-    const ShortVector p0 = world_to_short(position);
-    const ShortVector p1 = offset_point(p0, r, 3);
-    set_rotation(&g_eye_matrix);
-    set_translation(&g_eye_matrix);
-    const ScreenXY s0 = project(p0);
-    const ScreenXY s1 = project(p1);
-    return screen_angle(s0, s1, 16);
+    return step_screen_angle(world_to_short(position), r, 3, g_eye_matrix, 16);
 }
 
 i32 orientation_screen_angle(const LongVector* position, const i16 angles[3]) {
     Matrix r{};
     rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
-    const ShortVector p0 = world_to_short(position);
-    const ShortVector p1 = offset_point(p0, r, 1);
-    set_rotation(&g_eye_matrix);
-    set_translation(&g_eye_matrix);
-    const ScreenXY s0 = project(p0);
-    const ScreenXY s1 = project(p1);
-    return screen_angle(s0, s1, 16);
+    return step_screen_angle(world_to_short(position), r, 1, g_eye_matrix, 16);
 }
 
 i32 orientation_screen_angle_world(const LongVector* position, const i16 angles[3]) {
     Matrix r{};
     rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
     ShortVector p0 = world_to_short(position);
-    p0.x = i16(u16(u32(p0.x + g_world_eye_matrix.t[0])));
-    p0.y = i16(u16(u32(p0.y + g_world_eye_matrix.t[1])));
-    p0.z = i16(u16(u32(p0.z + g_world_eye_matrix.t[2])));
-    const ShortVector p1 = offset_point(p0, r, 1);
+    p0.x = gte::low16(p0.x + g_world_eye_matrix.t[0]);
+    p0.y = gte::low16(p0.y + g_world_eye_matrix.t[1]);
+    p0.z = gte::low16(p0.z + g_world_eye_matrix.t[2]);
     Matrix view = g_world_eye_matrix;
     view.t[0] = view.t[1] = view.t[2] = 0;
-    set_rotation(&view);
-    set_translation(&view);
-    const ScreenXY s0 = project(p0);
-    const ScreenXY s1 = project(p1);
-    return screen_angle(s0, s1, 4);
+    return step_screen_angle(p0, r, 1, view, 4);
 }
 
 void matrix_point_to_world(const Matrix* m, const i32 v[3], i32 out[3]) { point_through(m, v, out, 32); }
@@ -307,9 +260,9 @@ i32 project_vertex_c(const ShortVector* v, ScreenXY* xy, i32* depth_cue, u32* fl
     for (int i = 0; i < 3; ++i) {
         const i64 r = (i64(m.m[i][0]) * p[0] + i64(m.m[i][1]) * p[1] + i64(m.m[i][2]) * p[2]) >> 12;
         *mac[i] = i32(u32(u64(r)));
-        *ir[i] = i16(clamp_flag(*mac[i], -32768, 32767, bits[i]));
+        *ir[i] = i16(gte::clamp(*mac[i], -32768, 32767, bits[i]));
     }
-    const u16 sz = u16(clamp_flag(g.IR3, 0, 65535, GeoFlag::kSz3));
+    const u16 sz = u16(gte::clamp(g.IR3, 0, 65535, GeoFlag::kSz3));
     DepthQueue& dq = g_depth_queue;
     dq.SZ0 = dq.SZ1;
     dq.SZ1 = dq.SZ2;
@@ -322,17 +275,17 @@ i32 project_vertex_c(const ShortVector* v, ScreenXY* xy, i32* depth_cue, u32* fl
     if (sz != 0 && sz >= h / 2) {
         const i32 sx = i32(g.IR1) * i32(h) / sz + (g_screen_registers.OFX >> 16);
         const i32 sy = i32(g.IR2) * i32(h) / sz + (g_screen_registers.OFY >> 16);
-        s.x = i16(clamp_flag(sx, -1024, 1023, GeoFlag::kSx));
-        s.y = i16(clamp_flag(sy, -1024, 1023, GeoFlag::kSy));
+        s.x = i16(gte::clamp(sx, -1024, 1023, GeoFlag::kSx));
+        s.y = i16(gte::clamp(sy, -1024, 1023, GeoFlag::kSy));
         const i32 q = i32(h) * g_depth_cue.DQA / i32(sz);
-        factor = clamp_flag(i32(u32(q) << 4) + (g_depth_cue.DQB >> 12), 0, 4095, GeoFlag::kIr0);
+        factor = gte::clamp(i32(u32(q) << 4) + (g_depth_cue.DQB >> 12), 0, 4095, GeoFlag::kIr0);
     } else {
         factor = 4095;
         s = ScreenXY{1023, 1023};
         g.FLAG |= 0x80027000u;
     }
     g.IR0 = i16(factor);
-    if (g.FLAG & GeoFlag::kSummaryMask) g.FLAG |= GeoFlag::kError;
+    gte::flag_summary();
     ScreenXYQueue& sq = g_screen_xy_queue;
     sq.SXY0 = sq.SXY1;
     sq.SXY1 = sq.SXY2;
@@ -351,23 +304,23 @@ void light_normal_color_c(const ShortVector* normal, ColorVector* out) {
     for (int i = 0; i < 3; ++i) {
         const i32 sum = ((g.L[i][0] * normal->x) >> 12) + ((g.L[i][1] * normal->y) >> 12) +
                         ((g.L[i][2] * normal->z) >> 12);
-        ir[i] = clamp_flag(sum, 0, 32767, bits[i]);
+        ir[i] = gte::clamp(sum, 0, 32767, bits[i]);
     }
     const i32 back[3] = {g.RBK, g.GBK, g.BBK};
     i32 lit[3];
     for (int i = 0; i < 3; ++i) {
         const i32 sum = back[i] + ((g.LC[i][0] * ir[0]) >> 12) + ((g.LC[i][1] * ir[1]) >> 12) +
                         ((g.LC[i][2] * ir[2]) >> 12);
-        lit[i] = clamp_flag(sum, 0, 32767, bits[i]);
+        lit[i] = gte::clamp(sum, 0, 32767, bits[i]);
     }
     g.IR1 = i16(lit[0]);
     g.IR2 = i16(lit[1]);
     g.IR3 = i16(lit[2]);
     // The intensities are 4.12 with 1.0 = 4096; the colour byte is that / 16.
     ColorVector c;
-    c.r = u8(clamp_flag(lit[0] >> 4, 0, 255, colour_bits[0]));
-    c.g = u8(clamp_flag(lit[1] >> 4, 0, 255, colour_bits[1]));
-    c.b = u8(clamp_flag(lit[2] >> 4, 0, 255, colour_bits[2]));
+    c.r = u8(gte::clamp(lit[0] >> 4, 0, 255, colour_bits[0]));
+    c.g = u8(gte::clamp(lit[1] >> 4, 0, 255, colour_bits[1]));
+    c.b = u8(gte::clamp(lit[2] >> 4, 0, 255, colour_bits[2]));
     c.cd = g.RGBC.cd;
     push_colour(c);
     *out = c;
@@ -379,8 +332,8 @@ void vector_blend_saturated(const ShortVector* a, const ShortVector* b, i16 fa, 
     const i16 bv[3] = {b->x, b->y, b->z};
     i32 r[3];
     for (int i = 0; i < 3; ++i) {
-        const i32 first = clamp_flag((av[i] * fa) >> 12, -32768, 32767, GeoFlag::kIr1);
-        r[i] = clamp_flag(((bv[i] * fb) >> 12) + first, -32768, 32767, GeoFlag::kIr1);
+        const i32 first = gte::clamp((av[i] * fa) >> 12, -32768, 32767, GeoFlag::kIr1);
+        r[i] = gte::clamp(((bv[i] * fb) >> 12) + first, -32768, 32767, GeoFlag::kIr1);
     }
     g.IR1 = i16(r[0]);
     g.IR2 = i16(r[1]);
@@ -395,7 +348,7 @@ void vector_blend_saturated(const ShortVector* a, const ShortVector* b, i16 fa, 
 void colour_blend_saturated(const u8 a[3], const u8 b[3], i16 fa, i16 fb, u8 out[3]) {
     const u32 bits[3] = {GeoFlag::kColorR, GeoFlag::kColorG, GeoFlag::kColorB};
     u8 c[3];
-    for (int i = 0; i < 3; ++i) c[i] = u8(clamp_flag(((a[i] * fa) >> 12) + ((b[i] * fb) >> 12), 0, 255, bits[i]));
+    for (int i = 0; i < 3; ++i) c[i] = u8(gte::clamp(((a[i] * fa) >> 12) + ((b[i] * fb) >> 12), 0, 255, bits[i]));
     push_colour(ColorVector{c[0], c[1], c[2], g_geometry_registers.RGBC.cd});
     std::memcpy(out, c, 3);
 }
