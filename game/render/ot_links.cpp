@@ -9,6 +9,14 @@ namespace {
 u8 code_of(const void* packet) { return packet_head(packet)->code; }
 u8* at(void* packet, u32 bytes) { return static_cast<u8*>(packet) + bytes; }
 
+// Chains the draw-mode packet to the primitive it governs (8 bytes later)
+// and links first..governed in front of the entry.
+void link_through_governed(PacketTag* entry, void* first, void* mode) {
+    void* governed = at(mode, 8);
+    packet_head(mode)->tag = addr32(governed);
+    ot_add_packet_run(entry, first, governed);
+}
+
 }  // namespace
 
 void ot_link_if_drawable(PacketTag* entry, void* packet) {
@@ -21,10 +29,7 @@ PacketTag* ot_link_value(PacketTag* entry, void* first, void* last) {
 
 PacketTag* ot_link_draw_mode_pair(PacketTag* entry, void* first, void* last) {
     if (code_of(last) == kDrawModeCode) {
-        void* governed = at(last, 8);
-        packet_head(last)->tag = addr32(governed);
-        packet_head(governed)->tag = *entry;
-        *entry = addr32(first);
+        link_through_governed(entry, first, last);
         return entry;
     }
     return ot_add_packet_run(entry, first, last);
@@ -32,10 +37,7 @@ PacketTag* ot_link_draw_mode_pair(PacketTag* entry, void* first, void* last) {
 
 void ot_link_draw_mode_pair_b(PacketTag* entry, void* packet, u32 tag_word) {
     if (code_of(packet) == kDrawModeCode && (tag_word >> 24) > 1) {
-        void* governed = at(packet, 8);
-        packet_head(packet)->tag = addr32(governed);
-        packet_head(governed)->tag = *entry;
-        *entry = addr32(packet);
+        link_through_governed(entry, packet, packet);
         return;
     }
     ot_add_packet(entry, packet);

@@ -2,6 +2,7 @@
 
 #include "game/render/model.h"
 #include "game/render/ot_links.h"
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 
 namespace {
@@ -20,9 +21,7 @@ const ShortVector* slot_vertex(const u32* slot, u32 form, bool indexed, const Sh
 }
 
 void push(PacketTag* ot, u32 average, i32 shift, u32* packet) {
-    PacketTag* e = ot_entry(ot, average >> shift);
-    packet[0] = *e;
-    *e = addr32(packet);
+    ot_add_packet(ot_entry(ot, average >> shift), packet);
 }
 
 template <u32 Form, Flavour F>
