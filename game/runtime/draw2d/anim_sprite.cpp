@@ -1,9 +1,9 @@
 #include "game/runtime/draw2d/anim_sprite.h"
 
-#include <cstring>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ bool fetch(AnimSprite* s, u32 buffer) {
 void anim_sprite_init(AnimSprite* sprite, const AnimScriptEntry* script) {
     for (PacketFT4& q : sprite->quads) {
         q.tag = 9u << 24;
-        const u32 colour = 0x2C808080u;
-        std::memcpy(reinterpret_cast<u8*>(&q) + 4, &colour, 4);
+        set_word1(&q, 0x2C808080u);
     }
     sprite->timer = 0;
     sprite->flags = 0;

@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "host/ptr32.h"
 
 i16 g_debug_text_x = 0;
@@ -51,8 +52,7 @@ void debug_text_init() {
     for (auto& half : s.pool) {
         for (PacketSprite8& p : half) {
             p.tag = 3u << 24;
-            const u32 colour = 0x75808080u;
-            std::memcpy(reinterpret_cast<u8*>(&p) + 4, &colour, 4);
+            set_word1(&p, 0x75808080u);
         }
     }
     for (int b = 0; b < 2; ++b) {
@@ -105,11 +105,7 @@ void debug_text(const char* text) {
         }
         g_debug_text_x = i16(g_debug_text_x + 8);
     }
-    if (first) {
-        PacketTag* entry = &g_top_ot[g_debug_text_ot_entry];
-        last->tag = *entry;
-        *entry = addr32(first);
-    }
+    if (first) ot_add_packet_run(&g_top_ot[g_debug_text_ot_entry], first, last);
 }
 
 void debug_text_centred(const char* text) {

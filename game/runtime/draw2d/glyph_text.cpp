@@ -1,12 +1,10 @@
 #include "game/runtime/draw2d/glyph_text.h"
 
-#include <cstring>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "host/ptr32.h"
 
 namespace {
-
-void set_word1(void* packet, u32 w) { std::memcpy(static_cast<u8*>(packet) + 4, &w, 4); }
 
 void put_sprite(PacketSprite* p, i32 x, i32 y, u16 uv, u16 clut, u32 colour, i32 w, i32 h) {
     p->tag = addr32(p + 1);

@@ -9,14 +9,12 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
 
 namespace {
 
-void set_word1(void* packet, u32 w) { std::memcpy(static_cast<u8*>(packet) + 4, &w, 4); }
-void set_rgb(PacketRGB* c, u32 w) { c->r = u8(w), c->g = u8(w >> 8), c->b = u8(w >> 16), c->unused = 0; }
-u32 grey(u32 g) { return g | g << 8 | g << 16; }
 PacketXY xy_of(u32 w) { return ScreenXY::from_packed(w); }
 
 VramRect clut_rect(u16 clut, i16 w, i16 h) { return VramRect{i16(clut_origin_x(clut)), i16(clut_origin_y(clut)), w, h}; }

@@ -6,12 +6,11 @@
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "game/runtime/draw2d/projection.h"
 #include "game/runtime/heap.h"
 
 namespace {
-
-void set_rgb(PacketRGB* c, const u8 rgb[3]) { c->r = rgb[0], c->g = rgb[1], c->b = rgb[2], c->unused = 0; }
 
 i32 wrap(i32 i, i32 n) { return ((i % n) + n) % n; }
 
@@ -41,16 +40,16 @@ Ribbon* ribbon_create(i32 n, i32 start_width, i32 end_width, const RibbonColours
             for (int i = 0; i < 3; ++i) ck[i] = u8(c.start[i] + (c.end[i] - c.start[i]) * k / (n - 2));
             PacketG4& q = seg[k].block[b].quad;
             q.r = ck[0], q.g = ck[1], q.b = ck[2];
-            set_rgb(&q.rgb1, ck);
+            set_rgb_bytes(&q.rgb1, ck);
             if (k > 0) {
                 PacketG4& before = seg[k - 1].block[b].quad;
-                set_rgb(&before.rgb2, ck);
-                set_rgb(&before.rgb3, ck);
+                set_rgb_bytes(&before.rgb2, ck);
+                set_rgb_bytes(&before.rgb3, ck);
             }
         }
         PacketG4& last = seg[n - 2].block[b].quad;
-        set_rgb(&last.rgb2, c.end);
-        set_rgb(&last.rgb3, c.end);
+        set_rgb_bytes(&last.rgb2, c.end);
+        set_rgb_bytes(&last.rgb3, c.end);
     }
     r->advance_count = 0;
     r->head = 0;

@@ -1,16 +1,9 @@
 #include "game/runtime/draw2d/sprite_pair.h"
 
-#include <cstring>
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-
-namespace {
-
-void set_word1(void* packet, u32 w) { std::memcpy(static_cast<u8*>(packet) + 4, &w, 4); }
-u32 grey(u32 g) { return g | g << 8 | g << 16; }
-
-}  // namespace
+#include "game/runtime/draw2d/packet_words.h"
 
 void sprite_pair_set_image(SpritePair* pair, const SpriteImage* image, u32 buffer, u16 clut) {
     if (clut == 0) clut = image->clut;

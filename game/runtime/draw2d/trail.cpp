@@ -1,13 +1,13 @@
 #include "game/runtime/draw2d/trail.h"
 
 #include <algorithm>
-#include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/render/camera.h"
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "game/runtime/draw2d/projection.h"
 #include "game/runtime/random.h"
 #include "pending/play.h"
@@ -18,7 +18,6 @@ constexpr i32 kFailed = i32(0x80000000u);
 inline i32 sin12(i32 a) { return g_sincos_table[a & 4095].sin; }
 inline i32 cos12(i32 a) { return g_sincos_table[a & 4095].cos; }
 
-void set_word1(void* packet, u32 w) { std::memcpy(static_cast<u8*>(packet) + 4, &w, 4); }
 PacketUV uv_of(u16 w) { return {u8(w), u8(w >> 8)}; }
 
 void use_eye_matrix() {

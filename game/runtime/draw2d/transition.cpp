@@ -10,6 +10,7 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/packet_words.h"
 #include "game/runtime/task.h"
 #include "game/enemies/object_helpers.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr u32 kWhite = 0x00FFFFFF, kBlack = 0x00000000, kRed = 0x000000FF;
 constexpr u32 kSemi = 0x02000000;
-constexpr u32 grey(u32 g) { return g | g << 8 | g << 16; }
 
 constexpr FlashRow kFlash0[] = {{kWhite, 0}, {kBlack, 0}};
 constexpr FlashRow kFlash1[] = {
@@ -56,10 +56,6 @@ constexpr FlashRow kFlash1[] = {
 };
 constexpr FlashRow kFlash2[] = {{kWhite, 0}, {kWhite, 0}, {kBlack, 0}, {kBlack, 0}};
 static_assert(std::size(kFlash1) == 27);
-
-// The packets' colour and code word (bytes 4-7).
-void set_word1(void* packet, u32 w) { std::memcpy(static_cast<u8*>(packet) + 4, &w, 4); }
-void set_rgb(PacketRGB* c, u32 w) { c->r = u8(w), c->g = u8(w >> 8), c->b = u8(w >> 16), c->unused = 0; }
 
 // The clip size of the current draw environment (320 x 240 before any).
 void clip_size(i32* w, i32* h) {
