@@ -35,6 +35,17 @@ bool fails(Call c) {
     return g_failures.erase(c) > 0;
 }
 
+// The static creators: a new object with the caller's reference, unless the
+// test controls make this call fail.
+template <class T>
+i32 create_object(T** out, Call call) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (fails(call)) return E_FAIL;
+    *out = new T;
+    return S_OK;
+}
+
 }  // namespace
 
 Object::Object() { ++g_live; }
@@ -109,26 +120,14 @@ i32 Music::enum_port(u32 index, PortCaps* caps) {
 
 // ---- Loader and tool graph ---------------------------------------------------------
 
-i32 Loader::create(Loader** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (fails(Call::create_loader)) return E_FAIL;
-    *out = new Loader;
-    return S_OK;
-}
+i32 Loader::create(Loader** out) { return create_object(out, Call::create_loader); }
 
 i32 Loader::set_search_directory(const std::string& path, bool) {
     dir_ = path;
     return S_OK;
 }
 
-i32 ToolGraph::create(ToolGraph** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (fails(Call::create_graph)) return E_FAIL;
-    *out = new ToolGraph;
-    return S_OK;
-}
+i32 ToolGraph::create(ToolGraph** out) { return create_object(out, Call::create_graph); }
 
 ToolGraph::~ToolGraph() {
     for (Tool* t : tools_) t->release();
@@ -158,13 +157,7 @@ i32 ToolGraph::stamp_pmsg(PMsg* m) {
 
 // ---- Performance ------------------------------------------------------------------
 
-i32 Performance::create(Performance** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (fails(Call::create_performance)) return E_FAIL;
-    *out = new Performance;
-    return S_OK;
-}
+i32 Performance::create(Performance** out) { return create_object(out, Call::create_performance); }
 
 Performance::~Performance() {
     close_down();
