@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/release.h"
 #include "platform/app/core_settings.h"
 #include "platform/display/display_device.h"
 
@@ -151,10 +152,7 @@ i32 set_texture_cached(u32 stage, Surface* surface) {
     return g_d3d_device ? g_d3d_device->set_texture(stage, surface) : DDERR_GENERIC;
 }
 
-void set_texture_cached_forget() {
-    if (g_last_cached_texture) g_last_cached_texture->release();
-    g_last_cached_texture = nullptr;
-}
+void set_texture_cached_forget() { release_and_clear(g_last_cached_texture); }
 
 i32 com_release(ComObject* object) { return object ? static_cast<i32>(object->release()) : -1; }
 
@@ -183,14 +181,7 @@ void device_states_apply(const DeviceStateBlock& b) {
         g_device_state_cache[i] = b[i];
         if (g_d3d_device) g_d3d_device->set_render_state(g_cached_render_states[i], b[i]);
     }
-    cached_stage_state(0, b[kStageBase]);  // MAGFILTER
-    using Setter = void (*)(u32);
-    static const Setter setters[12] = {
-        cached_tss_min_filter, cached_tss_mip_filter, cached_tss_color_op,   cached_tss_color_arg1,
-        cached_tss_color_arg2, cached_tss_alpha_op,   cached_tss_alpha_arg1, cached_tss_alpha_arg2,
-        cached_tss_address,    cached_tss_address_u,  cached_tss_address_v,  cached_tss_border_color,
-    };
-    for (u32 i = 0; i < 12; ++i) setters[i](b[kStageBase + 1 + i]);
+    for (u32 i = 0; i < std::size(g_cached_stage_states); ++i) cached_stage_state(i, b[kStageBase + i]);
 }
 
 void device_textures_reset() {
