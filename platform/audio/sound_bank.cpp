@@ -27,6 +27,16 @@ SoundBankSlot* slot_at(i32 slot) {
 
 bool valid_channel(i32 channel) { return channel >= 0 && channel < kBankChannels; }
 
+// Switches the device's speakers once per change of mode; a failure is only
+// reported.
+void speaker_set(i32 mode, i32 speakers, const char* failure) {
+    if (!layer_ready() || g_speaker_mode == mode) return;
+    if (g_voice_levels->set_speakers(speakers) == 0)
+        g_speaker_mode = mode;
+    else
+        host::debug_string(failure);
+}
+
 void clear_slots() {
     for (SoundBankSlot& s : g_bank_slots) s = SoundBankSlot{};
     std::fill(std::begin(g_channel_voice), std::end(g_channel_voice), -1);
@@ -162,18 +172,6 @@ i32 sound_channel_set_volume(i32 channel, i32 left, i32 right) {
     return g_voice_levels->set_levels(g_channel_voice[channel], l, r) == 0 ? 0 : -1;
 }
 
-void speaker_set_mono() {
-    if (!layer_ready() || g_speaker_mode == 2) return;
-    if (g_voice_levels->set_speakers(0) == 0)
-        g_speaker_mode = 2;
-    else
-        host::debug_string("■モノラル設定に失敗\n");
-}
+void speaker_set_mono() { speaker_set(2, 0, "■モノラル設定に失敗\n"); }
 
-void speaker_set_stereo() {
-    if (!layer_ready() || g_speaker_mode == 1) return;
-    if (g_voice_levels->set_speakers(1) == 0)
-        g_speaker_mode = 1;
-    else
-        host::debug_string("■ステレオ設定に失敗\n");
-}
+void speaker_set_stereo() { speaker_set(1, 1, "■ステレオ設定に失敗\n"); }
