@@ -45,13 +45,21 @@ std::vector<MixerScript> g_mixers;
 u32 line_id(u32 dest, u32 src) { return dest << 16 | src; }
 u32 control_id(u32 line, u32 index) { return line << 8 | index; }
 
+// Handles are mixer indices plus one. Callers hold g_lock.
+MixerScript* mixer_at(u32 handle) { return handle == 0 || handle > g_mixers.size() ? nullptr : &g_mixers[handle - 1]; }
+
+MixerLineScript* line_at(u32 handle, u32 dest, u32 src) {
+    MixerScript* m = mixer_at(handle);
+    if (!m || dest >= m->destinations.size() || src >= m->destinations[dest].size()) return nullptr;
+    return &m->destinations[dest][src];
+}
+
+MixerLineScript* line_at(u32 handle, u32 line) { return line_at(handle, line >> 16, line & 0xFFFF); }
+
 MixerControlScript* control_at(u32 handle, u32 id) {
-    if (handle == 0 || handle > g_mixers.size()) return nullptr;
-    MixerScript& m = g_mixers[handle - 1];
-    const u32 line = id >> 8, index = id & 0xFF, dest = line >> 16, src = line & 0xFFFF;
-    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return nullptr;
-    auto& controls = m.destinations[dest][src].controls;
-    return index < controls.size() ? &controls[index] : nullptr;
+    MixerLineScript* l = line_at(handle, id >> 8);
+    const u32 index = id & 0xFF;
+    return l && index < l->controls.size() ? &l->controls[index] : nullptr;
 }
 
 }  // namespace
@@ -187,44 +195,41 @@ u32 mixer_open(u32 index, u32* handle) {
 
 u32 mixer_close(u32 handle) {
     std::lock_guard<std::mutex> g(g_lock);
-    return handle == 0 || handle > g_mixers.size() ? kCdError : 0;
+    return mixer_at(handle) ? 0 : kCdError;
 }
 
 u32 mixer_destination_count(u32 handle, u32* count) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!count || handle == 0 || handle > g_mixers.size()) return kCdError;
-    *count = u32(g_mixers[handle - 1].destinations.size());
+    const MixerScript* m = mixer_at(handle);
+    if (!count || !m) return kCdError;
+    *count = u32(m->destinations.size());
     return 0;
 }
 
 u32 mixer_source_count(u32 handle, u32 dest, u32* count) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!count || handle == 0 || handle > g_mixers.size() || dest >= g_mixers[handle - 1].destinations.size())
-        return kCdError;
-    *count = u32(g_mixers[handle - 1].destinations[dest].size());
+    const MixerScript* m = mixer_at(handle);
+    if (!count || !m || dest >= m->destinations.size()) return kCdError;
+    *count = u32(m->destinations[dest].size());
     return 0;
 }
 
 u32 mixer_source_line(u32 handle, u32 dest, u32 src, MixerLineInfo* line) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!line || handle == 0 || handle > g_mixers.size()) return kCdError;
-    const MixerScript& m = g_mixers[handle - 1];
-    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return kCdError;
-    const MixerLineScript& l = m.destinations[dest][src];
-    line->component_type = l.component_type;
-    line->flags = l.source ? MIXERLINE_LINEF_SOURCE : 0;
-    line->control_count = u32(l.controls.size());
+    const MixerLineScript* l = line_at(handle, dest, src);
+    if (!line || !l) return kCdError;
+    line->component_type = l->component_type;
+    line->flags = l->source ? MIXERLINE_LINEF_SOURCE : 0;
+    line->control_count = u32(l->controls.size());
     line->line_id = line_id(dest, src);
     return 0;
 }
 
 u32 mixer_line_control(u32 handle, u32 line, u32 type, u32* id) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!id || handle == 0 || handle > g_mixers.size()) return kCdError;
-    const MixerScript& m = g_mixers[handle - 1];
-    const u32 dest = line >> 16, src = line & 0xFFFF;
-    if (dest >= m.destinations.size() || src >= m.destinations[dest].size()) return kCdError;
-    const auto& controls = m.destinations[dest][src].controls;
+    const MixerLineScript* l = line_at(handle, line);
+    if (!id || !l) return kCdError;
+    const auto& controls = l->controls;
     for (u32 i = 0; i < controls.size(); ++i) {
         if (controls[i].type == type) {
             *id = control_id(line, i);
