@@ -3,16 +3,11 @@
 #include <unistd.h>
 #include <cstring>
 #include "host/debug.h"
+#include "host/release.h"
 
 using namespace host::dm;
 
 namespace {
-
-template <class T>
-void release(T*& p) {
-    if (p) p->release();
-    p = nullptr;
-}
 
 // Sink buffer: mute 3D at maximum distance, current-position-2, global
 // focus, position notify, volume, 3D.
@@ -145,11 +140,11 @@ i32 MusicPerformance::stop() {
 
 void MusicPerformance::release() {
     stop();
-    ::release(tool);
+    host::release_and_clear(tool);
     if (performance) {
         performance->stop_all();
         performance->close_down();
-        ::release(performance);
+        host::release_and_clear(performance);
     }
     playing = 0;
 }
@@ -167,10 +162,10 @@ void MusicSystem::stop_all() {
 void MusicSystem::release_all() {
     stop_all();
     for (MusicPerformance& p : performances) p.release();
-    ::release(port);
-    ::release(loader);
-    ::release(sink_buffer);
-    ::release(music);
+    host::release_and_clear(port);
+    host::release_and_clear(loader);
+    host::release_and_clear(sink_buffer);
+    host::release_and_clear(music);
 }
 
 i32 MusicSystem::setup() {
@@ -208,10 +203,10 @@ i32 MusicSystem::setup() {
     caps.size = 308;
     if (failed(port->get_caps(&caps))) {
         host::debug_string("■ポートの能力を取得に失敗\n");
-        ::release(port);
+        host::release_and_clear(port);
     } else if (caps.port_class != DMUS_PC_OUTPUTCLASS || !(caps.flags & DMUS_PC_DLS) || caps.max_channel_groups < 3) {
         host::debug_string("■ポートの能力が不足している\n");
-        ::release(port);
+        host::release_and_clear(port);
     }
     if (caps.effects & DMUS_EFFECT_REVERB) {
         host::debug_string("■リバーブサポート\n");
@@ -237,7 +232,7 @@ i32 MusicSystem::setup() {
     u32 fmt_size = 0, buffer_bytes = 0;
     port->get_format(nullptr, &fmt_size, &buffer_bytes);
     port->get_format(&fmt, &fmt_size, &buffer_bytes);
-    ::release(sink_buffer);
+    host::release_and_clear(sink_buffer);
     host::BufferDesc d;
     d.size = 36;
     d.flags = kSinkBufferFlags;

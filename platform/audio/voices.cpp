@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "host/debug.h"
+#include "host/release.h"
 #include "platform/audio/stream.h"
 #include "platform/audio/wav_load.h"
 
@@ -17,12 +18,6 @@ u32 g_speaker_config = 0;
 namespace {
 
 bool ready() { return (g_sound_state.load() & kSoundReady) != 0; }
-
-template <class T>
-void release(T*& p) {
-    if (p) p->release();
-    p = nullptr;
-}
 
 // What a voice operation asks for after its work: a result, or that the
 // voice be dropped because its lost buffer could not be restored.
@@ -40,8 +35,8 @@ void unload_voice(i32 index) {
         host::thread_wait(v.thread, host::kInfinite);
         voice_destroy(index);
     } else {
-        release(v.buffer_3d);
-        release(v.buffer);
+        host::release_and_clear(v.buffer_3d);
+        host::release_and_clear(v.buffer);
         voice_clear(v);
     }
 }
@@ -129,8 +124,8 @@ i32 sound_system_init(host::WindowHandle window, i32 count, u32 rate, u16 channe
     }
     ok = ok && !host::ds_failed(g_sound_primary->query_listener(&g_sound_listener));
     if (!ok) {
-        release(g_sound_primary);
-        release(g_sound_device);
+        host::release_and_clear(g_sound_primary);
+        host::release_and_clear(g_sound_device);
         delete[] g_sound_voices;
         g_sound_voices = nullptr;
         g_sound_voice_count = 0;
@@ -165,9 +160,9 @@ void sound_system_shutdown() {
     delete[] g_sound_voices;
     g_sound_voices = nullptr;
     g_sound_voice_count = 0;
-    release(g_sound_listener);
-    release(g_sound_primary);
-    release(g_sound_device);
+    host::release_and_clear(g_sound_listener);
+    host::release_and_clear(g_sound_primary);
+    host::release_and_clear(g_sound_device);
     g_sound_window = 0;
 }
 
@@ -280,9 +275,9 @@ i32 voice_unload_range(i32 first, i32 last, i32 mode) {
 void voice_destroy(i32 voice) {
     if (voice < 0 || voice >= g_sound_voice_count || !g_sound_voices) return;
     SoundVoice& v = g_sound_voices[voice];
-    release(v.notify);
-    release(v.buffer);
-    release(v.buffer_3d);
+    host::release_and_clear(v.notify);
+    host::release_and_clear(v.buffer);
+    host::release_and_clear(v.buffer_3d);
     host::event_close(v.half_event);
     host::event_close(v.wake_event);
     if (v.file) {

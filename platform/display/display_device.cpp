@@ -6,6 +6,7 @@
 
 #include "host/debug.h"
 #include "host/msgbox.h"
+#include "host/release.h"
 #include "host/window.h"
 #include "platform/app/app_frame.h"
 #include "platform/app/core_settings.h"
@@ -79,14 +80,6 @@ void collect(const Guid& wanted, std::vector<Candidate>& out) {
             }
         }
         if (found) out.push_back(c);
-    }
-}
-
-template <typename T>
-void release_object(T*& p) {
-    if (p) {
-        p->release();
-        p = nullptr;
     }
 }
 
@@ -232,10 +225,10 @@ void display_device_release() {
     if (!g_display_started) return;
     uv_calibration_release_texture();
     set_texture_cached_forget();
-    release_object(g_d3d_device);
-    release_object(g_d3d);
-    release_object(g_ddraw);
-    release_object(g_d3dx_context);
+    host::release_and_clear(g_d3d_device);
+    host::release_and_clear(g_d3d);
+    host::release_and_clear(g_ddraw);
+    host::release_and_clear(g_d3dx_context);
     d3dx_uninitialize();
     g_display_started = 0;
 }
