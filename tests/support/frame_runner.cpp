@@ -19,9 +19,7 @@
 #include "host/msgbox.h"
 #include "platform/app/app_frame.h"
 #include "platform/app/core_settings.h"
-#include "platform/display/device_textures.h"
 #include "platform/display/display_device.h"
-#include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/input/input_devices.h"
@@ -44,14 +42,6 @@ u64 mix(u64 h, u64 v) {
 }
 
 u64 bits(float f) { return std::bit_cast<u32>(f); }
-
-void reset_display_state() {
-    frame_pacing_reset();
-    device_textures_reset();
-    uv_calibration_reset();
-    fps_overlay_reset();
-    reset_renderer_globals();
-}
 
 bool outline_call(host::D3DCall c) {
     using host::D3DCall;

@@ -18,6 +18,7 @@
 #include "platform/app/core_settings.h"
 #include "platform/display/device_textures.h"
 #include "platform/display/display_device.h"
+#include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/uv_calibration.h"
 #include "tools/uv_save.h"
@@ -45,6 +46,14 @@ void reset_renderer_globals() {
     g_frame_skip = 0;
 }
 
+void reset_display_state() {
+    frame_pacing_reset();
+    device_textures_reset();
+    uv_calibration_reset();
+    fps_overlay_reset();
+    reset_renderer_globals();
+}
+
 StartedRenderer::StartedRenderer(const RendererOptions& options) {
     clock_ = std::make_unique<host::FakeClock>(1000);
     clock_->set_step_per_query(100);  // the start-up frames' pacing ends at once
@@ -60,10 +69,7 @@ StartedRenderer::StartedRenderer(const RendererOptions& options) {
     g_app_settings.color_bits = 16;
     g_target_size = {options.width, options.height};
     g_zgl_core_flags = 0;
-    frame_pacing_reset();
-    device_textures_reset();
-    uv_calibration_reset();
-    reset_renderer_globals();
+    reset_display_state();
     if (!display_device_start()) return;
     g_frame_skip = 0;
     renderer_reset_states();
@@ -81,10 +87,7 @@ StartedRenderer::StartedRenderer(const RendererOptions& options) {
 StartedRenderer::~StartedRenderer() {
     texture_cache_flush();
     display_device_release();
-    uv_calibration_reset();
-    device_textures_reset();
-    frame_pacing_reset();
-    reset_renderer_globals();
+    reset_display_state();
     set_drawing_enabled(0);
     host::set_message_box_responder(nullptr);
     host::d3d_reset_test_state();

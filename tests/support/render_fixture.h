@@ -26,6 +26,10 @@ namespace test_support {
 // current environments, screen mapping, bound texture, polygon count and
 // frame skip back to their start values.
 void reset_renderer_globals();
+// The display layer's frame pacing, device textures, texture-coordinate
+// calibration and frame-rate overlay back to their start values, then
+// reset_renderer_globals.
+void reset_display_state();
 // Message boxes (the display start's complaints) go to standard error and
 // are answered OK.
 void print_message_boxes();
