@@ -132,8 +132,6 @@ namespace {
 
 constexpr u32 kCdMute = 11;
 constexpr u32 kCdMode = 14;
-constexpr u32 kBgmCommandPlay = 1;
-constexpr u32 kBgmCommandStop = 2;
 
 bool music_active() { return g_stream_state >= kStreamStart; }
 bool start_in_progress() { return g_stream_state >= 1 && g_stream_state <= 5; }
@@ -217,7 +215,7 @@ u32 bgm_play(i32 track) {
 
 u32 bgm_stop() {
     if (music_active()) {
-        bgm_command_push(kBgmCommandStop, 0);
+        bgm_command_push(kBgmStop, 0);
         g_stream_state = kStreamIdle;
     }
     g_bgm_pending_row = nullptr;
@@ -257,7 +255,7 @@ void cd_stream_step() {
     switch (g_stream_state) {
     case kStreamStart:
         if (g_bgm_pending_row) {
-            bgm_command_push(kBgmCommandPlay, addr32(&g_bgm_record));
+            bgm_command_push(kBgmPlay, addr32(&g_bgm_record));
             g_stream_state = kStreamQueued;
         } else {
             g_stream_state = kStreamIdle;

@@ -1,5 +1,6 @@
 #include "game/runtime/sound_effects.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/runtime/callbacks.h"
@@ -29,8 +30,6 @@ constexpr u16 kLastChannel = 23;
 constexpr u8 kLoopingChannels[] = {20, 21, 22, 23, 3, 5};
 constexpr i32 kFullVolume = 4096;
 constexpr u8 kOptionMono = 0x04;
-
-i32 clamp(i32 v, i32 lo, i32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
@@ -76,10 +75,7 @@ void load_bank(i32 bank) {
     if (slot < 0) return;
     g_se_bank_handles[bank] = slot;
     ++g_se_bank_count;
-    const SoundBankEntry& entry = g_sound_banks[bank];
-    i32 samples = 0;
-    for (i32 i = 0; i < entry.program_count; ++i)
-        if (entry.programs[i].sample > samples) samples = entry.programs[i].sample;
+    const i32 samples = i32(se_bank_sample_count(bank));
     for (i32 k = 0; k < samples; ++k) {
         char name[96];
         std::snprintf(name, sizeof name, "%s\\%s_%04d.wav", ".", g_sound_bank_names[bank], k);
@@ -106,6 +102,13 @@ void close_banks_except(Keep keep) {
 
 }  // namespace
 
+u32 se_bank_sample_count(i32 bank) {
+    const SoundBankEntry& entry = g_sound_banks[bank];
+    u32 samples = 0;
+    for (i32 i = 0; i < entry.program_count; ++i) samples = std::max<u32>(samples, entry.programs[i].sample);
+    return samples;
+}
+
 const SoundProgram* se_lookup(i32 bank, i32 program, i16* handle) {
     if (u32(bank) >= kSoundBankCount) return nullptr;
     const SoundBankEntry& entry = g_sound_banks[bank];
@@ -119,7 +122,7 @@ void se_play(i32 bank, i32 program) {
 }
 
 void se_play_volume(i32 bank, i32 program, i32 volume) {
-    if (sounds_allowed()) play(bank, program, clamp(volume, 0, kFullVolume));
+    if (sounds_allowed()) play(bank, program, std::clamp(volume, 0, kFullVolume));
 }
 
 void se_play_raw(i32 bank, i32 program) { play(bank, program, -1); }
@@ -132,7 +135,7 @@ void se_stop(i32 bank, i32 program) {
 void se_set_volume(i32 bank, i32 program, i32 volume) {
     const SoundProgram* p = se_lookup(bank, program, nullptr);
     if (!p || p->channel > kLastChannel) return;
-    const SoundChannelLevels levels = se_program_levels(*p, clamp(volume, 0, kFullVolume));
+    const SoundChannelLevels levels = se_program_levels(*p, std::clamp(volume, 0, kFullVolume));
     g_se_channel_levels[p->channel] = levels;
     sound_channel_set_volume(p->channel, levels.left, levels.right);
 }
@@ -162,7 +165,7 @@ void se_stop_voices_1_23() {
 }
 
 void se_pause_voices(i32 scale) {
-    scale = clamp(scale, 0, kFullVolume);
+    scale = std::clamp(scale, 0, kFullVolume);
     for (u8 c : kLoopingChannels) {
         const SoundChannelLevels& l = g_se_channel_levels[c];
         sound_channel_set_volume(c, l.left * scale / 4096, l.right * scale / 4096);
@@ -173,16 +176,16 @@ void se_resume_voices() {
     for (u8 c : kLoopingChannels) sound_channel_set_volume(c, g_se_channel_levels[c].left, g_se_channel_levels[c].right);
 }
 
-void se_set_master_volume(i32 v) { g_se_master_volume = u16(clamp(v, 0, 100) * 4096 / 100); }
+void se_set_master_volume(i32 v) { g_se_master_volume = u16(std::clamp(v, 0, 100) * 4096 / 100); }
 
 u32 bgm_attenuation(u32 level) {
     if (level == 0) return 10000;
-    return u32(clamp((75 - i32(level * 100 / 32767)) * 40, 0, 10000));
+    return u32(std::clamp((75 - i32(level * 100 / 32767)) * 40, 0, 10000));
 }
 
 void bgm_set_volume(i32 v) {
-    g_bgm_music_volume = u16(clamp(v, 0, 100) * 32767 / 100);
-    bgm_command_push(0, bgm_attenuation(g_bgm_music_volume));
+    g_bgm_music_volume = u16(std::clamp(v, 0, 100) * 32767 / 100);
+    bgm_command_push(kBgmSetVolume, bgm_attenuation(g_bgm_music_volume));
 }
 
 void sound_set_mono(i32 flag) {
@@ -248,10 +251,7 @@ void sound_test_play(i32 n) {
         program -= g_sound_banks[bank++].program_count;
     if (bank >= i32(kSoundBankCount)) return;
     if (bank != g_sound_test_bank) {
-        se_stop_all();
-        se_banks_close_keep_0_4();
-        if (g_sound_test_header) mem_free(g_sound_test_header.get());
-        g_sound_test_header = nullptr;
+        sound_test_release();
         if (bank >= 1 && bank <= 3)
             se_bank_load_common();
         else if (bank != 0 && bank != 4)

@@ -75,13 +75,15 @@ void se_stop(i32 bank, i32 program);
 // For a program with a fixed channel: new levels as se_play_volume would
 // play them, applied without restarting the sound.
 void se_set_volume(i32 bank, i32 program, i32 volume);
-// The program record and the bank's handle; null when bank >= 24, program
-// >= the bank's count or the bank is not loaded.
 // The levels (0..16383) a program plays at: program level x 16383 / 127 x
 // master / 4096, then x volume / 4096 when volume >= 0, each step
 // truncated; both sides averaged with the mono option.
 SoundChannelLevels se_program_levels(const SoundProgram& p, i32 volume);
+// The program record and the bank's handle; null when bank >= 24, program
+// >= the bank's count or the bank is not loaded.
 const SoundProgram* se_lookup(i32 bank, i32 program, i16* handle);
+// The samples a bank's programs name (its largest sample number); bank < 24.
+u32 se_bank_sample_count(i32 bank);
 u16 se_voice_alloc(i32 bank, i32 program);
 void se_voice_cache_reset();
 void se_stop_all();

@@ -79,9 +79,7 @@ protected:
     }
     // The sample files of a bank, as many as its programs name.
     void put_bank_samples(i32 bank, u32 count = 0) {
-        if (count == 0)
-            for (i32 i = 0; i < g_sound_banks[bank].program_count; ++i)
-                if (g_sound_banks[bank].programs[i].sample > count) count = g_sound_banks[bank].programs[i].sample;
+        if (count == 0) count = se_bank_sample_count(bank);
         ASSERT_TRUE(tools::write_sound_bank_samples(cwd_.path(), g_sound_bank_names[bank], count));
     }
     static i32 slot_samples(i32 bank) { return g_bank_slots[g_se_bank_handles[bank]].sample_count; }
