@@ -107,14 +107,20 @@ void splice(Table& t, u32 target) {
     host::debug_string("display: an ordering-table chain has no end\n");
 }
 
+bool layered() { return g_ot_layer_mode_latched == 1 || g_ot_layer_mode_latched == 2; }
+
 void select_tables() {
     u32 pb = g_packet_buffer_index;
     g_current_ot = s_current[pb];
     g_screen_ot = s_screen[pb];
-    g_second_ot = (g_ot_layer_mode_latched == 1 || g_ot_layer_mode_latched == 2) ? s_second[pb] : g_current_ot;
+    g_second_ot = layered() ? s_second[pb] : g_current_ot;
 }
 
-bool layered() { return g_ot_layer_mode_latched == 1 || g_ot_layer_mode_latched == 2; }
+void clear_scene_tables() {
+    clear_table(g_current_ot);
+    clear_table(g_screen_ot);
+    if (layered()) clear_table(g_second_ot);
+}
 
 i16 rebase_row(i32 y) {
     if (g_draw_buffer == 1) {
@@ -245,18 +251,13 @@ void clear_ordering_tables() {
     clear_table(g_root_ot);
     clear_table(g_top_ot);
     clear_table(g_front_ot);
-    if (g_scene_freeze) return;
-    clear_table(g_current_ot);
-    clear_table(g_screen_ot);
-    if (layered()) clear_table(g_second_ot);
+    if (!g_scene_freeze) clear_scene_tables();
 }
 
 void frame_restart_scene_buffers() {
     g_packet_buffer_index ^= 1;
     select_tables();
-    clear_table(g_current_ot);
-    clear_table(g_screen_ot);
-    if (layered()) clear_table(g_second_ot);
+    clear_scene_tables();
 }
 
 void put_display_env() {

@@ -19,10 +19,6 @@
 #include "game/scene/wire_grid.h"
 #include "pending/frontend.h"
 #include "game/runtime/draw2d/debug_text.h"
-#include "platform/display/display_device.h"
-#include "platform/display/fps_overlay.h"
-#include "platform/display/frame_pacing.h"
-#include "platform/display/uv_calibration.h"
 #include "pending/runtime.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/cd/cd_command.h"
@@ -42,6 +38,14 @@ void reset_counters() {
     g_instance_phase_counter = 0;
 }
 
+// Hands the frame's tables to the display: environments, the frozen
+// picture's re-base, the chained draw list.
+void show_frame() {
+    put_display_env();
+    rebase_screen_prims();
+    present_frame();
+}
+
 // Buffer indexes, layer mode, freeze and re-base list, phase, counters, fog.
 void reset_frame_globals() {
     display_reset_frame_state();
@@ -59,9 +63,7 @@ void soft_reset() {
     // One black frame.
     swap_frame_buffers();
     clear_ordering_tables();
-    put_display_env();
-    rebase_screen_prims();
-    present_frame();
+    show_frame();
     bgm_stop();
     se_stop_all();
     se_banks_close_keep0();
@@ -147,9 +149,7 @@ i32 game_frame() {
     if (g_frame_parity == 0) se_voice_cache_reset();
     wait_vblank(0);
     g_vblank_count = 0;
-    put_display_env();
-    rebase_screen_prims();
-    present_frame();
+    show_frame();
     return 0;
 }
 
@@ -171,9 +171,7 @@ void display_error_frame() {
     se_stop_all();
     sound_bank_shutdown();
     wait_vblank(0);
-    put_display_env();
-    rebase_screen_prims();
-    present_frame();
+    show_frame();
     swap_frame_buffers();
     wait_vblank(0);
     put_display_env();
