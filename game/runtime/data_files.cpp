@@ -49,6 +49,12 @@ u32 g_path_cursor = 0;
 
 bool in_area(const u32* p) { return p && p >= data_area().area && p < data_area().area_end; }
 
+// Marks every file held in the resource area as not loaded.
+void forget_area_files() {
+    for (ResourceFileEntry& e : g_resource_files)
+        if (in_area(e.data.get())) e.data = nullptr;
+}
+
 // Upper-cases a-z only.
 void upper_case(char* s) {
     for (; *s; ++s)
@@ -144,6 +150,13 @@ void copy_staged(u32* dest, u32 size) {
     if (size % 4) std::memset(reinterpret_cast<u8*>(dest) + size, 0, 4 - size % 4);
 }
 
+// Reads a file of the program's folder into the staging buffer: its size,
+// or -1.
+i32 stage_file(i32 id) {
+    pc_path_prefix_set(".");
+    return pc_file_load(g_resource_files[id].name.get());
+}
+
 constexpr i32 kLoadFailed = -1;
 constexpr i32 kAreaFull = -2;
 
@@ -151,8 +164,7 @@ constexpr i32 kAreaFull = -2;
 // it could not be read, kAreaFull when it would not fit between the cursor
 // and the area's end.
 i32 load_for_area(i32 id, const u32* cursor) {
-    pc_path_prefix_set(".");
-    i32 size = pc_file_load(g_resource_files[id].name.get());
+    const i32 size = stage_file(id);
     if (size < 0) return kLoadFailed;
     if (words_of(u32(size)) > u32(data_area().area_end - cursor)) {
         area_overflow_error(id);
@@ -170,8 +182,7 @@ u32* load_block(i32 id, u32* size_out) {
     if (u32(id) >= kResourceFileCount) return nullptr;
     ResourceFileEntry& entry = g_resource_files[id];
     entry.data = nullptr;
-    pc_path_prefix_set(".");
-    const i32 size = pc_file_load(entry.name.get());
+    const i32 size = stage_file(id);
     if (size < 0) return nullptr;
     auto* block = static_cast<u32*>(mem_alloc_words(words_of(u32(size))));
     if (!block) {
@@ -287,8 +298,7 @@ u32* resource_load_to(i32 id, u32* dest) {
     if (u32(id) >= kResourceFileCount) return dest;
     ResourceFileEntry& entry = g_resource_files[id];
     entry.data = nullptr;
-    pc_path_prefix_set(".");
-    const i32 size = pc_file_load(entry.name.get());
+    const i32 size = stage_file(id);
     if (size < 0) return dest;
     entry.data = dest;
     copy_staged(dest, u32(size));
@@ -301,14 +311,12 @@ void resource_area_reset() {
     DataArea& d = data_area();
     d.set_start = d.area;
     g_resource_cursor = d.area;
-    for (ResourceFileEntry& e : g_resource_files)
-        if (in_area(e.data.get())) e.data = nullptr;
+    forget_area_files();
 }
 
 void resource_set_load(const u16* list) {
     // Everything of the previous set is overwritten from here on.
-    for (ResourceFileEntry& e : g_resource_files)
-        if (in_area(e.data.get())) e.data = nullptr;
+    forget_area_files();
     u32* cursor = data_area().set_start;
     for (; *list; ++list) {
         u16 kind = *list & kSetKindMask;
