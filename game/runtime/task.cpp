@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include "game/play/laser_volley.h"
-#include "game/render/ot_links.h"
 #include "game/runtime/context.h"
 #include "host/arena.h"
 #include "host/debug.h"
