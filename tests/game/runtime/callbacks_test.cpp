@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,7 +31,7 @@ protected:
         ASSERT_EQ(sound_system_init(1, 128, 16000, 1, 16), 1);
         std::filesystem::create_directory(dir.file("bgm"));
         std::vector<i16> samples(16000, 1000);
-        ASSERT_TRUE(tools::WavBuilder().fmt(1, 1, 16000, 16).data(to_bytes(samples)).write(dir.file("bgm/no08stage1.wav")));
+        ASSERT_TRUE(tools::WavBuilder().fmt(1, 1, 16000, 16).data(tools::pcm16_bytes(samples)).write(dir.file("bgm/no08stage1.wav")));
         saved_ = g_bgm_files[7];
         g_bgm_files[7] = "bgm\\no08stage1.wav";
     }
@@ -40,11 +39,6 @@ protected:
         g_bgm_files[7] = saved_;
         sound_system_shutdown();
         host::reset_sound_test_controls();
-    }
-    static std::vector<u8> to_bytes(const std::vector<i16>& v) {
-        std::vector<u8> b(v.size() * 2);
-        std::memcpy(b.data(), v.data(), b.size());
-        return b;
     }
     static i32 music_volume() {
         i32 v = 1;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "game/runtime/callbacks.h"
@@ -34,9 +33,7 @@ class Pads : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_settings;
-        const u32 masks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400, 0x0200, 0x0100,
-                               0x0080, 0x0040, 0x0020, 0x0010, 0x0008, 0x0004, 0x0001, 0x0002};
-        std::copy(masks, masks + 16, g_button_masks);
+        install_button_masks();
         remap_virtual_buttons();
         load_input_config(1);
         g_pad_keys = 0;
