@@ -89,6 +89,17 @@ void load_back_colour(const i16 c[3]) {
 
 }  // namespace
 
+void load_eye_matrix() {
+    set_rotation(&g_eye_matrix);
+    set_translation(&g_eye_matrix);
+}
+
+void load_world_eye_rotation() {
+    static const Matrix kNoTranslation{};
+    set_rotation(&g_world_eye_matrix);
+    set_translation(&kNoTranslation);
+}
+
 void camera_lights_reset() {
     set_projection_distance(kProjectionDistance);
     fog_reset();

@@ -61,6 +61,12 @@ extern Matrix g_camera_matrix;
 extern Matrix g_eye_matrix;
 extern Matrix g_world_eye_matrix;
 
+// Loads g_eye_matrix (rotation and translation) as the current transform.
+void load_eye_matrix();
+// Loads g_world_eye_matrix's rotation with no translation: its offset is
+// added to each vertex before the rotation instead.
+void load_world_eye_rotation();
+
 // Light state. A light matrix row is a light's direction (pointing from the
 // light, scaled by 1.5 x strength); the colour matrix's column i is light
 // i's colour. Only the 3 x 3 parts of these Matrix records are used.

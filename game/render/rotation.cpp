@@ -153,11 +153,10 @@ ShortVector world_to_short(const LongVector* p) {
 }
 
 // The screen angle of a short step from p0 along r's first column, both
-// points projected through view.
-i32 step_screen_angle(const ShortVector& p0, const Matrix& r, i32 step, const Matrix& view, i32 scale) {
+// points projected through the view that load_view makes current.
+i32 step_screen_angle(const ShortVector& p0, const Matrix& r, i32 step, void (*load_view)(), i32 scale) {
     const ShortVector p1 = offset_point(p0, r, step);
-    set_rotation(&view);
-    set_translation(&view);
+    load_view();
     const ScreenXY s0 = project(p0);
     const ScreenXY s1 = project(p1);
     return fixed_atan2((i32(s1.y) - s0.y) * scale, (i32(s1.x) - s0.x) * scale) * -16;
@@ -209,13 +208,13 @@ void rot_matrix_zyx(i32 a, i32 b, i32 c, Matrix* out) { build(kZYX, {a, b, c}, o
 i32 heading_screen_angle(const LongVector* position, i16 heading) {
     Matrix r{};
     rot_matrix_zyx(heading >> 4, 0, 0, &r);
-    return step_screen_angle(world_to_short(position), r, 3, g_eye_matrix, 16);
+    return step_screen_angle(world_to_short(position), r, 3, load_eye_matrix, 16);
 }
 
 i32 orientation_screen_angle(const LongVector* position, const i16 angles[3]) {
     Matrix r{};
     rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
-    return step_screen_angle(world_to_short(position), r, 1, g_eye_matrix, 16);
+    return step_screen_angle(world_to_short(position), r, 1, load_eye_matrix, 16);
 }
 
 i32 orientation_screen_angle_world(const LongVector* position, const i16 angles[3]) {
@@ -225,9 +224,7 @@ i32 orientation_screen_angle_world(const LongVector* position, const i16 angles[
     p0.x = gte::low16(p0.x + g_world_eye_matrix.t[0]);
     p0.y = gte::low16(p0.y + g_world_eye_matrix.t[1]);
     p0.z = gte::low16(p0.z + g_world_eye_matrix.t[2]);
-    Matrix view = g_world_eye_matrix;
-    view.t[0] = view.t[1] = view.t[2] = 0;
-    return step_screen_angle(p0, r, 1, view, 4);
+    return step_screen_angle(p0, r, 1, load_world_eye_rotation, 4);
 }
 
 void matrix_point_to_world(const Matrix* m, const i32 v[3], i32 out[3]) { point_through(m, v, out, 32); }

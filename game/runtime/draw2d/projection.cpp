@@ -24,15 +24,12 @@ i32 clamp_ot_depth(i32* depth, i32 flag) {
 i32 project_point(ScreenPoint* out, i32 mode, const i32 position[3], i16 depth_bias) {
     ShortVector& v = g_geometry_registers.V0;
     if (mode == 0) {
-        set_rotation(&g_eye_matrix);
-        set_translation(&g_eye_matrix);
+        load_eye_matrix();
         v.x = i16(position[0] >> 5);
         v.y = i16(position[1] >> 5);
         v.z = i16(position[2] >> 5);
     } else {
-        static const Matrix kNoTranslation{};
-        set_rotation(&g_world_eye_matrix);
-        set_translation(&kNoTranslation);
+        load_world_eye_rotation();
         v.x = i16((position[0] >> 5) + g_world_eye_matrix.t[0]);
         v.y = i16((position[1] >> 5) + g_world_eye_matrix.t[1]);
         v.z = i16((position[2] >> 5) + g_world_eye_matrix.t[2]);
@@ -124,8 +121,7 @@ void camera_to_world(i32 out[3], const i32 position[3]) {
 
 LongVector* project_to_playfield(LongVector* out, const LongVector* position, i32 depth) {
     const ShortVector v{i16(position->x >> 5), i16(position->y >> 5), i16(position->z >> 5), 0};
-    set_rotation(&g_eye_matrix);
-    set_translation(&g_eye_matrix);
+    load_eye_matrix();
     ScreenXY xy;
     i32 cue = 0;
     u32 flag = 0;

@@ -20,11 +20,6 @@ inline i32 cos12(i32 a) { return g_sincos_table[a & 4095].cos; }
 
 PacketUV uv_of(u16 w) { return {u8(w), u8(w >> 8)}; }
 
-void use_eye_matrix() {
-    set_rotation(&g_eye_matrix);
-    set_translation(&g_eye_matrix);
-}
-
 u32 mark_failure(u32 flag) { return (flag & kProjectionFailMask) ? flag | 0x80000000u : flag; }
 
 }  // namespace
@@ -99,7 +94,7 @@ i32 trail_hit_test(Trail* trail, i32 n) {
 }
 
 u32 trail_draw(Trail* trail) {
-    use_eye_matrix();
+    load_eye_matrix();
     const i32 count = trail->segment_count;
     if (count < 0) return 0;
     const i32 ring = trail->n + 1, total = count + 1;
@@ -194,7 +189,7 @@ i32 spark_burst_step(SparkBurst* burst, SparkParticle* particles) {
     burst->frame = u8(burst->frame + 1);
     if (burst->frame > burst->duration) return -1;
     const i32 f = sin12(burst->frame * 1024 / burst->duration);
-    use_eye_matrix();
+    load_eye_matrix();
     const u32 colour = burst->colours[burst->frame];
     for (i32 i = 0; i < burst->count; ++i) {
         SparkParticle& p = particles[i];
