@@ -17,6 +17,12 @@ namespace {
 
 PacketXY xy_of(u32 w) { return ScreenXY::from_packed(w); }
 
+// Links packets[0 .. n) each to the next, the last to the end mark.
+template <typename Packet>
+void chain(Packet* packets, i32 n) {
+    for (i32 i = 0; i < n; ++i) packets[i].tag = i + 1 < n ? addr32(&packets[i + 1]) : kEndTag;
+}
+
 VramRect clut_rect(u16 clut, i16 w, i16 h) { return VramRect{i16(clut_origin_x(clut)), i16(clut_origin_y(clut)), w, h}; }
 
 }  // namespace
@@ -77,10 +83,8 @@ void gouraud_panel_build(const u32* vertices, i32 triangle_count, const u8* tria
         }
     }
     // Each run is one chain over both copies.
-    for (i32 i = 0; i < 2 * triangle_count; ++i)
-        triangle_packets[i].tag = i + 1 < 2 * triangle_count ? addr32(&triangle_packets[i + 1]) : kEndTag;
-    for (i32 i = 0; i < 2 * quad_count; ++i)
-        quad_packets[i].tag = i + 1 < 2 * quad_count ? addr32(&quad_packets[i + 1]) : kEndTag;
+    chain(triangle_packets, 2 * triangle_count);
+    chain(quad_packets, 2 * quad_count);
 }
 
 void gouraud_panel_ramp(i32 vertex_count, const u32* vertices, i32 triangle_count, const u8* triangles,
