@@ -2,9 +2,7 @@
 // message-box responder, in a fresh working folder.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/uv_calibration.h"
+#include "tests/support/temp_dir.h"
 
 namespace displaytest {
 
@@ -29,11 +28,6 @@ struct Box {
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vt_display_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(getcwd(old_cwd_, sizeof old_cwd_) != nullptr, true);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
         clock.set_step_per_query(100);  // every spin on the counter ends
         host::d3d_reset_test_state();
         host::d3d_set_present_to_window(false);
@@ -61,10 +55,6 @@ protected:
         device_textures_reset();
         host::set_message_box_responder(nullptr);
         host::d3d_reset_test_state();
-        if (chdir(old_cwd_) == 0) {
-            std::string cmd = "rm -rf '" + dir_ + "'";
-            (void)std::system(cmd.c_str());
-        }
     }
     // Starts the device in the current target mode; skips the start-up
     // frames' pacing so tests begin with g_frame_skip 0.
@@ -76,8 +66,8 @@ protected:
     host::FakeClock clock{1000};
     std::vector<Box> boxes;
     std::vector<i32> answers;
-    std::string dir_;
-    char old_cwd_[4096] = {};
+    testing_support::TempDir dir_;
+    testing_support::CurrentDir cwd_{dir_.path()};
 };
 
 }  // namespace displaytest
