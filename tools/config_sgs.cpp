@@ -2,12 +2,11 @@
 
 #include <fstream>
 
+#include "tools/le_bytes.h"
+
 namespace tools {
 namespace {
 
-void put_i32(std::vector<u8>& b, u32 off, i32 v) {
-    for (u32 i = 0; i < 4; ++i) b[off + i] = u8(u32(v) >> (8 * i));
-}
 
 }  // namespace
 
@@ -36,16 +35,16 @@ ConfigSgs ConfigSgs::unbound() {
 
 std::vector<u8> ConfigSgs::bytes() const {
     std::vector<u8> b(kSize, filler);
-    for (u32 p = 0; p < 4; ++p) put_i32(b, 0x34 + 4 * p, selectors[p]);
+    for (u32 p = 0; p < 4; ++p) store_le32(b, 0x34 + 4 * p, selectors[p]);
     for (u32 p = 0; p < 4; ++p)
-        for (u32 e = 0; e < 20; ++e) put_i32(b, 0x5C + 80 * p + 4 * e, bindings[p][e]);
-    put_i32(b, 0x1F0, large_screen);
-    put_i32(b, 0x1F8, wheel_dead_zone_slot0);
-    put_i32(b, 0x1FC, wheel_saturation_slot0);
-    put_i32(b, 0x200, wheel_dead_zone_other);
-    put_i32(b, 0x204, wheel_saturation_other);
+        for (u32 e = 0; e < 20; ++e) store_le32(b, 0x5C + 80 * p + 4 * e, bindings[p][e]);
+    store_le32(b, 0x1F0, large_screen);
+    store_le32(b, 0x1F8, wheel_dead_zone_slot0);
+    store_le32(b, 0x1FC, wheel_saturation_slot0);
+    store_le32(b, 0x200, wheel_dead_zone_other);
+    store_le32(b, 0x204, wheel_saturation_other);
     for (const auto& [off, v] : raw)
-        if (off + 4 <= kSize) put_i32(b, off, v);
+        if (off + 4 <= kSize) store_le32(b, off, v);
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "game/render/model.h"
 #include "host/arena.h"
+#include "tools/le_bytes.h"
 
 namespace tools {
 
@@ -12,15 +13,6 @@ namespace {
 constexpr u8 kFormCode[kFormCount] = {0x24, 0x2C, 0x34, 0x3C, 0x20, 0x28, 0x30, 0x38};
 
 u32 idx(u32 a, u32 b, u32 c, u32 d) { return a | b << 8 | c << 16 | d << 24; }
-
-void put16(std::vector<u8>& out, u32 at, u32 v) {
-    out[at] = u8(v);
-    out[at + 1] = u8(v >> 8);
-}
-void put32(std::vector<u8>& out, u32 at, u32 v) {
-    put16(out, at, v);
-    put16(out, at + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -90,23 +82,20 @@ std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
 std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
     const u32 n = u32(objects.size());
     std::vector<u8> out(kModelHeaderBytes + kModelObjectBytes * n, 0);
-    put16(out, 2, n);
+    store_le16(out, 2, n);
     for (u32 i = 0; i < n; ++i) {
         const ModelObjectSpec& o = objects[i];
         const u32 entry = kModelHeaderBytes + kModelObjectBytes * i;
         auto offset = [&out]() { return u32(out.size()) - kModelHeaderBytes; };
         auto put_vectors = [&out](const std::vector<ShortVector>& vs) {
             for (const ShortVector& s : vs)
-                for (i16 c : {s.x, s.y, s.z, s.pad}) {
-                    out.push_back(u8(u16(c)));
-                    out.push_back(u8(u16(c) >> 8));
-                }
+                for (i16 c : {s.x, s.y, s.z, s.pad}) append_le16(out, u16(c));
         };
-        put32(out, entry + 12, offset());
+        store_le32(out, entry + 12, offset());
         put_vectors(o.vertices);
-        put32(out, entry + 16, offset());
+        store_le32(out, entry + 16, offset());
         put_vectors(o.normals);
-        put32(out, entry + 20, offset());
+        store_le32(out, entry + 20, offset());
 
         u32 groups = 0, packet_words = 0, indexed_words = 0;
         u32 last_key = 0xFFFFFFFFu;
@@ -119,15 +108,12 @@ std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
                 packet_words += form_slot_words(g_model_kind_forms[p.kind]);
                 indexed_words += form_indexed_slot_words(g_model_kind_forms[p.kind]);
             }
-            for (u32 word : record) {
-                out.resize(out.size() + 4);
-                put32(out, u32(out.size()) - 4, word);
-            }
+            for (u32 word : record) append_le32(out, word);
         }
-        put16(out, entry + 4, u32(o.primitives.size()));
-        put16(out, entry + 6, groups);
-        put16(out, entry + 8, packet_words);
-        put16(out, entry + 10, indexed_words);
+        store_le16(out, entry + 4, u32(o.primitives.size()));
+        store_le16(out, entry + 6, groups);
+        store_le16(out, entry + 8, packet_words);
+        store_le16(out, entry + 10, indexed_words);
     }
     return out;
 }

@@ -1,27 +1,23 @@
 #include "tools/tim_writer.h"
 
 #include "host/fs.h"
+#include "tools/le_bytes.h"
 
 namespace tools {
 
 namespace {
-
-void put32(std::vector<u8>& out, u32 v) {
-    for (int i = 0; i < 4; ++i) out.push_back(u8(v >> (8 * i)));
-}
 
 void put_block(std::vector<u8>& out, const TimBlock& b) {
     // A block whose length is given by the test (a damaged one) carries only
     // its own data, whatever its rectangle claims.
     const std::size_t count = b.length ? b.data.size() : std::size_t(b.w) * b.h;
     const std::size_t data_bytes = (count * 2 + 3) & ~std::size_t(3);
-    put32(out, b.length.value_or(u32(12 + data_bytes)));
-    put32(out, u32(b.x) | u32(b.y) << 16);
-    put32(out, u32(b.w) | u32(b.h) << 16);
+    append_le32(out, b.length.value_or(u32(12 + data_bytes)));
+    append_le32(out, u32(b.x) | u32(b.y) << 16);
+    append_le32(out, u32(b.w) | u32(b.h) << 16);
     for (std::size_t i = 0; i < data_bytes / 2; ++i) {
         const u16 v = i < count && i < b.data.size() ? b.data[i] : 0;
-        out.push_back(u8(v));
-        out.push_back(u8(v >> 8));
+        append_le16(out, v);
     }
 }
 
@@ -30,8 +26,8 @@ void put_block(std::vector<u8>& out, const TimBlock& b) {
 std::vector<u8> tim_bytes(const std::vector<TimImage>& images) {
     std::vector<u8> out;
     for (const TimImage& im : images) {
-        put32(out, im.id);
-        put32(out, (im.mode & 7) | (im.clut ? 8u : 0u));
+        append_le32(out, im.id);
+        append_le32(out, (im.mode & 7) | (im.clut ? 8u : 0u));
         if (im.clut) put_block(out, *im.clut);
         put_block(out, im.pixels);
     }
