@@ -151,10 +151,10 @@ i32 memcard_find_file(i32 slot, const char* pattern, CardDirEntry* entries, i32*
 
 i32 memcard_open(i32 slot, const char* name, i32 mode) {
     memcard_close();
-    std::string path = std::string(folder_of(slot)) + "\\" + (name ? name : "");
-    if (std::size_t c = path.find(':'); c != std::string::npos) path[c] = '_';
-    if (std::size_t c = path.find('-'); c != std::string::npos) path[c] = '_';
-    path = host::resolve_path(path);
+    std::string file = name ? name : "";
+    if (std::size_t c = file.find(':'); c != std::string::npos) file[c] = '_';
+    if (std::size_t c = file.find('-'); c != std::string::npos) file[c] = '_';
+    const std::string path = card_path(slot, file.c_str());
     if (mode & 1) {
         // Read-only unless writing is asked for too, so read-only saves load.
         g_card_file = std::fopen(path.c_str(), (mode & 2) ? "r+b" : "rb");
