@@ -81,13 +81,13 @@ void store(i32 out[3], const LongVector& v) {
 
 i16 saturate16(i32 v, u32 bit) { return i16(gte::clamp(v, -32768, 32767, bit)); }
 
+}  // namespace
+
 void load_back_colour(const i16 c[3]) {
     g_geometry_registers.RBK = c[0];
     g_geometry_registers.GBK = c[1];
     g_geometry_registers.BBK = c[2];
 }
-
-}  // namespace
 
 void load_eye_matrix() {
     set_rotation(&g_eye_matrix);

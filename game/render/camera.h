@@ -103,6 +103,8 @@ void light_row_from_direction(const i16 direction[3], i32 strength, i32 row, Mat
 void set_light_colour_n(const i16 colour[3], i32 n);
 void set_light_colours(const i16 colours[3][4]);
 void set_back_colour(i32 r, i32 g, i32 b);
+// Loads a stored back colour into the geometry unit as it is (no shift).
+void load_back_colour(const i16 c[3]);
 void lights_world_to_play();
 void lights_play_to_world();
 void depth_light_matrices_build();

@@ -50,12 +50,6 @@ void world(const Matrix* m) {
     load(r);
 }
 
-void load_back_colour(const i16 c[3]) {
-    g_geometry_registers.RBK = c[0];
-    g_geometry_registers.GBK = c[1];
-    g_geometry_registers.BBK = c[2];
-}
-
 // light matrix = lights x rotation, back colour = back.
 void lights(const Matrix& light_set, const Matrix& rotation, const i16 back[3]) {
     Matrix l;
