@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "host/release.h"
 #include "platform/app/app_frame.h"
 #include "platform/display/device_textures.h"
 
@@ -99,10 +100,7 @@ bool pixel_is_white(u32 x, u32 y) {
 
 UvCalibration g_uv_calibration = kInitial;
 
-void uv_calibration_release_texture() {
-    com_release(g_uv_calibration.texture);
-    g_uv_calibration.texture = nullptr;
-}
+void uv_calibration_release_texture() { release_and_clear(g_uv_calibration.texture); }
 
 u32 uv_calibration_measure() {
     UvCalibration& c = g_uv_calibration;
