@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 
 namespace tools {
 namespace {
@@ -35,16 +35,16 @@ ConfigSgs ConfigSgs::unbound() {
 
 std::vector<u8> ConfigSgs::bytes() const {
     std::vector<u8> b(kSize, filler);
-    for (u32 p = 0; p < 4; ++p) store_le32(b, 0x34 + 4 * p, selectors[p]);
+    for (u32 p = 0; p < 4; ++p) host::store_le32(b, 0x34 + 4 * p, selectors[p]);
     for (u32 p = 0; p < 4; ++p)
-        for (u32 e = 0; e < 20; ++e) store_le32(b, 0x5C + 80 * p + 4 * e, bindings[p][e]);
-    store_le32(b, 0x1F0, large_screen);
-    store_le32(b, 0x1F8, wheel_dead_zone_slot0);
-    store_le32(b, 0x1FC, wheel_saturation_slot0);
-    store_le32(b, 0x200, wheel_dead_zone_other);
-    store_le32(b, 0x204, wheel_saturation_other);
+        for (u32 e = 0; e < 20; ++e) host::store_le32(b, 0x5C + 80 * p + 4 * e, bindings[p][e]);
+    host::store_le32(b, 0x1F0, large_screen);
+    host::store_le32(b, 0x1F8, wheel_dead_zone_slot0);
+    host::store_le32(b, 0x1FC, wheel_saturation_slot0);
+    host::store_le32(b, 0x200, wheel_dead_zone_other);
+    host::store_le32(b, 0x204, wheel_saturation_other);
     for (const auto& [off, v] : raw)
-        if (off + 4 <= kSize) store_le32(b, off, v);
+        if (off + 4 <= kSize) host::store_le32(b, off, v);
     return b;
 }
 

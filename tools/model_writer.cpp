@@ -3,7 +3,7 @@
 #include <cstring>
 #include "game/render/model.h"
 #include "host/arena.h"
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 
 namespace tools {
 
@@ -82,20 +82,20 @@ std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
 std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
     const u32 n = u32(objects.size());
     std::vector<u8> out(kModelHeaderBytes + kModelObjectBytes * n, 0);
-    store_le16(out, 2, n);
+    host::store_le16(out, 2, n);
     for (u32 i = 0; i < n; ++i) {
         const ModelObjectSpec& o = objects[i];
         const u32 entry = kModelHeaderBytes + kModelObjectBytes * i;
         auto offset = [&out]() { return u32(out.size()) - kModelHeaderBytes; };
         auto put_vectors = [&out](const std::vector<ShortVector>& vs) {
             for (const ShortVector& s : vs)
-                for (i16 c : {s.x, s.y, s.z, s.pad}) append_le16(out, u16(c));
+                for (i16 c : {s.x, s.y, s.z, s.pad}) host::append_le16(out, u16(c));
         };
-        store_le32(out, entry + 12, offset());
+        host::store_le32(out, entry + 12, offset());
         put_vectors(o.vertices);
-        store_le32(out, entry + 16, offset());
+        host::store_le32(out, entry + 16, offset());
         put_vectors(o.normals);
-        store_le32(out, entry + 20, offset());
+        host::store_le32(out, entry + 20, offset());
 
         u32 groups = 0, packet_words = 0, indexed_words = 0;
         u32 last_key = 0xFFFFFFFFu;
@@ -108,12 +108,12 @@ std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
                 packet_words += form_slot_words(g_model_kind_forms[p.kind]);
                 indexed_words += form_indexed_slot_words(g_model_kind_forms[p.kind]);
             }
-            for (u32 word : record) append_le32(out, word);
+            for (u32 word : record) host::append_le32(out, word);
         }
-        store_le16(out, entry + 4, u32(o.primitives.size()));
-        store_le16(out, entry + 6, groups);
-        store_le16(out, entry + 8, packet_words);
-        store_le16(out, entry + 10, indexed_words);
+        host::store_le16(out, entry + 4, u32(o.primitives.size()));
+        host::store_le16(out, entry + 6, groups);
+        host::store_le16(out, entry + 8, packet_words);
+        host::store_le16(out, entry + 10, indexed_words);
     }
     return out;
 }

@@ -8,7 +8,7 @@
 #include "game/runtime/sound_effects.h"
 #include "host/fs.h"
 #include "tools/font_image.h"
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -107,7 +107,7 @@ bool PackBuilder::write(const std::string& path) const {
 std::vector<u8> word_bytes(const std::vector<u32>& words) {
     std::vector<u8> out;
     out.reserve(words.size() * 4);
-    for (u32 w : words) append_le32(out, w);
+    for (u32 w : words) host::append_le32(out, w);
     return out;
 }
 

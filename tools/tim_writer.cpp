@@ -1,7 +1,7 @@
 #include "tools/tim_writer.h"
 
 #include "host/fs.h"
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 
 namespace tools {
 
@@ -12,12 +12,12 @@ void put_block(std::vector<u8>& out, const TimBlock& b) {
     // its own data, whatever its rectangle claims.
     const std::size_t count = b.length ? b.data.size() : std::size_t(b.w) * b.h;
     const std::size_t data_bytes = (count * 2 + 3) & ~std::size_t(3);
-    append_le32(out, b.length.value_or(u32(12 + data_bytes)));
-    append_le32(out, u32(b.x) | u32(b.y) << 16);
-    append_le32(out, u32(b.w) | u32(b.h) << 16);
+    host::append_le32(out, b.length.value_or(u32(12 + data_bytes)));
+    host::append_le32(out, u32(b.x) | u32(b.y) << 16);
+    host::append_le32(out, u32(b.w) | u32(b.h) << 16);
     for (std::size_t i = 0; i < data_bytes / 2; ++i) {
         const u16 v = i < count && i < b.data.size() ? b.data[i] : 0;
-        append_le16(out, v);
+        host::append_le16(out, v);
     }
 }
 
@@ -26,8 +26,8 @@ void put_block(std::vector<u8>& out, const TimBlock& b) {
 std::vector<u8> tim_bytes(const std::vector<TimImage>& images) {
     std::vector<u8> out;
     for (const TimImage& im : images) {
-        append_le32(out, im.id);
-        append_le32(out, (im.mode & 7) | (im.clut ? 8u : 0u));
+        host::append_le32(out, im.id);
+        host::append_le32(out, (im.mode & 7) | (im.clut ? 8u : 0u));
         if (im.clut) put_block(out, *im.clut);
         put_block(out, im.pixels);
     }

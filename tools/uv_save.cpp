@@ -3,14 +3,14 @@
 #include <bit>
 
 #include "platform/display/uv_calibration.h"
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 
 namespace tools {
 
 std::vector<u8> uv_save_matching_soft_device() {
     std::vector<u8> out;
     out.reserve(2048);
-    auto put = [&](float f) { append_le32(out, std::bit_cast<u32>(f)); };
+    auto put = [&](float f) { host::append_le32(out, std::bit_cast<u32>(f)); };
     for (int n = 0; n < 256; ++n) put(n == 1 ? std::bit_cast<float>(kSoftDeviceColumn1Bits) : fixed_uv_entry(0, n));
     for (int n = 0; n < 256; ++n) put(fixed_uv_entry(1, n));
     return out;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/le_bytes.h"
+#include "host/le_bytes.h"
 
 namespace tools {
 namespace {
@@ -17,26 +17,26 @@ WavBuilder& WavBuilder::fmt(u16 tag, u16 channels, u32 rate, u16 bits, u16 block
     if (block_align == 0) block_align = u16(channels * bits / 8);
     if (avg_bytes == 0) avg_bytes = rate * block_align;
     std::vector<u8> f;
-    append_le16(f, tag);
-    append_le16(f, channels);
-    append_le32(f, rate);
-    append_le32(f, avg_bytes);
-    append_le16(f, block_align);
-    append_le16(f, bits);
+    host::append_le16(f, tag);
+    host::append_le16(f, channels);
+    host::append_le32(f, rate);
+    host::append_le32(f, avg_bytes);
+    host::append_le16(f, block_align);
+    host::append_le16(f, bits);
     return fmt_raw(f);
 }
 
 WavBuilder& WavBuilder::fmt_ima_adpcm(u16 channels, u32 rate, u16 block_align) {
     const u32 spb = (block_align - 4u * channels) / (4u * channels) * 8 + 1;
     std::vector<u8> f;
-    append_le16(f, 0x11);
-    append_le16(f, channels);
-    append_le32(f, rate);
-    append_le32(f, u32(u64(rate) * block_align / spb));
-    append_le16(f, block_align);
-    append_le16(f, 4);
-    append_le16(f, 2);  // extra bytes
-    append_le16(f, spb);
+    host::append_le16(f, 0x11);
+    host::append_le16(f, channels);
+    host::append_le32(f, rate);
+    host::append_le32(f, u32(u64(rate) * block_align / spb));
+    host::append_le16(f, block_align);
+    host::append_le16(f, 4);
+    host::append_le16(f, 2);  // extra bytes
+    host::append_le16(f, spb);
     return fmt_raw(f);
 }
 
@@ -44,7 +44,7 @@ WavBuilder& WavBuilder::fmt_raw(const std::vector<u8>& bytes) { return chunk("fm
 
 WavBuilder& WavBuilder::chunk(const std::string& tag, const std::vector<u8>& bytes) {
     put_tag(body_, tag);
-    append_le32(body_, u32(bytes.size()));
+    host::append_le32(body_, u32(bytes.size()));
     body_.insert(body_.end(), bytes.begin(), bytes.end());
     return *this;
 }
@@ -53,7 +53,7 @@ WavBuilder& WavBuilder::data(const std::vector<u8>& bytes) { return data_declare
 
 WavBuilder& WavBuilder::data_declared(const std::vector<u8>& bytes, u32 declared_size) {
     put_tag(body_, "data");
-    append_le32(body_, declared_size);
+    host::append_le32(body_, declared_size);
     body_.insert(body_.end(), bytes.begin(), bytes.end());
     return *this;
 }
@@ -61,7 +61,7 @@ WavBuilder& WavBuilder::data_declared(const std::vector<u8>& bytes, u32 declared
 std::vector<u8> WavBuilder::bytes() const {
     std::vector<u8> out;
     put_tag(out, "RIFF");
-    append_le32(out, u32(4 + body_.size()));
+    host::append_le32(out, u32(4 + body_.size()));
     put_tag(out, "WAVE");
     out.insert(out.end(), body_.begin(), body_.end());
     return out;
@@ -77,7 +77,7 @@ bool WavBuilder::write(const std::string& path) const {
 
 std::vector<u8> pcm16_bytes(const std::vector<i16>& samples) {
     std::vector<u8> out;
-    for (i16 s : samples) append_le16(out, u16(s));
+    for (i16 s : samples) host::append_le16(out, u16(s));
     return out;
 }
 
@@ -86,7 +86,7 @@ std::vector<u8> pcm8_bytes(const std::vector<u8>& samples) { return samples; }
 std::vector<u8> ima_adpcm_block(const std::vector<ImaChannel>& channels) {
     std::vector<u8> out;
     for (const ImaChannel& c : channels) {
-        append_le16(out, u16(c.first));
+        host::append_le16(out, u16(c.first));
         out.push_back(c.index);
         out.push_back(0);
     }

@@ -8,13 +8,11 @@
 #include "host/adpcm.h"
 #include "host/debug.h"
 #include "host/fs.h"
+#include "host/le_bytes.h"
 #include "platform/audio/stream.h"
 #include "platform/audio/voices.h"
 
 namespace {
-
-u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
-u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 
 // Where the chunk walk reads from: a file or a memory image, with its size
 // so that no read goes past the end. `pos` counts every byte consumed.
@@ -37,7 +35,7 @@ struct WavSource {
     bool read32(u32* v) {
         u8 b[4];
         if (!read(b, 4)) return false;
-        *v = le32(b);
+        *v = host::load_le32(b);
         return true;
     }
     bool skip(u32 n) {
@@ -81,13 +79,13 @@ bool read_header(WavSource& src, const char* name, WavHeader* h) {
             if (size > src.size - src.pos) return fail(name, "fmt chunk larger than the file");
             std::vector<u8> f(std::max<u32>(size, 18), 0);
             if (!src.read(f.data(), size)) return fail(name, "file too short");
-            h->fmt.format_tag = le16(&f[0]);
-            h->fmt.channels = le16(&f[2]);
-            h->fmt.samples_per_sec = le32(&f[4]);
-            h->fmt.avg_bytes_per_sec = le32(&f[8]);
-            h->fmt.block_align = le16(&f[12]);
-            h->fmt.bits_per_sample = le16(&f[14]);
-            h->fmt.extra_size = size >= 18 ? le16(&f[16]) : 0;
+            h->fmt.format_tag = host::load_le16(&f[0]);
+            h->fmt.channels = host::load_le16(&f[2]);
+            h->fmt.samples_per_sec = host::load_le32(&f[4]);
+            h->fmt.avg_bytes_per_sec = host::load_le32(&f[8]);
+            h->fmt.block_align = host::load_le16(&f[12]);
+            h->fmt.bits_per_sample = host::load_le16(&f[14]);
+            h->fmt.extra_size = size >= 18 ? host::load_le16(&f[16]) : 0;
             have_fmt = true;
         } else if (std::memcmp(tag, "data", 4) == 0) {
             if (!have_fmt) return fail(name, "data chunk before the fmt chunk");
@@ -306,7 +304,7 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
         if (std::memcmp(image, "RIFF", 4) != 0) return fail(name, "not a RIFF image");
         if (streamed) return fail(name, "a memory image cannot be streamed");
         src.mem = image;
-        src.size = u32(std::min<u64>(u64(le32(image + 4)) + 8, 0xFFFFFFFFu));
+        src.size = u32(std::min<u64>(u64(host::load_le32(image + 4)) + 8, 0xFFFFFFFFu));
         v.memory_base = v.memory_cursor = image;
         v.flags.fetch_or(kVoiceFromMemory);
     } else {

@@ -1,5 +1,6 @@
 #include "platform/cd/cd_command.h"
 
+#include "host/le_bytes.h"
 #include "platform/cd/cd_audio.h"
 
 std::vector<DiscImageEntry> g_disc_images;
@@ -7,15 +8,10 @@ i32 g_disc_image_current = -1;
 
 namespace {
 
-u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
-}
-
 // Set location: the image holding the sector becomes current, positioned at it.
 i32 set_location(const u8* param) {
     if (!param) return 0;
-    const u64 byte = u64(le32(param)) << 11;
+    const u64 byte = u64(host::load_le32(param)) << 11;
     for (std::size_t i = 0; i < g_disc_images.size(); ++i) {
         const DiscImageEntry& e = g_disc_images[i];
         const u64 begin = u64(e.start) << 11;
@@ -34,8 +30,8 @@ void play(u8* param) {
         return;
     }
     const i32 track = param[3];
-    const i32 count = le32(param + 4) == 1 ? 15 : 0;
-    put32(param + 4, u32(count));
+    const i32 count = host::load_le32(param + 4) == 1 ? 15 : 0;
+    host::store_le32(param + 4, u32(count));
     cd_audio_play(track, track, count);
 }
 
@@ -60,7 +56,7 @@ i32 cd_command(u32 command, u8* param, u8* result) {
         case 9: cd_audio_pause(); return 1;
         case 21:  // seek
             if (param) {
-                const u32 pos = le32(param);
+                const u32 pos = host::load_le32(param);
                 for (std::size_t i = 0; i < g_disc_images.size(); ++i) {
                     if (g_disc_images[i].start == pos) {
                         g_disc_image_current = i32(i);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "host/le_bytes.h"
 #include "host/release.h"
 #include "platform/app/app_frame.h"
 #include "platform/display/device_textures.h"
@@ -46,7 +47,7 @@ void load_stored_tables() {
     if (!read_file(resolve_path(kUvSaveName), bytes) || bytes.size() != kUvSaveSize) return;
     float tables[2][256];
     for (u32 i = 0; i < 512; ++i) {
-        u32 bits = u32(bytes[i * 4]) | u32(bytes[i * 4 + 1]) << 8 | u32(bytes[i * 4 + 2]) << 16 | u32(bytes[i * 4 + 3]) << 24;
+        const u32 bits = host::load_le32(&bytes[i * 4]);
         float v = std::bit_cast<float>(bits);
         if (!std::isfinite(v)) return;
         tables[i / 256][i % 256] = v;

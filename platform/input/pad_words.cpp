@@ -5,6 +5,7 @@
 
 #include "host/debug.h"
 #include "host/fs.h"
+#include "host/le_bytes.h"
 #include "platform/input/input_devices.h"
 
 u32 g_button_masks[kButtonMaskCount];
@@ -101,14 +102,12 @@ PadWord pad_word(u32 input) {
 
 i32 InputConfig::get_i32(u32 offset) const {
     if (offset > kInputConfigSize - 4) return 0;
-    return i32(u32(bytes[offset]) | u32(bytes[offset + 1]) << 8 | u32(bytes[offset + 2]) << 16 |
-               u32(bytes[offset + 3]) << 24);
+    return i32(host::load_le32(&bytes[offset]));
 }
 
 void InputConfig::set_i32(u32 offset, i32 value) {
     if (offset > kInputConfigSize - 4) return;
-    const u32 v = u32(value);
-    for (u32 i = 0; i < 4; ++i) bytes[offset + i] = u8(v >> (8 * i));
+    host::store_le32(&bytes[offset], u32(value));
 }
 
 u32 read_input_config() {

@@ -1,15 +1,12 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_model_file.h"
 
 #include <array>
+#include "host/le_bytes.h"
 #include "host/ptr32.h"
 
 ModelFileReader g_model_file_reader;
 
 namespace {
-
-u32 read_u32(const u8* p) {
-    return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24;
-}
 
 // Input word forms of the primitives.
 enum class Word : u8 {
@@ -212,32 +209,32 @@ const u8* resolve(const u8* entry, u32 flags, u32 position) {
 
 i32 model_object_open(const void* file, i32 index) {
     const u8* f = static_cast<const u8*>(file);
-    const u32 count = read_u32(f + 8);
+    const u32 count = host::load_le32(f + 8);
     if (index < 0 || static_cast<u32>(index) >= count) return 0;
     ModelFileReader& r = g_model_file_reader;
     const u8* entry = f + 12 + std::size_t{static_cast<u32>(index)} * 28;
     r.file = f;
-    r.identifier = read_u32(f);
-    r.flags = read_u32(f + 4);
+    r.identifier = host::load_le32(f);
+    r.flags = host::load_le32(f + 4);
     r.object_index = static_cast<u32>(index);
-    r.vertex_table = resolve(entry, r.flags, read_u32(entry));
-    r.vertex_count = read_u32(entry + 4);
-    r.normal_table = resolve(entry, r.flags, read_u32(entry + 8));
-    r.normal_count = read_u32(entry + 12);
-    r.primitive = resolve(entry, r.flags, read_u32(entry + 16));
-    r.primitive_count = read_u32(entry + 20);
-    r.scale = read_u32(entry + 24);
+    r.vertex_table = resolve(entry, r.flags, host::load_le32(entry));
+    r.vertex_count = host::load_le32(entry + 4);
+    r.normal_table = resolve(entry, r.flags, host::load_le32(entry + 8));
+    r.normal_count = host::load_le32(entry + 12);
+    r.primitive = resolve(entry, r.flags, host::load_le32(entry + 16));
+    r.primitive_count = host::load_le32(entry + 20);
+    r.scale = host::load_le32(entry + 24);
     return static_cast<i32>(r.primitive_count);
 }
 
 ModelFilePrimitive* model_primitive_read(ModelFilePrimitive* rec) {
     ModelFileReader& r = g_model_file_reader;
     if (r.primitive == nullptr) return nullptr;
-    const Shape* shape = find_shape(read_u32(r.primitive));
+    const Shape* shape = find_shape(host::load_le32(r.primitive));
     if (shape == nullptr) return nullptr;
     const u8* p = r.primitive + 4;
     Unpacker unpack(*rec, *shape);
-    for (int i = 0; i < shape->word_count; ++i, p += 4) unpack.word(shape->words[i], read_u32(p));
+    for (int i = 0; i < shape->word_count; ++i, p += 4) unpack.word(shape->words[i], host::load_le32(p));
     unpack.finish_sprite();
     r.primitive = p;
     return rec;
