@@ -7,23 +7,17 @@
 
 namespace {
 
-template <u32 Form>
-ScreenXY* xy(u32* packet, u32 v) {
-    return reinterpret_cast<ScreenXY*>(packet + kFormXyWords[Form][v]);
-}
-
 // The drawing of one slot, its vertices already located.
 template <u32 Form>
 void draw_slot(u32* packet, const ShortVector* const* v, PacketTag* ot, u32 depth_down) {
     i32 cue;
     u32 flag;
     i32 average;
+    auto xy = [packet](u32 k) { return form_xy(packet, Form, k); };
     if constexpr (form_vertex_count(Form) == 3)
-        average = project_three_average_depth(v[0], v[1], v[2], xy<Form>(packet, 0), xy<Form>(packet, 1),
-                                              xy<Form>(packet, 2), &cue, &flag);
+        average = project_three_average_depth(v[0], v[1], v[2], xy(0), xy(1), xy(2), &cue, &flag);
     else
-        average = project_four_average_depth(v[0], v[1], v[2], v[3], xy<Form>(packet, 0), xy<Form>(packet, 1),
-                                             xy<Form>(packet, 2), xy<Form>(packet, 3), &cue, &flag);
+        average = project_four_average_depth(v[0], v[1], v[2], v[3], xy(0), xy(1), xy(2), xy(3), &cue, &flag);
     if (flag & GeoFlag::kError) return;
     if (normal_clip_packed(packet[kFormXyWords[Form][0]], packet[kFormXyWords[Form][1]], packet[kFormXyWords[Form][2]]) <= 0)
         return;
@@ -36,33 +30,29 @@ u32 depth_down(i32 depth_bits) {
     return u32(d < 0 ? 0 : d > 14 ? 14 : d);
 }
 
-template <u32 Form>
-void group_draw(u32* group, PacketTag* ot, i32 depth_bits, u32 buffer) {
+// The slots of one group: vertex copies, or (indexed) vertices in block.
+template <u32 Form, bool Indexed>
+void draw_group(u32* group, const ShortVector* block, PacketTag* ot, i32 depth_bits, u32 buffer) {
     const u32 n = group_count(*group);
     const u32 pw = form_packet_words(Form);
     const u32 down = depth_down(depth_bits);
+    const u32 slot_words = Indexed ? form_indexed_slot_words(Form) : form_slot_words(Form);
     u32* slot = group + 1;
-    for (u32 s = 0; s < n; ++s, slot += form_slot_words(Form)) {
-        const ShortVector* copies = reinterpret_cast<const ShortVector*>(slot + 2 * pw);
-        const ShortVector* v[4] = {copies, copies + 1, copies + 2, copies + 3};
+    for (u32 s = 0; s < n; ++s, slot += slot_words) {
+        const ShortVector* v[4];
+        for (u32 k = 0; k < form_vertex_count(Form); ++k) v[k] = slot_vertex(slot, Form, Indexed, block, k);
         draw_slot<Form>(slot + (buffer & 1) * pw, v, ot, down);
     }
 }
 
 template <u32 Form>
+void group_draw(u32* group, PacketTag* ot, i32 depth_bits, u32 buffer) {
+    draw_group<Form, false>(group, nullptr, ot, depth_bits, buffer);
+}
+
+template <u32 Form>
 void group_draw_indexed(u32* group, ShortVector* block, PacketTag* ot, i32 depth_bits, u32 buffer) {
-    const u32 n = group_count(*group);
-    const u32 pw = form_packet_words(Form);
-    const u32 down = depth_down(depth_bits);
-    const u8* base = reinterpret_cast<const u8*>(block);
-    u32* slot = group + 1;
-    for (u32 s = 0; s < n; ++s, slot += form_indexed_slot_words(Form)) {
-        const i16* offsets = reinterpret_cast<const i16*>(slot + 2 * pw);
-        const ShortVector* v[4];
-        for (u32 k = 0; k < form_vertex_count(Form); ++k)
-            v[k] = reinterpret_cast<const ShortVector*>(base + offsets[k]);
-        draw_slot<Form>(slot + (buffer & 1) * pw, v, ot, down);
-    }
+    draw_group<Form, true>(group, block, ot, depth_bits, buffer);
 }
 
 void hand_to_sort_stub(u32*, ShortVector*, PacketTag*, i32, u32) { sort_model_stub(); }

@@ -124,6 +124,20 @@ inline constexpr u8 kFormXyWords[kFormCount][4] = {
     /* G4  */ {2, 4, 6, 8},
 };
 
+// The screen point of vertex v in a packet of the form.
+inline ScreenXY* form_xy(u32* packet, u32 form, u32 v) {
+    return reinterpret_cast<ScreenXY*>(packet + kFormXyWords[form][v]);
+}
+
+// Vertex j of a slot: its copy after the two packets, or (indexed) the
+// vertex at the slot's u16 byte offset j in the vertex block.
+inline const ShortVector* slot_vertex(const u32* slot, u32 form, bool indexed, const ShortVector* block, u32 j) {
+    const u32* after = slot + 2 * form_packet_words(form);
+    if (!indexed) return reinterpret_cast<const ShortVector*>(after) + j;
+    const u16 offset = reinterpret_cast<const u16*>(after)[j];
+    return reinterpret_cast<const ShortVector*>(reinterpret_cast<const u8*>(block) + offset);
+}
+
 // The packet form built for each kind.
 extern const u8 g_model_kind_forms[kModelKindCount];
 

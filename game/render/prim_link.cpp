@@ -9,17 +9,6 @@ namespace {
 
 enum class Flavour { AverageKeeping, VertexKeeping, Plain };
 
-ScreenXY* xy(u32* packet, u32 form, u32 v) { return reinterpret_cast<ScreenXY*>(packet + kFormXyWords[form][v]); }
-
-// Vertex j of a slot: its copy, or (indexed) the vertex at the slot's u16
-// byte offset j in the vertex block.
-const ShortVector* slot_vertex(const u32* slot, u32 form, bool indexed, const ShortVector* block, u32 j) {
-    const u32* after = slot + 2 * form_packet_words(form);
-    if (!indexed) return reinterpret_cast<const ShortVector*>(after) + j;
-    const u16 offset = reinterpret_cast<const u16*>(after)[j];
-    return reinterpret_cast<const ShortVector*>(reinterpret_cast<const u8*>(block) + offset);
-}
-
 void push(PacketTag* ot, u32 average, i32 shift, u32* packet) {
     ot_add_packet(ot_entry(ot, average >> shift), packet);
 }
@@ -55,15 +44,15 @@ void prim_link(u32 index, i32 double_sided, i32 indexed, ShortVector* block, Dra
         const u32 average = u32(average_depth3(z0, z1, z2));
         ctx->last_average_depth = average;
         push(ot, average, shift, packet);
-        *xy(packet, Form, 0) = s0;
-        *xy(packet, Form, 1) = s1;
-        *xy(packet, Form, 2) = s2;
+        *form_xy(packet, Form, 0) = s0;
+        *form_xy(packet, Form, 1) = s1;
+        *form_xy(packet, Form, 2) = s2;
     } else {
         if (dropped && F == Flavour::Plain) return;
         if (!dropped) {
-            *xy(packet, Form, 0) = s0;
-            *xy(packet, Form, 1) = s1;
-            *xy(packet, Form, 2) = s2;
+            *form_xy(packet, Form, 0) = s0;
+            *form_xy(packet, Form, 1) = s1;
+            *form_xy(packet, Form, 2) = s2;
         }
         ScreenXY s3;
         project_vertex(slot_vertex(slot, Form, ix, block, 3), &s3, &cue, &flag);
@@ -82,7 +71,7 @@ void prim_link(u32 index, i32 double_sided, i32 indexed, ShortVector* block, Dra
         const u32 average = u32(average_depth4(z0, z1, z2, z3));
         ctx->last_average_depth = average;
         push(ot, average, shift, packet);
-        *xy(packet, Form, 3) = s3;
+        *form_xy(packet, Form, 3) = s3;
     }
 }
 

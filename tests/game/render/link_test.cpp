@@ -229,6 +229,28 @@ TEST(GroupDraw, IndexedHandlersDrawOnlyFlatAndTexturedForms) {
     for (u32 e = 0; e < 4096; ++e) EXPECT_EQ(ot2.p[e], 0u);
 }
 
+// The slot offsets are unsigned: a vertex past 32 KB of the block is read
+// there, not before the block.
+TEST(GroupDraw, IndexedOffsetsReachPastHalfTheRange) {
+    load_view();
+    std::vector<ShortVector> block(4097);
+    block[0] = {0, 0, 0, 0};
+    block[1] = {400, 0, 0, 0};
+    block[2] = {0, 400, 0, 0};
+    block[4096] = {400, 400, 0, 0};
+    const u32 sw = form_indexed_slot_words(kFormFT4);
+    Words group(1 + sw), ot(4096);
+    group.p[0] = 1 | (8 + kFormFT4) << 16;
+    make_slot(group.p + 1, kFormFT4, {}, 0x2C);
+    auto* offsets = reinterpret_cast<u16*>(group.p + 1 + 2 * form_packet_words(kFormFT4));
+    const u16 at[4] = {0, 8, 16, 0x8000};
+    for (int k = 0; k < 4; ++k) offsets[k] = at[k];
+    group_draw_indexed_ft4(group.p, block.data(), ot.p, 12, 0);
+    EXPECT_EQ(ot.p[(1000 * 4 * 1024 >> 14) >> 2], addr32(group.p + 1));
+    EXPECT_EQ(group.p[1 + kFormXyWords[kFormFT4][3]], group.p[1 + kFormXyWords[kFormFT4][1]] +
+                                                          (group.p[1 + kFormXyWords[kFormFT4][2]] & 0xFFFF0000u));
+}
+
 TEST(GeometryHelpers, MorphTwoVertexAndFacing) {
     ShortVector v = {10, 10, 10, 9};
     ShortVector d = {100, -100, 1, 0};
