@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "game/runtime/display.h"
+#include "host/le_bytes.h"
 
 i32 g_fog_near = kFogDepthMax;
 i32 g_fog_far = kFogDepthMax;
@@ -15,8 +16,6 @@ u32 g_fog_last_colour = 0xFFFFFFFFu;
 u16 g_fog_table[kFogTableSize];
 
 namespace {
-
-u32 load_word(const u8* b) { return u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24; }
 
 i32 saturate16(i32 v, u32 bit) { return gte::clamp(v, -32768, 32767, bit); }
 
@@ -78,7 +77,7 @@ void fog_set(i32 near, i32 far, const u8* colour) {
     if (near > kFogDepthMax) near = kFogDepthMax;
     if (far > kFogDepthMax) far = kFogDepthMax;
     if (near > far) far = near;
-    const u32 word = load_word(colour);
+    const u32 word = host::load_le32(colour);
     g_fog_near = near;
     g_fog_far = far;
     g_fog_colour = word;
