@@ -3,11 +3,10 @@
 #include <cstring>
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
+#include "host/le_bytes.h"
 
 namespace {
 
-u16 read_u16(const u8* p) { return u16(p[0] | p[1] << 8); }
-u32 read_u32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 // The signed 4-bit field at bit `shift`.
 i16 nibble(u16 w, int shift) {
     const i32 v = (w >> shift) & 15;
@@ -16,10 +15,10 @@ i16 nibble(u16 w, int shift) {
 
 void track_from_header(KeyframeTrack* t, u32 address) {
     const u8* h = from32<const u8>(address);
-    t->encoding = i16(read_u16(h));
-    t->values[0] = i16(read_u16(h + 6));
-    t->values[1] = i16(read_u16(h + 4));
-    t->values[2] = i16(read_u16(h + 10));
+    t->encoding = i16(host::load_le16(h));
+    t->values[0] = i16(host::load_le16(h + 6));
+    t->values[1] = i16(host::load_le16(h + 4));
+    t->values[2] = i16(host::load_le16(h + 10));
     t->frames_left = 0;
     t->deltas[0] = t->deltas[1] = t->deltas[2] = 0;
     t->keys = h + 12;
@@ -31,10 +30,10 @@ void fetch_key(KeyframeTrack* t, i32 n) {
     const u8* k = t->keys.get();
     switch (t->encoding) {
         case 0:
-            t->frames_left = i16(read_u16(k + 4) + 1);
-            t->deltas[0] = i16(read_u16(k + 2));
-            t->deltas[1] = i16(read_u16(k + 0));
-            t->deltas[2] = i16(read_u16(k + 6));
+            t->frames_left = i16(host::load_le16(k + 4) + 1);
+            t->deltas[0] = i16(host::load_le16(k + 2));
+            t->deltas[1] = i16(host::load_le16(k + 0));
+            t->deltas[2] = i16(host::load_le16(k + 6));
             t->keys = k + 8;
             break;
         case 1:
@@ -45,7 +44,7 @@ void fetch_key(KeyframeTrack* t, i32 n) {
             t->keys = k + 4;
             break;
         case 2: {
-            const u16 w = read_u16(k);
+            const u16 w = host::load_le16(k);
             t->frames_left = i16((w & 15) + 1);
             t->deltas[0] = nibble(w, 12);
             t->deltas[1] = nibble(w, 8);
@@ -69,9 +68,9 @@ void add_deltas(KeyframeTrack* t, i32 frames) {
 void keyframe_tracks_init(const void* table, i32 index, KeyframeTracks* tracks) {
     const u8* base = static_cast<const u8*>(table);
     tracks->frame = 0;
-    tracks->frame_count = i16(read_u16(base));
-    track_from_header(&tracks->rotation, read_u32(base + 4 + 8 * index));
-    track_from_header(&tracks->position, read_u32(base + 8 + 8 * index));
+    tracks->frame_count = i16(host::load_le16(base));
+    track_from_header(&tracks->rotation, host::load_le32(base + 4 + 8 * index));
+    track_from_header(&tracks->position, host::load_le32(base + 8 + 8 * index));
 }
 
 void keyframe_track_step(KeyframeTrack* track, i32 n) {
