@@ -9,6 +9,9 @@ find_package(PkgConfig REQUIRED)
 
 # Frame pointers stay in every build: the crash report walks them.
 set(VT_COMMON_FLAGS -Wall -Wextra -ffp-contract=off -fno-strict-aliasing -msse2 -mfpmath=sse -fno-omit-frame-pointer)
+if(VT_WERROR)
+  list(APPEND VT_COMMON_FLAGS -Werror)
+endif()
 
 if(VT_SANITIZE)
   set(VT_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -17,7 +20,9 @@ if(VT_TSAN)
   set(VT_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
-# Flags of every target of the project.
+# Flags of every target of the project. Libraries see only their own headers
+# and those of the libraries they link (vt_library below); executables, test
+# and benchmark binaries sit above everything and see the whole tree.
 function(vt_target tgt)
   target_compile_options(${tgt} PRIVATE ${VT_COMMON_FLAGS} ${VT_SAN_FLAGS})
   target_link_options(${tgt} PRIVATE ${VT_SAN_FLAGS})
@@ -27,25 +32,47 @@ function(vt_target tgt)
   else()
     set_target_properties(${tgt} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   endif()
-  target_include_directories(${tgt} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# An executable that links game code: non-PIE.
+# An executable that links game code: non-PIE, the whole tree on its include path.
 function(vt_game_target tgt)
   vt_target(${tgt})
+  target_include_directories(${tgt} PRIVATE ${PROJECT_SOURCE_DIR})
   if(NOT VT_TSAN)
     target_link_options(${tgt} PRIVATE -no-pie)
   endif()
 endfunction()
 
-# A static library made of every source below DIR. Files named *_main.cpp
-# are entry points of executables and stay out.
+# Where each library's headers are staged for the libraries that link it.
+set(VT_HEADER_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# vt_library(name [TREE dir...] [FLAT dir...] [DEPS lib...])
+#
+# A static library of the sources below each TREE folder (recursively) and in
+# each FLAT folder (that folder only). Files named *_main.cpp are entry points
+# of executables and stay out.
+#
+# Layers point down only, and the build holds them to it: the library's
+# headers are staged (as links, at their paths from the repository root) in a
+# folder of its own, and a library's include path is that folder plus the
+# folders of the libraries it links (DEPS, public, so they pass on upward).
+# An include of a header from a library above, or from one not linked,
+# does not compile.
 function(vt_library name)
-  set(dirs ${ARGN})
+  cmake_parse_arguments(A "" "" "TREE;FLAT;DEPS" ${ARGN})
   set(srcs)
-  foreach(d ${dirs})
+  set(hdrs)
+  foreach(d ${A_TREE})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    file(GLOB_RECURSE h CONFIGURE_DEPENDS ${d}/*.h)
     list(APPEND srcs ${s})
+    list(APPEND hdrs ${h})
+  endforeach()
+  foreach(d ${A_FLAT})
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    file(GLOB h CONFIGURE_DEPENDS ${d}/*.h)
+    list(APPEND srcs ${s})
+    list(APPEND hdrs ${h})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   if(NOT srcs)
@@ -53,7 +80,18 @@ function(vt_library name)
     file(WRITE ${stub} "// ${name} has no sources yet\n")
     set(srcs ${stub})
   endif()
+  set(stage ${VT_HEADER_ROOT}/${name})
+  file(REMOVE_RECURSE ${stage})
+  foreach(h ${hdrs})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
+    get_filename_component(dir ${stage}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${h} ${stage}/${rel} SYMBOLIC)
+  endforeach()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${stage})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
   vt_target(${name})
 endfunction()

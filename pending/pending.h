@@ -1,9 +1,11 @@
 // Placeholders for functions of subsystems that are not built yet.
 //
-// Each placeholder is defined under its final name with VT_PENDING (a weak
-// definition, so a test can supply a recording fake of the same name), logs
-// its name once to the debug sink with pending_note, and returns the neutral
-// value. The change that builds a function deletes its placeholder.
+// Each function is declared in the header where it will live; the files of
+// this folder only define it with VT_PENDING (a weak definition, so a test
+// can supply a recording fake of the same name): it logs its name once to
+// the debug sink with pending_note and returns the neutral value. The change
+// that builds a function deletes its placeholder (a test fails while both
+// exist).
 #pragma once
 
 #define VT_PENDING __attribute__((weak))

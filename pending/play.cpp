@@ -1,12 +1,12 @@
-#include "pending/play.h"
-
 #include "pending/pending.h"
+
+#include "game/play/collision_shapes.h"
+#include "game/play/player.h"
+#include "game/play/waves.h"
 
 VT_PENDING void demo_input_task(void*, u32) { pending_note("demo_input_task"); }
 VT_PENDING void player_task(void*, u32) { pending_note("player_task"); }
 VT_PENDING void wave_task(void*, u32) { pending_note("wave_task"); }
-
-VT_PENDING u8 g_input_freeze = 0;
 
 VT_PENDING i32 camera_follow_player1(i32* x) {
     pending_note("camera_follow_player1");

@@ -1,6 +1,7 @@
-#include "pending/render.h"
-
 #include "pending/pending.h"
+
+#include "game/render/fog_handlers.h"
+#include "game/render/relight_handlers.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
-#include "pending/runtime.h"
-
 #include "pending/pending.h"
+
+#include "game/flow/game_flow.h"
+#include "game/flow/pause.h"
+#include "game/flow/stage_tasks.h"
+#include "game/stage/stage_objects.h"
+#include "game/stage/stage_script.h"
 
 VT_PENDING void game_flow_task(void*, u32) { pending_note("game_flow_task"); }
 VT_PENDING void stage_helper_task(void*, u32) { pending_note("stage_helper_task"); }

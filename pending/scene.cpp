@@ -1,5 +1,5 @@
-#include "pending/scene.h"
-
 #include "pending/pending.h"
+
+#include "game/scene/launch.h"
 
 VT_PENDING void launch_cutscene_task(void*, u32) { pending_note("launch_cutscene_task"); }

@@ -2,7 +2,7 @@
 
 #include <array>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/runtime/draw2d/debug_text.h"
+#include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/text_window.h"
 #include "host/debug_font.h"

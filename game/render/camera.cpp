@@ -5,7 +5,7 @@
 #include "game/render/rotation.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
-#include "pending/play.h"
+#include "game/runtime/game_state.h"
 
 CameraState g_camera_state;
 Matrix& g_camera_rotation = g_camera_state.rotation;
@@ -186,6 +186,8 @@ void camera_update() {
     lights_update();
 }
 
+CameraHooks g_camera_hooks;
+
 void camera_follow_update() {
     const i32 h = playfield_unproject_x(160, -736, 0, 0);
     C.pan_range = C.view_width - 32 * h + 4096;
@@ -193,7 +195,8 @@ void camera_follow_update() {
     i32 x = 0;
     i32 t = 0;
     const i32 width8 = C.view_width >> 3;
-    if (camera_follow_player1(&x) && width8 != 0) t = i32((i64(C.pan_range) + 5120) * (x >> 3) / width8);
+    const bool active = g_camera_hooks.follow_player1 && g_camera_hooks.follow_player1(&x);
+    if (active && width8 != 0) t = i32((i64(C.pan_range) + 5120) * (x >> 3) / width8);
 
     if (t == C.follow_target)
         C.follow_divisor += (kFollowDivisorRest - C.follow_divisor) / 16;

@@ -91,6 +91,14 @@ void camera_lights_reset();
 void camera_reset();
 void camera_update();
 void camera_follow_update();
+
+// What the camera needs of the gameplay above it: player 1's x (world units)
+// into *x and its active flag, for the horizontal follow. The game's top
+// floor installs it; while it is null the camera follows no player.
+struct CameraHooks {
+    i32 (*follow_player1)(i32* x);
+};
+extern CameraHooks g_camera_hooks;
 void camera_motion_update();
 void lights_update();
 

@@ -5,7 +5,8 @@
 #include "game/render/group_draw.h"
 #include "game/render/ot_links.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "pending/render.h"
+#include "game/render/fog_handlers.h"
+#include "game/render/relight_handlers.h"
 #include "game/runtime/display.h"
 
 u8 g_refresh_mask = 0x80 | 1;

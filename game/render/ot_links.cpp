@@ -60,14 +60,12 @@ void ot_chain_pairs(void* a, void* b) {
     set_link_word(&packet_head(b)->tag, addr32(at(b, 8)));
 }
 
-void set_link_word_copy2(PacketTag* p, u32 q) { *p = q; }
+void set_link_word_copy2(PacketTag* p, u32 q) { set_link_word(p, q); }
 
 i32 set_link_word_true(PacketTag* p, u32 q) {
     *p = q;
     return 1;
 }
-
-void do_nothing_copy2() {}
 
 namespace {
 

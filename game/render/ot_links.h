@@ -19,9 +19,9 @@ void ot_link_draw_mode_pair_b(PacketTag* entry, void* packet, u32 tag_word);
 void ot_link_pair(PacketTag* entry, void* packet);
 void ot_link_triple(PacketTag* entry, void* packet);
 void ot_chain_pairs(void* a, void* b);
+// set_link_word at an address of its own.
 void set_link_word_copy2(PacketTag* p, u32 q);
 i32 set_link_word_true(PacketTag* p, u32 q);
-void do_nothing_copy2();
 
 // ---- Ordering-table entry bounds -------------------------------------------
 // Depth-biased model drawing moves the table pointer by up to 256 entries

@@ -5,7 +5,7 @@
 #include "game/render/camera.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
-#include "game/runtime/draw2d/projection.h"
+#include "game/render/projection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/tim_reader.h"
-#include "game/runtime/draw2d/debug_text.h"
+#include "game/runtime/debug_text.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/image_upload.h"
@@ -13,8 +13,7 @@
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/debug.h"
-#include "pending/frontend.h"
-#include "pending/runtime.h"
+#include "game/runtime/records.h"
 #include "platform/display/display_device.h"
 #include "platform/file_io.h"
 
@@ -323,7 +322,7 @@ void resource_set_load(const u16* list) {
         u32 index = *list & kSetIndexMask;
         if (kind == kSetVariant) {
             kind = kSetTextured;
-            if (g_settings.option_flags & 0x10) ++index;
+            if (g_settings.flags & kSettingsAltPacks) ++index;
         }
         if (kind == kSetBank) {
             if (index >= kSoundBankCount) continue;

@@ -9,9 +9,7 @@
 #include "game/runtime/task.h"
 #include "host/debug.h"
 #include "host/ptr32.h"
-#include "pending/frontend.h"
-#include "game/runtime/draw2d/panel.h"
-#include "pending/runtime.h"
+#include "game/runtime/records.h"
 
 DrawEnvironment g_draw_envs[2];
 DisplayEnvironment g_display_envs[2];
@@ -188,6 +186,15 @@ void for_each_packet(PacketTag* table, i32 n, F&& f) {
 
 }  // namespace
 
+const i16 g_window_panel_geometry[2][4] = {{640, -160, 160, -288}, {1024, -256, 256, -512}};
+
+namespace {
+const i16* s_panel_geometry = g_window_panel_geometry[0];
+}  // namespace
+
+void window_panel_set_geometry(i32 row) { s_panel_geometry = g_window_panel_geometry[row == 1 ? 1 : 0]; }
+const i16* window_panel_geometry() { return s_panel_geometry; }
+
 void display_set_buffer(i32 width, i32 height, u32 buffer) {
     DrawEnvironment& d = g_draw_envs[buffer & 1];
     init_draw_environment(&d, 0, buffer ? height : 0, width, height);
@@ -197,10 +204,10 @@ void display_set_buffer(i32 width, i32 height, u32 buffer) {
     d.dither = 0;
     DisplayEnvironment& v = g_display_envs[buffer & 1];
     init_display_environment(&v, 0, buffer ? 0 : height, width, height);
-    i32 x = g_settings.display_adjust_x;
+    i32 x = g_settings.display_x;
     if (width == 512) x = x * 8 / 5;
     v.screen[0] = i16(x);
-    v.screen[1] = g_settings.display_adjust_y;
+    v.screen[1] = g_settings.display_y;
     v.screen[3] = i16(height);
 }
 

@@ -53,6 +53,12 @@ extern u16 g_vblank_total;
 extern u32 g_random_value;
 
 void display_init_320();
+// The opening windows' geometry {scale S, left X0, right X1, base B} for the
+// 320- and the 512-wide display (rows 0 and 1): the 320 set-up selects row
+// 0, the 512 set-up row 1; the window panels draw with the selected row.
+extern const i16 g_window_panel_geometry[2][4];
+void window_panel_set_geometry(i32 row);
+const i16* window_panel_geometry();
 void display_set_buffer(i32 width, i32 height, u32 buffer);
 void display_switch(i32 width, i32 height);  // tasks only: waits two frames
 void display_set_320();

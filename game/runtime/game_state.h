@@ -10,3 +10,6 @@ extern u8 g_stage_running;
 extern u8 g_pause_request;
 // Set by the attract screens: sound effects play outside a game.
 extern u8 g_se_in_attract;
+// Nonzero while the player's input is not read (scripted camera and
+// cut-scenes); 1 also holds the camera's horizontal follow.
+extern u8 g_input_freeze;

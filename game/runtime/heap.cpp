@@ -2,10 +2,8 @@
 
 #include <cassert>
 #include <cstring>
-#include "game/render/group_draw.h"
 #include "host/arena.h"
-#include "game/enemies/c/shot_helpers.h"
-#include "game/play/motion.h"
+#include "game/runtime/shared_states.h"
 #include "platform/heap_listed.h"
 
 namespace {
@@ -22,12 +20,6 @@ static_assert(sizeof(Header) == 12);
 Header* hdr(u32 addr) { return from32<Header>(addr); }
 Header* hdr(void* p) { return static_cast<Header*>(p); }
 u32 next_of(const Header* h) { return addr32(h) + h->used + h->free; }
-
-constexpr u32 kVectorSize = 8;  // a ShortVector: four i16
-
-ShortVector* vec_at(ShortVector* base, i32 i) {
-    return reinterpret_cast<ShortVector*>(reinterpret_cast<u8*>(base) + i64(i) * kVectorSize);
-}
 
 }  // namespace
 
@@ -119,39 +111,6 @@ void* scratch_alloc(u32 n) {
 
 void scratch_set(void* p) { g_scratch_ptr = static_cast<u8*>(p); }
 
-i32 morph_buffers_alloc(ShortVector** a, u32 n, ShortVector** b, u32 m) {
-    *a = static_cast<ShortVector*>(mem_alloc_words(n * 2));
-    if (!*a) return 1;
-    *b = static_cast<ShortVector*>(mem_alloc_words(m * 2));
-    if (!*b) {
-        mem_free(*a);
-        *a = nullptr;
-        return 1;
-    }
-    return 0;
-}
-
-void morph_buffers_copy(ShortVector* a, const ShortVector* source_a, u32 n, ShortVector* b,
-                        const ShortVector* source_b, u32 m) {
-    copy_words(a, source_a, i32(n * 2));
-    copy_words(b, source_b, i32(m * 2));
-}
-
-void morph_apply(ShortVector* out, ShortVector* base, ShortVector* deltas, i32 count, i32 start,
-                 i32 weight) {
-    if (count == 0) return;
-    vertex_morph_blend(vec_at(out, start), vec_at(base, start), deltas, count, weight);
-}
-
-void morph_accumulate(ShortVector* vertices, ShortVector* deltas, i32 count, i32 start,
-                      i32 weight) {
-    if (count == 0 || weight == 0) return;
-    vertex_morph_add(vec_at(vertices, start), deltas, count, weight);
-}
-
-void morph_buffers_free(ShortVector** a, ShortVector** b) {
-    mem_free(*a);
-    mem_free(*b);
-    *a = nullptr;
-    *b = nullptr;
+void copy_words(void* destination, const void* source, i32 n) {
+    if (n > 0) std::memmove(destination, source, std::size_t(n) * 4);
 }

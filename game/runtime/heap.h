@@ -1,4 +1,4 @@
-// Heaps, the general allocator, the scratch area and the morph buffers.
+// Heaps, the general allocator and the scratch area.
 //
 // A block heap is laid over any memory area: a root header at its start,
 // blocks in address order, an end sentinel in the last 12 bytes. Every header
@@ -45,13 +45,5 @@ void scratch_reset();
 void* scratch_alloc(u32 n);
 void scratch_set(void* p);
 
-// Morph buffers of 8-byte vectors.
-struct ShortVector;
-i32 morph_buffers_alloc(ShortVector** a, u32 n, ShortVector** b, u32 m);
-void morph_buffers_copy(ShortVector* a, const ShortVector* source_a, u32 n,
-                        ShortVector* b, const ShortVector* source_b, u32 m);
-void morph_apply(ShortVector* out, ShortVector* base, ShortVector* deltas, i32 count, i32 start,
-                 i32 weight);
-void morph_accumulate(ShortVector* vertices, ShortVector* deltas, i32 count, i32 start,
-                      i32 weight);
-void morph_buffers_free(ShortVector** a, ShortVector** b);
+// Copies n 32-bit words from source to destination (nothing for n <= 0).
+void copy_words(void* destination, const void* source, i32 n);

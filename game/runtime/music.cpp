@@ -1,9 +1,9 @@
 #include "game/runtime/music.h"
 
-#include "game/runtime/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 #include "platform/cd/cd_command.h"
 #include "platform/vblank.h"
 

@@ -1,6 +1,6 @@
 // The music command queue: every music request of the game reaches the
 // streamed voice 0 through it, once a frame.
-#include "game/runtime/callbacks.h"
+#include "game/runtime/music_queue.h"
 
 #include "game/runtime/music.h"
 #include "game/runtime/sound_effects.h"

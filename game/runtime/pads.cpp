@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include "game/runtime/callbacks.h"
 #include "game/runtime/game_state.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 #include "platform/card/memcard.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
 #include "platform/service_stubs.h"
 
+u16 g_pad_keys = 0;
 PadState g_pad_state[2];
 PadPort g_pad_ports[2];
 u32 g_pad_raw = 0;
@@ -126,8 +126,7 @@ void pad_system_init() {
     // The card title: "VANTERROW" in Shift-JIS full-width letters.
     static const u8 title[19] = {0x82, 0x75, 0x82, 0x60, 0x82, 0x6D, 0x82, 0x73, 0x82, 0x64,
                                  0x82, 0x71, 0x82, 0x71, 0x82, 0x6E, 0x82, 0x76, 0x00};
-    std::memcpy(g_save_image + 4, title, sizeof title);
-    ranking_places_clear();
+    std::memcpy(g_save_image + kSaveImageTitle, title, sizeof title);
 }
 
 void pad_read() {

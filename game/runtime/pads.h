@@ -54,6 +54,9 @@ struct PadPort {
 };
 static_assert(sizeof(PadPort) == 16);
 
+// START and SELECT held by the Enter and Shift keys (merged into player 1's
+// pad word by the pad reading; the window-message hook sets them).
+extern u16 g_pad_keys;
 extern PadState g_pad_state[2];
 extern PadPort g_pad_ports[2];
 // The word read in the blank callback (player 2 in the upper half), the word
@@ -67,6 +70,8 @@ extern u8 g_soft_reset_counter;
 // Set when START and SELECT were held long enough; the game frame resets.
 extern u8 g_soft_reset;
 
+// Pads, cards, vibration and the card title of the save image. (Start-up
+// then clears the ranking places, which live above the runtime.)
 void pad_system_init();
 void pad_read();
 void pad_update();

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/runtime/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/cd/cd_audio.h"
 
@@ -29,7 +29,6 @@ constexpr u16 kLastRoundRobin = 19;
 constexpr u16 kLastChannel = 23;
 constexpr u8 kLoopingChannels[] = {20, 21, 22, 23, 3, 5};
 constexpr i32 kFullVolume = 4096;
-constexpr u8 kOptionMono = 0x04;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ SoundChannelLevels se_program_levels(const SoundProgram& p, i32 volume) {
         return v;
     };
     i32 left = side(p.left), right = side(p.right);
-    if (g_settings.option_flags & kOptionMono) left = right = (left + right) / 2;
+    if (g_settings.flags & kSettingsMono) left = right = (left + right) / 2;
     return {i16(left), i16(right)};
 }
 

@@ -2,58 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include "game/play/laser_volley.h"
-#include "game/runtime/context.h"
 #include "host/arena.h"
+#include "host/context.h"
 #include "host/debug.h"
-#include "pending/frontend.h"
-#include "pending/play.h"
-#include "game/render/ot_links.h"
-#include "game/runtime/draw2d/transition.h"
-#include "pending/runtime.h"
-#include "pending/scene.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace {
-
-void do_nothing_entry(void*, u32) { do_nothing_copy2(); }
-
-TaskEntry* const kCallEntry = &task_call;
-
-}  // namespace
-
-TaskTableEntry g_task_table[kTaskTableRows] = {
-    {nullptr, 0},
-    {game_flow_task, 0},
-    {attract_task, 1},
-    {ranking_display_task, 3},
-    {demo_input_task, 4},
-    {player_entry_task, 5},
-    {stage_helper_task, 6},
-    {stage_script_task, 7},
-    {launch_cutscene_task, 8},
-    {player_task, 9},
-    {laser_volley_task, 10},
-    {wave_task, 11},
-    {stage_update_task, 14},
-    {stage_grid_task, 15},
-    {stage_events_task, 16},
-    {stage_events_pools_task, 16},
-    {stage_tiles_task, 16},
-    {select_screen_task, 17},
-    {kCallEntry, 18},
-    {ending_presentation_task, 19},
-    {kCallEntry, 64},
-    {kCallEntry, 64},
-    {bgm_change_task, 124},
-    {transition_task, 126},
-    {next_stage_loader_task, 127},
-    {do_nothing_entry, 127},
-    {do_nothing_entry, 127},
-};
+TaskTableEntry g_task_table[kTaskTableRows];
 
 Ptr32<TaskSlot> g_task_active[kTaskSlotCount];
 i32 g_task_current = -1;
@@ -64,20 +21,20 @@ struct Scheduler {
     TaskSlot* slots = nullptr;
     u8 creation_counter = 0;           // never reset
     Ptr32<TaskSlot>* current_entry = nullptr;
-    rt::ContextSp scheduler_sp = 0;    // the run pass's resume point
-    rt::ContextSp task_sp_out = 0;     // where the leaving task was saved
-    rt::StackBounds scheduler_stack;   // learned by the task side
+    host::ContextSp scheduler_sp = 0;    // the run pass's resume point
+    host::ContextSp task_sp_out = 0;     // where the leaving task was saved
+    host::StackBounds scheduler_stack;   // learned by the task side
 };
 
 Scheduler s;
 
 u8 task_class(const TaskSlot* t) { return u8(t->priority_key >> 8); }
 
-rt::StackBounds work_bounds(TaskSlot* t) { return {t->work, kTaskWorkSize}; }
+host::StackBounds work_bounds(TaskSlot* t) { return {t->work, kTaskWorkSize}; }
 
 // First code on a task's own stack.
 [[noreturn]] void task_start() {
-    s.scheduler_stack = rt::context_started();
+    s.scheduler_stack = host::context_started();
     TaskSlot* t = task_current_slot();
     TaskEntry* entry = g_task_table[t->task_id].entry.get();
     if (entry) entry(t->work, t->start_arg);
@@ -85,7 +42,7 @@ rt::StackBounds work_bounds(TaskSlot* t) { return {t->work, kTaskWorkSize}; }
     // its finished frame.
     t = task_current_slot();
     t->flags |= kTaskKillRequested | kTaskSkip;
-    rt::context_exit(s.scheduler_sp, s.scheduler_stack);
+    host::context_exit(s.scheduler_sp, s.scheduler_stack);
 }
 
 // Calls f(task) for every active task the selector picks; class 0 tasks are
@@ -178,7 +135,7 @@ void task_wait(u32 frames) {
     TaskSlot* t = task_current_slot();
     if (!t) return;
     t->wait_count = u16(frames);
-    s.scheduler_stack = rt::context_switch(&s.task_sp_out, s.scheduler_sp, s.scheduler_stack);
+    s.scheduler_stack = host::context_switch(&s.task_sp_out, s.scheduler_sp, s.scheduler_stack);
 }
 
 i32 task_run_all() {
@@ -189,10 +146,10 @@ i32 task_run_all() {
         if (t->wait_count != 0) continue;
         g_task_current = i32(i);
         s.current_entry = &g_task_active[i];
-        rt::ContextSp to = (t->flags & kTaskNotStarted)
-                               ? rt::context_prepare(task_stack_top(t->work), task_start)
-                               : rt::ContextSp(t->saved_stack);
-        rt::context_switch(&s.scheduler_sp, to, work_bounds(t));
+        host::ContextSp to = (t->flags & kTaskNotStarted)
+                               ? host::context_prepare(task_stack_top(t->work), task_start)
+                               : host::ContextSp(t->saved_stack);
+        host::context_switch(&s.scheduler_sp, to, work_bounds(t));
         // The resume point: the task waited, or its entry returned.
         t->saved_stack = u32(s.task_sp_out);
         g_task_current = -1;

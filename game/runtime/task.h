@@ -69,7 +69,42 @@ struct TaskTableEntry {
 };
 static_assert(sizeof(TaskTableEntry) == 8);
 
-// Row 0 is unused. Tests may overwrite rows (save and restore them).
+// The task ids: rows of the task table. The table itself names every
+// subsystem, so the game's top floor fills it in at start-up
+// (game/flow/task_table.cpp); it starts out empty here.
+enum TaskId : i32 {
+    kTaskNone = 0,               // row 0 is unused
+    kTaskGameFlow = 1,           // root game flow
+    kTaskAttract = 2,            // attract loop
+    kTaskRankingDisplay = 3,     // ranking display
+    kTaskDemoInput = 4,          // demo pad playback
+    kTaskPlayerEntry = 5,        // join/continue controller and HUD
+    kTaskStageHelper = 6,        // per-frame stage helper
+    kTaskStageScript = 7,        // stage script
+    kTaskLaunchCutscene = 8,     // 3D launch cut-scene
+    kTaskPlayer = 9,             // player ship
+    kTaskLaserVolley = 10,       // ends itself at once; nothing creates it
+    kTaskWave = 11,              // one wave script (argument: the script)
+    kTaskStageUpdate = 12,       // object runs and collision
+    kTaskStageGrid = 13,         // wire-grid floor at the stage start, score pop-ups
+    kTaskStageEvents = 14,       // stage events and stage objects
+    kTaskStageEventsPools = 15,  // enemy and effect pools, stage events and objects
+    kTaskStageTiles = 16,        // tile-map stage objects
+    kTaskSelectScreen = 17,      // map and ship select
+    kTaskCallScript = 18,        // task_call: stage-script steps, loading and interstitial screens
+    kTaskEnding = 19,            // presentation screens
+    kTaskCallScene = 20,         // task_call: backgrounds, boss tasks, scene steps
+    kTaskCallOverlay = 21,       // task_call: card operations, prompts, result screens, overlays
+    kTaskBgmChange = 22,         // music change after a fade-in; nothing creates it
+    kTaskTransition = 23,        // screen transitions
+    kTaskNextStageLoader = 24,   // resource loading for the next stage
+    kTaskEmpty25 = 25,           // empty entry; nothing creates it
+    kTaskEmpty26 = 26,           // empty entry; nothing creates it
+};
+static_assert(kTaskEmpty26 + 1 == kTaskTableRows);
+
+// Filled in by the top floor at start-up. Tests may overwrite rows (save
+// and restore them).
 extern TaskTableEntry g_task_table[kTaskTableRows];
 
 // The active list: after each tidy its non-null entries come first, sorted.
@@ -93,7 +128,7 @@ i32 task_suspend(u32 selector);
 i32 task_resume(u32 selector);
 i32 task_run_all();
 i32 task_tidy();
-// Entry of task ids 18, 20 and 21: calls function(params, 0).
+// Entry of the kTaskCall* rows: calls function(params, 0).
 void task_call(void* params, u32 function);
 // The initial stack position of a slot: the end of its work area.
 void* task_stack_top(void* params);

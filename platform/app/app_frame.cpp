@@ -1,6 +1,5 @@
 #include "platform/app/app_frame.h"
 
-#include "game/runtime/callbacks.h"
 #include "host/clock.h"
 #include "host/instance_lock.h"
 #include "platform/display/fps_overlay.h"
@@ -25,28 +24,19 @@ namespace {
 constexpr const char* kMutexName = "ZevGameLibMutex";
 constexpr const char* kDefaultClassName = "ZGLApp";
 
-// The game's callbacks as the frame's slots take them.
-u32 game_init(u32, const char*) { return pc_init_callback(); }
-u32 game_create_display(u32) { return pc_create_display_callback(); }
-i32 game_frame() { return i32(pc_frame_callback()); }
-u32 game_exit() { return pc_exit_callback(); }
-u32 game_message_hook(host::WindowHandle window, u32 message, u32 wparam, i64 lparam, i64*) {
-    return pc_message_hook(window, message, wparam, lparam);
-}
-
 void crash_signal_filter(const host::CrashInfo& info) { crash_filter(info); }
 
 }  // namespace
 
-i32 WinMain(u32 instance, u32 prev_instance, const char* command_line, i32 show_command) {
+i32 WinMain(u32 instance, u32 prev_instance, const char* command_line, i32 show_command, const GameCallbacks& game) {
     // The process priority is left alone: raising it needs privileges here,
     // and the guard below is what the raised priority protected.
     i32 handle = -1;
     if (host::instance_lock_acquire(kMutexName, &handle) == host::InstanceLockResult::HeldElsewhere) return -1;
     g_single_instance_mutex = handle;
     host::crash_install(crash_signal_filter);
-    i32 result = app_frame_run(instance, prev_instance, command_line, show_command, game_init, game_create_display,
-                               game_frame, game_exit, game_message_hook);
+    i32 result = app_frame_run(instance, prev_instance, command_line, show_command, game.init, game.create_display,
+                               game.frame, game.exit, game.message_hook);
     if (g_single_instance_mutex >= 0) {
         host::instance_lock_release(g_single_instance_mutex);
         g_single_instance_mutex = -1;

@@ -58,8 +58,8 @@ extern i32 g_single_instance_mutex; // lock handle, −1 when none is held
 extern u32 g_loop_start_tick;       // tick count when the message loop started
 
 // The process: −1 when another copy runs, else the result of app_frame_run
-// with the game's five callbacks.
-i32 WinMain(u32 instance, u32 prev_instance, const char* command_line, i32 show_command);
+// with the game's five callbacks (the executable's main file hands them in).
+i32 WinMain(u32 instance, u32 prev_instance, const char* command_line, i32 show_command, const GameCallbacks& game);
 // Writes the crash report and releases the single-instance lock; always 0.
 // Runs inside the crash signal handler (async-signal-safe only).
 i32 crash_filter(const host::CrashInfo& info);

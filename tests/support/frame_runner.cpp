@@ -9,7 +9,8 @@
 
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
-#include "game/runtime/callbacks.h"
+#include "game/flow/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/display.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/random.h"

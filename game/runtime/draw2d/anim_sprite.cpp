@@ -3,7 +3,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
+#include "game/runtime/packet_words.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/runtime/draw2d/glyph_text.h"
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/runtime/draw2d/packet_words.h"
+#include "game/runtime/packet_words.h"
 #include "host/ptr32.h"
 
 namespace {

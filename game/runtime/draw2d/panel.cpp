@@ -9,7 +9,7 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
+#include "game/runtime/packet_words.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
 
@@ -128,11 +128,7 @@ void gouraud_panel_ramp(i32 vertex_count, const u32* vertices, i32 triangle_coun
 
 // ---- Opening window ----------------------------------------------------------
 
-const i16 g_window_panel_geometry[2][4] = {{640, -160, 160, -288}, {1024, -256, 256, -512}};
-
 namespace {
-
-const i16* s_geometry = g_window_panel_geometry[0];
 
 constexpr i32 kPanelFrames = 40;
 
@@ -142,8 +138,6 @@ void set_clip(PacketDepthClip* p, i32 x, i32 y, i32 w, i32 h) {
 }
 
 }  // namespace
-
-void window_panel_set_geometry(i32 row) { s_geometry = g_window_panel_geometry[row == 1 ? 1 : 0]; }
 
 void window_panels_init(WindowPanel* panels, i32 count) {
     for (i32 i = 0; i < count; ++i) {
@@ -180,7 +174,8 @@ void window_panel_open(WindowPanel* panel, i32 centre_x, i32 centre_y, i32 width
 }
 
 void window_panel_draw(WindowPanel* panels, i32 count, const VramRect* clip, const i16 offset[2]) {
-    const i32 S = s_geometry[0], X0 = s_geometry[1], X1 = s_geometry[2], B = s_geometry[3];
+    const i16* g = window_panel_geometry();
+    const i32 S = g[0], X0 = g[1], X1 = g[2], B = g[3];
     for (i32 n = 0; n < count; ++n) {
         WindowPanel& w = panels[n];
         if (w.state < 0) continue;

@@ -56,9 +56,8 @@ struct WindowPanel {
 static_assert(offsetof(WindowPanel, history_c) == 12 && offsetof(WindowPanel, block) == 44 &&
               sizeof(WindowPanel) == 444);
 
-// {scale S, left X0, right X1, base B} for the 320- and the 512-wide display.
-extern const i16 g_window_panel_geometry[2][4];
-void window_panel_set_geometry(i32 row);
+// The opening windows draw with the geometry the display framework selected
+// for its width (window_panel_geometry, game/runtime/display.h).
 void window_panels_init(WindowPanel* panels, i32 count);
 void window_panel_open(WindowPanel* panel, i32 centre_x, i32 centre_y, i32 width);
 // clip: the current draw environment's clip rectangle; offset: its drawing

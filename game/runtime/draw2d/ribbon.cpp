@@ -6,8 +6,8 @@
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
-#include "game/runtime/draw2d/projection.h"
+#include "game/runtime/packet_words.h"
+#include "game/render/projection.h"
 #include "game/runtime/heap.h"
 
 namespace {

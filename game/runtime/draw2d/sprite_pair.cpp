@@ -3,7 +3,7 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
+#include "game/runtime/packet_words.h"
 
 void sprite_pair_set_image(SpritePair* pair, const SpriteImage* image, u32 buffer, u16 clut) {
     if (clut == 0) clut = image->clut;

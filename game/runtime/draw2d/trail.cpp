@@ -7,10 +7,9 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
-#include "game/runtime/draw2d/projection.h"
+#include "game/runtime/packet_words.h"
+#include "game/render/projection.h"
 #include "game/runtime/random.h"
-#include "pending/play.h"
 
 namespace {
 
@@ -73,20 +72,23 @@ void trail_push_converted(Trail* trail, const i32 world[3]) {
     trail_push(trail, p);
 }
 
+TrailHooks g_trail_hooks;
+
 i32 trail_hit_test(Trail* trail, i32 n) {
-    if (trail->segment_count < 0) return 0;
+    if (trail->segment_count < 0 || !g_trail_hooks.segment_hits_player) return 0;
+    const auto hits = g_trail_hooks.segment_hits_player;
     auto world = [&](i32 index) {
         const ShortVector& p = trail->points[index];
         return LongVector{p.x * 32, p.y * 32, p.z * 32};
     };
     i32 index = trail->head;
     LongVector a = world(index);
-    if (i32 r = segment_hits_player_near(&a, &a)) return r;
+    if (i32 r = hits(&a, &a)) return r;
     const i32 segments = std::min<i32>(n, trail->segment_count);
     for (i32 s = 0; s < segments; ++s) {
         const i32 older = index == 0 ? trail->n : index - 1;
         LongVector b = world(older);
-        if (i32 r = segment_hits_player_near(&a, &b)) return r;
+        if (i32 r = hits(&a, &b)) return r;
         a = b;
         index = older;
     }

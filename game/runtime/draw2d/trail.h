@@ -46,6 +46,15 @@ void trail_init(Trail* trail, const TrailStyle* style, const Ptr32<const TrailTe
                 PacketFT4* quads);
 void trail_push(Trail* trail, const i16 position[3]);
 void trail_push_converted(Trail* trail, const i32 world[3]);
+// What the trails need of the gameplay above them: player 1's hit test
+// against the segment a-b (world units; 4 on a hit, with the running
+// special attack's point test shifted left by 4 ORed in). The game's top
+// floor installs it; while it is null nothing hits.
+struct TrailHooks {
+    i32 (*segment_hits_player)(const LongVector* a, const LongVector* b);
+};
+extern TrailHooks g_trail_hooks;
+
 // Tests the head point, then the n newest segments (at most the segment
 // count) against player 1: the first non-zero result, else 0.
 i32 trail_hit_test(Trail* trail, i32 n);

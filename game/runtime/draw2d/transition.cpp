@@ -10,9 +10,9 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/packet_words.h"
+#include "game/runtime/packet_words.h"
 #include "game/runtime/task.h"
-#include "game/enemies/object_helpers.h"
+#include "game/runtime/shared_states.h"
 
 Ptr32<TransitionSlot> g_transition_slots;
 u8 g_band_flag = 0;
@@ -411,8 +411,8 @@ void start_bands(i32 id, i32 mode, i32 steps, u8 flag) {
 
 }  // namespace
 
-void ground_bands_open_start() { start_bands(20, 0, 48, 1); }
-void ground_bands_close_start() { start_bands(21, 1, 56, 2); }
+void ground_bands_open_start() { start_bands(kTaskCallScene, 0, 48, 1); }
+void ground_bands_close_start() { start_bands(kTaskCallOverlay, 1, 56, 2); }
 
 // ---- White flash -------------------------------------------------------------
 
@@ -443,7 +443,7 @@ void white_flash_task(void*, u32) {
     end_self();
 }
 
-void white_flash_start() { g_band_flag = start_function_task(20, white_flash_task) ? 1 : 0; }
+void white_flash_start() { g_band_flag = start_function_task(kTaskCallScene, white_flash_task) ? 1 : 0; }
 
 // ---- Camera pitch ease ---------------------------------------------------------
 
@@ -462,5 +462,5 @@ void camera_pitch_ease_task(void* params, u32) {
 
 void camera_pitch_ease_start(i32 preset) {
     if (preset < 0 || preset >= kPitchPresetCount) return;
-    if (auto* p = static_cast<i32*>(start_function_task(20, camera_pitch_ease_task))) *p = preset;
+    if (auto* p = static_cast<i32*>(start_function_task(kTaskCallScene, camera_pitch_ease_task))) *p = preset;
 }

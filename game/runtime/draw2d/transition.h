@@ -73,7 +73,7 @@ extern const FlashSequence g_flash_sequences[3];
 // ground black. The root flow clears it at the end of a stage and a game.
 extern u8 g_band_flag;
 
-// Body of task id 23: clears the slots, then each frame runs every busy
+// Body of the transition task (kTaskTransition): clears the slots, then each frame runs every busy
 // slot's state while it returns 1.
 void transition_task(void* params, u32 arg);
 // Takes the first free slot: 1, or 0 when the type is 7 or more or all four
@@ -101,8 +101,8 @@ void raster_wave_set_reversed(PacketVramMove* packets, i32 phase, i32 phase_step
                               PacketTag* entry, i32 buffer);
 
 // ---- Ground bands, white flash, pitch ease ---------------------------------
-// Each starter creates a function task (id 20; 21 for the closing bands) that
-// runs in the current frame, and returns at once.
+// Each starter creates a function task (kTaskCallScene; kTaskCallOverlay for
+// the closing bands) that runs in the current frame, and returns at once.
 void ground_bands_open_start();
 void ground_bands_close_start();
 void white_flash_start();

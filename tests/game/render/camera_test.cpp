@@ -14,13 +14,10 @@
 namespace {
 i32 g_player_x = 0;
 i32 g_player_active = 0;
-}  // namespace
-i32 camera_follow_player1(i32* x) {
+i32 fake_follow_player1(i32* x) {
     *x = g_player_x;
     return g_player_active;
 }
-
-namespace {
 
 using M3 = std::array<std::array<i16, 3>, 3>;
 M3 rot(const Matrix& m) {
@@ -68,6 +65,7 @@ TEST(CameraLights, DefaultsAfterReset) {
 TEST(CameraLights, FollowDivisorAndStepNeverOvershoots) {
     geometry_reset();
     g_player_active = 1;
+    g_camera_hooks.follow_player1 = fake_follow_player1;
     g_player_x = 0;
     camera_lights_reset();
     CameraState& c = g_camera_state;
@@ -99,6 +97,7 @@ TEST(CameraLights, FollowDivisorAndStepNeverOvershoots) {
     EXPECT_EQ(c.follow_divisor, 0x140000);
     EXPECT_EQ(c.follow_value, target - 736);  // the largest step
     g_player_active = 0;
+    g_camera_hooks = {};
 }
 
 TEST(CameraLights, MotionAndScreenMappings) {

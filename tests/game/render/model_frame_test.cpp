@@ -87,8 +87,8 @@ TEST(ModelFrame, CubeDrawnThroughTheFrame) {
     g_cube = make_cube();
     g_cube_instance = static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)));
     *g_cube_instance = ModelInstance{};
-    const TaskTableEntry saved = g_task_table[1];
-    g_task_table[1].entry = cube_task;
+    const TaskTableEntry saved = g_task_table[kTaskGameFlow];
+    g_task_table[kTaskGameFlow].entry = cube_task;
     {
         test_support::FrameRunner runner;
         runner.run(6);
@@ -103,7 +103,7 @@ TEST(ModelFrame, CubeDrawnThroughTheFrame) {
         EXPECT_TRUE(test_support::matches_golden_frame(golden("model_cube")));
         model_instance_free(g_cube_instance);
     }
-    g_task_table[1] = saved;
+    g_task_table[kTaskGameFlow] = saved;
     host::arena_free(g_cube_instance);
     host::arena_free(g_cube);
 }

@@ -4,12 +4,13 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
+#include "game/flow/game_frame.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 
 namespace {
 
@@ -193,8 +194,8 @@ TEST_F(Display, FewRecordsAreRebasedFromTheList) {
 }
 
 TEST_F(Display, BufferGeometryAndAdjust) {
-    g_settings.display_adjust_x = -10;
-    g_settings.display_adjust_y = 3;
+    g_settings.display_x = -10;
+    g_settings.display_y = 3;
     display_set_buffer(512, 240, 1);
     EXPECT_EQ(g_display_envs[1].screen[0], -16);
     EXPECT_EQ(g_display_envs[1].screen[1], 3);
@@ -221,7 +222,7 @@ TEST_F(Display, WidthSwitchClearsEachHalfOnce) {
     g_clear_colour[1] = g_clear_colour[2] = 0;
     g_vram[0 * kVramWidth + 500] = 0;
     g_vram[240 * kVramWidth + 500] = 0;
-    ASSERT_NE(task_create(-21, fn_addr32(&switch_body), 0), nullptr);
+    ASSERT_NE(task_create(-kTaskCallOverlay, fn_addr32(&switch_body), 0), nullptr);
     int frames = 0;
     for (; frames < 5 && g_task_active[0]; ++frames) {
         swap_frame_buffers();

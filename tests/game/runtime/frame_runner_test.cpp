@@ -2,7 +2,8 @@
 
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/runtime/callbacks.h"
+#include "game/flow/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/display.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/random.h"
@@ -55,7 +56,7 @@ void demo_flow(void*, u32) {
         h->xy = {100, 90};
         h->wh = {50, 20};
         ot_add_packet(&g_front_ot[3], h);
-        if ((g_random_value & 63) == 0) task_create(-21, fn_addr32(&overlay_task), 0);
+        if ((g_random_value & 63) == 0) task_create(-kTaskCallOverlay, fn_addr32(&overlay_task), 0);
         task_wait(1);
     }
 }
@@ -64,11 +65,11 @@ class FrameRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_demo = static_cast<DemoPackets*>(host::arena_alloc(sizeof(DemoPackets)));
-        saved_ = g_task_table[1];
-        g_task_table[1].entry = demo_flow;
+        saved_ = g_task_table[kTaskGameFlow];
+        g_task_table[kTaskGameFlow].entry = demo_flow;
     }
     void TearDown() override {
-        g_task_table[1] = saved_;
+        g_task_table[kTaskGameFlow] = saved_;
         host::arena_free(g_demo);
     }
     // 600 frames with cross held in two stretches; the last back buffer

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "game/runtime/callbacks.h"
+#include "game/flow/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 #include "host/input.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"

@@ -62,12 +62,12 @@ protected:
 using V = std::vector<std::string>;
 
 TEST_F(TaskTest, ClassesRunSortedAndStable) {
-    looper(12, "c14a");      // class 14
-    looper(1, "root");       // class 0
-    looper(23, "c126");      // class 126
-    looper(12, "c14b");
-    looper(5, "c5");
-    looper(2, "x", 14);      // explicit class 14, created last
+    looper(kTaskStageUpdate, "c14a");      // class 14
+    looper(kTaskGameFlow, "root");       // class 0
+    looper(kTaskTransition, "c126");      // class 126
+    looper(kTaskStageUpdate, "c14b");
+    looper(kTaskPlayerEntry, "c5");
+    looper(kTaskAttract, "x", 14);      // explicit class 14, created last
     frame();  // created with positive ids: nothing runs in the frame of creation
     EXPECT_EQ(take(), V{});
     for (int f = 0; f < 3; ++f) {
@@ -75,7 +75,7 @@ TEST_F(TaskTest, ClassesRunSortedAndStable) {
         EXPECT_EQ(take(), (V{"root", "c5", "c14a", "c14b", "x", "c126"})) << "frame " << f;
     }
     // A later task of class 14 lines up behind the older ones.
-    looper(12, "c14c");
+    looper(kTaskStageUpdate, "c14c");
     frame();
     frame();
     EXPECT_EQ(take(), (V{"root", "c5", "c14a", "c14b", "x", "c126",
@@ -83,10 +83,10 @@ TEST_F(TaskTest, ClassesRunSortedAndStable) {
 }
 
 TEST_F(TaskTest, CreationInsideThePass) {
-    spawn(1, [this] {
+    spawn(kTaskGameFlow, [this] {
         task_wait(1);
-        spawn(5, [this] { for (;;) { log_.push_back("pos"); task_wait(1); } });
-        spawn(-5, [this] { for (;;) { log_.push_back("neg"); task_wait(1); } });
+        spawn(kTaskPlayerEntry, [this] { for (;;) { log_.push_back("pos"); task_wait(1); } });
+        spawn(-kTaskPlayerEntry, [this] { for (;;) { log_.push_back("neg"); task_wait(1); } });
         for (;;) { log_.push_back("root"); task_wait(1); }
     });
     frame();  // created: skipped
@@ -100,7 +100,7 @@ TEST_F(TaskTest, CreationInsideThePass) {
 TEST_F(TaskTest, WaitCounts) {
     std::vector<int> resumed;
     int frame_no = 0;
-    spawn(-1, [&] {
+    spawn(-kTaskGameFlow, [&] {
         for (u32 w : {1u, 3u, 0u, 1u}) {
             resumed.push_back(frame_no);
             task_wait(w);
@@ -115,7 +115,7 @@ TEST_F(TaskTest, WaitCounts) {
 TEST_F(TaskTest, SuspendedWaitIsFrozen) {
     int frame_no = 0;
     std::vector<int> resumed;
-    spawn(-9, [&] {
+    spawn(-kTaskPlayer, [&] {
         for (;;) {
             resumed.push_back(frame_no);
             task_wait(4);
@@ -124,12 +124,12 @@ TEST_F(TaskTest, SuspendedWaitIsFrozen) {
     frame_no = 0;
     frame();  // runs at 0, next at 4
     for (frame_no = 1; frame_no < 3; ++frame_no) frame();
-    EXPECT_EQ(task_suspend(9), 1);
-    EXPECT_EQ(task_suspend(9), 0);  // already suspended
+    EXPECT_EQ(task_suspend(kTaskPlayer), 1);
+    EXPECT_EQ(task_suspend(kTaskPlayer), 0);  // already suspended
     for (; frame_no < 10; ++frame_no) frame();
-    EXPECT_EQ(task_resume(9), 0);  // 2 -> 1
-    EXPECT_EQ(task_resume(9), 1);  // 1 -> 0
-    EXPECT_EQ(task_resume(9), 0);  // not suspended
+    EXPECT_EQ(task_resume(kTaskPlayer), 0);  // 2 -> 1
+    EXPECT_EQ(task_resume(kTaskPlayer), 1);  // 1 -> 0
+    EXPECT_EQ(task_resume(kTaskPlayer), 0);  // not suspended
     for (; frame_no < 13; ++frame_no) frame();
     // Two frames had run down before the suspend; two more remain after it.
     EXPECT_EQ(resumed, (std::vector<int>{0, 11}));
@@ -179,10 +179,10 @@ TEST_F(TaskTest, SelectorMatrix) {
                 }
             };
         };
-        spawn(1, named("root", c.caller_class == 0));
-        spawn(12, named("a", c.caller_class == 14));
-        spawn(12, named("b", false));
-        spawn(23, named("t", false));
+        spawn(kTaskGameFlow, named("root", c.caller_class == 0));
+        spawn(kTaskStageUpdate, named("a", c.caller_class == 14));
+        spawn(kTaskStageUpdate, named("b", false));
+        spawn(kTaskTransition, named("t", false));
         frame();
         if (c.caller_class == 255) op();
         frame();
@@ -197,9 +197,9 @@ TEST_F(TaskTest, SelectorMatrix) {
 }
 
 TEST_F(TaskTest, KilledBeforeItsTurnDoesNotRun) {
-    looper(1, "root");
-    spawn(12, [this] { task_kill(23); for (;;) { log_.push_back("killer"); task_wait(1); } });
-    looper(23, "late");
+    looper(kTaskGameFlow, "root");
+    spawn(kTaskStageUpdate, [this] { task_kill(kTaskTransition); for (;;) { log_.push_back("killer"); task_wait(1); } });
+    looper(kTaskTransition, "late");
     frame();
     frame();
     EXPECT_EQ(take(), (V{"root", "killer"}));
@@ -229,9 +229,9 @@ int deep(int depth, float f, std::vector<int>* out) {
 TEST_F(TaskTest, WaitDeepInRecursion) {
     std::vector<int> a, b;
     int ra = -1, rb = -1;
-    spawn(-12, [&] { ra = deep(20, 1.0f, &a); task_kill(kTaskSelSelf); task_wait(1); });
-    spawn(-12, [&] { rb = deep(30, 3.0f, &b); });  // this entry returns
-    looper(-23, "other");
+    spawn(-kTaskStageUpdate, [&] { ra = deep(20, 1.0f, &a); task_kill(kTaskSelSelf); task_wait(1); });
+    spawn(-kTaskStageUpdate, [&] { rb = deep(30, 3.0f, &b); });  // this entry returns
+    looper(-kTaskTransition, "other");
     for (int f = 0; f < 5; ++f) frame();
     EXPECT_EQ(ra, 20);
     EXPECT_EQ(rb, 30);
@@ -246,8 +246,8 @@ TEST_F(TaskTest, WaitDeepInRecursion) {
 }
 
 TEST_F(TaskTest, BrokenGuardRemovedAtNextTidy) {
-    void* p = looper(12, "broken");
-    looper(12, "fine");
+    void* p = looper(kTaskStageUpdate, "broken");
+    looper(kTaskStageUpdate, "fine");
     frame();
     frame();
     EXPECT_EQ(take(), (V{"broken", "fine"}));
@@ -260,16 +260,16 @@ TEST_F(TaskTest, BrokenGuardRemovedAtNextTidy) {
 }
 
 TEST_F(TaskTest, TwentyActiveTasksFillTheList) {
-    for (int i = 0; i < 20; ++i) ASSERT_NE(looper(12, "t"), nullptr);
-    EXPECT_EQ(task_create(12, 0, 0), nullptr);
-    EXPECT_EQ(task_create(0, 0, 0), nullptr);
+    for (int i = 0; i < 20; ++i) ASSERT_NE(looper(kTaskStageUpdate, "t"), nullptr);
+    EXPECT_EQ(task_create(kTaskStageUpdate, 0, 0), nullptr);
+    EXPECT_EQ(task_create(kTaskNone, 0, 0), nullptr);
     task_system_init();
-    EXPECT_EQ(task_create(27, 0, 0), nullptr);
-    EXPECT_NE(task_create(12, 0, 0), nullptr);
+    EXPECT_EQ(task_create(kTaskTableRows, 0, 0), nullptr);
+    EXPECT_NE(task_create(kTaskStageUpdate, 0, 0), nullptr);
 }
 
 TEST_F(TaskTest, SelfKillRunsToNextWaitThenFrees) {
-    spawn(-12, [this] {
+    spawn(-kTaskStageUpdate, [this] {
         log_.push_back("before");
         EXPECT_EQ(task_kill(kTaskSelSelf), 1);
         log_.push_back("after");
@@ -283,7 +283,7 @@ TEST_F(TaskTest, SelfKillRunsToNextWaitThenFrees) {
 }
 
 TEST_F(TaskTest, StackTopAndCall) {
-    void* p = task_create(21, 0, 0);
+    void* p = task_create(kTaskCallOverlay, 0, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(task_stack_top(p), static_cast<u8*>(p) + kTaskWorkSize);
     EXPECT_EQ(task_slots()[0].saved_stack, addr32(task_stack_top(p)));
@@ -296,7 +296,7 @@ namespace {
 
 TEST(TaskTable, TheLaserVolleyTaskEndsItselfAtOnce) {
     task_system_init();
-    ASSERT_NE(task_create(10, 0, 0), nullptr);
+    ASSERT_NE(task_create(kTaskLaserVolley, 0, 0), nullptr);
     EXPECT_TRUE(g_task_active[0]);
     for (int frame = 0; frame < 2; ++frame) {  // freed as a self-kill is
         task_run_all();

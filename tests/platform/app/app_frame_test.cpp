@@ -146,7 +146,9 @@ TEST_F(AppFrameTest, SecondInstanceReturnsMinusOneBeforeAnyWindow) {
     testing_support::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", dir_.path());
     i32 held = -1;
     ASSERT_EQ(instance_lock_acquire("ZevGameLibMutex", &held), InstanceLockResult::Taken);
-    EXPECT_EQ(WinMain(1, 0, "", SW_SHOWNORMAL), -1);
+    const GameCallbacks game = {fake_init, fake_create_display, fake_frame, fake_exit, fake_hook};
+    EXPECT_EQ(WinMain(1, 0, "", SW_SHOWNORMAL, game), -1);
+    EXPECT_EQ(g_script.inits, 0);
     EXPECT_EQ(window_main(), 0u);
     instance_lock_release(held);
 }

@@ -171,7 +171,7 @@ TEST_F(DataFiles, VariantFilesFollowTheOptionBit) {
     resource_set_load(set);
     EXPECT_EQ(*g_resource_files[kZz].data, 0x100u);
     EXPECT_FALSE(g_resource_files[kZz + 1].data);
-    g_settings.option_flags = 0x10;
+    g_settings.flags = 0x10;
     resource_set_load(set);
     EXPECT_FALSE(g_resource_files[kZz].data);
     EXPECT_EQ(*g_resource_files[kZz + 1].data, 0x200u);
@@ -239,7 +239,7 @@ TEST_F(DataFiles, UploadsYieldOnceAListWhenAsked) {
     static bool done;
     TaskTableEntry saved[kTaskTableRows];
     std::memcpy(saved, g_task_table, sizeof saved);
-    g_task_table[2].entry = [](void*, u32) {
+    g_task_table[kTaskAttract].entry = [](void*, u32) {
         static const u16 set[] = {kScene, 0};
         resource_set_load(set);
         done = true;
@@ -248,7 +248,7 @@ TEST_F(DataFiles, UploadsYieldOnceAListWhenAsked) {
     auto frames_to_load = [&] {
         done = false;
         task_system_init();
-        task_create(2, 0, 0);
+        task_create(kTaskAttract, 0, 0);
         int frames = 0;
         while (!done && frames < 10) {
             task_run_all();

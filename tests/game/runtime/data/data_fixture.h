@@ -13,7 +13,7 @@
 #include "host/debug.h"
 #include "host/run_options.h"
 #include "host/sound.h"
-#include "pending/frontend.h"
+#include "game/runtime/records.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/audio/voices.h"
 #include "tests/support/temp_cwd.h"
@@ -23,7 +23,7 @@ class DataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_settings_ = g_settings;
-        g_settings.option_flags = 0;
+        g_settings.flags = 0;
         g_settings.se_volume = 75;
         g_settings.bgm_volume = 75;
         g_phase = 0;

@@ -32,7 +32,7 @@ TEST_F(DataFolder, EverySetLoadsWithoutErrors) {
     }
     se_bank_load_common();
     for (u8 option : {0x00, 0x10}) {
-        g_settings.option_flags = option;
+        g_settings.flags = option;
         for (const auto& table : g_stage_resource_sets)
             for (const u16* set : table) {
                 if (!set) continue;

@@ -34,8 +34,8 @@ void load_missing_file(void*, u32) {
 }
 
 TEST(ErrorFrame, WithTheFontTheDebugTextDrawsTheMessage) {
-    const TaskTableEntry saved = g_task_table[1];
-    g_task_table[1].entry = load_missing_file;
+    const TaskTableEntry saved = g_task_table[kTaskGameFlow];
+    g_task_table[kTaskGameFlow].entry = load_missing_file;
     {
         test_support::FrameRunner runner;
         EXPECT_EQ(draws(runner.startup_frames()[0].calls), 0) << "start-up found its font";
@@ -47,7 +47,7 @@ TEST(ErrorFrame, WithTheFontTheDebugTextDrawsTheMessage) {
         EXPECT_GE(draws(calls), 16 + 8);
         for (const std::string& c : calls) EXPECT_EQ(c.rfind("DrawDebugText", 0), std::string::npos) << c;
     }
-    g_task_table[1] = saved;
+    g_task_table[kTaskGameFlow] = saved;
 }
 
 }  // namespace

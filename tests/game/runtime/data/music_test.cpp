@@ -1,7 +1,8 @@
 // The music state machine against the music command queue: each frame's
 // step is taken, then the queued commands are read and dropped.
 #include "data_fixture.h"
-#include "game/runtime/callbacks.h"
+#include "game/flow/callbacks.h"
+#include "game/runtime/music_queue.h"
 #include "game/runtime/music.h"
 
 namespace {

@@ -63,7 +63,7 @@ TEST_F(SoundEffects, MonoAveragesBothSides) {
     SoundChannelLevels stereo = se_program_levels(uneven, -1);
     EXPECT_EQ(stereo.left, 100 * 16383 / 127);
     EXPECT_EQ(stereo.right, 20 * 16383 / 127);
-    g_settings.option_flags = 0x04;
+    g_settings.flags = 0x04;
     SoundChannelLevels mono = se_program_levels(uneven, -1);
     EXPECT_EQ(mono.left, (stereo.left + stereo.right) / 2);
     EXPECT_EQ(mono.right, mono.left);

@@ -4,9 +4,9 @@
 namespace draw2d_test {
 std::vector<std::pair<LongVector, LongVector>> g_segment_tests;
 i32 g_segment_result = 0;
-}  // namespace draw2d_test
 
-i32 segment_hits_player_near(const LongVector* a, const LongVector* b) {
-    draw2d_test::g_segment_tests.push_back({*a, *b});
-    return draw2d_test::g_segment_result;
+i32 fake_segment_hits_player(const LongVector* a, const LongVector* b) {
+    g_segment_tests.push_back({*a, *b});
+    return g_segment_result;
 }
+}  // namespace draw2d_test

@@ -138,7 +138,7 @@ protected:
     void run(ClutFadePair* pairs, i32 count) {
         g_pairs = pairs;
         g_pair_count = count;
-        ASSERT_NE(task_create(-18, fn_addr32(&fade_job), 0), nullptr);
+        ASSERT_NE(task_create(-kTaskCallScript, fn_addr32(&fade_job), 0), nullptr);
         for (int f = 0; f < 10 && g_frames_taken < 0; ++f) {
             ++g_frame_counter;
             frame();

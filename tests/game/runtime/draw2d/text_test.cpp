@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include "game/runtime/draw2d/debug_text.h"
+#include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/sprite_pair.h"
 #include "game/runtime/draw2d/text_window.h"

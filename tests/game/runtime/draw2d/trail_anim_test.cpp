@@ -18,9 +18,16 @@ protected:
         start_tables();
         g_segment_tests.clear();
         g_segment_result = 0;
+        saved_hooks = g_trail_hooks;
+        g_trail_hooks.segment_hits_player = fake_segment_hits_player;
         for (i32 j = 0; j < kN; ++j) textures[j] = texture.get() + j;
         for (i32 j = 0; j < kN; ++j) texture[j] = {u16(j), u16(0x7000 + j), 0, 0x1B, 0, 0};
     }
+    void TearDown() override {
+        g_trail_hooks = saved_hooks;
+        Draw2dTest::TearDown();
+    }
+    TrailHooks saved_hooks{};
     void init(i32 n) {
         const TrailStyle style{200, 100, 50, 200, 20, 10, 5, 40, n};
         trail_init(&trail, &style, textures, points.get(), quads.get());

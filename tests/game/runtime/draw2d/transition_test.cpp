@@ -15,7 +15,7 @@ protected:
         Draw2dTest::SetUp();
         task_system_init();
         g_transition_slots = nullptr;
-        ASSERT_NE(task_create(23, 0, 0), nullptr);
+        ASSERT_NE(task_create(kTaskTransition, 0, 0), nullptr);
         frame();  // created this frame; runs from the next
         frame();
         ASSERT_TRUE(g_transition_slots);

@@ -15,7 +15,7 @@
 #include "game/render/ot_links.h"
 #include "game/render/transform.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/debug_text.h"
+#include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/panel.h"
 #include "game/runtime/draw2d/ribbon.h"
@@ -55,11 +55,11 @@ T* arena(std::size_t n = 1) {
 class Golden : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_task_table[1];
-        g_task_table[1].entry = scene_flow;
+        saved_ = g_task_table[kTaskGameFlow];
+        g_task_table[kTaskGameFlow].entry = scene_flow;
     }
     void TearDown() override {
-        g_task_table[1] = saved_;
+        g_task_table[kTaskGameFlow] = saved_;
         for (void* p : blocks_) host::arena_free(p);
     }
     template <class T>
@@ -167,7 +167,7 @@ TEST_F(Golden, PanelAndOpeningWindow) {
 TEST_F(Golden, TransitionMidway) {
     auto* tiles = alloc<PacketTile>(2 * 48);
     EXPECT_TRUE(run("transition_midway", 23, [&](u32 f) {
-        if (f == 0) task_create(23, 0, 0);
+        if (f == 0) task_create(kTaskTransition, 0, 0);
         if (f == 2) transition_start(4, 40, 0);  // the slots exist from the task's first run
         const u32 pb = g_packet_buffer_index;
         for (i32 i = 0; i < 48; ++i) {

@@ -1,9 +1,0 @@
-#include "game/enemies/c/shot_helpers.h"
-
-#include <cstring>
-
-i32 object_end_copy2(void* record) {
-    const u32 none = 0;
-    std::memcpy(record, &none, sizeof none);
-    return 0;
-}

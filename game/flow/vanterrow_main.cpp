@@ -1,0 +1,24 @@
+// Process entry of the game: hands the game's five callbacks to the
+// application frame's WinMain.
+#include <string>
+#include "game/flow/callbacks.h"
+#include "game/flow/tables.h"
+#include "host/arena.h"
+#include "host/window.h"
+#include "platform/app/app_frame.h"
+#include "platform/vblank.h"
+
+int main(int argc, char** argv) {
+    vblank_note_program_start();
+    host::arena_init();
+    game_tables_install();
+    // The command line after the program's name, as one text.
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) command_line += ' ';
+        command_line += argv[i];
+    }
+    i32 result = WinMain(1, 0, command_line.c_str(), SW_SHOWNORMAL, g_vanterrow_callbacks);
+    host::window_write_dump();
+    return result;
+}
