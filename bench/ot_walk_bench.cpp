@@ -16,8 +16,7 @@
 #include "host/arena.h"
 #include "host/d3d.h"
 #include "platform/display/display_device.h"
-#include "tools/soft_display.h"
-#include "tools/uv_save.h"
+#include "tests/support/soft_display.h"
 
 namespace {
 
@@ -171,7 +170,7 @@ void build(Frame& f, i32 min_size, u32 size_range) {
 }
 
 void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
-    tools::SoftDisplay display;
+    test_support::SoftDisplay display;
     if (!display.ok()) {
         state.SkipWithError("no software display");
         return;
@@ -183,7 +182,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHATESTENABLE, 1);
     renderer_reset_states();
     set_cull_mode(host::D3DCULL_NONE);
-    tools::use_fixed_uv_tables();
+    test_support::use_fixed_uv_tables();
     DisplayEnvironment disp{};
     DrawEnvironment draw{};
     init_display_environment(&disp, 0, 0, 320, 240);

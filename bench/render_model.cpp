@@ -31,7 +31,7 @@ struct BenchModel {
             p.colour[0] = 0x4080C0u + u32(i);
             o.primitives.push_back(p);
         }
-        model = tools::place_model(tools::write_model({o}));
+        model = tools::place_model<ModelData>(tools::write_model({o}));
         ot = static_cast<PacketTag*>(host::arena_alloc(4096 * 4));
         geometry_reset();
         set_projection_distance(256);

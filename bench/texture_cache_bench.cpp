@@ -8,7 +8,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "host/d3d.h"
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void fill_vram() {
 }
 
 void miss(benchmark::State& state, i32 colour_mode, u32 semi) {
-    tools::SoftDisplay display;
+    test_support::SoftDisplay display;
     if (!display.ok()) {
         state.SkipWithError("no software display");
         return;

@@ -5,10 +5,8 @@
 #include "host/le_bytes.h"
 
 namespace tools {
-namespace {
 
-
-}  // namespace
+using namespace config_sgs_layout;
 
 ConfigSgs ConfigSgs::defaults() {
     ConfigSgs c;
@@ -35,14 +33,15 @@ ConfigSgs ConfigSgs::unbound() {
 
 std::vector<u8> ConfigSgs::bytes() const {
     std::vector<u8> b(kSize, filler);
-    for (u32 p = 0; p < 4; ++p) host::store_le32(b, 0x34 + 4 * p, selectors[p]);
-    for (u32 p = 0; p < 4; ++p)
-        for (u32 e = 0; e < 20; ++e) host::store_le32(b, 0x5C + 80 * p + 4 * e, bindings[p][e]);
-    host::store_le32(b, 0x1F0, large_screen);
-    host::store_le32(b, 0x1F8, wheel_dead_zone_slot0);
-    host::store_le32(b, 0x1FC, wheel_saturation_slot0);
-    host::store_le32(b, 0x200, wheel_dead_zone_other);
-    host::store_le32(b, 0x204, wheel_saturation_other);
+    for (u32 p = 0; p < kPlayers; ++p) host::store_le32(b, kSelectorsAt + 4 * p, selectors[p]);
+    for (u32 p = 0; p < kPlayers; ++p)
+        for (u32 e = 0; e < kBindingEntries; ++e)
+            host::store_le32(b, kBindingsAt + 4 * (kBindingEntries * p + e), bindings[p][e]);
+    host::store_le32(b, kLargeScreenAt, large_screen);
+    host::store_le32(b, kWheelSlot0At, wheel_dead_zone_slot0);
+    host::store_le32(b, kWheelSlot0At + 4, wheel_saturation_slot0);
+    host::store_le32(b, kWheelOtherAt, wheel_dead_zone_other);
+    host::store_le32(b, kWheelOtherAt + 4, wheel_saturation_other);
     for (const auto& [off, v] : raw)
         if (off + 4 <= kSize) host::store_le32(b, off, v);
     return b;

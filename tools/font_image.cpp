@@ -1,13 +1,106 @@
 #include "tools/font_image.h"
 
-#include <array>
-#include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/runtime/debug_text.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/text_window.h"
 #include "host/debug_font.h"
 
 namespace tools {
+
+namespace font_layout {
+
+namespace {
+
+// Advances by code, from code 32 on (the space's first).
+constexpr u8 kLargeAdvance[96] = {
+    16, 8,  12, 12, 14, 14, 14, 8,  12, 12, 12, 14, 8,  14, 8,  15,  //
+    24, 8,  22, 20, 22, 22, 22, 22, 22, 22, 7,  7,  20, 14, 20, 18,  //
+    22, 22, 22, 20, 22, 20, 20, 22, 22, 8,  14, 22, 22, 30, 22, 30,  //
+    22, 30, 22, 18, 22, 22, 22, 30, 22, 22, 22, 0,  12, 0,  12, 22,  //
+    0,  22, 22, 20, 22, 21, 14, 20, 18, 6,  10, 20, 6,  26, 20, 24,  //
+    22, 22, 14, 13, 18, 20, 20, 26, 22, 22, 22, 0,  0,  0,  0,  0,   //
+};
+constexpr u8 kMediumAdvance[64] = {
+    13, 6,  10, 12, 12, 18, 16, 6,  6,  6,  16, 10, 6,  10, 6,  12,  //
+    20, 6,  18, 18, 18, 18, 18, 18, 18, 18, 0,  0,  0,  0,  0,  16,  //
+    20, 18, 18, 18, 18, 18, 18, 19, 18, 5,  11, 18, 18, 23, 18, 21,  //
+    18, 21, 18, 18, 18, 18, 18, 23, 19, 19, 18, 0,  0,  0,  0,  20,  //
+};
+constexpr u8 kSmallAdvance[72] = {
+    7,  4,  7,  8,  9,  12, 9,  6,  6,  6,  8,  8,  4,  7,  4,  12,  //
+    10, 4,  10, 10, 10, 10, 10, 10, 10, 10, 4,  4,  10, 7,  10, 10,  //
+    0,  10, 10, 10, 10, 10, 10, 10, 10, 4,  9,  10, 10, 12, 10, 11,  //
+    10, 11, 10, 10, 10, 10, 10, 12, 10, 10, 10, 6,  10, 6,  8,  10,  //
+    9,  11, 11, 10, 10, 8,  10, 10,                                  //
+};
+
+bool one_of(int c, const char* set) {
+    for (const char* p = set; *p; ++p)
+        if (*p == c) return true;
+    return false;
+}
+
+int glyph_height(Font font, int code) {
+    switch (font) {
+        case Large:
+            if (code < 'a' || code > 'z') return 24;
+            if (code == 'i') return 20;
+            if (code == 'j' || one_of(code, "bdfhklt")) return 22;
+            return one_of(code, "gpqy") ? 18 : 15;
+        case Medium: return code == '_' ? 4 : 16;
+        case Small: return 11;
+    }
+    return 0;
+}
+
+struct FontBands {
+    const u8* advance;
+    int first_v, band;
+};
+constexpr FontBands kBands[3] = {{kLargeAdvance, 0, 24}, {kMediumAdvance, 0, 16}, {kSmallAdvance, 64, 11}};
+
+}  // namespace
+
+GlyphCell proportional_cell(Font font, int row) {
+    const FontBands& f = kBands[font];
+    int u = 0, v = f.first_v;
+    for (int r = 1; r <= row; ++r) {
+        const int a = f.advance[r];
+        if (a == 0) continue;
+        if (u + a > 256) u = 0, v += f.band;
+        if (r == row) return GlyphCell{u8(u), u8(v), u8(a), u8(glyph_height(font, 32 + r))};
+        u += a;
+    }
+    return GlyphCell{};
+}
+
+u16 fixed7_uv(int code) {
+    int u = 128, v = 102;  // the blank cell
+    if (code >= '0' && code <= ':') u = 8 * (code - '0'), v = 102;
+    if (code >= '@' && code <= 'O') u = 8 * (code - '@'), v = 109;
+    if (code >= 'P' && code <= 'Z') u = 8 * (code - 'P'), v = 116;
+    if (code >= '[' && code <= ']') u = 96 + 8 * (code - '['), v = 102;
+    return u16(u | v << 8);
+}
+
+u16 debug_uv(int code) { return u16((code - 32) % 16 * 8 | (123 + (code - 32) / 16 * 8) << 8); }
+
+GlyphCell window_cell(int set, int code) {
+    const int w = set ? 4 : 6, h = set ? 6 : 4, v0 = set ? 88 : 72, i = code - 32;
+    return GlyphCell{u8(64 + w * (i % 16)), u8(v0 + h * (i / 16)), u8(w), u8(h)};
+}
+
+namespace {
+constexpr u16 kWhite = 0x7FFF, kYellow = 0x03FF, kRed = 0x001F, kGreen = 0x03E0, kCyan = 0x7FE0;
+constexpr u16 kPaleBlue = 0x7F18, kOrange = 0x021F;
+}  // namespace
+
+const ClutRow kCluts[kClutCount] = {
+    {0x5030, kWhite}, {0x5070, kYellow}, {0x5130, kYellow}, {0x50B0, kRed},   {0x5170, kRed},
+    {0x5031, kGreen}, {0x50F1, kGreen},  {0x5071, kCyan},   {0x5131, kCyan},  {0x50F0, kWhite},
+    {0x503F, kWhite}, {0x507F, kPaleBlue}, {0x50BF, kOrange},
+};
+
+}  // namespace font_layout
+
+using namespace font_layout;
 
 namespace {
 
@@ -15,7 +108,7 @@ constexpr int kPageTexels = 256;
 
 // One 4-bit texture page as texels, written out as the rows it uses.
 struct Page {
-    u16 x, y;  // video-memory origin
+    u16 page;  // texture page word
     int v_first, v_last;
     std::vector<u8> texels = std::vector<u8>(kPageTexels * kPageTexels, 0);
 
@@ -25,8 +118,8 @@ struct Page {
     TimImage image() const {
         TimImage im;
         im.mode = 0;
-        im.pixels.x = x;
-        im.pixels.y = u16(y + v_first);
+        im.pixels.x = u16((page & 15) * 64);
+        im.pixels.y = u16((page >> 4 & 1) * 256 + v_first);
         im.pixels.w = kPageTexels / 4;
         im.pixels.h = u16(v_last - v_first + 1);
         for (int v = v_first; v <= v_last; ++v) {
@@ -62,9 +155,7 @@ bool ink(const u8* rows, int col, int row) { return (rows[row] >> (host::kDebugG
 // Rows 2-6 of the 5 x 7 glyph hold the lower-case letters without
 // ascenders; their cells are that part only.
 int first_row(int code, bool lower_case) {
-    if (!lower_case || code < 'a' || code > 'z') return 0;
-    for (const char* p = "bdfhijklt"; *p; ++p)
-        if (*p == code) return 0;
+    if (!lower_case || code < 'a' || code > 'z' || one_of(code, "bdfhijklt")) return 0;
     return 2;
 }
 
@@ -82,12 +173,12 @@ void draw_scaled(Page& p, int code, int u, int v, int w, int h, bool lower_case 
 // The 5 x 7 glyph unscaled at (u, v).
 void draw_plain(Page& p, int code, int u, int v) { draw_scaled(p, code, u, v, 5, 7); }
 
-void draw_rows(Page& p, const GlyphRow* rows, int count, bool lower_case) {
-    for (int r = 1; r < count; ++r) {
-        const GlyphRow& g = rows[r];
+void draw_font(Page& p, Font font) {
+    for (int r = 1; r < kFontRows[font]; ++r) {
+        const GlyphCell g = proportional_cell(font, r);
         if (g.width == 0 || g.height == 0) continue;
         const int w = g.width > 2 ? g.width - 1 : g.width, h = g.height > 4 ? g.height - 1 : g.height;
-        draw_scaled(p, r + 32, g.uv & 0xFF, g.uv >> 8, w, h, lower_case);
+        draw_scaled(p, r + 32, g.u, g.v, w, h, font == Large);
     }
 }
 
@@ -106,43 +197,31 @@ TimImage clut_image(u16 word, u16 colour) {
 }  // namespace
 
 std::vector<TimImage> font_images() {
-    Page fonts{640, 256, 0, 162};
-    Page large{704, 256, 0, 167};
-    Page window{960, 256, 72, 111};
+    Page fonts{kFontPage, 0, 162};
+    Page large{kLargeFontPage, 0, 167};
+    Page window{kWindowPage, 72, 111};
 
-    draw_rows(fonts, g_glyphs_medium.data(), kMediumRows, false);
-    draw_rows(fonts, g_glyphs_small.data(), kSmallRows, false);
-    draw_rows(large, g_glyphs_large.data(), kLargeRows, true);
+    draw_font(fonts, Medium);
+    draw_font(fonts, Small);
+    draw_font(large, Large);
     for (int code = 33; code < 96; ++code) {
-        const u16 uv = g_glyphs_fixed7[code - 32];
+        const u16 uv = fixed7_uv(code);
         if (uv != (128 | 102 << 8)) draw_plain(fonts, code, (uv & 0xFF) + 1, uv >> 8);
     }
-    for (int code = kDebugGlyphFirst + 1; code <= kDebugGlyphLast; ++code) {
-        const u16 uv = g_debug_glyphs[code - kDebugGlyphFirst];
+    for (int code = 33; code <= kDebugLastCode; ++code) {
+        const u16 uv = debug_uv(code);
         draw_plain(fonts, code, (uv & 0xFF) + 1, uv >> 8);
     }
     for (int code = 33; code < 96; ++code) {
-        for (const SpriteImage& g : {g_window_glyphs_wide[code - 32], g_window_glyphs_tall[code - 32]})
+        for (int set : {0, 1}) {
+            const GlyphCell g = window_cell(set, code);
             draw_scaled(window, code, g.u, g.v, g.width, g.height);
+        }
     }
 
     std::vector<TimImage> images = {fonts.image(), large.image(), window.image()};
-    constexpr u16 kWhite = 0x7FFF, kYellow = 0x03FF, kRed = 0x001F, kGreen = 0x03E0, kCyan = 0x7FE0;
-    constexpr u16 kPaleBlue = 0x7F18, kOrange = 0x021F;
-    const std::array<std::pair<u16, u16>, 13> cluts = {{
-        {0x5030, kWhite}, {0x5070, kYellow}, {0x5130, kYellow}, {0x50B0, kRed}, {0x5170, kRed},
-        {0x5031, kGreen}, {0x50F1, kGreen}, {0x5071, kCyan}, {0x5131, kCyan}, {0x50F0, kWhite},
-        {0x503F, kWhite}, {0x507F, kPaleBlue}, {0x50BF, kOrange},
-    }};
-    for (const auto& [word, colour] : cluts) images.push_back(clut_image(word, colour));
+    for (const ClutRow& c : kCluts) images.push_back(clut_image(c.word, c.colour));
     return images;
-}
-
-void load_font_images() {
-    for (const TimImage& im : font_images()) {
-        const VramRect r{i16(im.pixels.x), i16(im.pixels.y), i16(im.pixels.w), i16(im.pixels.h)};
-        load_vram_rect(&r, im.pixels.data.data(), 0);
-    }
 }
 
 }  // namespace tools

@@ -4,6 +4,8 @@
 
 namespace tools {
 
+using namespace model_file_layout;
+
 namespace {
 void append_vectors(std::vector<u8>& out, const std::vector<ModelFileVector>& vs) {
     for (const auto& v : vs) {
@@ -18,10 +20,10 @@ std::vector<u8> write_model_file(const std::vector<ModelFileObject>& objects, u3
     host::append_le32(out, identifier);
     host::append_le32(out, base != 0 ? 1 : 0);
     host::append_le32(out, static_cast<u32>(objects.size()));
-    out.resize(12 + 28 * objects.size());
+    out.resize(kHeaderBytes + kEntryBytes * objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const ModelFileObject& o = objects[i];
-        const std::size_t entry = 12 + 28 * i;
+        const std::size_t entry = kHeaderBytes + kEntryBytes * i;
         auto position = [&](std::size_t at) {
             return base != 0 ? base + static_cast<u32>(at) : static_cast<u32>(at - entry);
         };

@@ -6,6 +6,15 @@
 
 namespace tools {
 
+// The layout: u32 identifier, u32 flags at 4, u32 object count at 8, then
+// the object entries from 12, seven u32 each (vertex table position, vertex
+// count, normal table position, normal count, primitive position, primitive
+// count, scale); table entries x, y, z as i16 and 2 bytes of padding.
+namespace model_file_layout {
+inline constexpr u32 kHeaderBytes = 12;
+inline constexpr u32 kEntryBytes = 28;
+}  // namespace model_file_layout
+
 struct ModelFileVector {
     i16 x, y, z;
 };

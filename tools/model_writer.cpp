@@ -1,22 +1,20 @@
 #include "tools/model_writer.h"
 
 #include <cstring>
-#include "game/render/model.h"
 #include "host/arena.h"
 #include "host/le_bytes.h"
 
 namespace tools {
 
-namespace {
+using namespace model_layout;
 
-// The GPU kinds of the eight packet forms.
-constexpr u8 kFormCode[kFormCount] = {0x24, 0x2C, 0x34, 0x3C, 0x20, 0x28, 0x30, 0x38};
+namespace {
 
 u32 idx(u32 a, u32 b, u32 c, u32 d) { return a | b << 8 | c << 16 | d << 24; }
 
 }  // namespace
 
-u8 model_kind_code(u8 kind) { return kind < kModelKindCount ? kFormCode[g_model_kind_forms[kind]] : 0x20; }
+u8 model_kind_code(u8 kind) { return kind < kKindCount ? kForms[kKinds[kind].form].code : 0x20; }
 
 std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
     const u32 code = p.code ? p.code : model_kind_code(p.kind);
@@ -81,21 +79,21 @@ std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
 
 std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
     const u32 n = u32(objects.size());
-    std::vector<u8> out(kModelHeaderBytes + kModelObjectBytes * n, 0);
-    host::store_le16(out, 2, n);
+    std::vector<u8> out(kHeaderBytes + kObjectBytes * n, 0);
+    host::store_le16(out, kObjectCountAt, n);
     for (u32 i = 0; i < n; ++i) {
         const ModelObjectSpec& o = objects[i];
-        const u32 entry = kModelHeaderBytes + kModelObjectBytes * i;
-        auto offset = [&out]() { return u32(out.size()) - kModelHeaderBytes; };
-        auto put_vectors = [&out](const std::vector<ShortVector>& vs) {
-            for (const ShortVector& s : vs)
+        const u32 entry = kHeaderBytes + kObjectBytes * i;
+        auto offset = [&out]() { return u32(out.size()) - kHeaderBytes; };
+        auto put_vectors = [&out](const std::vector<ModelVector>& vs) {
+            for (const ModelVector& s : vs)
                 for (i16 c : {s.x, s.y, s.z, s.pad}) host::append_le16(out, u16(c));
         };
-        host::store_le32(out, entry + 12, offset());
+        host::store_le32(out, entry + kVerticesAt, offset());
         put_vectors(o.vertices);
-        host::store_le32(out, entry + 16, offset());
+        host::store_le32(out, entry + kNormalsAt, offset());
         put_vectors(o.normals);
-        host::store_le32(out, entry + 20, offset());
+        host::store_le32(out, entry + kRecordsAt, offset());
 
         u32 groups = 0, packet_words = 0, indexed_words = 0;
         u32 last_key = 0xFFFFFFFFu;
@@ -104,24 +102,24 @@ std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
             const u32 key = record[0] >> 16;
             if (key != last_key) ++groups;
             last_key = key;
-            if (p.kind < kModelKindCount) {
-                packet_words += form_slot_words(g_model_kind_forms[p.kind]);
-                indexed_words += form_indexed_slot_words(g_model_kind_forms[p.kind]);
+            if (p.kind < kKindCount) {
+                packet_words += kForms[kKinds[p.kind].form].slot_words;
+                indexed_words += kForms[kKinds[p.kind].form].indexed_slot_words;
             }
             for (u32 word : record) host::append_le32(out, word);
         }
-        host::store_le16(out, entry + 4, u32(o.primitives.size()));
-        host::store_le16(out, entry + 6, groups);
-        host::store_le16(out, entry + 8, packet_words);
-        host::store_le16(out, entry + 10, indexed_words);
+        host::store_le16(out, entry + kPrimitiveCountAt, u32(o.primitives.size()));
+        host::store_le16(out, entry + kGroupCountAt, groups);
+        host::store_le16(out, entry + kPacketWordsAt, packet_words);
+        host::store_le16(out, entry + kIndexedWordsAt, indexed_words);
     }
     return out;
 }
 
-ModelData* place_model(const std::vector<u8>& bytes) {
+void* place_bytes(const std::vector<u8>& bytes) {
     void* p = host::arena_alloc(bytes.size(), 16);
     std::memcpy(p, bytes.data(), bytes.size());
-    return static_cast<ModelData*>(p);
+    return p;
 }
 
 }  // namespace tools

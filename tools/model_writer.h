@@ -1,14 +1,72 @@
 // Writes ModelData blocks (the model format inside resource files) for
 // tests: objects of vertices, normals and primitive records of any of the 28
 // kinds, with the group counts and packet-area words computed.
+//
+// The layout is this writer's own transcription of the documented format,
+// independent of the game's tables (a cross-check test compares the two):
+//   block    u8 unused, u8 relocated flag (0 as stored), u16 object count
+//            at 2, then the object table at 4, 24 bytes an object;
+//   object   u32 unused, u16 primitive count at 4, u16 group count at 6,
+//            u16 packet-area words (copied layout) at 8, u16 packet-area
+//            words (indexed layout) at 10, u32 offsets of the vertex block
+//            at 12, the normal block at 16 and the first record at 20, each
+//            counted from the start of the object table;
+//   vectors  x, y, z, pad as i16, 8 bytes each;
+//   record   header u8 first vertex, u8 length in words, u8 GPU code, u8
+//            kind, then the kind's words.
 #pragma once
 #include <vector>
-#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "host/types.h"
 
-struct ModelData;
-
 namespace tools {
+
+namespace model_layout {
+
+inline constexpr u32 kObjectCountAt = 2;
+inline constexpr u32 kHeaderBytes = 4;  // the object table starts here
+inline constexpr u32 kObjectBytes = 24;
+// Fields of an object entry.
+inline constexpr u32 kPrimitiveCountAt = 4, kGroupCountAt = 6, kPacketWordsAt = 8, kIndexedWordsAt = 10;
+inline constexpr u32 kVerticesAt = 12, kNormalsAt = 16, kRecordsAt = 20;
+
+inline constexpr u32 kKindCount = 28;  // 0..15 lit, 16..27 unlit
+
+// The packet forms, numbered as in a packet group's header.
+enum Form : u8 { FT3 = 0, FT4 = 1, GT3 = 2, GT4 = 3, F3 = 4, F4 = 5, G3 = 6, G4 = 7 };
+inline constexpr u32 kFormCount = 8;
+
+struct FormRow {
+    u8 code;                // plain GPU command code of the form's packets
+    u8 slot_words;          // copied layout: two packets and the vertex copies
+    u8 indexed_slot_words;  // indexed layout: two packets and u16 vertex offsets
+};
+inline constexpr FormRow kForms[kFormCount] = {
+    /* FT3 */ {0x24, 22, 18},
+    /* FT4 */ {0x2C, 28, 22},
+    /* GT3 */ {0x34, 26, 22},
+    /* GT4 */ {0x3C, 34, 28},
+    /* F3  */ {0x20, 16, 12},
+    /* F4  */ {0x28, 20, 14},
+    /* G3  */ {0x30, 20, 16},
+    /* G4  */ {0x38, 26, 20},
+};
+
+struct KindRow {
+    Form form;
+    u8 record_bytes;  // header included
+};
+inline constexpr KindRow kKinds[kKindCount] = {
+    {F3, 12},  {G3, 20},  {G3, 16},  {G3, 20},  {FT3, 20}, {GT3, 20}, {F4, 12},  {G4, 24},  {G4, 16},  {G4, 24},
+    {FT4, 20}, {GT4, 24}, {G3, 12},  {GT3, 20}, {G4, 12},  {GT4, 20}, {F3, 12},  {G3, 16},  {FT3, 20}, {GT3, 28},
+    {F4, 12},  {G4, 20},  {FT4, 24}, {GT4, 32}, {G3, 12},  {GT3, 20}, {G4, 12},  {GT4, 24},
+};
+
+}  // namespace model_layout
+
+// A vertex or normal as stored.
+struct ModelVector {
+    i16 x = 0, y = 0, z = 0, pad = 0;
+};
 
 // One primitive. Fields a kind does not store are ignored.
 struct ModelPrimitiveSpec {
@@ -23,8 +81,8 @@ struct ModelPrimitiveSpec {
 };
 
 struct ModelObjectSpec {
-    std::vector<ShortVector> vertices;
-    std::vector<ShortVector> normals;
+    std::vector<ModelVector> vertices;
+    std::vector<ModelVector> normals;
     std::vector<ModelPrimitiveSpec> primitives;
 };
 
@@ -34,7 +92,13 @@ u8 model_kind_code(u8 kind);
 std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p);
 // The whole block, little-endian, as stored (relocated flag 0).
 std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects);
-// The block copied into low-arena memory (free with host::arena_free).
-ModelData* place_model(const std::vector<u8>& bytes);
+
+// The bytes copied into low-arena memory (free with host::arena_free).
+void* place_bytes(const std::vector<u8>& bytes);
+// The same, seen as the reader's type: place_model<ModelData>(bytes).
+template <class Model>
+Model* place_model(const std::vector<u8>& bytes) {
+    return static_cast<Model*>(place_bytes(bytes));
+}
 
 }  // namespace tools

@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "game/runtime/data_files.h"
-#include "game/runtime/music.h"
-#include "game/runtime/sound_effects.h"
 #include "host/fs.h"
-#include "tools/font_image.h"
 #include "host/le_bytes.h"
+#include "tools/font_image.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
+
+using namespace data_layout;
 
 namespace {
 
@@ -46,28 +45,22 @@ bool is_textured(const std::string& name) {
 
 // The bytes of resource file `id` in the data folder.
 std::vector<u8> data_file_bytes(u32 id) {
-    const std::string name = g_resource_files[id].name.get();
-    for (u32 bank = 0; bank < kSoundBankCount; ++bank) {
-        if (u32(g_sound_banks[bank].file_id) != id) continue;
-        std::vector<u32> header = {0, u32(g_sound_banks[bank].program_count)};
+    const std::string name = kResourceFiles[id];
+    for (const SoundBankRow& bank : kSoundBanks) {
+        if (bank.header_file != id) continue;
+        std::vector<u32> header = {0, bank.program_count};
         header.resize(2 + header[1], 0);
         return word_bytes(header);
     }
-    if (name == "com/t_asc.bin") {
-        return PackBuilder().image_list(font_images()).end().bytes();
-    }
+    if (id == kFontPackFile) return PackBuilder().image_list(font_images()).end().bytes();
     if (is_textured(name)) return PackBuilder().image_list({plain_image(id)}).end().bytes();
     return word_bytes(std::vector<u32>(16, 0));
 }
 
 }  // namespace
 
-u32 tag_word(const char (&digits)[5]) {
-    return u32(u8(digits[0])) | u32(u8(digits[1])) << 8 | u32(u8(digits[2])) << 16 | u32(u8(digits[3])) << 24;
-}
-
 PackBuilder& PackBuilder::image_list(const std::vector<TimImage>& images, u32 skipped) {
-    words_.push_back(tag_word("1000"));
+    words_.push_back(kTagImageList);
     words_.push_back(skipped);
     for (const TimImage& im : images) {
         const std::vector<u32> run = bytes_to_words(tim_bytes({im}));
@@ -79,7 +72,7 @@ PackBuilder& PackBuilder::image_list(const std::vector<TimImage>& images, u32 sk
 }
 
 PackBuilder& PackBuilder::kept_block(const std::vector<u32>& words) {
-    words_.push_back(tag_word("2000"));
+    words_.push_back(kTagKeptBlock);
     words_.push_back(u32(words.size()));
     words_.insert(words_.end(), words.begin(), words.end());
     return *this;
@@ -91,7 +84,7 @@ PackBuilder& PackBuilder::words(const std::vector<u32>& words) {
 }
 
 PackBuilder& PackBuilder::end() {
-    words_.push_back(tag_word("0000"));
+    words_.push_back(kTagEnd);
     return *this;
 }
 
@@ -134,16 +127,11 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 
 bool write_data_folder(const std::string& root) {
     for (u32 id = 0; id < kResourceFileCount; ++id)
-        if (!write_data_file(root, g_resource_files[id].name.get(), data_file_bytes(id))) return false;
-    for (u32 bank = 0; bank < kSoundBankCount; ++bank) {
-        const SoundBankEntry& entry = g_sound_banks[bank];
-        u32 samples = 0;
-        for (i32 i = 0; i < entry.program_count; ++i)
-            if (entry.programs[i].sample > samples) samples = entry.programs[i].sample;
-        if (!write_sound_bank_samples(root, g_sound_bank_names[bank], samples)) return false;
-    }
-    for (u32 track = 0; track < kBgmTrackCount; ++track)
-        if (!write_music_track(root, g_bgm_files[track], 16000, 8000)) return false;
+        if (!write_data_file(root, kResourceFiles[id], data_file_bytes(id))) return false;
+    for (const SoundBankRow& bank : kSoundBanks)
+        if (!write_sound_bank_samples(root, bank.sample_base, bank.sample_count)) return false;
+    for (const char* track : kMusicFiles)
+        if (!write_music_track(root, track, 16000, 8000)) return false;
     return true;
 }
 

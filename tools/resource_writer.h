@@ -12,7 +12,39 @@
 namespace tools {
 
 // A tag: four ASCII digits read as one little-endian word ("1000").
-u32 tag_word(const char (&digits)[5]);
+constexpr u32 tag_word(const char (&digits)[5]) {
+    return u32(u8(digits[0])) | u32(u8(digits[1])) << 8 | u32(u8(digits[2])) << 16 | u32(u8(digits[3])) << 24;
+}
+
+// The data folder's layout: the resource file table (names by file id,
+// relative to the folder, "/" between folder and file), the sound banks and
+// the music tracks (names relative to the folder, backslashes between the
+// parts), and the tags of texture packs and texture-bearing files.
+namespace data_layout {
+
+inline constexpr u32 kResourceFileCount = 271;
+extern const char* const kResourceFiles[kResourceFileCount];
+
+inline constexpr u32 kSoundBankCount = 24;
+struct SoundBankRow {
+    u16 header_file;          // resource file id of the bank's header file
+    u8 program_count;
+    u8 sample_count;          // the largest sample number among the programs
+    const char* sample_base;  // sample number k is the file sample_base_NNNN.wav, NNNN = k - 1
+};
+extern const SoundBankRow kSoundBanks[kSoundBankCount];
+
+inline constexpr u32 kMusicTrackCount = 53;
+extern const char* const kMusicFiles[kMusicTrackCount];
+
+inline constexpr u32 kTagImageList = tag_word("1000");
+inline constexpr u32 kTagKeptBlock = tag_word("2000");
+inline constexpr u32 kTagEnd = tag_word("0000");
+
+// The texture pack of the fonts.
+inline constexpr u32 kFontPackFile = 28;
+
+}  // namespace data_layout
 
 // The words of a texture pack or texture-bearing file, in the order added.
 class PackBuilder {

@@ -5,6 +5,8 @@
 
 namespace tools {
 
+using namespace tim_layout;
+
 namespace {
 
 void put_block(std::vector<u8>& out, const TimBlock& b) {
@@ -12,7 +14,7 @@ void put_block(std::vector<u8>& out, const TimBlock& b) {
     // its own data, whatever its rectangle claims.
     const std::size_t count = b.length ? b.data.size() : std::size_t(b.w) * b.h;
     const std::size_t data_bytes = (count * 2 + 3) & ~std::size_t(3);
-    host::append_le32(out, b.length.value_or(u32(12 + data_bytes)));
+    host::append_le32(out, b.length.value_or(u32(kBlockHeaderBytes + data_bytes)));
     host::append_le32(out, u32(b.x) | u32(b.y) << 16);
     host::append_le32(out, u32(b.w) | u32(b.h) << 16);
     for (std::size_t i = 0; i < data_bytes / 2; ++i) {
@@ -27,7 +29,7 @@ std::vector<u8> tim_bytes(const std::vector<TimImage>& images) {
     std::vector<u8> out;
     for (const TimImage& im : images) {
         host::append_le32(out, im.id);
-        host::append_le32(out, (im.mode & 7) | (im.clut ? 8u : 0u));
+        host::append_le32(out, (im.mode & kModeMask) | (im.clut ? kClutFlag : 0u));
         if (im.clut) put_block(out, *im.clut);
         put_block(out, im.pixels);
     }

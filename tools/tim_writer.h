@@ -8,6 +8,16 @@
 
 namespace tools {
 
+// Word 0 the identifier, word 1 the flags (pixel mode in bits 0-2, bit 3 a
+// CLUT block follows); each block a 12-byte header (length in bytes with the
+// header, x | y << 16, w | h << 16) and w x h u16.
+namespace tim_layout {
+inline constexpr u32 kImageId = 0x10;
+inline constexpr u32 kModeMask = 7;
+inline constexpr u32 kClutFlag = 8;
+inline constexpr u32 kBlockHeaderBytes = 12;
+}  // namespace tim_layout
+
 struct TimBlock {
     u16 x = 0, y = 0, w = 0, h = 0;
     std::vector<u16> data;            // w x h values; padded with zeros or cut to fit
@@ -15,7 +25,7 @@ struct TimBlock {
 };
 
 struct TimImage {
-    u32 id = 0x10;                    // first word
+    u32 id = tim_layout::kImageId;    // first word
     u32 mode = 0;                     // pixel mode, flags bits 0-2
     std::optional<TimBlock> clut;     // sets flags bit 3
     TimBlock pixels;

@@ -5,6 +5,9 @@
 #include "host/le_bytes.h"
 
 namespace tools {
+
+using namespace wav_layout;
+
 namespace {
 
 void put_tag(std::vector<u8>& v, const std::string& tag) {
@@ -27,9 +30,9 @@ WavBuilder& WavBuilder::fmt(u16 tag, u16 channels, u32 rate, u16 bits, u16 block
 }
 
 WavBuilder& WavBuilder::fmt_ima_adpcm(u16 channels, u32 rate, u16 block_align) {
-    const u32 spb = (block_align - 4u * channels) / (4u * channels) * 8 + 1;
+    const u32 spb = ima_samples_per_block(block_align, channels);
     std::vector<u8> f;
-    host::append_le16(f, 0x11);
+    host::append_le16(f, kFormatImaAdpcm);
     host::append_le16(f, channels);
     host::append_le32(f, rate);
     host::append_le32(f, u32(u64(rate) * block_align / spb));
@@ -101,11 +104,11 @@ std::vector<u8> ima_adpcm_block(const std::vector<ImaChannel>& channels) {
 }
 
 std::vector<u8> pcm16_wav(u16 channels, u32 rate, const std::vector<i16>& samples) {
-    return WavBuilder().fmt(1, channels, rate, 16).data(pcm16_bytes(samples)).bytes();
+    return WavBuilder().fmt(kFormatPcm, channels, rate, 16).data(pcm16_bytes(samples)).bytes();
 }
 
 std::vector<u8> pcm8_wav(u16 channels, u32 rate, const std::vector<u8>& samples) {
-    return WavBuilder().fmt(1, channels, rate, 8).data(pcm8_bytes(samples)).bytes();
+    return WavBuilder().fmt(kFormatPcm, channels, rate, 8).data(pcm8_bytes(samples)).bytes();
 }
 
 }  // namespace tools

@@ -12,6 +12,16 @@
 
 namespace tools {
 
+namespace wav_layout {
+inline constexpr u16 kFormatPcm = 1;
+inline constexpr u16 kFormatImaAdpcm = 0x11;
+// IMA ADPCM: samples per channel in a block of block_align bytes (a 4-byte
+// header per channel with the first sample, then 8 samples per 4 bytes).
+constexpr u32 ima_samples_per_block(u32 block_align, u32 channels) {
+    return (block_align - 4 * channels) / (4 * channels) * 8 + 1;
+}
+}  // namespace wav_layout
+
 class WavBuilder {
 public:
     // A 16-byte PCM or 18-byte (with extra size word and extra bytes)

@@ -21,7 +21,7 @@
 #include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
 #include "platform/display/uv_calibration.h"
-#include "tools/uv_save.h"
+#include "tests/support/soft_display.h"
 
 namespace test_support {
 
@@ -75,7 +75,7 @@ StartedRenderer::StartedRenderer(const RendererOptions& options) {
     renderer_reset_states();
     renderer_reset_states();
     set_cull_mode(host::D3DCULL_NONE);
-    tools::use_fixed_uv_tables();
+    use_fixed_uv_tables();
     set_display(i32(options.width / 2), i32(options.height / 2));
     set_drawing_enabled(1);
     clear_frame();

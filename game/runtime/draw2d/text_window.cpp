@@ -55,7 +55,7 @@ i32 text_window_open(TextWindow* window, const TextWindowRect* rect, i32 capacit
     w.typing_state = kTypeTyping;
     w.scroll_counter = 0;
     w.colour = 0;
-    w.fade_state = kFadeNone;
+    w.fade_state = kWindowFadeNone;
     w.fade_counter = w.fade_duration = 0;
     w.fade_start_brightness = 0;
     w.blink_counter = 0;
@@ -192,12 +192,12 @@ void scroll_step(TextWindow& w) {
 }
 
 void fade_step(TextWindow& w) {
-    if (w.fade_state == kFadeRequested) {
-        w.fade_state = kFadeRunning;
+    if (w.fade_state == kWindowFadeRequested) {
+        w.fade_state = kWindowFadeRunning;
         w.fade_counter = i16(w.fade_duration - 1);
         w.fade_start_brightness = w.brightness;
     }
-    if (w.fade_state != kFadeRunning) return;
+    if (w.fade_state != kWindowFadeRunning) return;
     // A fade of no frames ends at once instead of dividing by zero.
     if (w.fade_duration > 0) {
         w.brightness = u8(std::max<i32>(w.fade_counter, 0) * w.fade_start_brightness / w.fade_duration);
@@ -213,14 +213,14 @@ void fade_step(TextWindow& w) {
         if (w.fade_counter >= 0) return;
     }
     std::memset(w.in_use.get(), 0, u32(bits_bytes(w.capacity)));
-    w.fade_state = kFadeDone;
+    w.fade_state = kWindowFadeDone;
 }
 
 }  // namespace
 
 i32 text_window_step(TextWindow* window) {
     TextWindow& w = *window;
-    if (w.fade_state == kFadeDone) return 0;
+    if (w.fade_state == kWindowFadeDone) return 0;
     i32 result = 1;
     if (w.typing_state == kTypeTyping && w.cursor) {
         if (!type_text(w)) result = 0;
@@ -236,7 +236,7 @@ i32 text_window_step(TextWindow* window) {
         return 0;
     }
     fade_step(w);
-    if (w.fade_state == kFadeDone) return 0;
+    if (w.fade_state == kWindowFadeDone) return 0;
     for (i32 i = 0; i < w.capacity; ++i) {
         if (in_use(&w, i)) sprite_pair_draw(&w.glyphs[i]);
     }
@@ -264,7 +264,7 @@ void text_window_set_text(TextWindow* window, const u8* text) {
 }
 
 void text_window_fade_out(TextWindow* window, i32 frames) {
-    window->fade_state = kFadeRequested;
+    window->fade_state = kWindowFadeRequested;
     window->fade_duration = i16(frames);
 }
 

@@ -20,7 +20,7 @@ inline constexpr u8 kWindowFastScroll = 0x10;   // two pixels a frame
 
 // Typing and fade states.
 inline constexpr u8 kTypeTyping = 0, kTypeScrollStart = 10, kTypeScrolling = 11;
-inline constexpr u8 kFadeNone = 0, kFadeRequested = 20, kFadeRunning = 21, kFadeDone = 22;
+inline constexpr u8 kWindowFadeNone = 0, kWindowFadeRequested = 20, kWindowFadeRunning = 21, kWindowFadeDone = 22;
 
 struct TextWindowRect {
     i16 x, y, w, h;

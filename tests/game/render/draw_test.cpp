@@ -50,7 +50,7 @@ constexpr u32 kEntry = (1000 * 3 * 1365 >> 14) >> 2;
 
 struct Scene {
     explicit Scene(std::vector<ModelObjectSpec> objects)
-        : model(tools::place_model(tools::write_model(objects))), ot(4096) {
+        : model(tools::place_model<ModelData>(tools::write_model(objects))), ot(4096) {
         load_view();
         g_current_ot = ot.p;
         g_packet_buffer_index = 0;

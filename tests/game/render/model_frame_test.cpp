@@ -59,7 +59,7 @@ ModelData* make_cube() {
         p.uv_rest = 8 | 155u << 8 | 40u << 16 | 155u << 24;
         o.primitives.push_back(p);
     }
-    return tools::place_model(tools::write_model({o}));
+    return tools::place_model<ModelData>(tools::write_model({o}));
 }
 
 ModelData* g_cube = nullptr;

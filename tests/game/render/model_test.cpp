@@ -49,11 +49,13 @@ std::vector<u32> uv_words(u32 form) {
     }
 }
 
-std::vector<ShortVector> numbered_vertices(int n) {
-    std::vector<ShortVector> v;
+std::vector<tools::ModelVector> numbered_vertices(int n) {
+    std::vector<tools::ModelVector> v;
     for (int k = 0; k < n; ++k) v.push_back({i16(10 * k), i16(10 * k + 1), i16(-10 * k - 2), i16(k)});
     return v;
 }
+
+ShortVector as_short_vector(const tools::ModelVector& v) { return ShortVector{v.x, v.y, v.z, v.pad}; }
 
 ModelPrimitiveSpec distinct_primitive(u8 kind) {
     ModelPrimitiveSpec p;
@@ -80,7 +82,7 @@ ModelObjectSpec all_kinds_object() {
 
 struct PlacedModel {
     explicit PlacedModel(const std::vector<ModelObjectSpec>& objects)
-        : model(tools::place_model(tools::write_model(objects))) {}
+        : model(tools::place_model<ModelData>(tools::write_model(objects))) {}
     ~PlacedModel() { host::arena_free(model); }
     ModelData* model;
 };
@@ -89,7 +91,7 @@ u32* group_of(const ModelInstance& inst, u32 i) { return from32<u32>(inst.packet
 
 TEST(ModelBuild, EveryKindRoundTrip) {
     PlacedModel m({all_kinds_object()});
-    const std::vector<ShortVector> vertices = numbered_vertices(24);
+    const std::vector<tools::ModelVector> vertices = numbered_vertices(24);
     ModelInstance inst{};
     ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
     ASSERT_EQ(inst.packets[0], 28u);  // each kind its own run
@@ -136,7 +138,7 @@ TEST(ModelBuild, EveryKindRoundTrip) {
             }
         }
         const ShortVector* copies = reinterpret_cast<const ShortVector*>(group + 1 + 2 * pw);
-        for (u32 j = 0; j < form_vertex_count(form); ++j) EXPECT_EQ(copies[j], vertices[p.v[j]]) << "vertex " << j;
+        for (u32 j = 0; j < form_vertex_count(form); ++j) EXPECT_EQ(copies[j], as_short_vector(vertices[p.v[j]])) << "vertex " << j;
     }
     EXPECT_EQ(i32(1 + 28 + words), model_buffer_words(m.model, 0));
     EXPECT_EQ(obj->packet_words + 28u, words);

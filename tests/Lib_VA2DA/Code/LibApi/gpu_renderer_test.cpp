@@ -4,14 +4,14 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "host/d3d.h"
 #include "platform/display/display_device.h"
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 
 using namespace host;
 
 namespace {
 
 TEST(ScreenCapture, ReadsEverySecondPixelAsConsoleColour) {
-    tools::SoftDisplay display;
+    test_support::SoftDisplay display;
     ASSERT_TRUE(display.ok());
     renderer_reset_states();
     ASSERT_NE(g_screen_capture_buffer, nullptr);

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_state_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 #include "host/d3d.h"
 #include "platform/display/display_device.h"
 
@@ -33,7 +33,7 @@ protected:
         d3d_log_clear();
     }
     void SetUp() override { ASSERT_TRUE(display_.ok()); }
-    tools::SoftDisplay display_;
+    test_support::SoftDisplay display_;
 };
 
 TEST_F(StateCache, RepeatedSetReachesTheDeviceOnceTheFirstAlways) {

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 #include "host/d3d.h"
 
 using namespace host;
@@ -24,7 +24,7 @@ protected:
         std::memset(g_vram_dirty_cells, 0, sizeof g_vram_dirty_cells);
         renderer_reset_states();
     }
-    tools::SoftDisplay display_;
+    test_support::SoftDisplay display_;
 
     // 4-bit page at (x, y) whose first row holds the texel indexes 0..15 and
     // a 16-colour CLUT at (cx, cy).

@@ -205,7 +205,7 @@ TEST_F(TextWindows, FadeOutEndsInTheFadedState) {
         brightness.push_back(window->brightness);
     }
     EXPECT_EQ(brightness, (std::vector<u8>{75, 50, 25, 0}));
-    EXPECT_EQ(window->fade_state, kFadeDone);
+    EXPECT_EQ(window->fade_state, kWindowFadeDone);
     EXPECT_TRUE(used().empty());
     clear_ordering_tables();
     EXPECT_EQ(text_window_step(window.get()), 0);
@@ -368,6 +368,14 @@ namespace {
 
 // ---- The project's font image -------------------------------------------------------
 
+// The font pack's images straight into video memory.
+void load_font_images() {
+    for (const tools::TimImage& im : tools::font_images()) {
+        const VramRect r{i16(im.pixels.x), i16(im.pixels.y), i16(im.pixels.w), i16(im.pixels.h)};
+        load_vram_rect(&r, im.pixels.data.data(), 0);
+    }
+}
+
 bool has_ink(i32 page_x, i32 u, i32 v, i32 w, i32 h) {
     for (i32 y = v; y < v + h; ++y)
         for (i32 x = u; x < u + w; ++x)
@@ -377,7 +385,7 @@ bool has_ink(i32 page_x, i32 u, i32 v, i32 w, i32 h) {
 
 TEST(FontImage, EveryGlyphHasInkInItsCell) {
     std::memset(g_vram, 0, sizeof g_vram);
-    tools::load_font_images();
+    load_font_images();
     struct Font {
         const GlyphRow* rows;
         i32 count, page_x;

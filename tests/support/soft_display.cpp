@@ -1,14 +1,16 @@
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "host/d3d.h"
 #include "platform/app/app_frame.h"
 #include "platform/display/device_textures.h"
 #include "platform/display/display_device.h"
+#include "platform/display/uv_calibration.h"
+#include "tools/uv_save.h"
 
 using namespace host;
 
-namespace tools {
+namespace test_support {
 
 SoftDisplay::SoftDisplay(bool select_arg2, bool inv_dest_color) {
     d3d_reset_test_state();
@@ -43,4 +45,9 @@ SoftDisplay::~SoftDisplay() {
     d3d_reset_test_state();
 }
 
-}  // namespace tools
+void use_fixed_uv_tables() {
+    for (int t = 0; t < 2; ++t)
+        for (int n = 0; n < 256; ++n) g_uv_tables[t][n] = tools::fixed_uv_entry(t, n);
+}
+
+}  // namespace test_support

@@ -2,9 +2,10 @@
 // device objects and texture formats set up as the display start would, at
 // 640 x 480 with a 16-bit X-5-5-5 primary surface, without a window or
 // pacing, and released again at the end. The call log is on and empty.
+// Benchmarks link this file alone (bench/CMakeLists.txt), without GoogleTest.
 #pragma once
 
-namespace tools {
+namespace test_support {
 
 class SoftDisplay {
 public:
@@ -22,4 +23,9 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace tools
+// Writes the fixed texture-coordinate tables (tools/uv_save.h) into the
+// renderer's g_uv_tables, so that drawn images do not depend on the
+// calibration.
+void use_fixed_uv_tables();
+
+}  // namespace test_support

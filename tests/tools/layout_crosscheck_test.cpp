@@ -1,0 +1,149 @@
+// The fixture writers carry their own constants, transcribed from the
+// documented layouts, and the game carries its own. Each pair is compared
+// here, so that a mistake on either side shows instead of being written and
+// read back the same way. (The data folder's tables are compared in
+// data_folder_crosscheck_test.cpp: the music header cannot share a source
+// with the text-window header.)
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+
+#include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
+#include "game/render/model.h"
+#include "game/runtime/debug_text.h"
+#include "game/runtime/draw2d/glyph_text.h"
+#include "game/runtime/draw2d/text_window.h"
+#include "host/adpcm.h"
+#include "host/sound.h"
+#include "platform/display/uv_calibration.h"
+#include "platform/input/pad_words.h"
+#include "tools/config_sgs.h"
+#include "tools/font_image.h"
+#include "tools/model_writer.h"
+#include "tools/uv_save.h"
+#include "tools/wav_writer.h"
+
+namespace {
+
+namespace model = tools::model_layout;
+namespace font = tools::font_layout;
+namespace config = tools::config_sgs_layout;
+
+struct Scalar {
+    const char* what;
+    u64 writer, game;
+};
+
+TEST(LayoutCrosscheck, Scalars) {
+    const Scalar cases[] = {
+        // Model data.
+        {"model header bytes", model::kHeaderBytes, kModelHeaderBytes},
+        {"model header struct", model::kHeaderBytes, sizeof(ModelData)},
+        {"object count at", model::kObjectCountAt, offsetof(ModelData, object_count)},
+        {"object bytes", model::kObjectBytes, kModelObjectBytes},
+        {"object struct", model::kObjectBytes, sizeof(ModelObject)},
+        {"primitive count at", model::kPrimitiveCountAt, offsetof(ModelObject, primitive_count)},
+        {"group count at", model::kGroupCountAt, offsetof(ModelObject, group_count)},
+        {"packet words at", model::kPacketWordsAt, offsetof(ModelObject, packet_words)},
+        {"indexed words at", model::kIndexedWordsAt, offsetof(ModelObject, indexed_packet_words)},
+        {"vertices at", model::kVerticesAt, offsetof(ModelObject, vertices)},
+        {"normals at", model::kNormalsAt, offsetof(ModelObject, normals)},
+        {"records at", model::kRecordsAt, offsetof(ModelObject, records)},
+        {"vector bytes", sizeof(tools::ModelVector), sizeof(ShortVector)},
+        {"kinds", model::kKindCount, kModelKindCount},
+        {"forms", model::kFormCount, kFormCount},
+        // Fonts.
+        {"font page", font::kFontPage, kFontPage},
+        {"large font page", font::kLargeFontPage, kLargeFontPage},
+        {"large rows", u64(font::kFontRows[font::Large]), u64(kLargeRows)},
+        {"medium rows", u64(font::kFontRows[font::Medium]), u64(kMediumRows)},
+        {"small rows", u64(font::kFontRows[font::Small]), u64(kSmallRows)},
+        {"debug last code", u64(font::kDebugLastCode), kDebugGlyphLast},
+        // UVSAVE.BIN.
+        {"uv save size", tools::uv_save_layout::kSize, kUvSaveSize},
+        {"uv tables", tools::uv_save_layout::kSize, sizeof(g_uv_tables)},
+        // config.sgs.
+        {"config size", config::kSize, kInputConfigSize},
+        {"config players", config::kPlayers, kInputPlayers},
+        {"binding entries", config::kBindingEntries, kBindingEntries},
+        {"selectors at", config::kSelectorsAt, InputConfig::kSelectorOffset},
+        {"bindings at", config::kBindingsAt, InputConfig::kBindingOffset},
+        {"large screen at", config::kLargeScreenAt, InputConfig::kLargeScreenOffset},
+        {"wheel slot 0 at", config::kWheelSlot0At, InputConfig::kWheelSlot0Offset},
+        {"wheel other at", config::kWheelOtherAt, InputConfig::kWheelOtherOffset},
+        // WAV.
+        {"PCM tag", tools::wav_layout::kFormatPcm, host::WAVE_FORMAT_PCM},
+        {"IMA ADPCM tag", tools::wav_layout::kFormatImaAdpcm, host::WAVE_FORMAT_IMA_ADPCM},
+    };
+    for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
+    EXPECT_STREQ(tools::uv_save_layout::kFileName, kUvSaveName);
+    for (u32 block_align : {36u, 256u, 512u, 1024u})
+        for (u32 channels : {1u, 2u})
+            EXPECT_EQ(tools::wav_layout::ima_samples_per_block(block_align, channels),
+                      host::ima_adpcm_samples_per_block(block_align, channels))
+                << block_align << " bytes, " << channels << " channels";
+}
+
+TEST(LayoutCrosscheck, ModelKindsAndForms) {
+    for (u32 k = 0; k < model::kKindCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(u32(model::kKinds[k].form), u32(g_model_kind_forms[k]));
+        EXPECT_EQ(model::kKinds[k].record_bytes, g_model_record_sizes[k]);
+        // The writer's own records are as long as the game's table says.
+        tools::ModelPrimitiveSpec p;
+        p.kind = u8(k);
+        EXPECT_EQ(4 * tools::encode_model_primitive(p).size(), std::size_t(g_model_record_sizes[k]));
+    }
+    const std::pair<u8, PacketKind> codes[] = {
+        {kFormFT3, PacketKind::FT3}, {kFormFT4, PacketKind::FT4}, {kFormGT3, PacketKind::GT3},
+        {kFormGT4, PacketKind::GT4}, {kFormF3, PacketKind::F3},   {kFormF4, PacketKind::F4},
+        {kFormG3, PacketKind::G3},   {kFormG4, PacketKind::G4},
+    };
+    for (const auto& [form, code] : codes) {
+        SCOPED_TRACE(int(form));
+        EXPECT_EQ(model::kForms[form].code, u8(code));
+        EXPECT_EQ(u32(model::kForms[form].slot_words), form_slot_words(form));
+        EXPECT_EQ(u32(model::kForms[form].indexed_slot_words), form_indexed_slot_words(form));
+    }
+}
+
+bool same_cell(const font::GlyphCell& c, u32 u, u32 v, u32 width, u32 height) {
+    return c.u == u && c.v == v && c.width == width && c.height == height;
+}
+
+TEST(LayoutCrosscheck, FontImageAndGlyphTables) {
+    struct Proportional {
+        font::Font font;
+        const GlyphRow* rows;
+    };
+    for (const Proportional f : {Proportional{font::Large, g_glyphs_large.data()},
+                                 Proportional{font::Medium, g_glyphs_medium.data()},
+                                 Proportional{font::Small, g_glyphs_small.data()}}) {
+        for (int r = 0; r < font::kFontRows[f.font]; ++r) {
+            const GlyphRow& g = f.rows[r];
+            EXPECT_TRUE(same_cell(font::proportional_cell(f.font, r), g.uv & 0xFF, g.uv >> 8, g.width, g.height))
+                << "font " << int(f.font) << ", code " << r + 32;
+        }
+    }
+    for (int code = 32; code < 96; ++code) EXPECT_EQ(font::fixed7_uv(code), g_glyphs_fixed7[code - 32]) << code;
+    for (int code = kDebugGlyphFirst; code <= kDebugGlyphLast; ++code)
+        EXPECT_EQ(font::debug_uv(code), g_debug_glyphs[code - kDebugGlyphFirst]) << code;
+    for (int code = 32; code < 96; ++code) {
+        for (int set : {0, 1}) {
+            const SpriteImage& g = (set ? g_window_glyphs_tall : g_window_glyphs_wide)[code - 32];
+            EXPECT_TRUE(same_cell(font::window_cell(set, code), g.u, g.v, g.width, g.height))
+                << "set " << set << ", code " << code;
+            EXPECT_EQ(g.tpage, font::kWindowPage);
+        }
+    }
+    // The image carries a colour table for every CLUT word the text uses.
+    std::set<u16> writer, game;
+    for (const font::ClutRow& c : font::kCluts) writer.insert(c.word);
+    for (const auto& pair : g_debug_text_cluts) game.insert(pair, pair + 2);
+    for (const TextColour& c : g_text_colours) game.insert(c.clut);
+    game.insert(g_window_glyphs_wide[0].clut);
+    EXPECT_EQ(writer, game);
+}
+
+}  // namespace
