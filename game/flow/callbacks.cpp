@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include "game/flow/game_frame.h"
+#include "game/flow/sample_data.h"
+#include "host/debug.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/pads.h"
 #include "host/ini.h"
@@ -63,6 +65,9 @@ u8 read_test_ini_full_screen() {
 
 u32 pc_init_callback() {
     set_exe_directory();
+    // A program with no data folder beside it starts on the sample set.
+    if (sample_data_needed(".") && !sample_data_write("."))
+        host::debug_string("sample data: the sample data folder could not be written\n");
     return pc_init_settings();
 }
 
