@@ -1,0 +1,105 @@
+// The 256-bit lanes of the span paths (AVX2): sixteen pixels at a time. This
+// file alone is compiled for AVX2 (host/CMakeLists.txt); the rasterizer calls
+// it only where the processor reports AVX2 (d3d_raster.cpp). Everything here
+// has internal linkage, so no function compiled for AVX2 can take the place
+// of one of the baseline build at link time. No floating point is used.
+//
+// 32-bit values: lo holds pixels 0..3 and 8..11, hi pixels 4..7 and 12..15,
+// the order in which the 256-bit packs (which work within 128-bit halves)
+// give pixels 0..15.
+#include <immintrin.h>
+
+#include "host/d3d_raster_internal.h"
+
+namespace host::raster::detail {
+namespace {
+
+using V = __m256i;
+constexpr int kLanes = 16;
+
+inline V splat16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+inline V splat32(u32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+inline V zero_v() { return _mm256_setzero_si256(); }
+inline V ones_v() { return _mm256_set1_epi32(-1); }
+inline V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+inline V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+inline V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+inline V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+inline V and_v(V a, V b) { return _mm256_and_si256(a, b); }
+inline V or_v(V a, V b) { return _mm256_or_si256(a, b); }
+inline V xor_v(V a, V b) { return _mm256_xor_si256(a, b); }
+inline V andnot_v(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
+inline V max16(V a, V b) { return _mm256_max_epi16(a, b); }
+inline V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+inline V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+inline V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+template <int n> inline V srli16(V a) { return _mm256_srli_epi16(a, n); }
+template <int n> inline V slli16(V a) { return _mm256_slli_epi16(a, n); }
+template <int n> inline V srai16(V a) { return _mm256_srai_epi16(a, n); }
+template <int n> inline V srai32(V a) { return _mm256_srai_epi32(a, n); }
+template <int n> inline V slli32(V a) { return _mm256_slli_epi32(a, n); }
+inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+inline V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+inline V packs32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+// A 16-bit lane mask as the 32-bit masks of lo and hi.
+inline V widen_lo16(V m) { return _mm256_unpacklo_epi16(m, m); }
+inline V widen_hi16(V m) { return _mm256_unpackhi_epi16(m, m); }
+inline V select_v(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+inline bool any_v(V m) { return !_mm256_testz_si256(m, m); }
+inline V iota16() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+inline V load_v(const u16* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store_v(u16* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline void load_depth(const u32* p, V& lo, V& hi) {
+    const V a = _mm256_loadu_si256(reinterpret_cast<const V*>(p));      // pixels 0..7
+    const V b = _mm256_loadu_si256(reinterpret_cast<const V*>(p + 8));  // pixels 8..15
+    lo = _mm256_permute2x128_si256(a, b, 0x20);
+    hi = _mm256_permute2x128_si256(a, b, 0x31);
+}
+inline void store_depth(u32* p, V lo, V hi) {
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// Lane offsets of a plane in the lo and hi order, and the step 16d, in
+// wrapping 32-bit arithmetic.
+struct PlaneLanes {
+    V lo, hi, step;
+};
+
+PlaneLanes lanes_of(i64 d) {
+    const u32 u = static_cast<u32>(d);
+    auto s = [](u32 v) { return static_cast<int>(v); };
+    return PlaneLanes{_mm256_setr_epi32(0, s(u), s(2 * u), s(3 * u), s(8 * u), s(9 * u), s(10 * u), s(11 * u)),
+                      _mm256_setr_epi32(s(4 * u), s(5 * u), s(6 * u), s(7 * u), s(12 * u), s(13 * u), s(14 * u), s(15 * u)),
+                      _mm256_set1_epi32(s(16 * u))};
+}
+
+// The texels at sixteen offsets, read one by one and put together four to a
+// 64-bit word (a run of m ≤ 8 leaves the upper lanes 0; they are masked).
+inline V gather_texels(const u16* texels, V off_lo, V off_hi, int m) {
+    alignas(32) i32 at[16];
+    _mm256_store_si256(reinterpret_cast<V*>(at), off_lo);      // pixels 0..3, 8..11
+    _mm256_store_si256(reinterpret_cast<V*>(at + 8), off_hi);  // pixels 4..7, 12..15
+    auto four = [&](int k) {
+        return static_cast<long long>(u64(texels[at[k]]) | u64(texels[at[k + 1]]) << 16 | u64(texels[at[k + 2]]) << 32 |
+                                      u64(texels[at[k + 3]]) << 48);
+    };
+    const __m128i a = _mm_insert_epi64(_mm_cvtsi64_si128(four(0)), four(8), 1);
+    const __m128i b = m > 8 ? _mm_insert_epi64(_mm_cvtsi64_si128(four(4)), four(12), 1) : _mm_setzero_si128();
+    return _mm256_set_m128i(b, a);
+}
+
+}  // namespace
+}  // namespace host::raster::detail
+
+#include "host/d3d_raster_span.h"
+
+namespace host::raster::detail {
+
+const SpanKernels kSpanAvx2 = {
+    {triangle_span<TexKind::None>, triangle_span<TexKind::A4R4G4B4>, triangle_span<TexKind::A1R5G5B5>}};
+
+}  // namespace host::raster::detail
