@@ -15,6 +15,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "host/arena.h"
 #include "host/d3d.h"
+#include "host/d3d_raster.h"
 #include "platform/display/display_device.h"
 #include "tools/soft_display.h"
 #include "tools/uv_save.h"
@@ -199,6 +200,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     build(f, min_size, size_range);
     draw_ordering_table(&f.table[kTableSize - 1]);  // the textures are built once
     const u32 before = g_polygon_count;
+    const u32 merged_before = host::raster::counts().one_pass_subtractive;
     for (auto _ : state) {
         state.PauseTiming();
         g_d3dx_context->clear(host::D3DCLEAR_TARGET);
@@ -208,6 +210,9 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     state.counters["packets"] = f.packets;
     state.counters["triangles/frame"] =
         benchmark::Counter(double(g_polygon_count - before) / double(state.iterations()));
+    // Subtractive packets whose three passes were drawn as one.
+    state.counters["one-pass subtractive/frame"] =
+        benchmark::Counter(double(host::raster::counts().one_pass_subtractive - merged_before) / double(state.iterations()));
     set_drawing_enabled(0);
     ot_forget_tables(f.memory, bytes);
     host::arena_free(f.memory);

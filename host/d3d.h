@@ -40,6 +40,7 @@
 // Every triangle is drawn by a span path chosen per draw from the states; a
 // per-pixel reference path (d3d_set_reference_raster) gives the same bytes.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "host/types.h"
@@ -390,6 +391,20 @@ private:
     u32 refs_ = 1;
 };
 
+class D3DDevice;
+
+// The first two of the subtractive passes (see raster::draw_subtractive) are
+// held back by the device until the third arrives or anything else happens;
+// every access to a surface's pixels first draws what is held, so nothing
+// can see the difference.
+namespace detail {
+inline D3DDevice* g_holding_device = nullptr;  // the device holding draws, or null
+void draw_held();
+}  // namespace detail
+inline void settle_held_draws() {
+    if (detail::g_holding_device) detail::draw_held();
+}
+
 // A DirectDraw surface: textures, the back buffer and the primary surface.
 class Surface : public ComObject {
 public:
@@ -418,10 +433,16 @@ public:
     bool has_color_key() const { return has_key_; }
     bool color_key_range() const { return key_range_; }
     ColorKey color_key() const { return key_; }
-    u8* pixels() { return pixels_.data(); }
-    const u8* pixels() const { return pixels_.data(); }
-    u8* row(u32 y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
-    const u8* row(u32 y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    u8* pixels() {
+        settle_held_draws();
+        return pixels_.data();
+    }
+    const u8* pixels() const {
+        settle_held_draws();
+        return pixels_.data();
+    }
+    u8* row(u32 y) { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    const u8* row(u32 y) const { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
     // Reads one pixel's raw value (1..4 bytes, little-endian).
     u32 pixel(u32 x, u32 y) const;
     // Tests: marks the surface lost (lock and drawing then fail).
@@ -432,6 +453,7 @@ public:
     static Surface* create(u32 width, u32 height, const PixelFormat& format, u32 caps, u32 caps2 = 0);
 
 private:
+    friend class D3DDevice;
     Surface() = default;
     u32 width_ = 0, height_ = 0;
     i32 pitch_ = 0;
@@ -484,7 +506,15 @@ public:
 
 private:
     friend class D3DXContext;
-    D3DDevice() = default;
+    friend void detail::draw_held();
+    struct Held;
+    D3DDevice();
+    // Holds the draw when it may begin or continue the subtractive passes,
+    // and draws them when it completes them; false when it is to be drawn
+    // now (after what was held).
+    bool hold(u32 type, const TLVertex* vertices, u32 count);
+    // Draws what is held, as it came.
+    void settle();
     Surface* target_ = nullptr;      // the back buffer (a reference held)
     std::vector<u32> depth_;         // 30-bit fixed point per pixel, empty without depth buffer
     mutable std::vector<float> depth_view_;
@@ -494,6 +524,7 @@ private:
     u32 tss_[kTextureStages][kTextureStageStateCount] = {};
     Surface* textures_[kTextureStages] = {};
     bool in_scene_ = false;
+    std::unique_ptr<Held> held_;
 };
 
 class DirectDraw : public ComObject {

@@ -815,8 +815,7 @@ void point(const Target& t, const Pipe& p, const TLVertex& v) {
     pixel_reference(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
-u32 g_span_path_draws = 0;
-u32 g_merged_subtractive_draws = 0;
+Counts g_counts;
 
 // Two triangles set up one after the other that are the halves of one
 // screen-aligned rectangle, split along a diagonal, with the same planes: the
@@ -861,7 +860,7 @@ bool rectangle_of(const Tri& a, const Tri& b, Tri& r) {
 void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVertex* v, u32 count, bool reference) {
     SpanDraw sd;
     const SpanFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
-    if (span) ++g_span_path_draws;
+    if (span) ++g_counts.span_draws;
     u32 n = 0;
     switch (type) {
         case D3DPT_TRIANGLELIST: n = count / 3; break;
@@ -899,6 +898,7 @@ void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVerte
             have_next = true;
             if (next_ok && rectangle_of(cur, next, rect) && span_fits(p, sd, rect)) {
                 span(target, p, sd, rect);
+                ++g_counts.rectangles;
                 have_next = false;
                 ++i;
                 continue;
@@ -908,12 +908,31 @@ void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVerte
     }
 }
 
-// Whether the subtractive passes can be drawn as one pass: the first pass
-// writes 255 − destination wherever it covers (white, blending with the
-// inverse destination colour and zero, no depth test, an alpha test every
-// pixel passes), the add pass covers the same triangles, and where the
-// first pass skips colour-keyed texels the add pass skips the same ones.
-// Marks `add` to be drawn so.
+// Whether no pixel is covered by two of the draw's triangles: one triangle,
+// or two of a strip or fan on either side of the edge they share (the
+// top-left rule gives the edge's pixels to one of them).
+bool covers_once(const HeldDraw& d) {
+    const u32 n = d.type == D3DPT_TRIANGLELIST ? d.count / 3 : d.count - 2;
+    if (n <= 1) return true;
+    if (n > 2) return false;
+    Snapped s[4];
+    for (u32 i = 0; i < 4; ++i)
+        if (!snap(d.vertices[i], s[i])) return false;
+    // The shared edge a-b and the two vertices off it.
+    const bool fan = d.type == D3DPT_TRIANGLEFAN;
+    const Snapped a = fan ? s[0] : s[1], b = s[2], c = fan ? s[1] : s[0], e = s[3];
+    auto side = [&](const Snapped& q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+    const i64 sc = side(c), se = side(e);
+    return !((sc > 0 && se > 0) || (sc < 0 && se < 0));
+}
+
+// Whether the subtractive passes can be drawn as one pass: each pixel is
+// covered by at most one triangle of the draw, the first pass writes
+// 255 − destination wherever it covers (white, blending with the inverse
+// destination colour and zero, no depth test, an alpha test every pixel
+// passes), the add pass covers the same triangles, and where the first pass
+// skips colour-keyed texels the add pass skips the same ones. Marks `add` to
+// be drawn so.
 bool one_pass(const Target& t, const HeldDraw& inv, const Pipe& p1, const HeldDraw& add, Pipe& p2) {
     if (!p1.blend || p1.sb != D3DBLEND_INVDESTCOLOR || p1.db != D3DBLEND_ZERO || (p1.depth && t.depth)) return false;
     auto plain_diffuse = [](u32 op, const ArgSel& a1, const ArgSel& a2) {
@@ -927,7 +946,7 @@ bool one_pass(const Target& t, const HeldDraw& inv, const Pipe& p1, const HeldDr
         if ((inv.vertices[i].diffuse & 0xFFFFFFu) != 0xFFFFFFu || inv.vertices[i].diffuse >> 24 != alpha) return false;
     if (p1.alpha_test && !(plain_diffuse(p1.aop, p1.a1, p1.a2) && compare(p1.alpha_func, alpha, p1.alpha_ref)))
         return false;
-    if (add.type != inv.type || add.count != inv.count || p2.cull != p1.cull) return false;
+    if (add.type != inv.type || add.count != inv.count || p2.cull != p1.cull || !covers_once(inv)) return false;
     auto same_bits = [](float a, float b) { return std::bit_cast<u32>(a) == std::bit_cast<u32>(b); };
     for (u32 i = 0; i < inv.count; ++i)
         if (!same_bits(inv.vertices[i].x, add.vertices[i].x) || !same_bits(inv.vertices[i].y, add.vertices[i].y))
@@ -957,8 +976,7 @@ namespace host::raster {
 
 using namespace detail;
 
-u32 span_path_draws() { return g_span_path_draws; }
-u32 merged_subtractive_draws() { return g_merged_subtractive_draws; }
+Counts counts() { return g_counts; }
 
 bool wide_spans_available() { return g_start_kernels == &kSpanAvx2; }
 bool wide_spans_in_use() { return wide_spans_available() && !g_force_narrow; }
@@ -994,7 +1012,7 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     const Pipe p2 = make_pipe(States{add.rs, add.tss0}, add.textured ? &add.texture : nullptr);
     Pipe one = p2;
     if (one_pass(target, invert, p1, add, one)) {
-        ++g_merged_subtractive_draws;
+        ++g_counts.one_pass_subtractive;
         draw_triangles(target, one, add.type, add.vertices, add.count, false);
         return;
     }

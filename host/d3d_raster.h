@@ -57,10 +57,14 @@ struct HeldDraw {
 bool may_invert(const States& states, u32 primitive_type, u32 count);
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add);
 
-// Draws that took a span path since start (tests check the span paths are
-// the ones compared with the reference), and subtractive passes drawn as one.
-u32 span_path_draws();
-u32 merged_subtractive_draws();
+// Counts since start, for tests (which check that the paths they compare
+// with the reference were taken) and benchmarks.
+struct Counts {
+    u32 span_draws = 0;           // draws that took a span path
+    u32 rectangles = 0;           // triangle pairs drawn as one rectangle
+    u32 one_pass_subtractive = 0; // subtractive passes drawn as one
+};
+Counts counts();
 
 // The span paths work in 256-bit lanes (AVX2) where the processor reports
 // them, chosen once at start-up, else in 128-bit lanes (SSE2, part of every
