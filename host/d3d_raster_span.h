@@ -270,7 +270,7 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
 }
 
 // The blend and the 16-bit value of kLanes shaded pixels over `under`.
-inline V blend_v(const Pipe& p, BlendKind kind, V r, V g, V b, V a, V under) {
+[[gnu::always_inline]] inline V blend_v(const Pipe& p, BlendKind kind, V r, V g, V b, V a, V under) {
     if (kind == BlendKind::None) return pack555(r, g, b);
     const V five = splat16(31);
     const V dr = widen5_v(and_v(srli16<10>(under), five));

@@ -480,8 +480,9 @@ protected:
                     reference = image;
                     continue;
                 }
-                if (span_path)
+                if (span_path) {
                     EXPECT_GT(raster::counts().span_draws, before.span_draws) << what << name(path) << ": span path not taken";
+                }
                 spans.emplace_back(path, image);
             }
         }
