@@ -741,51 +741,68 @@ SpanFn span_fn(const Pipe& p) {
 // ---------------------------------------------------------------------------
 // Lines and points.
 
-void line(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
-    Snapped a, b;
-    if (!snap(v0, a) || !snap(v1, b)) return;
-    i64 dx = b.x - a.x, dy = b.y - a.y;
-    if (dx == 0 && dy == 0) return;
-    double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
-    VertexValues q0 = values_of(v0, tw, th), q1 = values_of(p.flat ? v0 : v1, tw, th);
+// A line segment's pixels: along the major axis through pixel centres, the
+// last pixel excluded, clipped to the target.
+struct LineSteps {
+    bool xmajor;
+    i64 major0, dmajor, minor0, dminor;
+    i64 first, last, step;
+};
+
+bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& l) {
+    const i64 dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return false;
+    l.xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    l.major0 = l.xmajor ? a.x : a.y;
+    l.dmajor = l.xmajor ? dx : dy;
+    l.minor0 = l.xmajor ? a.y : a.x;
+    l.dminor = l.xmajor ? dy : dx;
+    const i64 limit = l.xmajor ? t.width - 1 : t.height - 1;
+    if (l.dmajor > 0) {
+        l.first = std::max<i64>(ceil_div(l.major0, kSub), 0);
+        l.last = std::min(ceil_div(l.major0 + l.dmajor, kSub) - 1, limit);
+        l.step = 1;
+    } else {
+        l.first = std::min(floor_div(l.major0, kSub), limit);
+        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, 0);
+        l.step = -1;
+    }
+    return (l.last - l.first) * l.step >= 0;
+}
+
+// The vertex values a line interpolates: flat shading takes the colours of
+// its first vertex.
+void line_values(const Pipe& p, const TLVertex& v0, const TLVertex& v1, VertexValues& q0, VertexValues& q1) {
+    const double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
+    q0 = values_of(v0, tw, th);
+    q1 = values_of(p.flat ? v0 : v1, tw, th);
     if (p.flat) {
-        VertexValues uv1 = values_of(v1, tw, th);
+        const VertexValues uv1 = values_of(v1, tw, th);
         q1.s = uv1.s;
         q1.t = uv1.t;
         q1.z = uv1.z;
     }
-    bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    i64 major0 = xmajor ? a.x : a.y, dmajor = xmajor ? dx : dy;
-    i64 minor0 = xmajor ? a.y : a.x, dminor = xmajor ? dy : dx;
-    i64 limit = xmajor ? t.width - 1 : t.height - 1;
-    // Pixels along the major axis, the last one excluded.
-    i64 first, last, step;
-    if (dmajor > 0) {
-        first = ceil_div(major0, kSub);
-        last = ceil_div(major0 + dmajor, kSub) - 1;
-        step = 1;
-        first = std::max<i64>(first, 0);
-        last = std::min(last, limit);
-    } else {
-        first = floor_div(major0, kSub);
-        last = floor_div(major0 + dmajor, kSub) + 1;
-        step = -1;
-        first = std::min(first, limit);
-        last = std::max<i64>(last, 0);
-    }
-    if ((last - first) * step < 0) return;
-    for (i64 m = first;; m += step) {
-        i64 along = m * kSub - major0;  // in 1/256 pixel, same sign as dmajor
-        i64 num = dminor * along, den = dmajor;
+}
+
+// The reference: each pixel's minor coordinate and values worked out anew.
+void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    for (i64 m = l.first;; m += l.step) {
+        i64 along = m * kSub - l.major0;  // in 1/256 pixel, same sign as dmajor
+        i64 num = l.dminor * along, den = l.dmajor;
         if (den < 0) {
             num = -num;
             den = -den;
         }
-        i64 minor = minor0 + floor_div(num, den);
+        i64 minor = l.minor0 + floor_div(num, den);
         i64 mn = floor_div(minor + kSub / 2, kSub);
-        i64 px = xmajor ? m : mn, py = xmajor ? mn : m;
+        i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
         if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
-            double f = static_cast<double>(along) / static_cast<double>(dmajor);
+            double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
             Interp in;
             in.a = to_fixed(q0.a + (q1.a - q0.a) * f);
             in.r = to_fixed(q0.r + (q1.r - q0.r) * f);
@@ -799,7 +816,70 @@ void line(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1
             in.z = to_fixed(q0.z + (q1.z - q0.z) * f);
             pixel_reference(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
-        if (m == last) break;
+        if (m == l.last) break;
+    }
+}
+
+// The values a draw reads (see kPlane; then s, t, z), by number.
+constexpr int kLineValues = kColourPlanes + 3;
+constexpr double VertexValues::*kValue[kLineValues] = {&VertexValues::a,  &VertexValues::r,  &VertexValues::g,
+                                                       &VertexValues::b,  &VertexValues::sr, &VertexValues::sg,
+                                                       &VertexValues::sb, &VertexValues::s,  &VertexValues::t,
+                                                       &VertexValues::z};
+constexpr i64 Interp::*kInterp[kLineValues] = {&Interp::a,  &Interp::r,  &Interp::g,  &Interp::b, &Interp::sr,
+                                               &Interp::sg, &Interp::sb, &Interp::s, &Interp::t, &Interp::z};
+
+u32 values_read(const Pipe& p, const Target& t) {
+    return p.planes | (p.tex ? 3u << kColourPlanes : 0u) | (p.depth && t.depth ? 4u << kColourPlanes : 0u);
+}
+
+// The stepping path: the minor coordinate stepped by a quotient and a
+// remainder, and only the values that the draw reads and that change along
+// the line worked out per pixel, by the reference's own arithmetic.
+void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    Interp in{};
+    int varying[kLineValues];
+    double delta[kLineValues];
+    int n = 0;
+    const u32 read = values_read(p, t);
+    for (int k = 0; k < kLineValues; ++k) {
+        if (!(read >> k & 1)) continue;
+        const double d = q1.*kValue[k] - q0.*kValue[k];
+        if (d == 0.0) {
+            in.*kInterp[k] = to_fixed(q0.*kValue[k]);  // q0 + 0 × f
+        } else {
+            varying[n] = k;
+            delta[n++] = d;
+        }
+    }
+    // minor = minor0 + floor(N / den), N = ±dminor × along, growing by
+    // 256 × dminor a step.
+    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    i64 along = l.first * kSub - l.major0;
+    i64 q, r, dq, dr;
+    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
+    floor_divmod(l.dminor * kSub, den, dq, dr);
+    for (i64 m = l.first;; m += l.step) {
+        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
+        const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
+        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
+            const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
+            for (int i = 0; i < n; ++i) in.*kInterp[varying[i]] = to_fixed(q0.*kValue[varying[i]] + delta[i] * f);
+            pixel_reference(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+        }
+        if (m == l.last) break;
+        along += kSub * l.step;
+        q += dq;
+        r += dr;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
     }
 }
 
@@ -810,8 +890,10 @@ void point(const Target& t, const Pipe& p, const TLVertex& v) {
     if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
     double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
     VertexValues q = values_of(v, tw, th);
-    Interp in{to_fixed(q.a), to_fixed(q.r), to_fixed(q.g), to_fixed(q.b), to_fixed(q.sr), to_fixed(q.sg),
-              to_fixed(q.sb), to_fixed(q.s), to_fixed(q.t), to_fixed(q.z)};
+    Interp in{};
+    const u32 read = values_read(p, t);
+    for (int k = 0; k < kLineValues; ++k)
+        if (read >> k & 1) in.*kInterp[k] = to_fixed(q.*kValue[k]);
     pixel_reference(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
@@ -991,11 +1073,12 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             for (u32 i = 0; i < count; ++i) point(target, p, v[i]);
             return;
         case D3DPT_LINELIST:
-            for (u32 i = 0; i + 1 < count; i += 2) line(target, p, v[i], v[i + 1]);
+        case D3DPT_LINESTRIP: {
+            const auto line = reference ? line_reference : line_stepped;
+            const u32 step = primitive_type == D3DPT_LINELIST ? 2 : 1;
+            for (u32 i = 0; i + 1 < count; i += step) line(target, p, v[i], v[i + 1]);
             return;
-        case D3DPT_LINESTRIP:
-            for (u32 i = 0; i + 1 < count; ++i) line(target, p, v[i], v[i + 1]);
-            return;
+        }
         default: draw_triangles(target, p, primitive_type, v, count, reference); return;
     }
 }

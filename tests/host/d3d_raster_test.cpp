@@ -13,9 +13,9 @@ namespace {
 
 using namespace d3dtest;
 
-// The ways the device draws triangles: the span paths in 128-bit lanes, in
-// 256-bit lanes (where the processor has them), and the per-pixel reference
-// path.
+// The ways the device draws: the span paths in 128-bit lanes, in 256-bit
+// lanes (where the processor has them) and the stepped lines, or the
+// per-pixel reference path.
 enum class Path { Narrow, Wide, Reference };
 
 std::vector<Path> paths() {
@@ -401,6 +401,14 @@ protected:
         }
         // One whose corners differ in colour: its halves have planes of their own.
         strips.push_back({v(30, 30), v(60, 30), v(30, 50), v(60, 50)});
+        // Lines every way, short, clipped and far outside, and points.
+        for (int i = 0; i < 24; ++i) line_lists.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
+        line_lists.push_back({v(2.5f, 10), v(90.25f, 10), v(7, 3.5f), v(7, 66.75f), v(80, 70), v(10, 0.5f), v(10, 60), v(70, 0)});
+        line_lists.push_back({v(5.1f, 5.1f), v(5.3f, 5.2f), v(-100000, 20), v(100000, 40), v(40, -3000), v(41, 3000)});
+        for (int i = 0; i < 4; ++i)
+            line_strips.push_back({v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82)),
+                                   v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82))});
+        for (int i = 0; i < 20; ++i) points.push_back(v(rng.coord(-2, 98), rng.coord(-2, 74)));
 
         t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
         t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
@@ -453,6 +461,9 @@ protected:
         for (const auto& s : strips) draw(D3DPT_TRIANGLESTRIP, s);
         for (const auto& l : lists) draw(D3DPT_TRIANGLELIST, l);
         for (const auto& f : fans) draw(D3DPT_TRIANGLEFAN, f);
+        for (const auto& l : line_lists) draw(D3DPT_LINELIST, l);
+        for (const auto& l : line_strips) draw(D3DPT_LINESTRIP, l);
+        draw(D3DPT_POINTLIST, points);
     }
     void prim(u32 type, const std::vector<TLVertex>& v) {
         ASSERT_EQ(dev->draw_primitive(type, kScreenVertexFvf, v.data(), static_cast<u32>(v.size()), 0), D3D_OK);
@@ -504,7 +515,8 @@ protected:
     }
 
     Lcg rng{12345};
-    std::vector<std::vector<TLVertex>> strips, lists, fans;
+    std::vector<std::vector<TLVertex>> strips, lists, fans, line_lists, line_strips;
+    std::vector<TLVertex> points;
     Surface* t4444 = nullptr;
     Surface* t1555 = nullptr;
     Surface* wide1555 = nullptr;
