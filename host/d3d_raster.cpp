@@ -589,17 +589,17 @@ PlaneLanes lanes_of(i64 d) {
                       _mm_set1_epi32(s(8 * u))};
 }
 
-// The texels at eight offsets, one by one (a run of m ≤ 4 leaves the upper
-// lanes 0; they are masked).
-inline V gather_texels(const u16* texels, V off_lo, V off_hi, int m) {
+// The texels at eight texel coordinates, read one by one (a run of m ≤ 4
+// leaves the upper lanes 0; they are masked).
+inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
     alignas(16) i32 at[8];
-    _mm_store_si128(reinterpret_cast<V*>(at), off_lo);
+    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
     V rv = _mm_cvtsi32_si128(texels[at[0]]);
     rv = _mm_insert_epi16(rv, texels[at[1]], 1);
     rv = _mm_insert_epi16(rv, texels[at[2]], 2);
     rv = _mm_insert_epi16(rv, texels[at[3]], 3);
     if (m > 4) {
-        _mm_store_si128(reinterpret_cast<V*>(at + 4), off_hi);
+        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
         rv = _mm_insert_epi16(rv, texels[at[4]], 4);
         rv = _mm_insert_epi16(rv, texels[at[5]], 5);
         rv = _mm_insert_epi16(rv, texels[at[6]], 6);

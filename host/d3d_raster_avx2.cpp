@@ -77,18 +77,47 @@ PlaneLanes lanes_of(i64 d) {
                       _mm256_set1_epi32(s(16 * u))};
 }
 
-// The texels at sixteen offsets, read one by one and put together four to a
-// 64-bit word (a run of m ≤ 8 leaves the upper lanes 0; they are masked).
-inline V gather_texels(const u16* texels, V off_lo, V off_hi, int m) {
-    alignas(32) i32 at[16];
-    _mm256_store_si256(reinterpret_cast<V*>(at), off_lo);      // pixels 0..3, 8..11
-    _mm256_store_si256(reinterpret_cast<V*>(at + 8), off_hi);  // pixels 4..7, 12..15
+// The texels at sixteen texel coordinates (addressed). Where all sixteen lie
+// in one texture row within sixteen texels of each other (`by_rows`: their
+// coordinates advance by at most a texel a pixel, the texture is at least 32
+// texels wide and 16 high, so a chunk that wraps around shows as a jump of
+// more than 15), they are taken from that row piece with byte shuffles;
+// else they are read one by one (a run of m ≤ 8 leaves the upper lanes 0;
+// they are masked).
+[[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw& d, V pitch_pair, V x_lo, V x_hi, V y_lo,
+                                             V y_hi, int m, bool by_rows) {
+    if (by_rows) {
+        const int x_first = _mm256_cvtsi256_si32(x_lo), x_last = _mm256_extract_epi32(x_hi, 7);
+        const int y_first = _mm256_cvtsi256_si32(y_lo), y_last = _mm256_extract_epi32(y_hi, 7);
+        const int spread = x_last - x_first;
+        if (y_first == y_last && spread >= -15 && spread <= 15) {
+            const int low = spread < 0 ? x_last : x_first;
+            const int base = low <= d.mask_u - 15 ? low : d.mask_u - 15;  // sixteen texels inside the row
+            const u16* piece = texels + static_cast<size_t>(y_first) * static_cast<size_t>(d.pitch) + base;
+            const V first8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece)));
+            const V next8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8)));
+            const V b = _mm256_set1_epi32(base);
+            const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..15
+            // The bytes 2i, 2i + 1 of each lane's texel i (a shuffle reads the
+            // low four bits of a byte index: i ≥ 8 picks from next8).
+            const V bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
+            return _mm256_blendv_epi8(_mm256_shuffle_epi8(first8, bytes), _mm256_shuffle_epi8(next8, bytes),
+                                      _mm256_cmpgt_epi16(index, splat16(7)));
+        }
+    }
+    alignas(32) u32 at[16];
+    _mm256_store_si256(reinterpret_cast<V*>(at), madd16(or_v(y_lo, slli32<16>(x_lo)), pitch_pair));  // pixels 0..3, 8..11
+    _mm256_store_si256(reinterpret_cast<V*>(at + 8), madd16(or_v(y_hi, slli32<16>(x_hi)), pitch_pair));  // 4..7, 12..15
+    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vectors
+    // Four texels to the low half of a vector each, in four short chains.
     auto four = [&](int k) {
-        return static_cast<long long>(u64(texels[at[k]]) | u64(texels[at[k + 1]]) << 16 | u64(texels[at[k + 2]]) << 32 |
-                                      u64(texels[at[k + 3]]) << 48);
+        __m128i v = _mm_cvtsi32_si128(texels[at[k]]);
+        v = _mm_insert_epi16(v, texels[at[k + 1]], 1);
+        v = _mm_insert_epi16(v, texels[at[k + 2]], 2);
+        return _mm_insert_epi16(v, texels[at[k + 3]], 3);
     };
-    const __m128i a = _mm_insert_epi64(_mm_cvtsi64_si128(four(0)), four(8), 1);
-    const __m128i b = m > 8 ? _mm_insert_epi64(_mm_cvtsi64_si128(four(4)), four(12), 1) : _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi64(four(0), four(8));
+    const __m128i b = m > 8 ? _mm_unpacklo_epi64(four(4), four(12)) : _mm_setzero_si128();
     return _mm256_set_m128i(b, a);
 }
 

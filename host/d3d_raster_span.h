@@ -343,6 +343,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const V key_value = splat16(d.key_value), alpha_ref = splat16(d.alpha_ref);
     const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
     const bool bordered = d.addr_u == Address::Border || d.addr_v == Address::Border;
+    // Texels may be read a row piece at a time where a chunk's texel
+    // coordinates advance by at most one texel a pixel (see fetch_texels).
+    const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 31 && d.mask_v >= 15 &&
+                         tri.dx.s >= -65536 && tri.dx.s <= 65536 && tri.dx.t >= -65536 && tri.dx.t <= 65536;
     const V low15 = splat16(0x7FFF);
 
     EdgeWalk walks[3];
@@ -405,9 +409,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     V outside = zero_v();
                     address_lanes(d.addr_u, x_lo, x_hi, mask_u, outside);
                     address_lanes(d.addr_v, y_lo, y_hi, mask_v, outside);
-                    const V off_lo = madd16(or_v(y_lo, slli32<16>(x_lo)), pitch_pair);  // y × pitch + x
-                    const V off_hi = madd16(or_v(y_hi, slli32<16>(x_hi)), pitch_pair);
-                    const V raw = gather_texels(texels, off_lo, off_hi, m);
+                    const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
                     s_lo = add32(s_lo, s_lanes.step);
                     s_hi = add32(s_hi, s_lanes.step);
                     t_lo = add32(t_lo, t_lanes.step);
