@@ -615,8 +615,9 @@ inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, 
 
 namespace host::raster::detail {
 
-const SpanKernels kSpanSse2 = {
-    {triangle_span<TexKind::None>, triangle_span<TexKind::A4R4G4B4>, triangle_span<TexKind::A1R5G5B5>}};
+const SpanKernels kSpanSse2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
+                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
+                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
 
 namespace {
 
@@ -703,7 +704,18 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
     d.blend = blend_kind_of(p);
     d.factor = p.tfactor;
-    d.alpha_ref = static_cast<u16>(p.alpha_ref);
+    const i16 ref = static_cast<i16>(p.alpha_ref);
+    d.alpha_test = p.alpha_test;
+    switch (p.alpha_func) {
+        case D3DCMP_NEVER: d.alpha_low = 1, d.alpha_high = 0; break;
+        case D3DCMP_LESS: d.alpha_low = 0, d.alpha_high = static_cast<i16>(ref - 1); break;
+        case D3DCMP_EQUAL: d.alpha_low = d.alpha_high = ref; break;
+        case D3DCMP_LESSEQUAL: d.alpha_low = 0, d.alpha_high = ref; break;
+        case D3DCMP_GREATER: d.alpha_low = static_cast<i16>(ref + 1), d.alpha_high = 255; break;
+        case D3DCMP_NOTEQUAL: d.alpha_low = d.alpha_high = ref, d.alpha_outside = true; break;
+        case D3DCMP_GREATEREQUAL: d.alpha_low = ref, d.alpha_high = 255; break;
+        default: d.alpha_test = false; break;  // always
+    }
     return true;
 }
 
@@ -729,12 +741,13 @@ const SpanKernels* start_up_kernels() {
 const SpanKernels* const g_start_kernels = start_up_kernels();
 bool g_force_narrow = false;
 
-SpanFn span_fn(const Pipe& p) {
+SpanFn span_fn(const Pipe& p, const SpanDraw& d, const Target& t) {
     const SpanKernels& k = g_force_narrow ? kSpanSse2 : *g_start_kernels;
+    const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
     switch (p.tex ? p.kind : TexKind::None) {
-        case TexKind::A4R4G4B4: return k.triangle[1];
-        case TexKind::A1R5G5B5: return k.triangle[2];
-        default: return k.triangle[0];
+        case TexKind::A4R4G4B4: return k.triangle[1][full];
+        case TexKind::A1R5G5B5: return k.triangle[2][full];
+        default: return k.triangle[0][full];
     }
 }
 
@@ -919,9 +932,10 @@ bool rectangle_of(const Tri& a, const Tri& b, Tri& r) {
             if ((e.xa != x0 && e.xa != x1) || (e.ya != y0 && e.ya != y1)) return false;
             seen |= 1u << ((e.xa == x1 ? 1 : 0) | (e.ya == y1 ? 2 : 0));
         }
-        if (std::popcount(seen) != 3) return false;
-        corner = static_cast<u32>(std::countr_zero(~seen & 15u));
-        return true;
+        // Three distinct corners (a triangle of nonzero area): one left out.
+        for (corner = 0; corner < 4; ++corner)
+            if (seen == (15u ^ 1u << corner)) return true;
+        return false;
     };
     u32 ca = 0, cb = 0;
     if (!missing(a, ca) || !missing(b, cb) || (ca ^ cb) != 3) return false;
@@ -941,7 +955,7 @@ bool rectangle_of(const Tri& a, const Tri& b, Tri& r) {
 // Triangles (list, strip or fan) with the pipeline p.
 void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVertex* v, u32 count, bool reference) {
     SpanDraw sd;
-    const SpanFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
+    const SpanFn span = !reference && choose_span(p, sd) ? span_fn(p, sd, target) : nullptr;
     if (span) ++g_counts.span_draws;
     u32 n = 0;
     switch (type) {

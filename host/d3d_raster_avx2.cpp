@@ -70,11 +70,9 @@ struct PlaneLanes {
 };
 
 PlaneLanes lanes_of(i64 d) {
-    const u32 u = static_cast<u32>(d);
-    auto s = [](u32 v) { return static_cast<int>(v); };
-    return PlaneLanes{_mm256_setr_epi32(0, s(u), s(2 * u), s(3 * u), s(8 * u), s(9 * u), s(10 * u), s(11 * u)),
-                      _mm256_setr_epi32(s(4 * u), s(5 * u), s(6 * u), s(7 * u), s(12 * u), s(13 * u), s(14 * u), s(15 * u)),
-                      _mm256_set1_epi32(s(16 * u))};
+    const V u = _mm256_set1_epi32(static_cast<int>(static_cast<u32>(d)));
+    return PlaneLanes{_mm256_mullo_epi32(u, _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11)),
+                      _mm256_mullo_epi32(u, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)), _mm256_slli_epi32(u, 4)};
 }
 
 // The texels at sixteen texel coordinates (addressed). Where all sixteen lie
@@ -128,7 +126,8 @@ PlaneLanes lanes_of(i64 d) {
 
 namespace host::raster::detail {
 
-const SpanKernels kSpanAvx2 = {
-    {triangle_span<TexKind::None>, triangle_span<TexKind::A4R4G4B4>, triangle_span<TexKind::A1R5G5B5>}};
+const SpanKernels kSpanAvx2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
+                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
+                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
 
 }  // namespace host::raster::detail

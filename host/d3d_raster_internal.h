@@ -115,7 +115,11 @@ struct SpanDraw {
     u16 key_value = 0;
     u32 border = 0;              // ARGB
     u32 factor = 0;              // the texture factor, ARGB
-    u16 alpha_ref = 0;
+    // The alpha test as a range: alpha passes when it lies in
+    // alpha_low .. alpha_high, or, with alpha_outside, when it does not.
+    bool alpha_test = false;
+    i16 alpha_low = 0, alpha_high = 255;
+    bool alpha_outside = false;
 };
 
 struct Edge {
@@ -139,9 +143,10 @@ struct Tri {
 using SpanFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
 
 // The span paths of one instruction set, by texture kind (none, 4-4-4-4,
-// 1-5-5-5).
+// 1-5-5-5), without and with the depth test, border addressing and the
+// subtractive passes.
 struct SpanKernels {
-    SpanFn triangle[3];
+    SpanFn triangle[3][2];
 };
 extern const SpanKernels kSpanSse2;  // d3d_raster.cpp
 extern const SpanKernels kSpanAvx2;  // d3d_raster_avx2.cpp, compiled for AVX2

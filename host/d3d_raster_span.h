@@ -128,33 +128,19 @@ inline V combine_v(u32 op, V x, V y) {
     }
 }
 
-// compare() in each lane: 16-bit lanes for values that fit 15 bits, 32-bit
-// lanes for unsigned 32-bit values.
-struct Lanes16 {
-    static V prep(V x) { return x; }
-    static V lt(V a, V b) { return cmpgt16(b, a); }
-    static V gt(V a, V b) { return cmpgt16(a, b); }
-    static V eq(V a, V b) { return cmpeq16(a, b); }
-};
-struct LanesU32 {
-    static V prep(V x) { return xor_v(x, splat32(0x80000000u)); }  // unsigned order as signed
-    static V lt(V a, V b) { return cmpgt32(b, a); }
-    static V gt(V a, V b) { return cmpgt32(a, b); }
-    static V eq(V a, V b) { return cmpeq32(a, b); }
-};
-
-template <class L = Lanes16>
-inline V compare_v(u32 func, V a, V b) {
-    a = L::prep(a);
-    b = L::prep(b);
+// compare() in each lane, for unsigned 32-bit values in 32-bit lanes.
+inline V compare_u32(u32 func, V a, V b) {
+    const V bias = splat32(0x80000000u);  // unsigned order as signed
+    a = xor_v(a, bias);
+    b = xor_v(b, bias);
     switch (func) {
         case D3DCMP_NEVER: return zero_v();
-        case D3DCMP_LESS: return L::lt(a, b);
-        case D3DCMP_EQUAL: return L::eq(a, b);
-        case D3DCMP_LESSEQUAL: return xor_v(L::gt(a, b), ones_v());
-        case D3DCMP_GREATER: return L::gt(a, b);
-        case D3DCMP_NOTEQUAL: return xor_v(L::eq(a, b), ones_v());
-        case D3DCMP_GREATEREQUAL: return xor_v(L::lt(a, b), ones_v());
+        case D3DCMP_LESS: return cmpgt32(b, a);
+        case D3DCMP_EQUAL: return cmpeq32(a, b);
+        case D3DCMP_LESSEQUAL: return xor_v(cmpgt32(a, b), ones_v());
+        case D3DCMP_GREATER: return cmpgt32(a, b);
+        case D3DCMP_NOTEQUAL: return xor_v(cmpeq32(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return xor_v(cmpgt32(b, a), ones_v());
         default: return ones_v();
     }
 }
@@ -228,8 +214,9 @@ inline V clamp_lanes(V x, V hi) {
 // arithmetic keeps exact; clamped and bordered coordinates fit 32 bits
 // (checked per triangle). Bordered lanes outside the texture are marked in
 // `outside` (16-bit lanes) and read a texel inside it.
+template <bool Border>
 inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
-    switch (mode) {
+    switch (Border ? mode : mode == Address::Clamp ? Address::Clamp : Address::Wrap) {
         case Address::Clamp:
             lo = clamp_lanes(lo, size_mask);
             hi = clamp_lanes(hi, size_mask);
@@ -298,8 +285,10 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
 }
 
 // Draws one triangle, or rectangle, on the span path (the texture's kind
-// compiled in). The caller has checked that the planes fit 32-bit lanes.
-template <TexKind K>
+// compiled in; `Full`: the depth test, border addressing and the
+// subtractive passes may be used, else none of them is). The caller has
+// checked that the planes fit 32-bit lanes.
+template <TexKind K, bool Full>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const u32 read = p.planes;
     auto planes = [&](auto&& f) { for_planes(read, f); };
@@ -326,7 +315,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
         else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
     });
-    const bool depth = p.depth && t.depth;
+    const bool depth = Full && p.depth && t.depth;
+    const bool subtractive = Full && p.subtractive;
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
@@ -340,9 +330,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const u16* const texels = K != TexKind::None ? reinterpret_cast<const u16*>(p.tex->pixels) : nullptr;
     const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
     const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
-    const V key_value = splat16(d.key_value), alpha_ref = splat16(d.alpha_ref);
+    const V key_value = splat16(d.key_value);
+    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
+    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
     const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
-    const bool bordered = d.addr_u == Address::Border || d.addr_v == Address::Border;
+    const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most one texel a pixel (see fetch_texels).
     const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 31 && d.mask_v >= 15 &&
@@ -407,8 +399,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                     V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                     V outside = zero_v();
-                    address_lanes(d.addr_u, x_lo, x_hi, mask_u, outside);
-                    address_lanes(d.addr_v, y_lo, y_hi, mask_v, outside);
+                    address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
+                    address_lanes<Full>(d.addr_v, y_lo, y_hi, mask_v, outside);
                     const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
                     s_lo = add32(s_lo, s_lanes.step);
                     s_hi = add32(s_hi, s_lanes.step);
@@ -419,7 +411,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         V keyed = cmpeq16(raw, key_value);
                         if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
                         pass = andnot_v(keyed, pass);
-                        if (p.invert_keyed) cover1 = andnot_v(keyed, cover1);
+                        if (subtractive && p.invert_keyed) cover1 = andnot_v(keyed, cover1);
                     }
                     if (bordered) tex = select_quad(outside, border, tex);
                 }
@@ -480,7 +472,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     g = min255(add16(g, colour[5]));
                     b = min255(add16(b, colour[6]));
                 }
-                if (p.alpha_test) pass = and_v(pass, compare_v(p.alpha_func, a, alpha_ref));
+                if (d.alpha_test)
+                    pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
                 // Depth: in lanes where the depth plane fits 32 bits, else
                 // lane by lane.
                 if (depth && depth_lanes) {
@@ -495,8 +488,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         for (int j = 0; j < m; ++j) zpart[j] = zp[j];
                     V zr_lo, zr_hi;
                     load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
-                    pass = and_v(pass, packs32(compare_v<LanesU32>(p.zfunc, zv_lo, zr_lo),
-                                               compare_v<LanesU32>(p.zfunc, zv_hi, zr_hi)));
+                    pass = and_v(pass, packs32(compare_u32(p.zfunc, zv_lo, zr_lo), compare_u32(p.zfunc, zv_hi, zr_hi)));
                     if (p.zwrite) {
                         store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
                                     select_v(widen_hi16(pass), zv_hi, zr_hi));
@@ -521,14 +513,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 // inverted destination and its result is inverted back;
                 // lanes that only the inverting passes cover keep their
                 // colour and lose the top bit.
-                if (!any_v(p.subtractive ? cover1 : pass)) continue;
+                if (!any_v(subtractive ? cover1 : pass)) continue;
                 const bool whole = x0 + i + kLanes <= t.width;
                 alignas(32) u16 part[kLanes] = {};
                 if (!whole)
                     for (int j = 0; j < m; ++j) part[j] = dst[j];
                 const V old = load_v(whole ? dst : part);
                 V out, kept = old;
-                if (p.subtractive) {
+                if (subtractive) {
                     out = xor_v(blend_v(p, d.blend, r, g, b, a, andnot_v(old, low15)), low15);
                     kept = select_v(cover1, and_v(old, low15), old);
                 } else {
