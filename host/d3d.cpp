@@ -48,6 +48,7 @@ const std::vector<SoftDeviceConfig>& devices() {
 // True (and the injected result in `r`) when this call is to fail.
 bool injected(D3DCall call, HResult& r) {
     auto& f = state().failures;
+    if (f.empty()) return false;
     bool fired = false;
     for (size_t i = 0; i < f.size();) {
         if (f[i].call != call) {

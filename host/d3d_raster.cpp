@@ -846,6 +846,27 @@ u32 values_read(const Pipe& p, const Target& t) {
     return p.planes | (p.tex ? 3u << kColourPlanes : 0u) | (p.depth && t.depth ? 4u << kColourPlanes : 0u);
 }
 
+// The pixels of an untextured draw whose stage passes the diffuse colour
+// through, shaded without the interpreter (as shade() and finish() do).
+bool diffuse_only(const Pipe& p) {
+    return !p.tex && stage_of(p.cop, p.c1, p.c2) == Stage::Diff && stage_of(p.aop, p.a1, p.a2) == Stage::Diff;
+}
+
+void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
+    u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
+    const u32 alpha = clamp8(in.a);
+    if (p.specular) {
+        r = sat8(r + clamp8(in.sr));
+        g = sat8(g + clamp8(in.sg));
+        b = sat8(b + clamp8(in.sb));
+    }
+    if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
+    finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
+}
+
+using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
+PixelFn pixel_fn(const Pipe& p) { return diffuse_only(p) ? pixel_diffuse : pixel_reference; }
+
 // The stepping path: the minor coordinate stepped by a quotient and a
 // remainder, and only the values that the draw reads and that change along
 // the line worked out per pixel, by the reference's own arithmetic.
@@ -877,13 +898,14 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     i64 q, r, dq, dr;
     floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
     floor_divmod(l.dminor * kSub, den, dq, dr);
+    const PixelFn pixel = pixel_fn(p);
     for (i64 m = l.first;; m += l.step) {
         const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
         const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
         if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
             const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
             for (int i = 0; i < n; ++i) in.*kInterp[varying[i]] = to_fixed(q0.*kValue[varying[i]] + delta[i] * f);
-            pixel_reference(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+            pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
         if (m == l.last) break;
         along += kSub * l.step;
@@ -896,7 +918,7 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     }
 }
 
-void point(const Target& t, const Pipe& p, const TLVertex& v) {
+void point(const Target& t, const Pipe& p, const TLVertex& v, bool reference) {
     Snapped s;
     if (!snap(v, s)) return;
     i64 x = floor_div(s.x + kSub / 2, kSub), y = floor_div(s.y + kSub / 2, kSub);
@@ -907,7 +929,7 @@ void point(const Target& t, const Pipe& p, const TLVertex& v) {
     const u32 read = values_read(p, t);
     for (int k = 0; k < kLineValues; ++k)
         if (read >> k & 1) in.*kInterp[k] = to_fixed(q.*kValue[k]);
-    pixel_reference(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
+    (reference ? pixel_reference : pixel_fn(p))(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
 Counts g_counts;
@@ -1084,7 +1106,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
     Pipe p = make_pipe(states, texture);
     switch (primitive_type) {
         case D3DPT_POINTLIST:
-            for (u32 i = 0; i < count; ++i) point(target, p, v[i]);
+            for (u32 i = 0; i < count; ++i) point(target, p, v[i], reference);
             return;
         case D3DPT_LINELIST:
         case D3DPT_LINESTRIP: {

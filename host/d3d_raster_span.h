@@ -535,7 +535,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
             }
         }
-        planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
+        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
         row_s += tri.dy.s;
         row_t += tri.dy.t;
         row_z += tri.dy.z;
