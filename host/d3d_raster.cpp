@@ -146,6 +146,36 @@ u32 planes_of(const Pipe& p) {
     return planes;
 }
 
+// The blend factor pair's own path. Factors that read the target's alpha
+// (always opaque) or saturate it are the constants they stand for.
+BlendKind blend_kind_of(const Pipe& p) {
+    if (!p.blend) return BlendKind::None;
+    auto plain = [](u32 f) {
+        switch (f) {
+            case D3DBLEND_DESTALPHA: return D3DBLEND_ONE;
+            case D3DBLEND_INVDESTALPHA:
+            case D3DBLEND_SRCALPHASAT: return D3DBLEND_ZERO;
+            case D3DBLEND_ZERO:
+            case D3DBLEND_SRCCOLOR:
+            case D3DBLEND_INVSRCCOLOR:
+            case D3DBLEND_SRCALPHA:
+            case D3DBLEND_INVSRCALPHA:
+            case D3DBLEND_DESTCOLOR:
+            case D3DBLEND_INVDESTCOLOR: return f;
+            default: return D3DBLEND_ONE;
+        }
+    };
+    const u32 sb = plain(p.sb), db = plain(p.db);
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO) return BlendKind::None;
+    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA) return BlendKind::Alpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE) return BlendKind::Add;
+    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_ONE) return BlendKind::AddAlpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_SRCALPHA) return BlendKind::OneSrcAlpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_INVSRCALPHA) return BlendKind::OneInvSrcAlpha;
+    if (sb == D3DBLEND_INVDESTCOLOR && db == D3DBLEND_ZERO) return BlendKind::InvertDest;
+    return BlendKind::Generic;
+}
+
 Pipe make_pipe(const States& st, const Texture* tex) {
     const u32* rs = st.rs;
     const u32* ts = st.tss0;
@@ -196,6 +226,7 @@ Pipe make_pipe(const States& st, const Texture* tex) {
     }
     p.cull = rs[D3DRENDERSTATE_CULLMODE];
     p.planes = planes_of(p);
+    p.blend_kind = blend_kind_of(p);
     return p;
 }
 
@@ -637,36 +668,6 @@ Stage stage_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
     }
 }
 
-// The blend factor pair's own path. Factors that read the target's alpha
-// (always opaque) or saturate it are the constants they stand for.
-BlendKind blend_kind_of(const Pipe& p) {
-    if (!p.blend) return BlendKind::None;
-    auto plain = [](u32 f) {
-        switch (f) {
-            case D3DBLEND_DESTALPHA: return D3DBLEND_ONE;
-            case D3DBLEND_INVDESTALPHA:
-            case D3DBLEND_SRCALPHASAT: return D3DBLEND_ZERO;
-            case D3DBLEND_ZERO:
-            case D3DBLEND_SRCCOLOR:
-            case D3DBLEND_INVSRCCOLOR:
-            case D3DBLEND_SRCALPHA:
-            case D3DBLEND_INVSRCALPHA:
-            case D3DBLEND_DESTCOLOR:
-            case D3DBLEND_INVDESTCOLOR: return f;
-            default: return D3DBLEND_ONE;
-        }
-    };
-    const u32 sb = plain(p.sb), db = plain(p.db);
-    if (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO) return BlendKind::None;
-    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA) return BlendKind::Alpha;
-    if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE) return BlendKind::Add;
-    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_ONE) return BlendKind::AddAlpha;
-    if (sb == D3DBLEND_ONE && db == D3DBLEND_SRCALPHA) return BlendKind::OneSrcAlpha;
-    if (sb == D3DBLEND_ONE && db == D3DBLEND_INVSRCALPHA) return BlendKind::OneInvSrcAlpha;
-    if (sb == D3DBLEND_INVDESTCOLOR && db == D3DBLEND_ZERO) return BlendKind::InvertDest;
-    return BlendKind::Generic;
-}
-
 // Chooses the span path for a draw; false when the reference path must
 // draw it.
 bool choose_span(const Pipe& p, SpanDraw& d) {
@@ -702,7 +703,7 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     d.colour = stage_of(p.cop, p.c1, p.c2);
     d.alpha = stage_of(p.aop, p.a1, p.a2);
     if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
-    d.blend = blend_kind_of(p);
+    d.blend = p.blend_kind;
     d.factor = p.tfactor;
     const i16 ref = static_cast<i16>(p.alpha_ref);
     d.alpha_test = p.alpha_test;
@@ -852,6 +853,22 @@ bool diffuse_only(const Pipe& p) {
     return !p.tex && stage_of(p.cop, p.c1, p.c2) == Stage::Diff && stage_of(p.aop, p.a1, p.a2) == Stage::Diff;
 }
 
+// blend() by the factor pair's own arithmetic.
+inline u16 blend_pair(const Pipe& p, BlendKind kind, u32 src, u16 dst16) {
+    if (kind == BlendKind::None) return argb_to_rgb555(src);
+    const u32 dst = rgb555_to_argb(dst16), sa = src >> 24, ia = 255 - sa;
+    auto each = [&](auto mix) { return argb_to_rgb555(mix(ch(src, 16), ch(dst, 16)) << 16 | mix(ch(src, 8), ch(dst, 8)) << 8 | mix(ch(src, 0), ch(dst, 0))); };
+    switch (kind) {
+        case BlendKind::Alpha: return each([&](u32 s, u32 d) { return sat8(mul255(s, sa) + mul255(d, ia)); });
+        case BlendKind::Add: return each([](u32 s, u32 d) { return sat8(s + d); });
+        case BlendKind::AddAlpha: return each([&](u32 s, u32 d) { return sat8(mul255(s, sa) + d); });
+        case BlendKind::OneSrcAlpha: return each([&](u32 s, u32 d) { return sat8(s + mul255(d, sa)); });
+        case BlendKind::OneInvSrcAlpha: return each([&](u32 s, u32 d) { return sat8(s + mul255(d, ia)); });
+        case BlendKind::InvertDest: return each([](u32 s, u32 d) { return mul255(s, 255 - d); });
+        default: return blend(p, src, dst16);
+    }
+}
+
 void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
     u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
     const u32 alpha = clamp8(in.a);
@@ -861,7 +878,12 @@ void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& i
         b = sat8(b + clamp8(in.sb));
     }
     if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
-    finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
+    if (p.depth && t.depth) {
+        finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
+        return;
+    }
+    u16* d = pixel_at(t, x, y);
+    *d = blend_pair(p, p.blend_kind, alpha << 24 | r << 16 | g << 8 | b, *d);
 }
 
 using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);

@@ -44,6 +44,18 @@ struct Channel {
     u32 bits = 0;
 };
 
+// Blend factor pairs with paths of their own (source, destination).
+enum class BlendKind : u8 {
+    None,            // blending off
+    Alpha,           // source alpha, inverse source alpha
+    Add,             // one, one
+    AddAlpha,        // source alpha, one
+    OneSrcAlpha,     // one, source alpha
+    OneInvSrcAlpha,  // one, inverse source alpha
+    InvertDest,      // inverse destination colour, zero
+    Generic,
+};
+
 // The pixel pipeline's settings for one draw.
 struct Pipe {
     const Texture* tex = nullptr;
@@ -69,6 +81,7 @@ struct Pipe {
     u32 sb = D3DBLEND_ONE, db = D3DBLEND_ZERO;
     u32 cull = D3DCULL_CCW;
     u32 planes = 0;  // the colour planes the pixels read (bit n: plane n)
+    BlendKind blend_kind = BlendKind::None;  // the factor pair's own path
     // The subtractive passes drawn as one (see Subtractive in d3d_raster.h):
     // the pipeline is that of the add pass, over the inverted destination.
     bool subtractive = false;
@@ -87,18 +100,6 @@ struct LaneArg {
 // The shape of one stage operation: the plain texture, the plain diffuse
 // colour, their product, or anything else (the span paths' interpreter).
 enum class Stage : u8 { Tex, Diff, Mod, Generic };
-
-// Blend factor pairs with paths of their own (source, destination).
-enum class BlendKind : u8 {
-    None,            // blending off
-    Alpha,           // source alpha, inverse source alpha
-    Add,             // one, one
-    AddAlpha,        // source alpha, one
-    OneSrcAlpha,     // one, source alpha
-    OneInvSrcAlpha,  // one, inverse source alpha
-    InvertDest,      // inverse destination colour, zero
-    Generic,
-};
 
 // Texture addressing on the span paths.
 enum class Address : u8 { Wrap, Clamp, Border };
