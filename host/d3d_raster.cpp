@@ -590,6 +590,9 @@ inline V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
 inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
 inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
 inline V packs32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
+// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
+// or more (enough for the clamps that follow).
+inline V packus32(V lo, V hi) { return _mm_max_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()); }
 // A 16-bit lane mask as the 32-bit masks of lo and hi.
 inline V widen_lo16(V m) { return _mm_unpacklo_epi16(m, m); }
 inline V widen_hi16(V m) { return _mm_unpackhi_epi16(m, m); }

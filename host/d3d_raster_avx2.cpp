@@ -44,6 +44,9 @@ inline V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
 inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
 inline V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
 inline V packs32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
+// or more (enough for the clamps that follow).
+inline V packus32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
 // A 16-bit lane mask as the 32-bit masks of lo and hi.
 inline V widen_lo16(V m) { return _mm256_unpacklo_epi16(m, m); }
 inline V widen_hi16(V m) { return _mm256_unpackhi_epi16(m, m); }

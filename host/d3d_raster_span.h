@@ -99,7 +99,7 @@ inline V inv8(V x) { return xor_v(x, splat16(255)); }  // 255 − x
 inline V mul255_v(V a, V b) { return mulhi_u16(add16(mullo16(a, b), splat16(128)), splat16(257)); }
 
 // clamp8 of kLanes plane values held exactly in 32-bit lanes.
-inline V clamp8_v(V lo, V hi) { return min255(max16(packs32(srai32<kFrac>(lo), srai32<kFrac>(hi)), zero_v())); }
+inline V clamp8_v(V lo, V hi) { return min255(packus32(srai32<kFrac>(lo), srai32<kFrac>(hi))); }
 
 // The channels of kLanes pixels, 0..255 in 16-bit lanes.
 struct Quad {
