@@ -221,12 +221,19 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
 // Primitives of 4 to 27 console pixels (8 to 54 target pixels) a side, as
 // the game's models and sprites draw them.
 void BM_WalkBusyFrame(benchmark::State& s) { walk_frame(s, 4, 24); }
+// The same frame on the 128-bit span paths, as on a processor without AVX2.
+void BM_WalkBusyFrameNarrowLanes(benchmark::State& s) {
+    host::raster::force_narrow_spans(true);
+    walk_frame(s, 4, 24);
+    host::raster::force_narrow_spans(false);
+}
 // The same frame with every primitive degenerate (size 0): what the walk,
 // the texture lookups, the drawers and the device calls cost without the
 // pixels.
 void BM_WalkBusyFrameNoPixels(benchmark::State& s) { walk_frame(s, 0, 1); }
 
 BENCHMARK(BM_WalkBusyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBusyFrameNarrowLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBusyFrameNoPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

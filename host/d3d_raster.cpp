@@ -187,10 +187,12 @@ Pipe make_pipe(const States& st, const Texture* tex) {
         if (f == kFormatA4R4G4B4) p.kind = TexKind::A4R4G4B4;
         else if (f == kFormatA1R5G5B5) p.kind = TexKind::A1R5G5B5;
         else p.kind = TexKind::Generic;
-        p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
-        p.ch[1] = channel_of(f.r_mask);
-        p.ch[2] = channel_of(f.g_mask);
-        p.ch[3] = channel_of(f.b_mask);
+        if (p.kind == TexKind::Generic) {  // the two 16-bit kinds decode without them
+            p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
+            p.ch[1] = channel_of(f.r_mask);
+            p.ch[2] = channel_of(f.g_mask);
+            p.ch[3] = channel_of(f.b_mask);
+        }
         p.key = tex->color_key && rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
         p.key_range = tex->key_range;
         p.key_low = tex->key_low;
@@ -960,11 +962,11 @@ void point(const Target& t, const Pipe& p, const TLVertex& v, bool reference) {
 Counts g_counts;
 
 // Two triangles set up one after the other that are the halves of one
-// screen-aligned rectangle, split along a diagonal, with the same planes: the
-// rectangle (the top-left rule gives each pixel of the diagonal to one of
-// them, so together they cover its pixels with centres in
+// screen-aligned rectangle, split along a diagonal, with the same planes:
+// the first becomes the rectangle (the top-left rule gives each pixel of the
+// diagonal to one of them, so together they cover its pixels with centres in
 // [x0, x1) × [y0, y1) once).
-bool rectangle_of(const Tri& a, const Tri& b, Tri& r) {
+bool as_rectangle(Tri& a, const Tri& b) {
     i64 x0 = a.e[0].xa, x1 = x0, y0 = a.e[0].ya, y1 = y0;
     for (const Edge& e : a.e) {
         x0 = std::min(x0, e.xa);
@@ -992,10 +994,9 @@ bool rectangle_of(const Tri& a, const Tri& b, Tri& r) {
                p.s == q.s && p.t == q.t && p.z == q.z;
     };
     if (!same(a.base, b.base) || !same(a.dx, b.dx) || !same(a.dy, b.dy)) return false;
-    r = a;
-    r.rect = true;
-    r.rect_right = static_cast<i32>(std::min<i64>(a.right, ceil_div(x1, kSub) - 1));
-    r.rect_bottom = static_cast<i32>(std::min<i64>(a.bottom, ceil_div(y1, kSub) - 1));
+    a.rect = true;
+    a.rect_right = static_cast<i32>(std::min<i64>(a.right, ceil_div(x1, kSub) - 1));
+    a.rect_bottom = static_cast<i32>(std::min<i64>(a.bottom, ceil_div(y1, kSub) - 1));
     return true;
 }
 
@@ -1024,30 +1025,33 @@ void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVerte
     };
     // On the span paths, each triangle is first paired with the next one
     // into a rectangle where they make one.
-    Tri cur, next, rect;
+    Tri tris[2];
+    Tri* cur = &tris[0];
+    Tri* next = &tris[1];
     bool have_next = false, next_ok = false;
     for (u32 i = 0; i < n; ++i) {
         bool ok;
         if (have_next) {
-            cur = next;
+            std::swap(cur, next);
             ok = next_ok;
             have_next = false;
         } else {
-            ok = set_up(i, cur);
+            ok = set_up(i, *cur);
         }
         if (!ok) continue;
         if (span && i + 1 < n) {
-            next_ok = set_up(i + 1, next);
+            next_ok = set_up(i + 1, *next);
             have_next = true;
-            if (next_ok && rectangle_of(cur, next, rect) && span_fits(p, sd, rect)) {
-                span(target, p, sd, rect);
+            if (next_ok && as_rectangle(*cur, *next) && span_fits(p, sd, *cur)) {
+                span(target, p, sd, *cur);
                 ++g_counts.rectangles;
                 have_next = false;
                 ++i;
                 continue;
             }
+            cur->rect = false;
         }
-        one(cur);
+        one(*cur);
     }
 }
 
