@@ -79,10 +79,10 @@ PlaneLanes lanes_of(i64 d) {
 }
 
 // The texels at sixteen texel coordinates (addressed). Where all sixteen lie
-// in one texture row within sixteen texels of each other (`by_rows`: their
-// coordinates advance by at most a texel a pixel, the texture is at least 32
-// texels wide and 16 high, so a chunk that wraps around shows as a jump of
-// more than 15), they are taken from that row piece with byte shuffles;
+// in one texture row within 32 texels of each other (`by_rows`: their
+// coordinates advance by at most two texels a pixel, the texture is at least
+// 64 texels wide and 32 high, so a chunk that wraps around shows as a jump of
+// more than 31), they are taken from that row piece with byte shuffles;
 // else they are read one by one (a run of m ≤ 8 leaves the upper lanes 0;
 // they are masked).
 [[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw& d, V pitch_pair, V x_lo, V x_hi, V y_lo,
@@ -91,19 +91,23 @@ PlaneLanes lanes_of(i64 d) {
         const int x_first = _mm256_cvtsi256_si32(x_lo), x_last = _mm256_extract_epi32(x_hi, 7);
         const int y_first = _mm256_cvtsi256_si32(y_lo), y_last = _mm256_extract_epi32(y_hi, 7);
         const int spread = x_last - x_first;
-        if (y_first == y_last && spread >= -15 && spread <= 15) {
+        if (y_first == y_last && spread >= -31 && spread <= 31) {
             const int low = spread < 0 ? x_last : x_first;
-            const int base = low <= d.mask_u - 15 ? low : d.mask_u - 15;  // sixteen texels inside the row
+            const int base = low <= d.mask_u - 31 ? low : d.mask_u - 31;  // 32 texels inside the row
             const u16* piece = texels + static_cast<size_t>(y_first) * static_cast<size_t>(d.pitch) + base;
-            const V first8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece)));
-            const V next8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8)));
+            auto eight = [&](int k) {
+                return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k)));
+            };
             const V b = _mm256_set1_epi32(base);
-            const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..15
-            // The bytes 2i, 2i + 1 of each lane's texel i (a shuffle reads the
-            // low four bits of a byte index: i ≥ 8 picks from next8).
+            const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..31
+            // The bytes 2i, 2i + 1 of each lane's texel i: a shuffle reads the
+            // low four bits of a byte index, so it picks texel i mod 8 of a
+            // piece of eight; the piece is chosen by i / 8.
             const V bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
-            return _mm256_blendv_epi8(_mm256_shuffle_epi8(first8, bytes), _mm256_shuffle_epi8(next8, bytes),
-                                      _mm256_cmpgt_epi16(index, splat16(7)));
+            auto pick = [&](int k) { return _mm256_shuffle_epi8(eight(k), bytes); };
+            const V low16 = _mm256_blendv_epi8(pick(0), pick(1), _mm256_cmpgt_epi16(index, splat16(7)));
+            const V high16 = _mm256_blendv_epi8(pick(2), pick(3), _mm256_cmpgt_epi16(index, splat16(23)));
+            return _mm256_blendv_epi8(low16, high16, _mm256_cmpgt_epi16(index, splat16(15)));
         }
     }
     alignas(32) u32 at[16];

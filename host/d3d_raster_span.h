@@ -336,9 +336,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
     const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
-    // coordinates advance by at most one texel a pixel (see fetch_texels).
-    const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 31 && d.mask_v >= 15 &&
-                         tri.dx.s >= -65536 && tri.dx.s <= 65536 && tri.dx.t >= -65536 && tri.dx.t <= 65536;
+    // coordinates advance by at most two texels a pixel (see fetch_texels).
+    const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
+                         tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
     const V low15 = splat16(0x7FFF);
 
     EdgeWalk walks[3];

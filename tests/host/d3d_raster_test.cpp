@@ -381,6 +381,7 @@ protected:
             {50, 40, 96, 47, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 0, 96, 72, -0.3f, -0.2f, 1.3f, 1.2f},
             {10.5f, 20.5f, 74.5f, 52.5f, 0.25f, 0.25f, 0.75f, 0.5f}, {60.1f, 3.9f, 61.2f, 70.2f, 0.5f, 0, 0.5f, 1},
             {20, 50, 60, 70, 0.9f, 0.1f, 1.2f, 0.3f},  {62, 10, 94, 30, 1.0f, 0.5f, 0.75f, 0.6f},  // magnified, wrapping
+            {5, 60, 25, 70, 0.1f, 0.2f, 0.7f, 0.3f},                                             // reduced
         };
         int n = 0;
         for (const Rect& r : rects) {
@@ -604,9 +605,9 @@ TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     use(Path::Narrow);
     const raster::Counts before = raster::counts();
     each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
-    // Every rectangle of the scene (ten, three times each) but the one whose
+    // Every rectangle of the scene (eleven, three times each) but the one whose
     // corners differ in colour.
-    EXPECT_EQ(raster::counts().rectangles - before.rectangles, 30u);
+    EXPECT_EQ(raster::counts().rectangles - before.rectangles, 33u);
 }
 
 // The subtractive passes as the renderer draws them (invert, add, invert
