@@ -37,8 +37,12 @@
 //     the z- and the w-buffer mode (every vertex arrives with rhw 1.0).
 //   - A source colour key matches a texel whose raw value equals the key's low
 //     value (the high value counts only with DDCKEY_COLORSPACE).
-// Every triangle is drawn by a span path chosen per draw from the states; a
-// per-pixel reference path (d3d_set_reference_raster) gives the same bytes.
+// Every triangle is drawn by a span path chosen per draw from the states (in
+// 256-bit lanes where the processor has AVX2, else 128-bit ones; two halves
+// of a screen-aligned rectangle as one rectangle), lines and points by a
+// stepping path, and the subtractive passes (invert, add, invert) as one
+// pass where that gives the same bytes; a per-pixel reference path
+// (d3d_set_reference_raster) gives the same bytes.
 #pragma once
 #include <memory>
 #include <string>
@@ -696,7 +700,8 @@ std::vector<std::string> d3d_log_lines(std::initializer_list<D3DCall> kinds = {}
 void d3d_inject_failure(D3DCall call, u32 skip, HResult result);
 void d3d_clear_failures();
 
-// Draw every triangle through the per-pixel reference path (tests).
+// Draw every triangle, line and point through the per-pixel reference path,
+// and the subtractive passes one by one (tests).
 void d3d_set_reference_raster(bool on);
 // Whether update_frame hands frames to the window (on by default; off:
 // frames are counted and go nowhere).
@@ -704,7 +709,8 @@ void d3d_set_present_to_window(bool on);
 // The context that exists now, or null (no reference added).
 D3DXContext* d3dx_current_context();
 
-// Resets all of the above to the defaults (devices, log, failures, modes).
+// Resets all of the above to the defaults (devices, log, failures, modes,
+// and the span paths' lanes: raster::force_narrow_spans).
 void d3d_reset_test_state();
 
 }  // namespace host
