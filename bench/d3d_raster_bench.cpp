@@ -1,6 +1,8 @@
 // The software device's fill and triangle rates at 640 × 480, against SDL's
 // own software renderer (SDL_RenderGeometry into a surface of the same size)
-// drawing the same vertex lists. Counters: pixels or triangles per second.
+// drawing the same vertex lists: with a 4-4-4-4 texture as ours, and with an
+// RGB555 texture of the target's own format, SDL's fastest triangle route.
+// Counters: pixels or triangles per second.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -126,14 +128,17 @@ struct Sdl {
     SDL_Texture* tex = nullptr;
     std::vector<SDL_Vertex> vertices;
 
-    Sdl(Kind kind, const Scene& s) {
+    Sdl(Kind kind, const Scene& s, bool rgb555) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB555);
         renderer = SDL_CreateSoftwareRenderer(surface);
-        tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB4444, SDL_TEXTUREACCESS_STATIC, 256, 256);
+        tex = SDL_CreateTexture(renderer, rgb555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_ARGB4444,
+                                SDL_TEXTUREACCESS_STATIC, 256, 256);
         std::vector<u16> pixels(256 * 256);
         for (u32 y = 0; y < 256; ++y)
-            for (u32 x = 0; x < 256; ++x)
-                pixels[y * 256 + x] = static_cast<u16>(0xF000 | ((x * 7) & 0xF) << 8 | ((y * 3) & 0xF) << 4 | ((x ^ y) & 0xF));
+            for (u32 x = 0; x < 256; ++x) {
+                const u32 r = (x * 7) & 0xF, g = (y * 3) & 0xF, b = (x ^ y) & 0xF;
+                pixels[y * 256 + x] = static_cast<u16>(rgb555 ? (r << 11 | g << 6 | b << 1) : (0xF000 | r << 8 | g << 4 | b));
+            }
         SDL_UpdateTexture(tex, nullptr, pixels.data(), 512);
         SDL_SetTextureBlendMode(tex, kind == Kind::Blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         for (const TLVertex& v : s.vertices) {
@@ -166,9 +171,9 @@ void BM_Ours(benchmark::State& state, Kind kind, bool small) {
     report(state, s);
 }
 
-void BM_Sdl(benchmark::State& state, Kind kind, bool small) {
+void BM_Sdl(benchmark::State& state, Kind kind, bool small, bool rgb555) {
     Scene s = small ? small_scene(2000) : fill_scene(4);
-    Sdl r(kind, s);
+    Sdl r(kind, s, rgb555);
     if (!r.renderer) {
         state.SkipWithError("no SDL software renderer");
         return;
@@ -182,12 +187,16 @@ void BM_Sdl(benchmark::State& state, Kind kind, bool small) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Ours, fill_textured, Kind::Textured, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sdl, fill_textured, Kind::Textured, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_textured, Kind::Textured, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_textured_rgb555, Kind::Textured, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, fill_modulated, Kind::Modulated, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sdl, fill_modulated, Kind::Modulated, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_modulated, Kind::Modulated, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_modulated_rgb555, Kind::Modulated, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sdl, fill_blended, Kind::Blended, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_blended, Kind::Blended, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, fill_blended_rgb555, Kind::Blended, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Sdl, small_triangles_rgb555, Kind::Modulated, true, true)->Unit(benchmark::kMillisecond);
 // SDL's renderer has no depth test: ours alone, against fill_modulated above.
 BENCHMARK_CAPTURE(BM_Ours, fill_depth_tested, Kind::DepthTested, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);

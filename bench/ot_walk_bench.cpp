@@ -15,6 +15,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "host/arena.h"
 #include "host/d3d.h"
+#include "host/d3d_raster.h"
 #include "platform/display/display_device.h"
 #include "tests/support/soft_display.h"
 
@@ -198,6 +199,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     build(f, min_size, size_range);
     draw_ordering_table(&f.table[kTableSize - 1]);  // the textures are built once
     const u32 before = g_polygon_count;
+    const u32 merged_before = host::raster::counts().one_pass_subtractive;
     for (auto _ : state) {
         state.PauseTiming();
         g_d3dx_context->clear(host::D3DCLEAR_TARGET);
@@ -207,6 +209,9 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     state.counters["packets"] = f.packets;
     state.counters["triangles/frame"] =
         benchmark::Counter(double(g_polygon_count - before) / double(state.iterations()));
+    // Subtractive packets whose three passes were drawn as one.
+    state.counters["one-pass subtractive/frame"] =
+        benchmark::Counter(double(host::raster::counts().one_pass_subtractive - merged_before) / double(state.iterations()));
     set_drawing_enabled(0);
     ot_forget_tables(f.memory, bytes);
     host::arena_free(f.memory);
@@ -215,12 +220,19 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
 // Primitives of 4 to 27 console pixels (8 to 54 target pixels) a side, as
 // the game's models and sprites draw them.
 void BM_WalkBusyFrame(benchmark::State& s) { walk_frame(s, 4, 24); }
+// The same frame on the 128-bit span paths, as on a processor without AVX2.
+void BM_WalkBusyFrameNarrowLanes(benchmark::State& s) {
+    host::raster::force_narrow_spans(true);
+    walk_frame(s, 4, 24);
+    host::raster::force_narrow_spans(false);
+}
 // The same frame with every primitive degenerate (size 0): what the walk,
 // the texture lookups, the drawers and the device calls cost without the
 // pixels.
 void BM_WalkBusyFrameNoPixels(benchmark::State& s) { walk_frame(s, 0, 1); }
 
 BENCHMARK(BM_WalkBusyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBusyFrameNarrowLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBusyFrameNoPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

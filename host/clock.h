@@ -17,13 +17,16 @@ i64 perf_counter();
 i64 perf_frequency();
 // Gives up the processor for about `ms` milliseconds (0: just yield).
 void sleep_ms(u32 ms);
+// Gives up the processor for about `us` microseconds (0: just yield); the
+// system may wake the caller somewhat later.
+void sleep_us(u32 us);
 
 // The backend table; the real clock fills it at start, a FakeClock swaps it.
 struct ClockBackend {
     u32 (*tick_count)();
     i64 (*perf_counter)();
     i64 (*perf_frequency)();
-    void (*sleep_ms)(u32 ms);
+    void (*sleep_us)(u32 us);
 };
 
 // Performance-counter frequency of both clocks: 10 MHz.
@@ -40,6 +43,8 @@ public:
 
     void advance_ms(double ms);
     void advance_counter(i64 ticks);
+    // Counter ticks spent sleeping since the clock was made.
+    i64 slept_ticks() const;
     // Every perf_counter() call also advances the clock by `ticks`.
     void set_step_per_query(i64 ticks);
     i64 now_counter() const;

@@ -48,6 +48,7 @@ const std::vector<SoftDeviceConfig>& devices() {
 // True (and the injected result in `r`) when this call is to fail.
 bool injected(D3DCall call, HResult& r) {
     auto& f = state().failures;
+    if (f.empty()) return false;
     bool fired = false;
     for (size_t i = 0; i < f.size();) {
         if (f[i].call != call) {
@@ -152,10 +153,12 @@ DeviceDesc caps_of(const SoftDeviceConfig& c) {
     return d;
 }
 
-raster::Target target_of(Surface* s, std::vector<u32>* depth) {
+// The device's target; `pixels` is the surface's memory, taken without
+// drawing what is held.
+raster::Target target_of(Surface* s, u8* pixels, std::vector<u32>* depth) {
     raster::Target t;
     if (!s) return t;
-    t.pixels = s->pixels();
+    t.pixels = pixels;
     t.pitch = s->pitch();
     t.width = static_cast<i32>(s->width());
     t.height = static_cast<i32>(s->height());
@@ -211,6 +214,7 @@ HResult Surface::lock(SurfaceDesc* desc, u32 flags) {
         if (!desc) return DDERR_INVALIDPARAMS;
         if (lost_) return DDERR_SURFACELOST;
         if (locked_) return DDERR_SURFACEBUSY;
+        settle_held_draws();
         get_surface_desc(desc);
         desc->surface = pixels_.data();
         locked_ = true;
@@ -285,7 +289,19 @@ u32 Surface::pixel(u32 x, u32 y) const {
 // ---------------------------------------------------------------------------
 // D3DDevice
 
+struct D3DDevice::Held {
+    raster::HeldDraw draws[2];
+    u32 count = 0;
+};
+
+void detail::draw_held() {
+    if (D3DDevice* d = g_holding_device) d->settle();
+}
+
+D3DDevice::D3DDevice() : held_(std::make_unique<Held>()) {}
+
 D3DDevice::~D3DDevice() {
+    settle();
     for (Surface*& t : textures_)
         if (t) {
             t->release();
@@ -345,6 +361,7 @@ HResult D3DDevice::get_texture_stage_state(u32 stage, u32 type, u32* value) cons
 HResult D3DDevice::set_texture(u32 stage, Surface* texture) {
     return run(D3DCall::SetTexture, stage, texture ? texture->id() : 0, 0, 0, [&]() -> HResult {
         if (stage >= kTextureStages) return DDERR_INVALIDPARAMS;
+        if (texture != textures_[stage]) settle();  // what is held reads the texture bound now
         if (texture) texture->add_ref();
         if (textures_[stage]) textures_[stage]->release();
         textures_[stage] = texture;
@@ -359,30 +376,103 @@ HResult D3DDevice::get_texture(u32 stage, Surface** texture) const {
     return D3D_OK;
 }
 
+// The stage-0 texture as the rasterizer reads it; false without one.
+bool texture_of(Surface* s, u8* pixels, raster::Texture& tex) {
+    if (!s || s->is_lost()) return false;
+    tex.pixels = pixels;
+    tex.pitch = s->pitch();
+    tex.width = static_cast<i32>(s->width());
+    tex.height = static_cast<i32>(s->height());
+    tex.format = s->format();
+    tex.color_key = s->has_color_key();
+    tex.key_range = s->color_key_range();
+    tex.key_low = s->color_key().low;
+    tex.key_high = s->color_key().high;
+    return true;
+}
+
+bool same_texture(const raster::Texture& a, const raster::Texture& b) {
+    return a.pixels == b.pixels && a.pitch == b.pitch && a.width == b.width && a.height == b.height && a.format == b.format &&
+           a.color_key == b.color_key && a.key_range == b.key_range && a.key_low == b.key_low && a.key_high == b.key_high;
+}
+
+void D3DDevice::settle() {
+    Held& h = *held_;
+    if (h.count == 0) return;
+    const u32 n = h.count;
+    h.count = 0;
+    if (detail::g_holding_device == this) detail::g_holding_device = nullptr;
+    const raster::Target t = target_of(target_, target_->pixels_.data(), &depth_);
+    for (u32 i = 0; i < n; ++i) {
+        const raster::HeldDraw& d = h.draws[i];
+        raster::draw(t, raster::States{d.rs, d.tss0}, d.textured ? &d.texture : nullptr, d.type, d.vertices, d.count, false);
+    }
+}
+
+bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
+    if (state().reference_raster) {
+        settle();
+        return false;
+    }
+    Held& h = *held_;
+    auto keep = [&](raster::HeldDraw& d) {
+        std::memcpy(d.rs, rs_, sizeof d.rs);
+        std::memcpy(d.tss0, tss_[0], sizeof d.tss0);
+        Surface* s = textures_[0];
+        d.texture = raster::Texture{};
+        d.textured = texture_of(s, s ? s->pixels_.data() : nullptr, d.texture);
+        d.type = type;
+        d.count = count;
+        std::memcpy(d.vertices, v, sizeof(TLVertex) * count);
+    };
+    if (h.count == 1) {
+        // The add pass: the same primitives.
+        const raster::HeldDraw& first = h.draws[0];
+        bool same = type == first.type && count == first.count;
+        for (u32 i = 0; same && i < count; ++i) same = v[i].x == first.vertices[i].x && v[i].y == first.vertices[i].y;
+        if (same) {
+            keep(h.draws[1]);
+            h.count = 2;
+            return true;
+        }
+    } else if (h.count == 2) {
+        // The second inverting pass: the first one again.
+        const raster::HeldDraw& first = h.draws[0];
+        Surface* s = textures_[0];
+        raster::Texture tex;
+        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
+        if (type == first.type && count == first.count && textured == first.textured &&
+            (!textured || same_texture(tex, first.texture)) && std::memcmp(rs_, first.rs, sizeof first.rs) == 0 &&
+            std::memcmp(tss_[0], first.tss0, sizeof first.tss0) == 0 &&
+            std::memcmp(v, first.vertices, sizeof(TLVertex) * count) == 0) {
+            h.count = 0;
+            detail::g_holding_device = nullptr;
+            raster::draw_subtractive(target_of(target_, target_->pixels_.data(), &depth_), h.draws[0], h.draws[1]);
+            return true;
+        }
+    }
+    settle();
+    if (!raster::may_invert(raster::States{rs_, tss_[0]}, type, count)) return false;
+    settle_held_draws();  // another device's
+    keep(h.draws[0]);
+    h.count = 1;
+    detail::g_holding_device = this;
+    return true;
+}
+
 HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 count, u32 flags) {
     (void)flags;
     const HResult result = run(D3DCall::DrawPrimitive, type, count, fvf, 0, [&]() -> HResult {
         if (fvf != kScreenVertexFvf || (!vertices && count) || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
             return DDERR_INVALIDPARAMS;
         if (!target_ || target_->is_lost()) return DDERR_SURFACELOST;
-        raster::Target t = target_of(target_, &depth_);
-        raster::States st{rs_, tss_[0]};
+        const TLVertex* v = static_cast<const TLVertex*>(vertices);
+        if (hold(type, v, count)) return D3D_OK;
         raster::Texture tex;
-        const raster::Texture* texp = nullptr;
         Surface* s = textures_[0];
-        if (s && !s->is_lost()) {
-            tex.pixels = s->pixels();
-            tex.pitch = s->pitch();
-            tex.width = static_cast<i32>(s->width());
-            tex.height = static_cast<i32>(s->height());
-            tex.format = s->format();
-            tex.color_key = s->has_color_key();
-            tex.key_range = s->color_key_range();
-            tex.key_low = s->color_key().low;
-            tex.key_high = s->color_key().high;
-            texp = &tex;
-        }
-        raster::draw(t, st, texp, type, static_cast<const TLVertex*>(vertices), count, state().reference_raster);
+        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
+        raster::draw(target_of(target_, target_->pixels_.data(), &depth_), raster::States{rs_, tss_[0]},
+                     textured ? &tex : nullptr, type, v, count, state().reference_raster);
         return D3D_OK;
     });
     if (state().log_on && vertices && fvf == kScreenVertexFvf) {
@@ -396,6 +486,7 @@ HResult D3DDevice::clear(u32 count, const D3DRect* rects, u32 flags, u32 color, 
     (void)stencil;
     return run(D3DCall::Clear, flags, count, color, 0, [&]() -> HResult {
         if (!target_) return DDERR_SURFACELOST;
+        settle();
         D3DRect whole{0, 0, static_cast<i32>(target_->width()), static_cast<i32>(target_->height())};
         u32 n = (count && rects) ? count : 1;
         const D3DRect* list = (count && rects) ? rects : &whole;
@@ -443,6 +534,7 @@ HResult D3DDevice::get_render_target(Surface** target) const {
 }
 
 float D3DDevice::depth_at(u32 x, u32 y) const {
+    settle_held_draws();
     if (depth_.empty() || !target_ || x >= target_->width() || y >= target_->height()) return 1.0f;
     return static_cast<float>(static_cast<double>(depth_[static_cast<size_t>(y) * target_->width() + x]) /
                               static_cast<double>(raster::kDepthOne));
@@ -525,6 +617,7 @@ HResult D3DXContext::set_clear_color(u32 argb) {
 HResult D3DXContext::clear(u32 flags) {
     return run(D3DCall::ContextClear, flags, 0, 0, 0, [&]() -> HResult {
         if (!back_ || back_->is_lost()) return DDERR_SURFACELOST;
+        settle_held_draws();
         if (flags & D3DCLEAR_TARGET) fill_rect(*back_, 0, 0, static_cast<i32>(width_), static_cast<i32>(height_), to555(clear_color_));
         if ((flags & D3DCLEAR_ZBUFFER) && device_) std::fill(device_->depth_.begin(), device_->depth_.end(), raster::kDepthOne);
         return D3D_OK;
@@ -766,6 +859,7 @@ void d3d_reset_test_state() {
     s.failures.clear();
     s.reference_raster = false;
     s.present_to_window = true;
+    raster::force_narrow_spans(false);
 }
 
 }  // namespace host

@@ -37,9 +37,14 @@
 //     the z- and the w-buffer mode (every vertex arrives with rhw 1.0).
 //   - A source colour key matches a texel whose raw value equals the key's low
 //     value (the high value counts only with DDCKEY_COLORSPACE).
-// Every triangle is drawn by a span path chosen per draw from the states; a
-// per-pixel reference path (d3d_set_reference_raster) gives the same bytes.
+// Every triangle is drawn by a span path chosen per draw from the states (in
+// 256-bit lanes where the processor has AVX2, else 128-bit ones; two halves
+// of a screen-aligned rectangle as one rectangle), lines and points by a
+// stepping path, and the subtractive passes (invert, add, invert) as one
+// pass where that gives the same bytes; a per-pixel reference path
+// (d3d_set_reference_raster) gives the same bytes.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "host/types.h"
@@ -390,6 +395,20 @@ private:
     u32 refs_ = 1;
 };
 
+class D3DDevice;
+
+// The first two of the subtractive passes (see raster::draw_subtractive) are
+// held back by the device until the third arrives or anything else happens;
+// every access to a surface's pixels first draws what is held, so nothing
+// can see the difference.
+namespace detail {
+inline D3DDevice* g_holding_device = nullptr;  // the device holding draws, or null
+void draw_held();
+}  // namespace detail
+inline void settle_held_draws() {
+    if (detail::g_holding_device) detail::draw_held();
+}
+
 // A DirectDraw surface: textures, the back buffer and the primary surface.
 class Surface : public ComObject {
 public:
@@ -418,10 +437,16 @@ public:
     bool has_color_key() const { return has_key_; }
     bool color_key_range() const { return key_range_; }
     ColorKey color_key() const { return key_; }
-    u8* pixels() { return pixels_.data(); }
-    const u8* pixels() const { return pixels_.data(); }
-    u8* row(u32 y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
-    const u8* row(u32 y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    u8* pixels() {
+        settle_held_draws();
+        return pixels_.data();
+    }
+    const u8* pixels() const {
+        settle_held_draws();
+        return pixels_.data();
+    }
+    u8* row(u32 y) { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    const u8* row(u32 y) const { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
     // Reads one pixel's raw value (1..4 bytes, little-endian).
     u32 pixel(u32 x, u32 y) const;
     // Tests: marks the surface lost (lock and drawing then fail).
@@ -432,6 +457,7 @@ public:
     static Surface* create(u32 width, u32 height, const PixelFormat& format, u32 caps, u32 caps2 = 0);
 
 private:
+    friend class D3DDevice;
     Surface() = default;
     u32 width_ = 0, height_ = 0;
     i32 pitch_ = 0;
@@ -484,7 +510,15 @@ public:
 
 private:
     friend class D3DXContext;
-    D3DDevice() = default;
+    friend void detail::draw_held();
+    struct Held;
+    D3DDevice();
+    // Holds the draw when it may begin or continue the subtractive passes,
+    // and draws them when it completes them; false when it is to be drawn
+    // now (after what was held).
+    bool hold(u32 type, const TLVertex* vertices, u32 count);
+    // Draws what is held, as it came.
+    void settle();
     Surface* target_ = nullptr;      // the back buffer (a reference held)
     std::vector<u32> depth_;         // 30-bit fixed point per pixel, empty without depth buffer
     mutable std::vector<float> depth_view_;
@@ -494,6 +528,7 @@ private:
     u32 tss_[kTextureStages][kTextureStageStateCount] = {};
     Surface* textures_[kTextureStages] = {};
     bool in_scene_ = false;
+    std::unique_ptr<Held> held_;
 };
 
 class DirectDraw : public ComObject {
@@ -665,7 +700,8 @@ std::vector<std::string> d3d_log_lines(std::initializer_list<D3DCall> kinds = {}
 void d3d_inject_failure(D3DCall call, u32 skip, HResult result);
 void d3d_clear_failures();
 
-// Draw every triangle through the per-pixel reference path (tests).
+// Draw every triangle, line and point through the per-pixel reference path,
+// and the subtractive passes one by one (tests).
 void d3d_set_reference_raster(bool on);
 // Whether update_frame hands frames to the window (on by default; off:
 // frames are counted and go nowhere).
@@ -673,7 +709,8 @@ void d3d_set_present_to_window(bool on);
 // The context that exists now, or null (no reference added).
 D3DXContext* d3dx_current_context();
 
-// Resets all of the above to the defaults (devices, log, failures, modes).
+// Resets all of the above to the defaults (devices, log, failures, modes,
+// and the span paths' lanes: raster::force_narrow_spans).
 void d3d_reset_test_state();
 
 }  // namespace host

@@ -1,12 +1,13 @@
 // The software rasterizer: triangle set-up, the per-pixel reference path,
-// the span paths chosen per draw, lines and points. Rules: host/d3d.h.
+// the choice of span path per draw, lines and points, and the 128-bit (SSE2)
+// lanes of the span paths. Rules: host/d3d.h.
 //
 // Every interpolated quantity is a plane in fixed point, evaluated as
 // base + dx × (px − left) + dy × (py − top) from the top-left pixel of the
 // triangle's clipped bounding box. The reference path multiplies that out
-// at each pixel; the span paths find each row's covered run from the edge
-// functions and step along it by additions. Both read the same integers, so
-// they write the same bytes.
+// at each pixel; the span paths (d3d_raster_span.h) find each row's covered
+// run from the edge functions and step along it by additions. Both read the
+// same integers, so they write the same bytes.
 #include "host/d3d_raster.h"
 
 #include <emmintrin.h>
@@ -16,18 +17,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
-namespace host::raster {
+#include "host/d3d_raster_internal.h"
+
+namespace host::raster::detail {
 namespace {
 
-constexpr int kSubBits = 8;                  // positions snap to 1/256 pixel
-constexpr i64 kSub = i64(1) << kSubBits;
 constexpr double kMaxCoord = 2097152.0;      // 2^21 pixels
-constexpr int kFrac = 16;                    // fraction bits of colours and texel coordinates
 constexpr double kFracOne = 65536.0;
 constexpr double kFixedLimit = 281474976710656.0;  // 2^48: planes are clamped to this
-constexpr int kMaxSpan = 8192;
 
 i64 floor_div(i64 a, i64 b) {  // b > 0
     i64 q = a / b;
@@ -42,17 +40,7 @@ i64 to_fixed(double v) {
     return static_cast<i64>(v >= 0.0 ? v + 0.5 : v - 0.5);  // to nearest, halves away from zero
 }
 
-inline u32 clamp8(i64 v) { return static_cast<u32>(std::clamp<i64>(v >> kFrac, 0, 255)); }
 inline u32 sat8(u32 v) { return v > 255 ? 255 : v; }
-
-// ---------------------------------------------------------------------------
-// Interpolated values at one pixel.
-struct Interp {
-    i64 a, r, g, b;     // diffuse, 16 fraction bits, half added (so >> 16 rounds)
-    i64 sr, sg, sb;     // specular
-    i64 s, t;           // texel coordinates, 16 fraction bits
-    i64 z;              // depth, 0 .. kDepthOne
-};
 
 inline Interp at(const Interp& base, const Interp& dx, const Interp& dy, i64 ix, i64 iy) {
     Interp v;
@@ -93,49 +81,6 @@ VertexValues values_of(const TLVertex& v, double tw, double th) {
     return o;
 }
 
-// ---------------------------------------------------------------------------
-// The pixel pipeline's settings for one draw.
-struct ArgSel {
-    u8 sel = 0;  // D3DTA_* select value
-    bool complement = false;
-    bool replicate = false;
-};
-
-enum class TexKind : u8 { None, A4R4G4B4, A1R5G5B5, Generic };
-
-struct Channel {
-    u32 mask = 0;
-    u32 shift = 0;
-    u32 bits = 0;
-};
-
-struct Pipe {
-    const Texture* tex = nullptr;
-    TexKind kind = TexKind::None;
-    u32 bpp = 0;
-    Channel ch[4];  // a, r, g, b
-    u32 addr_u = D3DTADDRESS_WRAP, addr_v = D3DTADDRESS_WRAP;
-    u32 border = 0;
-    bool key = false;
-    bool key_range = false;
-    u32 key_low = 0, key_high = 0;
-    u32 cop = D3DTOP_MODULATE, aop = D3DTOP_SELECTARG1;
-    ArgSel c1, c2, a1, a2;
-    u32 tfactor = 0xFFFFFFFFu;
-    bool specular = false;
-    bool flat = false;
-    bool alpha_test = false;
-    u32 alpha_func = D3DCMP_ALWAYS, alpha_ref = 0;
-    bool depth = false;
-    u32 zfunc = D3DCMP_LESSEQUAL;
-    bool zwrite = false;
-    bool blend = false;
-    u32 sb = D3DBLEND_ONE, db = D3DBLEND_ZERO;
-    u32 cull = D3DCULL_CCW;
-    bool diffuse_planes = false;   // the stage reads the diffuse colour
-    bool specular_planes = false;  // the stage or the specular add reads the specular colour
-};
-
 Channel channel_of(u32 mask) {
     Channel c;
     c.mask = mask;
@@ -163,15 +108,6 @@ ArgSel arg_of(u32 v) {
     return a;
 }
 
-// A stage argument by its source: which source, complemented,
-// alpha replicated (with no texture bound, the texture source reads white).
-struct LaneArg {
-    u8 src = 0;  // LaneSrc
-    bool replicate = false;
-    bool complement = false;
-};
-enum LaneSrc : u8 { kSrcTexture, kSrcDiffuse, kSrcSpecular, kSrcFactor };
-
 LaneArg lane_arg(const ArgSel& a) {
     LaneArg l;
     switch (a.sel) {
@@ -185,14 +121,59 @@ LaneArg lane_arg(const ArgSel& a) {
     return l;
 }
 
-// The sources one stage operation reads (bits 1 << LaneSrc).
-u32 reads_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
-    switch (op) {
-        case D3DTOP_DISABLE: return 1u << kSrcDiffuse;
-        case D3DTOP_SELECTARG1: return 1u << lane_arg(a1).src;
-        case D3DTOP_SELECTARG2: return 1u << lane_arg(a2).src;
-        default: return 1u << lane_arg(a1).src | 1u << lane_arg(a2).src;
-    }
+// The colour planes that stage 0 and the specular add read (see kPlane).
+u32 planes_of(const Pipe& p) {
+    u32 planes = 0;
+    auto read = [&](const ArgSel& a, bool alpha) {
+        const LaneArg l = lane_arg(a);
+        if (l.src == kSrcDiffuse) planes |= alpha || l.replicate ? kDiffuseAlpha : kDiffuseColour;
+        else if (l.src == kSrcSpecular && !alpha && !l.replicate) planes |= kSpecularColour;  // its alpha is 0
+    };
+    auto stage = [&](u32 op, const ArgSel& a1, const ArgSel& a2, bool alpha) {
+        switch (op) {
+            case D3DTOP_DISABLE: planes |= alpha ? kDiffuseAlpha : kDiffuseColour; break;
+            case D3DTOP_SELECTARG1: read(a1, alpha); break;
+            case D3DTOP_SELECTARG2: read(a2, alpha); break;
+            default:
+                read(a1, alpha);
+                read(a2, alpha);
+                break;
+        }
+    };
+    stage(p.cop, p.c1, p.c2, false);
+    stage(p.aop, p.a1, p.a2, true);
+    if (p.specular) planes |= kSpecularColour;
+    return planes;
+}
+
+// The blend factor pair's own path. Factors that read the target's alpha
+// (always opaque) or saturate it are the constants they stand for.
+BlendKind blend_kind_of(const Pipe& p) {
+    if (!p.blend) return BlendKind::None;
+    auto plain = [](u32 f) {
+        switch (f) {
+            case D3DBLEND_DESTALPHA: return D3DBLEND_ONE;
+            case D3DBLEND_INVDESTALPHA:
+            case D3DBLEND_SRCALPHASAT: return D3DBLEND_ZERO;
+            case D3DBLEND_ZERO:
+            case D3DBLEND_SRCCOLOR:
+            case D3DBLEND_INVSRCCOLOR:
+            case D3DBLEND_SRCALPHA:
+            case D3DBLEND_INVSRCALPHA:
+            case D3DBLEND_DESTCOLOR:
+            case D3DBLEND_INVDESTCOLOR: return f;
+            default: return D3DBLEND_ONE;
+        }
+    };
+    const u32 sb = plain(p.sb), db = plain(p.db);
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_ZERO) return BlendKind::None;
+    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA) return BlendKind::Alpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE) return BlendKind::Add;
+    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_ONE) return BlendKind::AddAlpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_SRCALPHA) return BlendKind::OneSrcAlpha;
+    if (sb == D3DBLEND_ONE && db == D3DBLEND_INVSRCALPHA) return BlendKind::OneInvSrcAlpha;
+    if (sb == D3DBLEND_INVDESTCOLOR && db == D3DBLEND_ZERO) return BlendKind::InvertDest;
+    return BlendKind::Generic;
 }
 
 Pipe make_pipe(const States& st, const Texture* tex) {
@@ -206,10 +187,12 @@ Pipe make_pipe(const States& st, const Texture* tex) {
         if (f == kFormatA4R4G4B4) p.kind = TexKind::A4R4G4B4;
         else if (f == kFormatA1R5G5B5) p.kind = TexKind::A1R5G5B5;
         else p.kind = TexKind::Generic;
-        p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
-        p.ch[1] = channel_of(f.r_mask);
-        p.ch[2] = channel_of(f.g_mask);
-        p.ch[3] = channel_of(f.b_mask);
+        if (p.kind == TexKind::Generic) {  // the two 16-bit kinds decode without them
+            p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
+            p.ch[1] = channel_of(f.r_mask);
+            p.ch[2] = channel_of(f.g_mask);
+            p.ch[3] = channel_of(f.b_mask);
+        }
         p.key = tex->color_key && rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
         p.key_range = tex->key_range;
         p.key_low = tex->key_low;
@@ -244,27 +227,13 @@ Pipe make_pipe(const States& st, const Texture* tex) {
         p.db = D3DBLEND_SRCALPHA;
     }
     p.cull = rs[D3DRENDERSTATE_CULLMODE];
-    u32 reads = reads_of(p.cop, p.c1, p.c2) | reads_of(p.aop, p.a1, p.a2);
-    p.diffuse_planes = (reads >> kSrcDiffuse) & 1;
-    p.specular_planes = p.specular || ((reads >> kSrcSpecular) & 1);
+    p.planes = planes_of(p);
+    p.blend_kind = blend_kind_of(p);
     return p;
 }
 
 // ---------------------------------------------------------------------------
 // Per-pixel helpers shared by every path.
-
-inline bool compare(u32 func, u32 a, u32 b) {
-    switch (func) {
-        case D3DCMP_NEVER: return false;
-        case D3DCMP_LESS: return a < b;
-        case D3DCMP_EQUAL: return a == b;
-        case D3DCMP_LESSEQUAL: return a <= b;
-        case D3DCMP_GREATER: return a > b;
-        case D3DCMP_NOTEQUAL: return a != b;
-        case D3DCMP_GREATEREQUAL: return a >= b;
-        default: return true;
-    }
-}
 
 inline i64 address(i64 i, i32 size, u32 mode, bool& border) {
     switch (mode) {
@@ -367,13 +336,15 @@ inline u32 combine(u32 op, u32 x, u32 y) {
     }
 }
 
-inline u32 ch(u32 c, int shift) { return (c >> shift) & 255; }
-
 // Texture stage 0, specular add and alpha test: false when the pixel is
-// discarded.
-bool shade(const Pipe& p, const Interp& in, u32& out) {
+// discarded (`keyed` when by the colour key).
+bool shade(const Pipe& p, const Interp& in, u32& out, bool& keyed) {
     u32 tex;
-    if (!fetch(p, in.s, in.t, tex)) return false;
+    keyed = false;
+    if (!fetch(p, in.s, in.t, tex)) {
+        keyed = true;
+        return false;
+    }
     u32 diff = clamp8(in.a) << 24 | clamp8(in.r) << 16 | clamp8(in.g) << 8 | clamp8(in.b);
     u32 specular = clamp8(in.sr) << 16 | clamp8(in.sg) << 8 | clamp8(in.sb);
     u32 rgb;
@@ -432,30 +403,34 @@ inline u16 blend(const Pipe& p, u32 src, u16 dst16) {
     return argb_to_rgb555(r << 16 | g << 8 | b);
 }
 
-inline u32 depth_value(i64 z) {
-    return static_cast<u32>(z < 0 ? 0 : (z > i64(kDepthOne) ? i64(kDepthOne) : z));
-}
-
-inline u16* pixel_at(const Target& t, i32 x, i32 y) {
-    return reinterpret_cast<u16*>(t.pixels + static_cast<size_t>(y) * static_cast<size_t>(t.pitch)) + x;
-}
-
-// Depth test and write, blend and the 16-bit write of one shaded pixel.
-inline void finish(const Pipe& p, const Target& t, i32 x, i32 y, u32 argb, i64 z) {
+// Depth test and write, blend and the 16-bit write of one shaded pixel;
+// false when the depth test fails.
+inline bool finish(const Pipe& p, const Target& t, i32 x, i32 y, u32 argb, i64 z) {
     if (p.depth && t.depth) {
         u32 zv = depth_value(z);
         u32& zb = t.depth[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)];
-        if (!compare(p.zfunc, zv, zb)) return;
+        if (!compare(p.zfunc, zv, zb)) return false;
         if (p.zwrite) zb = zv;
     }
     u16* d = pixel_at(t, x, y);
-    *d = blend(p, argb, *d);
+    *d = p.subtractive ? invert555(blend(p, argb, invert555(*d))) : blend(p, argb, *d);
+    return true;
 }
 
+// One pixel. The subtractive passes drawn as one (Pipe::subtractive): the
+// inverting passes cover the pixel unless it is colour-keyed for them; a
+// pixel that the add pass draws is its result over the inverted destination,
+// inverted again; one it does not draw was inverted twice.
 void pixel_reference(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
     u32 argb;
-    if (!shade(p, in, argb)) return;
-    finish(p, t, x, y, argb, in.z);
+    bool keyed;
+    const bool shaded = shade(p, in, argb, keyed);
+    if (!p.subtractive) {
+        if (shaded) finish(p, t, x, y, argb, in.z);
+        return;
+    }
+    if (keyed && p.invert_keyed) return;
+    if (!shaded || !finish(p, t, x, y, argb, in.z)) *pixel_at(t, x, y) &= 0x7FFF;
 }
 
 // ---------------------------------------------------------------------------
@@ -482,18 +457,6 @@ bool snap(const TLVertex& v, Snapped& out) {
     out.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
     return true;
 }
-
-struct Edge {
-    i64 a, b;      // E(P) = b × (Py − ya) + a × (Px − xa)
-    i64 xa, ya;
-    i64 bias;      // 0 on top and left edges, else 1
-};
-
-struct Tri {
-    Edge e[3];
-    i32 left, right, top, bottom;  // clipped bounding box, inclusive
-    Interp base, dx, dy;
-};
 
 // Sets up one triangle; false when nothing of it can be drawn.
 bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v1, const TLVertex* v2, bool odd,
@@ -557,20 +520,19 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
         gy_out = to_fixed(gy);
     };
     tri.base = tri.dx = tri.dy = Interp{};
+    tri.rect = false;
     static constexpr i64 Interp::*kColour[4] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b};
     static constexpr i64 Interp::*kSpecular[3] = {&Interp::sr, &Interp::sg, &Interp::sb};
     static constexpr int kShift[4] = {24, 16, 8, 0};
-    if (p.diffuse_planes) {
-        for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k)
+        if (p.planes >> k & 1)
             plane(colour_value(cv[0]->diffuse, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
                   colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k], tri.dy.*kColour[k]);
-    }
-    if (p.specular_planes) {
-        for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k)
+        if (p.planes >> (k + 4) & 1)
             plane(colour_value(cv[0]->specular, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
                   colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
                   tri.dy.*kSpecular[k]);
-    }
     if (p.tex) {
         const double tw = p.tex->width, th = p.tex->height;
         plane(coord_value(vert[0]->u, tw), coord_value(vert[1]->u, tw), coord_value(vert[2]->u, tw), tri.base.s, tri.dx.s,
@@ -597,286 +559,57 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
 }
 
 // ---------------------------------------------------------------------------
-// The span paths. Each row's covered run is found from the edge functions
-// and shaded eight pixels at a time in 16-bit lanes (SSE2, part of every
-// x86-64 processor): texel addresses are worked out in lanes and the texels
-// read one by one, the colour and alpha operations, specular add, alpha
-// test, blend and 16-bit write work on all lanes with the reference path's
-// integer arithmetic, and the depth test runs lane by lane. The common
-// stage shapes (plain texture, plain diffuse, their product) and the
-// source-alpha blend skip the interpreter. Colour planes (and clamped
-// texture coordinates) are stepped in 32-bit lanes, so a triangle whose
-// planes leave 32 bits anywhere in its bounding box goes to the reference
-// path.
-
-// One edge's bound on x, stepped from row to row without dividing: the
-// bound is floor(m / s) with m changing by a constant per row, kept as a
-// quotient and a remainder. Gives exactly the edge functions' bounds.
-struct EdgeWalk {
-    enum Kind : u8 { Lower, Upper, Flat } kind;
-    i64 q, r, s, dq, dr;
-    i64 c, dc, bias;  // flat edges: E = c, all or nothing
-};
-
-// floor(a / b) and a − floor(a / b) × b for b > 0; divides in 32 bits when
-// both fit.
-inline void floor_divmod(i64 a, i64 b, i64& q, i64& r) {
-    if (a == static_cast<i32>(a) && b == static_cast<i32>(b)) {
-        i32 q32 = static_cast<i32>(a) / static_cast<i32>(b);
-        q = q32;
-    } else {
-        q = a / b;
-    }
-    r = a - q * b;
-    if (r < 0) {
-        --q;
-        r += b;
-    }
-}
-
-EdgeWalk walk_of(const Edge& e, i32 y) {
-    EdgeWalk w{};
-    i64 c = e.b * (i64(y) * kSub - e.ya) - e.a * e.xa;
-    i64 dc = e.b * kSub;
-    i64 step = e.a * kSub;
-    i64 m, dm;
-    if (step == 0) {
-        w.kind = EdgeWalk::Flat;
-        w.c = c;
-        w.dc = dc;
-        w.bias = e.bias;
-        return w;
-    }
-    if (step > 0) {  // x >= ceil((bias - c) / step) = floor((bias - c + step - 1) / step)
-        w.kind = EdgeWalk::Lower;
-        w.s = step;
-        m = e.bias - c + step - 1;
-        dm = -dc;
-    } else {  // x <= floor((c - bias) / -step)
-        w.kind = EdgeWalk::Upper;
-        w.s = -step;
-        m = c - e.bias;
-        dm = dc;
-    }
-    floor_divmod(m, w.s, w.q, w.r);
-    floor_divmod(dm, w.s, w.dq, w.dr);
-    return w;
-}
-
-inline void advance(EdgeWalk& w) {
-    if (w.kind == EdgeWalk::Flat) {
-        w.c += w.dc;
-        return;
-    }
-    w.q += w.dq;
-    w.r += w.dr;
-    if (w.r >= w.s) {
-        w.r -= w.s;
-        w.q += 1;
-    }
-}
+// The 128-bit lanes of the span paths (SSE2, part of every x86-64 processor):
+// eight pixels, their 32-bit values in lanes 0..3 (lo) and 4..7 (hi).
 
 using V = __m128i;
+constexpr int kLanes = 8;
 
 inline V splat16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+inline V splat32(u32 v) { return _mm_set1_epi32(static_cast<int>(v)); }
 inline V zero_v() { return _mm_setzero_si128(); }
-inline V ones_v() { return _mm_set1_epi16(-1); }
-inline V min255(V x) { return _mm_min_epi16(x, splat16(255)); }
-inline V inv8(V x) { return _mm_xor_si128(x, splat16(255)); }  // 255 − x
-
-// mul255 in each lane: a, b in 0..255, so every step stays within 16 bits.
-inline V mul255_v(V a, V b) {
-    V x = _mm_add_epi16(_mm_mullo_epi16(a, b), splat16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+inline V ones_v() { return _mm_set1_epi32(-1); }
+inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
+inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+inline V mulhi_u16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+inline V and_v(V a, V b) { return _mm_and_si128(a, b); }
+inline V or_v(V a, V b) { return _mm_or_si128(a, b); }
+inline V xor_v(V a, V b) { return _mm_xor_si128(a, b); }
+inline V andnot_v(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
+inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
+inline V max16(V a, V b) { return _mm_max_epi16(a, b); }
+inline V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+inline V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+inline V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
+template <int n> inline V srli16(V a) { return _mm_srli_epi16(a, n); }
+template <int n> inline V slli16(V a) { return _mm_slli_epi16(a, n); }
+template <int n> inline V srai16(V a) { return _mm_srai_epi16(a, n); }
+template <int n> inline V srai32(V a) { return _mm_srai_epi32(a, n); }
+template <int n> inline V slli32(V a) { return _mm_slli_epi32(a, n); }
+inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
+inline V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
+inline V packs32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
+// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
+// or more (enough for the clamps that follow).
+inline V packus32(V lo, V hi) { return _mm_max_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()); }
+// A 16-bit lane mask as the 32-bit masks of lo and hi.
+inline V widen_lo16(V m) { return _mm_unpacklo_epi16(m, m); }
+inline V widen_hi16(V m) { return _mm_unpackhi_epi16(m, m); }
+inline V select_v(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+inline bool any_v(V m) { return _mm_movemask_epi8(m) != 0; }
+inline V iota16() { return _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0); }
+inline V load_v(const u16* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store_v(u16* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline void load_depth(const u32* p, V& lo, V& hi) {
+    lo = _mm_loadu_si128(reinterpret_cast<const V*>(p));
+    hi = _mm_loadu_si128(reinterpret_cast<const V*>(p + 4));
 }
-
-// clamp8 of eight plane values held exactly in two vectors of 32-bit lanes.
-inline V clamp8_v(V lo, V hi) {
-    V p = _mm_packs_epi32(_mm_srai_epi32(lo, kFrac), _mm_srai_epi32(hi, kFrac));
-    return min255(_mm_max_epi16(p, zero_v()));
-}
-
-// Eight pixels' channels, 0..255 in 16-bit lanes.
-struct Quad {
-    V a, r, g, b;
-};
-
-inline Quad splat_argb(u32 c) {
-    return Quad{splat16(static_cast<int>(c >> 24)), splat16(static_cast<int>(ch(c, 16))), splat16(static_cast<int>(ch(c, 8))),
-                splat16(static_cast<int>(ch(c, 0)))};
-}
-
-inline V combine_v(u32 op, V x, V y) {
-    switch (op) {
-        case D3DTOP_SELECTARG1: return x;
-        case D3DTOP_SELECTARG2: return y;
-        case D3DTOP_MODULATE2X: return min255(_mm_slli_epi16(mul255_v(x, y), 1));
-        case D3DTOP_MODULATE4X: return min255(_mm_slli_epi16(mul255_v(x, y), 2));
-        case D3DTOP_ADD: return min255(_mm_add_epi16(x, y));
-        case D3DTOP_ADDSIGNED: return min255(_mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(x, y), splat16(128)), zero_v()));
-        case D3DTOP_SUBTRACT: return _mm_subs_epu16(x, y);
-        default: return mul255_v(x, y);
-    }
-}
-
-// compare() in each lane, for values that fit 15 bits.
-// compare() in each lane: 16-bit lanes for values that fit 15 bits, 32-bit
-// lanes for unsigned 32-bit values.
-struct Lanes16 {
-    static V prep(V x) { return x; }
-    static V lt(V a, V b) { return _mm_cmplt_epi16(a, b); }
-    static V gt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-    static V eq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-};
-struct LanesU32 {
-    static V prep(V x) { return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN)); }  // unsigned order as signed
-    static V lt(V a, V b) { return _mm_cmplt_epi32(a, b); }
-    static V gt(V a, V b) { return _mm_cmpgt_epi32(a, b); }
-    static V eq(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-};
-
-template <class L = Lanes16>
-inline V compare_v(u32 func, V a, V b) {
-    a = L::prep(a);
-    b = L::prep(b);
-    switch (func) {
-        case D3DCMP_NEVER: return zero_v();
-        case D3DCMP_LESS: return L::lt(a, b);
-        case D3DCMP_EQUAL: return L::eq(a, b);
-        case D3DCMP_LESSEQUAL: return _mm_xor_si128(L::gt(a, b), ones_v());
-        case D3DCMP_GREATER: return L::gt(a, b);
-        case D3DCMP_NOTEQUAL: return _mm_xor_si128(L::eq(a, b), ones_v());
-        case D3DCMP_GREATEREQUAL: return _mm_xor_si128(L::lt(a, b), ones_v());
-        default: return ones_v();
-    }
-}
-
-inline V factor_v(u32 f, V sc, V sa, V dc) {
-    switch (f) {
-        case D3DBLEND_ZERO: return zero_v();
-        case D3DBLEND_SRCCOLOR: return sc;
-        case D3DBLEND_INVSRCCOLOR: return inv8(sc);
-        case D3DBLEND_SRCALPHA: return sa;
-        case D3DBLEND_INVSRCALPHA: return inv8(sa);
-        case D3DBLEND_DESTALPHA: return splat16(255);
-        case D3DBLEND_INVDESTALPHA: return zero_v();
-        case D3DBLEND_DESTCOLOR: return dc;
-        case D3DBLEND_INVDESTCOLOR: return inv8(dc);
-        case D3DBLEND_SRCALPHASAT: return zero_v();
-        default: return splat16(255);
-    }
-}
-
-// One term of the blend: mul255(c, factor), where the factors ZERO and ONE
-// need no product (mul255(c, 255) = c).
-inline V blend_term(u32 f, V c, V sc, V sa, V dc) {
-    switch (f) {
-        case D3DBLEND_ZERO:
-        case D3DBLEND_INVDESTALPHA:
-        case D3DBLEND_SRCALPHASAT: return zero_v();
-        case D3DBLEND_ONE:
-        case D3DBLEND_DESTALPHA: return c;
-        default: return mul255_v(c, factor_v(f, sc, sa, dc));
-    }
-}
-
-inline V pack555(V r, V g, V b) {
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                        _mm_srli_epi16(b, 3));
-}
-inline V widen5_v(V c5) { return _mm_or_si128(_mm_slli_epi16(c5, 3), _mm_srli_epi16(c5, 2)); }
-
-inline Quad arg_quad(const LaneArg& a, const Quad* src) {
-    const Quad& q = src[a.src];
-    if (a.replicate) {
-        V v = a.complement ? inv8(q.a) : q.a;
-        return Quad{v, v, v, v};
-    }
-    if (!a.complement) return q;
-    return Quad{inv8(q.a), inv8(q.r), inv8(q.g), inv8(q.b)};
-}
-
-// The shape of one stage operation: the plain texture, the plain diffuse
-// colour, their product, or anything else (the span paths' interpreter).
-// The common shapes and blends are worked out without the interpreter
-// (with no texture bound the texture reads white, as in the reference path).
-enum class Stage : u8 { Tex, Diff, Mod, Generic };
-enum class BlendKind : u8 { None, Alpha, Generic };
-
-Stage stage_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
-    auto plain = [](const ArgSel& a) { return !a.complement && !a.replicate; };
-    auto tex = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcTexture; };
-    auto diff = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcDiffuse; };
-    switch (op) {
-        case D3DTOP_DISABLE: return Stage::Diff;
-        case D3DTOP_SELECTARG1: return tex(a1) ? Stage::Tex : diff(a1) ? Stage::Diff : Stage::Generic;
-        case D3DTOP_SELECTARG2: return tex(a2) ? Stage::Tex : diff(a2) ? Stage::Diff : Stage::Generic;
-        case D3DTOP_MODULATE: return (tex(a1) && diff(a2)) || (diff(a1) && tex(a2)) ? Stage::Mod : Stage::Generic;
-        default: return Stage::Generic;
-    }
-}
-
-// The settings of one draw on the span path.
-struct SpanDraw {
-    LaneArg c1, c2, a1, a2;
-    Stage colour = Stage::Generic, alpha = Stage::Generic;
-    BlendKind blend = BlendKind::Generic;
-    Quad factor{};          // the texture factor
-    V mask_u{}, mask_v{};   // texture size − 1 in 32-bit lanes
-    V pitch_pair{};         // {row pitch in texels, 1} in each 32-bit lane
-    bool clamp_u = false, clamp_v = false;
-    bool key = false;
-    V key_value{};
-    V alpha_ref{};
-};
-
-// Chooses the span path for a draw; false when the reference path must
-// draw it.
-bool choose_span(const Pipe& p, SpanDraw& d) {
-    auto pow2 = [](i32 v) { return v > 0 && (v & (v - 1)) == 0; };
-    if (p.tex) {
-        if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
-        if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
-        // Texel offsets are worked out in signed 16-bit halves.
-        if (p.tex->width > 32768 || p.tex->height > 32768) return false;
-        if (p.tex->pitch <= 0 || p.tex->pitch % 2 != 0 || p.tex->pitch / 2 > 32767) return false;
-        for (u32 m : {p.addr_u, p.addr_v})
-            if (m != D3DTADDRESS_WRAP && m != D3DTADDRESS_CLAMP) return false;
-        if (p.key && p.key_range) return false;
-        d.mask_u = _mm_set1_epi32(p.tex->width - 1);
-        d.mask_v = _mm_set1_epi32(p.tex->height - 1);
-        d.pitch_pair = _mm_set1_epi32(p.tex->pitch / 2 | 1 << 16);
-        d.clamp_u = p.addr_u == D3DTADDRESS_CLAMP;
-        d.clamp_v = p.addr_v == D3DTADDRESS_CLAMP;
-        // A key above 16 bits matches no texel.
-        d.key = p.key && p.key_low <= 0xFFFF;
-        d.key_value = splat16(static_cast<int>(p.key_low & 0xFFFF));
-    }
-    d.c1 = lane_arg(p.c1);
-    d.c2 = lane_arg(p.c2);
-    d.a1 = lane_arg(p.a1);
-    d.a2 = lane_arg(p.a2);
-    d.colour = stage_of(p.cop, p.c1, p.c2);
-    d.alpha = stage_of(p.aop, p.a1, p.a2);
-    if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
-    if (!p.blend) d.blend = BlendKind::None;
-    else if (p.sb == D3DBLEND_SRCALPHA && p.db == D3DBLEND_INVSRCALPHA) d.blend = BlendKind::Alpha;
-    d.factor = splat_argb(p.tfactor);
-    d.alpha_ref = splat16(static_cast<int>(p.alpha_ref));
-    return true;
-}
-
-// Colour planes in lanes: 0..3 diffuse a, r, g, b; 4..6 specular r, g, b.
-constexpr int kColourPlanes = 7;
-
-inline bool fits32(i64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
-
-// Every value of the plane over the bounding box fits 32 bits (the extremes
-// lie at the corners).
-bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
-    if (!fits32(base) || !fits32(dx) || !fits32(dy)) return false;
-    i64 cx = base + dx * w, cy = base + dy * h;
-    return fits32(cx) && fits32(cy) && fits32(cx + dy * h);
+inline void store_depth(u32* p, V lo, V hi) {
+    _mm_storeu_si128(reinterpret_cast<V*>(p), lo);
+    _mm_storeu_si128(reinterpret_cast<V*>(p + 4), hi);
 }
 
 // Lane offsets of a plane: {0, d, 2d, 3d}, {4d .. 7d} and the step 8d,
@@ -892,379 +625,203 @@ PlaneLanes lanes_of(i64 d) {
                       _mm_set1_epi32(s(8 * u))};
 }
 
-template <TexKind K>
-inline Quad decode_v(V raw) {
-    if constexpr (K == TexKind::A4R4G4B4) {
-        const V nib = splat16(15);
-        auto x17 = [](V c) { return _mm_or_si128(_mm_slli_epi16(c, 4), c); };
-        return Quad{x17(_mm_srli_epi16(raw, 12)), x17(_mm_and_si128(_mm_srli_epi16(raw, 8), nib)),
-                    x17(_mm_and_si128(_mm_srli_epi16(raw, 4), nib)), x17(_mm_and_si128(raw, nib))};
-    } else {
-        const V five = splat16(31);
-        return Quad{_mm_and_si128(_mm_srai_epi16(raw, 15), splat16(255)), widen5_v(_mm_and_si128(_mm_srli_epi16(raw, 10), five)),
-                    widen5_v(_mm_and_si128(_mm_srli_epi16(raw, 5), five)), widen5_v(_mm_and_si128(raw, five))};
+// The texels at eight texel coordinates, read one by one (a run of m ≤ 4
+// leaves the upper lanes 0; they are masked).
+inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
+    alignas(16) i32 at[8];
+    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
+    V rv = _mm_cvtsi32_si128(texels[at[0]]);
+    rv = _mm_insert_epi16(rv, texels[at[1]], 1);
+    rv = _mm_insert_epi16(rv, texels[at[2]], 2);
+    rv = _mm_insert_epi16(rv, texels[at[3]], 3);
+    if (m > 4) {
+        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
+        rv = _mm_insert_epi16(rv, texels[at[4]], 4);
+        rv = _mm_insert_epi16(rv, texels[at[5]], 5);
+        rv = _mm_insert_epi16(rv, texels[at[6]], 6);
+        rv = _mm_insert_epi16(rv, texels[at[7]], 7);
+    }
+    return rv;
+}
+
+}  // namespace
+}  // namespace host::raster::detail
+
+#include "host/d3d_raster_span.h"
+
+namespace host::raster::detail {
+
+const SpanKernels kSpanSse2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
+                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
+                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The choice of span path.
+
+Stage stage_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
+    auto plain = [](const ArgSel& a) { return !a.complement && !a.replicate; };
+    auto tex = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcTexture; };
+    auto diff = [&](const ArgSel& a) { return plain(a) && lane_arg(a).src == kSrcDiffuse; };
+    switch (op) {
+        case D3DTOP_DISABLE: return Stage::Diff;
+        case D3DTOP_SELECTARG1: return tex(a1) ? Stage::Tex : diff(a1) ? Stage::Diff : Stage::Generic;
+        case D3DTOP_SELECTARG2: return tex(a2) ? Stage::Tex : diff(a2) ? Stage::Diff : Stage::Generic;
+        case D3DTOP_MODULATE: return (tex(a1) && diff(a2)) || (diff(a1) && tex(a2)) ? Stage::Mod : Stage::Generic;
+        default: return Stage::Generic;
     }
 }
 
-// 0 .. hi in 32-bit lanes.
-inline V clamp_lanes(V x, V hi) {
-    x = _mm_and_si128(x, _mm_cmpgt_epi32(x, zero_v()));
-    V over = _mm_cmpgt_epi32(x, hi);
-    return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, x));
-}
-
-// Four texel offsets (in texels from the first) from texel coordinates in
-// 32-bit lanes. Wrapping reads only the coordinates' low bits, which wrapping
-// 32-bit arithmetic keeps exact; clamped coordinates fit 32 bits (checked
-// per triangle).
-inline V texel_offsets(V s, V t, const SpanDraw& d) {
-    V x = _mm_srai_epi32(s, kFrac), y = _mm_srai_epi32(t, kFrac);
-    x = d.clamp_u ? clamp_lanes(x, d.mask_u) : _mm_and_si128(x, d.mask_u);
-    y = d.clamp_v ? clamp_lanes(y, d.mask_v) : _mm_and_si128(y, d.mask_v);
-    return _mm_madd_epi16(_mm_or_si128(y, _mm_slli_epi32(x, 16)), d.pitch_pair);  // y × pitch + x
-}
-
-// The colour planes by number: 0..3 diffuse a, r, g, b; 4..6 specular r, g, b.
-constexpr i64 Interp::*kPlane[kColourPlanes] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b,
-                                                &Interp::sr, &Interp::sg, &Interp::sb};
-
-// Calls f with the number of each colour plane read, as a constant.
-template <class F>
-inline void for_planes(bool diffuse, bool specular, F&& f) {
-    using std::integral_constant;
-    if (diffuse) {
-        f(integral_constant<int, 0>{});
-        f(integral_constant<int, 1>{});
-        f(integral_constant<int, 2>{});
-        f(integral_constant<int, 3>{});
+// Chooses the span path for a draw; false when the reference path must
+// draw it.
+bool choose_span(const Pipe& p, SpanDraw& d) {
+    auto pow2 = [](i32 v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (p.tex) {
+        if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
+        if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
+        // Texel offsets are worked out in signed 16-bit halves.
+        if (p.tex->width > 32768 || p.tex->height > 32768) return false;
+        if (p.tex->pitch <= 0 || p.tex->pitch % 2 != 0 || p.tex->pitch / 2 > 32767) return false;
+        auto address_of = [](u32 mode, Address& a) {
+            switch (mode) {
+                case D3DTADDRESS_WRAP: a = Address::Wrap; return true;
+                case D3DTADDRESS_CLAMP: a = Address::Clamp; return true;
+                case D3DTADDRESS_BORDER: a = Address::Border; return true;
+                default: return false;
+            }
+        };
+        if (!address_of(p.addr_u, d.addr_u) || !address_of(p.addr_v, d.addr_v)) return false;
+        if (p.key && p.key_range) return false;
+        d.mask_u = p.tex->width - 1;
+        d.mask_v = p.tex->height - 1;
+        d.pitch = p.tex->pitch / 2;
+        // A key above 16 bits matches no texel.
+        d.key = p.key && p.key_low <= 0xFFFF;
+        d.key_value = static_cast<u16>(p.key_low);
+        d.border = p.border;
     }
-    if (specular) {
-        f(integral_constant<int, 4>{});
-        f(integral_constant<int, 5>{});
-        f(integral_constant<int, 6>{});
+    d.c1 = lane_arg(p.c1);
+    d.c2 = lane_arg(p.c2);
+    d.a1 = lane_arg(p.a1);
+    d.a2 = lane_arg(p.a2);
+    d.colour = stage_of(p.cop, p.c1, p.c2);
+    d.alpha = stage_of(p.aop, p.a1, p.a2);
+    if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
+    d.blend = p.blend_kind;
+    d.factor = p.tfactor;
+    const i16 ref = static_cast<i16>(p.alpha_ref);
+    d.alpha_test = p.alpha_test;
+    switch (p.alpha_func) {
+        case D3DCMP_NEVER: d.alpha_low = 1, d.alpha_high = 0; break;
+        case D3DCMP_LESS: d.alpha_low = 0, d.alpha_high = static_cast<i16>(ref - 1); break;
+        case D3DCMP_EQUAL: d.alpha_low = d.alpha_high = ref; break;
+        case D3DCMP_LESSEQUAL: d.alpha_low = 0, d.alpha_high = ref; break;
+        case D3DCMP_GREATER: d.alpha_low = static_cast<i16>(ref + 1), d.alpha_high = 255; break;
+        case D3DCMP_NOTEQUAL: d.alpha_low = d.alpha_high = ref, d.alpha_outside = true; break;
+        case D3DCMP_GREATEREQUAL: d.alpha_low = ref, d.alpha_high = 255; break;
+        default: d.alpha_test = false; break;  // always
     }
+    return true;
 }
 
-// Draws one triangle on the span path (the texture's kind compiled in).
-template <TexKind K>
-void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
-    const bool use_diff = p.diffuse_planes, use_spec = p.specular_planes;
-    auto planes = [&](auto&& f) { for_planes(use_diff, use_spec, f); };
+// Whether a triangle's planes fit the span paths' 32-bit lanes over its
+// bounding box (wrapped texture coordinates need only their low bits).
+bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
-    bool fit = true;
-    planes([&](auto c) { fit = fit && plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh); });
-    if (!fit) {
-        triangle_reference(t, p, tri);
-        return;
+    for (int c = 0; c < kColourPlanes; ++c)
+        if ((p.planes >> c & 1) && !plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh))
+            return false;
+    if (p.tex) {
+        if (d.addr_u != Address::Wrap && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) return false;
+        if (d.addr_v != Address::Wrap && !plane_fits32(tri.base.t, tri.dx.t, tri.dy.t, bw, bh)) return false;
     }
-    if constexpr (K != TexKind::None) {
-        if ((d.clamp_u && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) ||
-            (d.clamp_v && !plane_fits32(tri.base.t, tri.dx.t, tri.dy.t, bw, bh))) {
-            triangle_reference(t, p, tri);
-            return;
-        }
-    }
-    // Colours that do not change along a row (flat shading, one colour per
-    // triangle) are worked out once per row, and once per triangle when
-    // they do not change at all.
-    bool row_constant = true, tri_constant = true;
-    planes([&](auto c) {
-        row_constant = row_constant && tri.dx.*kPlane[c] == 0;
-        tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
-    });
-    tri_constant = tri_constant && row_constant;
-    // Only the planes read are stepped; colours not read stay 0.
-    PlaneLanes lanes[kColourPlanes];
-    i64 row[kColourPlanes];
-    V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
-    for_planes(true, true, [&](auto c) {  // one store each, not a memset
-        row[c] = 0;
-        colour[c] = lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
-    });
-    planes([&](auto c) {
-        row[c] = tri.base.*kPlane[c];
-        if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
-        else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-    });
-    const bool depth = p.depth && t.depth;
-    const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
-    const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
-    PlaneLanes s_lanes{}, t_lanes{};
-    if constexpr (K != TexKind::None) {
-        s_lanes = lanes_of(tri.dx.s);
-        t_lanes = lanes_of(tri.dx.t);
-    }
-    i64 row_s = tri.base.s, row_t = tri.base.t, row_z = tri.base.z;
-    const V iota = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
-    const Quad white = splat_argb(0xFFFFFFFFu);
-    const u16* const texels = K != TexKind::None ? reinterpret_cast<const u16*>(p.tex->pixels) : nullptr;
-
-    EdgeWalk walks[3] = {walk_of(tri.e[0], tri.top), walk_of(tri.e[1], tri.top), walk_of(tri.e[2], tri.top)};
-    for (i32 y = tri.top; y <= tri.bottom; ++y) {
-        i64 lo = tri.left, hi = tri.right;
-        for (EdgeWalk& w : walks) {
-            if (w.kind == EdgeWalk::Lower) lo = std::max(lo, w.q);
-            else if (w.kind == EdgeWalk::Upper) hi = std::min(hi, w.q);
-            else if (w.c - w.bias < 0) hi = lo - 1;
-            advance(w);
-        }
-        if (lo <= hi) {
-            const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
-            const i64 ix = x0 - tri.left;
-            if (!tri_constant) {
-                planes([&](auto c) {
-                    if (row_constant) {
-                        colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-                    } else {
-                        V v = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix)));
-                        lane_lo[c] = _mm_add_epi32(v, lanes[c].lo);
-                        lane_hi[c] = _mm_add_epi32(v, lanes[c].hi);
-                    }
-                });
-            }
-            V s_lo{}, s_hi{}, t_lo{}, t_hi{};
-            if constexpr (K != TexKind::None) {
-                V s = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row_s + tri.dx.s * ix)));
-                V tc = _mm_set1_epi32(static_cast<int>(static_cast<u32>(row_t + tri.dx.t * ix)));
-                s_lo = _mm_add_epi32(s, s_lanes.lo);
-                s_hi = _mm_add_epi32(s, s_lanes.hi);
-                t_lo = _mm_add_epi32(tc, t_lanes.lo);
-                t_hi = _mm_add_epi32(tc, t_lanes.hi);
-            }
-            i64 z = row_z + tri.dx.z * ix;
-            V z_lo{}, z_hi{};
-            if (depth_lanes) {
-                const V zr = _mm_set1_epi32(static_cast<int>(static_cast<u32>(z)));
-                z_lo = _mm_add_epi32(zr, z_lanes.lo);
-                z_hi = _mm_add_epi32(zr, z_lanes.hi);
-            }
-            u16* dst = pixel_at(t, x0, y);
-            u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
-            for (i32 i = 0; i < n; i += 8, dst += 8) {
-                const int m = std::min(8, n - i);
-                V pass = _mm_cmplt_epi16(iota, splat16(m));
-                // Texels: all eight lanes (addressing keeps every fetch
-                // inside the texture; lanes past the run are masked).
-                Quad tex = white;
-                if constexpr (K != TexKind::None) {
-                    alignas(16) i32 at[8];
-                    _mm_store_si128(reinterpret_cast<V*>(at), texel_offsets(s_lo, t_lo, d));
-                    V rv = _mm_cvtsi32_si128(texels[at[0]]);
-                    rv = _mm_insert_epi16(rv, texels[at[1]], 1);
-                    rv = _mm_insert_epi16(rv, texels[at[2]], 2);
-                    rv = _mm_insert_epi16(rv, texels[at[3]], 3);
-                    if (m > 4) {  // a short run leaves the upper lanes 0, masked
-                        _mm_store_si128(reinterpret_cast<V*>(at + 4), texel_offsets(s_hi, t_hi, d));
-                        rv = _mm_insert_epi16(rv, texels[at[4]], 4);
-                        rv = _mm_insert_epi16(rv, texels[at[5]], 5);
-                        rv = _mm_insert_epi16(rv, texels[at[6]], 6);
-                        rv = _mm_insert_epi16(rv, texels[at[7]], 7);
-                    }
-                    s_lo = _mm_add_epi32(s_lo, s_lanes.step);
-                    s_hi = _mm_add_epi32(s_hi, s_lanes.step);
-                    t_lo = _mm_add_epi32(t_lo, t_lanes.step);
-                    t_hi = _mm_add_epi32(t_hi, t_lanes.step);
-                    if (d.key) pass = _mm_andnot_si128(_mm_cmpeq_epi16(rv, d.key_value), pass);
-                    tex = decode_v<K>(rv);
-                }
-                // Interpolated colours.
-                if (!row_constant) {
-                    planes([&](auto c) {
-                        colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
-                        lane_lo[c] = _mm_add_epi32(lane_lo[c], lanes[c].step);
-                        lane_hi[c] = _mm_add_epi32(lane_hi[c], lanes[c].step);
-                    });
-                }
-                // Stage 0.
-                V r, g, b, a;
-                if (d.colour == Stage::Generic) {
-                    Quad src[4];
-                    src[kSrcTexture] = tex;
-                    src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
-                    src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
-                    src[kSrcFactor] = d.factor;
-                    if (p.cop == D3DTOP_DISABLE) {
-                        r = src[kSrcDiffuse].r;
-                        g = src[kSrcDiffuse].g;
-                        b = src[kSrcDiffuse].b;
-                    } else {
-                        Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
-                        r = combine_v(p.cop, x.r, yq.r);
-                        g = combine_v(p.cop, x.g, yq.g);
-                        b = combine_v(p.cop, x.b, yq.b);
-                    }
-                    if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
-                    else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
-                } else {
-                    switch (d.colour) {
-                        case Stage::Tex:
-                            r = tex.r;
-                            g = tex.g;
-                            b = tex.b;
-                            break;
-                        case Stage::Diff:
-                            r = colour[1];
-                            g = colour[2];
-                            b = colour[3];
-                            break;
-                        default:
-                            r = mul255_v(tex.r, colour[1]);
-                            g = mul255_v(tex.g, colour[2]);
-                            b = mul255_v(tex.b, colour[3]);
-                            break;
-                    }
-                    switch (d.alpha) {
-                        case Stage::Tex: a = tex.a; break;
-                        case Stage::Diff: a = colour[0]; break;
-                        default: a = mul255_v(tex.a, colour[0]); break;
-                    }
-                }
-                if (p.specular) {
-                    r = min255(_mm_add_epi16(r, colour[4]));
-                    g = min255(_mm_add_epi16(g, colour[5]));
-                    b = min255(_mm_add_epi16(b, colour[6]));
-                }
-                if (p.alpha_test) pass = _mm_and_si128(pass, compare_v(p.alpha_func, a, d.alpha_ref));
-                // Depth: in lanes where the depth plane fits 32 bits, else
-                // lane by lane.
-                if (depth && depth_lanes) {
-                    const V one = _mm_set1_epi32(static_cast<int>(kDepthOne));
-                    const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
-                    z_lo = _mm_add_epi32(z_lo, z_lanes.step);
-                    z_hi = _mm_add_epi32(z_hi, z_lanes.step);
-                    u32* const zp = zb + i;
-                    alignas(16) u32 zpart[8] = {};
-                    const bool whole_z = x0 + i + 8 <= t.width;
-                    if (!whole_z)
-                        for (int j = 0; j < m; ++j) zpart[j] = zp[j];
-                    const u32* zsrc = whole_z ? zp : zpart;
-                    const V zr_lo = _mm_loadu_si128(reinterpret_cast<const V*>(zsrc));
-                    const V zr_hi = _mm_loadu_si128(reinterpret_cast<const V*>(zsrc + 4));
-                    pass = _mm_and_si128(pass, _mm_packs_epi32(compare_v<LanesU32>(p.zfunc, zv_lo, zr_lo),
-                                                               compare_v<LanesU32>(p.zfunc, zv_hi, zr_hi)));
-                    if (p.zwrite) {
-                        const V keep_lo = _mm_unpacklo_epi16(pass, pass), keep_hi = _mm_unpackhi_epi16(pass, pass);
-                        const V out_lo = _mm_or_si128(_mm_and_si128(keep_lo, zv_lo), _mm_andnot_si128(keep_lo, zr_lo));
-                        const V out_hi = _mm_or_si128(_mm_and_si128(keep_hi, zv_hi), _mm_andnot_si128(keep_hi, zr_hi));
-                        u32* zdst = whole_z ? zp : zpart;
-                        _mm_storeu_si128(reinterpret_cast<V*>(zdst), out_lo);
-                        _mm_storeu_si128(reinterpret_cast<V*>(zdst + 4), out_hi);
-                        if (!whole_z)
-                            for (int j = 0; j < m; ++j) zp[j] = zpart[j];
-                    }
-                } else if (depth) {
-                    alignas(16) u16 keep[8];
-                    _mm_store_si128(reinterpret_cast<V*>(keep), pass);
-                    for (int j = 0; j < m; ++j, z += tri.dx.z) {
-                        if (!keep[j]) continue;
-                        u32 zv = depth_value(z);
-                        u32& zr = zb[i + j];
-                        if (!compare(p.zfunc, zv, zr)) keep[j] = 0;
-                        else if (p.zwrite) zr = zv;
-                    }
-                    pass = _mm_load_si128(reinterpret_cast<const V*>(keep));
-                }
-                if (_mm_movemask_epi8(pass) == 0) continue;
-                // Blend and write. A chunk within the row is read and written
-                // whole, its lanes outside the run rewritten unchanged.
-                const bool whole = x0 + i + 8 <= t.width;
-                alignas(16) u16 part[8] = {};
-                if (!whole)
-                    for (int j = 0; j < m; ++j) part[j] = dst[j];
-                V old = whole ? _mm_loadu_si128(reinterpret_cast<const V*>(dst)) : _mm_load_si128(reinterpret_cast<const V*>(part));
-                V out;
-                if (d.blend == BlendKind::None) {
-                    out = pack555(r, g, b);
-                } else {
-                    const V five = splat16(31);
-                    V dr = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 10), five));
-                    V dg = widen5_v(_mm_and_si128(_mm_srli_epi16(old, 5), five));
-                    V db = widen5_v(_mm_and_si128(old, five));
-                    if (d.blend == BlendKind::Alpha) {
-                        const V ia = inv8(a);
-                        auto mix = [&](V sc, V dc) { return min255(_mm_add_epi16(mul255_v(sc, a), mul255_v(dc, ia))); };
-                        out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
-                    } else {
-                        auto mix = [&](V sc, V dc) {
-                            return min255(_mm_add_epi16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
-                        };
-                        out = pack555(mix(r, dr), mix(g, dg), mix(b, db));
-                    }
-                }
-                out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old));
-                if (whole) {
-                    _mm_storeu_si128(reinterpret_cast<V*>(dst), out);
-                } else {
-                    _mm_store_si128(reinterpret_cast<V*>(part), out);
-                    for (int j = 0; j < m; ++j) dst[j] = part[j];
-                }
-            }
-        }
-        planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
-        row_s += tri.dy.s;
-        row_t += tri.dy.t;
-        row_z += tri.dy.z;
-    }
+    return true;
 }
 
-using SpanTriangleFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
+// The span paths of the processor, chosen once at start-up.
+const SpanKernels* start_up_kernels() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &kSpanAvx2 : &kSpanSse2;
+}
+const SpanKernels* const g_start_kernels = start_up_kernels();
+bool g_force_narrow = false;
 
-SpanTriangleFn span_fn(const Pipe& p) {
+SpanFn span_fn(const Pipe& p, const SpanDraw& d, const Target& t) {
+    const SpanKernels& k = g_force_narrow ? kSpanSse2 : *g_start_kernels;
+    const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
     switch (p.tex ? p.kind : TexKind::None) {
-        case TexKind::A4R4G4B4: return triangle_span<TexKind::A4R4G4B4>;
-        case TexKind::A1R5G5B5: return triangle_span<TexKind::A1R5G5B5>;
-        default: return triangle_span<TexKind::None>;
+        case TexKind::A4R4G4B4: return k.triangle[1][full];
+        case TexKind::A1R5G5B5: return k.triangle[2][full];
+        default: return k.triangle[0][full];
     }
 }
 
 // ---------------------------------------------------------------------------
 // Lines and points.
 
-void line(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
-    Snapped a, b;
-    if (!snap(v0, a) || !snap(v1, b)) return;
-    i64 dx = b.x - a.x, dy = b.y - a.y;
-    if (dx == 0 && dy == 0) return;
-    double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
-    VertexValues q0 = values_of(v0, tw, th), q1 = values_of(p.flat ? v0 : v1, tw, th);
+// A line segment's pixels: along the major axis through pixel centres, the
+// last pixel excluded, clipped to the target.
+struct LineSteps {
+    bool xmajor;
+    i64 major0, dmajor, minor0, dminor;
+    i64 first, last, step;
+};
+
+bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& l) {
+    const i64 dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return false;
+    l.xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    l.major0 = l.xmajor ? a.x : a.y;
+    l.dmajor = l.xmajor ? dx : dy;
+    l.minor0 = l.xmajor ? a.y : a.x;
+    l.dminor = l.xmajor ? dy : dx;
+    const i64 limit = l.xmajor ? t.width - 1 : t.height - 1;
+    if (l.dmajor > 0) {
+        l.first = std::max<i64>(ceil_div(l.major0, kSub), 0);
+        l.last = std::min(ceil_div(l.major0 + l.dmajor, kSub) - 1, limit);
+        l.step = 1;
+    } else {
+        l.first = std::min(floor_div(l.major0, kSub), limit);
+        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, 0);
+        l.step = -1;
+    }
+    return (l.last - l.first) * l.step >= 0;
+}
+
+// The vertex values a line interpolates: flat shading takes the colours of
+// its first vertex.
+void line_values(const Pipe& p, const TLVertex& v0, const TLVertex& v1, VertexValues& q0, VertexValues& q1) {
+    const double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
+    q0 = values_of(v0, tw, th);
+    q1 = values_of(p.flat ? v0 : v1, tw, th);
     if (p.flat) {
-        VertexValues uv1 = values_of(v1, tw, th);
+        const VertexValues uv1 = values_of(v1, tw, th);
         q1.s = uv1.s;
         q1.t = uv1.t;
         q1.z = uv1.z;
     }
-    bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    i64 major0 = xmajor ? a.x : a.y, dmajor = xmajor ? dx : dy;
-    i64 minor0 = xmajor ? a.y : a.x, dminor = xmajor ? dy : dx;
-    i64 limit = xmajor ? t.width - 1 : t.height - 1;
-    // Pixels along the major axis, the last one excluded.
-    i64 first, last, step;
-    if (dmajor > 0) {
-        first = ceil_div(major0, kSub);
-        last = ceil_div(major0 + dmajor, kSub) - 1;
-        step = 1;
-        first = std::max<i64>(first, 0);
-        last = std::min(last, limit);
-    } else {
-        first = floor_div(major0, kSub);
-        last = floor_div(major0 + dmajor, kSub) + 1;
-        step = -1;
-        first = std::min(first, limit);
-        last = std::max<i64>(last, 0);
-    }
-    if ((last - first) * step < 0) return;
-    for (i64 m = first;; m += step) {
-        i64 along = m * kSub - major0;  // in 1/256 pixel, same sign as dmajor
-        i64 num = dminor * along, den = dmajor;
+}
+
+// The reference: each pixel's minor coordinate and values worked out anew.
+void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    for (i64 m = l.first;; m += l.step) {
+        i64 along = m * kSub - l.major0;  // in 1/256 pixel, same sign as dmajor
+        i64 num = l.dminor * along, den = l.dmajor;
         if (den < 0) {
             num = -num;
             den = -den;
         }
-        i64 minor = minor0 + floor_div(num, den);
+        i64 minor = l.minor0 + floor_div(num, den);
         i64 mn = floor_div(minor + kSub / 2, kSub);
-        i64 px = xmajor ? m : mn, py = xmajor ? mn : m;
+        i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
         if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
-            double f = static_cast<double>(along) / static_cast<double>(dmajor);
+            double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
             Interp in;
             in.a = to_fixed(q0.a + (q1.a - q0.a) * f);
             in.r = to_fixed(q0.r + (q1.r - q0.r) * f);
@@ -1278,65 +835,338 @@ void line(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1
             in.z = to_fixed(q0.z + (q1.z - q0.z) * f);
             pixel_reference(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
-        if (m == last) break;
+        if (m == l.last) break;
     }
 }
 
-void point(const Target& t, const Pipe& p, const TLVertex& v) {
+// The values a draw reads (see kPlane; then s, t, z), by number.
+constexpr int kLineValues = kColourPlanes + 3;
+constexpr double VertexValues::*kValue[kLineValues] = {&VertexValues::a,  &VertexValues::r,  &VertexValues::g,
+                                                       &VertexValues::b,  &VertexValues::sr, &VertexValues::sg,
+                                                       &VertexValues::sb, &VertexValues::s,  &VertexValues::t,
+                                                       &VertexValues::z};
+constexpr i64 Interp::*kInterp[kLineValues] = {&Interp::a,  &Interp::r,  &Interp::g,  &Interp::b, &Interp::sr,
+                                               &Interp::sg, &Interp::sb, &Interp::s, &Interp::t, &Interp::z};
+
+u32 values_read(const Pipe& p, const Target& t) {
+    return p.planes | (p.tex ? 3u << kColourPlanes : 0u) | (p.depth && t.depth ? 4u << kColourPlanes : 0u);
+}
+
+// The pixels of an untextured draw whose stage passes the diffuse colour
+// through, shaded without the interpreter (as shade() and finish() do).
+bool diffuse_only(const Pipe& p) {
+    return !p.tex && stage_of(p.cop, p.c1, p.c2) == Stage::Diff && stage_of(p.aop, p.a1, p.a2) == Stage::Diff;
+}
+
+// blend() by the factor pair's own arithmetic.
+inline u16 blend_pair(const Pipe& p, BlendKind kind, u32 src, u16 dst16) {
+    if (kind == BlendKind::None) return argb_to_rgb555(src);
+    const u32 dst = rgb555_to_argb(dst16), sa = src >> 24, ia = 255 - sa;
+    auto each = [&](auto mix) { return argb_to_rgb555(mix(ch(src, 16), ch(dst, 16)) << 16 | mix(ch(src, 8), ch(dst, 8)) << 8 | mix(ch(src, 0), ch(dst, 0))); };
+    switch (kind) {
+        case BlendKind::Alpha: return each([&](u32 s, u32 d) { return sat8(mul255(s, sa) + mul255(d, ia)); });
+        case BlendKind::Add: return each([](u32 s, u32 d) { return sat8(s + d); });
+        case BlendKind::AddAlpha: return each([&](u32 s, u32 d) { return sat8(mul255(s, sa) + d); });
+        case BlendKind::OneSrcAlpha: return each([&](u32 s, u32 d) { return sat8(s + mul255(d, sa)); });
+        case BlendKind::OneInvSrcAlpha: return each([&](u32 s, u32 d) { return sat8(s + mul255(d, ia)); });
+        case BlendKind::InvertDest: return each([](u32 s, u32 d) { return mul255(s, 255 - d); });
+        default: return blend(p, src, dst16);
+    }
+}
+
+void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
+    u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
+    const u32 alpha = clamp8(in.a);
+    if (p.specular) {
+        r = sat8(r + clamp8(in.sr));
+        g = sat8(g + clamp8(in.sg));
+        b = sat8(b + clamp8(in.sb));
+    }
+    if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
+    if (p.depth && t.depth) {
+        finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
+        return;
+    }
+    u16* d = pixel_at(t, x, y);
+    *d = blend_pair(p, p.blend_kind, alpha << 24 | r << 16 | g << 8 | b, *d);
+}
+
+using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
+PixelFn pixel_fn(const Pipe& p) { return diffuse_only(p) ? pixel_diffuse : pixel_reference; }
+
+// The stepping path: the minor coordinate stepped by a quotient and a
+// remainder, and only the values that the draw reads and that change along
+// the line worked out per pixel, by the reference's own arithmetic.
+void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    Interp in{};
+    int varying[kLineValues];
+    double delta[kLineValues];
+    int n = 0;
+    const u32 read = values_read(p, t);
+    for (int k = 0; k < kLineValues; ++k) {
+        if (!(read >> k & 1)) continue;
+        const double d = q1.*kValue[k] - q0.*kValue[k];
+        if (d == 0.0) {
+            in.*kInterp[k] = to_fixed(q0.*kValue[k]);  // q0 + 0 × f
+        } else {
+            varying[n] = k;
+            delta[n++] = d;
+        }
+    }
+    // minor = minor0 + floor(N / den), N = ±dminor × along, growing by
+    // 256 × dminor a step.
+    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    i64 along = l.first * kSub - l.major0;
+    i64 q, r, dq, dr;
+    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
+    floor_divmod(l.dminor * kSub, den, dq, dr);
+    const PixelFn pixel = pixel_fn(p);
+    for (i64 m = l.first;; m += l.step) {
+        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
+        const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
+        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
+            const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
+            for (int i = 0; i < n; ++i) in.*kInterp[varying[i]] = to_fixed(q0.*kValue[varying[i]] + delta[i] * f);
+            pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+        }
+        if (m == l.last) break;
+        along += kSub * l.step;
+        q += dq;
+        r += dr;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+}
+
+void point(const Target& t, const Pipe& p, const TLVertex& v, bool reference) {
     Snapped s;
     if (!snap(v, s)) return;
     i64 x = floor_div(s.x + kSub / 2, kSub), y = floor_div(s.y + kSub / 2, kSub);
     if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
     double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
     VertexValues q = values_of(v, tw, th);
-    Interp in{to_fixed(q.a), to_fixed(q.r), to_fixed(q.g), to_fixed(q.b), to_fixed(q.sr), to_fixed(q.sg),
-              to_fixed(q.sb), to_fixed(q.s), to_fixed(q.t), to_fixed(q.z)};
-    pixel_reference(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
+    Interp in{};
+    const u32 read = values_read(p, t);
+    for (int k = 0; k < kLineValues; ++k)
+        if (read >> k & 1) in.*kInterp[k] = to_fixed(q.*kValue[k]);
+    (reference ? pixel_reference : pixel_fn(p))(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
-u32 g_span_path_draws = 0;
+Counts g_counts;
+
+// Two triangles set up one after the other that are the halves of one
+// screen-aligned rectangle, split along a diagonal, with the same planes:
+// the first becomes the rectangle (the top-left rule gives each pixel of the
+// diagonal to one of them, so together they cover its pixels with centres in
+// [x0, x1) × [y0, y1) once).
+bool as_rectangle(Tri& a, const Tri& b) {
+    i64 x0 = a.e[0].xa, x1 = x0, y0 = a.e[0].ya, y1 = y0;
+    for (const Edge& e : a.e) {
+        x0 = std::min(x0, e.xa);
+        x1 = std::max(x1, e.xa);
+        y0 = std::min(y0, e.ya);
+        y1 = std::max(y1, e.ya);
+    }
+    // The corners each triangle leaves out must be opposite ones.
+    auto missing = [&](const Tri& t, u32& corner) {
+        u32 seen = 0;
+        for (const Edge& e : t.e) {
+            if ((e.xa != x0 && e.xa != x1) || (e.ya != y0 && e.ya != y1)) return false;
+            seen |= 1u << ((e.xa == x1 ? 1 : 0) | (e.ya == y1 ? 2 : 0));
+        }
+        // Three distinct corners (a triangle of nonzero area): one left out.
+        for (corner = 0; corner < 4; ++corner)
+            if (seen == (15u ^ 1u << corner)) return true;
+        return false;
+    };
+    u32 ca = 0, cb = 0;
+    if (!missing(a, ca) || !missing(b, cb) || (ca ^ cb) != 3) return false;
+    // Planes the draw does not read are 0 in both.
+    auto same = [](const Interp& p, const Interp& q) {
+        return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b && p.sr == q.sr && p.sg == q.sg && p.sb == q.sb &&
+               p.s == q.s && p.t == q.t && p.z == q.z;
+    };
+    if (!same(a.base, b.base) || !same(a.dx, b.dx) || !same(a.dy, b.dy)) return false;
+    a.rect = true;
+    a.rect_right = static_cast<i32>(std::min<i64>(a.right, ceil_div(x1, kSub) - 1));
+    a.rect_bottom = static_cast<i32>(std::min<i64>(a.bottom, ceil_div(y1, kSub) - 1));
+    return true;
+}
+
+// Triangles (list, strip or fan) with the pipeline p.
+void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVertex* v, u32 count, bool reference) {
+    SpanDraw sd;
+    const SpanFn span = !reference && choose_span(p, sd) ? span_fn(p, sd, target) : nullptr;
+    if (span) ++g_counts.span_draws;
+    u32 n = 0;
+    switch (type) {
+        case D3DPT_TRIANGLELIST: n = count / 3; break;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: n = count >= 3 ? count - 2 : 0; break;
+        default: return;
+    }
+    auto set_up = [&](u32 i, Tri& tri) {
+        switch (type) {
+            case D3DPT_TRIANGLELIST: return setup(target, p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], false, tri);
+            case D3DPT_TRIANGLESTRIP: return setup(target, p, &v[i], &v[i + 1], &v[i + 2], (i & 1) != 0, tri);
+            default: return setup(target, p, &v[0], &v[i + 1], &v[i + 2], false, tri);
+        }
+    };
+    auto one = [&](const Tri& tri) {
+        if (span && span_fits(p, sd, tri)) span(target, p, sd, tri);
+        else triangle_reference(target, p, tri);
+    };
+    // On the span paths, each triangle is first paired with the next one
+    // into a rectangle where they make one.
+    Tri tris[2];
+    Tri* cur = &tris[0];
+    Tri* next = &tris[1];
+    bool have_next = false, next_ok = false;
+    for (u32 i = 0; i < n; ++i) {
+        bool ok;
+        if (have_next) {
+            std::swap(cur, next);
+            ok = next_ok;
+            have_next = false;
+        } else {
+            ok = set_up(i, *cur);
+        }
+        if (!ok) continue;
+        if (span && i + 1 < n) {
+            next_ok = set_up(i + 1, *next);
+            have_next = true;
+            if (next_ok && as_rectangle(*cur, *next) && span_fits(p, sd, *cur)) {
+                span(target, p, sd, *cur);
+                ++g_counts.rectangles;
+                have_next = false;
+                ++i;
+                continue;
+            }
+            cur->rect = false;
+        }
+        one(*cur);
+    }
+}
+
+// Whether no pixel is covered by two of the draw's triangles: one triangle,
+// or two of a strip or fan on either side of the edge they share (the
+// top-left rule gives the edge's pixels to one of them).
+bool covers_once(const HeldDraw& d) {
+    const u32 n = d.type == D3DPT_TRIANGLELIST ? d.count / 3 : d.count - 2;
+    if (n <= 1) return true;
+    if (n > 2) return false;
+    Snapped s[4];
+    for (u32 i = 0; i < 4; ++i)
+        if (!snap(d.vertices[i], s[i])) return false;
+    // The shared edge a-b and the two vertices off it.
+    const bool fan = d.type == D3DPT_TRIANGLEFAN;
+    const Snapped a = fan ? s[0] : s[1], b = s[2], c = fan ? s[1] : s[0], e = s[3];
+    auto side = [&](const Snapped& q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+    const i64 sc = side(c), se = side(e);
+    return !((sc > 0 && se > 0) || (sc < 0 && se < 0));
+}
+
+// Whether the subtractive passes can be drawn as one pass: each pixel is
+// covered by at most one triangle of the draw, the first pass writes
+// 255 − destination wherever it covers (white, blending with the inverse
+// destination colour and zero, no depth test, an alpha test every pixel
+// passes), the add pass covers the same triangles, and where the first pass
+// skips colour-keyed texels the add pass skips the same ones. Marks `add` to
+// be drawn so.
+bool one_pass(const Target& t, const HeldDraw& inv, const Pipe& p1, const HeldDraw& add, Pipe& p2) {
+    if (!p1.blend || p1.sb != D3DBLEND_INVDESTCOLOR || p1.db != D3DBLEND_ZERO || (p1.depth && t.depth)) return false;
+    auto plain_diffuse = [](u32 op, const ArgSel& a1, const ArgSel& a2) {
+        if (op == D3DTOP_DISABLE) return true;
+        const ArgSel* a = op == D3DTOP_SELECTARG1 ? &a1 : op == D3DTOP_SELECTARG2 ? &a2 : nullptr;
+        return a && !a->complement && !a->replicate && lane_arg(*a).src == kSrcDiffuse;
+    };
+    if (!plain_diffuse(p1.cop, p1.c1, p1.c2)) return false;
+    const u32 alpha = inv.vertices[0].diffuse >> 24;
+    for (u32 i = 0; i < inv.count; ++i)
+        if ((inv.vertices[i].diffuse & 0xFFFFFFu) != 0xFFFFFFu || inv.vertices[i].diffuse >> 24 != alpha) return false;
+    if (p1.alpha_test && !(plain_diffuse(p1.aop, p1.a1, p1.a2) && compare(p1.alpha_func, alpha, p1.alpha_ref)))
+        return false;
+    if (add.type != inv.type || add.count != inv.count || p2.cull != p1.cull || !covers_once(inv)) return false;
+    auto same_bits = [](float a, float b) { return std::bit_cast<u32>(a) == std::bit_cast<u32>(b); };
+    for (u32 i = 0; i < inv.count; ++i)
+        if (!same_bits(inv.vertices[i].x, add.vertices[i].x) || !same_bits(inv.vertices[i].y, add.vertices[i].y))
+            return false;
+    const bool keyed = p1.tex && p1.key;
+    if (keyed) {
+        const Texture& a = *p1.tex;
+        if (!p2.tex || !p2.key || p2.tex->pixels != a.pixels || p2.tex->pitch != a.pitch || p2.tex->width != a.width ||
+            p2.tex->height != a.height || !(p2.tex->format == a.format) || p2.key_range != p1.key_range ||
+            p2.key_low != p1.key_low || p2.key_high != p1.key_high || p2.addr_u != p1.addr_u || p2.addr_v != p1.addr_v)
+            return false;
+        for (u32 i = 0; i < inv.count; ++i)
+            if (!same_bits(inv.vertices[i].u, add.vertices[i].u) || !same_bits(inv.vertices[i].v, add.vertices[i].v))
+                return false;
+    }
+    p2.subtractive = true;
+    p2.invert_keyed = keyed;
+    return true;
+}
+
+bool target_ok(const Target& t) { return t.pixels && t.width > 0 && t.height > 0; }
 
 }  // namespace
+}  // namespace host::raster::detail
 
-u32 span_path_draws() { return g_span_path_draws; }
+namespace host::raster {
+
+using namespace detail;
+
+Counts counts() { return g_counts; }
+
+bool wide_spans_available() { return g_start_kernels == &kSpanAvx2; }
+bool wide_spans_in_use() { return wide_spans_available() && !g_force_narrow; }
+void force_narrow_spans(bool on) { g_force_narrow = on; }
 
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {
-    if (!target.pixels || target.width <= 0 || target.height <= 0 || !v) return;
+    if (!target_ok(target) || !v) return;
     Pipe p = make_pipe(states, texture);
     switch (primitive_type) {
         case D3DPT_POINTLIST:
-            for (u32 i = 0; i < count; ++i) point(target, p, v[i]);
+            for (u32 i = 0; i < count; ++i) point(target, p, v[i], reference);
             return;
         case D3DPT_LINELIST:
-            for (u32 i = 0; i + 1 < count; i += 2) line(target, p, v[i], v[i + 1]);
+        case D3DPT_LINESTRIP: {
+            const auto line = reference ? line_reference : line_stepped;
+            const u32 step = primitive_type == D3DPT_LINELIST ? 2 : 1;
+            for (u32 i = 0; i + 1 < count; i += step) line(target, p, v[i], v[i + 1]);
             return;
-        case D3DPT_LINESTRIP:
-            for (u32 i = 0; i + 1 < count; ++i) line(target, p, v[i], v[i + 1]);
-            return;
-        default: break;
+        }
+        default: draw_triangles(target, p, primitive_type, v, count, reference); return;
     }
-    SpanDraw sd;
-    SpanTriangleFn span = !reference && choose_span(p, sd) ? span_fn(p) : nullptr;
-    if (span) ++g_span_path_draws;
-    auto one = [&](const TLVertex* a, const TLVertex* b, const TLVertex* c, bool odd) {
-        Tri tri;
-        if (!setup(target, p, a, b, c, odd, tri)) return;
-        if (span) span(target, p, sd, tri);
-        else triangle_reference(target, p, tri);
-    };
-    switch (primitive_type) {
-        case D3DPT_TRIANGLELIST:
-            for (u32 i = 0; i + 2 < count; i += 3) one(&v[i], &v[i + 1], &v[i + 2], false);
-            break;
-        case D3DPT_TRIANGLESTRIP:
-            for (u32 i = 0; i + 2 < count; ++i) one(&v[i], &v[i + 1], &v[i + 2], (i & 1) != 0);
-            break;
-        case D3DPT_TRIANGLEFAN:
-            for (u32 i = 1; i + 1 < count; ++i) one(&v[0], &v[i], &v[i + 1], false);
-            break;
-        default: break;
+}
+
+bool may_invert(const States& states, u32 primitive_type, u32 count) {
+    return primitive_type >= D3DPT_TRIANGLELIST && primitive_type <= D3DPT_TRIANGLEFAN && count >= 3 &&
+           count <= kMaxHeldVertices && states.rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 &&
+           states.rs[D3DRENDERSTATE_SRCBLEND] == D3DBLEND_INVDESTCOLOR && states.rs[D3DRENDERSTATE_DESTBLEND] == D3DBLEND_ZERO;
+}
+
+void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add) {
+    if (!target_ok(target)) return;
+    const Pipe p1 = make_pipe(States{invert.rs, invert.tss0}, invert.textured ? &invert.texture : nullptr);
+    const Pipe p2 = make_pipe(States{add.rs, add.tss0}, add.textured ? &add.texture : nullptr);
+    Pipe one = p2;
+    if (one_pass(target, invert, p1, add, one)) {
+        ++g_counts.one_pass_subtractive;
+        draw_triangles(target, one, add.type, add.vertices, add.count, false);
+        return;
     }
+    draw_triangles(target, p1, invert.type, invert.vertices, invert.count, false);
+    draw(target, States{add.rs, add.tss0}, add.textured ? &add.texture : nullptr, add.type, add.vertices, add.count, false);
+    draw_triangles(target, p1, invert.type, invert.vertices, invert.count, false);
 }
 
 }  // namespace host::raster

@@ -33,13 +33,47 @@ struct States {
 };
 
 // Draws triangles (list, strip or fan), lines (list or strip) or points.
-// `reference` forces the per-pixel reference path for triangles.
+// `reference` forces the per-pixel reference path.
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* vertices, u32 count, bool reference);
 
-// Draws that took a span path since start (tests check the span paths are
-// the ones compared with the reference).
-u32 span_path_draws();
+// The subtractive passes: a draw that inverts the destination under its
+// triangles, one that adds to it, and the first again. The device holds the
+// first two back and hands all three over together; where one pass over the
+// inverted destination gives the same bytes it is drawn so, else the three
+// are drawn one after the other.
+inline constexpr u32 kMaxHeldVertices = 8;
+struct HeldDraw {
+    u32 rs[kRenderStateCount];
+    u32 tss0[kTextureStageStateCount];
+    Texture texture;
+    bool textured = false;
+    u32 type = 0, count = 0;
+    TLVertex vertices[kMaxHeldVertices];
+};
+// Whether a draw may be the first of the subtractive passes (a triangle
+// draw of at most kMaxHeldVertices vertices blending with the inverse
+// destination colour and zero).
+bool may_invert(const States& states, u32 primitive_type, u32 count);
+void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add);
+
+// Counts since start, for tests (which check that the paths they compare
+// with the reference were taken) and benchmarks.
+struct Counts {
+    u32 span_draws = 0;           // draws that took a span path
+    u32 rectangles = 0;           // triangle pairs drawn as one rectangle
+    u32 one_pass_subtractive = 0; // subtractive passes drawn as one
+};
+Counts counts();
+
+// The span paths work in 256-bit lanes (AVX2) where the processor reports
+// them, chosen once at start-up, else in 128-bit lanes (SSE2, part of every
+// x86-64 processor); both give the same bytes.
+bool wide_spans_available();
+bool wide_spans_in_use();
+// Tests and benchmarks: true draws with the 128-bit lanes even where the
+// wide ones are available; false returns to the start-up choice.
+void force_narrow_spans(bool on);
 
 // Channel arithmetic shared by both paths (exposed for tests).
 // a × b / 255 rounded to nearest, for a, b in 0..255.

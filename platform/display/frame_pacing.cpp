@@ -19,6 +19,10 @@ namespace {
 
 constexpr FramePacing kInitialPacing = {4, 0.2f, 10.0f, std::bit_cast<float>(0x41855555u), 3, 60, 20, 333};
 
+// The last part of an early frame's wait, in ms, that spins instead of
+// sleeping: more than the system's usual lateness in waking a sleeper.
+constexpr float kSpinMs = 1.0f;
+
 struct PacingCounters {
     u32 last_counter = 0;        // low 32 bits of the counter at the end of the previous step
     float counter_frequency = 0; // counts per second; 0 until the first step
@@ -100,8 +104,13 @@ void frame_pacing_step(float period) {
         if (!(ratio >= 0.0f)) ratio = 0.0f;
         g_frame_skip = ratio < static_cast<float>(p.max_skip) ? static_cast<u32>(ratio) : p.max_skip;
     } else if (e < period) {
-        // Early: spin on the counter (no sleep, no yield).
+        // Early: wait until the counter shows the period has passed. The
+        // wait sleeps until shortly before that and spins on the counter
+        // only for the last part, so it ends at the same reading as a spin
+        // throughout while the processor is free for the rest.
         while (e < period) {
+            const float left = period - e;
+            if (left > kSpinMs) sleep_us(static_cast<u32>((left - kSpinMs) * 1000.0f));
             now = static_cast<u32>(perf_counter());
             e = elapsed_ms(now);
         }

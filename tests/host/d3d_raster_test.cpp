@@ -1,7 +1,10 @@
 // The software rasterizer: coverage, the pixel pipeline's arithmetic, and the
 // span paths against the per-pixel reference path.
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "host/d3d_raster.h"
 #include "tests/host/d3d_support.h"
@@ -10,13 +13,33 @@ namespace {
 
 using namespace d3dtest;
 
-class Raster : public DeviceTest {};
+// The ways the device draws: the span paths in 128-bit lanes, in 256-bit
+// lanes (where the processor has them) and the stepped lines, or the
+// per-pixel reference path.
+enum class Path { Narrow, Wide, Reference };
+
+std::vector<Path> paths() {
+    std::vector<Path> out{Path::Narrow};
+    if (raster::wide_spans_available()) out.push_back(Path::Wide);
+    out.push_back(Path::Reference);
+    return out;
+}
+
+const char* name(Path p) { return p == Path::Narrow ? " (128-bit lanes)" : p == Path::Wide ? " (256-bit lanes)" : " (reference)"; }
+
+class Raster : public DeviceTest {
+protected:
+    void use(Path p) {
+        d3d_set_reference_raster(p == Path::Reference);
+        raster::force_narrow_spans(p == Path::Narrow);
+    }
+};
 
 // Every pixel of a tiling drawn with additive blending must be hit once.
 TEST_F(Raster, AbuttingQuadsCoverEveryPixelOnce) {
     open(80, 60);
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         for (float scale : {1.0f, 2.0f, 1.25f}) {
             fill(0);
             rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
@@ -40,8 +63,7 @@ TEST_F(Raster, AbuttingQuadsCoverEveryPixelOnce) {
             }
             for (u32 y = 0; y < 60; ++y)
                 for (u32 x = 0; x < 80; ++x)
-                    ASSERT_EQ(px(x, y), rgb555(1, 0, 0)) << "scale " << scale << " at " << x << "," << y
-                                                         << (reference ? " (reference)" : "");
+                    ASSERT_EQ(px(x, y), rgb555(1, 0, 0)) << "scale " << scale << " at " << x << "," << y << name(path);
         }
     }
 }
@@ -95,8 +117,8 @@ TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
     };
     tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         for (const Case& c : cases) {
             fill(0);
             std::vector<TLVertex> t = {vtx(30, 0), vtx(c.x, c.y), vtx(30, 40)};
@@ -104,7 +126,7 @@ TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
             bool any = false;
             for (u32 y = 0; y < 48; ++y)
                 for (u32 x = 0; x < 64; ++x) any = any || px(x, y) != 0;
-            EXPECT_EQ(any, c.drawn) << c.name << (reference ? " (reference)" : "");
+            EXPECT_EQ(any, c.drawn) << c.name << name(path);
         }
     }
 }
@@ -130,8 +152,8 @@ TEST_F(Raster, BlendFactorsGiveExact16BitResults) {
         {"modulate by destination", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF808080, rgb555(31, 0, 16), rgb555(16, 0, 8)},
         {"blending off", 0, 0, 0x00123456, rgb555(31, 31, 31), rgb555(2, 6, 10)},
     };
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         for (const BlendCase& c : cases) {
             fill(c.dst);
             rs(D3DRENDERSTATE_ALPHABLENDENABLE, c.src_blend != 0);
@@ -144,7 +166,7 @@ TEST_F(Raster, BlendFactorsGiveExact16BitResults) {
             tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
             tss(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
             strip(quad(0, 0, 4, 4, c.src));
-            EXPECT_EQ(px(1, 1), c.expected) << c.name << (reference ? " (reference)" : "");
+            EXPECT_EQ(px(1, 1), c.expected) << c.name << name(path);
         }
     }
 }
@@ -167,8 +189,8 @@ TEST_F(Raster, TexelColourOperations) {
         {"select texture ignores diffuse", kFormatA4R4G4B4, 0xFF00, D3DTOP_SELECTARG1, 0xFF000000, 0, rgb555(31, 0, 0)},
         {"select diffuse ignores texture", kFormatA4R4G4B4, 0xFF00, D3DTOP_SELECTARG2, 0xFF0000F8, 0, rgb555(0, 0, 31)},
     };
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         for (const Case& c : cases) {
             fill(0);
             Surface* t = texture(8, 8, c.format, c.texel);
@@ -181,7 +203,7 @@ TEST_F(Raster, TexelColourOperations) {
             std::vector<TLVertex> q = quad(0, 0, 4, 4, c.diffuse);
             for (TLVertex& v : q) v.specular = c.specular;
             strip(q);
-            EXPECT_EQ(px(1, 1), c.expected) << c.name << (reference ? " (reference)" : "");
+            EXPECT_EQ(px(1, 1), c.expected) << c.name << name(path);
         }
     }
     dev->set_texture(0, nullptr);
@@ -203,8 +225,8 @@ TEST_F(Raster, AlphaZeroTexelsAndColourKeyedTexelsAreNotDrawn) {
     rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
     rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     rs(D3DRENDERSTATE_ALPHAREF, 1);
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         for (bool keying : {true, false}) {
             fill(rgb555(0, 10, 0));
             rs(D3DRENDERSTATE_COLORKEYENABLE, keying);
@@ -223,8 +245,8 @@ TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
     rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
     rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
     tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    for (bool reference : {false, true}) {
-        d3d_set_reference_raster(reference);
+    for (Path path : paths()) {
+        use(path);
         fill(0);
         ASSERT_EQ(dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);
         D3DRect r{10, 5, 20, 15};
@@ -303,54 +325,207 @@ struct Lcg {
     float coord(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f; }
 };
 
-TEST_F(Raster, SpanPathsMatchTheReferencePath) {
-    open(96, 72);
-    Lcg rng{12345};
-    // Triangles: shared edges, slivers, both windings, clipped, degenerate.
-    std::vector<std::vector<TLVertex>> tris;
-    auto colour = [&] { return rng.next() | 0x01000000u; };
-    auto v = [&](float x, float y) {
-        return TLVertex{x, y, rng.coord(0, 1), 1.0f, colour(), rng.next() & 0x3F3F3F, rng.coord(-0.5f, 1.5f),
-                        rng.coord(-0.5f, 1.5f)};
-    };
-    for (int i = 0; i < 40; ++i) tris.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92)),
-                                                 v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
-    for (int i = 0; i < 40; ++i) {  // small ones, some across the target's edges
-        float x = rng.coord(-6, 100), y = rng.coord(-6, 76), size = rng.coord(0.5f, 17);
-        tris.push_back({v(x, y), v(x + rng.coord(0, size), y + rng.coord(-size, size)), v(x + rng.coord(-size, size), y + size),
-                        v(x + size, y + rng.coord(0, size))});
+// The device states of one comparison: stage 0, blending, tests.
+struct StateSet {
+    const char* name;
+    Surface* tex;
+    u32 cop, aop, shade, blend, sb, db, specular, atest, depth, address;
+    u32 carg1 = D3DTA_TEXTURE, carg2 = D3DTA_DIFFUSE, aarg1 = D3DTA_TEXTURE, aarg2 = D3DTA_DIFFUSE;
+    u32 afunc = D3DCMP_GREATEREQUAL, aref = 1, zfunc = D3DCMP_LESS, tfactor = 0xFFFFFFFFu;
+    u32 address_v = 0;  // 0: as address
+    u32 border = 0;
+};
+
+// A target of 96 × 72 with a scene of strips that reaches every corner of the
+// set-up and the span paths, and textures to draw it with.
+class RasterScene : public Raster {
+protected:
+    void SetUp() override {
+        Raster::SetUp();
+        open(96, 72);
+        auto colour = [&] { return rng.next() | 0x01000000u; };
+        // Triangles: shared edges, slivers, both windings, clipped, degenerate.
+        for (int i = 0; i < 40; ++i)
+            strips.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92)),
+                              v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
+        for (int i = 0; i < 40; ++i) {  // small ones, some across the target's edges
+            float x = rng.coord(-6, 100), y = rng.coord(-6, 76), size = rng.coord(0.5f, 17);
+            strips.push_back({v(x, y), v(x + rng.coord(0, size), y + rng.coord(-size, size)),
+                              v(x + rng.coord(-size, size), y + size), v(x + size, y + rng.coord(0, size))});
+        }
+        strips.push_back({v(0, 0), v(95.7f, 0.3f), v(0, 0.9f), v(95.7f, 1.1f)});  // slivers
+        strips.push_back({v(10, 10), v(10.2f, 70), v(11, 10), v(11.3f, 71)});
+        strips.push_back({v(-500, -500), v(600, 30), v(40, 600)});  // clipped
+        strips.push_back({v(5, 5), v(20, 20), v(35, 35)});          // degenerate
+        strips.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
+        strips.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
+        // Texture coordinates far outside the texture: texel coordinates beyond 32 bits.
+        auto far = [&](float x, float y, float u, float w) {
+            TLVertex o = v(x, y);
+            o.u = u;
+            o.v = w;
+            return o;
+        };
+        strips.push_back({far(3, 3, 70000.3f, -90000.6f), far(60, 8, 70002.9f, -90001.2f), far(9, 40, 69999.1f, -89996.7f),
+                          far(70, 60, 70003.5f, -89995.2f)});
+        // Screen-aligned rectangles of one colour (drawn as rectangles on the
+        // span paths), at whole and fractional positions, clipped, with the
+        // texture running either way, magnified and reduced, as strips and
+        // fans in every vertex order, and as lists split either way.
+        struct Rect {
+            float x0, y0, x1, y1, u0, v0, u1, v1;
+        };
+        const Rect rects[] = {
+            {4, 4, 20, 12, 0, 0, 1, 1},           {3.3f, 7.6f, 40.2f, 30.9f, 0.1f, 0.2f, 0.7f, 0.9f},
+            {-10, -5, 30, 20, 0.9f, 0, 0.1f, 1},  {80, 60, 120, 90, 0, 1, 1, 0},
+            {50, 40, 96, 47, 0.25f, 0.5f, 0.75f, 0.5f}, {0, 0, 96, 72, -0.3f, -0.2f, 1.3f, 1.2f},
+            {10.5f, 20.5f, 74.5f, 52.5f, 0.25f, 0.25f, 0.75f, 0.5f}, {60.1f, 3.9f, 61.2f, 70.2f, 0.5f, 0, 0.5f, 1},
+            {20, 50, 60, 70, 0.9f, 0.1f, 1.2f, 0.3f},  {62, 10, 94, 30, 1.0f, 0.5f, 0.75f, 0.6f},  // magnified, wrapping
+            {5, 60, 25, 70, 0.1f, 0.2f, 0.7f, 0.3f},                                             // reduced
+        };
+        int n = 0;
+        for (const Rect& r : rects) {
+            const u32 c = colour(), spec = rng.next() & 0x3F3F3F;
+            const float z = rng.coord(0, 1);
+            auto at = [&](bool right, bool bottom) {
+                return TLVertex{right ? r.x1 : r.x0, bottom ? r.y1 : r.y0, z, 1.0f, c, spec, right ? r.u1 : r.u0,
+                                bottom ? r.v1 : r.v0};
+            };
+            const TLVertex tl = at(false, false), tr = at(true, false), bl = at(false, true), br = at(true, true);
+            switch (n++ % 4) {
+                case 0: strips.push_back({tl, tr, bl, br}); break;
+                case 1: strips.push_back({br, bl, tr, tl}); break;
+                case 2: lists.push_back({tl, tr, bl, tr, br, bl}); break;
+                default: lists.push_back({bl, tl, br, br, tl, tr}); break;
+            }
+            fans.push_back({tl, tr, br, bl});
+            strips.push_back({tr, br, tl, bl});
+        }
+        // One whose corners differ in colour: its halves have planes of their own.
+        strips.push_back({v(30, 30), v(60, 30), v(30, 50), v(60, 50)});
+        // Lines every way, short, clipped and far outside, and points.
+        for (int i = 0; i < 24; ++i) line_lists.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
+        line_lists.push_back({v(2.5f, 10), v(90.25f, 10), v(7, 3.5f), v(7, 66.75f), v(80, 70), v(10, 0.5f), v(10, 60), v(70, 0)});
+        line_lists.push_back({v(5.1f, 5.1f), v(5.3f, 5.2f), v(-100000, 20), v(100000, 40), v(40, -3000), v(41, 3000)});
+        for (int i = 0; i < 4; ++i)
+            line_strips.push_back({v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82)),
+                                   v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82))});
+        for (int i = 0; i < 20; ++i) points.push_back(v(rng.coord(-2, 98), rng.coord(-2, 74)));
+
+        t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
+        t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
+        wide1555 = texture(64, 32, kFormatA1R5G5B5, 0);
+        t8888 = Surface::create(8, 8, kFormatA8R8G8B8, DDSCAPS_TEXTURE);
+        for (Surface* t : {t4444, t1555, wide1555, t8888})
+            for (u32 y = 0; y < t->height(); ++y)
+                for (u32 x = 0; x < t->width() * t->bytes_per_pixel(); ++x) t->row(y)[x] = static_cast<u8>(rng.next() >> 24);
+        ColorKey key{reinterpret_cast<u16*>(t4444->row(0))[3], 0};
+        t4444->set_color_key(DDCKEY_SRCBLT, &key);
+        ColorKey wide_key{reinterpret_cast<u16*>(wide1555->row(1))[5], 0};
+        wide1555->set_color_key(DDCKEY_SRCBLT, &wide_key);
     }
-    tris.push_back({v(0, 0), v(95.7f, 0.3f), v(0, 0.9f), v(95.7f, 1.1f)});  // slivers
-    tris.push_back({v(10, 10), v(10.2f, 70), v(11, 10), v(11.3f, 71)});
-    tris.push_back({v(-500, -500), v(600, 30), v(40, 600)});                // clipped
-    tris.push_back({v(5, 5), v(20, 20), v(35, 35)});                        // degenerate
-    tris.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
-    tris.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
-    // Texture coordinates far outside the texture: texel coordinates beyond 32 bits.
-    auto far = [&](float x, float y, float u, float w) {
-        TLVertex o = v(x, y);
-        o.u = u;
-        o.v = w;
-        return o;
-    };
-    tris.push_back({far(3, 3, 70000.3f, -90000.6f), far(60, 8, 70002.9f, -90001.2f), far(9, 40, 69999.1f, -89996.7f),
-                    far(70, 60, 70003.5f, -89995.2f)});
+    void TearDown() override {
+        if (dev) dev->set_texture(0, nullptr);
+        for (Surface* t : {t4444, t1555, wide1555, t8888}) t->release();
+        Raster::TearDown();
+    }
+    TLVertex v(float x, float y) {
+        return TLVertex{x, y, rng.coord(0, 1), 1.0f, rng.next() | 0x01000000u, rng.next() & 0x3F3F3F, rng.coord(-0.5f, 1.5f),
+                        rng.coord(-0.5f, 1.5f)};
+    }
+    void apply(const StateSet& s) {
+        if (dev->bound_texture(0) != s.tex) dev->set_texture(0, s.tex);
+        tss(D3DTSS_COLOROP, s.cop);
+        tss(D3DTSS_COLORARG1, s.carg1);
+        tss(D3DTSS_COLORARG2, s.carg2);
+        tss(D3DTSS_ALPHAOP, s.aop);
+        tss(D3DTSS_ALPHAARG1, s.aarg1);
+        tss(D3DTSS_ALPHAARG2, s.aarg2);
+        tss(D3DTSS_ADDRESS, s.address);
+        if (s.address_v) tss(D3DTSS_ADDRESSV, s.address_v);
+        tss(D3DTSS_BORDERCOLOR, s.border);
+        rs(D3DRENDERSTATE_SHADEMODE, s.shade);
+        rs(D3DRENDERSTATE_ALPHABLENDENABLE, s.blend);
+        rs(D3DRENDERSTATE_SRCBLEND, s.sb);
+        rs(D3DRENDERSTATE_DESTBLEND, s.db);
+        rs(D3DRENDERSTATE_SPECULARENABLE, s.specular);
+        rs(D3DRENDERSTATE_ALPHATESTENABLE, s.atest);
+        rs(D3DRENDERSTATE_ALPHAFUNC, s.afunc);
+        rs(D3DRENDERSTATE_ALPHAREF, s.aref);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        rs(D3DRENDERSTATE_TEXTUREFACTOR, s.tfactor);
+        rs(D3DRENDERSTATE_ZENABLE, s.depth ? D3DZB_TRUE : D3DZB_FALSE);
+        rs(D3DRENDERSTATE_ZFUNC, s.zfunc);
+        rs(D3DRENDERSTATE_ZWRITEENABLE, 1);
+    }
+    // Every primitive of the scene, drawn by `draw`.
+    void each(const std::function<void(u32 type, const std::vector<TLVertex>&)>& draw) {
+        for (const auto& s : strips) draw(D3DPT_TRIANGLESTRIP, s);
+        for (const auto& l : lists) draw(D3DPT_TRIANGLELIST, l);
+        for (const auto& f : fans) draw(D3DPT_TRIANGLEFAN, f);
+        for (const auto& l : line_lists) draw(D3DPT_LINELIST, l);
+        for (const auto& l : line_strips) draw(D3DPT_LINESTRIP, l);
+        draw(D3DPT_POINTLIST, points);
+    }
+    void prim(u32 type, const std::vector<TLVertex>& v) {
+        ASSERT_EQ(dev->draw_primitive(type, kScreenVertexFvf, v.data(), static_cast<u32>(v.size()), 0), D3D_OK);
+    }
+    // A background of every 16-bit value pattern, the top bit included.
+    void background() {
+        for (u32 y = 0; y < back->height(); ++y)
+            for (u32 x = 0; x < back->width(); ++x)
+                reinterpret_cast<u16*>(back->row(y))[x] = static_cast<u16>(x * 1031 + y * 40503);
+        ctx->clear(D3DCLEAR_ZBUFFER);
+    }
+    // Draws with every path, twice with the first; the span paths must have
+    // been taken (unless `span_path` is false) and give the reference path's
+    // bytes (those `scene` returns).
+    void expect_paths_agree(const std::string& what, const std::function<std::vector<u8>()>& scene, bool span_path = true) {
+        std::vector<u8> reference;
+        std::vector<std::pair<Path, std::vector<u8>>> spans;
+        for (Path path : paths()) {
+            use(path);
+            for (int again = 0; again < (path == Path::Narrow ? 2 : 1); ++again) {
+                background();
+                const raster::Counts before = raster::counts();
+                const std::vector<u8> image = scene();
+                if (path == Path::Reference) {
+                    reference = image;
+                    continue;
+                }
+                if (span_path) {
+                    EXPECT_GT(raster::counts().span_draws, before.span_draws) << what << name(path) << ": span path not taken";
+                }
+                spans.emplace_back(path, image);
+            }
+        }
+        EXPECT_EQ(first_difference(spans[0].second, spans[1].second), "") << what << ": the same scene twice differs";
+        for (const auto& [path, image] : spans)
+            EXPECT_EQ(first_difference(image, reference), "") << what << name(path) << " and reference differ";
+    }
+    // The first pixel where two images differ, or "".
+    std::string first_difference(const std::vector<u8>& a, const std::vector<u8>& b) const {
+        if (a.size() != b.size()) return "sizes differ";
+        for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
+            const u32 pa = a[i] | a[i + 1] << 8, pb = b[i] | b[i + 1] << 8;
+            if (pa == pb) continue;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "at %zu,%zu: 0x%04X against 0x%04X", i / 2 % back->width(), i / 2 / back->width(), pa, pb);
+            return buf;
+        }
+        return "";
+    }
 
-    Surface* t4444 = texture(16, 8, kFormatA4R4G4B4, 0);
-    Surface* t1555 = texture(8, 16, kFormatA1R5G5B5, 0);
-    for (Surface* t : {t4444, t1555})
-        for (u32 y = 0; y < t->height(); ++y)
-            for (u32 x = 0; x < t->width(); ++x) reinterpret_cast<u16*>(t->row(y))[x] = static_cast<u16>(rng.next() >> 16);
-    ColorKey key{reinterpret_cast<u16*>(t4444->row(0))[3], 0};
-    t4444->set_color_key(DDCKEY_SRCBLT, &key);
+    Lcg rng{12345};
+    std::vector<std::vector<TLVertex>> strips, lists, fans, line_lists, line_strips;
+    std::vector<TLVertex> points;
+    Surface* t4444 = nullptr;
+    Surface* t1555 = nullptr;
+    Surface* wide1555 = nullptr;
+    Surface* t8888 = nullptr;
+};
 
-    struct StateSet {
-        const char* name;
-        Surface* tex;
-        u32 cop, aop, shade, blend, sb, db, specular, atest, depth, address;
-        u32 carg1 = D3DTA_TEXTURE, carg2 = D3DTA_DIFFUSE, aarg1 = D3DTA_TEXTURE, aarg2 = D3DTA_DIFFUSE;
-        u32 afunc = D3DCMP_GREATEREQUAL, aref = 1, zfunc = D3DCMP_LESS, tfactor = 0xFFFFFFFFu;
-    };
+TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
     const StateSet sets[] = {
         {"gouraud opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
         {"modulated 4444, keyed, mode 0", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA,
@@ -372,8 +547,8 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         {"untextured, colour disabled, modulate 4x", nullptr, D3DTOP_DISABLE, D3DTOP_MODULATE4X, D3DSHADE_GOURAUD, 1,
          D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE,
          D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DCMP_LESS, 0x40, D3DCMP_LESS, 0x90FFFFFF},
-        {"textured opaque, wrap", t1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0,
-         D3DTADDRESS_WRAP},
+        {"textured opaque, wrap, alpha equal", t1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 0, 0, 0, 0,
+         1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_EQUAL, 0xFF},
         {"modulated colour, texture alpha, mode 0, clamp", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
         {"untextured gouraud, mode 0", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
@@ -384,55 +559,199 @@ TEST_F(Raster, SpanPathsMatchTheReferencePath) {
         {"select argument 2 of the specular, both-alpha blend", t4444, D3DTOP_SELECTARG2, D3DTOP_SELECTARG1,
          D3DSHADE_FLAT, 1, D3DBLEND_BOTHINVSRCALPHA, 0, 0, 1, 1, D3DTADDRESS_CLAMP, D3DTA_TEXTURE, D3DTA_SPECULAR,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_LESSEQUAL, 0xE0, D3DCMP_NOTEQUAL},
+        {"border, keyed 4444, mode 1", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+         D3DBLEND_SRCALPHA, 1, 1, 0, D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0x80C0A060u},
+        {"border across, wrap down, raw 1555, one and inverse source alpha", wide1555, D3DTOP_SELECTARG1,
+         D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_BORDER,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu,
+         D3DTADDRESS_WRAP, 0x00FFFFFFu},
+        {"clamp across, border down, modulated 1555, invert destination", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1,
+         D3DSHADE_GOURAUD, 1, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 1, 1, 1, D3DTADDRESS_CLAMP, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESSEQUAL, 0xFFFFFFFFu,
+         D3DTADDRESS_BORDER, 0xFF102030u},
+        {"target alpha and saturation factors", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_DESTALPHA, D3DBLEND_SRCALPHASAT, 1, 0, 0, D3DTADDRESS_WRAP},
+        {"untextured, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"untextured flat, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DCMP_LESS, 0xA0},
+        {"untextured, one and inverse source alpha", nullptr, D3DTOP_DISABLE, D3DTOP_DISABLE, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+         D3DBLEND_ONE, D3DBLEND_INVDESTALPHA, 0, 1, 1, D3DTADDRESS_WRAP},
     };
     for (const StateSet& s : sets) {
-        dev->set_texture(0, s.tex);
-        tss(D3DTSS_COLOROP, s.cop);
-        tss(D3DTSS_COLORARG1, s.carg1);
-        tss(D3DTSS_COLORARG2, s.carg2);
-        tss(D3DTSS_ALPHAOP, s.aop);
-        tss(D3DTSS_ALPHAARG1, s.aarg1);
-        tss(D3DTSS_ALPHAARG2, s.aarg2);
-        tss(D3DTSS_ADDRESS, s.address);
-        rs(D3DRENDERSTATE_SHADEMODE, s.shade);
-        rs(D3DRENDERSTATE_ALPHABLENDENABLE, s.blend);
-        rs(D3DRENDERSTATE_SRCBLEND, s.sb);
-        rs(D3DRENDERSTATE_DESTBLEND, s.db);
-        rs(D3DRENDERSTATE_SPECULARENABLE, s.specular);
-        rs(D3DRENDERSTATE_ALPHATESTENABLE, s.atest);
-        rs(D3DRENDERSTATE_ALPHAFUNC, s.afunc);
-        rs(D3DRENDERSTATE_ALPHAREF, s.aref);
-        rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
-        rs(D3DRENDERSTATE_TEXTUREFACTOR, s.tfactor);
-        rs(D3DRENDERSTATE_ZENABLE, s.depth ? D3DZB_TRUE : D3DZB_FALSE);
-        rs(D3DRENDERSTATE_ZFUNC, s.zfunc);
-        rs(D3DRENDERSTATE_ZWRITEENABLE, 1);
-        std::vector<u8> out[3];
-        for (int pass = 0; pass < 3; ++pass) {
-            d3d_set_reference_raster(pass == 2);
-            fill(rgb555(9, 19, 29));
-            ctx->clear(D3DCLEAR_ZBUFFER);
-            u32 before = raster::span_path_draws();
-            for (const auto& tri : tris) strip(tri);
+        apply(s);
+        expect_paths_agree(s.name, [&] {
+            each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
             if (s.depth) {
                 // Again where the depth buffer holds exactly the depth drawn.
                 rs(D3DRENDERSTATE_ZFUNC, D3DCMP_EQUAL);
                 rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVDESTCOLOR);
-                for (const auto& tri : tris) strip(tri);
+                each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
                 rs(D3DRENDERSTATE_ZFUNC, s.zfunc);
                 rs(D3DRENDERSTATE_SRCBLEND, s.sb);
             }
-            if (pass < 2) {
-                EXPECT_GT(raster::span_path_draws(), before) << s.name << ": span path not taken";
-            }
-            out[pass] = bytes();
-        }
-        EXPECT_EQ(out[0], out[1]) << s.name << ": the same scene twice differs";
-        EXPECT_EQ(out[0], out[2]) << s.name << ": span path and reference path differ";
+            return bytes();
+        });
     }
-    dev->set_texture(0, nullptr);
-    t4444->release();
-    t1555->release();
+}
+
+TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
+    apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+           1, 1, 0, D3DTADDRESS_WRAP});
+    use(Path::Narrow);
+    const raster::Counts before = raster::counts();
+    each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
+    // Every rectangle of the scene (eleven, three times each) but the one whose
+    // corners differ in colour.
+    EXPECT_EQ(raster::counts().rectangles - before.rectangles, 33u);
+}
+
+// The subtractive passes as the renderer draws them (invert, add, invert
+// again) give the same bytes whether drawn as one pass or as three.
+TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
+    enum Change { None, InvertDepthTested, AddMoved, InvertFailsAlphaTest, AddReadsOtherTexels };
+    struct Case {
+        const char* name;
+        StateSet add;
+        Change change;
+        bool one_pass;
+    };
+    const Case cases[] = {
+        {"untextured, gouraud", {"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+                                 D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"raw 4444, keyed", {"", t4444, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                             0, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 1555 with specular, keyed", {"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+                                                 D3DBLEND_ONE, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"texel alpha, one and inverse source alpha", {"", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT,
+                                                       1, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
+         None, true},
+        {"the add pass depth-tested", {"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+                                       D3DBLEND_ONE, 0, 1, 1, D3DTADDRESS_WRAP}, None, true},
+        {"a texture only the reference path reads", {"", t8888, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1,
+                                                     D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"the inverting passes depth-tested", {"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+                                               D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 1, D3DTADDRESS_WRAP}, InvertDepthTested, false},
+        {"the add pass elsewhere", {"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+                                    D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP}, AddMoved, false},
+        {"the inverting passes fail the alpha test", {"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD,
+                                                      1, D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP},
+         InvertFailsAlphaTest, false},
+        {"keyed, the add pass reads other texels", {"", t4444, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+                                                    D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP},
+         AddReadsOtherTexels, false},
+    };
+    for (const Case& c : cases) {
+        StateSet invert = c.add;
+        invert.cop = invert.aop = D3DTOP_SELECTARG2;
+        invert.carg2 = invert.aarg2 = D3DTA_DIFFUSE;
+        invert.specular = 0;
+        invert.sb = D3DBLEND_INVDESTCOLOR;
+        invert.db = D3DBLEND_ZERO;
+        invert.depth = c.change == InvertDepthTested;
+        auto scene = [&] {
+            each([&](u32 type, const std::vector<TLVertex>& own) {
+                std::vector<TLVertex> white = own, add = own;
+                for (TLVertex& v : white) {
+                    v.diffuse = c.change == InvertFailsAlphaTest ? 0x00FFFFFFu : 0xFFFFFFFFu;
+                    v.specular = 0;
+                }
+                for (TLVertex& v : add) {
+                    if (c.change == AddMoved) v.x += 0.25f;
+                    if (c.change == AddReadsOtherTexels) v.u += 0.125f;
+                }
+                apply(invert);
+                prim(type, white);
+                apply(c.add);
+                prim(type, add);
+                apply(invert);
+                prim(type, white);
+            });
+            return bytes();
+        };
+        expect_paths_agree(c.name, scene, c.add.tex != t8888);
+        use(Path::Narrow);
+        background();
+        const raster::Counts before = raster::counts();
+        scene();
+        EXPECT_EQ(raster::counts().one_pass_subtractive > before.one_pass_subtractive, c.one_pass) << c.name;
+    }
+}
+
+// Passes held back for the next ones are drawn before anything reads or
+// changes what they draw on, or changes what they read.
+TEST_F(RasterScene, HeldPassesAreDrawnBeforeAnythingSeesThem) {
+    const StateSet invert{"", t4444, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_INVDESTCOLOR,
+                          D3DBLEND_ZERO, 0, 1, 0, D3DTADDRESS_WRAP};
+    const StateSet add{"", t4444, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE, 0,
+                       1, 0, D3DTADDRESS_WRAP};
+    const std::vector<TLVertex>& quad = strips[80];  // a sliver across the target
+    std::vector<TLVertex> white = quad;
+    for (TLVertex& v : white) v.diffuse = 0xFFFFFFFFu;
+    auto first_passes = [&](int n) {
+        apply(invert);
+        prim(D3DPT_TRIANGLESTRIP, white);
+        if (n == 2) {
+            apply(add);
+            prim(D3DPT_TRIANGLESTRIP, quad);
+        }
+    };
+    auto read_locked = [&] {
+        SurfaceDesc d;
+        EXPECT_EQ(back->lock(&d, DDLOCK_WAIT), DD_OK);
+        std::vector<u8> out(static_cast<const u8*>(d.surface), static_cast<const u8*>(d.surface) + d.pitch * d.height);
+        back->unlock();
+        return out;
+    };
+    struct Step {
+        const char* name;
+        std::function<std::vector<u8>()> run;
+    };
+    const Step steps[] = {
+        {"one pass, then the pixels read", [&] { first_passes(1); return bytes(); }},
+        {"two passes, then the pixels read", [&] { first_passes(2); return bytes(); }},
+        {"two passes, then the target locked", [&] { first_passes(2); return read_locked(); }},
+        {"two passes, then another draw", [&] {
+             first_passes(2);
+             apply(add);
+             prim(D3DPT_TRIANGLESTRIP, strips[3]);
+             return bytes();
+         }},
+        {"two passes, then the texture changed and the last pass", [&] {
+             first_passes(2);
+             reinterpret_cast<u16*>(t4444->row(0))[0] ^= 0x0F0F;
+             apply(invert);
+             prim(D3DPT_TRIANGLESTRIP, white);
+             reinterpret_cast<u16*>(t4444->row(0))[0] ^= 0x0F0F;
+             return bytes();
+         }},
+        {"two passes, then another texture bound and the last pass", [&] {
+             first_passes(2);
+             dev->set_texture(0, t1555);
+             apply(invert);
+             prim(D3DPT_TRIANGLESTRIP, white);
+             return bytes();
+         }},
+        {"two passes, then the depth cleared and the target drawn depth-tested", [&] {
+             first_passes(2);
+             EXPECT_EQ(dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+             StateSet depth = add;
+             depth.depth = 1;
+             apply(depth);
+             prim(D3DPT_TRIANGLESTRIP, strips[5]);
+             return bytes();
+         }},
+        {"two passes, then debug text", [&] {
+             first_passes(2);
+             ctx->draw_debug_text(0.0f, 0.0f, 0xFFFFFFFFu, "HELD");
+             return bytes();
+         }},
+    };
+    for (const Step& s : steps) expect_paths_agree(s.name, s.run);
 }
 
 }  // namespace

@@ -52,6 +52,23 @@ TEST_F(Pacing, LateEarlyAndSkippedFrames) {
     }
 }
 
+// The wait of an early frame sleeps, and spins on the counter only for its
+// last millisecond; it still ends at the first reading past the period.
+TEST_F(Pacing, AnEarlyFrameSleepsAllButTheLastMillisecond) {
+    clock.set_step_per_query(100);
+    warm_up();
+    const i64 slept_before = clock.slept_ticks();
+    const double waited = frame(10.0);
+    const double slept = static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
+    EXPECT_GE(waited, 16.6667 - 10.0);
+    EXPECT_LE(waited, 16.6667 - 10.0 + 0.011) << "a reading or two past the period";
+    EXPECT_NEAR(waited - slept, 1.0, 0.05) << "spun";
+    // A frame with less than a millisecond left only spins.
+    const i64 before = clock.slept_ticks();
+    frame(16.0);
+    EXPECT_EQ(clock.slept_ticks(), before);
+}
+
 TEST_F(Pacing, CounterWrapDoesNotStallTheWait) {
     clock.set_step_per_query(100);
     // Put the low counter word 1 ms before its wrap.

@@ -1,0 +1,140 @@
+// The 256-bit lanes of the span paths (AVX2): sixteen pixels at a time. This
+// file alone is compiled for AVX2 (host/CMakeLists.txt); the rasterizer calls
+// it only where the processor reports AVX2 (d3d_raster.cpp). Everything here
+// has internal linkage, so no function compiled for AVX2 can take the place
+// of one of the baseline build at link time. No floating point is used.
+//
+// 32-bit values: lo holds pixels 0..3 and 8..11, hi pixels 4..7 and 12..15,
+// the order in which the 256-bit packs (which work within 128-bit halves)
+// give pixels 0..15.
+#include <immintrin.h>
+
+#include "host/d3d_raster_internal.h"
+
+namespace host::raster::detail {
+namespace {
+
+using V = __m256i;
+constexpr int kLanes = 16;
+
+inline V splat16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+inline V splat32(u32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+inline V zero_v() { return _mm256_setzero_si256(); }
+inline V ones_v() { return _mm256_set1_epi32(-1); }
+inline V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+inline V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+inline V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+inline V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+inline V and_v(V a, V b) { return _mm256_and_si256(a, b); }
+inline V or_v(V a, V b) { return _mm256_or_si256(a, b); }
+inline V xor_v(V a, V b) { return _mm256_xor_si256(a, b); }
+inline V andnot_v(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
+inline V max16(V a, V b) { return _mm256_max_epi16(a, b); }
+inline V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+inline V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+inline V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+template <int n> inline V srli16(V a) { return _mm256_srli_epi16(a, n); }
+template <int n> inline V slli16(V a) { return _mm256_slli_epi16(a, n); }
+template <int n> inline V srai16(V a) { return _mm256_srai_epi16(a, n); }
+template <int n> inline V srai32(V a) { return _mm256_srai_epi32(a, n); }
+template <int n> inline V slli32(V a) { return _mm256_slli_epi32(a, n); }
+inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+inline V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+inline V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+inline V packs32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
+// or more (enough for the clamps that follow).
+inline V packus32(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
+// A 16-bit lane mask as the 32-bit masks of lo and hi.
+inline V widen_lo16(V m) { return _mm256_unpacklo_epi16(m, m); }
+inline V widen_hi16(V m) { return _mm256_unpackhi_epi16(m, m); }
+inline V select_v(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
+inline bool any_v(V m) { return !_mm256_testz_si256(m, m); }
+inline V iota16() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+inline V load_v(const u16* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+inline void store_v(u16* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline void load_depth(const u32* p, V& lo, V& hi) {
+    const V a = _mm256_loadu_si256(reinterpret_cast<const V*>(p));      // pixels 0..7
+    const V b = _mm256_loadu_si256(reinterpret_cast<const V*>(p + 8));  // pixels 8..15
+    lo = _mm256_permute2x128_si256(a, b, 0x20);
+    hi = _mm256_permute2x128_si256(a, b, 0x31);
+}
+inline void store_depth(u32* p, V lo, V hi) {
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// Lane offsets of a plane in the lo and hi order, and the step 16d, in
+// wrapping 32-bit arithmetic.
+struct PlaneLanes {
+    V lo, hi, step;
+};
+
+PlaneLanes lanes_of(i64 d) {
+    const V u = _mm256_set1_epi32(static_cast<int>(static_cast<u32>(d)));
+    return PlaneLanes{_mm256_mullo_epi32(u, _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11)),
+                      _mm256_mullo_epi32(u, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)), _mm256_slli_epi32(u, 4)};
+}
+
+// The texels at sixteen texel coordinates (addressed). Where all sixteen lie
+// in one texture row within 32 texels of each other (`by_rows`: their
+// coordinates advance by at most two texels a pixel, the texture is at least
+// 64 texels wide and 32 high, so a chunk that wraps around shows as a jump of
+// more than 31), they are taken from that row piece with byte shuffles;
+// else they are read one by one (a run of m ≤ 8 leaves the upper lanes 0;
+// they are masked).
+[[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw& d, V pitch_pair, V x_lo, V x_hi, V y_lo,
+                                             V y_hi, int m, bool by_rows) {
+    if (by_rows) {
+        const int x_first = _mm256_cvtsi256_si32(x_lo), x_last = _mm256_extract_epi32(x_hi, 7);
+        const int y_first = _mm256_cvtsi256_si32(y_lo), y_last = _mm256_extract_epi32(y_hi, 7);
+        const int spread = x_last - x_first;
+        if (y_first == y_last && spread >= -31 && spread <= 31) {
+            const int low = spread < 0 ? x_last : x_first;
+            const int base = low <= d.mask_u - 31 ? low : d.mask_u - 31;  // 32 texels inside the row
+            const u16* piece = texels + static_cast<size_t>(y_first) * static_cast<size_t>(d.pitch) + base;
+            auto eight = [&](int k) {
+                return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k)));
+            };
+            const V b = _mm256_set1_epi32(base);
+            const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..31
+            // The bytes 2i, 2i + 1 of each lane's texel i: a shuffle reads the
+            // low four bits of a byte index, so it picks texel i mod 8 of a
+            // piece of eight; the piece is chosen by i / 8.
+            const V bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
+            auto pick = [&](int k) { return _mm256_shuffle_epi8(eight(k), bytes); };
+            const V low16 = _mm256_blendv_epi8(pick(0), pick(1), _mm256_cmpgt_epi16(index, splat16(7)));
+            const V high16 = _mm256_blendv_epi8(pick(2), pick(3), _mm256_cmpgt_epi16(index, splat16(23)));
+            return _mm256_blendv_epi8(low16, high16, _mm256_cmpgt_epi16(index, splat16(15)));
+        }
+    }
+    alignas(32) u32 at[16];
+    _mm256_store_si256(reinterpret_cast<V*>(at), madd16(or_v(y_lo, slli32<16>(x_lo)), pitch_pair));  // pixels 0..3, 8..11
+    _mm256_store_si256(reinterpret_cast<V*>(at + 8), madd16(or_v(y_hi, slli32<16>(x_hi)), pitch_pair));  // 4..7, 12..15
+    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vectors
+    // Four texels to the low half of a vector each, in four short chains.
+    auto four = [&](int k) {
+        __m128i v = _mm_cvtsi32_si128(texels[at[k]]);
+        v = _mm_insert_epi16(v, texels[at[k + 1]], 1);
+        v = _mm_insert_epi16(v, texels[at[k + 2]], 2);
+        return _mm_insert_epi16(v, texels[at[k + 3]], 3);
+    };
+    const __m128i a = _mm_unpacklo_epi64(four(0), four(8));
+    const __m128i b = m > 8 ? _mm_unpacklo_epi64(four(4), four(12)) : _mm_setzero_si128();
+    return _mm256_set_m128i(b, a);
+}
+
+}  // namespace
+}  // namespace host::raster::detail
+
+#include "host/d3d_raster_span.h"
+
+namespace host::raster::detail {
+
+const SpanKernels kSpanAvx2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
+                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
+                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
+
+}  // namespace host::raster::detail

@@ -1,0 +1,546 @@
+// The span paths, written once over the lane operations of one instruction
+// set. The including translation unit defines, in this namespace, the vector
+// type V of kLanes 16-bit lanes (one per pixel) and the operations used below
+// (d3d_raster.cpp for SSE2, d3d_raster_avx2.cpp for AVX2); 32-bit values of
+// kLanes pixels travel as two vectors `lo` and `hi`, in the order that their
+// packs32() turns back into pixel order.
+//
+// Each row's covered run is found from the edge functions (a rectangle's is
+// fixed) and shaded kLanes pixels at a time with the reference path's integer
+// arithmetic: texel addresses in lanes, the colour and alpha operations,
+// specular add, alpha test, depth test, blend and the 16-bit write on all
+// lanes. The common stage shapes (plain texture, plain diffuse, their
+// product) and blend factor pairs skip the interpreter. Colour planes (and
+// clamped or bordered texture coordinates) are stepped in 32-bit lanes: the
+// set-up sends a triangle whose planes leave 32 bits anywhere in its bounding
+// box to the reference path.
+#include <type_traits>
+
+#include "host/d3d_raster_internal.h"
+
+namespace host::raster::detail {
+namespace {
+
+// One edge's bound on x, stepped from row to row without dividing: the
+// bound is floor(m / s) with m changing by a constant per row, kept as a
+// quotient and a remainder. Gives exactly the edge functions' bounds.
+struct EdgeWalk {
+    enum Kind : u8 { Lower, Upper, Flat } kind;
+    i64 q, r, s, dq, dr;
+    i64 c, dc, bias;  // flat edges: E = c, all or nothing
+};
+
+// floor(a / b) and a − floor(a / b) × b for b > 0; divides in 32 bits when
+// both fit.
+inline void floor_divmod(i64 a, i64 b, i64& q, i64& r) {
+    if (a == static_cast<i32>(a) && b == static_cast<i32>(b)) {
+        i32 q32 = static_cast<i32>(a) / static_cast<i32>(b);
+        q = q32;
+    } else {
+        q = a / b;
+    }
+    r = a - q * b;
+    if (r < 0) {
+        --q;
+        r += b;
+    }
+}
+
+inline EdgeWalk walk_of(const Edge& e, i32 y) {
+    EdgeWalk w{};
+    i64 c = e.b * (i64(y) * kSub - e.ya) - e.a * e.xa;
+    i64 dc = e.b * kSub;
+    i64 step = e.a * kSub;
+    i64 m, dm;
+    if (step == 0) {
+        w.kind = EdgeWalk::Flat;
+        w.c = c;
+        w.dc = dc;
+        w.bias = e.bias;
+        return w;
+    }
+    if (step > 0) {  // x >= ceil((bias - c) / step) = floor((bias - c + step - 1) / step)
+        w.kind = EdgeWalk::Lower;
+        w.s = step;
+        m = e.bias - c + step - 1;
+        dm = -dc;
+    } else {  // x <= floor((c - bias) / -step)
+        w.kind = EdgeWalk::Upper;
+        w.s = -step;
+        m = c - e.bias;
+        dm = dc;
+    }
+    floor_divmod(m, w.s, w.q, w.r);
+    floor_divmod(dm, w.s, w.dq, w.dr);
+    return w;
+}
+
+inline void advance(EdgeWalk& w) {
+    if (w.kind == EdgeWalk::Flat) {
+        w.c += w.dc;
+        return;
+    }
+    w.q += w.dq;
+    w.r += w.dr;
+    if (w.r >= w.s) {
+        w.r -= w.s;
+        w.q += 1;
+    }
+}
+
+inline i64 min_i64(i64 a, i64 b) { return a < b ? a : b; }
+inline i64 max_i64(i64 a, i64 b) { return a > b ? a : b; }
+
+inline V min255(V x) { return min16(x, splat16(255)); }
+inline V inv8(V x) { return xor_v(x, splat16(255)); }  // 255 − x
+
+// mul255 in each lane: (a × b + 128) × 257 >> 16 equals the reference's
+// rounding for a, b in 0..255, and every step stays within 16 bits.
+inline V mul255_v(V a, V b) { return mulhi_u16(add16(mullo16(a, b), splat16(128)), splat16(257)); }
+
+// clamp8 of kLanes plane values held exactly in 32-bit lanes.
+inline V clamp8_v(V lo, V hi) { return min255(packus32(srai32<kFrac>(lo), srai32<kFrac>(hi))); }
+
+// The channels of kLanes pixels, 0..255 in 16-bit lanes.
+struct Quad {
+    V a, r, g, b;
+};
+
+inline Quad splat_argb(u32 c) {
+    return Quad{splat16(static_cast<int>(c >> 24)), splat16(static_cast<int>(ch(c, 16))), splat16(static_cast<int>(ch(c, 8))),
+                splat16(static_cast<int>(ch(c, 0)))};
+}
+
+inline Quad select_quad(V mask, const Quad& x, const Quad& y) {
+    return Quad{select_v(mask, x.a, y.a), select_v(mask, x.r, y.r), select_v(mask, x.g, y.g), select_v(mask, x.b, y.b)};
+}
+
+inline V combine_v(u32 op, V x, V y) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: return x;
+        case D3DTOP_SELECTARG2: return y;
+        case D3DTOP_MODULATE2X: return min255(slli16<1>(mul255_v(x, y)));
+        case D3DTOP_MODULATE4X: return min255(slli16<2>(mul255_v(x, y)));
+        case D3DTOP_ADD: return min255(add16(x, y));
+        case D3DTOP_ADDSIGNED: return min255(max16(sub16(add16(x, y), splat16(128)), zero_v()));
+        case D3DTOP_SUBTRACT: return subs_u16(x, y);
+        default: return mul255_v(x, y);
+    }
+}
+
+// compare() in each lane, for unsigned 32-bit values in 32-bit lanes.
+inline V compare_u32(u32 func, V a, V b) {
+    const V bias = splat32(0x80000000u);  // unsigned order as signed
+    a = xor_v(a, bias);
+    b = xor_v(b, bias);
+    switch (func) {
+        case D3DCMP_NEVER: return zero_v();
+        case D3DCMP_LESS: return cmpgt32(b, a);
+        case D3DCMP_EQUAL: return cmpeq32(a, b);
+        case D3DCMP_LESSEQUAL: return xor_v(cmpgt32(a, b), ones_v());
+        case D3DCMP_GREATER: return cmpgt32(a, b);
+        case D3DCMP_NOTEQUAL: return xor_v(cmpeq32(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return xor_v(cmpgt32(b, a), ones_v());
+        default: return ones_v();
+    }
+}
+
+inline V factor_v(u32 f, V sc, V sa, V dc) {
+    switch (f) {
+        case D3DBLEND_ZERO: return zero_v();
+        case D3DBLEND_SRCCOLOR: return sc;
+        case D3DBLEND_INVSRCCOLOR: return inv8(sc);
+        case D3DBLEND_SRCALPHA: return sa;
+        case D3DBLEND_INVSRCALPHA: return inv8(sa);
+        case D3DBLEND_DESTALPHA: return splat16(255);
+        case D3DBLEND_INVDESTALPHA: return zero_v();
+        case D3DBLEND_DESTCOLOR: return dc;
+        case D3DBLEND_INVDESTCOLOR: return inv8(dc);
+        case D3DBLEND_SRCALPHASAT: return zero_v();
+        default: return splat16(255);
+    }
+}
+
+// One term of the blend: mul255(c, factor), where the factors ZERO and ONE
+// need no product (mul255(c, 255) = c).
+inline V blend_term(u32 f, V c, V sc, V sa, V dc) {
+    switch (f) {
+        case D3DBLEND_ZERO:
+        case D3DBLEND_INVDESTALPHA:
+        case D3DBLEND_SRCALPHASAT: return zero_v();
+        case D3DBLEND_ONE:
+        case D3DBLEND_DESTALPHA: return c;
+        default: return mul255_v(c, factor_v(f, sc, sa, dc));
+    }
+}
+
+inline V pack555(V r, V g, V b) {
+    return or_v(or_v(slli16<10>(srli16<3>(r)), slli16<5>(srli16<3>(g))), srli16<3>(b));
+}
+inline V widen5_v(V c5) { return or_v(slli16<3>(c5), srli16<2>(c5)); }
+
+inline Quad arg_quad(const LaneArg& a, const Quad* src) {
+    const Quad& q = src[a.src];
+    if (a.replicate) {
+        V v = a.complement ? inv8(q.a) : q.a;
+        return Quad{v, v, v, v};
+    }
+    if (!a.complement) return q;
+    return Quad{inv8(q.a), inv8(q.r), inv8(q.g), inv8(q.b)};
+}
+
+template <TexKind K>
+inline Quad decode_v(V raw) {
+    if constexpr (K == TexKind::A4R4G4B4) {
+        const V nib = splat16(15);
+        auto x17 = [](V c) { return or_v(slli16<4>(c), c); };
+        return Quad{x17(srli16<12>(raw)), x17(and_v(srli16<8>(raw), nib)), x17(and_v(srli16<4>(raw), nib)),
+                    x17(and_v(raw, nib))};
+    } else {
+        const V five = splat16(31);
+        return Quad{and_v(srai16<15>(raw), splat16(255)), widen5_v(and_v(srli16<10>(raw), five)),
+                    widen5_v(and_v(srli16<5>(raw), five)), widen5_v(and_v(raw, five))};
+    }
+}
+
+// 0 .. hi in 32-bit lanes.
+inline V clamp_lanes(V x, V hi) {
+    x = and_v(x, cmpgt32(x, zero_v()));
+    return select_v(cmpgt32(x, hi), hi, x);
+}
+
+// Texel indices of one direction from texel coordinates in 32-bit lanes.
+// Wrapping reads only the coordinates' low bits, which wrapping 32-bit
+// arithmetic keeps exact; clamped and bordered coordinates fit 32 bits
+// (checked per triangle). Bordered lanes outside the texture are marked in
+// `outside` (16-bit lanes) and read a texel inside it.
+template <bool Border>
+inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
+    switch (Border ? mode : mode == Address::Clamp ? Address::Clamp : Address::Wrap) {
+        case Address::Clamp:
+            lo = clamp_lanes(lo, size_mask);
+            hi = clamp_lanes(hi, size_mask);
+            return;
+        case Address::Border: {
+            const V out_lo = or_v(cmpgt32(zero_v(), lo), cmpgt32(lo, size_mask));
+            const V out_hi = or_v(cmpgt32(zero_v(), hi), cmpgt32(hi, size_mask));
+            outside = or_v(outside, packs32(out_lo, out_hi));
+            break;
+        }
+        default: break;
+    }
+    lo = and_v(lo, size_mask);
+    hi = and_v(hi, size_mask);
+}
+
+// Calls f with the number of each colour plane in `mask`, as a constant.
+template <class F>
+inline void for_planes(u32 mask, F&& f) {
+    using std::integral_constant;
+    if (mask & 1) f(integral_constant<int, 0>{});
+    if (mask & 2) f(integral_constant<int, 1>{});
+    if (mask & 4) f(integral_constant<int, 2>{});
+    if (mask & 8) f(integral_constant<int, 3>{});
+    if (mask & 16) f(integral_constant<int, 4>{});
+    if (mask & 32) f(integral_constant<int, 5>{});
+    if (mask & 64) f(integral_constant<int, 6>{});
+}
+
+inline bool fits32(i64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Every value of the plane over the bounding box fits 32 bits (the extremes
+// lie at the corners).
+inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
+    if (!fits32(base) || !fits32(dx) || !fits32(dy)) return false;
+    i64 cx = base + dx * w, cy = base + dy * h;
+    return fits32(cx) && fits32(cy) && fits32(cx + dy * h);
+}
+
+// The blend and the 16-bit value of kLanes shaded pixels over `under`.
+[[gnu::always_inline]] inline V blend_v(const Pipe& p, BlendKind kind, V r, V g, V b, V a, V under) {
+    if (kind == BlendKind::None) return pack555(r, g, b);
+    const V five = splat16(31);
+    const V dr = widen5_v(and_v(srli16<10>(under), five));
+    const V dg = widen5_v(and_v(srli16<5>(under), five));
+    const V db = widen5_v(and_v(under, five));
+    auto each = [&](auto mix) { return pack555(mix(r, dr), mix(g, dg), mix(b, db)); };
+    switch (kind) {
+        case BlendKind::Alpha: {
+            const V ia = inv8(a);
+            return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), mul255_v(dc, ia))); });
+        }
+        case BlendKind::Add: return each([](V sc, V dc) { return min255(add16(sc, dc)); });
+        case BlendKind::AddAlpha: return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), dc)); });
+        case BlendKind::OneSrcAlpha: return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, a))); });
+        case BlendKind::OneInvSrcAlpha: {
+            const V ia = inv8(a);
+            return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, ia))); });
+        }
+        case BlendKind::InvertDest: return each([](V sc, V dc) { return mul255_v(sc, inv8(dc)); });
+        default:
+            return each([&](V sc, V dc) {
+                return min255(add16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
+            });
+    }
+}
+
+// Draws one triangle, or rectangle, on the span path (the texture's kind
+// compiled in; `Full`: the depth test, border addressing and the
+// subtractive passes may be used, else none of them is). The caller has
+// checked that the planes fit 32-bit lanes.
+template <TexKind K, bool Full>
+void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
+    const u32 read = p.planes;
+    auto planes = [&](auto&& f) { for_planes(read, f); };
+    const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
+    // Colours that do not change along a row (flat shading, one colour per
+    // triangle) are worked out once per row, and once per triangle when
+    // they do not change at all.
+    bool row_constant = true, tri_constant = true;
+    planes([&](auto c) {
+        row_constant = row_constant && tri.dx.*kPlane[c] == 0;
+        tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
+    });
+    tri_constant = tri_constant && row_constant;
+    // Only the planes read are stepped; colours not read stay 0.
+    PlaneLanes lanes[kColourPlanes];
+    i64 row[kColourPlanes];
+    V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
+    for_planes(0x7F, [&](auto c) {  // one store each, not a memset
+        row[c] = 0;
+        colour[c] = lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
+    });
+    planes([&](auto c) {
+        row[c] = tri.base.*kPlane[c];
+        if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
+        else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+    });
+    const bool depth = Full && p.depth && t.depth;
+    const bool subtractive = Full && p.subtractive;
+    const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
+    const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
+    PlaneLanes s_lanes{}, t_lanes{};
+    if constexpr (K != TexKind::None) {
+        s_lanes = lanes_of(tri.dx.s);
+        t_lanes = lanes_of(tri.dx.t);
+    }
+    i64 row_s = tri.base.s, row_t = tri.base.t, row_z = tri.base.z;
+    const V iota = iota16();
+    const Quad white = splat_argb(0xFFFFFFFFu);
+    const u16* const texels = K != TexKind::None ? reinterpret_cast<const u16*>(p.tex->pixels) : nullptr;
+    const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
+    const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
+    const V key_value = splat16(d.key_value);
+    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
+    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
+    const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
+    const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
+    // Texels may be read a row piece at a time where a chunk's texel
+    // coordinates advance by at most two texels a pixel (see fetch_texels).
+    const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
+                         tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
+    const V low15 = splat16(0x7FFF);
+
+    EdgeWalk walks[3];
+    if (!tri.rect)
+        for (int k = 0; k < 3; ++k) walks[k] = walk_of(tri.e[k], tri.top);
+    const i32 last_row = tri.rect ? tri.rect_bottom : tri.bottom;
+    for (i32 y = tri.top; y <= last_row; ++y) {
+        i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
+        if (!tri.rect) {
+            for (EdgeWalk& w : walks) {
+                if (w.kind == EdgeWalk::Lower) lo = max_i64(lo, w.q);
+                else if (w.kind == EdgeWalk::Upper) hi = min_i64(hi, w.q);
+                else if (w.c - w.bias < 0) hi = lo - 1;
+                advance(w);
+            }
+        }
+        if (lo <= hi) {
+            const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
+            const i64 ix = x0 - tri.left;
+            if (!tri_constant) {
+                planes([&](auto c) {
+                    if (row_constant) {
+                        colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+                    } else {
+                        const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
+                        lane_lo[c] = add32(v, lanes[c].lo);
+                        lane_hi[c] = add32(v, lanes[c].hi);
+                    }
+                });
+            }
+            V s_lo{}, s_hi{}, t_lo{}, t_hi{};
+            if constexpr (K != TexKind::None) {
+                const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
+                const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
+                s_lo = add32(s, s_lanes.lo);
+                s_hi = add32(s, s_lanes.hi);
+                t_lo = add32(tc, t_lanes.lo);
+                t_hi = add32(tc, t_lanes.hi);
+            }
+            i64 z = row_z + tri.dx.z * ix;
+            V z_lo{}, z_hi{};
+            if (depth_lanes) {
+                const V zr = splat32(static_cast<u32>(z));
+                z_lo = add32(zr, z_lanes.lo);
+                z_hi = add32(zr, z_lanes.hi);
+            }
+            u16* dst = pixel_at(t, x0, y);
+            u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
+            for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
+                const int m = n - i < kLanes ? n - i : kLanes;
+                // Lanes inside the run; those the inverting passes cover; those drawn.
+                const V cover = cmpgt16(splat16(m), iota);
+                V cover1 = cover, pass = cover;
+                // Texels: all lanes (addressing keeps every fetch inside the
+                // texture; lanes past the run are masked).
+                Quad tex = white;
+                if constexpr (K != TexKind::None) {
+                    V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
+                    V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
+                    V outside = zero_v();
+                    address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
+                    address_lanes<Full>(d.addr_v, y_lo, y_hi, mask_v, outside);
+                    const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
+                    s_lo = add32(s_lo, s_lanes.step);
+                    s_hi = add32(s_hi, s_lanes.step);
+                    t_lo = add32(t_lo, t_lanes.step);
+                    t_hi = add32(t_hi, t_lanes.step);
+                    tex = decode_v<K>(raw);
+                    if (d.key) {
+                        V keyed = cmpeq16(raw, key_value);
+                        if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
+                        pass = andnot_v(keyed, pass);
+                        if (subtractive && p.invert_keyed) cover1 = andnot_v(keyed, cover1);
+                    }
+                    if (bordered) tex = select_quad(outside, border, tex);
+                }
+                // Interpolated colours.
+                if (!row_constant) {
+                    planes([&](auto c) {
+                        colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
+                        lane_lo[c] = add32(lane_lo[c], lanes[c].step);
+                        lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                    });
+                }
+                // Stage 0.
+                V r, g, b, a;
+                if (d.colour == Stage::Generic) {
+                    Quad src[4];
+                    src[kSrcTexture] = tex;
+                    src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
+                    src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
+                    src[kSrcFactor] = factor;
+                    if (p.cop == D3DTOP_DISABLE) {
+                        r = src[kSrcDiffuse].r;
+                        g = src[kSrcDiffuse].g;
+                        b = src[kSrcDiffuse].b;
+                    } else {
+                        Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
+                        r = combine_v(p.cop, x.r, yq.r);
+                        g = combine_v(p.cop, x.g, yq.g);
+                        b = combine_v(p.cop, x.b, yq.b);
+                    }
+                    if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
+                    else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
+                } else {
+                    switch (d.colour) {
+                        case Stage::Tex:
+                            r = tex.r;
+                            g = tex.g;
+                            b = tex.b;
+                            break;
+                        case Stage::Diff:
+                            r = colour[1];
+                            g = colour[2];
+                            b = colour[3];
+                            break;
+                        default:
+                            r = mul255_v(tex.r, colour[1]);
+                            g = mul255_v(tex.g, colour[2]);
+                            b = mul255_v(tex.b, colour[3]);
+                            break;
+                    }
+                    switch (d.alpha) {
+                        case Stage::Tex: a = tex.a; break;
+                        case Stage::Diff: a = colour[0]; break;
+                        default: a = mul255_v(tex.a, colour[0]); break;
+                    }
+                }
+                if (p.specular) {
+                    r = min255(add16(r, colour[4]));
+                    g = min255(add16(g, colour[5]));
+                    b = min255(add16(b, colour[6]));
+                }
+                if (d.alpha_test)
+                    pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                // Depth: in lanes where the depth plane fits 32 bits, else
+                // lane by lane.
+                if (depth && depth_lanes) {
+                    const V one = splat32(kDepthOne);
+                    const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
+                    z_lo = add32(z_lo, z_lanes.step);
+                    z_hi = add32(z_hi, z_lanes.step);
+                    u32* const zp = zb + i;
+                    alignas(32) u32 zpart[kLanes] = {};
+                    const bool whole_z = x0 + i + kLanes <= t.width;
+                    if (!whole_z)
+                        for (int j = 0; j < m; ++j) zpart[j] = zp[j];
+                    V zr_lo, zr_hi;
+                    load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
+                    pass = and_v(pass, packs32(compare_u32(p.zfunc, zv_lo, zr_lo), compare_u32(p.zfunc, zv_hi, zr_hi)));
+                    if (p.zwrite) {
+                        store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
+                                    select_v(widen_hi16(pass), zv_hi, zr_hi));
+                        if (!whole_z)
+                            for (int j = 0; j < m; ++j) zp[j] = zpart[j];
+                    }
+                } else if (depth) {
+                    alignas(32) u16 keep[kLanes];
+                    store_v(keep, pass);
+                    for (int j = 0; j < m; ++j, z += tri.dx.z) {
+                        if (!keep[j]) continue;
+                        u32 zv = depth_value(z);
+                        u32& zr = zb[i + j];
+                        if (!compare(p.zfunc, zv, zr)) keep[j] = 0;
+                        else if (p.zwrite) zr = zv;
+                    }
+                    pass = load_v(keep);
+                }
+                // Blend and write. A chunk within the row is read and written
+                // whole, its lanes outside the run rewritten unchanged. The
+                // subtractive passes drawn as one: the pipeline sees the
+                // inverted destination and its result is inverted back;
+                // lanes that only the inverting passes cover keep their
+                // colour and lose the top bit.
+                if (!any_v(subtractive ? cover1 : pass)) continue;
+                const bool whole = x0 + i + kLanes <= t.width;
+                alignas(32) u16 part[kLanes] = {};
+                if (!whole)
+                    for (int j = 0; j < m; ++j) part[j] = dst[j];
+                const V old = load_v(whole ? dst : part);
+                V out, kept = old;
+                if (subtractive) {
+                    out = xor_v(blend_v(p, d.blend, r, g, b, a, andnot_v(old, low15)), low15);
+                    kept = select_v(cover1, and_v(old, low15), old);
+                } else {
+                    out = blend_v(p, d.blend, r, g, b, a, old);
+                }
+                out = select_v(pass, out, kept);
+                if (whole) {
+                    store_v(dst, out);
+                } else {
+                    store_v(part, out);
+                    for (int j = 0; j < m; ++j) dst[j] = part[j];
+                }
+            }
+        }
+        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
+        row_s += tri.dy.s;
+        row_t += tri.dy.t;
+        row_z += tri.dy.z;
+    }
+}
+
+}  // namespace
+}  // namespace host::raster::detail
