@@ -13,7 +13,7 @@
 #include "host/d3d.h"
 #include "platform/display/display_device.h"
 #include "platform/display/uv_calibration.h"
-#include "tools/soft_display.h"
+#include "tests/support/soft_display.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void BM_FirstStartCalibration(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(kUvSaveName);
-        tools::SoftDisplay display;
+        test_support::SoftDisplay display;
         host::d3d_log_enable(false);
         uv_calibration_reset();
         state.ResumeTiming();
