@@ -259,6 +259,101 @@ TEST(Transform, ComposeFormsTakeTheTranslationAs16Bits) {
     EXPECT_EQ(g_geometry_registers.L[0][0], g_light_matrix_play.m[0][0]);
 }
 
+// Quarter turns about z and x: their products differ with the order, so
+// every product of the set-ups shows which factor comes first.
+constexpr M3 kRz = {{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}};
+constexpr M3 kRx = {{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}};
+constexpr M3 kRzRx = {{{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}}};
+
+Matrix mat(const M3& r, i32 x = 0, i32 y = 0, i32 z = 0) {
+    Matrix m{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.m[i][j] = r[i][j];
+    m.t[0] = x, m.t[1] = y, m.t[2] = z;
+    return m;
+}
+M3 light_registers() {
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = g_geometry_registers.L[i][j];
+    return r;
+}
+std::array<i32, 3> back_registers() {
+    return {g_geometry_registers.RBK, g_geometry_registers.GBK, g_geometry_registers.BBK};
+}
+std::array<i32, 3> translation(const Matrix& m) { return {m.t[0], m.t[1], m.t[2]}; }
+
+// World forms: rotation W x M, translation W x (M.t + W.t); the light sets
+// multiply the object's rotation from the left.
+TEST(Transform, WorldFormsAndLightProducts) {
+    geometry_reset();
+    camera_lights_reset();
+    g_world_eye_matrix = mat(kRz, 10, 20, 30);
+    g_light_matrix_world = mat(kRz);
+    g_light_matrix_play = mat(kRz);
+    const i16 world_back[3] = {11, 12, 13};
+    std::copy(world_back, world_back + 3, g_back_colour_world);
+    const Matrix m = mat(kRx, 100, 200, 300);
+    ModelInstance due{};
+    due.refresh_flags = 0x80;
+    g_refresh_mask = 0x81;
+
+    struct Case {
+        const char* what;
+        void (*setup)(const Matrix*, const ModelInstance*);
+        bool world_lights;
+    } cases[] = {
+        {"world", [](const Matrix* x, const ModelInstance*) { setup_object_world(x); }, false},
+        {"world lit", [](const Matrix* x, const ModelInstance*) { setup_object_world_lit(x); }, true},
+        {"world lit due", setup_object_world_lit_due, true},
+        {"world camera-lit due", setup_object_world_camlit_due, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Matrix marker = mat(M3{{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}});
+        set_light_matrix(&marker);
+        c.setup(&m, &due);
+        EXPECT_EQ(rot(g_current_matrix), kRzRx);
+        EXPECT_EQ(translation(g_current_matrix), (std::array<i32, 3>{-220, 110, 330}));
+        if (c.world_lights) {
+            EXPECT_EQ(light_registers(), kRzRx);
+            EXPECT_EQ(back_registers(), (std::array<i32, 3>{11, 12, 13}));
+        }
+    }
+    setup_object_play_lit(&m);
+    EXPECT_EQ(light_registers(), kRzRx);
+    camera_lights_reset();
+}
+
+// Depth lights by level: the object's own z, or the camera-space z of its
+// translation; the level's light matrix times the rotation.
+TEST(Transform, DepthAndCameraLightLoads) {
+    geometry_reset();
+    camera_lights_reset();
+    for (i32 level = 0; level < 16; ++level) {
+        g_depth_light_matrices[level] = g_identity_matrix;
+        for (int k = 0; k < 3; ++k) g_depth_back_colours[level][k] = i16(16 * level + k);
+    }
+    g_depth_light_matrices[3] = mat(kRz);
+    g_depth_light_matrices[5] = mat(M3{{{4096, 0, 0}, {0, 2048, 0}, {0, 0, 1024}}});
+    Matrix scratch{};
+
+    const Matrix m = mat(kRx);
+    depth_light_load(250, &m, &scratch);  // level 7 - (282 >> 6) = 3
+    EXPECT_EQ(light_registers(), kRzRx);
+    EXPECT_EQ(rot(scratch), kRzRx);
+    EXPECT_EQ(back_registers(), (std::array<i32, 3>{48, 49, 50}));
+
+    // K turns (10, 100, 1003) into (10, -1003, 100): level 5 by its y.
+    g_camera_matrix = mat(kRx, 1, 2, 3);
+    const Matrix n = mat(kRz, 9, 98, 1000);
+    camera_light_load(&n, &scratch);
+    EXPECT_EQ(back_registers(), (std::array<i32, 3>{80, 81, 82}));
+    // D5 x (K x N), K x N = {{0, -4096, 0}, {0, 0, -4096}, {4096, 0, 0}}.
+    EXPECT_EQ(light_registers(), (M3{{{0, -4096, 0}, {0, 0, -2048}, {1024, 0, 0}}}));
+    camera_lights_reset();
+}
+
 TEST(Transform, CoordinateChainsResolveParentFirstOnce) {
     geometry_reset();
     // Nodes hold 32-bit parent addresses: they live in the low arena.
