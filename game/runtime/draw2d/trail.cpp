@@ -74,6 +74,8 @@ void trail_push_converted(Trail* trail, const i32 world[3]) {
 }
 
 i32 trail_hit_test(Trail* trail, i32 n) {
+    // Before the first push the head point holds no position yet: nothing
+    // is tested.
     if (trail->segment_count < 0) return 0;
     auto world = [&](i32 index) {
         const ShortVector& p = trail->points[index];
