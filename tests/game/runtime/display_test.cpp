@@ -194,6 +194,13 @@ TEST_F(Display, FewRecordsAreRebasedFromTheList) {
             EXPECT_EQ(clip[0].h, 200);
         }
     }
+    // Freezing again walks the tables afresh: the list starts over and now
+    // holds the late packet too.
+    g_scene_freeze = 0;
+    rebase_screen_prims();
+    g_scene_freeze = 1;
+    rebase_screen_prims();
+    EXPECT_EQ(g_rebase_count, 3u);
     g_scene_freeze = 0;
     host::arena_free(clip);
 }

@@ -74,6 +74,7 @@ TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 128, 256), 1);
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
     memcard_close();
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone)) << "replaced and synced";
     std::string saved = dir_.read("A/SAVE");
     ASSERT_EQ(saved.size(), 384u);
     EXPECT_EQ(saved.substr(0, 128), std::string(128, '\0'));

@@ -151,7 +151,7 @@ TEST_F(TextWindows, ZeroCharactersPerStepMeansTwoHundredFiftyFive) {
     for (i32 cps : {0, 1}) {
         // 254 spaces, then two glyphs: the 255th byte is the first glyph.
         open(std::string(254, ' ') + "AB", 2000, 1, cps, kWindowTopRow);
-        text_window_step(window.get());
+        EXPECT_EQ(text_window_step(window.get()), 1) << "the text goes on next frame";
         EXPECT_EQ(used().size(), cps == 0 ? 1u : 0u) << cps;
         EXPECT_EQ(*window->cursor, cps == 0 ? 'B' : ' ');
         text_window_close(window.get());

@@ -77,12 +77,12 @@ TEST_F(Trails, OnePushDrawsNothingAndTestsTheHeadOnly) {
 
 TEST_F(Trails, ConvertedPushesShiftWorldPositions) {
     init(kN);
-    const i32 world[3] = {100 * 32 + 31, -65, 1000 * 32};
+    const i32 world[3] = {100 * 32 + 31, -65, -32001};
     trail_push_converted(&trail, world);
     const ShortVector& p = points[trail.head];
     EXPECT_EQ(p.x, 100);
     EXPECT_EQ(p.y, -3);  // an arithmetic shift, not a division
-    EXPECT_EQ(p.z, 1000);
+    EXPECT_EQ(p.z, -1001);
     EXPECT_EQ(p.pad, points[1].pad) << "the width word stays";
 }
 
@@ -179,9 +179,9 @@ TEST_F(Draw2dTest, SparksFlyAlongTheirAnglesAndEaseOut) {
     style.colours = colours;
     style.speed_base = 3000;
     style.angle_a_base = 300;
-    style.angle_b_base = 700;
+    style.angle_b_base = 2700;  // x and y both negative
     style.count = 1;
-    style.duration = 4;
+    style.duration = 3;
     Arena<SparkBurst> burst;
     Arena<SparkParticle> particle(1);
     const i32 world[3] = {10 * 32, -20 * 32, 900 * 32};
@@ -189,19 +189,19 @@ TEST_F(Draw2dTest, SparksFlyAlongTheirAnglesAndEaseOut) {
     spark_burst_init(burst.get(), particle.get(), &style, world, angles);
     auto sin12 = [](i32 a) { return i32(g_sincos_table[a].sin); };
     auto cos12 = [](i32 a) { return i32(g_sincos_table[a].cos); };
-    const i32 a = 350, b = 800;
+    const i32 a = 350, b = 2800;
     const i32 h = (cos12(a) * 3000) >> 12;
     EXPECT_EQ(particle[0].velocity[0], (sin12(b) * h) >> 12);
     EXPECT_EQ(particle[0].velocity[1], (cos12(b) * h) >> 12);
     EXPECT_EQ(particle[0].velocity[2], (sin12(a) * 3000) >> 12);
     ASSERT_NE(particle[0].velocity[0], particle[0].velocity[1]);
 
-    for (u32 frame = 1; frame <= 4; ++frame) {
+    for (u32 frame = 1; frame <= 3; ++frame) {
         SCOPED_TRACE(frame);
         g_packet_buffer_index = frame & 1;
         clear_ordering_tables();
         spark_burst_step(burst.get(), particle.get());
-        const i32 f = sin12(i32(frame) * 1024 / 4);
+        const i32 f = sin12(i32(frame) * 1024 / 3);
         ShortVector at{i16(10 + ((particle[0].velocity[0] * f) >> 12)), i16(-20 + ((particle[0].velocity[1] * f) >> 12)),
                        i16(900 + ((particle[0].velocity[2] * f) >> 12)), 0};
         ScreenXY xy;
@@ -315,20 +315,20 @@ TEST_F(AnimSprites, CornerTableGivesTheCorners) {
     const i16 at[2] = {100, 50};
     struct Case {
         i16 rotation;
-        u16 scale;  // 0x8000: corners / 32; 0x4000: / 64
-        ScreenXY xy0, xy3;
+        u16 scale;  // 0x8000: corners / 32; 0x4000: / 64, rounding down
+        ScreenXY xy[4];
     } cases[] = {
-        {2, 0x8000, {95, 40}, {135, 90}},
-        {2, 0x4000, {97, 45}, {117, 70}},
-        {1, 0x8000, {99, 48}, {107, 58}},
-        {0, 0x8000, {99, 48}, {107, 58}},
-        {-3, 0x8000, {99, 48}, {107, 58}},
+        {2, 0x8000, {{95, 40}, {115, 30}, {75, 80}, {135, 90}}},
+        {2, 0x4000, {{97, 45}, {107, 40}, {87, 65}, {117, 70}}},
+        {1, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
+        {0, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
+        {-3, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sprite_anim_step(sprite.get(), at, 10, c.scale, c.rotation), 0) << c.rotation;
         const PacketFT4& q = sprite->quads[g_packet_buffer_index & 1];
-        EXPECT_EQ(q.xy0, c.xy0) << c.rotation << " " << c.scale;
-        EXPECT_EQ(q.xy3, c.xy3) << c.rotation << " " << c.scale;
+        const ScreenXY got[4] = {q.xy0, q.xy1, q.xy2, q.xy3};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], c.xy[k]) << c.rotation << " " << c.scale << " corner " << k;
     }
     EXPECT_EQ(sprite->corners.get(), table.get()) << "the frame did not write over the table pointer";
 }
