@@ -23,6 +23,7 @@
 #include "platform/heap_listed.h"
 #include "platform/vblank.h"
 #include "tests/support/frame_runner.h"
+#include "tools/resource_writer.h"
 
 namespace {
 
@@ -151,10 +152,21 @@ TEST_F(FrameRunnerTest, SoftResetRestartsTheRootFlow) {
 
 // A soft reset stops the music, closes every bank but bank 0, empties the
 // resource area and leaves video memory as start-up left it: cleared, with
-// the font pack (and pack 8) loaded again.
+// the font pack loaded again, and pack 8 besides.
 TEST_F(FrameRunnerTest, SoftResetReleasesMusicBanksDataAndVideoMemory) {
     test_support::FrameRunner runner;
-    const std::vector<u16> after_startup(g_vram, g_vram + kVramWidth * kVramHeight);
+    std::vector<u16> after_reset(g_vram, g_vram + kVramWidth * kVramHeight);
+    // Pack 8 (com/com.bin), loaded by the reset: one image of two pixels.
+    tools::TimImage image;
+    image.mode = 2;
+    image.pixels.x = 900;
+    image.pixels.y = 300;
+    image.pixels.w = 2;
+    image.pixels.h = 1;
+    image.pixels.data = {0x1234, 0x4321};
+    ASSERT_TRUE(tools::PackBuilder().image_list({image}).end().write(runner.folder() + "/com/com.bin"));
+    after_reset[300 * kVramWidth + 900] = 0x1234;
+    after_reset[300 * kVramWidth + 901] = 0x4321;
     ASSERT_GE(g_se_bank_handles[0], 0);
     const i16 bank0 = g_se_bank_handles[0];
     runner.run(6, [&](u32 f) {
@@ -164,6 +176,7 @@ TEST_F(FrameRunnerTest, SoftResetReleasesMusicBanksDataAndVideoMemory) {
         se_bank_load_samples(7);
         for (i32 bank : {1, 2, 3, 7}) ASSERT_GE(g_se_bank_handles[bank], 0) << bank;
         g_resource_cursor = resource_area_start() + 64;
+        load_yield_set();
         const VramRect whole = {0, 0, kVramWidth, kVramHeight};
         fill_vram_rect(&whole, 255, 0, 0);
         g_soft_reset = 1;
@@ -174,7 +187,8 @@ TEST_F(FrameRunnerTest, SoftResetReleasesMusicBanksDataAndVideoMemory) {
     EXPECT_EQ(g_se_bank_handles[0], bank0);
     for (i32 bank = 1; bank < i32(kSoundBankCount); ++bank) EXPECT_EQ(g_se_bank_handles[bank], -1) << bank;
     EXPECT_EQ(g_resource_cursor.get(), resource_area_start());
-    EXPECT_TRUE(std::equal(after_startup.begin(), after_startup.end(), g_vram));
+    EXPECT_EQ(g_load_yield, 0);
+    EXPECT_TRUE(std::equal(after_reset.begin(), after_reset.end(), g_vram));
 }
 
 // The exit callback's game shutdown lets go of what the game held: the blank

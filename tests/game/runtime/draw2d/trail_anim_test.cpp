@@ -184,7 +184,7 @@ TEST_F(Draw2dTest, SparksFlyAlongTheirAnglesAndEaseOut) {
     style.duration = 3;
     Arena<SparkBurst> burst;
     Arena<SparkParticle> particle(1);
-    const i32 world[3] = {10 * 32, -20 * 32, 900 * 32};
+    const i32 world[3] = {-325, -20 * 32, 900 * 32};  // the centre: (-11, -20, 900)
     const u16 angles[2] = {100, 50};  // B, A
     spark_burst_init(burst.get(), particle.get(), &style, world, angles);
     auto sin12 = [](i32 a) { return i32(g_sincos_table[a].sin); };
@@ -202,7 +202,7 @@ TEST_F(Draw2dTest, SparksFlyAlongTheirAnglesAndEaseOut) {
         clear_ordering_tables();
         spark_burst_step(burst.get(), particle.get());
         const i32 f = sin12(i32(frame) * 1024 / 3);
-        ShortVector at{i16(10 + ((particle[0].velocity[0] * f) >> 12)), i16(-20 + ((particle[0].velocity[1] * f) >> 12)),
+        ShortVector at{i16(-11 + ((particle[0].velocity[0] * f) >> 12)), i16(-20 + ((particle[0].velocity[1] * f) >> 12)),
                        i16(900 + ((particle[0].velocity[2] * f) >> 12)), 0};
         ScreenXY xy;
         i32 cue = 0;
