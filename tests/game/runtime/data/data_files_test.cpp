@@ -242,6 +242,14 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
     tools::TimImage tall = image_at(920, 511, 0x700);
     tall.pixels.h = 2;  // rows 511 and 512
     tall.pixels.data.insert(tall.pixels.data.end(), {0x702, 0x703});
+    tools::TimImage clut_off = image_at(920, 303, 0x11);
+    clut_off.mode = 0;  // 4-bit, with its 16 colours at x 1020..1035
+    clut_off.clut = tools::TimBlock{};
+    clut_off.clut->x = 1020;
+    clut_off.clut->y = 303;
+    clut_off.clut->w = 16;
+    clut_off.clut->h = 1;
+    clut_off.clut->data = std::vector<u16>(16, 0x7FFF);
     struct Case {
         const char* what;
         std::vector<u8> bytes;
@@ -253,7 +261,9 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
         {"bad image id", tools::word_bytes(bad_id), 1},
         {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), 1},
         {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), 1},
+        {"CLUT past the right edge", PackBuilder().image_list({clut_off}).end().bytes(), 1},
         {"on the last row", PackBuilder().image_list({image_at(920, 511, 0x700)}).end().bytes(), 0},
+        {"at column 0", PackBuilder().image_list({image_at(0, 303, 0x700)}).end().bytes(), 0},
         {"below video memory (skipped)", PackBuilder().image_list({image_at(920, 512, 0x700)}).end().bytes(), 0},
     };
     for (const Case& c : cases) {

@@ -39,11 +39,18 @@ protected:
 TEST_F(ModelFile, OpenChecksObjectIndex) {
     const auto file = tools::write_model_file({object_with({}, 3), object_with({}, 7)});
     EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 1), 7);
+    EXPECT_EQ(g_model_file_reader.file, file.data());
     EXPECT_EQ(g_model_file_reader.identifier, 0x41u);
+    EXPECT_EQ(g_model_file_reader.flags, 0u);
+    EXPECT_EQ(g_model_file_reader.object_index, 1u);
     EXPECT_EQ(g_model_file_reader.vertex_count, 6u);
     EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 2), 0);
     EXPECT_EQ(model_object_open(file.data(), u32(file.size()), -1), 0);
     EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 0), 3);
+    // The count word decides, not what the file holds beyond it.
+    std::vector<u8> one = file;
+    host::store_le32(&one[8], 1);
+    EXPECT_EQ(model_object_open(one.data(), u32(one.size()), 1), 0);
 }
 
 // Nothing outside the file is read: an object whose entry or tables do not
@@ -69,9 +76,15 @@ TEST_F(ModelFile, WhatDoesNotFitInTheFileIsRefused) {
         std::vector<u8> file = good;
         if (c.value) host::store_le32(&file[kEntry + c.field], c.value);
         const u32 size = c.size == kWhole ? u32(file.size()) : c.size;
+        ASSERT_EQ(model_object_open(good.data(), u32(good.size()), 0), 1);
         EXPECT_EQ(model_object_open(file.data(), size, 0), 0);
-        EXPECT_EQ(model_primitive_read(&rec), nullptr);
+        EXPECT_EQ(model_primitive_read(&rec), nullptr) << "nothing is left of the object open before";
     }
+    // An entry that ends with the file fits: empty tables at the entry itself.
+    std::vector<u8> bare(kEntry + 28, 0);
+    host::store_le32(&bare[8], 1);
+    host::store_le32(&bare[kEntry + 20], 5);  // primitive count
+    EXPECT_EQ(model_object_open(bare.data(), u32(bare.size()), 0), 5);
     // The last primitive's words cut by the end of the file.
     ASSERT_EQ(model_object_open(good.data(), u32(good.size()), 0), 1);
     const u8* at = g_model_file_reader.primitive;
