@@ -157,12 +157,18 @@ void setup_node_play_depthlit_point_due(CoordNode* node, const ModelInstance* in
     if (due(instance)) {
         LongVector r;
         apply_matrix(&node->world, point, &r);
+        // The rotated point's z is taken as the geometry unit's 16-bit
+        // register would hold it, saturated rather than left to overflow
+        // the sum with the translation.
         const i32 z = std::clamp(r.z, -32768, 32767);
         depth_level_lights(depth_light_level(node->world.t[2] + z), node->world);
     }
     play_precise(&node->world);
 }
 
+// The level a caller passes indexes the sixteen depth light sets: it is
+// clamped to 0..15 here, so a level from a damaged script never reads past
+// the tables.
 void setup_node_play_levellit_due(CoordNode* node, const ModelInstance* instance, i32 level) {
     coord_resolve(node);
     if (due(instance)) depth_level_lights(std::clamp(level, 0, 15), node->world);
@@ -186,6 +192,7 @@ void setup_node_world_lit_due(CoordNode* node, const ModelInstance* instance) {
     world(&node->world);
 }
 
+// The level is clamped to 0..15 as in setup_node_play_levellit_due.
 void setup_node_world_camlit_level_due(CoordNode* node, const ModelInstance* instance, i32 level) {
     coord_resolve(node);
     if (due(instance)) {

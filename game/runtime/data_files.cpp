@@ -370,7 +370,9 @@ u32* texture_image_list_upload(u32* p, const u32* end) {
         const u32 n = *p++;
         if (n == 0) break;
         const u32 words = n <= u32(end - p) ? n : u32(end - p);
-        if (!tim_load_alt(p, words * 4) && image_reader_status() == kImageDamaged) not_tim_error(g_uploading_id);
+        // Every run holds one image that lands in video memory; anything
+        // else is not image data.
+        if (!tim_load_alt(p, words * 4)) not_tim_error(g_uploading_id);
         p += words;
     }
     if (g_load_yield) task_wait(1);
@@ -383,10 +385,13 @@ void texture_pack_load(i32 id) {
     if (!block) return;
     const u32* end = block + words_of(size);
     g_uploading_id = id;
-    for (u32* p = block; p < end && *p != kTagEnd;) {
+    u32* p = block;
+    while (p < end && *p != kTagEnd) {
         if (*p != kTagImageList) not_tim_error(id);
         p = texture_image_list_upload(p, end);
     }
+    // A pack that ends without its end tag (an empty one too) is cut short.
+    if (p >= end) not_tim_error(id);
     g_uploading_id = -1;
     mem_free(block);
     g_resource_files[id].data = nullptr;

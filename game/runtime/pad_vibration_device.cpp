@@ -20,8 +20,10 @@ void vibration_device_open() {
     dev = {};
     // The slot of player 1's own device (selector 0 is the keyboard, slot
     // 4; selector n a joystick, slot n - 1), else the first that holds one.
-    i32 selector = g_input_config.device_selector(0);
-    i32 slot = ((selector + 4) % 5 + 5) % 5;
+    // The file may hold any selector: the sum is taken in 64 bits, so one near
+    // the top of the range maps like the others instead of overflowing.
+    const i64 selector = g_input_config.device_selector(0);
+    i32 slot = i32(((selector + 4) % 5 + 5) % 5);
     if (!input_slot_device(u32(slot))) {
         slot = -1;
         for (u32 s = 0; s < kDeviceSlots; ++s) {

@@ -66,8 +66,9 @@ bool sounds_allowed() { return g_phase < 0 || g_se_in_attract; }
 
 // Claims a slot and loads the bank's samples 0 .. m - 1 (m = the largest
 // sample number of its programs), stopping at the first that fails. A bank
-// that is loaded already is left as it is; a full slot table refuses the
-// load.
+// that is loaded already is left as it is: claiming a second slot would
+// orphan the first handle, whose voices no close could reach any more, and
+// reload every sample. A full slot table refuses the load.
 void load_bank(i32 bank) {
     if (u32(bank) >= kSoundBankCount || g_se_bank_handles[bank] >= 0) return;
     const i16 slot = sound_bank_alloc();

@@ -101,6 +101,13 @@ bool read_header(WavSource& src, const char* name, WavHeader* h) {
     if (f.block_align == 0) return fail(name, "zero block alignment");
     const u32 frame = f.bits_per_sample == 4 ? 4u * f.channels : u32(f.channels) * f.bits_per_sample / 8;
     if (f.block_align < frame) return fail(name, "block alignment too small for its channels");
+    if (f.format_tag == host::WAVE_FORMAT_PCM) {
+        // PCM fields follow from one another; a stream's buffer is sized by
+        // the bytes per second, so a field that disagrees is not trusted.
+        if (f.block_align != frame) return fail(name, "block alignment does not match its channels and sample size");
+        if (u64(f.samples_per_sec) * f.block_align != f.avg_bytes_per_sec)
+            return fail(name, "bytes per second do not match the sample rate and block alignment");
+    }
     if (h->data_size > src.size - h->data_start) return fail(name, "data chunk larger than the file");
     return true;
 }
@@ -127,12 +134,13 @@ i64 read_data(SoundVoice& v, std::FILE* file, u8* dst, u32 n) {
     return i64(k);
 }
 
-bool seek_data_start(SoundVoice& v, std::FILE* file) {
+// Positions the voice's source `offset` bytes into the sample data.
+bool seek_data(SoundVoice& v, std::FILE* file, u32 offset = 0) {
     if (v.flags.load() & kVoiceFromMemory) {
-        v.memory_cursor = v.memory_base + v.data_start;
+        v.memory_cursor = v.memory_base + v.data_start + offset;
         return true;
     }
-    return file && std::fseek(file, long(v.data_start), SEEK_SET) == 0;
+    return file && std::fseek(file, long(v.data_start) + long(offset), SEEK_SET) == 0;
 }
 
 // Locks count bytes at offset, restoring the buffer once when it was lost.
@@ -244,9 +252,8 @@ SampleRead voice_read_samples(SoundVoice& v, std::FILE* file, u8* dst, u32 n) {
             r.ended = true;
             break;
         }
-        // Looping: continue from the data start, as often as the region
-        // needs (a clip shorter than the region repeats).
-        if (!seek_data_start(v, file)) {
+        // Looping: continue from the data start.
+        if (!seek_data(v, file)) {
             r.failed = true;
             break;
         }
@@ -256,7 +263,22 @@ SampleRead voice_read_samples(SoundVoice& v, std::FILE* file, u8* dst, u32 n) {
             r.failed = k < 0;
             break;
         }
-        done += u32(k);
+        const u32 pass = u32(k), first = done;
+        done += pass;
+        if (done < n) {
+            // A clip shorter than the rest of the region: the pass just read
+            // is all of it. Repeat it from memory, doubling what is copied,
+            // rather than going back to the file once per pass; then leave
+            // the source where the last pass would have left it.
+            for (u32 whole = pass; done < n;) {
+                const u32 c = std::min(whole, n - done);
+                std::memcpy(dst + done, dst + first, c);
+                done += c;
+                whole += c;
+            }
+            const u32 last = (n - first) % pass;
+            if (!seek_data(v, file, last ? last : pass)) r.failed = true;
+        }
     }
     return r;
 }

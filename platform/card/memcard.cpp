@@ -25,12 +25,23 @@ namespace {
 struct CardStream {
     bool writing = false;
     bool failed = false;
+    std::string folder;
     std::string target;
     std::string temp;
 };
 CardStream g_stream;
 
 constexpr i32 kMaxListStart = 14;
+
+// The temporary file of a card file being written is its path with this
+// suffix. Only one card file is open at a time, so once it is closed any
+// such file left in a card folder was left by a write that never finished.
+constexpr char kTempSuffix[] = ".tmp";
+
+bool is_temp_name(const std::string& name) {
+    const std::size_t n = sizeof kTempSuffix - 1;
+    return name.size() > n && name.compare(name.size() - n, n, kTempSuffix) == 0;
+}
 
 const char* folder_of(i32 slot) { return slot == 0 ? "A" : "B"; }
 
@@ -86,6 +97,23 @@ bool list_folder(i32 slot, const char* pattern, std::vector<Listed>& out) {
 
 bool block_size_ok(i32 size) { return size >= 0 && size % kCardSector == 0; }
 
+// Removes the temporary files a crash in the middle of a write left behind.
+void remove_stale_temps(i32 slot) {
+    std::vector<Listed> entries;
+    if (!list_folder(slot, "*", entries)) return;
+    for (const Listed& e : entries)
+        if (e.is_file && is_temp_name(e.name)) ::unlink((folder_path(slot) + "/" + e.name).c_str());
+}
+
+// Makes a rename in the folder durable.
+bool sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 void memcard_create_folders() {
@@ -134,7 +162,8 @@ i32 memcard_find_file(i32 slot, const char* pattern, CardDirEntry* entries, i32*
     CardDirEntry* prev = nullptr;
     CardDirEntry* next_free = entries;
     for (const Listed& e : listed) {
-        if (!e.is_file) continue;
+        // A temporary file is not a card file (see kTempSuffix).
+        if (!e.is_file || is_temp_name(e.name)) continue;
         ++n;
         if (n == limit) break;
         if (n <= start || !next_free) continue;
@@ -151,17 +180,21 @@ i32 memcard_find_file(i32 slot, const char* pattern, CardDirEntry* entries, i32*
 
 i32 memcard_open(i32 slot, const char* name, i32 mode) {
     memcard_close();
+    remove_stale_temps(slot);
     std::string file = name ? name : "";
     if (std::size_t c = file.find(':'); c != std::string::npos) file[c] = '_';
     if (std::size_t c = file.find('-'); c != std::string::npos) file[c] = '_';
     const std::string path = card_path(slot, file.c_str());
     if (mode & 1) {
-        // Read-only unless writing is asked for too, so read-only saves load.
+        // Read-only unless writing is asked for too: the card's own open
+        // asks for reading and writing, which would refuse a save file the
+        // user made read-only; no read of a card file writes to it.
         g_card_file = std::fopen(path.c_str(), (mode & 2) ? "r+b" : "rb");
     } else if (mode & 2) {
         g_stream.writing = true;
+        g_stream.folder = folder_path(slot);
         g_stream.target = path;
-        g_stream.temp = path + ".tmp";
+        g_stream.temp = path + kTempSuffix;
         g_card_file = std::fopen(g_stream.temp.c_str(), "w+b");
         if (!g_card_file) g_stream = CardStream{};
     }
@@ -222,9 +255,16 @@ void memcard_close() {
     bool ok = !g_stream.failed && std::fflush(g_card_file) == 0 && ::fsync(::fileno(g_card_file)) == 0;
     ok = std::fclose(g_card_file) == 0 && ok;
     g_card_file = nullptr;
-    if (ok && std::rename(g_stream.temp.c_str(), g_stream.target.c_str()) != 0) ok = false;
-    if (!ok) {
+    const bool renamed = ok && std::rename(g_stream.temp.c_str(), g_stream.target.c_str()) == 0;
+    if (renamed) {
+        // The new name must survive a power loss too.
+        if (!sync_folder(g_stream.folder)) {
+            g_card_result = kCardIoFailed;
+            host::debug_printf("card: %s written but its folder could not be synced\n", g_stream.target.c_str());
+        }
+    } else {
         ::unlink(g_stream.temp.c_str());
+        g_card_result = kCardIoFailed;
         host::debug_printf("card: writing %s failed; the old file is kept\n", g_stream.target.c_str());
     }
     g_stream = CardStream{};

@@ -5,8 +5,11 @@
 // poll the last command and result with memcard_last_result.
 //
 // A write never damages the old save: opening for writing (mode bit 1 only)
-// writes a temporary file beside it, and memcard_close renames it over the
-// old file only when every write succeeded; otherwise the old file stays.
+// writes a temporary file beside it ("<name>.tmp"), and memcard_close renames
+// it over the old file only when every write succeeded and syncs the folder;
+// otherwise the old file stays and the close records result 2. Temporary
+// files are not listed as card files; one left by a crash is removed when a
+// card file of its slot is next opened.
 // Main thread only.
 #pragma once
 #include <cstdio>
@@ -75,7 +78,9 @@ i32 memcard_write_data(const void* buffer, i32 offset, i32 size);
 i32 memcard_read(i32 slot, const char* name, void* buffer, i32 offset, i32 size);
 i32 memcard_write(i32 slot, const char* name, const void* buffer, i32 offset, i32 size);
 // Closes the open card file; a file written anew replaces the old one now,
-// unless a write to it failed.
+// unless a write to it failed. A file written anew that could not replace the
+// old one (or whose folder could not be synced) records result 2, keeping the
+// command.
 void memcard_close();
 // The last command and result; returns 1.
 i32 memcard_last_result(i32 slot, i32* command, i32* result);

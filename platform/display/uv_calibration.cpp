@@ -21,6 +21,8 @@ constexpr float kScale = std::bit_cast<float>(0x3B803348u);   // 1/255.6
 constexpr float kLinear = std::bit_cast<float>(0x3B808081u);  // 1/255
 constexpr float kCoarse = 0.0002f;
 constexpr float kFine = 0.00005f;
+// A trial coordinate above this means the device never showed the white texel.
+constexpr float kGiveUp = 1.2f;
 constexpr u16 kWhite = 0xFFFF, kBlack = 0xF000;
 const u32 kSavedStates[5] = {D3DRENDERSTATE_FOGENABLE, D3DRENDERSTATE_LIGHTING, D3DRENDERSTATE_CULLMODE,
                              D3DRENDERSTATE_COLORKEYENABLE, D3DRENDERSTATE_ALPHABLENDENABLE};
@@ -39,8 +41,14 @@ void paint_texture(F&& paint) {
     t->unlock();
 }
 
+// Whether a measurement can give v: 0.0, or a positive normal number no
+// larger than the last trial coordinate before the device is given up on.
+bool measurable(float v) {
+    return v == 0.0f ? !std::signbit(v) : std::isnormal(v) && v > 0.0f && v <= kGiveUp + kCoarse;
+}
+
 // Reads a stored result. Mended: only a whole, sound file is taken; a
-// damaged one (wrong size, values that are not finite) is ignored, so the
+// damaged one (wrong size, a value no measurement gives) is ignored, so the
 // measurement runs again and rewrites it.
 void load_stored_tables() {
     std::vector<u8> bytes;
@@ -49,7 +57,7 @@ void load_stored_tables() {
     for (u32 i = 0; i < 512; ++i) {
         const u32 bits = host::load_le32(&bytes[i * 4]);
         float v = std::bit_cast<float>(bits);
-        if (!std::isfinite(v)) return;
+        if (!measurable(v)) return;
         tables[i / 256][i % 256] = v;
     }
     std::memcpy(g_uv_tables, tables, sizeof tables);
@@ -148,7 +156,7 @@ u32 uv_calibration_measure() {
             }
         }
     }
-    if (c.u > 1.2f) {
+    if (c.u > kGiveUp) {
         if (c.step == kCoarse) {
             // The device never showed the white texel: step back and measure
             // finer. The column stays within 0..255.

@@ -1,9 +1,9 @@
 #include "platform/input/pad_words.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "platform/input/input_devices.h"
@@ -116,13 +116,11 @@ u32 read_input_config() {
         set_default_block();
         return 0;
     }
-    if (data.size() != kInputConfigSize) {
-        host::debug_printf("config.sgs: %zu bytes instead of %u; using the default keys\n", data.size(),
-                           kInputConfigSize);
-        set_default_block();
-        return 0;
-    }
-    std::memcpy(g_input_config.bytes, data.data(), kInputConfigSize);
+    // One block of the file's size is read: a shorter file fills only what it
+    // holds and the rest of the block keeps its previous contents; bytes past
+    // the block are not read.
+    if (!data.empty())
+        std::memcpy(g_input_config.bytes, data.data(), std::min<std::size_t>(data.size(), kInputConfigSize));
     return 1;
 }
 

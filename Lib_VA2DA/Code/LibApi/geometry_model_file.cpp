@@ -1,8 +1,8 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_model_file.h"
 
 #include <array>
+#include <cstdint>
 #include "host/le_bytes.h"
-#include "host/ptr32.h"
 
 ModelFileReader g_model_file_reader;
 
@@ -199,29 +199,53 @@ private:
 };
 
 // A table position of the object entry at `entry`: a byte offset from the
-// entry (rounded down to a word) or, with non-zero flags, an address.
-const u8* resolve(const u8* entry, u32 flags, u32 position) {
-    if (flags != 0) return from32<const u8>(position);
-    return entry + (position & ~3u);
+// entry (rounded down to a word) or, with non-zero flags, an address. Worked
+// out as an address, so that a position past the file is refused rather than
+// formed.
+uintptr_t resolve(const u8* entry, u32 flags, u32 position) {
+    if (flags != 0) return uintptr_t{position};
+    return reinterpret_cast<uintptr_t>(entry) + (position & ~3u);
+}
+
+// Whether `bytes` bytes at address `at` lie within [file, end).
+bool inside(const u8* file, const u8* end, uintptr_t at, u64 bytes) {
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(file), hi = reinterpret_cast<uintptr_t>(end);
+    return at >= lo && at <= hi && bytes <= hi - at;
 }
 
 }  // namespace
 
-i32 model_object_open(const void* file, i32 index) {
+i32 model_object_open(const void* file, u32 size, i32 index) {
     const u8* f = static_cast<const u8*>(file);
+    ModelFileReader& r = g_model_file_reader;
+    r.primitive = nullptr;
+    r.primitive_count = 0;
+    if (f == nullptr || size < 12) return 0;
     const u32 count = host::load_le32(f + 8);
     if (index < 0 || static_cast<u32>(index) >= count) return 0;
-    ModelFileReader& r = g_model_file_reader;
-    const u8* entry = f + 12 + std::size_t{static_cast<u32>(index)} * 28;
+    const u64 entry_at = 12 + u64{static_cast<u32>(index)} * 28;
+    if (entry_at + 28 > size) return 0;
+    const u8* entry = f + entry_at;
+    const u8* end = f + size;
+    const u32 flags = host::load_le32(f + 4);
+    const uintptr_t vertices = resolve(entry, flags, host::load_le32(entry));
+    const u32 vertex_count = host::load_le32(entry + 4);
+    const uintptr_t normals = resolve(entry, flags, host::load_le32(entry + 8));
+    const u32 normal_count = host::load_le32(entry + 12);
+    const uintptr_t primitives = resolve(entry, flags, host::load_le32(entry + 16));
+    if (!inside(f, end, vertices, u64{vertex_count} * 8) || !inside(f, end, normals, u64{normal_count} * 8) ||
+        !inside(f, end, primitives, 0))
+        return 0;
     r.file = f;
+    r.end = end;
     r.identifier = host::load_le32(f);
-    r.flags = host::load_le32(f + 4);
+    r.flags = flags;
     r.object_index = static_cast<u32>(index);
-    r.vertex_table = resolve(entry, r.flags, host::load_le32(entry));
-    r.vertex_count = host::load_le32(entry + 4);
-    r.normal_table = resolve(entry, r.flags, host::load_le32(entry + 8));
-    r.normal_count = host::load_le32(entry + 12);
-    r.primitive = resolve(entry, r.flags, host::load_le32(entry + 16));
+    r.vertex_table = reinterpret_cast<const u8*>(vertices);
+    r.vertex_count = vertex_count;
+    r.normal_table = reinterpret_cast<const u8*>(normals);
+    r.normal_count = normal_count;
+    r.primitive = reinterpret_cast<const u8*>(primitives);
     r.primitive_count = host::load_le32(entry + 20);
     r.scale = host::load_le32(entry + 24);
     return static_cast<i32>(r.primitive_count);
@@ -230,8 +254,10 @@ i32 model_object_open(const void* file, i32 index) {
 ModelFilePrimitive* model_primitive_read(ModelFilePrimitive* rec) {
     ModelFileReader& r = g_model_file_reader;
     if (r.primitive == nullptr) return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(r.primitive);
+    if (!inside(r.file, r.end, at, 4)) return nullptr;
     const Shape* shape = find_shape(host::load_le32(r.primitive));
-    if (shape == nullptr) return nullptr;
+    if (shape == nullptr || !inside(r.file, r.end, at, 4 + u64{shape->word_count} * 4)) return nullptr;
     const u8* p = r.primitive + 4;
     Unpacker unpack(*rec, *shape);
     for (int i = 0; i < shape->word_count; ++i, p += 4) unpack.word(shape->words[i], host::load_le32(p));

@@ -15,7 +15,10 @@
 // the unpacker.
 //
 // The file, its tables and its primitives must stay in memory (and, with
-// address positions, in 32-bit-addressable memory) while they are read.
+// address positions, in 32-bit-addressable memory) while they are read. The
+// reader is given the file's size and reads nothing outside it: an object
+// entry or a table that does not fit is refused when the object is opened,
+// a primitive that runs past the end when it is read.
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -43,6 +46,7 @@ static_assert(sizeof(ModelFilePrimitive) == 120);
 // Reader state: one object at a time. Positions are native addresses.
 struct ModelFileReader {
     const u8* file;
+    const u8* end;             // just past the file's last byte
     u32 identifier;
     u32 flags;
     u32 object_index;
@@ -56,11 +60,13 @@ struct ModelFileReader {
 };
 extern ModelFileReader g_model_file_reader;
 
-// Opens object `index` of the file: fills the reader state and returns the
-// object's primitive count, or 0 when index is not below the object count.
-i32 model_object_open(const void* file, i32 index);
+// Opens object `index` of the size-byte file: fills the reader state and
+// returns the object's primitive count, or 0 when index is not below the
+// object count or the object does not fit in the file (then no primitive
+// can be read until another object is opened).
+i32 model_object_open(const void* file, u32 size, i32 index);
 
 // Unpacks the primitive at the current position into rec and advances past
-// it; returns rec. An unknown header word returns null and leaves the
-// position where it was.
+// it; returns rec. An unknown header word, or a primitive that runs past the
+// file's end, returns null and leaves the position where it was.
 ModelFilePrimitive* model_primitive_read(ModelFilePrimitive* rec);

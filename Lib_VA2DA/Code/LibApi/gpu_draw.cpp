@@ -47,7 +47,9 @@ void bind_texture(TextureCacheEntry* entry) {
     Surface* s = entry->surface;
     if (!g_d3d_device) return;
     // Mended: the remembered surface counts only while the device still has
-    // it on stage 0, so a re-created device gets its texture again.
+    // it on stage 0, so a re-created device (or a stage 0 set elsewhere, as
+    // the calibration does) gets its texture again. This costs
+    // one query of the device where a repeated bind would make no call.
     if (s == g_bound_surface && stage0_holds(s)) return;
     const ColorKey key = entry->format_slot == kSlot4444 ? ColorKey{0xF000, 0xF000} : ColorKey{0x000000, 0x070707};
     s->set_color_key(DDCKEY_SRCBLT, &key);

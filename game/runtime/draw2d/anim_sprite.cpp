@@ -100,7 +100,8 @@ i32 sprite_anim_step(AnimSprite* sprite, const i16 position[2], i32 ot_entry, u1
         cy[0] = cy[1] = top, cy[2] = cy[3] = bottom;
     } else {
         if (sprite->flags & kAnimCornerTable) {
-            // Rotation r picks table entry r - 1 (entry 0 for r = 0).
+            // Rotation r picks table entry r - 1. Rotation 0 or below takes
+            // entry 0: entry r - 1 would lie before the table.
             const AnimCorners& t = sprite->corners[rotation > 0 ? rotation - 1 : 0];
             for (int i = 0; i < 4; ++i) {
                 cx[i] = x + ((t.xy[i][0] * s) >> 20);

@@ -220,6 +220,8 @@ void fade_step(TextWindow& w) {
 
 i32 text_window_step(TextWindow* window) {
     TextWindow& w = *window;
+    // A window that has faded out returns before typing: text typed into it
+    // now would never be seen, and its glyph sprites would stay in use.
     if (w.fade_state == kWindowFadeDone) return 0;
     i32 result = 1;
     if (w.typing_state == kTypeTyping && w.cursor) {

@@ -75,6 +75,8 @@ void trail_push_converted(Trail* trail, const i32 world[3]) {
 TrailHooks g_trail_hooks;
 
 i32 trail_hit_test(Trail* trail, i32 n) {
+    // Before the first push the head point holds no position yet: nothing
+    // is tested.
     if (trail->segment_count < 0 || !g_trail_hooks.segment_hits_player) return 0;
     const auto hits = g_trail_hooks.segment_hits_player;
     auto world = [&](i32 index) {

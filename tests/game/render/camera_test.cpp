@@ -2,6 +2,8 @@
 // coordinate hierarchy.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/rotation.h"
@@ -256,6 +258,163 @@ TEST(Transform, ComposeFormsTakeTheTranslationAs16Bits) {
     inst.refresh_flags = 0x80;
     setup_object_play_lit_due(&m, &inst);
     EXPECT_EQ(g_geometry_registers.L[0][0], g_light_matrix_play.m[0][0]);
+}
+
+// Quarter turns about z and x: their products differ with the order, so
+// every product of the set-ups shows which factor comes first.
+constexpr M3 kRz = {{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}};
+constexpr M3 kRx = {{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}};
+constexpr M3 kRzRx = {{{0, 0, 4096}, {4096, 0, 0}, {0, 4096, 0}}};
+
+Matrix mat(const M3& r, i32 x = 0, i32 y = 0, i32 z = 0) {
+    Matrix m{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.m[i][j] = r[i][j];
+    m.t[0] = x, m.t[1] = y, m.t[2] = z;
+    return m;
+}
+M3 light_registers() {
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = g_geometry_registers.L[i][j];
+    return r;
+}
+std::array<i32, 3> back_registers() {
+    return {g_geometry_registers.RBK, g_geometry_registers.GBK, g_geometry_registers.BBK};
+}
+std::array<i32, 3> translation(const Matrix& m) { return {m.t[0], m.t[1], m.t[2]}; }
+
+// Every set-up form: the transform (play: E x M, translation E x M.t + E.t;
+// world: W x M, translation W x (M.t + W.t)) and the lights it loads (the
+// set's matrix times the object's rotation), object and node forms alike.
+TEST(Transform, EveryFormLoadsItsTransformAndLights) {
+    geometry_reset();
+    camera_lights_reset();
+    g_eye_matrix = mat(kRz, 1, 2, 3);
+    g_world_eye_matrix = mat(kRz, 10, 20, 30);
+    g_camera_matrix = mat(kRz, 1, 2, 3);
+    const M3 kD = {{{4096, 0, 0}, {0, 2048, 0}, {0, 0, 1024}}};
+    g_light_matrix_play = mat(kRz);
+    g_light_matrix_world = mat(kD);
+    const i16 play_back[3] = {1, 2, 3}, world_back[3] = {11, 12, 13};
+    std::copy(play_back, play_back + 3, g_back_colour_play);
+    std::copy(world_back, world_back + 3, g_back_colour_world);
+    for (i32 level = 0; level < 16; ++level) {
+        g_depth_light_matrices[level] = g_identity_matrix;
+        for (int k = 0; k < 3; ++k) g_depth_back_colours[level][k] = i16(16 * level + k);
+    }
+    g_depth_light_matrices[2] = mat(kRz);
+    g_depth_light_matrices[9] = mat(kD);
+
+    static const Matrix m = mat(kRx, 100, 200, 300);
+    static CoordNode node{};
+    node.parent = nullptr;
+    node.local = m;
+    coord_set_root(&node);
+    static ModelInstance due{};
+    due.refresh_flags = 0x80;
+    g_refresh_mask = 0x81;
+    static const ShortVector point{0, -400, 0, 0};  // z 300 - 400: level 9
+
+    // The lights of the level forms, worked out from the loaders themselves.
+    Matrix scratch{};
+    depth_light_load(m.t[2], &m, &scratch);
+    const M3 own_depth = light_registers();
+    const std::array<i32, 3> own_depth_back = back_registers();
+    camera_light_load(&m, &scratch);
+    const M3 camera = light_registers();
+    const std::array<i32, 3> camera_back = back_registers();
+    ASSERT_EQ(own_depth, kRzRx);
+
+    using Back = std::array<i32, 3>;
+    const Back none{-1, -1, -1};
+    const M3 marker = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    const M3 d_rx = {{{4096, 0, 0}, {0, 0, -2048}, {0, 1024, 0}}};     // D x Rx
+    const M3 d_rzrx = {{{0, 0, 4096}, {2048, 0, 0}, {0, 1024, 0}}};    // D x (Rz x Rx)
+    const std::array<i32, 3> play_t{-199, 102, 303}, world_t{-220, 110, 330};
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::array<i32, 3> translation;
+        M3 lights;
+        Back back;
+    } cases[] = {
+        {"play", [] { setup_object_play(&m); }, play_t, marker, none},
+        {"play lit", [] { setup_object_play_lit(&m); }, play_t, kRzRx, {1, 2, 3}},
+        {"play lit due", [] { setup_object_play_lit_due(&m, &due); }, play_t, kRzRx, {1, 2, 3}},
+        {"play lit due b", [] { setup_object_play_lit_due_b(&m, &due); }, play_t, kRzRx, {1, 2, 3}},
+        {"play depth-lit due", [] { setup_object_play_depthlit_due(&m, &due); }, play_t, own_depth, own_depth_back},
+        {"play depth-lit due b", [] { setup_object_play_depthlit_due_b(&m, &due); }, play_t, own_depth, own_depth_back},
+        {"world", [] { setup_object_world(&m); }, world_t, marker, none},
+        {"world lit", [] { setup_object_world_lit(&m); }, world_t, d_rx, {11, 12, 13}},
+        {"world lit due", [] { setup_object_world_lit_due(&m, &due); }, world_t, d_rx, {11, 12, 13}},
+        {"world camera-lit due", [] { setup_object_world_camlit_due(&m, &due); }, world_t, camera, camera_back},
+        {"node play", [] { setup_node_play(&node); }, play_t, marker, none},
+        {"node play lit", [] { setup_node_play_lit(&node); }, play_t, kRzRx, {1, 2, 3}},
+        {"node play lit due", [] { setup_node_play_lit_due(&node, &due); }, play_t, kRzRx, {1, 2, 3}},
+        {"node play depth-lit point", [] { setup_node_play_depthlit_point_due(&node, &due, &point); }, play_t, d_rx,
+         {144, 145, 146}},
+        {"node play level-lit", [] { setup_node_play_levellit_due(&node, &due, 9); }, play_t, d_rx, {144, 145, 146}},
+        {"node world", [] { setup_node_world(&node); }, world_t, marker, none},
+        {"node world lit", [] { setup_node_world_lit(&node); }, world_t, d_rx, {11, 12, 13}},
+        {"node world lit due", [] { setup_node_world_lit_due(&node, &due); }, world_t, d_rx, {11, 12, 13}},
+        {"node world camera level", [] { setup_node_world_camlit_level_due(&node, &due, 9); }, world_t, d_rzrx,
+         {144, 145, 146}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Matrix mk = mat(marker);
+        set_light_matrix(&mk);
+        g_geometry_registers.RBK = g_geometry_registers.GBK = g_geometry_registers.BBK = -1;
+        c.setup();
+        EXPECT_EQ(rot(g_current_matrix), kRzRx);
+        EXPECT_EQ(translation(g_current_matrix), c.translation);
+        EXPECT_EQ(light_registers(), c.lights);
+        EXPECT_EQ(back_registers(), c.back);
+    }
+    camera_lights_reset();
+}
+
+// Depth lights by level: the object's own z, or the camera-space z of its
+// translation; the level's light matrix times the rotation.
+TEST(Transform, DepthAndCameraLightLoads) {
+    geometry_reset();
+    camera_lights_reset();
+    for (i32 level = 0; level < 16; ++level) {
+        g_depth_light_matrices[level] = g_identity_matrix;
+        for (int k = 0; k < 3; ++k) g_depth_back_colours[level][k] = i16(16 * level + k);
+    }
+    g_depth_light_matrices[3] = mat(kRz);
+    g_depth_light_matrices[5] = mat(M3{{{4096, 0, 0}, {0, 2048, 0}, {0, 0, 1024}}});
+    Matrix scratch{};
+
+    const Matrix m = mat(kRx);
+    depth_light_load(250, &m, &scratch);  // level 7 - (282 >> 6) = 3
+    EXPECT_EQ(light_registers(), kRzRx);
+    EXPECT_EQ(rot(scratch), kRzRx);
+    EXPECT_EQ(back_registers(), (std::array<i32, 3>{48, 49, 50}));
+
+    // Camera space: p = K x (N.t + K.t); its z picks the level (5 in every
+    // case: each K takes z from another component of the sum (-100, 100,
+    // 104)); the light is D5 x (K x N).
+    const M3 kRy = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    struct Case {
+        const char* what;
+        M3 k;
+        M3 light;
+    } cases[] = {
+        {"z from y", kRx, {{{0, -4096, 0}, {0, 0, -2048}, {1024, 0, 0}}}},
+        {"z from -x", kRy, {{{0, 0, 4096}, {2048, 0, 0}, {0, 1024, 0}}}},
+        {"z from z", {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}}, {{{0, -4096, 0}, {2048, 0, 0}, {0, 0, 1024}}}},
+    };
+    const Matrix n = mat(kRz, -164, 36, 40);
+    for (const Case& c : cases) {
+        g_camera_matrix = mat(c.k, 64, 64, 64);
+        camera_light_load(&n, &scratch);
+        EXPECT_EQ(back_registers(), (std::array<i32, 3>{80, 81, 82})) << c.what;
+        EXPECT_EQ(light_registers(), c.light) << c.what;
+    }
+    camera_lights_reset();
 }
 
 TEST(Transform, CoordinateChainsResolveParentFirstOnce) {

@@ -84,6 +84,38 @@ TEST(Fog, BlendReachesTheFarColourAndKeepsTheCode) {
     EXPECT_EQ(g_color_queue.RGB2.r, 0x80);
 }
 
+// The blend shifts the product (rounding toward minus infinity), saturates
+// its intermediates and clamps its output, setting the flag bits of each.
+TEST(Fog, BlendRoundingAndSaturationBits) {
+    struct Case {
+        const char* what;
+        i32 far[3];
+        u32 colour;
+        i32 factor;
+        u32 out, flags;
+    } cases[] = {
+        {"-4080 >> 12 is -1", {0, 0, 0}, 0x00FFFFFF, 1, 0x00FEFEFE, 0},
+        {"negative factor clamps red at 0", {255, 0, 0}, 0x00000000, 0xF000, 0x00000000, GeoFlag::kColorR},
+        {"green clamps at 255", {0, 300, 0}, 0x0000FF00, 4096, 0x0000FF00, GeoFlag::kColorG},
+        {"red far colour out of range", {4000, 0, 0}, 0x00000010, 4096, 0x000000FF, GeoFlag::kIr1 | GeoFlag::kColorR},
+        {"blue far colour out of range", {0, 0, -4000}, 0x00200000, 4096, 0x00000000, GeoFlag::kIr3 | GeoFlag::kColorB},
+        {"green intermediate saturates", {0, 4000, 0}, 0x00000000, 0x0800, 0x0000FF00, GeoFlag::kIr2 | GeoFlag::kColorG},
+    };
+    for (const Case& c : cases) {
+        set_far_color(c.far[0], c.far[1], c.far[2]);
+        g_geometry_registers.FLAG = 0;
+        EXPECT_EQ(fog_blend(c.colour, c.factor), c.out) << c.what;
+        EXPECT_EQ(g_geometry_registers.FLAG, c.flags) << c.what;
+    }
+    // The pass loads its factor as the interpolation factor.
+    const u16 white = 0x7FFF;
+    u16 out = 0;
+    set_far_color(0, 0, 0);
+    fog_colour_pass(&white, &out, 1, 1);
+    EXPECT_EQ(g_geometry_registers.IR0, 1);
+    EXPECT_EQ(out, 0x7BDE) << "248 blends to 247: 30 of 31";
+}
+
 TEST(Fog, ColourPass) {
     const u16 source[7] = {0x0000, 0x8000, 0x7FFF, 0x0421, 0x8421, 0x7C1F, 0x03E0};
     u16 out[7];

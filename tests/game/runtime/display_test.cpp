@@ -160,8 +160,12 @@ TEST_F(Display, FreezeRebaseAndTheRecordLimit) {
 TEST_F(Display, FewRecordsAreRebasedFromTheList) {
     swap_frame_buffers();
     clear_ordering_tables();
-    auto* clip = static_cast<PacketDepthClip*>(host::arena_alloc(sizeof(PacketDepthClip) * 2));
+    auto* clip = static_cast<PacketDepthClip*>(host::arena_alloc(sizeof(PacketDepthClip) * 3));
     PacketDrawOffset* off = reinterpret_cast<PacketDrawOffset*>(clip + 1);
+    PacketDrawOffset* late = reinterpret_cast<PacketDrawOffset*>(clip + 2);
+    *late = {};
+    late->word1 = 0xF0000000u;
+    late->y = 100;
     clip[0] = {};
     clip[0].word1 = 0xE8000000u;
     clip[0].y = 10;
@@ -175,10 +179,12 @@ TEST_F(Display, FewRecordsAreRebasedFromTheList) {
     for (int f = 0; f < 3; ++f) {
         swap_frame_buffers();
         clear_ordering_tables();
-        // A packet added after the first frozen frame is not on the list.
-        if (f == 1) ot_add_packet(&g_current_ot[6], pk.make(1));
+        // A packet added after the first frozen frame is not on the list:
+        // only the recorded ones are rebased, not whatever the tables hold.
+        if (f == 1) ot_add_packet(&g_current_ot[6], late);
         rebase_screen_prims();
         EXPECT_EQ(g_rebase_count, 2u);
+        EXPECT_EQ(late->y, 100) << "frame " << f;
         if (g_draw_buffer == 1) {
             EXPECT_EQ(off->y, 360);
             EXPECT_EQ(clip[0].y, 250);
@@ -189,6 +195,13 @@ TEST_F(Display, FewRecordsAreRebasedFromTheList) {
             EXPECT_EQ(clip[0].h, 200);
         }
     }
+    // Freezing again walks the tables afresh: the list starts over and now
+    // holds the late packet too.
+    g_scene_freeze = 0;
+    rebase_screen_prims();
+    g_scene_freeze = 1;
+    rebase_screen_prims();
+    EXPECT_EQ(g_rebase_count, 3u);
     g_scene_freeze = 0;
     host::arena_free(clip);
 }
@@ -214,26 +227,42 @@ void switch_body(void*, u32) {
     task_wait(1);
 }
 
-// 320 to 512 wide: each buffer's displayed half is cleared once, over two
-// frames.
+// 320 to 512 wide: on each of the two frames the half shown now (the other
+// buffer's) is cleared, each half once; a switch to the width in use clears
+// nothing.
 TEST_F(Display, WidthSwitchClearsEachHalfOnce) {
     task_system_init();
     g_clear_colour[0] = 255;
     g_clear_colour[1] = g_clear_colour[2] = 0;
-    g_vram[0 * kVramWidth + 500] = 0;
-    g_vram[240 * kVramWidth + 500] = 0;
+    auto pixel = [](i32 half) -> u16& { return g_vram[(half * 240 + 7) * kVramWidth + 500]; };
+    pixel(0) = pixel(1) = 0;
     ASSERT_NE(task_create(-kTaskCallOverlay, fn_addr32(&switch_body), 0), nullptr);
     int frames = 0;
     for (; frames < 5 && g_task_active[0]; ++frames) {
         swap_frame_buffers();
         task_run_all();
         task_tidy();
+        if (frames < 2) {
+            // Drawing buffer b shows the half of buffer 1 - b: rows 0.. for b = 1.
+            const i32 shown = g_draw_buffer ? 0 : 1;
+            EXPECT_EQ(pixel(shown), 0x7C00) << "frame " << frames;
+            EXPECT_EQ(pixel(1 - shown), 0) << "frame " << frames;
+            pixel(shown) = 0;  // a second clear of this half would show
+        }
+        EXPECT_EQ(g_draw_envs[g_draw_buffer].clip.w, 512);
     }
     EXPECT_EQ(frames, 3);  // two waits, then the kill is tidied
-    EXPECT_EQ(g_vram[0 * kVramWidth + 500], 0x7C00);
-    EXPECT_EQ(g_vram[240 * kVramWidth + 500], 0x7C00);
     EXPECT_EQ(g_draw_envs[0].clip.w, 512);
     EXPECT_EQ(g_draw_envs[1].clip.w, 512);
+
+    ASSERT_NE(task_create(-21, fn_addr32(&switch_body), 0), nullptr);
+    for (frames = 0; frames < 5 && g_task_active[0]; ++frames) {
+        swap_frame_buffers();
+        task_run_all();
+        task_tidy();
+    }
+    EXPECT_EQ(pixel(0), 0);
+    EXPECT_EQ(pixel(1), 0);
     g_clear_colour[0] = 0;
 }
 

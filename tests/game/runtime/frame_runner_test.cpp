@@ -1,16 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/flow/callbacks.h"
+#include "game/flow/game_frame.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/display.h"
+#include "game/runtime/frame.h"
+#include "game/runtime/heap.h"
+#include "game/runtime/music.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/random.h"
+#include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/window.h"
+#include "platform/audio/sound_bank.h"
+#include "platform/heap_listed.h"
+#include "platform/vblank.h"
 #include "tests/support/frame_runner.h"
+#include "tools/resource_writer.h"
 
 namespace {
 
@@ -135,6 +150,67 @@ TEST_F(FrameRunnerTest, SoftResetRestartsTheRootFlow) {
     for (u32 i = 1; i < fr.size(); ++i) restarts += fr[i].frame < fr[i - 1].frame ? 1 : 0;
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(g_soft_reset, 0);
+}
+
+// A soft reset stops the music, closes every bank but bank 0, empties the
+// resource area and leaves video memory as start-up left it: cleared, with
+// the font pack loaded again, and pack 8 besides.
+TEST_F(FrameRunnerTest, SoftResetReleasesMusicBanksDataAndVideoMemory) {
+    test_support::FrameRunner runner;
+    std::vector<u16> after_reset(g_vram, g_vram + kVramWidth * kVramHeight);
+    // Pack 8 (com/com.bin), loaded by the reset: one image of two pixels.
+    tools::TimImage image;
+    image.mode = 2;
+    image.pixels.x = 900;
+    image.pixels.y = 300;
+    image.pixels.w = 2;
+    image.pixels.h = 1;
+    image.pixels.data = {0x1234, 0x4321};
+    ASSERT_TRUE(tools::PackBuilder().image_list({image}).end().write(runner.folder() + "/com/com.bin"));
+    after_reset[300 * kVramWidth + 900] = 0x1234;
+    after_reset[300 * kVramWidth + 901] = 0x4321;
+    ASSERT_GE(g_se_bank_handles[0], 0);
+    const i16 bank0 = g_se_bank_handles[0];
+    runner.run(6, [&](u32 f) {
+        if (f != 5) return;
+        bgm_play(3);
+        se_bank_load_common();
+        se_bank_load_samples(7);
+        for (i32 bank : {1, 2, 3, 7}) ASSERT_GE(g_se_bank_handles[bank], 0) << bank;
+        g_resource_cursor = resource_area_start() + 64;
+        load_yield_set();
+        const VramRect whole = {0, 0, kVramWidth, kVramHeight};
+        fill_vram_rect(&whole, 255, 0, 0);
+        g_soft_reset = 1;
+    });
+    EXPECT_EQ(g_frame_counter, 1u) << "the reset frame is the first of the new run";
+    EXPECT_FALSE(g_bgm_pending_row);
+    EXPECT_EQ(g_stream_state, kStreamIdle);
+    EXPECT_EQ(g_se_bank_handles[0], bank0);
+    for (i32 bank = 1; bank < i32(kSoundBankCount); ++bank) EXPECT_EQ(g_se_bank_handles[bank], -1) << bank;
+    EXPECT_EQ(g_resource_cursor.get(), resource_area_start());
+    EXPECT_EQ(g_load_yield, 0);
+    EXPECT_TRUE(std::equal(after_reset.begin(), after_reset.end(), g_vram));
+}
+
+// The exit callback's game shutdown lets go of what the game held: the blank
+// lock, the sound-bank layer, drawing, the listed heap blocks and the
+// texture cache.
+TEST_F(FrameRunnerTest, GameExitReleasesWhatTheGameHeld) {
+    test_support::FrameRunner runner;
+    runner.run(2);
+    ASSERT_NE(mem_alloc(64), nullptr);
+    const u16 page = make_texture_page_word(2, 0, 0, 0);
+    const VramRect region = {0, 0, 256, 256};
+    ASSERT_NE(texture_cache_direct(&region, page, 0), nullptr);
+    ASSERT_EQ(g_vblank_lock_ready, 1);
+    ASSERT_EQ(g_drawing_enabled, 1u);
+    EXPECT_EQ(game_exit(), 0);
+    EXPECT_EQ(g_vblank_lock_ready, 0);
+    EXPECT_EQ(sound_bank_alloc(), -1) << "the bank layer is shut down";
+    EXPECT_EQ(g_drawing_enabled, 0u);
+    EXPECT_EQ(g_heap_list, nullptr);
+    EXPECT_EQ(texture_cache_count(), 0);
 }
 
 TEST_F(FrameRunnerTest, CountersAndBlanks) {

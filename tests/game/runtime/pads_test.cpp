@@ -241,6 +241,37 @@ TEST_F(Pads, VibrationDrivesTheSineEffect) {
     EXPECT_EQ(in.playing_magnitude(stick), 0u);
 }
 
+// Player 1's selector picks slot (selector + 4) mod 5, whatever value the
+// file holds; an empty slot falls back to the first that holds a device.
+TEST_F(Pads, VibrationSlotFromAnySelector) {
+    u64 first = in.plug({});
+    u64 second = in.plug({});
+    input_init(1, 1);
+    struct Case {
+        i32 selector;
+        u64 stick;
+    } cases[] = {
+        {1, first},
+        {2, second},
+        {0x7FFFFFFF, second},        // 2^31 + 3 is 1 mod 5
+        {i32(0x80000000), second},
+        {-1, first},                 // slot 3 is empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        tools::ConfigSgs cfg = tools::ConfigSgs::defaults();
+        cfg.selectors[0] = c.selector;
+        ASSERT_TRUE(cfg.write(dir.file("config.sgs")));
+        load_input_config(1);
+        const std::size_t before = in.effect_log().size();
+        vibration_init();
+        ASSERT_GT(in.effect_log().size(), before);
+        EXPECT_EQ(in.effect_log()[before].kind, host::ScriptedInput::EffectEvent::Create);
+        EXPECT_EQ(in.effect_log()[before].joystick, c.stick);
+        vibration_release();
+    }
+}
+
 TEST_F(Pads, CardRequestsCompleteAtOnce) {
     u32 first = 99, second = 99;
     card_request_reset();

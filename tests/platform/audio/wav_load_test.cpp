@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "host/adpcm.h"
 #include "host/debug.h"
 
@@ -119,6 +123,8 @@ TEST_F(WavLoadTest, ImaAdpcmStereoGroupsAlternateChannels) {
 
 TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
     const std::vector<u8> pcm(8, 0);
+    // 44.1 kHz 16-bit stereo claiming 52 MB a second.
+    const std::vector<u8> bad_rate = WavBuilder().fmt(1, 2, 44100, 16, 4, 52000000).data(pcm).bytes();
     struct Case {
         const char* what;
         std::vector<u8> bytes;
@@ -135,6 +141,8 @@ TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
         {"chunk past end", WavBuilder().fmt(1, 1, 16000, 16).chunk("LIST", pcm).bytes(), nullptr},
         {"truncated", std::vector<u8>{'R', 'I', 'F', 'F', 4, 0}, "file too short"},
         {"ms adpcm", WavBuilder().fmt(2, 1, 16000, 4, 36).data(std::vector<u8>(36, 0)).bytes(), "cannot be converted"},
+        {"pcm align 6", WavBuilder().fmt(1, 2, 16000, 16, 6).data(pcm).bytes(), "block alignment does not match"},
+        {"bytes per second", bad_rate, "bytes per second"},
     };
     // Zero alignment, written as such.
     cases[2].bytes = WavBuilder().fmt_raw({1, 0, 1, 0, 0x80, 0x3E, 0, 0, 0, 0x7D, 0, 0, 0, 0, 16, 0}).data(pcm).bytes();
@@ -151,10 +159,73 @@ TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
         EXPECT_EQ(g_sound_voices[7].buffer, nullptr) << c.what;
         EXPECT_EQ(g_sound_voices[7].flags.load(), 0u) << c.what;
     }
+    // A stream is refused the same way, before any buffer is sized by the field.
+    host::DebugCapture cap;
+    EXPECT_EQ(load(0, bad_rate, kLoadStreamed, 2000), 0);
+    EXPECT_TRUE(cap.contains("bytes per second")) << cap.text();
+    EXPECT_EQ(g_sound_voices[0].buffer, nullptr);
     EXPECT_EQ(load_wav_voice(7, (dir_ + "/missing.wav").c_str(), 0, 0), 0);
     EXPECT_EQ(load_wav_voice(7, std::string(300, 'a').c_str(), 0, 0), 0);
     EXPECT_EQ(load_wav_voice(7, nullptr, 0, 0), 0);
     EXPECT_EQ(load_wav_voice(128, (dir_ + "/t.wav").c_str(), 0, 0), 0);
+}
+
+// A file stream over bytes in memory that counts the reads reaching it.
+struct CountingFile {
+    std::vector<u8> bytes;
+    long pos = 0;
+    u32 reads = 0;
+
+    std::FILE* open() {
+        cookie_io_functions_t io{};
+        io.read = [](void* c, char* buf, std::size_t n) -> ssize_t {
+            auto* f = static_cast<CountingFile*>(c);
+            ++f->reads;
+            const std::size_t k = std::min(n, f->bytes.size() - std::min<std::size_t>(f->bytes.size(), f->pos));
+            std::memcpy(buf, f->bytes.data() + f->pos, k);
+            f->pos += long(k);
+            return ssize_t(k);
+        };
+        io.seek = [](void* c, off64_t* off, int whence) -> int {
+            auto* f = static_cast<CountingFile*>(c);
+            const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : long(f->bytes.size());
+            f->pos = base + long(*off);
+            *off = f->pos;
+            return 0;
+        };
+        std::FILE* file = fopencookie(this, "rb", io);
+        setvbuf(file, nullptr, _IONBF, 0);  // every read reaches the counter
+        return file;
+    }
+};
+
+// A looping clip much shorter than the region is read from the file once
+// and repeated from memory; the source is left where the passes end.
+TEST_F(WavLoadTest, LoopingTinyClipFillsARegionWithoutAReadPerPass) {
+    CountingFile cf;
+    cf.bytes = {9, 9, 9, 9, 1, 2, 3, 7, 7};  // the clip is 1, 2, 3
+    std::FILE* file = cf.open();
+    ASSERT_NE(file, nullptr);
+    SoundVoice v;
+    v.data_start = 4;
+    v.data_end = 7;
+    v.flags = kVoiceLoop;
+    ASSERT_EQ(std::fseek(file, 6, SEEK_SET), 0);  // one byte of the clip left
+
+    std::vector<u8> region(1000003, 0xEE);
+    SampleRead r = voice_read_samples(v, file, region.data(), u32(region.size()));
+    EXPECT_FALSE(r.ended || r.failed);
+    EXPECT_LE(cf.reads, 4u);
+    EXPECT_EQ(region[0], 3);
+    for (std::size_t i = 1; i < region.size(); ++i) ASSERT_EQ(region[i], (i - 1) % 3 + 1) << i;
+    // 1,000,002 bytes after the first are whole passes: the next read starts
+    // the clip again.
+    u8 next[4] = {};
+    voice_read_samples(v, file, next, 4);
+    EXPECT_EQ(std::vector<u8>(next, next + 4), (std::vector<u8>{1, 2, 3, 1}));
+    voice_read_samples(v, file, next, 2);
+    EXPECT_EQ(std::vector<u8>(next, next + 2), (std::vector<u8>{2, 3}));
+    std::fclose(file);
 }
 
 TEST_F(WavLoadTest, BufferCreationFailureNamesTheError) {

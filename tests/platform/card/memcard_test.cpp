@@ -74,6 +74,7 @@ TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 128, 256), 1);
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
     memcard_close();
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone)) << "replaced and synced";
     std::string saved = dir_.read("A/SAVE");
     ASSERT_EQ(saved.size(), 384u);
     EXPECT_EQ(saved.substr(0, 128), std::string(128, '\0'));
@@ -86,6 +87,52 @@ TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
     EXPECT_EQ(back[383], 0x5A);
 }
 
+// The entries link to one another through 32-bit words: static storage.
+CardDirEntry entries[16];
+
+// A rename that cannot replace the old file (a folder stands at its name) is
+// a failed write, reported by the close.
+TEST_F(Memcard, FailedReplaceIsReportedByTheClose) {
+    ::mkdir(dir_.file("A/SAVE").c_str(), 0755);
+    dir_.write("A/SAVE/inner", "kept");
+    std::vector<u8> block(128, 0x5A);
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
+    memcard_close();
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardIoFailed));
+    EXPECT_EQ(dir_.read("A/SAVE/inner"), "kept");
+    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    // A refused block writes nothing: the close says so as well.
+    memcard_report_ready(0);
+    EXPECT_EQ(memcard_write(0, "OTHER", block.data(), 0, 100), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
+    memcard_close();
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardIoFailed));
+    EXPECT_FALSE(dir_.exists("A/OTHER"));
+}
+
+// A write killed before its rename leaves "<name>.tmp": it is no card file,
+// and the next open of a card file of that slot removes it.
+TEST_F(Memcard, StaleTemporaryFilesAreNotListedAndGoOnTheNextOpen) {
+    dir_.write("A/SAVE", std::string(128, 's'));
+    dir_.write("A/SAVE.tmp", "half a save");
+    dir_.write("A/OTHER.tmp", "another");
+    dir_.write("B/SAVE.tmp", "other slot");
+    i32 count = 0;
+    EXPECT_EQ(memcard_find_file(0, "*", entries, &count, 0, 15), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(entries[0].name, "SAVE");
+    EXPECT_EQ(entries[0].next.get(), nullptr);
+
+    std::vector<u8> buf(128);
+    EXPECT_EQ(memcard_read(0, "SAVE", buf.data(), 0, 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdRead, kCardDone));
+    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    EXPECT_FALSE(dir_.exists("A/OTHER.tmp"));
+    EXPECT_TRUE(dir_.exists("B/SAVE.tmp")) << "only the opened slot";
+    EXPECT_EQ(dir_.read("A/SAVE"), std::string(128, 's'));
+}
+
 TEST_F(Memcard, NameMappingAndDelete) {
     std::vector<u8> block(128, 1);
     EXPECT_EQ(memcard_write(0, "A:B-C-D", block.data(), 0, 128), 1);
@@ -95,9 +142,6 @@ TEST_F(Memcard, NameMappingAndDelete) {
     EXPECT_EQ(memcard_delete(0, "A_B_C-D"), kCardCannotOpen);
     EXPECT_EQ(memcard_open(0, "NONE", 0), kCardCannotOpen);
 }
-
-// The entries link to one another through 32-bit words: static storage.
-CardDirEntry entries[16];
 
 TEST_F(Memcard, FindFileFillsAtMostLimitMinusOneAndCountsOneMore) {
     i32 count = 99;

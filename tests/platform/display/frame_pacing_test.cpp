@@ -69,6 +69,35 @@ TEST_F(Pacing, AnEarlyFrameSleepsAllButTheLastMillisecond) {
     EXPECT_EQ(clock.slept_ticks(), before);
 }
 
+// The correction moves the point where a frame counts as late (E - P >
+// correction) and divides the skip (E / (P + correction)).
+TEST_F(Pacing, CorrectionMovesTheLateTestAndTheSkipCount) {
+    struct Case {
+        float correction;
+        double work_ms;
+        u32 skip;
+        bool waits;
+    } cases[] = {
+        {5.0f, 20.0, 0, false},    // 3.3 ms over: on time with +5
+        {0.0f, 20.0, 1, false},    // late without it
+        {-5.0f, 13.0, 1, false},   // early by 3.7 ms: late with -5 (13 / 11.7)
+        {0.0f, 13.0, 0, true},
+        {10.0f, 60.0, 2, false},   // 60 / 26.7
+        {0.0f, 60.0, 3, false},    // 60 / 16.7
+        {-5.0f, 40.0, 3, false},   // 40 / 11.7
+    };
+    clock.set_step_per_query(100);
+    warm_up();
+    g_frame_pacing.correction_step = 0.0f;  // the correction stays as set
+    for (const Case& c : cases) {
+        g_pacing_correction = c.correction;
+        g_frame_skip = 0;
+        const double waited = frame(c.work_ms);
+        EXPECT_EQ(g_frame_skip, c.skip) << c.correction << " " << c.work_ms;
+        EXPECT_EQ(waited > 0.5, c.waits) << c.correction << " " << c.work_ms;
+    }
+}
+
 TEST_F(Pacing, CounterWrapDoesNotStallTheWait) {
     clock.set_step_per_query(100);
     // Put the low counter word 1 ms before its wrap.

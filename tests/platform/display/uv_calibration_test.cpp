@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/fs.h"
+#include "host/le_bytes.h"
 #include "tools/uv_save.h"
 #include "tests/platform/display/display_fixture.h"
 
@@ -23,8 +24,9 @@ protected:
         host::d3d_set_devices({flat});
         g_target_size = {320, 8};
     }
-    // Steps the calibration inside scenes until it completes; returns the steps.
-    u32 run() {
+    // Steps the calibration inside scenes until it completes, or for at most
+    // limit + 1 steps; returns the steps.
+    u32 run(u32 limit = 20000) {
         u32 steps = 0;
         for (;;) {
             begin_scene();
@@ -32,7 +34,7 @@ protected:
             u32 done = uv_calibration_step();
             end_scene();
             ++steps;
-            if (done || steps > 20000) return steps;
+            if (done || steps > limit) return steps;
         }
     }
     std::vector<u8> file() {
@@ -87,14 +89,39 @@ TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
     start();
     run();
     const std::vector<u8> good = file();
-    for (int damage = 0; damage < 2; ++damage) {
-        std::vector<u8> bad = good;
-        if (damage == 0) bad.resize(1000);                   // short
-        else bad[4 * 1 + 3] = 0x7F, bad[4 * 1 + 2] = 0xC0;  // entry 1 a NaN
-        ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), bad.data(), bad.size()));
+    auto store = [](const std::vector<u8>& bytes) {
+        ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), bytes.data(), bytes.size()));
         uv_calibration_reset();
-        EXPECT_GT(run(), 512u) << damage;
-        EXPECT_EQ(file(), good) << damage;
+    };
+    // A short file: measured again in full and rewritten.
+    std::vector<u8> short_file = good;
+    short_file.resize(1000);
+    store(short_file);
+    EXPECT_GT(run(), 512u);
+    EXPECT_EQ(file(), good);
+
+    // Values no measurement gives, with entry 1 still matching the device
+    // (but for the first case): the file is not trusted, so the measurement
+    // goes on past the point where a stored file ends it.
+    struct Case {
+        const char* what;
+        u32 entry;  // of the 512, first table first
+        u32 bits;
+    } cases[] = {
+        {"entry 1 a NaN", 1, 0x7FC00000},
+        {"1e30", 7, 0x7149F2CA},
+        {"-3e38", 300, 0xFF61B1E6},
+        {"a denormal", 2, 0x00000001},
+        {"-0.0", 0, 0x80000000},
+        {"past the last trial coordinate", 511, 0x3F9A0000},  // 1.203125
+    };
+    store(good);
+    ASSERT_LT(run(60), 60u) << "the sound file ends the measurement early";
+    for (const Case& c : cases) {
+        std::vector<u8> bad = good;
+        host::store_le32(&bad[4 * c.entry], c.bits);
+        store(bad);
+        EXPECT_GT(run(60), 60u) << c.what;
     }
 }
 

@@ -1,10 +1,10 @@
 // The controller file and the pad words, driven through the scripted input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
-#include "host/debug.h"
 #include "host/input.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
@@ -130,24 +130,39 @@ TEST_F(PadWords, KeyboardBindingTable) {
     for (const Case& c : cases) EXPECT_EQ(pads_with_key(c.key), c.pads) << "key " << int(c.key);
 }
 
-TEST_F(PadWords, DamagedFilesFallBackToDefaults) {
-    const std::vector<u8> full = tools::ConfigSgs::unbound().bytes();
+// A file of any length is read as one block: a short one fills only what it
+// holds (the rest keeps the block loaded before, here the built-in one), a
+// long one gives its first 796 bytes; either way the file counts as read.
+TEST_F(PadWords, ShortAndLongFilesFillWhatTheyHold) {
+    tools::ConfigSgs c = tools::ConfigSgs::unbound();
+    c.bindings[0][0] = scan::Q;  // cross, at 0x5C..0x5F
+    const std::vector<u8> full = c.bytes();
     struct Case {
         const char* what;
         std::size_t size;
-    } cases[] = {{"empty", 0}, {"short", 100}, {"one byte short", 795}, {"oversized", 797}};
-    for (const Case& c : cases) {
+        u32 q, z, x;  // the pads with Q, Z (old cross) and X (old circle) held
+    } cases[] = {
+        {"empty", 0, 0, pad::Cross, pad::Circle},
+        {"up to cross", 0x60, pad::Cross, 0, pad::Circle},
+        {"up to circle", 0x64, pad::Cross, 0, 0},
+        {"one byte short", 795, pad::Cross, 0, 0},
+        {"oversized", 900, pad::Cross, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::remove(dir.file("config.sgs").c_str());
+        start();  // the built-in block
         std::vector<u8> data(full);
-        data.resize(c.size, 0x55);
+        data.resize(k.size, 0x55);
         {
             std::ofstream f(dir.file("config.sgs"), std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         }
-        host::DebugCapture log;
-        load_input_config(1);
-        input_init(1, 1);
-        EXPECT_TRUE(log.contains("config.sgs")) << c.what;
-        EXPECT_EQ(pads_with_key(scan::Z), pad::Cross) << c.what;
+        start();
+        EXPECT_EQ(read_input_config(), 1u);
+        EXPECT_EQ(pads_with_key(scan::Q), k.q);
+        EXPECT_EQ(pads_with_key(scan::Z), k.z);
+        EXPECT_EQ(pads_with_key(scan::X), k.x);
     }
 }
 

@@ -391,6 +391,47 @@ TEST_F(Drawers, SubtractiveSecondPassOfTexturedKinds) {
     }
 }
 
+// The gouraud textured kinds turn specular on in the second pass when any
+// channel of any vertex colour is above 128, not only the head's.
+TEST_F(Drawers, SubtractiveSecondPassOfGouraudKindsLooksAtEveryVertex) {
+    set_mode(2);
+    struct Case {
+        const char* name;
+        bool quad;
+        PacketRGB last;  // the last vertex's colour; the others are 128 or below
+        u32 specular_on, last_specular;
+    } cases[] = {
+        {"GT3, green of vertex 2", false, {64, 200, 64, 0}, 1, 0xFF002400},
+        {"GT3, all at most 128", false, {128, 128, 128, 0}, 0, 0},
+        {"GT4, blue of vertex 3", true, {64, 64, 200, 0}, 1, 0xFF000024},
+        {"GT4, red of vertex 3 just above", true, {129, 128, 128, 0}, 1, 0xFF000000},
+        {"GT4, all at most 128", true, {128, 128, 128, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawRecorder rec;
+        if (c.quad) {
+            PacketGT4 p{};
+            head(p, code_of(0x3C, true), 128, 100, 64);
+            p.rgb1 = {64, 128, 0, 0};
+            p.rgb2 = {0, 0, 128, 0};
+            p.rgb3 = c.last;
+            EXPECT_EQ(draw_gt4(&p), 1);
+        } else {
+            PacketGT3 p{};
+            head(p, code_of(0x34, true), 128, 100, 64);
+            p.rgb1 = {64, 128, 0, 0};
+            p.rgb2 = c.last;
+            EXPECT_EQ(draw_gt3(&p), 1);
+        }
+        const auto d = rec.draws();
+        ASSERT_EQ(d.size(), 3u);
+        EXPECT_EQ(d[1].tss[D3DTSS_COLOROP], D3DTOP_MODULATE);
+        EXPECT_EQ(d[1].rs[D3DRENDERSTATE_SPECULARENABLE], c.specular_on);
+        EXPECT_EQ(d[1].specular(c.quad ? 3 : 2), c.last_specular);
+    }
+}
+
 TEST_F(DrawersWithoutInvDest, SubtractiveModeFallsBackToOneDraw) {
     set_mode(2);
     PacketG4 g{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 
 namespace {
@@ -89,6 +90,23 @@ TEST_F(Environment, DrawingOffsetFromClipAndOffset) {
     EXPECT_EQ(g_current_draw_env, &draw);
     EXPECT_EQ(g_drawing_offset.x, 160);
     EXPECT_EQ(g_drawing_offset.y, 120);
+}
+
+// The integer part of the geometry unit's screen offset (16.16) joins the
+// drawing offset.
+TEST_F(Environment, DrawingOffsetTakesTheScreenOffset) {
+    init_draw_environment(&draw, 0, 240, 320, 240);
+    draw.offset_x = 160;
+    draw.offset_y = 360;
+    enable_screen_offset();
+    set_screen_offset(7, -3);
+    apply_draw_environment(&draw);
+    EXPECT_EQ(g_drawing_offset.x, 160 + 7);
+    EXPECT_EQ(g_drawing_offset.y, 120 - 3);
+    set_screen_offset(0, 0);
+    apply_draw_environment(&draw);
+    EXPECT_EQ(g_drawing_offset.x, 160);
+    g_screen_offset_enabled = 0;
 }
 
 TEST_F(Environment, ScreenMappingWrapsTheSumAt16Bits) {

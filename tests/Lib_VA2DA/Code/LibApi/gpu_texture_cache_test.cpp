@@ -3,9 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "platform/display/display_device.h"
 #include "tests/support/soft_display.h"
 #include "host/d3d.h"
 
@@ -243,6 +245,74 @@ TEST_F(TextureCache, AnyWrittenCellMakesAnEntryStaleAndItRefillsInPlace) {
     load_vram_rect_default(&inside, &red);
     texture_cache_consume_dirty_cells();
     EXPECT_EQ(e8->stale, 1u);
+}
+
+// A CLUT page whose pixels are rewritten goes stale and is rebuilt in place,
+// from the new pixels, at its next lookup.
+TEST_F(TextureCache, StaleClutPageRefillsInPlace) {
+    const std::vector<u16> colours = {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const u16 page = four_bit_page(128, 0, 0, colours, 0, 490);
+    const VramRect region = page_region(page);
+    const u16 clut = make_clut_word(0, 490);
+    TextureCacheEntry* e = texture_cache_clut(&region, page, clut, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(texel(e, 1), 0xFC00);
+    const u16 row = 0x4321;  // texels 0..3 now use colours 1, 2, 3, 4
+    const VramRect first{128, 0, 1, 1};
+    load_vram_rect_default(&first, &row);
+    texture_cache_consume_dirty_cells();
+    EXPECT_EQ(e->stale, 1u);
+    EXPECT_EQ(texture_cache_clut(&region, page, clut, 0), e);
+    EXPECT_EQ(e->stale, 0u);
+    EXPECT_EQ(texture_cache_list_size(2), 1);
+    const u16 want[4] = {0xFC00, 0x83E0, 0x801F, 0xFFFF};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(texel(e, i), want[i]) << i;
+}
+
+// Mode-3 pages take the primary surface's class: 24-bit texels are the
+// bytes red, green, blue; 32-bit ones 0xFF, red, green, blue from the top.
+TEST_F(TextureCache, ModeThreePagesIn24And32Bits) {
+    const u16 pixels[] = {0x0001, 0x03E0, 0x7C00, 0x7FFF, 0x0000};
+    const VramRect r{192, 256, 5, 1};
+    load_vram_rect(&r, pixels, 1);
+    const u32 saved = g_primary_format;
+    struct Case {
+        u32 primary;
+        i32 slot;
+        u32 want[5];
+    } cases[] = {
+        {kSlot24Bit, kSlot24Bit, {0x000008, 0x00F800, 0xF80000, 0xF8F8F8, 0x000000}},
+        {kSlot32Bit, kSlot32Bit, {0xFF080000, 0xFF00F800, 0xFF0000F8, 0xFFF8F8F8, 0xFF000000}},
+    };
+    for (const Case& c : cases) {
+        g_primary_format = c.primary;
+        const u16 page = make_texture_page_word(3, 1, 192, 256);
+        const VramRect region = page_region(page);
+        TextureCacheEntry* e = texture_cache_direct(&region, page, 2);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->format_slot, c.slot);
+        EXPECT_EQ(e->colour_mode, 3);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(e->surface->pixel(u32(i), 0), c.want[i]) << c.slot << " " << i;
+        texture_cache_flush();
+    }
+    g_primary_format = saved;
+}
+
+// A new texture-region option flushes the cache; the same one does not.
+TEST_F(TextureCache, RegionOptionChangeFlushes) {
+    const u16 page = make_texture_page_word(2, 0, 0, 0);
+    const VramRect region = page_region(page);
+    ASSERT_NE(texture_cache_direct(&region, page, 0), nullptr);
+    set_texture_region_option(0);
+    EXPECT_EQ(texture_cache_count(), 1);
+    set_texture_region_option(1);
+    EXPECT_EQ(texture_cache_count(), 0);
+    ASSERT_NE(texture_cache_direct(&region, page, 0), nullptr);
+    set_texture_region_option(1);
+    EXPECT_EQ(texture_cache_count(), 1);
+    set_texture_region_option(0);
+    EXPECT_EQ(texture_cache_count(), 0);
+    EXPECT_EQ(g_texture_region_option, 0u);
 }
 
 TEST_F(TextureCache, FlushRebuildsFromVideoMemory) {

@@ -228,6 +228,55 @@ TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
     EXPECT_EQ(debug_.count("NOT TIM FORMAT"), 1);
 }
 
+// A damaged pack shows its message like any other damaged file: cut short,
+// without its end tag, or with a run that holds no image that fits in video
+// memory.
+TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
+    const std::vector<u32> good = PackBuilder().image_list({image_at(920, 303, 0x700)}).end().words();
+    std::vector<u8> seven = tools::word_bytes(good);
+    seven.resize(7);
+    std::vector<u32> no_end = good;
+    no_end.pop_back();
+    std::vector<u32> bad_id = good;
+    bad_id[3] = 0x11;  // the image's first word
+    tools::TimImage tall = image_at(920, 511, 0x700);
+    tall.pixels.h = 2;  // rows 511 and 512
+    tall.pixels.data.insert(tall.pixels.data.end(), {0x702, 0x703});
+    tools::TimImage clut_off = image_at(920, 303, 0x11);
+    clut_off.mode = 0;  // 4-bit, with its 16 colours at x 1020..1035
+    clut_off.clut = tools::TimBlock{};
+    clut_off.clut->x = 1020;
+    clut_off.clut->y = 303;
+    clut_off.clut->w = 16;
+    clut_off.clut->h = 1;
+    clut_off.clut->data = std::vector<u16>(16, 0x7FFF);
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        int messages;
+    } cases[] = {
+        {"empty", {}, 1},
+        {"seven bytes", seven, 1},
+        {"no end tag", tools::word_bytes(no_end), 1},
+        {"bad image id", tools::word_bytes(bad_id), 1},
+        {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), 1},
+        {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), 1},
+        {"CLUT past the right edge", PackBuilder().image_list({clut_off}).end().bytes(), 1},
+        {"on the last row", PackBuilder().image_list({image_at(920, 511, 0x700)}).end().bytes(), 0},
+        {"at column 0", PackBuilder().image_list({image_at(0, 303, 0x700)}).end().bytes(), 0},
+        {"below video memory (skipped)", PackBuilder().image_list({image_at(920, 512, 0x700)}).end().bytes(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        debug_.clear();
+        put("com/t_asc.bin", c.bytes);
+        texture_pack_load(kFont);
+        EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN"), c.messages);
+        EXPECT_EQ(errors(), c.messages);
+        EXPECT_FALSE(g_resource_files[kFont].data);
+    }
+}
+
 // With the load-yield flag set, a task's set load waits one frame per image
 // list; without it the load finishes in the frame it starts.
 TEST_F(DataFiles, UploadsYieldOnceAListWhenAsked) {

@@ -151,7 +151,7 @@ TEST_F(TextWindows, ZeroCharactersPerStepMeansTwoHundredFiftyFive) {
     for (i32 cps : {0, 1}) {
         // 254 spaces, then two glyphs: the 255th byte is the first glyph.
         open(std::string(254, ' ') + "AB", 2000, 1, cps, kWindowTopRow);
-        text_window_step(window.get());
+        EXPECT_EQ(text_window_step(window.get()), 1) << "the text goes on next frame";
         EXPECT_EQ(used().size(), cps == 0 ? 1u : 0u) << cps;
         EXPECT_EQ(*window->cursor, cps == 0 ? 'B' : ' ');
         text_window_close(window.get());
@@ -210,6 +210,90 @@ TEST_F(TextWindows, FadeOutEndsInTheFadedState) {
     clear_ordering_tables();
     EXPECT_EQ(text_window_step(window.get()), 0);
     EXPECT_TRUE(chain(&g_front_ot[4]).empty());
+}
+
+TEST_F(TextWindows, LoopingTextStartsOverAfterAScroll) {
+    open("AB", 60, 2, 0, kWindowLoop);
+    EXPECT_EQ(text_window_step(window.get()), 1) << "a looping text never ends";
+    EXPECT_EQ(window->typing_state, kTypeScrolling);
+    EXPECT_EQ(window->cursor.get(), window->text.get());
+    for (int i = 0; i < 8; ++i) text_window_step(window.get());  // the scroll runs out
+    EXPECT_EQ(window->typing_state, kTypeTyping);
+    text_window_step(window.get());
+    EXPECT_EQ(used().size(), 4u) << "typed again";
+}
+
+// Byte 8, the window's tab, advances by eight spaces (the wide set's space
+// is 6 pixels); byte 9 is one space like the other codes below 32.
+TEST_F(TextWindows, TabAdvancesEightSpaces) {
+    open("A\x08" "B\tC", 200, 1, 0, kWindowTopRow);
+    text_window_step(window.get());
+    EXPECT_EQ(glyph(0).x, 10);
+    EXPECT_EQ(glyph(1).x, 10 + 6 + 8 * 6);
+    EXPECT_EQ(glyph(2).x, 10 + 6 + 8 * 6 + 6 + 6);
+}
+
+// Scrolling moves the glyphs up one pixel a frame (two with the fast flag)
+// and dims one that passes the top edge by d to (8 - d) / 8 of the window's
+// brightness; a glyph a whole line above is dropped as it was.
+TEST_F(TextWindows, ScrollSpeedAndEdgeBrightness) {
+    struct Case {
+        u8 flags;
+        std::vector<i16> ys;
+        std::vector<u8> brightness;
+    } cases[] = {
+        {0, {19, 18, 17, 16, 15, 14, 13, 12, 12}, {87, 75, 62, 50, 37, 25, 12, 100, 100}},
+        {kWindowFastScroll, {18, 16, 14, 12, 12}, {75, 50, 25, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        // One row: "A" fades in while eight spaces are typed, one a frame;
+        // the line break then scrolls.
+        open("A        \n", 60, 1, 1, kWindowTopRow | c.flags);
+        for (int i = 0; i < 9; ++i) text_window_step(window.get());
+        ASSERT_EQ(glyph(0).y, 20);
+        ASSERT_EQ(glyph(0).brightness, 100);
+        std::vector<i16> ys;
+        std::vector<u8> brightness;
+        for (std::size_t i = 0; i < c.ys.size(); ++i) {
+            text_window_step(window.get());
+            ys.push_back(glyph(0).y);
+            brightness.push_back(glyph(0).brightness);
+        }
+        EXPECT_EQ(ys, c.ys) << int(c.flags);
+        EXPECT_EQ(brightness, c.brightness) << int(c.flags);
+        EXPECT_TRUE(used().empty());
+        text_window_close(window.get());
+    }
+}
+
+// The cursor shows on the frames whose blink count has bit 3 or bit 5 set,
+// at the pen.
+TEST_F(TextWindows, CursorBlinksByItsMask) {
+    open("A", 60, 1, 0, kWindowTopRow | kWindowCursor);
+    for (u32 frame = 1; frame <= 64; ++frame) {
+        clear_ordering_tables();
+        text_window_step(window.get());
+        const SpriteEntry& e = window->cursor_sprite.entry[g_ot_buffer_index & 1][0];
+        const std::vector<u32> linked = chain(&g_front_ot[4]);
+        const bool shown = std::find(linked.begin(), linked.end(), addr32(&e.sprite)) != linked.end();
+        EXPECT_EQ(shown, (frame & 0x28) != 0) << frame;
+        if (shown) {
+            EXPECT_EQ(window->cursor_sprite.x, 10 + 6);
+            EXPECT_EQ(window->cursor_sprite.y, 20);
+        }
+    }
+}
+
+// No room for the glyph sprites: the window frees what it got.
+TEST_F(TextWindows, FailedAllocationOpensNothing) {
+    const TextWindowRect rect{0, 0, 60, 16};
+    Arena<u8> text_bytes(1);
+    const std::size_t before = host::arena_used();
+    EXPECT_EQ(text_window_open(window.get(), &rect, 5000000, 8, 0, 0, 128, 0, text_bytes.get(), nullptr), -1);
+    EXPECT_FALSE(window->in_use);
+    EXPECT_FALSE(window->glyphs);
+    EXPECT_EQ(host::arena_used(), before) << "nothing kept";
+    EXPECT_EQ(text_window_begin(window.get(), &rect, 5000000, 8, 0, 0, 128, 0, text_bytes.get()), 0);
 }
 
 TEST_F(TextWindows, CallerBufferSizes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/render/rotation.h"
 #include "game/runtime/draw2d/anim_sprite.h"
 #include "game/runtime/draw2d/trail.h"
 #include "tests/game/runtime/draw2d/draw2d_fixture.h"
@@ -21,7 +22,10 @@ protected:
         saved_hooks = g_trail_hooks;
         g_trail_hooks.segment_hits_player = fake_segment_hits_player;
         for (i32 j = 0; j < kN; ++j) textures[j] = texture.get() + j;
-        for (i32 j = 0; j < kN; ++j) texture[j] = {u16(j), u16(0x7000 + j), 0, 0x1B, 0, 0};
+        // Six distinct words: u0v0, CLUT, u1v1, page, u2v2, u3v3.
+        for (i32 j = 0; j < kN; ++j)
+            texture[j] = {u16(0x0100 + j), u16(0x7000 + j), u16(0x0302 + j), u16(0x1B0 + j), u16(0x0504 + j),
+                          u16(0x0706 + j)};
     }
     void TearDown() override {
         g_trail_hooks = saved_hooks;
@@ -50,8 +54,16 @@ TEST_F(Trails, InitRampsWidthsAndColours) {
     EXPECT_EQ(quads[0].r, 200);  // packet 0: the head colour
     EXPECT_EQ(quads[3].r, 20);   // packet N - 1: the tail colour
     EXPECT_EQ(quads[kN + 1].g, 10 + 90 * 2 / 3);
-    EXPECT_EQ(quads[2].clut, 0x7002);
-    EXPECT_EQ(quads[kN + 2].clut, 0x7002);
+    // Segment 2's texture words in the packet's order, in both buffers.
+    for (const PacketFT4* q : {&quads[2], &quads[kN + 2]}) {
+        auto uv = [](PacketUV t) { return std::pair<int, int>(t.u, t.v); };
+        EXPECT_EQ(uv(q->uv0), std::make_pair(2, 1));
+        EXPECT_EQ(q->clut, 0x7002);
+        EXPECT_EQ(uv(q->uv1), std::make_pair(4, 3));
+        EXPECT_EQ(q->tpage, 0x1B2);
+        EXPECT_EQ(uv(q->uv2), std::make_pair(6, 5));
+        EXPECT_EQ(uv(q->uv3), std::make_pair(8, 7));
+    }
     // One segment: the colour step would divide by zero; the head colour.
     init(1);
     EXPECT_EQ(quads[0].r, 200);
@@ -68,6 +80,17 @@ TEST_F(Trails, OnePushDrawsNothingAndTestsTheHeadOnly) {
     ASSERT_EQ(g_segment_tests.size(), 1u);
     EXPECT_EQ(g_segment_tests[0].first, (LongVector{32, 64, 32000}));
     EXPECT_EQ(g_segment_tests[0].second, g_segment_tests[0].first);
+}
+
+TEST_F(Trails, ConvertedPushesShiftWorldPositions) {
+    init(kN);
+    const i32 world[3] = {100 * 32 + 31, -65, -32001};
+    trail_push_converted(&trail, world);
+    const ShortVector& p = points[trail.head];
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, -3);  // an arithmetic shift, not a division
+    EXPECT_EQ(p.z, -1001);
+    EXPECT_EQ(p.pad, points[1].pad) << "the width word stays";
 }
 
 TEST_F(Trails, HitTestWalksTheNewestSegments) {
@@ -152,6 +175,54 @@ TEST_F(Draw2dTest, SparkBurstReturnsOverItsDuration) {
     EXPECT_EQ(results, (std::vector<i32>{0, 0, 1, -1, -1}));
 }
 
+// Each spark flies out along its angles (vertical angle A: z by its sine,
+// the horizontal part by its cosine; horizontal angle B: x by its sine, y by
+// its cosine) and eases out along sin(frame x 1024 / duration); its dot goes
+// in at a quarter of its depth.
+TEST_F(Draw2dTest, SparksFlyAlongTheirAnglesAndEaseOut) {
+    start_tables();
+    static const u32 colours[4] = {0x68FFFFFF, 0x68C0C0C0, 0x68808080, 0x68404040};
+    SparkStyle style{};
+    style.colours = colours;
+    style.speed_base = 3000;
+    style.angle_a_base = 300;
+    style.angle_b_base = 2700;  // x and y both negative
+    style.count = 1;
+    style.duration = 3;
+    Arena<SparkBurst> burst;
+    Arena<SparkParticle> particle(1);
+    const i32 world[3] = {-325, -20 * 32, 900 * 32};  // the centre: (-11, -20, 900)
+    const u16 angles[2] = {100, 50};  // B, A
+    spark_burst_init(burst.get(), particle.get(), &style, world, angles);
+    auto sin12 = [](i32 a) { return i32(g_sincos_table[a].sin); };
+    auto cos12 = [](i32 a) { return i32(g_sincos_table[a].cos); };
+    const i32 a = 350, b = 2800;
+    const i32 h = (cos12(a) * 3000) >> 12;
+    EXPECT_EQ(particle[0].velocity[0], (sin12(b) * h) >> 12);
+    EXPECT_EQ(particle[0].velocity[1], (cos12(b) * h) >> 12);
+    EXPECT_EQ(particle[0].velocity[2], (sin12(a) * 3000) >> 12);
+    ASSERT_NE(particle[0].velocity[0], particle[0].velocity[1]);
+
+    for (u32 frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        g_packet_buffer_index = frame & 1;
+        clear_ordering_tables();
+        spark_burst_step(burst.get(), particle.get());
+        const i32 f = sin12(i32(frame) * 1024 / 3);
+        ShortVector at{i16(-11 + ((particle[0].velocity[0] * f) >> 12)), i16(-20 + ((particle[0].velocity[1] * f) >> 12)),
+                       i16(900 + ((particle[0].velocity[2] * f) >> 12)), 0};
+        ScreenXY xy;
+        i32 cue = 0;
+        u32 flag = 0;
+        const i32 depth = project_vertex(&at, &xy, &cue, &flag);
+        const PacketTile1& dot = particle[0].dot[frame & 1];
+        EXPECT_EQ(dot.xy, xy);
+        EXPECT_EQ(word1(&dot), colours[frame - 1]);
+        EXPECT_EQ(chain(&g_current_ot[depth / 4]), (std::vector<u32>{addr32(&dot)}));
+    }
+    g_packet_buffer_index = 0;
+}
+
 // ---- Animated sprites ---------------------------------------------------------
 
 AnimScriptEntry frame_entry(u16 clut, i16 duration) {
@@ -234,6 +305,39 @@ TEST_F(AnimSprites, FramesSetTexelsAndCornersAndReachTheOtherBuffer) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(sprite->quads[1].xy0, (ScreenXY{100, 54}));
     g_packet_buffer_index = 0;
+}
+
+// With a corner table, rotation r takes entry r - 1 scaled by s >> 20;
+// rotation 0 or below takes entry 0, and the frames leave the corners alone.
+TEST_F(AnimSprites, CornerTableGivesTheCorners) {
+    entries = {frame_entry(5, 30), opcode(0, 0)};
+    Arena<AnimScriptEntry> copy(2);
+    std::memcpy(copy.get(), entries.data(), sizeof(AnimScriptEntry) * 2);
+    Arena<AnimCorners> table(2);
+    table[0] = {{{-32, -64}, {96, -128}, {-160, 192}, {224, 256}}};
+    table[1] = {{{-160, -320}, {480, -640}, {-800, 960}, {1120, 1280}}};
+    anim_sprite_init(sprite.get(), copy.get());
+    sprite->flags = kAnimCornerTable;
+    sprite->corners = table.get();
+    const i16 at[2] = {100, 50};
+    struct Case {
+        i16 rotation;
+        u16 scale;  // 0x8000: corners / 32; 0x4000: / 64, rounding down
+        ScreenXY xy[4];
+    } cases[] = {
+        {2, 0x8000, {{95, 40}, {115, 30}, {75, 80}, {135, 90}}},
+        {2, 0x4000, {{97, 45}, {107, 40}, {87, 65}, {117, 70}}},
+        {1, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
+        {0, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
+        {-3, 0x8000, {{99, 48}, {103, 46}, {95, 56}, {107, 58}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sprite_anim_step(sprite.get(), at, 10, c.scale, c.rotation), 0) << c.rotation;
+        const PacketFT4& q = sprite->quads[g_packet_buffer_index & 1];
+        const ScreenXY got[4] = {q.xy0, q.xy1, q.xy2, q.xy3};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], c.xy[k]) << c.rotation << " " << c.scale << " corner " << k;
+    }
+    EXPECT_EQ(sprite->corners.get(), table.get()) << "the frame did not write over the table pointer";
 }
 
 TEST_F(AnimSprites, CullsOffScreenSprites) {

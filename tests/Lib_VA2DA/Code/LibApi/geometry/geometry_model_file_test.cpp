@@ -3,6 +3,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_model_file.h"
 #include "geometry_fixture.h"
 #include "host/arena.h"
+#include "host/le_bytes.h"
 #include "host/ptr32.h"
 #include "tools/model_file_writer.h"
 
@@ -37,18 +38,67 @@ protected:
 
 TEST_F(ModelFile, OpenChecksObjectIndex) {
     const auto file = tools::write_model_file({object_with({}, 3), object_with({}, 7)});
-    EXPECT_EQ(model_object_open(file.data(), 1), 7);
+    EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 1), 7);
+    EXPECT_EQ(g_model_file_reader.file, file.data());
     EXPECT_EQ(g_model_file_reader.identifier, 0x41u);
+    EXPECT_EQ(g_model_file_reader.flags, 0u);
+    EXPECT_EQ(g_model_file_reader.object_index, 1u);
     EXPECT_EQ(g_model_file_reader.vertex_count, 6u);
-    EXPECT_EQ(model_object_open(file.data(), 2), 0);
-    EXPECT_EQ(model_object_open(file.data(), -1), 0);
-    EXPECT_EQ(model_object_open(file.data(), 0), 3);
+    EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 2), 0);
+    EXPECT_EQ(model_object_open(file.data(), u32(file.size()), -1), 0);
+    EXPECT_EQ(model_object_open(file.data(), u32(file.size()), 0), 3);
+    // The count word decides, not what the file holds beyond it.
+    std::vector<u8> one = file;
+    host::store_le32(&one[8], 1);
+    EXPECT_EQ(model_object_open(one.data(), u32(one.size()), 1), 0);
+}
+
+// Nothing outside the file is read: an object whose entry or tables do not
+// fit is refused, and a primitive cut off by the end is not unpacked.
+TEST_F(ModelFile, WhatDoesNotFitInTheFileIsRefused) {
+    const auto good = tools::write_model_file({object_with({0x40010203, 0x000000FF, pair(1, 2)}, 1)});
+    constexpr u32 kEntry = 12, kWhole = ~0u;
+    struct Case {
+        const char* what;
+        u32 size;              // kWhole: the whole file
+        u32 field, value;      // an entry field to overwrite (offset from the entry), when value != 0
+    } cases[] = {
+        {"empty", 0, 0, 0},
+        {"header cut", 11, 0, 0},
+        {"entry cut", kEntry + 27, 0, 0},
+        {"vertex count", kWhole, 4, 0x20000000},
+        {"vertex table past the end", kWhole, 0, 0x10000},
+        {"normal table past the end", kWhole, 8, 0x10000},
+        {"primitives past the end", kWhole, 16, 0x10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> file = good;
+        if (c.value) host::store_le32(&file[kEntry + c.field], c.value);
+        const u32 size = c.size == kWhole ? u32(file.size()) : c.size;
+        ASSERT_EQ(model_object_open(good.data(), u32(good.size()), 0), 1);
+        EXPECT_EQ(model_object_open(file.data(), size, 0), 0);
+        EXPECT_EQ(model_primitive_read(&rec), nullptr) << "nothing is left of the object open before";
+    }
+    // An entry that ends with the file fits: empty tables at the entry itself.
+    std::vector<u8> bare(kEntry + 28, 0);
+    host::store_le32(&bare[8], 1);
+    host::store_le32(&bare[kEntry + 20], 5);  // primitive count
+    EXPECT_EQ(model_object_open(bare.data(), u32(bare.size()), 0), 5);
+    // The last primitive's words cut by the end of the file.
+    ASSERT_EQ(model_object_open(good.data(), u32(good.size()), 0), 1);
+    const u8* at = g_model_file_reader.primitive;
+    ASSERT_EQ(model_object_open(good.data(), u32(good.size()) - 1, 0), 1);
+    EXPECT_EQ(model_primitive_read(&rec), nullptr);
+    EXPECT_EQ(g_model_file_reader.primitive, at);
+    ASSERT_EQ(model_object_open(good.data(), u32(good.size()), 0), 1);
+    EXPECT_EQ(read_one(), 12);
 }
 
 TEST_F(ModelFile, LitFlatTriangleFillsThreeColoursAndNormalZero) {
     const auto file = tools::write_model_file(
         {object_with({0x20000304, 0x00302010, pair(4, 2), pair(3, 5)}, 1)});
-    model_object_open(file.data(), 0);
+    model_object_open(file.data(), u32(file.size()), 0);
     rec.color[3] = ColorVector{9, 9, 9, 9};
     rec.normal[1] = ShortVector{7, 7, 7, 7};
     EXPECT_EQ(read_one(), 16);
@@ -71,7 +121,7 @@ TEST_F(ModelFile, TexturedFormsAndTheirQuirks) {
          // Unlit textured quad: its one colour reaches three vertices only.
          0x2D010305, t0, t1, t2, 0x0807, 0x00ABCDEF, pair(1, 2), pair(3, 4)},
         2)});
-    model_object_open(file.data(), 0);
+    model_object_open(file.data(), u32(file.size()), 0);
     rec.vertex_index[0] = 0xEEEE;
     EXPECT_EQ(read_one(), 24);
     EXPECT_EQ(rec.clut, 0x7FFF);
@@ -95,7 +145,7 @@ TEST_F(ModelFile, SpritesBuildAQuadWithWrappingTexels) {
         {0x64010305, pair(2, 0x1234), pair(0xF8F0, 0x0055), pair(20, 30),
          0x7C010204, pair(1, 0), pair(0x0101, 0)},
         2)});
-    model_object_open(file.data(), 0);
+    model_object_open(file.data(), u32(file.size()), 0);
     rec.vertex_index[1] = 0x9999;
     EXPECT_EQ(read_one(), 16);
     EXPECT_EQ(rec.tpage, 0x1234);
@@ -113,7 +163,7 @@ TEST_F(ModelFile, SpritesBuildAQuadWithWrappingTexels) {
 
 TEST_F(ModelFile, UnknownHeaderStaysPut) {
     const auto file = tools::write_model_file({object_with({0x20000305, 0, 0, 0}, 1)});
-    model_object_open(file.data(), 0);
+    model_object_open(file.data(), u32(file.size()), 0);
     const u8* at = g_model_file_reader.primitive;
     EXPECT_EQ(model_primitive_read(&rec), nullptr);
     EXPECT_EQ(model_primitive_read(&rec), nullptr);
@@ -150,7 +200,7 @@ TEST_F(ModelFile, EveryHeaderReadsItsInputWords) {
         std::vector<u32> prim(1 + words, pair(1, 2));
         prim[0] = h;
         const auto file = tools::write_model_file({object_with(prim, 1)});
-        model_object_open(file.data(), 0);
+        model_object_open(file.data(), u32(file.size()), 0);
         EXPECT_EQ(read_one(), 4 * (1 + static_cast<std::ptrdiff_t>(words))) << std::hex << h;
     }
 }
@@ -161,7 +211,7 @@ TEST_F(ModelFile, AddressPositionsAndIndexesBeyondTheTable) {
     const auto file = tools::write_model_file({object_with({0x40010203, 0x000000FF, pair(5, 6)}, 1)}, 7,
                                               addr32(mem));
     std::memcpy(mem, file.data(), file.size());
-    EXPECT_EQ(model_object_open(mem, 0), 1);
+    EXPECT_EQ(model_object_open(mem, u32(file.size()), 0), 1);
     rec.vertex[1] = ShortVector{-1, -1, -1, -1};
     EXPECT_EQ(read_one(), 12);
     EXPECT_EQ(rec.vertex[0], (ShortVector{5, 50, 500, 0}));
