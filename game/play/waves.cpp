@@ -112,9 +112,11 @@ i32 wave_fetch(WaveState* s) {
                 s->tier_mask = mask;
                 const u8* p = c + length_bytes(c);
                 if (mask != 0 && !((mask >> g_encroachment_tier) & 1)) {
-                    // Skip to the block's closing opcode 6 (its mask ignored).
+                    // Skip to the block's closing opcode 6 (its mask ignored);
+                    // the end of the script, or what cannot be a command,
+                    // ends fetching.
                     for (;;) {
-                        if (length_bytes(p) == 0 || opcode(p) == kWaveEnd) {
+                        if (length_bytes(p) == 0 || opcode(p) == kWaveEnd || opcode(p) == 0 || opcode(p) > kWaveWait) {
                             s->fetch = p;
                             return 0;
                         }
