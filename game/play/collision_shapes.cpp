@@ -89,21 +89,21 @@ void shape_init_box(CollisionShape* shape, i32 width, i32 height, i32 depth) {
 void shape_init_sphere(CollisionShape* shape, const LongVector* position, i32 radius) {
     shape->type = kShapeSphere;
     shape->contact_damage = kContactDamage;
-    shape->sphere.position = &position->x;
+    shape->sphere.position = addr32(position);
     shape->sphere.radius = radius;
     shape->sphere.radius2 = square_shifted(radius);
 }
 
 void shape_init_matrix_points(CollisionShape* shape, const Matrix* matrix, const CollisionPolygonList* polygons) {
     shape->type = kShapeMatrixPolygons;
-    shape->matrix_polygons.matrix = matrix;
-    shape->matrix_polygons.polygons = polygons;
+    shape->matrix_polygons.matrix = addr32(matrix);
+    shape->matrix_polygons.polygons = addr32(polygons);
 }
 
 void shape_init_node_points(CollisionShape* shape, const CoordNode* node, const CollisionPolygonList* polygons) {
     shape->type = kShapeNodePolygons;
-    shape->node_polygons.node = node;
-    shape->node_polygons.polygons = polygons;
+    shape->node_polygons.node = addr32(node);
+    shape->node_polygons.polygons = addr32(polygons);
 }
 
 void shape_init_type5(CollisionShape* shape, u16 stride) {
@@ -134,7 +134,7 @@ void shape_submit_box(CollisionShape* shape) {
 
 void shape_submit_sphere(CollisionShape* shape) {
     clear_result(shape);
-    const i32* p = shape->sphere.position.get();
+    const i32* p = from32<const i32>(shape->sphere.position);
     const i32 r = shape->sphere.radius;
     const i32 z = p[2];
     if (z < -r || z > r) return;
@@ -167,7 +167,7 @@ void shape_submit_node_points(CollisionShape* shape) {
     clear_result(shape);
     u8* entry = shape_buffer_append(shape, kShapeEntrySizes[kShapeNodePolygons]);
     if (!entry) return;
-    const Matrix& world = shape->node_polygons.node->world;
+    const Matrix& world = from32<const CoordNode>(shape->node_polygons.node)->world;
     const LongVector v{world.t[0] + g_camera_matrix.t[0], world.t[1] + g_camera_matrix.t[1],
                        world.t[2] + g_camera_matrix.t[2]};
     LongVector camera;

@@ -54,26 +54,28 @@ struct CollisionShape {
     u8 result;          // cleared at every submit
     u8 contact_damage;  // 10 from the box and sphere set-ups
     i32 damage;         // received this frame; cleared at every submit
+    // The per-type part. Addresses are plain 32-bit words here (a union
+    // holds no member with a constructor).
     union {
         struct {
             i32 x, y, z;           // the corner, kept current by the owner
             i32 width, height, depth;
         } box;
         struct {
-            Ptr32<const i32> position;  // the owner's position
+            u32 position;  // the owner's position (three i32)
             i32 radius;
-            i32 radius2;                // radius^2 >> 10
+            i32 radius2;   // radius^2 >> 10
         } sphere;
         struct {
-            Ptr32<const Matrix> matrix;
-            Ptr32<const CollisionPolygonList> polygons;
+            u32 matrix;    // a Matrix
+            u32 polygons;  // a CollisionPolygonList
         } matrix_polygons;
         struct {
-            Ptr32<const CoordNode> node;
-            Ptr32<const CollisionPolygonList> polygons;
+            u32 node;      // a CoordNode
+            u32 polygons;  // a CollisionPolygonList
         } node_polygons;
         struct {
-            Ptr32<const i32> position;
+            u32 position;  // the owner's position (three i32)
         } point;
         struct {
             u32 first;          // point array (0: none)

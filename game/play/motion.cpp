@@ -280,7 +280,7 @@ i32 line_clip_to_rect(ClipLine* clip) {
 
 namespace {
 
-void track_value(const TrackMotion& m, i32 frame, i32 out[6]) { keyframe_spline_eval(m.track.get(), i16(frame), out); }
+void track_value(const TrackMotion& m, i32 frame, i32 out[6]) { keyframe_spline_eval(from32<const SplineTrack>(m.track), i16(frame), out); }
 
 // Moves by (speed, 0, 0) turned to the heading.
 void heading_move(u16 speed, u16 heading, LongVector* position, u16 angles[3], LongVector* velocity) {
@@ -301,7 +301,7 @@ void heading_move(u16 speed, u16 heading, LongVector* position, u16 angles[3], L
 void motion_track_start(MotionState* state, const SplineTrack* track, u16 start, u16 end, LongVector* position) {
     TrackMotion& m = state->track;
     m = {};
-    m.track = track;
+    m.track = addr32(track);
     m.frame = start;
     m.end_frame = end;
     m.speed = 4096;

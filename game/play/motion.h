@@ -109,7 +109,7 @@ inline constexpr u32 kMotionMoving = 0x02;
 enum MotionKind : u32 { kMotionKindNone = 0, kMotionKindTrack = 1, kMotionKindHeading = 9, kMotionKindTurn = 10 };
 
 struct TrackMotion {
-    Ptr32<const SplineTrack> track;
+    u32 track;         // a SplineTrack
     u16 frame, end_frame;
     u16 fraction;      // 4,096 = one frame
     u16 speed;         // 4,096 = one frame a step
@@ -123,6 +123,8 @@ struct TurnMotion {
     i16 step, steps_left;
     u16 final_heading;
 };
+// One motion at a time (addresses as plain words: a union member has no
+// constructor).
 union MotionState {
     TrackMotion track;
     HeadingMotion heading;

@@ -55,6 +55,7 @@ void PlayTest::SetUp() {
     g_special_owner = 0;
     g_special_tally = 0;
     g_encroachment_control = {};
+    g_enemy_tallies = {};
     g_encroachment_tier = 0;
     g_players[0] = {};
     g_players[1] = {};
