@@ -27,8 +27,8 @@ void* place_spline_track_bytes(const std::vector<SplineKeySpec>& keys) {
     bytes.insert(bytes.end(), body.begin(), body.end());
     u8* placed = static_cast<u8*>(place_bytes(bytes));
     host::store_le32(placed, addr32(placed + kTrackBytes));
-    host::store_le16(placed + 4, u32(keys.size()));
-    host::store_le16(placed + 6, keys.empty() ? 0 : keys.back().frame);
+    host::store_le16(placed + kCountAt, u32(keys.size()));
+    host::store_le16(placed + kLastFrameAt, keys.empty() ? 0 : keys.back().frame);
     return placed;
 }
 

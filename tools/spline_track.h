@@ -16,7 +16,8 @@ namespace spline_layout {
 
 inline constexpr u32 kKeyBytes = 40;
 inline constexpr u32 kTensionAt = 24, kContinuityAt = 28, kBiasAt = 32, kLinearAt = 36, kFrameAt = 38;
-inline constexpr u32 kTrackBytes = 8;  // keys address, count at 4, last frame at 6
+inline constexpr u32 kTrackBytes = 8;  // the keys' address first
+inline constexpr u32 kCountAt = 4, kLastFrameAt = 6;
 
 }  // namespace spline_layout
 
