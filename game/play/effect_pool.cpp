@@ -19,20 +19,8 @@ constexpr u32 kSlotAt = offsetof(EffectRecord, slot);
 // layer 2.
 constexpr i32 kKillFlashTransition = 6;
 
-alignas(16) u8 g_empty_area[kEmptyPoolSize];
-
 StageTableDescriptor* descriptor(i32 stage_id) {
     return stage_id >= 0 && stage_id < kStageIdCount ? &g_effect_stage_tables[stage_id] : nullptr;
-}
-
-void point_pool_at(u8* area, u32 size, bool cleared) {
-    if (!area || size < 2 * 12) {
-        area = g_empty_area;
-        size = kEmptyPoolSize;
-    }
-    if (cleared) heap_init_zeroed(area, size);
-    else heap_init(area, size);
-    g_effect_pool.heap = area;
 }
 
 void store(i32 out[3], const LongVector* v) {
@@ -69,14 +57,7 @@ EffectPoolState g_effect_pool = {};
 
 namespace {
 
-const bool g_areas_set = [] {
-    for (i32 id = 0; id < kStageIdCount; ++id) {
-        const object_pool::StageArea a = object_pool::stage_area(object_pool::kPoolEffects, id);
-        g_effect_stage_tables[id].base = a.base ? addr32(a.base) : 0;
-        g_effect_stage_tables[id].size = a.size;
-    }
-    return true;
-}();
+const bool g_areas_set = (object_pool::set_stage_areas(object_pool::kPoolEffects, g_effect_stage_tables), true);
 
 }  // namespace
 
@@ -84,10 +65,12 @@ void effect_pool_stage_init() {
     const StageTableDescriptor* d = descriptor(g_stage_id);
     g_effect_pool.rows = d ? d->rows : nullptr;
     g_effect_pool.row_count = d ? d->row_count : 0;
-    point_pool_at(d ? from32<u8>(d->base) : nullptr, d ? d->size : 0, true);
+    g_effect_pool.heap = object_pool::format_area(object_pool::kPoolEffects, d ? d->base : 0, d ? d->size : 0, true);
 }
 
-void effect_pool_init_empty() { point_pool_at(nullptr, 0, false); }
+void effect_pool_init_empty() {
+    g_effect_pool.heap = object_pool::format_area(object_pool::kPoolEffects, 0, 0, false);
+}
 
 void effect_pool_run() {
     object_pool::run(g_effect_pool.heap.get(), kSlotAt, [](void*) {});

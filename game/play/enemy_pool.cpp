@@ -7,7 +7,6 @@ namespace {
 
 constexpr u32 kSlotAt = offsetof(EnemyRecord, slot);
 
-alignas(16) u8 g_empty_area[kEmptyPoolSize];
 alignas(16) u8 g_generator_area[kGeneratorHeapSize];
 
 EnemyRecord* spawn_on(void* heap, u32 id) {
@@ -36,13 +35,7 @@ EnemyPoolState g_enemy_pool = {};
 
 namespace {
 
-const bool g_areas_set = [] {
-    for (i32 id = 0; id < kStageIdCount; ++id) {
-        const object_pool::StageArea a = object_pool::stage_area(object_pool::kPoolEnemies, id);
-        g_enemy_stage_heaps[id] = {a.base ? addr32(a.base) : 0, a.size};
-    }
-    return true;
-}();
+const bool g_areas_set = (object_pool::set_stage_areas(object_pool::kPoolEnemies, g_enemy_stage_heaps), true);
 
 }  // namespace
 
@@ -63,21 +56,13 @@ void enemy_pool_stage_init() {
     const bool known = g_stage_id >= 0 && g_stage_id < kStageIdCount;
     const EnemyStageHeap h = known ? g_enemy_stage_heaps[g_stage_id] : EnemyStageHeap{0, 0};
     g_enemy_types_current = known ? g_enemy_type_lists[g_stage_id] : EnemyTypeList{};
-    u8* area = from32<u8>(h.base);
-    u32 size = h.size;
-    if (!area || size < 2 * 12) {
-        area = g_empty_area;
-        size = kEmptyPoolSize;
-    }
-    heap_init(area, size);
-    g_enemy_pool.stage_heap = area;
+    g_enemy_pool.stage_heap = object_pool::format_area(object_pool::kPoolEnemies, h.base, h.size, false);
 }
 
 void enemy_pool_init_empty() {
     heap_init(g_generator_area, kGeneratorHeapSize);
     g_enemy_pool.generator_heap = g_generator_area;
-    heap_init(g_empty_area, kEmptyPoolSize);
-    g_enemy_pool.stage_heap = g_empty_area;
+    g_enemy_pool.stage_heap = object_pool::format_area(object_pool::kPoolEnemies, 0, 0, false);
 }
 
 void enemy_pool_run() {

@@ -85,6 +85,7 @@ alignas(16) u8 g_shot_memory[total(kPoolShots)];
 alignas(16) u8 g_effect_memory[total(kPoolEffects)];
 alignas(16) u8 g_enemy_memory[total(kPoolEnemies)];
 u8* const kMemory[kPoolKindCount] = {g_shot_memory, g_effect_memory, g_enemy_memory};
+alignas(16) u8 g_empty_areas[kPoolKindCount][kEmptyPoolSize];
 
 }  // namespace
 
@@ -95,6 +96,17 @@ StageArea stage_area(PoolKind kind, i32 stage_id) {
         offset += row.sizes[kind];
     }
     return {nullptr, 0};
+}
+
+u8* format_area(PoolKind kind, u32 base, u32 size, bool cleared) {
+    u8* area = from32<u8>(base);
+    if (!area || size < 2 * sizeof(HeapBlockHeader)) {
+        area = g_empty_areas[kind];
+        size = kEmptyPoolSize;
+    }
+    if (cleared) heap_init_zeroed(area, size);
+    else heap_init(area, size);
+    return area;
 }
 
 }  // namespace object_pool

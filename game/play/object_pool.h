@@ -77,6 +77,21 @@ struct StageArea {
 };
 StageArea stage_area(PoolKind kind, i32 stage_id);
 
+// Writes each stage's area into a pool's table of {base, size} rows.
+template <class Row>
+void set_stage_areas(PoolKind kind, Row (&rows)[kStageIdCount]) {
+    for (i32 id = 0; id < kStageIdCount; ++id) {
+        const StageArea a = stage_area(kind, id);
+        rows[id].base = a.base ? addr32(a.base) : 0;
+        rows[id].size = a.size;
+    }
+}
+
+// Formats a pool's heap over the area at `base` (cleared first when asked),
+// or, without an area, over the kind's own empty area of kEmptyPoolSize
+// bytes, where every allocation fails. Returns the heap.
+u8* format_area(PoolKind kind, u32 base, u32 size, bool cleared);
+
 // The row of a type id: global rows below kStageTypeBase, else row
 // (type - kStageTypeBase) of the stage list; null for a row past either
 // list or a row without an entry state.

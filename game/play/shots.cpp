@@ -23,8 +23,6 @@ constexpr i32 kNearCancel2 = 84 * 84;
 constexpr i32 kSpreadFrom2 = 136 * 136;
 constexpr u16 kRankLeadSpread = 160;
 
-alignas(16) u8 g_empty_area[kEmptyPoolSize];
-
 constexpr i16 kSpeedRow0[8] = {480, 528, 592, 656, 736, 816, 912, 1024};
 constexpr i16 kSpeedRow16[8] = {920, 968, 1032, 1112, 1192, 1272, 1368, 1480};
 constexpr i16 kExSpeedRow0[8] = {832, 896, 960, 1024, 1088, 1152, 1216, 1280};
@@ -117,6 +115,28 @@ u16 aimed_angle(AimPoint* point, u16 pair_angle) {
     return u16(((angle + offset) & 0xFFF) << 4);
 }
 
+// Steps 6-7: the angle (aimed, or the pair's), or false after a near cancel,
+// which leaves the record with state 0 for the next run to free.
+bool set_angle(ShotRecord* shot, AimPoint point, bool aimed, bool near_check, u16 pair_angle) {
+    u16 angle = pair_angle;
+    if (aimed) angle = aimed_angle(&point, pair_angle);
+    else if (near_check) aim_at_player(1, &point);
+    if (near_check && point.distance2 < kNearCancel2) {
+        shot->state = nullptr;
+        return false;
+    }
+    shot->angle = angle;
+    return true;
+}
+
+// Step 8: the last header words.
+void finish(ShotRecord* shot, const AnglePair& pair, const ShotSpeedTable& speeds, i16 speed_class, u16 extra) {
+    shot->zero = 0;
+    shot->pair_second = pair.second;
+    shot->speed = shot_speed(speeds, speed_class);
+    shot->extra = extra;
+}
+
 }  // namespace
 
 ObjectTypeEntry g_shot_types[kShotTypeCount] = {};
@@ -128,23 +148,7 @@ const ShotSpeedTable g_shot_ex_speeds = shot_ex_speeds();
 namespace {
 
 // The pool's memory of each stage into its descriptor.
-const bool g_areas_set = [] {
-    for (i32 id = 0; id < kStageIdCount; ++id) {
-        const object_pool::StageArea a = object_pool::stage_area(object_pool::kPoolShots, id);
-        g_shot_stage_tables[id].base = a.base ? addr32(a.base) : 0;
-        g_shot_stage_tables[id].size = a.size;
-    }
-    return true;
-}();
-
-void point_pool_at(u8* area, u32 size) {
-    if (!area || size < 2 * 12) {
-        area = g_empty_area;
-        size = kEmptyPoolSize;
-    }
-    heap_init(area, size);
-    g_shot_pool.heap = area;
-}
+const bool g_areas_set = (object_pool::set_stage_areas(object_pool::kPoolShots, g_shot_stage_tables), true);
 
 }  // namespace
 
@@ -153,10 +157,10 @@ void shot_pool_clear() {
     g_shot_pool.rows = d ? d->rows : nullptr;
     g_shot_pool.row_count = d ? d->row_count : 0;
     g_shot_pool.cancel = 0;
-    point_pool_at(d ? from32<u8>(d->base) : nullptr, d ? d->size : 0);
+    g_shot_pool.heap = object_pool::format_area(object_pool::kPoolShots, d ? d->base : 0, d ? d->size : 0, false);
 }
 
-void shot_pool_init_empty() { point_pool_at(nullptr, 0); }
+void shot_pool_init_empty() { g_shot_pool.heap = object_pool::format_area(object_pool::kPoolShots, 0, 0, false); }
 
 void shot_pool_run() {
     const bool cancelling = g_shot_pool.cancel != 0;
@@ -210,28 +214,9 @@ ShotRecord* spawn_shot(i32 id, const LongVector* position, u8 aim, const AnglePa
     shot->cancel_state = nullptr;
     shot->parameter = parameter + (u32(id) & 0x80000000u);
     std::memcpy(shot->position, position, sizeof shot->position);
-    AimPoint point = aim_point(position->x, position->y, position->z);
-    if (aim) {
-        const u16 angle = aimed_angle(&point, angles.angle);
-        if (near_check && point.distance2 < kNearCancel2) {
-            shot->state = nullptr;
-            return nullptr;
-        }
-        shot->angle = angle;
-    } else {
-        if (near_check) {
-            aim_at_player(1, &point);
-            if (point.distance2 < kNearCancel2) {
-                shot->state = nullptr;
-                return nullptr;
-            }
-        }
-        shot->angle = angles.angle;
-    }
-    shot->zero = 0;
-    shot->pair_second = angles.second;
-    shot->speed = shot_speed(g_shot_speeds, speed_class);
-    shot->extra = extra;
+    if (!set_angle(shot, aim_point(position->x, position->y, position->z), aim != 0, near_check, angles.angle))
+        return nullptr;
+    finish(shot, angles, g_shot_speeds, speed_class, extra);
     return shot;
 }
 
@@ -244,6 +229,7 @@ ShotRecordEx* spawn_shot_ex(i32 id, void* anchor, const LongVector* position, u8
     ShotRecordEx* ex = reinterpret_cast<ShotRecordEx*>(shot_pool_alloc(row->size));
     if (!ex) return nullptr;
     ShotRecord* shot = &ex->shot;
+    const AnglePair angles = pair ? *pair : AnglePair{0, 0};
     shot->type_id = u16(id);
     shot->state = row->entry;
     shot->cancel_state = nullptr;
@@ -257,42 +243,24 @@ ShotRecordEx* spawn_shot_ex(i32 id, void* anchor, const LongVector* position, u8
         ex->anchor = 0;
     }
     ex->extra2 = extra2;
+    // The aim point: the anchor's position (after its state word, slot and
+    // serial and one more word, as in enemy and effect records) plus the
+    // given x and y, or the record's own position.
+    i32 x = shot->position[0], y = shot->position[1];
+    if (anchor && aim) {
+        i32 p[2];
+        std::memcpy(p, static_cast<const u8*>(anchor) + 12, sizeof p);
+        x = p[0] + position->x;
+        y = p[1] + position->y;
+    }
     if (aim) {
         ex->aim_kind = aim;
-        // The anchor's position lies after its state word, slot and serial
-        // and one more word, as in enemy and effect records; the record
-        // itself keeps no position then (z 0).
-        i32 x = shot->position[0], y = shot->position[1], z = shot->position[2];
-        if (anchor) {
-            i32 p[3];
-            std::memcpy(p, static_cast<const u8*>(anchor) + 12, sizeof p);
-            x = p[0] + position->x;
-            y = p[1] + position->y;
-        }
-        AimPoint point = aim_point(x, y, z);
-        const u16 angle = aimed_angle(&point, pair->angle);
-        if (near_check && point.distance2 < kNearCancel2) {
-            shot->state = nullptr;
-            return nullptr;
-        }
-        shot->angle = angle;
     } else {
-        if (near_check) {
-            AimPoint point = aim_point(shot->position[0], shot->position[1], shot->position[2]);
-            aim_at_player(1, &point);
-            if (point.distance2 < kNearCancel2) {
-                shot->state = nullptr;
-                return nullptr;
-            }
-        }
         const u32 kind = (parameter >> 16) & 0xF;
         ex->aim_kind = u16(kind > 4 ? kind % 5 : kind);
-        shot->angle = pair->angle;
     }
-    shot->zero = 0;
-    shot->pair_second = pair->second;
-    shot->speed = shot_speed(g_shot_ex_speeds, speed_class);
-    shot->extra = extra;
+    if (!set_angle(shot, aim_point(x, y, shot->position[2]), aim != 0, near_check, angles.angle)) return nullptr;
+    finish(shot, angles, g_shot_ex_speeds, speed_class, extra);
     return ex;
 }
 

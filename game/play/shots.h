@@ -103,6 +103,8 @@ extern const ShotSpeedTable g_shot_ex_speeds;
 // near cancel; 10 and more the same less 10 without any check.
 ShotRecord* spawn_shot(i32 id, const LongVector* position, u8 aim, const AnglePair* pair, i16 speed_class, u16 extra,
                        u32 parameter);
+// The same with an anchor record (0 = none) that the aim and the shot type
+// measure from; a null pair stands for {0, 0} here too.
 ShotRecordEx* spawn_shot_ex(i32 id, void* anchor, const LongVector* position, u8 aim, const AnglePair* pair,
                             i16 speed_class, u16 extra2, u16 extra, u32 parameter);
 // The shot bursts (global effect 22, silent) and ends. A common cancel state.
