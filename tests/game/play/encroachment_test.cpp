@@ -139,6 +139,51 @@ TEST_F(GaugeTest, AFullGaugeCostsTheSpecialModeEveryFrame) {
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
 }
 
+TEST_F(GaugeTest, SpecialModeUpdateRules) {
+    g_game_mode = kGameModeSpecial;
+    // A direct change: its goal holds for 11 frames, whatever the target.
+    encroachment_set(50 * kGaugeOnePercent);
+    encroachment_add_direct(-5 * kGaugeOnePercent);
+    EXPECT_EQ(g_encroachment_target, 45 * kGaugeOnePercent);
+    g_encroachment_target = 50 * kGaugeOnePercent;
+    for (int i = 0; i < 11; ++i) encroachment_update();
+    EXPECT_EQ(g_encroachment_control.direct_flag, 0);
+    EXPECT_LT(g_encroachment, 47 * kGaugeOnePercent);  // a tenth of the distance a frame
+    const i32 low = g_encroachment;
+    encroachment_update();
+    EXPECT_GT(g_encroachment, low) << "back toward the target";
+
+    // The stage end state turning from 0 to 1 snaps the target to the gauge;
+    // stage 8 holds the gauge.
+    g_encroachment_target = 70 * kGaugeOnePercent;
+    g_stage_end_state = 1;
+    encroachment_update();
+    EXPECT_EQ(g_encroachment_target, g_encroachment);
+    g_stage_id = 8;
+    g_encroachment_target = 70 * kGaugeOnePercent;
+    const i32 held = g_encroachment;
+    encroachment_update();
+    EXPECT_EQ(g_encroachment, held);
+
+    // The full gauge's cost: area 7 only in stage 9, and only while the
+    // stage runs.
+    struct Case {
+        i16 area, stage, end_state;
+        bool costs;
+    };
+    const Case cases[] = {{6, 3, 0, true}, {7, 3, 0, false}, {7, 9, 0, true}, {3, 3, -1, false}};
+    for (const Case& c : cases) {
+        g_fakes.scores.clear();
+        g_area_level = c.area;
+        g_stage_id = c.stage;
+        g_stage_end_state = c.end_state;
+        g_encroachment_control.last_stage_end_state = c.end_state;
+        encroachment_set(kGaugeFull);
+        encroachment_update();
+        EXPECT_EQ(!g_fakes.scores.empty(), c.costs) << c.area << " " << c.stage;
+    }
+}
+
 TEST_F(GaugeTest, TiersFollowTheShownPercentByMode) {
     struct Case {
         u8 mode;
