@@ -210,8 +210,7 @@ ShotRecord* spawn_shot(i32 id, const LongVector* position, u8 aim, const AnglePa
     if (!shot) return nullptr;
     const AnglePair angles = pair ? *pair : AnglePair{0, 0};
     shot->type_id = u16(id);
-    shot->state = row->entry;
-    shot->cancel_state = nullptr;
+    shot->state = row->entry;  // the cancel state stays 0: the record is cleared
     shot->parameter = parameter + (u32(id) & 0x80000000u);
     std::memcpy(shot->position, position, sizeof shot->position);
     if (!set_angle(shot, aim_point(position->x, position->y, position->z), aim != 0, near_check, angles.angle))
@@ -232,7 +231,6 @@ ShotRecordEx* spawn_shot_ex(i32 id, void* anchor, const LongVector* position, u8
     const AnglePair angles = pair ? *pair : AnglePair{0, 0};
     shot->type_id = u16(id);
     shot->state = row->entry;
-    shot->cancel_state = nullptr;
     shot->parameter = parameter;
     if (anchor) {
         std::memcpy(ex->base, position, sizeof ex->base);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "game/play/feedback.h"
 #include "game/play/steering.h"
+#include "game/render/rotation.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {
@@ -337,6 +338,21 @@ TEST_F(SpawnShotTest, ANearCancelLeavesADeadRecordForTheNextRun) {
     EXPECT_EQ(shot_from_slot(dead->slot), nullptr);
 }
 
+TEST_F(SpawnShotTest, APointBehindThePlaneAimsFromItsProjection) {
+    // Halfway to the eye the point projects onto the plane twice as far out:
+    // near as it is (squared distance 2,500), not near projected (10,000).
+    g_camera_state.eye_depth = kEyeDistance;  // the plane as the view sees it
+    const LongVector at{50 * 256, 0, -kEyeDistance * 16};
+    LongVector projected = at;
+    ASSERT_EQ(project_to_playfield_screen(&projected, &projected), 1);
+    ASSERT_EQ(projected.x, 100 * 256);
+    const AnglePair pair{0, 0};
+    ShotRecord* s = spawn_shot(0, &at, 1, &pair, 0, 0, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->angle, 0x8000);
+    EXPECT_EQ(s->position[2], at.z);
+}
+
 TEST_F(SpawnShotTest, StampsTheHeader) {
     g_players_targetable = 1;
     const LongVector at{-300 * 256 / 2, 0, 0};
@@ -406,7 +422,7 @@ TEST_F(SpawnShotTest, SpeedTableRowsAtTheEnds) {
     const Case cases[] = {
         {0, 0, 480, 832},       {0, 7, 1024, 1280},     {207, 0, 480 + 192, 832 + 16 * 12},
         {255, 7, 1024 + 264, 1280 + 240}, {256, 0, 920, 832 + 496}, {256, 7, 1480, 1280 + 496},
-        {100, 8, 8, 8},         {100, -1, -1, -1},
+        {100, 8, 8, 8},         {100, -1, -1, -1},      {300, 0, 920, 832 + 496},  // clamped to the last row
     };
     const AnglePair pair{0, 0};
     for (const Case& c : cases) {
@@ -425,16 +441,18 @@ TEST_F(SpawnShotTest, ExtendedShotsAimFromTheirAnchor) {
     static EnemyRecord anchor;  // static data lies below 4 GiB
     anchor = {};
     anchor.position[0] = 100 * 256;
-    const LongVector offset{-100 * 256, 0, 0};
+    const LongVector offset{-100 * 256, 50 * 256, 0};
     const AnglePair pair{0x1000, 3};
     g_players[0].x = -200 * 256;
-    ShotRecordEx* x = spawn_shot_ex(1, &anchor, &offset, 6, &pair, 0, 5, 0, 0);
+    g_players[0].y = 50 * 256;
+    ShotRecordEx* x = spawn_shot_ex(1, &anchor, &offset, 6, &pair, 0, 5, 0, 0x123);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->anchor, addr32(&anchor));
     EXPECT_EQ(x->base[0], offset.x);
     EXPECT_EQ(x->shot.position[0], 0);
     EXPECT_EQ(x->aim_kind, 1);
     EXPECT_EQ(x->extra2, 5);
+    EXPECT_EQ(x->shot.parameter, 0x123u);
     EXPECT_EQ(x->shot.angle, 0x8000);  // the pair's angle word only suppresses the spread
     // Not aimed: the aim kind from bits 16-19 of the parameter, modulo 5.
     ShotRecordEx* y = spawn_shot_ex(1, nullptr, &g_zero_vector, 10, &pair, 0, 0, 0, 0x70000);

@@ -130,6 +130,24 @@ TEST_F(WaveTest, SameTimeSpawnsComeInScriptOrder) {
     EXPECT_EQ(g_spawns, (std::vector<Spawn>{{1, 3}, {2, 3}, {3, 3}, {4, 3}}));
 }
 
+TEST_F(WaveTest, AFullPendingListDelaysFetching) {
+    // Thirteen spawns a frame apart: the thirteenth waits for the first
+    // slot to free (frame 10) and is fetched in frame 11, in time for 22.
+    WaveScript script;
+    for (u32 i = 0; i < 13; ++i) script.spawn_at_origin(i16(10 + i), kFixtureEnemy, i);
+    start(script.end());
+    frames(30);
+    ASSERT_EQ(g_spawns.size(), 13u);
+    EXPECT_EQ(g_spawns[12], (Spawn{12, 22}));
+    // Thirteen on one frame: the thirteenth is fetched after its time.
+    g_spawns.clear();
+    WaveScript same;
+    for (u32 i = 0; i < 13; ++i) same.spawn_at_origin(5, kFixtureEnemy, i);
+    start(same.end());
+    frames(10);
+    EXPECT_EQ(g_spawns.size(), 12u);
+}
+
 TEST_F(WaveTest, TierBlocksAreDecidedWhenFetched) {
     g_encroachment_tier = 2;
     g_encroachment_percent = 50;  // tier 0 when a wait refreshes it
