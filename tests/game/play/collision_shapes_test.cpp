@@ -71,7 +71,9 @@ TEST_F(ShapeTest, BoxesAndSpheresReachThePlane) {
         shape_buffer_reset();
         centre = {300, 400, c.z};
         shape_init_sphere(s, &centre, 1024);
+        s->result = 1;
         shape_submit_sphere(s);
+        EXPECT_EQ(s->result, 0);
         ASSERT_EQ(g_shape_buffer.used, c.submitted ? 24u : 0u) << c.z;
         if (!c.submitted) continue;
         SphereEntry e;
@@ -177,6 +179,8 @@ TEST_F(ShapeTest, SegmentsAgainstACircle) {
         {{3500, -9000, 0}, {3500, 9000, 0}, true},     // vertical, 9 units away
         {{3600, -9000, 0}, {3600, 9000, 0}, false},    // vertical, 12 units away
         {{-9000, 319, 0}, {9000, 319, 0}, true},       // horizontal, 9 units away
+        {{3300, 1000, 0}, {3300, 9000, 0}, false},     // vertical, the centre below its ends
+        {{4000, 0, 0}, {9000, 0, 0}, false},           // horizontal, the centre left of its ends
     };
     for (const Case& c : cases)
         EXPECT_EQ(segment_meets_circle(&c.a, &c.b, 3200, 0, 100), c.hit) << c.a.x << "," << c.a.y;

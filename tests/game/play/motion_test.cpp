@@ -168,6 +168,33 @@ TEST_F(TrackTest, KeyFramesGiveTheirKeysValues) {
     EXPECT_EQ(out[0], 0);
 }
 
+TEST_F(TrackTest, ValuesBetweenKeys) {
+    // Worked through the key formula by hand: x and -x round apart; the
+    // second track's middle key has tension 0.25, continuity -0.5 and bias
+    // 0.1 (16.16).
+    SplineTrack* plain = place({key(0, 0), key(10, 1000), key(20, 0), key(30, -3000)});
+    tools::SplineKeySpec shaped = key(10, 1000);
+    shaped.tension = 16384;
+    shaped.continuity = -32768;
+    shaped.bias = 6554;
+    SplineTrack* tcb = place({key(0, 0), shaped, key(20, 0), key(30, -3000)});
+    struct Case {
+        SplineTrack* track;
+        i16 frame;
+        i32 x, y;
+    };
+    const Case cases[] = {
+        {plain, 3, 509, -511}, {plain, 5, 750, -750}, {plain, 15, 750, -750}, {plain, 27, -1597, 1594},
+        {tcb, 3, 480, -483},   {tcb, 15, 712, -713},
+    };
+    for (const Case& c : cases) {
+        i32 out[6];
+        keyframe_spline_eval(c.track, c.frame, out);
+        EXPECT_EQ(out[0], c.x) << c.frame;
+        EXPECT_EQ(out[1], c.y) << c.frame;
+    }
+}
+
 TEST_F(TrackTest, LinearKeysAndDegenerateTracks) {
     SplineTrack* t = place({key(0, 0, 0, true), key(8, 800, 64)});
     i32 out[6];
@@ -303,6 +330,19 @@ TEST_F(MotionScriptTest, TrackMotionFollowsTheKeys) {
     step();
     EXPECT_EQ(position_, (LongVector{40 * 32, -40 * 32, 0}));
     EXPECT_EQ(cursor_.flags & kMotionRuns, 0u) << "finished at the end frame";
+
+    // At half speed a step lands between frames: the next frame's values
+    // weighted by the fraction.
+    LongVector p{};
+    u16 angles[3] = {};
+    LongVector v{};
+    MotionState m{};
+    motion_track_start(&m, t, 0, 4, &p);
+    m.track.speed = 2048;
+    EXPECT_EQ(motion_track_step(&m, &p, angles, &v), 1);
+    EXPECT_EQ(p, (LongVector{160, -160, 0}));
+    EXPECT_EQ(motion_track_step(&m, &p, angles, &v), 1);
+    EXPECT_EQ(p, (LongVector{320, -320, 0}));
     host::arena_free(t);
 }
 
