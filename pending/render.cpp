@@ -1,6 +1,7 @@
 #include "pending/pending.h"
 
 #include "game/render/fog_handlers.h"
+#include "game/render/projection.h"
 #include "game/render/relight_handlers.h"
 
 namespace {
@@ -57,3 +58,9 @@ VT_PENDING u32* model_fog_kind24(DrawContext*, u32* g, u32* r) { return skip_gro
 VT_PENDING u32* model_fog_kind25(DrawContext*, u32* g, u32* r) { return skip_group("model_fog_kind25", g, r); }
 VT_PENDING u32* model_fog_kind26(DrawContext*, u32* g, u32* r) { return skip_group("model_fog_kind26", g, r); }
 VT_PENDING u32* model_fog_kind27(DrawContext*, u32* g, u32* r) { return skip_group("model_fog_kind27", g, r); }
+
+VT_PENDING void vector_to_angles_playfield(const Matrix*, i16 out[2]) {
+    pending_note("vector_to_angles_playfield");
+    out[0] = 0;
+    out[1] = 0;
+}

@@ -12,5 +12,6 @@ void game_hooks_install() {
 
 void game_tables_install() {
     task_table_install();
+    object_tables_install();
     game_hooks_install();
 }

@@ -46,6 +46,10 @@ void vector_to_angles(const i32 vector[3], i16 out[2]);
 // Yaw and pitch of the matrix's first axis (the matrix applied to (256, 0, 0)).
 void matrix_axis_angles(const Matrix* m, i16 out[2]);
 
+// Yaw (out[0]) and pitch (out[1]) of the matrix's direction after turning
+// it by the fixed playfield tilt, 4096 a turn.
+void vector_to_angles_playfield(const Matrix* m, i16 out[2]);
+
 // 0 when the point lies inside (bounds inclusive), else -1.
 i32 point_in_rect(const i16 point[2], const ScreenRect* rect);
 

@@ -233,6 +233,11 @@ void matrix_point_transform(const Matrix* m, const i32 v[3], i32 out[3]) { point
 void world_to_geometry_units(i32 v[3]) {
     for (int i = 0; i < 3; ++i) v[i] >>= 5;
 }
+void world_to_svector(ShortVector* out, const LongVector* in) {
+    out->x = i16(in->x >> 5);
+    out->y = i16(in->y >> 5);
+    out->z = i16(in->z >> 5);
+}
 void geometry_to_world_units(i32 v[3]) {
     for (int i = 0; i < 3; ++i) v[i] = i32(u32(v[i]) * 32u);
 }

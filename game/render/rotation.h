@@ -54,6 +54,9 @@ void matrix_point_to_world(const Matrix* m, const i32 v[3], i32 out[3]);
 void matrix_point_transform(const Matrix* m, const i32 v[3], i32 out[3]);
 
 void world_to_geometry_units(i32 v[3]);  // >>= 5 each
+// out x, y, z = in >> 5 each, kept to 16 bits (wrapping, no clamp); the
+// fourth word of out is left alone.
+void world_to_svector(ShortVector* out, const LongVector* in);
 void geometry_to_world_units(i32 v[3]);  // x 32 each
 i32 project_to_playfield_screen(void* out, LongVector* point);
 i32 fixed_sqrt_12_call(i32 x);

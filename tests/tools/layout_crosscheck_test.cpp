@@ -10,6 +10,8 @@
 #include <set>
 
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
+#include "game/play/motion.h"
+#include "game/play/waves.h"
 #include "game/render/model.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
@@ -21,8 +23,10 @@
 #include "tools/config_sgs.h"
 #include "tools/font_image.h"
 #include "tools/model_writer.h"
+#include "tools/spline_track.h"
 #include "tools/uv_save.h"
 #include "tools/wav_writer.h"
+#include "tools/wave_script.h"
 
 namespace {
 
@@ -83,6 +87,29 @@ TEST(LayoutCrosscheck, Scalars) {
             EXPECT_EQ(tools::wav_layout::ima_samples_per_block(block_align, channels),
                       host::ima_adpcm_samples_per_block(block_align, channels))
                 << block_align << " bytes, " << channels << " channels";
+}
+
+TEST(LayoutCrosscheck, WaveScriptsAndSplineTracks) {
+    namespace wave = tools::wave_layout;
+    namespace spline = tools::spline_layout;
+    const Scalar cases[] = {
+        {"spawn", wave::kSpawn, kWaveSpawn},
+        {"rank spawn", wave::kSpawnRank, kWaveSpawnRank},
+        {"group open", wave::kGroupOpen, kWaveGroupOpen},
+        {"group end", wave::kGroupEnd, kWaveGroupEnd},
+        {"end", wave::kEnd, kWaveEnd},
+        {"tier block", wave::kTierBlock, kWaveTierBlock},
+        {"wait", wave::kWait, kWaveWait},
+        {"no position", wave::kNoPosition, kWaveNoPosition},
+        {"key bytes", spline::kKeyBytes, kSplineKeyBytes},
+        {"tension at", spline::kTensionAt, kSplineKeyTensionAt},
+        {"linear at", spline::kLinearAt, kSplineKeyLinearAt},
+        {"frame at", spline::kFrameAt, kSplineKeyFrameAt},
+        {"track bytes", spline::kTrackBytes, sizeof(SplineTrack)},
+        {"key count at", spline::kCountAt, offsetof(SplineTrack, key_count)},
+        {"last frame at", spline::kLastFrameAt, offsetof(SplineTrack, last_frame)},
+    };
+    for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
 }
 
 TEST(LayoutCrosscheck, ModelKindsAndForms) {

@@ -1,0 +1,3 @@
+#include "game/play/special.h"
+
+u8 g_special_owner = 0;

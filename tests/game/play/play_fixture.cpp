@@ -1,0 +1,88 @@
+#include "tests/game/play/play_fixture.h"
+
+#include <algorithm>
+#include <iterator>
+#include "game/play/collision_shapes.h"
+#include "game/play/feedback.h"
+
+namespace play_test {
+
+std::vector<void*> g_turns;
+
+i32 state_log(void* record) {
+    g_turns.push_back(record);
+    return 0;
+}
+
+i32 state_end(void* record) {
+    g_turns.push_back(record);
+    static_cast<TestRecord*>(record)->state = 0;
+    return 0;
+}
+
+void PlayTest::stage(i16 id) {
+    g_stage_id = id;
+    shot_pool_clear();
+    effect_pool_stage_init();
+    enemy_pool_stage_init();
+}
+
+void PlayTest::SetUp() {
+    std::copy(std::begin(g_shot_types), std::end(g_shot_types), saved_shots_);
+    std::copy(std::begin(g_effect_types), std::end(g_effect_types), saved_effects_);
+    std::copy(std::begin(g_enemy_types), std::end(g_enemy_types), saved_enemies_);
+    std::copy(std::begin(g_enemy_type_lists), std::end(g_enemy_type_lists), saved_lists_);
+    saved_eye_ = g_eye_matrix;
+    task_system_init();
+    display_init_320();
+    display_reset_frame_state();
+    geometry_reset();
+    set_projection_distance(176);
+    g_eye_matrix = g_identity_matrix;
+    g_eye_matrix.t[2] = kEyeDistance;
+    g_camera_state = {};
+    g_camera_state.eye_distance = kEyeDistance * 32;
+
+    g_fakes = {};
+    g_turns.clear();
+    g_phase = -1;
+    g_game_mode = kGameModeOriginal;
+    g_rank = 64;
+    g_area_level = 1;
+    g_stage_end_state = 0;
+    g_end_flag = 0;
+    g_stage_clock = 0;
+    g_special_owner = 0;
+    g_special_tally = 0;
+    g_encroachment_control = {};
+    g_enemy_tallies = {};
+    g_encroachment_tier = 0;
+    g_players[0] = {};
+    g_players[1] = {};
+    g_players[1].index = 1;
+    g_players_targetable = 1;
+    library_srand(1);
+    rand_seed(0);
+    enemy_groups_reset();
+    shape_buffer_reset();
+    screen_shake_reset();
+    vibration_reset();
+    stage(1);
+}
+
+void PlayTest::TearDown() {
+    task_system_init();
+    std::copy(std::begin(saved_shots_), std::end(saved_shots_), g_shot_types);
+    std::copy(std::begin(saved_effects_), std::end(saved_effects_), g_effect_types);
+    std::copy(std::begin(saved_enemies_), std::end(saved_enemies_), g_enemy_types);
+    std::copy(std::begin(saved_lists_), std::end(saved_lists_), g_enemy_type_lists);
+    g_eye_matrix = saved_eye_;
+    g_phase = 0;
+    g_stage_id = 0;
+    shot_pool_init_empty();
+    effect_pool_init_empty();
+    enemy_pool_init_empty();
+    display_reset_frame_state();
+}
+
+}  // namespace play_test

@@ -1,0 +1,64 @@
+// Shared set-up of the gameplay tests: a stage's pools, plain state words,
+// a view through g_eye_matrix that sees the player's plane from the eye
+// distance (a playfield point (x, y, 0) projects to x / 256, y / 256), player
+// 1 targetable at the origin, and fixture type rows.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/play/effect_pool.h"
+#include "game/play/encroachment.h"
+#include "game/play/enemy_pool.h"
+#include "game/play/player.h"
+#include "game/play/shots.h"
+#include "game/play/special.h"
+#include "game/play/lock_on.h"
+#include "game/play/waves.h"
+#include "game/render/camera.h"
+#include "game/render/transform.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/random.h"
+#include "game/runtime/task.h"
+#include "tests/game/play/fakes.h"
+
+namespace play_test {
+
+// The eye 1,408 geometry units from the plane.
+inline constexpr i32 kEyeDistance = 1408;
+
+// A record of the fixture types: a state that logs its turns and a
+// behaviour word the test sets.
+struct TestRecord {
+    u32 state;
+    u32 words[31];
+};
+
+// Every turn of a fixture state, in order: the record's address.
+extern std::vector<void*> g_turns;
+// Fixture states: logs and returns 0; logs, ends the record and returns 0.
+i32 state_log(void* record);
+i32 state_end(void* record);
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Installs a row as global shot / effect / enemy type `id`.
+    void shot_row(u32 id, ObjectState* entry, u32 size) { g_shot_types[id] = {entry, size}; }
+    void effect_row(u32 id, ObjectState* entry, u32 size) { g_effect_types[id] = {entry, size}; }
+    void enemy_row(u32 id, ObjectState* entry, u32 size, u32 weight) { g_enemy_types[id] = {entry, size, weight}; }
+    // Sets the stage id and runs the three pools' stage set-up.
+    void stage(i16 id);
+
+private:
+    ObjectTypeEntry saved_shots_[kShotTypeCount];
+    ObjectTypeEntry saved_effects_[kEffectTypeRows];
+    EnemyTypeEntry saved_enemies_[kEnemyTypeCount];
+    EnemyTypeList saved_lists_[kStageIdCount];
+    Matrix saved_eye_;
+};
+
+}  // namespace play_test
