@@ -18,3 +18,10 @@ VT_PENDING i32 segment_hits_player_near(const LongVector*, const LongVector*) {
     pending_note("segment_hits_player_near");
     return 0;
 }
+
+VT_PENDING PlayerStanding player1_standing() {
+    pending_note("player1_standing");
+    return {};
+}
+
+VT_PENDING void player1_set_game_best(u32) { pending_note("player1_set_game_best"); }

@@ -4,6 +4,9 @@
 
 // 0 after start-up, 1 outside a game, -1 while a game is in play.
 extern i16 g_phase;
+// 0 the original mode, 1 the special mode (2 the option mode and 3 back to
+// the attract loop, as the mode menu returns them).
+extern u8 g_game_mode;
 // 1 while a stage is being played.
 extern u8 g_stage_running;
 // Set by the pad reading when START is newly pressed during a stage.

@@ -1,0 +1,50 @@
+// The card operations: writing and reading the save image (and the second
+// card file of PDA-type cards) as cooperative tasks (kTaskCallOverlay) that
+// report progress in g_card_status (game/runtime/records.h):
+//   -4 requested, -3 checking the card, -2 writing, -1 reading (any negative
+//   value: still running), 0 done, positive: the failure code
+//   (2 read or write error, 3 no memory, 4 cannot create, 5 cannot open (on
+//   reading: no save), 6 exists and may not be overwritten, 8 damaged save).
+// Callers start one operation, then poll g_card_status once a frame until it
+// is no longer negative. Card slot 0 only.
+//
+// A request the card layer refuses is repeated once a frame. A save is
+// written to a temporary file that replaces the old one only when the whole
+// write succeeded (platform/card/memcard.h): an interrupted or failed write
+// leaves the previous save as it was.
+#pragma once
+#include "host/types.h"
+
+inline constexpr i8 kCardStatusRequested = -4;
+inline constexpr i8 kCardStatusChecking = -3;
+inline constexpr i8 kCardStatusWriting = -2;
+inline constexpr i8 kCardStatusReading = -1;
+
+// g_card_op_flags.
+inline constexpr u8 kCardMayOverwrite = 0x01;  // an existing main file may be overwritten
+inline constexpr u8 kCardSecondFile = 0x02;    // (writing) the second file instead of the save image
+inline constexpr u8 kCardOnlyAutoSave = 0x04;  // (reading) keep a save only when its auto-save is on
+inline constexpr u8 kCardOverwriteOld = 0x08;  // (writing) may overwrite unless the card is new
+
+inline constexpr const char* kPdaFileName = "BASLPMP52817DEDOV";
+inline constexpr u32 kPdaRecordAt = 768;
+
+extern u8 g_card_op_flags;
+// 1 when the card-type query of the last operation reported a PDA card.
+extern u8 g_card_pda;
+
+// Store the flags, set g_card_status to -4 and start the task; return what
+// task_create returns (null when no task slot is free).
+void* card_write_start(u8 flags);
+void* card_read_start(u8 flags);
+// The task bodies.
+void card_write_save(void* params, u32 arg);
+void card_read_save(void* params, u32 arg);
+
+// CRC-16 as the second file's record carries it: reflected polynomial
+// 0x8408, initial 0xFFFF, complemented; a length below 1 gives 0.
+u16 card_record_crc(const u8* bytes, i32 length);
+// The 128-byte block of the second file's record: when its CRC holds, raises
+// pda_best to its value and takes its unlock (settings flag bit 5, and bit 6
+// when bit 5 was clear). A block whose CRC fails changes nothing.
+void pda_record_apply(const u8* block);
