@@ -11,6 +11,22 @@
 #include "host/ptr32.h"
 #include "platform/card/memcard.h"
 
+// The substitutes' requests take no arguments: the slot and the
+// indication's arguments of the console service are not needed here.
+const CardPort kCardPortReal = {
+    .report_ready = memcard_report_ready,
+    .last_result = memcard_last_result,
+    .create = memcard_create,
+    .read = memcard_read,
+    .write = memcard_write,
+    .close = memcard_close,
+    .type_query = card_request_done_19,
+    .poll_result = card_poll_result,
+    .indication_on = card_request_done_6,
+    .indication_off = card_request_done_7,
+};
+CardPort g_card_port = kCardPortReal;
+
 u8 g_card_op_flags = 0;
 u8 g_card_pda = 0;
 
@@ -33,27 +49,27 @@ i32 until_taken(Request request) {
 // The result of the last card command, once it has finished.
 i32 last_result() {
     i32 command = 0, result = 0;
-    until_taken([&] { return memcard_last_result(1, &command, &result); });
+    until_taken([&] { return g_card_port.last_result(1, &command, &result); });
     return result;
 }
 
 // The card check: its result (0 ready, 3 a new card, other codes fail).
 i32 card_check() {
-    until_taken([] { return memcard_report_ready(kSlot); });
+    until_taken([] { return g_card_port.report_ready(kSlot); });
     return last_result();
 }
 
 // The card-type query: 1 for a PDA card.
 u8 card_is_pda() {
-    until_taken([] { return card_request_done_19(); });
+    until_taken([] { return g_card_port.type_query(); });
     u32 command = 0, word = 0;
-    while (card_poll_result(0, &command, &word) != 1) task_wait(1);
+    while (g_card_port.poll_result(0, &command, &word) != 1) task_wait(1);
     return word == 0 ? 1 : 0;
 }
 
 void transfer_indication(bool on) {
-    if (on) until_taken([] { return card_request_done_6(); });
-    else until_taken([] { return card_request_done_7(); });
+    if (on) until_taken([] { return g_card_port.indication_on(); });
+    else until_taken([] { return g_card_port.indication_off(); });
 }
 
 // The data of "opt/pda.bin": its third word counts the words that follow its
@@ -72,17 +88,17 @@ i32 write_pda_file() {
     u8* buffer = static_cast<u8*>(mem_alloc(padded));
     if (!buffer) return kCardNoMemory;
     if (bytes) std::memcpy(buffer, data + kPdaDataHeader, bytes);
-    until_taken([&] { return memcard_write(kSlot, kPdaFileName, buffer, 0, i32(padded)); });
+    until_taken([&] { return g_card_port.write(kSlot, kPdaFileName, buffer, 0, i32(padded)); });
     // The written file replaces the old one when it is closed.
-    memcard_close();
+    g_card_port.close();
     mem_free(buffer);
     return last_result();
 }
 
 i32 write_save_image() {
     save_image_store();
-    until_taken([] { return memcard_write(kSlot, kSaveFileName, g_save_image, 0, i32(kSaveImageSize)); });
-    memcard_close();
+    until_taken([] { return g_card_port.write(kSlot, kSaveFileName, g_save_image, 0, i32(kSaveImageSize)); });
+    g_card_port.close();
     return last_result();
 }
 
@@ -99,7 +115,7 @@ i32 write_operation() {
     if ((g_card_op_flags & kCardOverwriteOld) && check != 3) g_card_op_flags |= kCardMayOverwrite;
     if (second) transfer_indication(true);
     const i32 created =
-        memcard_create(kSlot, second ? kPdaFileName : kSaveFileName, second ? kPdaFileBlocks : kMainFileBlocks);
+        g_card_port.create(kSlot, second ? kPdaFileName : kSaveFileName, second ? kPdaFileBlocks : kMainFileBlocks);
     if (created != 0 && !(created == kCardExists && (g_card_op_flags & kCardMayOverwrite))) {
         if (second) transfer_indication(false);
         return created;
@@ -122,13 +138,13 @@ i32 read_operation() {
         return check;
     }
     g_card_status = kCardStatusReading;
-    until_taken([&] { return memcard_read(kSlot, kSaveFileName, buffer, 0, i32(kSaveImageSize)); });
+    until_taken([&] { return g_card_port.read(kSlot, kSaveFileName, buffer, 0, i32(kSaveImageSize)); });
     i32 status = last_result();
 
     u8 record[kCardSector];
     bool record_read = false;
     if (g_card_pda) {
-        until_taken([&] { return memcard_read(kSlot, kPdaFileName, record, kPdaRecordAt, kCardSector); });
+        until_taken([&] { return g_card_port.read(kSlot, kPdaFileName, record, kPdaRecordAt, kCardSector); });
         record_read = last_result() == 0;
     }
     if (status == 0) status = save_image_accept(buffer, g_card_op_flags & kCardOnlyAutoSave);
@@ -157,13 +173,13 @@ void* card_read_start(u8 flags) {
 // sees the status finds the card free.
 void card_write_save(void*, u32) {
     const i32 status = write_operation();
-    memcard_close();
+    g_card_port.close();
     g_card_status = i8(status);
 }
 
 void card_read_save(void*, u32) {
     const i32 status = read_operation();
-    memcard_close();
+    g_card_port.close();
     g_card_status = i8(status);
 }
 

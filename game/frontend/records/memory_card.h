@@ -29,6 +29,25 @@ inline constexpr u8 kCardOverwriteOld = 0x08;  // (writing) may overwrite unless
 inline constexpr const char* kPdaFileName = "BASLPMP52817DEDOV";
 inline constexpr u32 kPdaRecordAt = 768;
 
+// The card services the operations call (platform/card/memcard.h and the
+// card request substitutes of game/runtime/pads.h). Tests put a scripted
+// card in their place (card type, check results, refused requests) and
+// restore the real one.
+struct CardPort {
+    i32 (*report_ready)(i32 slot);
+    i32 (*last_result)(i32 slot, i32* command, i32* result);
+    i32 (*create)(i32 slot, const char* name, i32 blocks);
+    i32 (*read)(i32 slot, const char* name, void* buffer, i32 offset, i32 size);
+    i32 (*write)(i32 slot, const char* name, const void* buffer, i32 offset, i32 size);
+    void (*close)();
+    i32 (*type_query)();                 // the card-type request
+    i32 (*poll_result)(i32 mode, u32* command, u32* word);
+    i32 (*indication_on)();              // transfer indication of a PDA card
+    i32 (*indication_off)();
+};
+extern const CardPort kCardPortReal;
+extern CardPort g_card_port;
+
 extern u8 g_card_op_flags;
 // 1 when the card-type query of the last operation reported a PDA card.
 extern u8 g_card_pda;

@@ -46,6 +46,7 @@ TEST_F(RecordsTest, BuiltInTablesFallFromTopScoreAndShareOnePhrase) {
             std::string names;
             for (const RankingEntry& e : t) {
                 EXPECT_EQ(e.profile, kNoProfile);
+                EXPECT_NE(name_of(e.name), std::string(3, '\0'));
                 EXPECT_EQ(ranking_name_allowed(e.name), 1);
                 names += name_of(e.name);
             }
@@ -179,6 +180,12 @@ TEST_F(RecordsTest, ABestScoreKeepsItsPasswordAndTheGamesBest) {
     g_player.score = 1234567;
     profile_note_best_score();
     EXPECT_EQ(g_record_keeping.top_ship, 0);
+    // Outside the two game modes nothing is noted.
+    g_game_mode = 2;
+    g_player.score = 9999999;
+    profile_note_best_score();
+    EXPECT_EQ(g_player.game_best, 1234567u);
+    g_game_mode = 0;
     // The second set has no third ship: nothing is noted.
     g_player = {.ship_type = 2, .second_ship_set = 1, .active = 1, .continues_used = 0, .score = 9999999, .game_best = 0};
     profile_note_best_score();
@@ -237,17 +244,20 @@ TEST_F(RecordsTest, LoadSetsUnlockStatusAndLaunchesStopAtOneThousand) {
     profile_count_launch();
     EXPECT_EQ(g_record_keeping.profile.launches, 1000);
 
+    g_settings.profile = -1;
+    profile_load();
+    EXPECT_EQ(name_of(g_record_keeping.profile.name), std::string(3, '\0'));
+    EXPECT_EQ(g_record_keeping.profile.launches, 0);
+    EXPECT_EQ(g_record_keeping.all_medals, 0);
+    EXPECT_EQ(g_record_keeping.unlock_status, 0);
+
+    g_settings.profile = 5;
     p.routes_flown[15] = 0x0F;
     p.medals = 0x06;
     p.launches = 0;
     profile_load();
     EXPECT_EQ(g_record_keeping.unlock_status, 0);
     EXPECT_EQ(g_record_keeping.all_medals, 0);
-
-    g_settings.profile = -1;
-    profile_load();
-    EXPECT_EQ(name_of(g_record_keeping.profile.name), std::string(3, '\0'));
-    EXPECT_EQ(g_record_keeping.profile.routes_flown[0], 0);
 }
 
 TEST_F(RecordsTest, ScoreQualifiesForTheTableOfTheTopShip) {

@@ -10,6 +10,8 @@
 #include "game/frontend/records.h"
 #include "game/frontend/records/memory_card.h"
 #include "game/frontend/records/save_image.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/pads.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "host/le_bytes.h"
@@ -61,6 +63,8 @@ tools::SaveImageSpec sample_spec() {
     spec.settings.se_volume = 40;
     spec.settings.flags = layout::kFlagAutoSave;
     spec.settings.pda_best = 99;
+    spec.settings.gallery_viewed = 0x80000001;
+    spec.settings.key_config[7] = 18;
     return spec;
 }
 
@@ -87,6 +91,8 @@ TEST_F(SaveImage, LoadReadsEachRecordAtItsOffset) {
     EXPECT_EQ(g_settings.profile, 1);
     EXPECT_EQ(g_settings.lives, 5);
     EXPECT_EQ(g_settings.pda_best, 99u);
+    EXPECT_EQ(g_settings.gallery_viewed, 0x80000001u);
+    EXPECT_EQ(g_settings.key_config[7], 18);
     EXPECT_EQ(g_settings.flags, kSettingsAutoSave);
     EXPECT_EQ(g_se_master_volume, 40 * 4096 / 100) << "the loaded volume is applied";
     // The header and checksum are taken, the filler is not.
@@ -221,14 +227,66 @@ TEST_F(SaveImage, SecondFileRecordNeedsItsCrc) {
 
 // ---- The card tasks -------------------------------------------------------------
 
+// A card as the card services report it: the real card files, with the
+// card check's result, the card type and refused requests scripted.
+struct ScriptedCard {
+    i32 check = 0;        // result of the card check (0 ready, 3 a new card)
+    bool pda = false;     // the card-type query reports a PDA card
+    u32 refusals = 0;     // each request is refused this many times before it is taken
+    std::vector<std::string> calls;  // requests taken, in order
+    u32 refused = 0;
+
+    bool take(const std::string& call) {
+        if (refused < refusals) {
+            ++refused;
+            return false;
+        }
+        refused = 0;
+        calls.push_back(call);
+        return true;
+    }
+};
+ScriptedCard* g_card = nullptr;
+
+const CardPort kScriptedPort = {
+    .report_ready = [](i32 slot) { return g_card->take("check") ? memcard_report_ready(slot) : 0; },
+    .last_result =
+        [](i32 slot, i32* command, i32* result) {
+            memcard_last_result(slot, command, result);
+            if (*command == kCardCmdCheck) *result = g_card->check;
+            return 1;
+        },
+    .create = [](i32 slot, const char* name, i32 blocks) { return memcard_create(slot, name, blocks); },
+    .read = [](i32 slot, const char* name, void* buffer, i32 offset, i32 size) {
+        return g_card->take(std::string("read ") + name) ? memcard_read(slot, name, buffer, offset, size) : 0;
+    },
+    .write = [](i32 slot, const char* name, const void* buffer, i32 offset, i32 size) {
+        return g_card->take(std::string("write ") + name) ? memcard_write(slot, name, buffer, offset, size) : 0;
+    },
+    .close = [] { memcard_close(); },
+    .type_query = [] { return g_card->take("type") ? card_request_done_19() : 0; },
+    .poll_result =
+        [](i32 mode, u32* command, u32* word) {
+            const i32 r = card_poll_result(mode, command, word);
+            *word = g_card->pda ? 0 : 2;
+            return r;
+        },
+    .indication_on = [] { return g_card->take("on") ? 1 : 0; },
+    .indication_off = [] { return g_card->take("off") ? 1 : 0; },
+};
+
 class CardTasks : public RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
         task_system_init();
         memcard_create_folders();
+        g_card = &card_;
+        g_card_port = kScriptedPort;
     }
     void TearDown() override {
+        g_card_port = kCardPortReal;
+        g_card = nullptr;
         task_system_init();
         memcard_close();
         RecordsTest::TearDown();
@@ -246,34 +304,113 @@ protected:
     }
     i32 write(u8 flags) { return finish(card_write_start(flags)).back(); }
     i32 read(u8 flags) { return finish(card_read_start(flags)).back(); }
+    // The lives byte of the saved file, 0 when the file holds none.
+    u8 saved_lives() {
+        const std::string f = dir_.read(kSavePath);
+        return f.size() == kSaveImageSize ? u8(f[layout::kSettingsAt + layout::kLivesAt]) : 0;
+    }
 
+    ScriptedCard card_;
     TempDir dir_;
     CurrentDir cwd_{dir_.path()};
 };
 
-TEST_F(CardTasks, WriteFlagsAndStatuses) {
-    g_settings.lives = 7;
-    EXPECT_EQ(finish(card_write_start(0)), (std::vector<i32>{-4, 0})) << "a new card: created and written";
-    const std::string first = dir_.read(kSavePath);
-    EXPECT_EQ(first.size(), kSaveImageSize);
-    EXPECT_EQ(u8(first[layout::kSettingsAt + layout::kLivesAt]), 7);
+TEST_F(CardTasks, WriteFlags) {
+    struct Case {
+        const char* what;
+        i32 check;
+        bool exists;
+        u8 flags;
+        i32 status;
+        bool written;
+        u8 flags_after;
+    };
+    const Case cases[] = {
+        {"a new file", 0, false, 0, 0, true, 0},
+        {"no overwriting allowed", 0, true, 0, kCardExists, false, 0},
+        {"overwriting allowed", 0, true, kCardMayOverwrite, 0, true, kCardMayOverwrite},
+        {"overwriting an old save", 0, true, kCardOverwriteOld, 0, true, kCardOverwriteOld | kCardMayOverwrite},
+        {"a new card grants no overwriting", 3, false, kCardOverwriteOld, 0, true, kCardOverwriteOld},
+        {"a new card holding the file", 3, true, kCardOverwriteOld, kCardExists, false, kCardOverwriteOld},
+        {"a failed card check", 2, true, kCardMayOverwrite, kCardIoFailed, false, kCardMayOverwrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir_.file(kSavePath).c_str());
+        if (c.exists) dir_.write(kSavePath, std::string(kSaveImageSize, 'o'));
+        card_.check = c.check;
+        g_settings.lives = 7;
+        EXPECT_EQ(write(c.flags), c.status);
+        EXPECT_EQ(g_card_op_flags, c.flags_after);
+        EXPECT_EQ(dir_.read(kSavePath).size(), c.exists || c.written ? kSaveImageSize : 0u);
+        EXPECT_EQ(saved_lives(), c.written ? 7 : c.exists ? 'o' : 0);
+    }
+}
 
-    g_settings.lives = 8;
-    EXPECT_EQ(write(0), kCardExists);
-    EXPECT_EQ(dir_.read(kSavePath), first);
-    EXPECT_EQ(g_card_op_flags, 0);
-    EXPECT_EQ(write(kCardOverwriteOld), 0);
-    EXPECT_EQ(g_card_op_flags, kCardOverwriteOld | kCardMayOverwrite);
-    EXPECT_EQ(u8(dir_.read(kSavePath)[layout::kSettingsAt + layout::kLivesAt]), 8);
-    g_settings.lives = 9;
-    EXPECT_EQ(write(kCardMayOverwrite), 0);
-    EXPECT_EQ(u8(dir_.read(kSavePath)[layout::kSettingsAt + layout::kLivesAt]), 9);
+// Every refused request is repeated on the next frame; the status steps
+// from requested through checking and writing (or reading) to the result.
+TEST_F(CardTasks, RefusedRequestsWaitAFrameAndStatusesStep) {
+    card_.refusals = 1;
+    EXPECT_EQ(finish(card_write_start(0)), (std::vector<i32>{-4, -3, -2, 0}));
+    EXPECT_EQ(card_.calls, (std::vector<std::string>{"check", "type", std::string("write ") + kSaveFileName}));
+    card_.calls.clear();
+    EXPECT_EQ(finish(card_read_start(0)), (std::vector<i32>{-4, -3, -1, 0}));
+    EXPECT_EQ(card_.calls, (std::vector<std::string>{"check", "type", std::string("read ") + kSaveFileName}));
+}
+
+TEST_F(CardTasks, SecondFileGoesToPdaCardsOnly) {
+    // "opt/pda.bin" in the resource area: 12 bytes, then a count of 3 words.
+    u32* area = resource_area_start();
+    const Ptr32<u32> saved_data = g_resource_files[36].data;
+    const u32 words[] = {0xAAAAAAAA, 0xBBBBBBBB, 3, 0x11223344, 0x55667788, 0x99AABBCC, 0xDEADBEEF};
+    std::memcpy(area, words, sizeof words);
+    g_resource_files[36].data = area;
+    const std::string pda_path = std::string("A/") + kPdaFileName;
+
+    EXPECT_EQ(write(kCardSecondFile), 0) << "not a PDA card: nothing to do";
+    EXPECT_FALSE(dir_.exists(pda_path));
     EXPECT_EQ(g_card_pda, 0);
 
-    // The second file is written only to a PDA card; this card is none.
-    EXPECT_EQ(write(kCardSecondFile | kCardMayOverwrite), 0);
-    EXPECT_EQ(g_card_op_flags, kCardMayOverwrite);
-    EXPECT_FALSE(dir_.exists(std::string("A/") + kPdaFileName));
+    card_.pda = true;
+    card_.calls.clear();
+    EXPECT_EQ(write(kCardSecondFile), 0);
+    EXPECT_EQ(g_card_pda, 1);
+    EXPECT_EQ(g_card_op_flags, 0) << "the second-file bit is taken by the task";
+    const std::string written = dir_.read(pda_path);
+    ASSERT_EQ(written.size(), 128u);
+    EXPECT_EQ(host::load_le32(reinterpret_cast<const u8*>(written.data())), 0x11223344u);
+    EXPECT_EQ(host::load_le32(reinterpret_cast<const u8*>(written.data()) + 8), 0x99AABBCCu);
+    EXPECT_EQ(written[12], 0) << "padded with zeros, not with the data that follows";
+    EXPECT_EQ(card_.calls, (std::vector<std::string>{"check", "type", "on", std::string("write ") + kPdaFileName, "off"}));
+
+    // The main file on a PDA card: no transfer indication.
+    card_.calls.clear();
+    EXPECT_EQ(write(kCardMayOverwrite), 0);
+    EXPECT_EQ(card_.calls, (std::vector<std::string>{"check", "type", std::string("write ") + kSaveFileName}));
+    g_resource_files[36].data = saved_data;
+}
+
+// A good record of the second file counts even when the save is damaged.
+TEST_F(CardTasks, PdaRecordIsReadBesideTheSave) {
+    card_.pda = true;
+    std::vector<u8> file(768 + 128, 0);
+    host::store_le32(file, 768, 5000);
+    file[768 + 8] = 1;
+    host::store_le16(file, 768 + 12, card_record_crc(&file[768], 12));
+    dir_.write(std::string("A/") + kPdaFileName, file);
+    std::vector<u8> damaged = tools::save_image_bytes(sample_spec());
+    damaged[500] ^= 1;
+    dir_.write(kSavePath, damaged);
+    EXPECT_EQ(read(0), kCardBadChecksum);
+    EXPECT_EQ(g_settings.pda_best, 5000u);
+    EXPECT_EQ(g_settings.flags, kSettingsUnlockCard | kSettingsUnlockNew);
+    EXPECT_EQ(g_settings.lives, kSettingsDefaults.lives);
+    // With a good save, the record is applied over the loaded settings.
+    dir_.write(kSavePath, tools::save_image_bytes(sample_spec()));
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(g_settings.lives, 5);
+    EXPECT_EQ(g_settings.pda_best, 5000u) << "above the saved 99";
+    EXPECT_EQ(g_settings.flags, kSettingsAutoSave | kSettingsUnlockCard | kSettingsUnlockNew);
 }
 
 TEST_F(CardTasks, AFailedWriteKeepsTheOldSave) {
@@ -318,6 +455,12 @@ TEST_F(CardTasks, ReadStatuses) {
 
     dir_.write(kSavePath, std::string(1000, 'x'));
     EXPECT_EQ(read(0), kCardIoFailed) << "a short file";
+
+    dir_.write(kSavePath, tools::save_image_bytes(sample_spec()));
+    g_settings.lives = 2;
+    card_.check = 2;
+    EXPECT_EQ(read(0), kCardIoFailed) << "a failed card check";
+    EXPECT_EQ(g_settings.lives, 2);
 }
 
 TEST_F(CardTasks, RecordsSurviveASaveAndALoad) {
@@ -342,16 +485,54 @@ TEST_F(CardTasks, RecordsSurviveASaveAndALoad) {
     EXPECT_EQ(g_profiles[2].routes_flown[2], 0x02);
 }
 
+// Runs `child` in a child process that must end by SIGKILL.
+template <class Child>
+void killed_child(Child child, u32 kill_after_us = 0) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        child();
+        ::_exit(0);
+    }
+    if (kill_after_us) {
+        ::usleep(useconds_t(kill_after_us));
+        ::kill(pid, SIGKILL);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
+}
+
+// The writer dies with the new save written but not yet in place of the
+// old one: the old save loads.
+TEST_F(CardTasks, AWriterKilledBeforeItsFileIsInPlaceLeavesTheOldSave) {
+    g_settings.lives = 3;
+    ASSERT_EQ(write(0), 0);
+    const std::string old = dir_.read(kSavePath);
+    killed_child([] {
+        g_settings.lives = 9;
+        g_card_port.close = [] { ::raise(SIGKILL); };
+        card_write_start(kCardMayOverwrite);
+        for (;;) {
+            task_run_all();
+            task_tidy();
+        }
+    });
+    EXPECT_EQ(dir_.read(kSavePath), old);
+    g_settings.lives = 0;
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(g_settings.lives, 3);
+}
+
 // The writer is killed at random moments while it saves again and again:
 // whatever the moment, the card holds a whole save that loads.
 TEST_F(CardTasks, AWriterKilledMidWriteLeavesASaveThatLoads) {
     g_settings.lives = 3;
     ASSERT_EQ(write(0), 0);
+    u32 new_saves = 0;
     for (u32 attempt = 0; attempt < 12; ++attempt) {
         SCOPED_TRACE(attempt);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        killed_child([] {
             for (u32 n = 0;; ++n) {
                 g_settings.lives = u8(1 + n % 9);
                 std::memset(g_profiles[n % kProfileCount].name, 'A' + n % 26, 3);
@@ -361,17 +542,14 @@ TEST_F(CardTasks, AWriterKilledMidWriteLeavesASaveThatLoads) {
                     task_tidy();
                 }
             }
-        }
-        ::usleep(useconds_t(1000 + attempt * 1700));
-        ::kill(pid, SIGKILL);
-        int wstatus = 0;
-        ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(wstatus));
+        }, 1000 + attempt * 1700);
         g_settings.lives = 0;
         ASSERT_EQ(read(0), 0);
         EXPECT_GE(g_settings.lives, 1);
         EXPECT_LE(g_settings.lives, 9);
+        if (g_settings.lives != 3) ++new_saves;
     }
+    EXPECT_GT(new_saves, 0u) << "the children got to write";
 }
 
 }  // namespace
