@@ -485,19 +485,28 @@ TEST_F(CardTasks, RecordsSurviveASaveAndALoad) {
     EXPECT_EQ(g_profiles[2].routes_flown[2], 0x02);
 }
 
-// Runs `child` in a child process that must end by SIGKILL.
+// Runs child(ready) in a child process that must end by SIGKILL: it kills
+// itself, or, given a delay, the parent kills it that long after the child
+// has written a byte to the pipe `ready`.
 template <class Child>
 void killed_child(Child child, u32 kill_after_us = 0) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        child();
+        ::close(ready[0]);
+        child(ready[1]);
         ::_exit(0);
     }
+    ::close(ready[1]);
     if (kill_after_us) {
+        char c;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the child reports before it ends";
         ::usleep(useconds_t(kill_after_us));
         ::kill(pid, SIGKILL);
     }
+    ::close(ready[0]);
     int wstatus = 0;
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
@@ -509,7 +518,7 @@ TEST_F(CardTasks, AWriterKilledBeforeItsFileIsInPlaceLeavesTheOldSave) {
     g_settings.lives = 3;
     ASSERT_EQ(write(0), 0);
     const std::string old = dir_.read(kSavePath);
-    killed_child([] {
+    killed_child([](int) {
         g_settings.lives = 9;
         g_card_port.close = [] { ::raise(SIGKILL); };
         card_write_start(kCardMayOverwrite);
@@ -529,27 +538,28 @@ TEST_F(CardTasks, AWriterKilledBeforeItsFileIsInPlaceLeavesTheOldSave) {
 TEST_F(CardTasks, AWriterKilledMidWriteLeavesASaveThatLoads) {
     g_settings.lives = 3;
     ASSERT_EQ(write(0), 0);
-    u32 new_saves = 0;
     for (u32 attempt = 0; attempt < 12; ++attempt) {
         SCOPED_TRACE(attempt);
-        killed_child([] {
+        // Each child saves every number of lives but 3 and reports its first save.
+        killed_child([](int ready) {
             for (u32 n = 0;; ++n) {
-                g_settings.lives = u8(1 + n % 9);
+                static const u8 kLives[] = {1, 2, 4, 5, 6, 7, 8, 9};
+                g_settings.lives = kLives[n % 8];
                 std::memset(g_profiles[n % kProfileCount].name, 'A' + n % 26, 3);
                 card_write_start(kCardMayOverwrite);
                 while (g_card_status < 0) {
                     task_run_all();
                     task_tidy();
                 }
+                if (n == 0 && ::write(ready, "s", 1) != 1) ::_exit(1);
             }
-        }, 1000 + attempt * 1700);
-        g_settings.lives = 0;
+        }, 100 + attempt * 700);
+        g_settings.lives = 3;
         ASSERT_EQ(read(0), 0);
+        EXPECT_NE(g_settings.lives, 3) << "the child's first save is in place";
         EXPECT_GE(g_settings.lives, 1);
         EXPECT_LE(g_settings.lives, 9);
-        if (g_settings.lives != 3) ++new_saves;
     }
-    EXPECT_GT(new_saves, 0u) << "the children got to write";
 }
 
 }  // namespace
