@@ -15,7 +15,7 @@ void put_name(std::vector<u8>& out, u32 at, const std::string& name) {
 
 }  // namespace
 
-std::vector<u8> save_image_bytes(const SaveImageSpec& spec) {
+std::vector<u8> save_image_bytes(const SaveImageFields& fields) {
     std::vector<u8> out(kSize, 0);
     out[0] = 'S';
     out[1] = 'C';
@@ -23,13 +23,13 @@ std::vector<u8> save_image_bytes(const SaveImageSpec& spec) {
     out[3] = 1;
     host::store_le16(out, 80, 1);
     std::memcpy(&out[82], "CRD0", 4);
-    for (const SaveRanking& r : spec.rankings) {
+    for (const SaveRanking& r : fields.rankings) {
         const u32 at = kRankingsAt + ((r.mode * kShips + r.ship) * kPlaces + r.place) * kEntryBytes;
         host::store_le32(out, at, r.score);
         put_name(out, at + 4, r.name);
         out[at + 7] = r.profile;
     }
-    for (const SaveProfile& p : spec.profiles) {
+    for (const SaveProfile& p : fields.profiles) {
         const u32 at = kProfilesAt + p.index * kProfileBytes;
         for (u32 m = 0; m < kModes; ++m)
             for (u32 s = 0; s < kShips; ++s) host::store_le32(out, at + kBestByModeAt + 4 * (m * kShips + s), p.best_by_mode[m][s]);
@@ -40,7 +40,7 @@ std::vector<u8> save_image_bytes(const SaveImageSpec& spec) {
         out[at + kLastRouteAt] = p.last_route;
         for (u32 r : p.routes_flown) out[at + kRoutesFlownAt + r / 8] |= u8(1u << (r % 8));
     }
-    const SaveSettings& s = spec.settings;
+    const SaveSettings& s = fields.settings;
     const u32 at = kSettingsAt;
     std::memcpy(&out[at + kKeyConfigAt], s.key_config, 8);
     host::store_le32(out, at + kPdaBestAt, s.pda_best);
@@ -48,9 +48,7 @@ std::vector<u8> save_image_bytes(const SaveImageSpec& spec) {
     const u8 bytes[] = {u8(s.display_x), u8(s.display_y), u8(s.profile), s.lives,     s.difficulty, s.vibration,
                         s.se_volume,     s.bgm_volume,    s.reserved0,   s.flags,     s.gallery_level, s.reserved1};
     std::memcpy(&out[at + kDisplayXAt], bytes, sizeof bytes);
-    for (const auto& [offset, value] : spec.raw) out[offset] = value;
-    std::memset(&out[kChecksumAt + 4], spec.filler, kSize - kChecksumAt - 4);
-    host::store_le32(out, kChecksumAt, spec.checksum.value_or(save_image_sum(out)));
+    host::store_le32(out, kChecksumAt, save_image_sum(out));
     return out;
 }
 

@@ -5,7 +5,6 @@
 // mod 2^32 of the 654 words at 0..2,615 (the last four settings bytes and
 // the 64-byte filler from 2,624 are outside it).
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 #include "host/types.h"
@@ -62,16 +61,14 @@ struct SaveSettings {
     u8 reserved0 = 100, flags = 0, gallery_level = 0, reserved1 = 0;
 };
 
-struct SaveImageSpec {
+struct SaveImageFields {
     std::vector<SaveRanking> rankings;  // entries not listed are zero
     std::vector<SaveProfile> profiles;  // profiles not listed are zero
     SaveSettings settings;
-    std::vector<std::pair<u32, u8>> raw;  // bytes written last, at raw offsets
-    std::optional<u32> checksum;          // a checksum word to store instead of the true sum
-    u8 filler = 0;                        // the 64 bytes after the checksum
 };
 
-std::vector<u8> save_image_bytes(const SaveImageSpec& spec);
+// The image with its true checksum; the filler is zero.
+std::vector<u8> save_image_bytes(const SaveImageFields& fields);
 // The sum of the 654 words that the checksum covers.
 u32 save_image_sum(const std::vector<u8>& image);
 

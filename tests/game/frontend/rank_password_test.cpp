@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 #include "game/frontend/records/rank_password.h"
+#include "tests/game/frontend/records_fixture.h"
 
 namespace {
+
+using frontend_test::without_fillers;
 
 // The method as an outside checker computes it, on integers.
 struct Model {
@@ -75,13 +78,6 @@ u32 first_short_score() {
     u32 score = 0;
     while (encode(score, 0).size() == 10) ++score;
     return score;
-}
-
-std::string without_fillers(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (!std::strchr(kRankPassword.fillers, c)) out += c;
-    return out;
 }
 
 TEST(RankPassword, PowerKeepsItsQuirks) {

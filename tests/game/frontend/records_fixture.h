@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include "game/frontend/records/rank_password.h"
 #include "game/frontend/records.h"
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
@@ -14,6 +16,14 @@ namespace frontend_test {
 
 // What player1_standing returns; player1_set_game_best writes game_best.
 extern PlayerStanding g_player;
+
+// A ranking password with its filler characters taken out.
+inline std::string without_fillers(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (!std::strchr(kRankPassword.fillers, c)) out += c;
+    return out;
+}
 
 class RecordsTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 namespace {
 
 using frontend_test::g_player;
+using frontend_test::without_fillers;
 using frontend_test::RecordsTest;
 
 std::vector<u32> scores_of(const RankingTable& t) {
@@ -28,13 +29,6 @@ std::vector<u32> built_in_scores() {
 }
 
 std::string name_of(const u8* n) { return std::string(reinterpret_cast<const char*>(n), 3); }
-
-std::string without_fillers(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p)
-        if (!std::strchr(kRankPassword.fillers, *p)) out += *p;
-    return out;
-}
 
 TEST_F(RecordsTest, BuiltInTablesFallFromTopScoreAndShareOnePhrase) {
     std::string phrase;

@@ -44,9 +44,9 @@ std::vector<u8> records_snapshot() {
     return out;
 }
 
-tools::SaveImageSpec sample_spec() {
-    tools::SaveImageSpec spec;
-    spec.rankings = {{.mode = 0, .ship = 0, .place = 0, .score = 777777, .name = "TOP", .profile = 1},
+tools::SaveImageFields sample_fields() {
+    tools::SaveImageFields fields;
+    fields.rankings = {{.mode = 0, .ship = 0, .place = 0, .score = 777777, .name = "TOP", .profile = 1},
                      {.mode = 1, .ship = 4, .place = 13, .score = 123, .name = "LOW", .profile = 255}};
     tools::SaveProfile p;
     p.index = 1;
@@ -57,21 +57,21 @@ tools::SaveImageSpec sample_spec() {
     p.launches = 17;
     p.last_route = 100;
     p.routes_flown = {0, 100, 124};
-    spec.profiles = {p};
-    spec.settings.profile = 1;
-    spec.settings.lives = 5;
-    spec.settings.se_volume = 40;
-    spec.settings.flags = layout::kFlagAutoSave;
-    spec.settings.pda_best = 99;
-    spec.settings.gallery_viewed = 0x80000001;
-    spec.settings.key_config[7] = 18;
-    return spec;
+    fields.profiles = {p};
+    fields.settings.profile = 1;
+    fields.settings.lives = 5;
+    fields.settings.se_volume = 40;
+    fields.settings.flags = layout::kFlagAutoSave;
+    fields.settings.pda_best = 99;
+    fields.settings.gallery_viewed = 0x80000001;
+    fields.settings.key_config[7] = 18;
+    return fields;
 }
 
 class SaveImage : public RecordsTest {};
 
 TEST_F(SaveImage, LoadReadsEachRecordAtItsOffset) {
-    const std::vector<u8> image = tools::save_image_bytes(sample_spec());
+    const std::vector<u8> image = tools::save_image_bytes(sample_fields());
     ASSERT_EQ(save_image_accept(image.data(), false), 0);
     EXPECT_EQ(g_ranking_tables[0][0][0].score, 777777u);
     EXPECT_EQ(std::memcmp(g_ranking_tables[0][0][0].name, "TOP", 3), 0);
@@ -139,8 +139,8 @@ TEST_F(SaveImage, StoreWritesTheDocumentedLayoutAndLoadsBack) {
 }
 
 TEST_F(SaveImage, ChecksumSkipsTheLastFourSettingsBytesAndTheFiller) {
-    tools::SaveImageSpec spec = sample_spec();
-    std::vector<u8> image = tools::save_image_bytes(spec);
+    tools::SaveImageFields fields = sample_fields();
+    std::vector<u8> image = tools::save_image_bytes(fields);
     for (u32 at : {2616u, 2617u, 2618u, 2619u, 2624u, 2687u}) image[at] ^= 0x5A;
     ASSERT_EQ(save_image_accept(image.data(), false), 0);
     EXPECT_EQ(g_settings.flags, kSettingsAutoSave ^ 0x5A) << "the flags byte is read although unchecked";
@@ -149,7 +149,7 @@ TEST_F(SaveImage, ChecksumSkipsTheLastFourSettingsBytesAndTheFiller) {
     // nothing in memory changes.
     for (u32 at : {0u, 384u, 1600u, 2615u, 2620u}) {
         SCOPED_TRACE(at);
-        image = tools::save_image_bytes(spec);
+        image = tools::save_image_bytes(fields);
         image[at] ^= 0x01;
         const std::vector<u8> before = records_snapshot();
         const u16 volume = g_se_master_volume;
@@ -160,31 +160,31 @@ TEST_F(SaveImage, ChecksumSkipsTheLastFourSettingsBytesAndTheFiller) {
 }
 
 TEST_F(SaveImage, OnlyAutoSaveKeepsTheBuiltInRecordsWhenItIsOff) {
-    tools::SaveImageSpec spec = sample_spec();
-    spec.settings.flags = 0;
+    tools::SaveImageFields fields = sample_fields();
+    fields.settings.flags = 0;
     const std::vector<u8> before = records_snapshot();
-    EXPECT_EQ(save_image_accept(tools::save_image_bytes(spec).data(), true), 0);
+    EXPECT_EQ(save_image_accept(tools::save_image_bytes(fields).data(), true), 0);
     EXPECT_EQ(records_snapshot(), before);
-    spec.settings.flags = layout::kFlagAutoSave;
-    EXPECT_EQ(save_image_accept(tools::save_image_bytes(spec).data(), true), 0);
+    fields.settings.flags = layout::kFlagAutoSave;
+    EXPECT_EQ(save_image_accept(tools::save_image_bytes(fields).data(), true), 0);
     EXPECT_EQ(g_settings.lives, 5);
 }
 
 // A save with a valid checksum whose fields point outside their tables.
 TEST_F(SaveImage, IndexesOutsideTheirRangeAreClamped) {
-    tools::SaveImageSpec spec = sample_spec();
-    spec.rankings[0].profile = 12;
-    spec.profiles[0].last_route = 200;
-    spec.settings = {};
-    spec.settings.profile = 9;
-    spec.settings.gallery_level = 9;
-    spec.settings.lives = 0;
-    spec.settings.difficulty = 200;
-    spec.settings.vibration = 3;
-    spec.settings.se_volume = 255;
-    spec.settings.display_x = -100;
-    spec.settings.display_y = 100;
-    ASSERT_EQ(save_image_accept(tools::save_image_bytes(spec).data(), false), 0);
+    tools::SaveImageFields fields = sample_fields();
+    fields.rankings[0].profile = 12;
+    fields.profiles[0].last_route = 200;
+    fields.settings = {};
+    fields.settings.profile = 9;
+    fields.settings.gallery_level = 9;
+    fields.settings.lives = 0;
+    fields.settings.difficulty = 200;
+    fields.settings.vibration = 3;
+    fields.settings.se_volume = 255;
+    fields.settings.display_x = -100;
+    fields.settings.display_y = 100;
+    ASSERT_EQ(save_image_accept(tools::save_image_bytes(fields).data(), false), 0);
     EXPECT_EQ(g_ranking_tables[0][0][0].profile, kNoProfile);
     EXPECT_EQ(g_profiles[1].last_route, 0);
     EXPECT_EQ(g_settings.profile, -1);
@@ -398,7 +398,7 @@ TEST_F(CardTasks, PdaRecordIsReadBesideTheSave) {
     file[768 + 8] = 1;
     host::store_le16(file, 768 + 12, card_record_crc(&file[768], 12));
     dir_.write(std::string("A/") + kPdaFileName, file);
-    std::vector<u8> damaged = tools::save_image_bytes(sample_spec());
+    std::vector<u8> damaged = tools::save_image_bytes(sample_fields());
     damaged[500] ^= 1;
     dir_.write(kSavePath, damaged);
     EXPECT_EQ(read(0), kCardBadChecksum);
@@ -406,7 +406,7 @@ TEST_F(CardTasks, PdaRecordIsReadBesideTheSave) {
     EXPECT_EQ(g_settings.flags, kSettingsUnlockCard | kSettingsUnlockNew);
     EXPECT_EQ(g_settings.lives, kSettingsDefaults.lives);
     // With a good save, the record is applied over the loaded settings.
-    dir_.write(kSavePath, tools::save_image_bytes(sample_spec()));
+    dir_.write(kSavePath, tools::save_image_bytes(sample_fields()));
     EXPECT_EQ(read(0), 0);
     EXPECT_EQ(g_settings.lives, 5);
     EXPECT_EQ(g_settings.pda_best, 5000u) << "above the saved 99";
@@ -433,19 +433,19 @@ TEST_F(CardTasks, AFailedWriteKeepsTheOldSave) {
 TEST_F(CardTasks, ReadStatuses) {
     EXPECT_EQ(finish(card_read_start(0)), (std::vector<i32>{-4, 5})) << "no save on the card";
 
-    dir_.write(kSavePath, tools::save_image_bytes(sample_spec()));
+    dir_.write(kSavePath, tools::save_image_bytes(sample_fields()));
     EXPECT_EQ(read(0), 0);
     EXPECT_EQ(g_settings.lives, 5);
     EXPECT_EQ(std::memcmp(g_profiles[1].name, "JOE", 3), 0);
 
     g_settings.lives = 2;
-    std::vector<u8> damaged = tools::save_image_bytes(sample_spec());
+    std::vector<u8> damaged = tools::save_image_bytes(sample_fields());
     damaged[1000] ^= 0x80;
     dir_.write(kSavePath, damaged);
     EXPECT_EQ(read(0), kCardBadChecksum);
     EXPECT_EQ(g_settings.lives, 2);
 
-    tools::SaveImageSpec no_auto = sample_spec();
+    tools::SaveImageFields no_auto = sample_fields();
     no_auto.settings.flags = 0;
     dir_.write(kSavePath, tools::save_image_bytes(no_auto));
     EXPECT_EQ(read(kCardOnlyAutoSave), 0);
@@ -456,7 +456,7 @@ TEST_F(CardTasks, ReadStatuses) {
     dir_.write(kSavePath, std::string(1000, 'x'));
     EXPECT_EQ(read(0), kCardIoFailed) << "a short file";
 
-    dir_.write(kSavePath, tools::save_image_bytes(sample_spec()));
+    dir_.write(kSavePath, tools::save_image_bytes(sample_fields()));
     g_settings.lives = 2;
     card_.check = 2;
     EXPECT_EQ(read(0), kCardIoFailed) << "a failed card check";
