@@ -4,7 +4,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/ranking_display.h"
-#include "game/frontend/records.h"
+#include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
 
 VT_PENDING void attract_task(void*, u32) { pending_note("attract_task"); }
@@ -12,4 +12,4 @@ VT_PENDING void ranking_display_task(void*, u32) { pending_note("ranking_display
 VT_PENDING void player_entry_task(void*, u32) { pending_note("player_entry_task"); }
 VT_PENDING void select_screen_task(void*, u32) { pending_note("select_screen_task"); }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
-VT_PENDING void ranking_places_clear() { pending_note("ranking_places_clear"); }
+VT_PENDING void area_results_task(void*, u32) { pending_note("area_results_task"); }

@@ -28,3 +28,10 @@ VT_PENDING i32 special_point_hit(const LongVector*) {
 }
 
 VT_PENDING void player_release_all_locks(PlayerRecord*) { pending_note("player_release_all_locks"); }
+
+VT_PENDING PlayerStanding player1_standing() {
+    pending_note("player1_standing");
+    return {};
+}
+
+VT_PENDING void player1_set_game_best(u32) { pending_note("player1_set_game_best"); }

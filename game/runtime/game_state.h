@@ -38,10 +38,13 @@ extern u16 g_rank;
 // -1 before a game; at a stage's start 1 for stage 8, 2 for stage 19, else
 // 0; negative once the stage script ends the stage.
 extern i16 g_stage_end_state;
-// {1, first area, second area, third area, 9}, written by the map select.
+// A route of the original mode: stage ids {1, first area, second area,
+// third area, 9} (areas 2..6). g_route is the one chosen, written by the map
+// select; the front end's route table lists every route.
 struct RouteRow {
-    u8 areas[5];
+    u8 stages[5];
 };
+static_assert(sizeof(RouteRow) == 5);
 extern RouteRow g_route;
 // 0 none; 1 an after-stage screen was started; 2 the next stage has begun.
 extern u8 g_interstitial_state;

@@ -12,18 +12,24 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/motion.h"
 #include "game/play/waves.h"
+#include "game/frontend/presentation/lzss_picture.h"
+#include "game/frontend/records.h"
+#include "game/frontend/records/save_image.h"
 #include "game/render/model.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/text_window.h"
+#include "game/runtime/records.h"
 #include "host/adpcm.h"
 #include "host/sound.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/input/pad_words.h"
 #include "tools/config_sgs.h"
 #include "tools/font_image.h"
+#include "tools/lzss_writer.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
+#include "tools/save_image_writer.h"
 #include "tools/uv_save.h"
 #include "tools/wav_writer.h"
 #include "tools/wave_script.h"
@@ -33,6 +39,7 @@ namespace {
 namespace model = tools::model_layout;
 namespace font = tools::font_layout;
 namespace config = tools::config_sgs_layout;
+namespace save = tools::save_image_layout;
 
 struct Scalar {
     const char* what;
@@ -79,9 +86,48 @@ TEST(LayoutCrosscheck, Scalars) {
         // WAV.
         {"PCM tag", tools::wav_layout::kFormatPcm, host::WAVE_FORMAT_PCM},
         {"IMA ADPCM tag", tools::wav_layout::kFormatImaAdpcm, host::WAVE_FORMAT_IMA_ADPCM},
+        // The save image.
+        {"save size", save::kSize, kSaveImageSize},
+        {"save title at", save::kTitleAt, kSaveImageTitle},
+        {"rankings at", save::kRankingsAt, kSaveRankingsAt},
+        {"profiles at", save::kProfilesAt, kSaveProfilesAt},
+        {"settings at", save::kSettingsAt, kSaveSettingsAt},
+        {"checksum at", save::kChecksumAt, kSaveChecksumAt},
+        {"checksum words", save::kChecksumWords, kSaveChecksumWords},
+        {"settings flags at", save::kSettingsAt + save::kFlagsAt, kSaveSettingsFlagsAt},
+        {"modes", save::kModes, kGameModes},
+        {"ships", save::kShips, kProfileShips},
+        {"places", save::kPlaces, kRankingPlaces},
+        {"profiles", save::kProfiles, kProfileCount},
+        {"ranking entry", save::kEntryBytes, sizeof(RankingEntry)},
+        {"profile", save::kProfileBytes, sizeof(ProfileRecord)},
+        {"settings", save::kSettingsBytes, sizeof(SettingsBlock)},
+        {"best by ship at", save::kBestByShipAt, offsetof(ProfileRecord, best_by_ship)},
+        {"medals at", save::kMedalsAt, offsetof(ProfileRecord, medals)},
+        {"launches at", save::kLaunchesAt, offsetof(ProfileRecord, launches)},
+        {"name at", save::kNameAt, offsetof(ProfileRecord, name)},
+        {"last route at", save::kLastRouteAt, offsetof(ProfileRecord, last_route)},
+        {"routes flown at", save::kRoutesFlownAt, offsetof(ProfileRecord, routes_flown)},
+        {"passwords at", save::kPasswordsAt, offsetof(ProfileRecord, passwords)},
+        {"pda best at", save::kPdaBestAt, offsetof(SettingsBlock, pda_best)},
+        {"gallery viewed at", save::kGalleryViewedAt, offsetof(SettingsBlock, gallery_viewed)},
+        {"display x at", save::kDisplayXAt, offsetof(SettingsBlock, display_x)},
+        {"profile at", save::kProfileAt, offsetof(SettingsBlock, profile)},
+        {"lives at", save::kLivesAt, offsetof(SettingsBlock, lives)},
+        {"difficulty at", save::kDifficultyAt, offsetof(SettingsBlock, difficulty)},
+        {"se volume at", save::kSeVolumeAt, offsetof(SettingsBlock, se_volume)},
+        {"bgm volume at", save::kBgmVolumeAt, offsetof(SettingsBlock, bgm_volume)},
+        {"flags at", save::kFlagsAt, offsetof(SettingsBlock, flags)},
+        {"gallery level at", save::kGalleryLevelAt, offsetof(SettingsBlock, gallery_level)},
+        {"mono flag", save::kFlagMono, kSettingsMono},
+        {"auto-save flag", save::kFlagAutoSave, kSettingsAutoSave},
+        // Compressed pictures.
+        {"lzss ring", tools::lzss_layout::kRingSize, kLzssRingSize},
+        {"lzss ring start", tools::lzss_layout::kRingStart, kLzssRingStart},
     };
     for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
     EXPECT_STREQ(tools::uv_save_layout::kFileName, kUvSaveName);
+    EXPECT_STREQ(save::kFileName, kSaveFileName);
     for (u32 block_align : {36u, 256u, 512u, 1024u})
         for (u32 channels : {1u, 2u})
             EXPECT_EQ(tools::wav_layout::ima_samples_per_block(block_align, channels),
