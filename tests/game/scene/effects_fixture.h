@@ -149,9 +149,12 @@ struct Projected {
 };
 inline Projected project(i32 x, i32 y, i32 z) {
     Matrix m = kIdentity;
+    m.t[0] = x;
+    m.t[1] = y;
+    m.t[2] = z;
     set_rotation(&m);
     set_translation(&m);
-    const ShortVector v{i16(x), i16(y), i16(z), 0};
+    const ShortVector v{};
     Projected p{};
     i32 cue = 0;
     u32 flag = 0;
