@@ -8,7 +8,7 @@
 #include "game/scene/effects/fx_rings.h"
 #include "game/scene/effects/fx_sprites.h"
 
-const EffectInstanceType g_fx_types[kFxTypeCount] = {
+constexpr EffectInstanceType g_fx_types[kFxTypeCount] = {
     {.type = kFxPlaneRing, .init = fx_plane_ring_init, .draw = fx_plane_ring_draw, .term = fx_term_free_block,
      .work_size = sizeof(FxPlaneRingWork)},
     {.type = kFxTieredRing, .init = fx_tiered_ring_init, .draw = fx_tiered_ring_draw, .term = fx_term_free_blocks3,
@@ -34,6 +34,11 @@ const EffectInstanceType g_fx_types[kFxTypeCount] = {
     {.type = kFxBillboardFog, .init = fx_quad_init, .draw = fx_billboard_fog_draw, .term = fx_term_none,
      .work_size = sizeof(FxBillboardWork)},
 };
+static_assert([] {
+    for (u32 t = 0; t < kFxTypeCount; ++t)
+        if (g_fx_types[t].type != t || g_fx_types[t].work_size % 4 != 0) return false;
+    return true;
+}());
 
 EffectInstance* effect_instance_create_in(u32 type, const EffectLibraryTable& table) {
     if (type >= table.row_count) return nullptr;
