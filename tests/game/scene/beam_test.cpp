@@ -75,17 +75,23 @@ TEST_F(Beam, SpansOfSteps) {
 }
 
 // The whole beam ends on the end point's projection, its edges 6 pixels
-// above and below; each edge is shared by the quads on either side.
+// above and below; each edge is shared by the quads on either side. With
+// FX_FLAG_WORLD the world eye (offset 100 units left) places it.
 TEST_F(Beam, WholeBeamRunsFromEndToEnd) {
-    Owner* o = alloc<Owner>();
-    auto* w = beam(o, 4);
-    fx_beam_draw(w);
-    const ScreenXY start = project(-200, 0, 1000).xy, end = project(200, 0, 1000).xy;
-    EXPECT_EQ(xy_at(quad(w, 0, 0), 8), (ScreenXY{start.x, i16(start.y - 6)}));
-    EXPECT_EQ(xy_at(quad(w, 0, 0), 16), (ScreenXY{start.x, i16(start.y + 6)}));
-    EXPECT_EQ(xy_at(quad(w, 0, 3), 24), (ScreenXY{end.x, i16(end.y - 6)}));
-    EXPECT_EQ(xy_at(quad(w, 0, 3), 32), (ScreenXY{end.x, i16(end.y + 6)}));
-    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(word_at(quad(w, 0, i), 24), word_at(quad(w, 0, i + 1), 8)) << i;
+    g_world_eye_matrix.t[0] = -100;
+    for (const u32 flags : {0u, FX_FLAG_WORLD}) {
+        Owner* o = alloc<Owner>();
+        auto* w = beam(o, 4);
+        o->flags = flags;
+        fx_beam_draw(w);
+        const i32 x = flags ? -100 : 0;
+        const ScreenXY start = project(x - 200, 0, 1000).xy, end = project(x + 200, 0, 1000).xy;
+        EXPECT_EQ(xy_at(quad(w, 0, 0), 8), (ScreenXY{start.x, i16(start.y - 6)})) << flags;
+        EXPECT_EQ(xy_at(quad(w, 0, 0), 16), (ScreenXY{start.x, i16(start.y + 6)})) << flags;
+        EXPECT_EQ(xy_at(quad(w, 0, 3), 24), (ScreenXY{end.x, i16(end.y - 6)})) << flags;
+        EXPECT_EQ(xy_at(quad(w, 0, 3), 32), (ScreenXY{end.x, i16(end.y + 6)})) << flags;
+        for (u32 i = 0; i < 3; ++i) EXPECT_EQ(word_at(quad(w, 0, i), 24), word_at(quad(w, 0, i + 1), 8)) << i;
+    }
 }
 
 TEST_F(Beam, EndsOnOneLineOfSightDrawNothing) {
@@ -117,19 +123,20 @@ TEST_F(Beam, ColoursOfTheCurrentBufferOnly) {
     }
 }
 
-// Ends 2^31 world units apart: the middle step still lies halfway (the
-// steps and the screen direction are worked out in 64 bits). Both ends are
-// off screen, so only the middle edge is written and nothing is linked.
+// Ends 2^31 world units apart and seen 2^37 / 100 apart on screen: the
+// middle step still lies halfway and the band still runs across the beam
+// (the steps and the screen direction are worked out in 64 bits). Both ends
+// are off screen, so only the middle edge is written and nothing is linked.
 TEST_F(Beam, EndsTooFarApartFor32Bits) {
     Owner* o = alloc<Owner>();
     auto* w = beam(o, 2);
-    o->ends.start = at(-(1 << 25), 0, 1000);
-    o->ends.end = at(1 << 25, 0, 1000);
+    o->ends.start = at(-(1 << 25), 0, 100);
+    o->ends.end = at(1 << 25, 0, 100);
     o->span = {2048, 0, 1};
     fx_beam_draw(w);
     EXPECT_TRUE(linked().empty());
-    const ScreenXY middle = project(0, 0, 1000).xy;
-    EXPECT_EQ(xy_at(quad(w, 0, 1), 8), (ScreenXY{middle.x, i16(middle.y - 6)}));
+    const ScreenXY middle = project(0, 0, 100).xy;
+    EXPECT_EQ(xy_at(quad(w, 0, 1), 8), (ScreenXY{middle.x, i16(middle.y - 57)})) << "-(176 x 2048 / 25) >> 8";
 }
 
 // With a projection distance of 4 a point at depth 3 projects but has depth

@@ -6,6 +6,7 @@
 #include "game/scene/effects/fx_beam.h"
 #include "game/scene/effects/fx_flat.h"
 #include "game/scene/effects/fx_rings.h"
+#include "game/scene/effects/fx_shared.h"
 #include "game/scene/effects/fx_sprites.h"
 #include "tests/game/scene/effects_fixture.h"
 
@@ -182,6 +183,9 @@ TEST_F(EffectLibrary, MeshInitsRefuseKindsWithoutSetter) {
         std::memcpy(tiered->kinds, c.kinds, 3);
         std::memcpy(glow->kinds, c.kinds, 3);
         plane->kind = c.kinds[0];
+        // A refused init still clears the block pointers that the term reads.
+        for (int b = 0; b < 3; ++b) tiered->blocks[b] = glow->blocks[b] = from32<u8>(0xDEAD0000u);
+        plane->block = from32<u8>(0xDEAD0000u);
         tiered->count = glow->count = plane->count = 4;
         tiered->colors = glow->colors = plane->colors = colors;
         if (c.with_textures) tiered->textures = glow->textures = plane->texture = textures;
@@ -193,6 +197,47 @@ TEST_F(EffectLibrary, MeshInitsRefuseKindsWithoutSetter) {
             EXPECT_EQ(g_alloc_live, live);
         }
     }
+}
+
+// A failed allocation ends the init with 0; the blocks already got stay
+// for the owner's term, which frees them.
+TEST_F(EffectLibrary, MeshInitKeepsTheBlocksItGotForTheTerm) {
+    auto* colors = alloc<u32>(12);
+    for (int got = 0; got < 3; ++got) {
+        auto* w = work_of<FxTieredRingWork>(kFxTieredRing);
+        w->kinds[0] = w->kinds[1] = w->kinds[2] = FX_KIND_MODE_F4;
+        w->count = 4;
+        w->colors = colors;
+        const int live = g_alloc_live;
+        g_alloc_successes = got;
+        g_alloc_failures = 1;
+        EXPECT_EQ(fx_tiered_ring_init(w), 0u) << got;
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(bool(w->blocks[b]), b < got) << got << " " << b;
+        fx_term_free_blocks3(w);
+        EXPECT_EQ(g_alloc_live, live);
+        for (Ptr32<u8>& b : w->blocks) b = nullptr;
+    }
+}
+
+// Eye E: twice the identity, translation (1, 2, 3); world eye W: a quarter
+// turn about z with the offset (10, 20, 30). A position (31, 95, 2079) is
+// not a whole number of geometry units, so the mesh form (E applied before
+// the shift) and the anchor form (after it) part.
+TEST_F(EffectLibrary, PlacementsThroughTheEyeOrTheWorldEye) {
+    g_eye_matrix = {{{8192, 0, 0}, {0, 8192, 0}, {0, 0, 8192}}, 0, {1, 2, 3}};
+    g_world_eye_matrix = {{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}, 0, {10, 20, 30}};
+    const LongVector p{31, 95, 2079};
+    auto translation = [] { return LongVector{g_current_matrix.t[0], g_current_matrix.t[1], g_current_matrix.t[2]}; };
+    fx_place_mesh(&p, nullptr, 0);
+    EXPECT_EQ(translation(), (LongVector{2, 7, 132}));
+    EXPECT_EQ(g_current_matrix.m[0][0], 8192);
+    fx_place_anchor(&p, false);
+    EXPECT_EQ(translation(), (LongVector{1, 6, 131}));
+    fx_place_mesh(&p, &kIdentity, FX_FLAG_WORLD);
+    EXPECT_EQ(translation(), (LongVector{-22, 10, 94}));
+    EXPECT_EQ(g_current_matrix.m[0][1], -4096);
+    fx_place_anchor(&p, true);
+    EXPECT_EQ(translation(), (LongVector{-22, 10, 94}));
 }
 
 }  // namespace

@@ -90,10 +90,14 @@ protected:
     }
 };
 
-ScreenXY point(i32 r, i32 i, i32 count, i32 z, i32 h = 0) {
+ScreenXY point(i32 r, i32 i, i32 count, i32 z, i32 x = 0) {
     const i32 a = (i * 4096 / count) & 4095;
-    return project((r * g_sincos_table[a].cos) >> 12, (r * g_sincos_table[a].sin) >> 12, z + h).xy;
+    return project(x + ((r * g_sincos_table[a].cos) >> 12), (r * g_sincos_table[a].sin) >> 12, z).xy;
 }
+
+// The world eye of these tests sees a world position 100 units left of
+// the same playfield position.
+constexpr Matrix kWorldEye{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {-100, 0, 0}};
 
 TEST_F(Rings, PlaneRingSegmentWalk) {
     struct Case {
@@ -123,20 +127,40 @@ TEST_F(Rings, PlaneRingSegmentWalk) {
 }
 
 // Facing the viewer at one depth: quad i joins segments i and i + 1 (the
-// last back to 0), and every quad sorts into entry 4 x 1000 >> 6.
+// last back to 0), and every quad sorts into entry 4 x 1000 >> 6; with
+// FX_FLAG_WORLD through the world eye.
 TEST_F(Rings, PlaneRingQuadsJoinNeighbouringSegments) {
-    for (const PlaneRingShape shape : {PlaneRingShape{100, 0, 50, 0}, PlaneRingShape{0, 0, 150, 0}}) {
-        clear_table();
-        auto* w = plane(owner(1000), shape, 4);
-        fx_plane_ring_draw(w);
-        EXPECT_EQ(at_entry(62).size(), 4u);
-        for (i32 i = 0; i < 4; ++i) {
-            const u8* q = w->block.get() + 40 * i;
-            EXPECT_EQ(xy_at(q, 8), point(shape.radius, i, 4, 1000)) << i;
-            EXPECT_EQ(xy_at(q, 16), point(shape.radius + shape.width, i, 4, 1000)) << i;
-            EXPECT_EQ(xy_at(q, 24), point(shape.radius, i + 1, 4, 1000)) << i;
-            EXPECT_EQ(xy_at(q, 32), point(shape.radius + shape.width, i + 1, 4, 1000)) << i;
+    g_world_eye_matrix = kWorldEye;
+    for (const u32 flags : {0u, FX_FLAG_WORLD}) {
+        for (const PlaneRingShape shape : {PlaneRingShape{100, 0, 50, 0}, PlaneRingShape{0, 0, 150, 0}}) {
+            clear_table();
+            auto* w = plane(owner(1000, kIdentity, flags), shape, 3);
+            fx_plane_ring_draw(w);
+            EXPECT_EQ(at_entry(62).size(), 3u);
+            const i32 x = flags ? -100 : 0;
+            for (i32 i = 0; i < 3; ++i) {
+                const u8* q = w->block.get() + 40 * i;
+                EXPECT_EQ(xy_at(q, 8), point(shape.radius, i, 3, 1000, x)) << i;
+                EXPECT_EQ(xy_at(q, 16), point(shape.radius + shape.width, i, 3, 1000, x)) << i;
+                EXPECT_EQ(xy_at(q, 24), point(shape.radius, i + 1, 3, 1000, x)) << i;
+                EXPECT_EQ(xy_at(q, 32), point(shape.radius + shape.width, i + 1, 3, 1000, x)) << i;
+            }
         }
+    }
+}
+
+// Slot words: inner colour for buffers 0 and 1, outer colour for 0 and 1.
+TEST_F(Rings, PlaneRingColoursFollowTheCurrentBuffer) {
+    Owner* o = owner(1000, kIdentity, FX_FLAG_COLORS);
+    auto* w = plane(o, {100, 0, 50, 0}, 4, FX_KIND_GT4);
+    o->colors[1] = 0x3E010203u;
+    o->colors[3] = 0x3E040506u;
+    g_packet_buffer_index = 1;
+    fx_plane_ring_draw(w);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(word_at(w->block.get() + 52 * (4 + i), 4), 0x3E010203u) << i;
+        EXPECT_EQ(word_at(w->block.get() + 52 * (4 + i), 16), 0x3E040506u) << i;
+        EXPECT_EQ(word_at(w->block.get() + 52 * i, 4), o->colors[0]) << i;
     }
 }
 
@@ -270,27 +294,31 @@ TEST_F(Rings, GlowRingLinksEachBandAsOneChain) {
 }
 
 // Sixteen radius units a pixel; with depth scaling 176 / depth index times
-// that. Quad 0 of band 1 (rings B, C) at angle 0, with two quads a band: the
-// second closes onto the first.
+// that. Band 1 (rings B, C) in four quads: quad 0 at angle 0, quad 1 at a
+// quarter turn, the last closing onto the first.
 TEST_F(Rings, GlowRingRadiusUnits) {
     struct Case {
         i32 z;
         u32 flags;
-        i16 b, c;  // pixels right of the centre
+        i16 b, c;  // pixels from the centre
     };
-    const Case cases[] = {{704, 0, 10, 20}, {1408, 0, 10, 20}, {1408, FX_FLAG_DEPTH_SCALE, 20, 40}};
+    const Case cases[] = {
+        {704, 0, 10, 20}, {1408, 0, 10, 20}, {1408, FX_FLAG_DEPTH_SCALE, 20, 40}, {704, FX_FLAG_WORLD, 10, 20}};
+    g_world_eye_matrix = kWorldEye;
     for (const Case& c : cases) {
         Owner* o = owner(c.z, kIdentity, c.flags);
-        auto* w = glow(o, {160, 160, 0, 160}, 2, kModeKinds, nullptr);
+        auto* w = glow(o, {160, 160, 0, 160}, 4, kModeKinds, nullptr);
         fx_glow_ring_draw(w);
-        const ScreenXY centre = project(0, 0, c.z).xy;
+        const ScreenXY centre = project(c.flags & FX_FLAG_WORLD ? -100 : 0, 0, c.z).xy;
         const u8* q0 = w->blocks[1].get();
         const u8* q1 = q0 + w->sizes[1];
+        const u8* q3 = q0 + 3 * w->sizes[1];
         EXPECT_EQ(xy_at(q0, 16), (ScreenXY{i16(centre.x + c.b), centre.y})) << c.z;
         EXPECT_EQ(xy_at(q0, 24), (ScreenXY{i16(centre.x + c.c), centre.y})) << c.z;
-        EXPECT_EQ(xy_at(q0, 32), (ScreenXY{i16(centre.x - c.b), centre.y})) << "quad 0 ends at angle 2048";
-        EXPECT_EQ(xy_at(q1, 32), xy_at(q0, 16)) << "quad 1 closes onto quad 0";
-        EXPECT_EQ(xy_at(q1, 40), xy_at(q0, 24));
+        EXPECT_EQ(xy_at(q1, 16), (ScreenXY{centre.x, i16(centre.y + c.b)})) << c.z;
+        EXPECT_EQ(xy_at(q0, 32), xy_at(q1, 16));
+        EXPECT_EQ(xy_at(q3, 32), xy_at(q0, 16)) << "the last quad closes onto quad 0";
+        EXPECT_EQ(xy_at(q3, 40), xy_at(q0, 24));
     }
 }
 

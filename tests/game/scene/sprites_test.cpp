@@ -173,12 +173,21 @@ TEST_F(Sprites, FoggedBillboardColour) {
 }
 
 // Four triangles fanned around the centre, linked in order at the centre's
-// entry; a corner that fails to project leaves the plate out.
+// entry; a corner that fails to project leaves the plate out. With
+// FX_FLAG_WORLD the world eye (offset 100 units left) places it.
 TEST_F(Sprites, PlateFan) {
-    for (const i16 half : {i16(100), i16(20000)}) {
+    g_world_eye_matrix.t[0] = -100;
+    struct Case {
+        i16 half;
+        u32 flags;
+    };
+    for (const Case c : {Case{100, 0}, Case{20000, 0}, Case{100, FX_FLAG_WORLD}}) {
+        const i16 half = c.half;
+        const i32 x = c.flags ? -100 : 0;
         clear_table();
         Owner* o = owner(1000, 0);
         o->half_size = half;
+        o->flags = c.flags;
         const i16 identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
         std::copy(identity, identity + 9, o->rotation);
         auto* w = work_of<FxPlateWork>(kFxPlate);
@@ -197,13 +206,13 @@ TEST_F(Sprites, PlateFan) {
         }
         EXPECT_EQ(at_entry(62), (std::vector<u32>{addr32(&triangles[3]), addr32(&triangles[2]),
                                                   addr32(&triangles[1]), addr32(&triangles[0])}));
-        const ScreenXY corner[4] = {project(-100, -100, 1000).xy, project(100, -100, 1000).xy,
-                                    project(-100, 100, 1000).xy, project(100, 100, 1000).xy};
+        const ScreenXY corner[4] = {project(x - 100, -100, 1000).xy, project(x + 100, -100, 1000).xy,
+                                    project(x - 100, 100, 1000).xy, project(x + 100, 100, 1000).xy};
         const int other[4] = {2, 0, 3, 1};
         for (int k = 0; k < 4; ++k) {
             const PacketFT3& t = triangles[k];
             EXPECT_EQ(t.code, 0x26);
-            EXPECT_EQ(t.xy0, project(0, 0, 1000).xy);
+            EXPECT_EQ(t.xy0, project(x, 0, 1000).xy);
             EXPECT_EQ(t.xy1, corner[k]) << k;
             EXPECT_EQ(t.xy2, corner[other[k]]) << k;
             EXPECT_TRUE(t.uv0.u == 23 && t.uv0.v == 146) << "the rect's centre";
