@@ -220,24 +220,24 @@ TEST_F(EffectLibrary, MeshInitKeepsTheBlocksItGotForTheTerm) {
 }
 
 // Eye E: twice the identity, translation (1, 2, 3); world eye W: a quarter
-// turn about z with the offset (10, 20, 30). A position (31, 95, 2079) is
+// turn about z with the offset (10, 20, 30). A position (31, -95, -2079) is
 // not a whole number of geometry units, so the mesh form (E applied before
-// the shift) and the anchor form (after it) part.
+// the shift) and the anchor form (after it) part; the shifts round down.
 TEST_F(EffectLibrary, PlacementsThroughTheEyeOrTheWorldEye) {
     g_eye_matrix = {{{8192, 0, 0}, {0, 8192, 0}, {0, 0, 8192}}, 0, {1, 2, 3}};
     g_world_eye_matrix = {{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}, 0, {10, 20, 30}};
-    const LongVector p{31, 95, 2079};
+    const LongVector p{31, -95, -2079};
     auto translation = [] { return LongVector{g_current_matrix.t[0], g_current_matrix.t[1], g_current_matrix.t[2]}; };
     fx_place_mesh(&p, nullptr, 0);
-    EXPECT_EQ(translation(), (LongVector{2, 7, 132}));
+    EXPECT_EQ(translation(), (LongVector{2, -4, -127}));
     EXPECT_EQ(g_current_matrix.m[0][0], 8192);
     fx_place_anchor(&p, false);
-    EXPECT_EQ(translation(), (LongVector{1, 6, 131}));
+    EXPECT_EQ(translation(), (LongVector{1, -4, -127}));
     fx_place_mesh(&p, &kIdentity, FX_FLAG_WORLD);
-    EXPECT_EQ(translation(), (LongVector{-22, 10, 94}));
+    EXPECT_EQ(translation(), (LongVector{-17, 10, -35}));
     EXPECT_EQ(g_current_matrix.m[0][1], -4096);
     fx_place_anchor(&p, true);
-    EXPECT_EQ(translation(), (LongVector{-22, 10, 94}));
+    EXPECT_EQ(translation(), (LongVector{-17, 10, -35}));
 }
 
 }  // namespace
