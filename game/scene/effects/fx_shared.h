@@ -54,8 +54,8 @@ u32 fx_get32(const void* packet, u32 offset);
 // Screen position k (0..3) of a packet whose xy offsets are packed in
 // vertex_offsets (xy0 in the low byte).
 void fx_put_xy(void* packet, u32 vertex_offsets, int k, ScreenXY xy);
-// The packet's RGB (bytes 4..6) from a colour word's low 24 bits; the code
-// byte stays.
+// The colour word at `offset` takes a colour word's low 24 bits (its RGB);
+// its top byte (a code byte) stays.
 void fx_put_rgb(void* packet, u32 offset, u32 colour);
 // Bits 5-6 of a draw-mode word (the semi-transparency mode) from the low two
 // bits of a colour word's top byte.
