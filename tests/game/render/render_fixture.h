@@ -11,6 +11,7 @@
 #include "game/render/model.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace render_test {
 
@@ -24,9 +25,8 @@ struct Words {
     u32* p;
 };
 
-// The next n allocations of the game's allocator fail (alloc_fake.cpp
-// stands in for the listed heap under it).
-extern int g_alloc_failures;
+// The next n allocations of the game's allocator fail.
+using test_support::g_alloc_failures;
 
 inline constexpr u16 kDistance = 256;
 
