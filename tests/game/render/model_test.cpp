@@ -210,14 +210,17 @@ TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
 }
 
 TEST(ModelBuild, BufferWordsOfAThreeGroupObject) {
-    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words.
+    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words (the
+    // counts set on an already relocated model, past its check).
     Words block(8);
     auto* model = reinterpret_cast<ModelData*>(block.p);
     model->object_count = 1;
+    model->relocated = kModelRelocated;
     ModelObject* o = model_object(model, 0);
     o->packet_words = 40;
     o->group_count = 3;
     EXPECT_EQ(model_buffer_words(model, 0), 47);
+    EXPECT_EQ(model_buffer_words(model, 1), 1) << "no such object";
 }
 
 TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
@@ -269,25 +272,7 @@ TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
     EXPECT_EQ(untouched.refresh_flags, 0x55);
 }
 
-TEST(ModelBuild, InvalidKindRunIsSteppedOver) {
-    ModelObjectSpec o;
-    o.vertices = numbered_vertices(4);
-    ModelPrimitiveSpec bad;
-    bad.kind = 30;
-    o.primitives = {ModelPrimitiveSpec{}, bad, bad, ModelPrimitiveSpec{}};
-    PlacedModel m({o});
-    EXPECT_EQ(model_object(m.model, 0)->group_count, 3);
-    ModelInstance inst{};
-    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
-    ASSERT_EQ(inst.packets[0], 3u);
-    EXPECT_EQ(*group_of(inst, 0), 1u | 4u << 16);
-    EXPECT_EQ(*group_of(inst, 1), 2u | u32(kFormNone) << 16);  // no slots
-    EXPECT_EQ(group_of(inst, 2), group_of(inst, 1) + 1);
-    EXPECT_EQ(*group_of(inst, 2), 1u | 4u << 16);
-    model_instance_free(&inst);
-}
-
-TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
+TEST(ModelBuild, CountsChangedAfterTheCheckNeverWritePastTheBuffer) {
     // More runs than the stored group count, and more primitives than the
     // stored packet words hold: the build stops at the buffer's end.
     ModelObjectSpec o;
@@ -296,6 +281,7 @@ TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
     f4.kind = 20;
     o.primitives = {ModelPrimitiveSpec{}, f4, ModelPrimitiveSpec{}, f4};
     PlacedModel m({o});
+    ASSERT_TRUE(model_data_relocate(m.model));
     ModelObject* obj = model_object(m.model, 0);
     for (auto [groups, packet_words] : {std::pair{2, 36}, std::pair{4, 30}}) {
         obj->group_count = u16(groups);
