@@ -16,6 +16,22 @@ u32 list_form(u32 header) { return (header >> 16) & 0xF; }
 // Sum / n truncated toward zero.
 i32 mean(i64 sum, u32 n) { return i32(sum / i64(n)); }
 
+// Calls on_group(i) for each group and on_slot(slot, form) for each of its
+// slots, in order; false at the first group that is not of the copied
+// layout (the lists cannot hold it).
+template <class Group, class Slot>
+bool walk_slots(const ModelInstance* instance, Group on_group, Slot on_slot) {
+    for (u32 i = 0; i < instance->packets[0]; ++i) {
+        u32* group = group_at(instance, i);
+        const u32 form = list_form(*group);
+        if (form >= kFormCount) return false;
+        on_group(i);
+        u32* slot = group + 1;
+        for (u32 s = 0; s < group_count(*group); ++s, slot += form_slot_words(form)) on_slot(slot, form);
+    }
+    return true;
+}
+
 }  // namespace
 
 u32 model_primitive_count(const ModelInstance* instance) {
@@ -40,17 +56,10 @@ CentroidList* model_build_centroid_list(const ModelInstance* instance) {
     list->group_count = instance->packets[0];
     list->primitive_count = p;
     CentroidRecord* rec = list->records();
-    for (u32 i = 0; i < list->group_count; ++i) {
-        u32* group = group_at(instance, i);
-        list->groups()[i] = rec;
-        const u32 form = list_form(*group);
-        if (form >= kFormCount) {
-            mem_free(list);
-            return nullptr;
-        }
-        const u32 vertices = form_vertex_count(form);
-        u32* slot = group + 1;
-        for (u32 s = 0; s < group_count(*group); ++s, slot += form_slot_words(form), ++rec) {
+    const bool listed = walk_slots(
+        instance, [&](u32 i) { list->groups()[i] = rec; },
+        [&](u32* slot, u32 form) {
+            const u32 vertices = form_vertex_count(form);
             i64 sum[3] = {};
             for (u32 v = 0; v < vertices; ++v) {
                 const ShortVector* c = slot_vertex(slot, form, false, nullptr, v);
@@ -63,7 +72,11 @@ CentroidList* model_build_centroid_list(const ModelInstance* instance) {
             rec->z = i16(mean(sum[2], vertices));
             rec->state = kCentroidFresh;
             rec->code_bits = reinterpret_cast<const u8*>(slot)[7] & 3;
-        }
+            ++rec;
+        });
+    if (!listed) {
+        mem_free(list);
+        return nullptr;
     }
     return list;
 }
@@ -82,16 +95,10 @@ DebrisList* model_build_debris(const ModelInstance* instance, const Matrix* matr
     set_translation(matrix);
     list->piece_count = 0;
     DebrisPiece* piece = list->pieces();
-    for (u32 i = 0; i < instance->packets[0]; ++i) {
-        u32* group = group_at(instance, i);
-        const u32 form = list_form(*group);
-        if (form >= kFormCount) {
-            mem_free(list);
-            return nullptr;
-        }
-        const u32 vertices = form_vertex_count(form);
-        u32* slot = group + 1;
-        for (u32 s = 0; s < group_count(*group); ++s, slot += form_slot_words(form), ++piece) {
+    const bool listed = walk_slots(
+        instance, [](u32) {},
+        [&](u32* slot, u32 form) {
+            const u32 vertices = form_vertex_count(form);
             LongVector t[4];
             i64 sum[3] = {};
             for (u32 v = 0; v < vertices; ++v) {
@@ -110,7 +117,11 @@ DebrisList* model_build_debris(const ModelInstance* instance, const Matrix* matr
                 piece->vertices[v].z = i16(u16(u32(t[v].z) - u32(piece->centroid[2])));
             }
             ++list->piece_count;
-        }
+            ++piece;
+        });
+    if (!listed) {
+        mem_free(list);
+        return nullptr;
     }
     return list;
 }

@@ -200,22 +200,8 @@ i32 model_draw_fog_ranged(ModelInstance* instance, const i16 box[6]) {
     }
     instance->refresh_flags &= 0x7F;
 
-    const i16 x0 = box[0], x1 = box[1], y0 = box[2], y1 = box[3], z0 = box[4], z1 = box[5];
-    const ShortVector corners[9] = {
-        {x0, y0, z0, 0}, {x1, y0, z0, 0}, {x0, y1, z0, 0},  //
-        {x0, y0, z1, 0}, {x1, y0, z1, 0}, {x0, y1, z1, 0},  //
-        {x1, y1, z0, 0}, {x1, y1, z1, 0}, {x0, y1, z1, 0},
-    };
-    i32 depths[9];
-    for (int t = 0; t < 3; ++t) {
-        ScreenXY s0, s1, s2;
-        i32 cue;
-        u32 flag;
-        project_three(&corners[3 * t], &corners[3 * t + 1], &corners[3 * t + 2], &s0, &s1, &s2, &cue, &flag);
-        depths[3 * t] = g_depth_queue.SZ1;
-        depths[3 * t + 1] = g_depth_queue.SZ2;
-        depths[3 * t + 2] = g_depth_queue.SZ3;
-    }
+    const BoxCorners corners = project_box_corners(box);
+    const i32* depths = corners.depth;
     const i32 nearest = *std::min_element(depths, depths + 8);
     const i32 farthest = *std::max_element(depths, depths + 8);
 

@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "game/render/camera.h"
+#include "game/render/group_draw.h"
 #include "game/render/transform.h"
 
 namespace {
@@ -18,31 +19,18 @@ struct ScreenBox {
     i32 min_x, max_x, min_y, max_y;
 };
 
-// The eight corners projected with the current transform; the OR of the
-// three projections' saturation of a view x or y goes to *saturated.
+// The screen rectangle of the eight corners projected with the current
+// transform; whether a projection saturated a view x or y goes to
+// *saturated.
 ScreenBox project_corners(const i16 box[6], bool* saturated) {
-    const i16 x0 = box[0], x1 = box[1], y0 = box[2], y1 = box[3], z0 = box[4], z1 = box[5];
-    const ShortVector corners[9] = {
-        {x0, y0, z0, 0}, {x1, y0, z0, 0}, {x0, y1, z0, 0},  //
-        {x0, y0, z1, 0}, {x1, y0, z1, 0}, {x0, y1, z1, 0},  //
-        {x1, y1, z0, 0}, {x1, y1, z1, 0}, {x1, y1, z1, 0},
-    };
-    ScreenXY s[9];
-    bool any = false;
-    for (int t = 0; t < 3; ++t) {
-        i32 cue;
-        u32 flag;
-        project_three(&corners[3 * t], &corners[3 * t + 1], &corners[3 * t + 2], &s[3 * t], &s[3 * t + 1],
-                      &s[3 * t + 2], &cue, &flag);
-        any |= (flag & kViewXYSaturated) != 0;
-    }
-    if (saturated) *saturated = any;
-    ScreenBox b{s[0].x, s[0].x, s[0].y, s[0].y};
+    const BoxCorners c = project_box_corners(box);
+    if (saturated) *saturated = (c.flags & kViewXYSaturated) != 0;
+    ScreenBox b{c.xy[0].x, c.xy[0].x, c.xy[0].y, c.xy[0].y};
     for (int i = 1; i < 8; ++i) {
-        b.min_x = std::min<i32>(b.min_x, s[i].x);
-        b.max_x = std::max<i32>(b.max_x, s[i].x);
-        b.min_y = std::min<i32>(b.min_y, s[i].y);
-        b.max_y = std::max<i32>(b.max_y, s[i].y);
+        b.min_x = std::min<i32>(b.min_x, c.xy[i].x);
+        b.max_x = std::max<i32>(b.max_x, c.xy[i].x);
+        b.min_y = std::min<i32>(b.min_y, c.xy[i].y);
+        b.max_y = std::max<i32>(b.max_y, c.xy[i].y);
     }
     return b;
 }

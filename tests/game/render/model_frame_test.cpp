@@ -19,6 +19,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
+#include "tests/game/render/render_fixture.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/model_writer.h"
@@ -284,20 +285,7 @@ TEST(ModelFrame, IndexedModel) {
     Scene s(o);
     s.make_indexed(o);
     s.run("model_indexed", [](Scene& scene, u32 frame) {
-        static const ModelDrawTables tables = [] {
-            ModelDrawTables t{};
-            IndexedGroupHandler* const by_form[8] = {group_draw_indexed_ft3, group_draw_indexed_ft4,
-                                                     group_draw_indexed_gt3, group_draw_indexed_gt4,
-                                                     group_draw_indexed_f3,  group_draw_indexed_f4,
-                                                     group_draw_indexed_g3,  group_draw_indexed_g4};
-            for (u32 i = 0; i < 8; ++i) t.group[i] = by_form[i];
-            t.relight[0] = model_relight_indexed_kind0;
-            t.relight[4] = model_relight_indexed_kind4;
-            t.relight[6] = model_relight_indexed_kind6;
-            t.relight[10] = model_relight_indexed_kind10;
-            for (u32 k = 16; k < 28; ++k) t.unlit[k - 16] = t.group[g_model_kind_forms[k]];
-            return t;
-        }();
+        static const ModelDrawTables tables = render_test::indexed_tables();
         ModelInstance& inst = scene.inst();
         const ShortVector* stored = inst.object->vertices.get();
         const i32 breathe = 4096 + (fixed_sin(i32(frame) * 300) >> 2);

@@ -38,16 +38,9 @@ constexpr KindExpect kExpect[28] = {
     {kFormG3, 'A'},  {kFormGT3, 'A'}, {kFormG4, 'A'},  {kFormGT4, 'A'},
 };
 
-// Packet words of the colours and uv words, by form.
-std::vector<u32> colour_words(u32 form) {
-    switch (form) {
-        case kFormG3: return {1, 3, 5};
-        case kFormG4: return {1, 3, 5, 7};
-        case kFormGT3: return {1, 4, 7};
-        case kFormGT4: return {1, 4, 7, 10};
-        default: return {1};
-    }
-}
+using render_test::colour_words;
+
+// Packet words of the uv words, by form.
 std::vector<u32> uv_words(u32 form) {
     switch (form) {
         case kFormFT3: return {3, 5, 7};

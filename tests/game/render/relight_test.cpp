@@ -347,21 +347,6 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
 
 // ---- Indexed layout ---------------------------------------------------------
 
-// An object's own tables: the live re-light kinds 0, 4, 6 and 10.
-ModelDrawTables indexed_tables() {
-    ModelDrawTables t{};
-    IndexedGroupHandler* const by_form[8] = {group_draw_indexed_ft3, group_draw_indexed_ft4, group_draw_indexed_gt3,
-                                             group_draw_indexed_gt4, group_draw_indexed_f3,  group_draw_indexed_f4,
-                                             group_draw_indexed_g3,  group_draw_indexed_g4};
-    for (u32 i = 0; i < 8; ++i) t.group[i] = by_form[i];
-    t.relight[0] = model_relight_indexed_kind0;
-    t.relight[4] = model_relight_indexed_kind4;
-    t.relight[6] = model_relight_indexed_kind6;
-    t.relight[10] = model_relight_indexed_kind10;
-    for (u32 k = 16; k < 28; ++k) t.unlit[k - 16] = t.group[g_model_kind_forms[k]];
-    return t;
-}
-
 struct IndexedModel {
     explicit IndexedModel(const ModelObjectSpec& spec)
         : model(tools::place_model<ModelData>(tools::write_model({spec}))),
@@ -402,7 +387,7 @@ TEST(IndexedRenderer, DueWalkRelightsThroughTheOwnersTable) {
     prims.back().n[0] = 3;
     ModelObjectSpec spec = object_of(prims);
     IndexedModel m(spec);
-    const ModelDrawTables t = indexed_tables();
+    const ModelDrawTables t = render_test::indexed_tables();
     model_draw_indexed_relit(&m.inst, f.ot.p, t.relight, t.unlit, m.vertex_block(), m.normal_block());
     const bool linked[] = {true, true, true, true, false, true, false, true};
     for (u32 g = 0; g < 8; ++g) {

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/render/group_draw.h"
 #include "game/render/model.h"
+#include "game/render/model_draw.h"
+#include "game/render/relight_handlers.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "tools/model_writer.h"
@@ -94,6 +97,22 @@ inline std::vector<u32> colour_words(u32 form) {
         case kFormGT4: return {1, 4, 7, 10};
         default: return {1};
     }
+}
+
+// The tables of an object drawing the indexed layout, with the live
+// re-light kinds 0, 4, 6 and 10.
+inline ModelDrawTables indexed_tables() {
+    ModelDrawTables t{};
+    IndexedGroupHandler* const by_form[8] = {group_draw_indexed_ft3, group_draw_indexed_ft4, group_draw_indexed_gt3,
+                                             group_draw_indexed_gt4, group_draw_indexed_f3,  group_draw_indexed_f4,
+                                             group_draw_indexed_g3,  group_draw_indexed_g4};
+    for (u32 i = 0; i < 8; ++i) t.group[i] = by_form[i];
+    t.relight[0] = model_relight_indexed_kind0;
+    t.relight[4] = model_relight_indexed_kind4;
+    t.relight[6] = model_relight_indexed_kind6;
+    t.relight[10] = model_relight_indexed_kind10;
+    for (u32 k = 16; k < 28; ++k) t.unlit[k - 16] = t.group[g_model_kind_forms[k]];
+    return t;
 }
 
 // The light matrix, the light-colour matrix and the back colour (bytes, as
