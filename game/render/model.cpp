@@ -154,8 +154,8 @@ bool model_data_valid(const ModelData* model, u32 size) { return first_invalid_o
 
 bool model_data_relocate(ModelData* model) {
     if (model->relocated != 0) return model->relocated == kModelRelocated;
-    u32 size = kModelSizeUnknown;
-    if (resource_file_holding(model, &size) < 0) size = kModelSizeUnknown;
+    u32 size = kModelSizeUnknown;  // kept when no loaded file holds it
+    resource_file_holding(model, &size);
     const u32 bad = first_invalid_object(model, size);
     if (bad != model->object_count) {
         model->relocated = kModelRefused;

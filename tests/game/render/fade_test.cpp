@@ -153,7 +153,7 @@ TEST(FadeValues, DepthSweepAndCrossings) {
     CentroidList* list = model_build_centroid_list(&m.inst);
     ASSERT_NE(list, nullptr);
     CentroidRecord& r = list->records()[0];
-    load_view(320, -64, 0);  // centroid transformed to (320, -64, 0)
+    load_view(320, -70, 0);  // centroid transformed to (320, -70, 0)
     struct Step {
         i32 offset;
         i32 value;
@@ -174,7 +174,7 @@ TEST(FadeValues, DepthSweepAndCrossings) {
         EXPECT_EQ(r.state, s.state) << s.value;
         EXPECT_EQ(r.crossing_x, s.crossing_x) << s.value;
     }
-    EXPECT_EQ(r.crossing_y, -2);
+    EXPECT_EQ(r.crossing_y, -3) << "-70 >> 5";
     mem_free(list);
 }
 
@@ -232,6 +232,7 @@ TEST(FadedDrawing, BandsByFadeValue) {
         {-1, 0, false, false, 0, 0, false},
         {0, 0, false, true, 0, 0x000000, true},  // lit kinds need a value above 0
         {65535, 0, true, true, 63 * 0x010101u, 63 * 0x010101u, true},  // factor 2047 of grey 128; level 63
+        {32768, 0, true, true, 32 * 0x010101u, 32 * 0x010101u, true},
         {65536, 0, true, true, kNormal, kNormal, false},
         {1, 1, true, true, kNormal, kNormal, false},  // the flag turns the glow off
     };
@@ -240,6 +241,8 @@ TEST(FadedDrawing, BandsByFadeValue) {
         FadeScene s;
         const u32 before_lit = s.colour(0), before_other = s.m.packet(0, 0, 1)[1];
         s.values(c.value);
+        // The lit group's own bits as the list recorded them: semi-transparent.
+        s.list->groups()[0].get()->code_bits = 2;
         model_draw_faded(&s.m.inst, s.list, c.flag);
         EXPECT_EQ(s.linked(0), c.lit_drawn);
         EXPECT_EQ(s.linked(3), c.lit_drawn);
@@ -250,7 +253,7 @@ TEST(FadedDrawing, BandsByFadeValue) {
         if (!c.lit_drawn) {
             EXPECT_EQ(s.colour(0), before_lit);
         } else {
-            const u32 lit_code = c.glowing ? 0x26u : 0x25u;  // the primitive's own raw-texture bit, or semi on
+            const u32 lit_code = 0x26u;  // the list's own bits, or semi on without raw texture
             EXPECT_EQ(s.colour(0), (c.lit_rgb == kNormal ? 0x808080u : c.lit_rgb) | lit_code << 24);
             EXPECT_EQ(s.colour(3) & 0xFFFFFF, c.lit_rgb == kNormal ? 0x808080u : c.lit_rgb);
             EXPECT_EQ(s.page_half(0), 0x28u) << "additive";
@@ -260,6 +263,10 @@ TEST(FadedDrawing, BandsByFadeValue) {
             EXPECT_EQ(s.colour(1), (c.unlit_rgb == kNormal ? 0x808080u : c.unlit_rgb) | unlit_code << 24);
             EXPECT_EQ(s.colour(4) & 0xFFFFFF, c.unlit_rgb == kNormal ? 0x808080u : c.unlit_rgb);
             EXPECT_EQ(s.page_half(1), 0x28u);
+        }
+        if (c.unlit_drawn) {
+            // At depth 1000 the average depth is 249: entry 62.
+            EXPECT_EQ(render_test::chain(&s.ot.p[62]).size(), c.lit_drawn ? 4u : 2u);
         }
     }
 }

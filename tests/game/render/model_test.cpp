@@ -362,6 +362,7 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
         {"indexed packet words too few", patched(kObject + 10, 23), true},
         {"vertex block past its end", patched(kObject + 0, 4000), true},
         {"records past its end", patched(kObject + 20, 0x10000, true), true},
+        {"records off a word boundary", patched(kObject + 20, records - 4 + 2, true), true},
         {"record length not its kind's", patched(records + 1, 4), true},
         {"object table past its end", patched(2, 300), true},
     };
@@ -374,7 +375,7 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
         ModelInstance inst{};
         EXPECT_EQ(model_instance_build(&inst, m.model, 0), c.refused ? 0 : 1);
         EXPECT_EQ(m.model->relocated, c.refused ? kModelRefused : kModelRelocated);
-        EXPECT_EQ(debug.count("MODEL DATA ERROR: R1/ZZ1.BIN"), c.refused ? 1 : 0) << debug.text();
+        EXPECT_EQ(debug.count("MODEL DATA ERROR: R1/ZZ1.BIN, MODEL AT"), c.refused ? 1 : 0) << debug.text();
         if (!c.refused) {
             model_instance_free(&inst);
             continue;
@@ -408,6 +409,11 @@ TEST(ModelCheck, ModelsOutsideFilesAreCheckedToo) {
     EXPECT_TRUE(debug.contains("MODEL DATA ERROR: (NOT IN A LOADED FILE)")) << debug.text();
     EXPECT_FALSE(model_data_relocate(m.model)) << "stays refused";
     EXPECT_EQ(debug.count("MODEL DATA ERROR"), 1);
+    EXPECT_TRUE(debug.contains("OBJECT 0\n"));
+    // The message names the object that failed.
+    PlacedModel second({sound_object(), o});
+    EXPECT_FALSE(model_data_relocate(second.model));
+    EXPECT_TRUE(debug.contains("OBJECT 1\n")) << debug.text();
     PlacedModel sound({sound_object()});
     EXPECT_TRUE(model_data_valid(sound.model, kModelSizeUnknown));
     EXPECT_FALSE(model_data_valid(sound.model, 30)) << "cut short";

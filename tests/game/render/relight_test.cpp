@@ -85,7 +85,7 @@ u32 reference_lit(const tools::ModelVector& n, u32 input) {
 
 void realistic_lights() {
     const i16 light[3][3] = {{-2885, -2885, 2885}, {1000, -2000, -3000}, {0, 0, -4096}};
-    const i16 colour[3][3] = {{4096, 1000, 0}, {0, 3000, 2000}, {500, 0, 4096}};
+    const i16 colour[3][3] = {{4096, 1000, 0}, {0, 3000, 2000}, {500, -700, 4096}};
     set_lights(light, colour, 48, 32, 16);
 }
 
@@ -126,6 +126,11 @@ TEST(Relight, EveryKindLightsItsOwnColoursWithItsOwnNormals) {
         BuiltModel m({object_of({p})});
         ASSERT_EQ(model_draw(&m.inst), 1);  // due after its build
         EXPECT_TRUE(f.linked(m.packet(0, 0, 0)));
+        // The quad's corners at depth 1000: x, y x 256 / 1000.
+        const u32 form = group_form(*m.group(0));
+        const ScreenXY corners[4] = {{0, 0}, {102, 0}, {0, 102}, {102, 102}};
+        for (u32 v = 0; v < form_vertex_count(form); ++v)
+            EXPECT_EQ(*form_xy(m.packet(0, 0, 0), form, v), corners[v]) << "vertex " << v;
         expect_colours(m, 0, 0, [&](u32 j) { return reference_lit(lit_normal(kind, p, j), lit_input(kind, record, j)); });
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/render/camera.h"
+#include "game/render/transform.h"
 #include "game/render/visibility.h"
 #include "tests/game/render/render_fixture.h"
 
@@ -49,25 +50,56 @@ TEST(Visibility, WindowEdgesAndDepthWindow) {
     };
     for (const Case& c : cases) {
         const Matrix m = at(0, 0, c.z);
+        set_translation_vector(LongVector{9999, 9999, 9999});
         EXPECT_EQ(object_box_on_screen(&m, c.box), c.on) << c.name;
         const i32 position[3] = {0, 0, c.z};
+        set_translation_vector(LongVector{9999, 9999, 9999});
         EXPECT_EQ(box_on_screen_at(position, c.box), c.on) << c.name;
     }
+    // The object's rotation counts (the point transform's does not): a
+    // box left of the view turned half a turn lies right of it, turned a
+    // quarter turn above it.
+    const i16 left[6] = {-1600, -784, -10, 10, 0, 0};
+    const Matrix half_turn{{{-4096, 0, 0}, {0, -4096, 0}, {0, 0, 4096}}, 0, {0, 0, 1024}};
+    const Matrix quarter_turn{{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}, 0, {0, 0, 1024}};
+    EXPECT_EQ(object_box_on_screen(&half_turn, left), 1) << "screen x 196..400";
+    EXPECT_EQ(object_box_on_screen(&quarter_turn, left), 0) << "screen y -400..-196";
+    EXPECT_EQ(object_on_screen(&half_turn, left), 1);
+    EXPECT_EQ(object_on_screen(&quarter_turn, left), 0);
     // A saturated view x fails the box even where its points land on screen.
     const Matrix far = at(30000, 0, 30000);
     const i16 wide[6] = {-1000, 10000, -10, 10, 0, 0};
     EXPECT_EQ(object_box_on_screen(&far, wide), 0);
 }
 
-// object_on_screen also counts a box seen at either end of the pan range.
+// object_on_screen also counts a box seen at either end of the pan range:
+// the window is widened by the origin's shift at each end.
 TEST(Visibility, PanRangeWidensTheWindow) {
+    struct Case {
+        const char* name;
+        i32 x, y;           // the box's origin (view units; screen = / 4)
+        i32 pan_end[2][2];  // the left and right ends' x, y offsets
+    };
+    const i16 box[6] = {0, 16, 0, 16, 0, 0};
+    const Case cases[] = {
+        {"right of the view, panned left", 800, 0, {{-400, 0}, {0, 0}}},
+        {"left of the view, panned right", -820, 0, {{0, 0}, {400, 0}}},
+        {"above the view, one end lower", 0, -576, {{0, 400}, {0, 0}}},
+        {"below the view, one end higher", 0, 520, {{0, 0}, {0, -400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View v;
+        const Matrix m = at(c.x, c.y, 1024);
+        EXPECT_EQ(object_box_on_screen(&m, box), 0);
+        EXPECT_EQ(object_on_screen(&m, box), 0) << "no pan";
+        for (int i = 0; i < 2; ++i) {
+            g_camera_state.pan_left_translation[i] = c.pan_end[0][i];
+            g_camera_state.pan_right_translation[i] = c.pan_end[1][i];
+        }
+        EXPECT_EQ(object_on_screen(&m, box), 1);
+    }
     View v;
-    const i16 box[6] = {0, 16, -10, 10, 0, 0};
-    const Matrix right_of_view = at(800, 0, 1024);  // screen x 200..204
-    EXPECT_EQ(object_box_on_screen(&right_of_view, box), 0);
-    EXPECT_EQ(object_on_screen(&right_of_view, box), 0) << "no pan";
-    g_camera_state.pan_left_translation[0] = -400;  // the origin 100 further left
-    EXPECT_EQ(object_on_screen(&right_of_view, box), 1);
 
     // Depth window of the pan ends: -4096..69632.
     const i16 small[6] = {-10, 10, -10, 10, 0, 0};
