@@ -89,19 +89,20 @@ TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
     o.vertices = {{0, 0, 0, 0}, {30, 0, 0, 0}, {0, 30, 0, 0}, {30, 30, 3, 0}};
     o.primitives = {prim(16, 0, 1, 2), prim(20, 0, 1, 2, 3)};
     BuiltModel m({o});
-    const Matrix move{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {100, 200, 300}};
+    // A quarter turn about z ((x, y) -> (-y, x)), then (100, 200, 300).
+    const Matrix move{{{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}}, 0, {100, 200, 300}};
     DebrisList* list = model_build_debris(&m.inst, &move);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->piece_count, 2u);
     DebrisPiece* piece = list->pieces();
     EXPECT_EQ(piece[0].kind, i16(kFormF3));
     EXPECT_EQ((std::array<i32, 3>{piece[0].centroid[0], piece[0].centroid[1], piece[0].centroid[2]}),
-              (std::array<i32, 3>{110, 210, 300}));
-    EXPECT_EQ(piece[0].vertices[1], (ShortVector{20, -10, 0, 0}));
+              (std::array<i32, 3>{90, 210, 300}));
+    EXPECT_EQ(piece[0].vertices[1], (ShortVector{10, 20, 0, 0}));
     EXPECT_EQ(piece[0].slot.get(), m.slot(0, 0));
     EXPECT_EQ(piece[1].kind, i16(kFormF4));
     EXPECT_EQ(piece[1].centroid[2], 300) << "(0 + 0 + 0 + 3) / 4";
-    EXPECT_EQ(piece[1].vertices[3], (ShortVector{15, 15, 3, 0}));
+    EXPECT_EQ(piece[1].vertices[3], (ShortVector{-15, 15, 3, 0}));
 
     // Linked at entry d >> 2 for 22 <= d <= 16382 (d = the last vertex's
     // screen depth / 4), from either side.
@@ -112,7 +113,7 @@ TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
         i32 depth;
         i32 entry;  // -1: not linked
     };
-    for (Case c : {Case{84, -1}, Case{88, 5}, Case{40000, 2500}, Case{65532, -1}}) {
+    for (Case c : {Case{84, -1}, Case{88, 5}, Case{40000, 2500}, Case{65528, 4095}, Case{65532, -1}}) {
         std::memset(ot.p, 0, 4096 * 4);
         load_view(0, 0, c.depth);
         debris_piece_draw(&piece[0]);
@@ -125,9 +126,21 @@ TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
             }
         EXPECT_EQ(linked, c.entry < 0 ? 0u : 1u) << c.depth;
     }
+    // The piece's own vertices, in order, into the packet's points.
+    load_view(0, 0, 1000);
+    debris_piece_draw(&piece[0]);
+    const u32* packet = m.packet(0, 0, 1);
+    EXPECT_EQ(ScreenXY::from_packed(packet[2]), (ScreenXY{2, -2}));
+    EXPECT_EQ(ScreenXY::from_packed(packet[3]), (ScreenXY{2, 5}));
+    EXPECT_EQ(ScreenXY::from_packed(packet[4]), (ScreenXY{-5, -2}));
+    // A piece of no form is not drawn.
+    std::memset(ot.p, 0, 4096 * 4);
+    piece[0].kind = 9;
+    debris_piece_draw(&piece[0]);
+    EXPECT_EQ(ot.p[(1000 / 4) >> 2], 0u);
+    piece[0].kind = i16(kFormF3);
     // Back-facing: still linked.
     std::memset(ot.p, 0, 4096 * 4);
-    load_view(0, 0, 1000);
     std::swap(piece[0].vertices[1], piece[0].vertices[2]);
     debris_piece_draw(&piece[0]);
     EXPECT_NE(ot.p[(1000 / 4) >> 2], 0u);

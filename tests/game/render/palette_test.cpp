@@ -61,6 +61,12 @@ TEST(Palette, PatchesTouchOneBufferOfTheTexturedPacketsInBothLayouts) {
         SCOPED_TRACE(inst == &indexed ? "indexed" : "copied");
         const u32 flash[2] = {u32(kClut) | u32(kClut + 64) << 16, 0};
         ASSERT_EQ(cluts(*inst, 1), kStored);
+        auto untextured_group = [inst] {
+            const u32* g = from32<u32>(inst->packets[1 + 5]);
+            const bool indexed = group_form(*g) >= kFormCount;
+            return std::vector<u32>(g, g + 1 + (indexed ? form_indexed_slot_words(kFormF4) : form_slot_words(kFormF4)));
+        };
+        const std::vector<u32> untextured = untextured_group();
         model_patch_clut(inst, flash, 1);
         EXPECT_EQ(cluts(*inst, 1), (Cluts{kClut + 64, kClut + 1, kClut + 64, kClut + 64, kClut + 1, kClut + 64, 0}));
         EXPECT_EQ(cluts(*inst, 0), kStored);
@@ -80,6 +86,7 @@ TEST(Palette, PatchesTouchOneBufferOfTheTexturedPacketsInBothLayouts) {
         EXPECT_EQ(cluts(*inst, 0), (Cluts{kClut + 64, kClut + 65, kClut + 64, kClut + 64, kClut + 65, kClut + 64, 0}));
         model_restore_clut(inst, 0);
         EXPECT_EQ(cluts(*inst, 0), kStored);
+        EXPECT_EQ(untextured_group(), untextured);
     }
     host::arena_free(indexed.packets.get());
     ModelInstance unbuilt{};
@@ -168,6 +175,8 @@ TEST(Palette, FadeSwingsBetweenTheTwoPalettes) {
     b[0] = 0x0000;
     b[1] = 0x0000;
     ClutFade fade{};
+    fade.step = 7;
+    fade.state = 0;
     EXPECT_EQ(clut_fade_init(&fade, 960, 500, 2, a, b, deltas, 4), 0);
     const u16 levels[] = {31, 23, 15, 7, 7, 15, 23, 31, 23};
     for (u16 level : levels) {

@@ -143,7 +143,62 @@ TEST(WireGridFloor, LevelPulsesThenFades) {
     for (int f = 64; f < 140; ++f) EXPECT_EQ(fade[f], std::max(0, fade[64] - (f - 64))) << f;
     EXPECT_EQ(fade[65], fade[64] - 1);
     EXPECT_EQ(g_wire_grid.mode, 3);
+
+    // A mode requested while the timer still runs down (after a switch)
+    // rules the level at once: the level falls while the timer runs out.
+    wire_grid_init();
+    levels(0, 64);
+    ASSERT_EQ(g_wire_grid.mode, 0);
+    ASSERT_EQ(g_wire_grid.switch_timer, 64);
+    const std::vector<i16> early = levels(3, 10);
+    for (int f = 1; f < 10; ++f) EXPECT_EQ(early[f], early[0] - f) << f;
+    EXPECT_EQ(g_wire_grid.switch_timer, 54);
+    EXPECT_EQ(g_wire_grid.mode, 0);
     g_world_eye_matrix = saved;
+}
+
+// The four blocks lie around the camera snapped to 8192, each point placed
+// by the world-eye matrix (rotation after its offset): the crosses drawn are
+// exactly those whose view point passes the depth and screen tests.
+TEST(WireGridFloor, BlocksFollowTheSnappedCameraThroughTheWorldEyeMatrix) {
+    const Matrix saved_eye = g_world_eye_matrix;
+    const CameraState saved_camera = g_camera_state;
+    // World y runs into the screen and world z up it; the offset puts the
+    // floor 1500 below the eye and part of the field ahead of it.
+    g_world_eye_matrix = Matrix{{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}, 0, {-300, 14000, 3548}};
+    g_camera_state.position_gu[0] = 12000;  // snaps to 8192
+    g_camera_state.position_gu[1] = -5000;  // snaps to -8192
+    g_camera_state.position_gu[2] = 0;
+    render_test::load_view(0, 0, 0);
+    wire_grid_init();
+    Words ot(4096);
+    g_current_ot = ot.p;
+    g_packet_buffer_index = 0;
+    wire_grid_draw(0);
+    u32 drawn = 0;
+    for (u32 block = 0; block < 4; ++block)
+        for (u32 r = 0; r < 8; ++r)
+            for (u32 c = 0; c < 4; ++c) {
+                const i32* p = g_wire_grid_points[4 * r + c];
+                const i64 x = 8192 + (block & 1 ? 4096 : -4096) + p[0] - 300;
+                const i64 y = -8192 + (block & 2 ? 4096 : -4096) + p[1] + 14000;
+                const i64 z = p[2] + 3548;
+                const i64 q[3] = {x, -z, y};  // the rows of the matrix
+                bool expect = q[2] >= 176 && q[2] <= 10880;
+                if (expect) {
+                    const i64 sx = q[0] * 256 / q[2], sy = q[1] * 256 / q[2];
+                    expect = sx >= -288 && sx <= 288 && sy - 64 >= -248 && sy - 64 <= 376;
+                }
+                const WireGridCross& cross = g_wire_grid.crosses[8 * block + r][0][c];
+                const bool linked = cross.mode[0] == addr32(&cross.lines[1]);
+                EXPECT_EQ(linked, expect) << "block " << block << ", row " << r << ", column " << c;
+                drawn += linked;
+            }
+    EXPECT_GT(drawn, 4u);
+    EXPECT_LT(drawn, 128u);
+    g_current_ot = nullptr;
+    g_world_eye_matrix = saved_eye;
+    g_camera_state = saved_camera;
 }
 
 }  // namespace
