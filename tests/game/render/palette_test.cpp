@@ -188,6 +188,14 @@ TEST(Palette, FadeSwingsBetweenTheTwoPalettes) {
     clut_fade_restore(&fade);
     EXPECT_EQ(vram_read(960, 500), red(31));
     EXPECT_EQ(vram_read(961, 500), 0x8000);
+
+    // A fade of no steps stays on palette A (rather than dividing by 0).
+    b[0] = 0;
+    clut_fade_init(&fade, 960, 501, 1, a, b, deltas, 0);
+    for (int i = 0; i < 3; ++i) {
+        clut_fade_step(&fade);
+        EXPECT_EQ(b[0], red(31));
+    }
 }
 
 }  // namespace
