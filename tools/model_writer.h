@@ -6,7 +6,8 @@
 // independent of the game's tables (a cross-check test compares the two):
 //   block    u8 unused, u8 relocated flag (0 as stored), u16 object count
 //            at 2, then the object table at 4, 24 bytes an object;
-//   object   u32 unused, u16 primitive count at 4, u16 group count at 6,
+//   object   u16 vertex count at 0, u16 normal count at 2, u16 primitive
+//            count at 4, u16 group count at 6,
 //            u16 packet-area words (copied layout) at 8, u16 packet-area
 //            words (indexed layout) at 10, u32 offsets of the vertex block
 //            at 12, the normal block at 16 and the first record at 20, each
@@ -14,6 +15,10 @@
 //   vectors  x, y, z, pad as i16, 8 bytes each;
 //   record   header u8 first vertex, u8 length in words, u8 GPU code, u8
 //            kind, then the kind's words.
+//
+// Also the packet buffer of the indexed layout (for objects that pass their
+// own vertex and normal blocks when they draw), laid out as the indexed
+// builders lay it, and the morph tables of morphing objects.
 #pragma once
 #include <vector>
 #include "host/types.h"
@@ -22,10 +27,12 @@ namespace tools {
 
 namespace model_layout {
 
+inline constexpr u32 kRelocatedAt = 1;
 inline constexpr u32 kObjectCountAt = 2;
 inline constexpr u32 kHeaderBytes = 4;  // the object table starts here
 inline constexpr u32 kObjectBytes = 24;
 // Fields of an object entry.
+inline constexpr u32 kVertexCountAt = 0, kNormalCountAt = 2;
 inline constexpr u32 kPrimitiveCountAt = 4, kGroupCountAt = 6, kPacketWordsAt = 8, kIndexedWordsAt = 10;
 inline constexpr u32 kVerticesAt = 12, kNormalsAt = 16, kRecordsAt = 20;
 
@@ -37,19 +44,22 @@ inline constexpr u32 kFormCount = 8;
 
 struct FormRow {
     u8 code;                // plain GPU command code of the form's packets
+    u8 length;              // packet words after the link word
     u8 slot_words;          // copied layout: two packets and the vertex copies
     u8 indexed_slot_words;  // indexed layout: two packets and u16 vertex offsets
 };
 inline constexpr FormRow kForms[kFormCount] = {
-    /* FT3 */ {0x24, 22, 18},
-    /* FT4 */ {0x2C, 28, 22},
-    /* GT3 */ {0x34, 26, 22},
-    /* GT4 */ {0x3C, 34, 28},
-    /* F3  */ {0x20, 16, 12},
-    /* F4  */ {0x28, 20, 14},
-    /* G3  */ {0x30, 20, 16},
-    /* G4  */ {0x38, 26, 20},
+    /* FT3 */ {0x24, 7, 22, 18},
+    /* FT4 */ {0x2C, 9, 28, 22},
+    /* GT3 */ {0x34, 9, 26, 22},
+    /* GT4 */ {0x3C, 12, 34, 28},
+    /* F3  */ {0x20, 4, 16, 12},
+    /* F4  */ {0x28, 5, 20, 14},
+    /* G3  */ {0x30, 6, 20, 16},
+    /* G4  */ {0x38, 8, 26, 20},
 };
+// A group header of the indexed layout carries form + 8.
+inline constexpr u32 kIndexedFormBase = 8;
 
 struct KindRow {
     Form form;
@@ -86,12 +96,40 @@ struct ModelObjectSpec {
     std::vector<ModelPrimitiveSpec> primitives;
 };
 
+// One morphing part of a morph table: its runs of vertex and normal deltas
+// and the first vertex and normal they apply to.
+struct MorphPartSpec {
+    u16 first_vertex = 0;
+    std::vector<ModelVector> vertex_deltas;
+    u16 first_normal = 0;
+    std::vector<ModelVector> normal_deltas;
+};
+// The two orders of a morph-table row's fields:
+//   FirstThenCount  u32 first vertex, i16 delta index, i16 vertex count,
+//                   u32 first normal, i16 delta index, i16 normal count
+//   CountThenFirst  u32 vertex count, i16 delta index, i16 first vertex,
+//                   u32 normal count, i16 delta index, i16 first normal
+enum class MorphRowOrder { FirstThenCount, CountThenFirst };
+
 // The plain GPU code of the packet form of a kind.
 u8 model_kind_code(u8 kind);
 // The record words of one primitive, header first.
 std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p);
 // The whole block, little-endian, as stored (relocated flag 0).
 std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects);
+
+// A morph table: u32 0, u32 vertex-delta base, u32 normal-delta base (bases
+// in words counted from byte 4), one 16-byte row per part, then the vertex
+// deltas of all parts and the normal deltas of all parts, each part's run
+// at its delta index of its area.
+std::vector<u8> write_morph_table(const std::vector<MorphPartSpec>& parts, MorphRowOrder order);
+
+// The indexed-layout packet buffer of one object in low-arena memory (free
+// with host::arena_free): u32 group count, one address per group, then the
+// groups, each a header (count | (form + 8) << 16) and one slot per
+// primitive: both packets as the record fills them, then the u16 byte
+// offsets (vertex index x 8) of its vertices, filled up to whole words.
+u32* place_indexed_packets(const ModelObjectSpec& object);
 
 // The bytes copied into low-arena memory (free with host::arena_free).
 void* place_bytes(const std::vector<u8>& bytes);

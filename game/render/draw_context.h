@@ -35,6 +35,17 @@ using IndexedGroupHandler = void(u32* group, ShortVector* vertex_block, PacketTa
 // record of the group); returns the address just past the group's records.
 using KindHandler = u32*(DrawContext* context, u32* group, u32* records);
 
+// The fade tables (faded drawing by a centroid list): a lit kind's handler
+// (context, group, first record, the group's first centroid record, flag)
+// returns the address past the group's records; an unlit kind has a group
+// handler (group, ordering table, depth bits, buffer index, first centroid
+// record) and a colour handler (group, buffer index, first centroid
+// record, flag) run before it.
+struct CentroidRecord;
+using FadeKindHandler = u32*(DrawContext* context, u32* group, u32* records, CentroidRecord* centroids, i32 flag);
+using FadeGroupHandler = void(u32* group, PacketTag* ot, i32 depth_bits, u32 buffer, CentroidRecord* centroids);
+using FadeColourHandler = void(u32* group, u32 buffer, CentroidRecord* centroids, i32 flag);
+
 // The per-primitive link routines share one argument list:
 // (index, double_sided, indexed, vertex block, context, slots, packet of the
 // current buffer in the first slot, ordering table, depth shift).

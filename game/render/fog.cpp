@@ -19,20 +19,8 @@ namespace {
 
 i32 saturate16(i32 v, u32 bit) { return gte::clamp(v, -32768, 32767, bit); }
 
-// One component of the blend.
-u8 blend_component(u8 c, i32 far16, i32 factor, u32 sat_bit, u32 clamp_bit) {
-    const i32 t = saturate16(far16 - 16 * i32(c), sat_bit);
-    const i32 v = saturate16(16 * i32(c) + ((factor * t) >> 12), sat_bit);
-    if (v < 0) {
-        g_geometry_registers.FLAG |= clamp_bit;
-        return 0;
-    }
-    if (v >= 4096) {
-        g_geometry_registers.FLAG |= clamp_bit;
-        return 255;
-    }
-    return u8(v >> 4);
-}
+constexpr u32 kSatBit[3] = {GeoFlag::kIr1, GeoFlag::kIr2, GeoFlag::kIr3};
+constexpr u32 kClampBit[3] = {GeoFlag::kColorR, GeoFlag::kColorG, GeoFlag::kColorB};
 
 void push_colour(u32 word) {
     ColorQueue& q = g_color_queue;
@@ -43,12 +31,26 @@ void push_colour(u32 word) {
 
 }  // namespace
 
+u8 fog_blend_level(i32 level, i32 far16, i32 factor, u32 channel) {
+    const i32 t = saturate16(gte::sub(far16, level), kSatBit[channel]);
+    const i32 v = saturate16(gte::add(level, (factor * t) >> 12), kSatBit[channel]);
+    if (v < 0) {
+        g_geometry_registers.FLAG |= kClampBit[channel];
+        return 0;
+    }
+    if (v >= 4096) {
+        g_geometry_registers.FLAG |= kClampBit[channel];
+        return 255;
+    }
+    return u8(v >> 4);
+}
+
 u32 fog_blend(u32 colour, i32 factor) {
     const GeometryRegisters& r = g_geometry_registers;
     const i32 f = i16(u16(u32(factor)));
-    const u8 red = blend_component(u8(colour), r.RFC, f, GeoFlag::kIr1, GeoFlag::kColorR);
-    const u8 green = blend_component(u8(colour >> 8), r.GFC, f, GeoFlag::kIr2, GeoFlag::kColorG);
-    const u8 blue = blend_component(u8(colour >> 16), r.BFC, f, GeoFlag::kIr3, GeoFlag::kColorB);
+    const u8 red = fog_blend_level(16 * i32(u8(colour)), r.RFC, f, 0);
+    const u8 green = fog_blend_level(16 * i32(u8(colour >> 8)), r.GFC, f, 1);
+    const u8 blue = fog_blend_level(16 * i32(u8(colour >> 16)), r.BFC, f, 2);
     const u32 out = u32(red) | u32(green) << 8 | u32(blue) << 16 | (colour & 0xFF000000u);
     push_colour(out);
     return out;

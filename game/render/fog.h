@@ -36,6 +36,10 @@ void fog_table_build();
 
 // The blend of one colour word toward the far colour (fourth byte kept).
 u32 fog_blend(u32 colour, i32 factor);
+// One channel (0 red, 1 green, 2 blue) of the blend, on a level of 16 x the
+// component (lit kinds pass their lit level): the output byte. Sets the
+// channel's saturation and clamp bits; the colour queue is not touched.
+u8 fog_blend_level(i32 level, i32 far16, i32 factor, u32 channel);
 // Table lookups: flat (average depth 0..16383) and per vertex (0..65535).
 inline u16 fog_factor_flat(u32 average_depth) { return g_fog_table[(average_depth & 0x3FFFFF) >> 4 & 1023]; }
 inline u16 fog_factor_vertex(u32 screen_depth) { return g_fog_table[(screen_depth & 0x3FFFFF) >> 6 & 1023]; }

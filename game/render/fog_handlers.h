@@ -1,5 +1,16 @@
-// The fog handlers of the model draw tables: lit and unlit kinds drawn with
-// the fog colour blended in by depth.
+// The fog handlers: on a fogged instance's due frame each draws the groups
+// of one kind (0..27) as its re-light handler does (unlit kinds: with their
+// stored colours) and moves every colour toward the far colour by the fog
+// table's factor at its depth, writing both packets of the slot.
+//
+// Every kind links through the depth-keeping link routine of its form
+// (prim_link.h), which leaves the depths of dropped primitives too. The flat
+// forms (F3, F4, FT3, FT4) take one factor from the average depth, the
+// Gouraud forms one per vertex from its screen depth. Lit kinds with one
+// normal per vertex, and the flat lit kinds, use the geometry unit's depth-
+// cued lighting; lit Gouraud kinds with one normal light it once and fog
+// each vertex by the blend of fog.h on the lit level. Unlit colours get the
+// blend of fog.h. With every factor 0 the colours equal the re-lit ones.
 #pragma once
 #include "host/types.h"
 

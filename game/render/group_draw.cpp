@@ -1,5 +1,7 @@
 #include "game/render/group_draw.h"
 
+#include <algorithm>
+
 #include "game/render/model.h"
 #include "game/render/ot_links.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
@@ -134,6 +136,28 @@ void rotate_vector_current(const ShortVector* in, i16 out[3]) {
         *ir[i] = i16(s);
         out[i] = i16(s);
     }
+}
+
+BoxCorners project_box_corners(const i16 box[6]) {
+    const i16 x0 = box[0], x1 = box[1], y0 = box[2], y1 = box[3], z0 = box[4], z1 = box[5];
+    const ShortVector corners[9] = {
+        {x0, y0, z0, 0}, {x1, y0, z0, 0}, {x0, y1, z0, 0},  //
+        {x0, y0, z1, 0}, {x1, y0, z1, 0}, {x0, y1, z1, 0},  //
+        {x1, y1, z0, 0}, {x1, y1, z1, 0}, {x1, y1, z1, 0},
+    };
+    BoxCorners out{};
+    ScreenXY xy[9];
+    for (int t = 0; t < 3; ++t) {
+        i32 cue;
+        u32 flag;
+        project_three(&corners[3 * t], &corners[3 * t + 1], &corners[3 * t + 2], &xy[3 * t], &xy[3 * t + 1],
+                      &xy[3 * t + 2], &cue, &flag);
+        out.flags |= flag;
+        const i32 z[3] = {g_depth_queue.SZ1, g_depth_queue.SZ2, g_depth_queue.SZ3};
+        for (int k = 0; k < 3 && 3 * t + k < 8; ++k) out.depth[3 * t + k] = z[k];
+    }
+    std::copy(xy, xy + 8, out.xy);
+    return out;
 }
 
 i32 project_four_facing(const ShortVector* p0, const ShortVector* p1, const ShortVector* p2, const ShortVector* p3,

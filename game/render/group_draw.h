@@ -46,6 +46,18 @@ i32 project_two_average_depth(const ShortVector* p0, const ShortVector* p1, Scre
 // (current rotation x in) >> 12 saturated to 16 bits (flag 0x1000000), no
 // translation; left in IR1..IR3 and written to out.
 void rotate_vector_current(const ShortVector* in, i16 out[3]);
+// The eight corners of a box {x0, x1, y0, y1, z0, z1} projected with the
+// current transform in three triples ({x0 y0 z0, x1 y0 z0, x0 y1 z0},
+// {x0 y0 z1, x1 y0 z1, x0 y1 z1}, {x1 y1 z0, x1 y1 z1, x1 y1 z1}: the last
+// corner twice): their screen points and depths, and the OR of the three
+// projections' flag words.
+struct BoxCorners {
+    ScreenXY xy[8];
+    i32 depth[8];
+    u32 flags;
+};
+BoxCorners project_box_corners(const i16 box[6]);
+
 // project_three of p0..p2; returns the cross product c of the three points.
 // c < 0: nothing else is written. Otherwise the points, p3's projection, the
 // depth cue (IR0), the OR of the flags and average_depth4 are written.

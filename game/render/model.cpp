@@ -1,15 +1,11 @@
 #include "game/render/model.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
-
-const u8 g_model_record_sizes[kModelKindCount] = {12, 20, 16, 20, 20, 20, 12, 24, 16, 24, 20, 24, 12, 20,
-                                                  12, 20, 12, 16, 20, 28, 12, 20, 24, 32, 12, 20, 12, 24};
-
-const u8 g_model_kind_forms[kModelKindCount] = {
-    kFormF3,  kFormG3,  kFormG3,  kFormG3,  kFormFT3, kFormGT3, kFormF4,  kFormG4,  kFormG4,  kFormG4,
-    kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4, kFormF3,  kFormG3,  kFormFT3, kFormGT3,
-    kFormF4,  kFormG4,  kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4,
-};
+#include "host/debug.h"
 
 u8 g_instance_phase_counter = 0;
 
@@ -83,9 +79,90 @@ void build_slot(const KindBuild& kb, u32 form, const u32* record, const ShortVec
 
 }  // namespace
 
-void model_data_relocate(ModelData* model) {
-    if (model->relocated != 0) return;
-    model->relocated = 1;
+namespace {
+
+// The byte range a stored model may use: [begin, end).
+struct Extent {
+    u64 begin, end;
+    // n bytes at offset `at` from begin lie inside.
+    bool holds(u64 at, u64 n) const { return at <= end - begin && n <= end - begin - at; }
+};
+
+// One object's blocks and records against the extent; `table` is the
+// position of the object table (the base of the offsets) within it.
+bool object_valid(const ModelObject& o, const Extent& e, u64 table) {
+    const u64 vertices = table + o.vertices.addr, normals = table + o.normals.addr, records = table + o.records.addr;
+    if (vertices % 2 || normals % 2 || records % 4) return false;
+    if (!e.holds(vertices, 8ull * o.vertex_count) || !e.holds(normals, 8ull * o.normal_count)) return false;
+    const u8* base = reinterpret_cast<const u8*>(e.begin);
+    u64 at = records;
+    u32 runs = 0, words = 0, indexed_words = 0, last_key = 0;
+    for (u32 i = 0; i < o.primitive_count; ++i) {
+        if (!e.holds(at, 4)) return false;
+        const u8* record = base + at;
+        const u32 kind = record[3];
+        if (kind >= kModelKindCount || 4u * record[1] != g_model_record_sizes[kind] || !e.holds(at, 4u * record[1]))
+            return false;
+        const u32 form = g_model_kind_forms[kind];
+        for (u32 v = 0; v < form_vertex_count(form); ++v)
+            if (record[kKindBuild[kind].vertex_bytes[v]] >= o.vertex_count) return false;
+        if (kind < kFirstUnlitKind)
+            for (u32 n = 0; n < g_model_kind_normals[kind].count; ++n)
+                if (record[g_model_kind_normals[kind].bytes[n]] >= o.normal_count) return false;
+        const u32 key = u32(record[2]) | u32(record[3]) << 8;
+        if (i == 0 || key != last_key) ++runs;
+        last_key = key;
+        words += form_slot_words(form);
+        indexed_words += form_indexed_slot_words(form);
+        at += 4u * record[1];
+    }
+    return runs == o.group_count && words <= o.packet_words && indexed_words <= o.indexed_packet_words;
+}
+
+// Upper-cased, as the game names files in its messages.
+void print_refusal(const ModelData* model, u32 object) {
+    const i32 id = resource_file_holding(model, nullptr);
+    char name[64] = "(NOT IN A LOADED FILE)";
+    if (id >= 0) {
+        const char* n = g_resource_files[id].name.get();
+        u32 i = 0;
+        for (; n && n[i] && i + 1 < sizeof name; ++i) name[i] = n[i] >= 'a' && n[i] <= 'z' ? char(n[i] - 32) : n[i];
+        name[i] = 0;
+    }
+    host::debug_printf("MODEL DATA ERROR: %s, MODEL AT %08X, OBJECT %u\n", name, addr32(model), object);
+}
+
+// The first object that fails, or the object count when all pass (also
+// object_count + 1 when the header or the table itself does not fit).
+u32 first_invalid_object(const ModelData* model, u32 size) {
+    // Without a file to hold it, the model still has to stay inside the
+    // 32-bit address space its offsets become addresses in.
+    constexpr u64 kAddressSpace = u64(1) << 32;
+    const u64 begin = reinterpret_cast<std::uintptr_t>(model);
+    const u32 n = model->object_count;
+    if (begin % 4 || begin >= kAddressSpace) return n + 1;
+    const Extent e{begin, size == kModelSizeUnknown ? kAddressSpace : std::min(begin + size, kAddressSpace)};
+    if (!e.holds(0, kModelHeaderBytes + u64(kModelObjectBytes) * n)) return n + 1;
+    for (u32 i = 0; i < n; ++i)
+        if (!object_valid(*model_object(const_cast<ModelData*>(model), i), e, kModelHeaderBytes)) return i;
+    return n;
+}
+
+}  // namespace
+
+bool model_data_valid(const ModelData* model, u32 size) { return first_invalid_object(model, size) == model->object_count; }
+
+bool model_data_relocate(ModelData* model) {
+    if (model->relocated != 0) return model->relocated == kModelRelocated;
+    u32 size = kModelSizeUnknown;  // kept when no loaded file holds it
+    resource_file_holding(model, &size);
+    const u32 bad = first_invalid_object(model, size);
+    if (bad != model->object_count) {
+        model->relocated = kModelRefused;
+        print_refusal(model, bad);
+        return false;
+    }
+    model->relocated = kModelRelocated;
     const u32 base = addr32(model) + kModelHeaderBytes;
     for (u32 i = 0; i < model->object_count; ++i) {
         ModelObject* o = model_object(model, i);
@@ -93,10 +170,15 @@ void model_data_relocate(ModelData* model) {
         o->normals.addr += base;
         o->records.addr += base;
     }
+    return true;
+}
+
+bool model_object_ready(ModelData* model, u32 object_index) {
+    return model_data_relocate(model) && object_index < model->object_count;
 }
 
 i32 model_buffer_words(ModelData* model, u32 object_index) {
-    model_data_relocate(model);
+    if (!model_object_ready(model, object_index)) return 1;
     const ModelObject* o = model_object(model, object_index);
     return i32(o->packet_words) + 2 * i32(o->group_count) + 1;
 }
@@ -107,7 +189,14 @@ void model_instance_assign_phase(ModelInstance* instance) {
 }
 
 u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
-    model_data_relocate(model);
+    if (!model_object_ready(model, object_index)) {
+        // Refused: an empty buffer, never drawn.
+        instance->object.addr = addr32(model);
+        instance->object_index = u8(object_index);
+        instance->packets = memory;
+        memory[0] = 0;
+        return memory + 1;
+    }
     ModelObject* o = model_object(model, object_index);
     instance->object_index = u8(object_index);
     instance->object = o;
@@ -160,7 +249,9 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
 }
 
 i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 object_index) {
-    u32* memory = static_cast<u32*>(mem_alloc_words(u32(model_buffer_words(model, object_index))));
+    u32* memory = model_object_ready(model, object_index)
+                      ? static_cast<u32*>(mem_alloc_words(u32(model_buffer_words(model, object_index))))
+                      : nullptr;
     if (!memory) {
         instance->object.addr = addr32(model);
         instance->packets = nullptr;

@@ -6,6 +6,15 @@
 // model; the model therefore has to lie in 32-bit-addressable memory (the
 // resource area in the low arena, or a test's arena block).
 //
+// The model is checked before that, once: its object table, blocks and
+// records lie inside the resource file that holds it (when it lies in a
+// loaded one), every record has a kind below 28 and its kind's length, its
+// vertex and normal indexes lie below the object's counts, its runs number
+// the group count and its slots fit the packet-area words of both layouts.
+// A model that fails is refused: a debug message names its file, the
+// relocated flag becomes kModelRefused, and it is never built or drawn
+// (builders give it an empty packet buffer of no groups).
+//
 // A ModelInstance is the small handle an object embeds for each model part
 // it draws: it points at a private packet buffer in which every primitive of
 // the part owns two ready-made GPU packets (one per display buffer) and a
@@ -30,7 +39,8 @@ struct CoordNode;
 // start of the object table (byte 4 of the ModelData); once the model is
 // relocated they hold the addresses.
 struct ModelObject {
-    u32 unused;
+    u16 vertex_count;
+    u16 normal_count;
     u16 primitive_count;
     u16 group_count;            // runs of records with equal header bytes 2 and 3
     u16 packet_words;           // copied layout: sum of the slot sizes
@@ -40,7 +50,7 @@ struct ModelObject {
     Ptr32<u32> records;
 };
 static_assert(sizeof(ModelObject) == 24);
-static_assert(offsetof(ModelObject, primitive_count) == 4 && offsetof(ModelObject, group_count) == 6 &&
+static_assert(offsetof(ModelObject, normal_count) == 2 && offsetof(ModelObject, primitive_count) == 4 && offsetof(ModelObject, group_count) == 6 &&
               offsetof(ModelObject, packet_words) == 8 && offsetof(ModelObject, indexed_packet_words) == 10 &&
               offsetof(ModelObject, vertices) == 12 && offsetof(ModelObject, normals) == 16 &&
               offsetof(ModelObject, records) == 20);
@@ -48,10 +58,13 @@ static_assert(offsetof(ModelObject, primitive_count) == 4 && offsetof(ModelObjec
 // The model header; the object table follows at byte 4.
 struct ModelData {
     u8 unused;
-    u8 relocated;  // 0 as stored, 1 once the offsets are addresses
+    u8 relocated;  // 0 as stored, then kModelRelocated or kModelRefused
     u16 object_count;
 };
 static_assert(sizeof(ModelData) == 4);
+
+inline constexpr u8 kModelRelocated = 1;  // the offsets are addresses
+inline constexpr u8 kModelRefused = 2;    // damaged: the offsets stay, nothing is built
 
 inline constexpr u32 kModelHeaderBytes = 4;
 inline constexpr u32 kModelObjectBytes = 24;
@@ -72,7 +85,8 @@ inline constexpr u32 kFirstUnlitKind = 16;
 
 // Record length in bytes of each kind (equals 4 x header byte 1 for
 // well-formed records).
-extern const u8 g_model_record_sizes[kModelKindCount];
+inline constexpr u8 g_model_record_sizes[kModelKindCount] = {12, 20, 16, 20, 20, 20, 12, 24, 16, 24, 20, 24, 12, 20,
+                                                             12, 20, 12, 16, 20, 28, 12, 20, 24, 32, 12, 20, 12, 24};
 
 // ---- Packet forms ----------------------------------------------------------
 
@@ -139,7 +153,42 @@ inline const ShortVector* slot_vertex(const u32* slot, u32 form, bool indexed, c
 }
 
 // The packet form built for each kind.
-extern const u8 g_model_kind_forms[kModelKindCount];
+inline constexpr u8 g_model_kind_forms[kModelKindCount] = {
+    kFormF3,  kFormG3,  kFormG3,  kFormG3,  kFormFT3, kFormGT3, kFormF4,  kFormG4,  kFormG4,  kFormG4,
+    kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4, kFormF3,  kFormG3,  kFormFT3, kFormGT3,
+    kFormF4,  kFormG4,  kFormFT4, kFormGT4, kFormG3,  kFormGT3, kFormG4,  kFormGT4,
+};
+
+// The record bytes (header = bytes 0..3) holding a lit kind's normal
+// indexes: one normal for the whole primitive, or one per vertex.
+struct KindNormals {
+    u8 count;
+    u8 bytes[4];
+};
+inline constexpr KindNormals g_model_kind_normals[kFirstUnlitKind] = {
+    /* 0  */ {1, {8}},            /* 1  */ {1, {16}},
+    /* 2  */ {3, {8, 9, 10}},     /* 3  */ {3, {16, 17, 18}},
+    /* 4  */ {1, {16}},           /* 5  */ {3, {16, 17, 18}},
+    /* 6  */ {1, {8}},            /* 7  */ {1, {20}},
+    /* 8  */ {4, {8, 9, 10, 11}}, /* 9  */ {4, {20, 21, 22, 23}},
+    /* 10 */ {1, {16}},           /* 11 */ {4, {16, 17, 18, 19}},
+    /* 12 */ {1, {8}},            /* 13 */ {1, {16}},
+    /* 14 */ {1, {8}},            /* 15 */ {1, {16}},
+};
+
+// Colour words of a packet, per form: one for the flat forms, one per
+// vertex for the Gouraud forms.
+inline constexpr bool form_gouraud(u32 form) { return (form & 2) != 0; }
+inline constexpr u32 form_colour_count(u32 form) { return form_gouraud(form) ? form_vertex_count(form) : 1u; }
+inline constexpr u8 kFormColourWords[kFormCount][4] = {
+    /* FT3 */ {1}, /* FT4 */ {1}, /* GT3 */ {1, 4, 7}, /* GT4 */ {1, 4, 7, 10},
+    /* F3  */ {1}, /* F4  */ {1}, /* G3  */ {1, 3, 5}, /* G4  */ {1, 3, 5, 7},
+};
+// The uv+CLUT word (CLUT in its high half) and the uv+page word (page in
+// its high half) of the textured forms.
+inline constexpr u32 kClutWord = 3;
+inline constexpr u8 kFormPageWord[kFormCount] = {5, 5, 6, 6, 0, 0, 0, 0};
+inline constexpr bool form_textured(u32 form) { return form < kFormF3; }
 
 // PacketGroupHeader fields.
 inline u32 group_count(u32 header) { return header & 0xFFFF; }
@@ -168,9 +217,17 @@ inline constexpr u8 kRefreshNow = 0x80;
 // Hands out refresh phases in turn; 0 at start.
 extern u8 g_instance_phase_counter;
 
-// Resolves the offsets of all objects once (nothing when already relocated).
-void model_data_relocate(ModelData* model);
-// Packet-buffer size of one object in words (relocates first).
+// Checks the model, then resolves the offsets of all objects, once (nothing
+// when the flag is already set). True when the model may be built.
+bool model_data_relocate(ModelData* model);
+// The check alone, over `size` bytes from the model's start
+// (kModelSizeUnknown: no end to hold the model to).
+inline constexpr u32 kModelSizeUnknown = 0xFFFFFFFFu;
+bool model_data_valid(const ModelData* model, u32 size);
+// Relocates; true when the model was accepted and has the object.
+bool model_object_ready(ModelData* model, u32 object_index);
+// Packet-buffer size of one object in words (relocates first); 1 (the
+// group count of an empty buffer) for a refused model or a missing object.
 i32 model_buffer_words(ModelData* model, u32 object_index);
 // Counter + 1 (wrapping 4 to 0); flags = (1 << counter) | 0x80.
 void model_instance_assign_phase(ModelInstance* instance);
@@ -181,7 +238,8 @@ void model_instance_assign_phase(ModelInstance* instance);
 u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index);
 
 // Allocates (mem_alloc_words) and builds; 0 and the unbuilt state
-// {object = model, packets = null} when memory is short, else 1.
+// {object = model, packets = null} when memory is short or the model was
+// refused, else 1.
 i32 model_instance_build(ModelInstance* instance, ModelData* model, u32 object_index);
 // As model_instance_build into caller memory; never fails. Returns the end.
 u32* model_instance_build_into(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index);

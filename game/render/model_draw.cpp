@@ -5,6 +5,7 @@
 #include "game/render/group_draw.h"
 #include "game/render/ot_links.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/render/fade.h"
 #include "game/render/fog_handlers.h"
 #include "game/render/relight_handlers.h"
 #include "game/runtime/display.h"
@@ -27,6 +28,12 @@ const ModelDrawTableSet g_model_draw_tables = {
             model_fog_kind25, model_fog_kind26, model_fog_kind27},
     .unlit = {group_draw_f3, group_draw_g3, group_draw_ft3, group_draw_gt3, group_draw_f4, group_draw_g4,
               group_draw_ft4, group_draw_gt4, group_draw_g3, group_draw_gt3, group_draw_g4, group_draw_gt4},
+    .fade = {nullptr, nullptr, nullptr, nullptr, model_fade_kind4, nullptr, nullptr, nullptr, nullptr, nullptr,
+             model_fade_kind10, nullptr, nullptr, nullptr, nullptr, nullptr},
+    .fade_unlit = {nullptr, nullptr, group_draw_faded_ft3, nullptr, nullptr, nullptr, group_draw_faded_ft4, nullptr,
+                   nullptr, nullptr, nullptr, nullptr},
+    .fade_colour = {nullptr, nullptr, fade_colour_ft3, nullptr, nullptr, nullptr, fade_colour_ft4, nullptr, nullptr,
+                    nullptr, nullptr, nullptr},
 };
 
 namespace {
@@ -44,40 +51,42 @@ bool ensure_built(ModelInstance* instance) {
 
 u32* group_at(const ModelInstance* instance, u32 i) { return from32<u32>(instance->packets[1 + i]); }
 
-void fill_context(const ModelInstance* instance, PacketTag* ot) {
-    DrawContext& c = g_draw_context;
-    c.ot = ot;
-    c.depth_shift = 2;
-    c.buffer_index = g_packet_buffer_index;
-    c.normals = instance->object->normals;
-}
-
 // The skip of a group the walk does not hand to a kind handler.
 u32* skip_records(u32* records, u32 header) { return records + record_length_words(records) * group_count(header); }
 
 // The walk of the re-light and fog draws: one kind table for kinds below
-// `kind_limit`, the group table (if any) for kind - 16 up to 27.
+// `kind_limit`; for kind - 16 up to 27 (when kind_limit is 16) `unlit`
+// (group, kind - 16) draws the group.
+template <class Unlit>
 void kind_walk(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table, u32 kind_limit,
-               GroupHandler* const* group_table) {
-    fill_context(instance, ot);
-    u32* r = instance->object->records.get();
+               ShortVector* vertices, ShortVector* normals, Unlit unlit) {
     const u32 groups = instance->packets[0];
+    if (groups == 0) return;  // also the empty buffer of a refused model
+    DrawContext* c = draw_context_fill(ot, normals, vertices);
+    u32* r = instance->object->records.get();
     for (u32 i = 0; i < groups; ++i) {
         u32* group = group_at(instance, i);
         const u32 k = record_kind(r);
         if (k < kind_limit) {
             if (KindHandler* h = kind_table[k])
-                r = h(&g_draw_context, group, r);
+                r = h(c, group, r);
             else
                 r = skip_records(r, *group);
-        } else if (group_table && k >= kFirstUnlitKind && k < kModelKindCount) {
-            if (GroupHandler* h = group_table[k - kFirstUnlitKind])
-                h(group, g_draw_context.ot.get(), kModelDepthBits, g_draw_context.buffer_index);
-            r = skip_records(r, *group);
         } else {
+            if (k >= kFirstUnlitKind && k < kModelKindCount) unlit(group, k - kFirstUnlitKind);
             r = skip_records(r, *group);
         }
     }
+}
+
+void copied_walk(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table, u32 kind_limit,
+                 GroupHandler* const* group_table) {
+    if (instance->packets[0] == 0) return;
+    kind_walk(instance, ot, kind_table, kind_limit, nullptr, instance->object->normals.get(),
+              [group_table](u32* group, u32 unlit) {
+                  if (GroupHandler* h = group_table ? group_table[unlit] : nullptr)
+                      h(group, g_draw_context.ot.get(), kModelDepthBits, g_draw_context.buffer_index);
+              });
 }
 
 // Draws with g_current_ot moved by the bias's entries, links kept inside
@@ -96,6 +105,16 @@ i32 draw_biased(i32 bias, Draw draw) {
 
 }  // namespace
 
+DrawContext* draw_context_fill(PacketTag* ot, ShortVector* normals, ShortVector* vertices) {
+    DrawContext& c = g_draw_context;
+    c.ot = ot;
+    c.depth_shift = 2;
+    c.buffer_index = g_packet_buffer_index;
+    c.normals = normals;
+    c.vertices = vertices;
+    return &c;
+}
+
 i32 model_bias_entries(i32 bias) { return std::clamp(bias >> 4, -kMaxBiasEntries, kMaxBiasEntries); }
 
 void model_draw_groups_main(ModelInstance* instance, PacketTag* ot, GroupHandler* const* table) {
@@ -109,11 +128,30 @@ void model_draw_groups_main(ModelInstance* instance, PacketTag* ot, GroupHandler
 
 void model_relight_draw(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table,
                         GroupHandler* const* group_table) {
-    kind_walk(instance, ot, kind_table, kFirstUnlitKind, group_table);
+    copied_walk(instance, ot, kind_table, kFirstUnlitKind, group_table);
 }
 
 void model_fog_draw(ModelInstance* instance, PacketTag* ot, KindHandler* const* table) {
-    kind_walk(instance, ot, table, kModelKindCount, nullptr);
+    copied_walk(instance, ot, table, kModelKindCount, nullptr);
+}
+
+void model_draw_groups(ModelInstance* instance, PacketTag* ot, IndexedGroupHandler* const* table,
+                       ShortVector* vertices) {
+    const u32 groups = instance->packets[0];
+    for (u32 i = 0; i < groups; ++i) {
+        u32* group = group_at(instance, i);
+        if (group_form(*group) == kFormNone) continue;
+        if (IndexedGroupHandler* h = table[(*group >> 16) & 7])
+            h(group, vertices, ot, kModelDepthBits, g_packet_buffer_index);
+    }
+}
+
+void model_draw_indexed_relit(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table,
+                              IndexedGroupHandler* const* group_table, ShortVector* vertices, ShortVector* normals) {
+    kind_walk(instance, ot, kind_table, kFirstUnlitKind, vertices, normals, [&](u32* group, u32 unlit) {
+        if (IndexedGroupHandler* h = group_table[unlit])
+            h(group, vertices, g_draw_context.ot.get(), kModelDepthBits, g_draw_context.buffer_index);
+    });
 }
 
 i32 model_draw(ModelInstance* instance) {
@@ -162,22 +200,8 @@ i32 model_draw_fog_ranged(ModelInstance* instance, const i16 box[6]) {
     }
     instance->refresh_flags &= 0x7F;
 
-    const i16 x0 = box[0], x1 = box[1], y0 = box[2], y1 = box[3], z0 = box[4], z1 = box[5];
-    const ShortVector corners[9] = {
-        {x0, y0, z0, 0}, {x1, y0, z0, 0}, {x0, y1, z0, 0},  //
-        {x0, y0, z1, 0}, {x1, y0, z1, 0}, {x0, y1, z1, 0},  //
-        {x1, y1, z0, 0}, {x1, y1, z1, 0}, {x0, y1, z1, 0},
-    };
-    i32 depths[9];
-    for (int t = 0; t < 3; ++t) {
-        ScreenXY s0, s1, s2;
-        i32 cue;
-        u32 flag;
-        project_three(&corners[3 * t], &corners[3 * t + 1], &corners[3 * t + 2], &s0, &s1, &s2, &cue, &flag);
-        depths[3 * t] = g_depth_queue.SZ1;
-        depths[3 * t + 1] = g_depth_queue.SZ2;
-        depths[3 * t + 2] = g_depth_queue.SZ3;
-    }
+    const BoxCorners corners = project_box_corners(box);
+    const i32* depths = corners.depth;
     const i32 nearest = *std::min_element(depths, depths + 8);
     const i32 farthest = *std::max_element(depths, depths + 8);
 

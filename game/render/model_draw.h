@@ -21,14 +21,32 @@
 
 extern u8 g_refresh_mask;
 
+inline constexpr u32 kUnlitKindCount = kModelKindCount - kFirstUnlitKind;
+
 // The constant handler tables the drawers walk with.
 struct ModelDrawTableSet {
     GroupHandler* group[kFormCount];        // by packet form
     KindHandler* relight[kFirstUnlitKind];  // kinds 0..15
     KindHandler* fog[kModelKindCount];      // kinds 0..27
-    GroupHandler* unlit[kModelKindCount - kFirstUnlitKind];  // kind - 16: the kind's form
+    GroupHandler* unlit[kUnlitKindCount];   // kind - 16: the kind's form
+    // The fade table by kind (kinds 0..15, then kind - 16), and the colour
+    // handlers of the unlit kinds; only kinds 4, 10, 18 and 22 have any.
+    FadeKindHandler* fade[kFirstUnlitKind];
+    FadeGroupHandler* fade_unlit[kUnlitKindCount];
+    FadeColourHandler* fade_colour[kUnlitKindCount];
 };
 extern const ModelDrawTableSet g_model_draw_tables;
+
+// The tables of an object that draws the indexed layout (its vertex and
+// normal blocks passed at draw time): the indexed group handlers by form for
+// plain frames, and on due frames its re-light handlers by kind and the
+// indexed group handlers of the unlit kinds' forms. A null entry stands for
+// a kind the owner's models do not hold: its groups are stepped over.
+struct ModelDrawTables {
+    IndexedGroupHandler* group[kFormCount];
+    KindHandler* relight[kFirstUnlitKind];
+    IndexedGroupHandler* unlit[kUnlitKindCount];
+};
 
 // True when the instance is due for re-lighting this frame.
 inline bool model_instance_due(const ModelInstance* instance) {
@@ -47,8 +65,21 @@ i32 model_draw_fogged_biased(ModelInstance* instance, i32 bias);
 // lies against the fog band.
 i32 model_draw_fog_ranged(ModelInstance* instance, const i16 box[6]);
 
+// Fills g_draw_context for a walk: the ordering table, depth shift 2, the
+// current buffer index and the blocks (vertices: indexed layout only).
+DrawContext* draw_context_fill(PacketTag* ot, ShortVector* normals, ShortVector* vertices);
+
 // The walks.
 void model_draw_groups_main(ModelInstance* instance, PacketTag* ot, GroupHandler* const* table);
+// The plain walk of an indexed-layout instance: table[form] (group,
+// vertices, ot, 12, g_packet_buffer_index) for each group.
+void model_draw_groups(ModelInstance* instance, PacketTag* ot, IndexedGroupHandler* const* table,
+                       ShortVector* vertices);
+// The due walk of an indexed-layout instance: the context gets the
+// vertex and normal blocks; kinds 0..15 go to kind_table, 16..27 to
+// group_table[kind - 16] with the vertex block, others are stepped over.
+void model_draw_indexed_relit(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table,
+                              IndexedGroupHandler* const* group_table, ShortVector* vertices, ShortVector* normals);
 void model_relight_draw(ModelInstance* instance, PacketTag* ot, KindHandler* const* kind_table,
                         GroupHandler* const* group_table);
 void model_fog_draw(ModelInstance* instance, PacketTag* ot, KindHandler* const* table);

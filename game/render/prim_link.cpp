@@ -13,7 +13,9 @@ void push(PacketTag* ot, u32 average, i32 shift, u32* packet) {
     ot_add_packet(ot_entry(ot, average >> shift), packet);
 }
 
-template <u32 Form, Flavour F>
+// KeepsWork: the flag word, then the cross product, go to the context's
+// work word.
+template <u32 Form, Flavour F, bool KeepsWork = false>
 void prim_link(u32 index, i32 double_sided, i32 indexed, ShortVector* block, DrawContext* ctx, u32* slots,
                u32* packets, PacketTag* ot, i32 shift) {
     const bool ix = indexed != 0;
@@ -27,8 +29,13 @@ void prim_link(u32 index, i32 double_sided, i32 indexed, ShortVector* block, Dra
     u32 flag;
     project_three(slot_vertex(slot, Form, ix, block, 0), slot_vertex(slot, Form, ix, block, 1),
                   slot_vertex(slot, Form, ix, block, 2), &s0, &s1, &s2, &cue, &flag);
-    const bool dropped =
-        (flag & kPrimDropFlags) != 0 || (double_sided == 0 && normal_clip_packed(s0.packed(), s1.packed(), s2.packed()) <= 0);
+    if constexpr (KeepsWork) ctx->work = flag;
+    bool dropped = (flag & kPrimDropFlags) != 0;
+    if (!dropped && double_sided == 0) {
+        const i32 clip = normal_clip_packed(s0.packed(), s1.packed(), s2.packed());
+        if constexpr (KeepsWork) ctx->work = u32(clip);
+        dropped = clip <= 0;
+    }
 
     if constexpr (form_vertex_count(Form) == 3) {
         const u16 z0 = dq.SZ1, z1 = dq.SZ2, z2 = dq.SZ3;
@@ -56,6 +63,9 @@ void prim_link(u32 index, i32 double_sided, i32 indexed, ShortVector* block, Dra
         }
         ScreenXY s3;
         project_vertex(slot_vertex(slot, Form, ix, block, 3), &s3, &cue, &flag);
+        if constexpr (KeepsWork) {
+            if (!dropped) ctx->work = flag;
+        }
         const u16 z0 = dq.SZ0, z1 = dq.SZ1, z2 = dq.SZ2, z3 = dq.SZ3;
         if constexpr (F == Flavour::VertexKeeping) {
             ctx->vertex_depths[0] = z0;
@@ -119,4 +129,14 @@ void prim_link_gt4_relight(u32 i, i32 d, i32 x, ShortVector* b, DrawContext* c, 
 void prim_link_ft4_relight(u32 i, i32 d, i32 x, ShortVector* b, DrawContext* c, u32* s, u32* p, PacketTag* o,
                            i32 h) {
     prim_link<kFormFT4, Flavour::Plain>(i, d, x, b, c, s, p, o, h);
+}
+void tri_transform_link(u32 i, i32 d, i32 x, ShortVector* b, DrawContext* c, u32* s, u32* p, PacketTag* o, i32 h) {
+    prim_link<kFormF3, Flavour::Plain, true>(i, d, x, b, c, s, p, o, h);
+}
+void quad_transform_link(u32 i, i32 d, i32 x, ShortVector* b, DrawContext* c, u32* s, u32* p, PacketTag* o, i32 h) {
+    prim_link<kFormF4, Flavour::Plain, true>(i, d, x, b, c, s, p, o, h);
+}
+void tri_spaced_transform_link(u32 i, i32 d, i32 x, ShortVector* b, DrawContext* c, u32* s, u32* p, PacketTag* o,
+                               i32 h) {
+    prim_link<kFormFT3, Flavour::Plain, true>(i, d, x, b, c, s, p, o, h);
 }

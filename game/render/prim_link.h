@@ -30,6 +30,13 @@ PrimLinkRoutine prim_link_g4;
 PrimLinkRoutine prim_link_gt3_relight;
 PrimLinkRoutine prim_link_gt4_relight;
 PrimLinkRoutine prim_link_ft4_relight;
+// Plain, of the F3, F4 and FT3 forms, shared with the objects that draw the
+// indexed layout; these also leave the last flag word (with bit 31 set for
+// any of 0x7F87E000) and then the cross product of a primitive that got as
+// far as the facing test in the context's work word.
+PrimLinkRoutine tri_transform_link;
+PrimLinkRoutine quad_transform_link;
+PrimLinkRoutine tri_spaced_transform_link;
 
 // The drop test's flag bits: depth clamped, too near, screen x or y clamped.
 inline constexpr u32 kPrimDropFlags = 0x66000;

@@ -66,6 +66,14 @@ bool due(const ModelInstance* instance) { return model_instance_due(instance); }
 
 }  // namespace
 
+void set_translation_vector(const LongVector& t) {
+    Matrix m{};
+    m.t[0] = t.x;
+    m.t[1] = t.y;
+    m.t[2] = t.z;
+    set_translation(&m);
+}
+
 i32 depth_light_level(i32 z) { return std::clamp(7 - ((z + 32) >> 6), 0, 15); }
 
 void depth_light_load(i32 z, const Matrix* m, Matrix* scratch) {

@@ -28,6 +28,9 @@ static_assert(sizeof(CoordNode) == 72 && offsetof(CoordNode, local) == 8 && offs
 
 extern const Matrix g_identity_matrix;
 
+// The geometry unit's current translation := t (the rotation stays).
+void set_translation_vector(const LongVector& t);
+
 void setup_object_play(const Matrix* m);
 void setup_object_play_lit(const Matrix* m);
 void setup_object_play_lit_due(const Matrix* m, const ModelInstance* instance);

@@ -43,6 +43,16 @@ DataArea& data_area() {
     return d;
 }
 
+// Bytes of each file as it was loaded (what a set kept of it), beside the
+// table's data pointer; meaningful while that pointer is set.
+u32 g_loaded_bytes[kResourceFileCount];
+
+// The file now holds `words` words at data.
+void note_loaded(i32 id, u32* data, u32 words) {
+    g_resource_files[id].data = data;
+    g_loaded_bytes[id] = words * 4;
+}
+
 char g_path[kPathBufferSize];
 u32 g_path_cursor = 0;
 
@@ -188,7 +198,7 @@ u32* load_block(i32 id, u32* size_out) {
         malloc_error(id);
         return nullptr;
     }
-    entry.data = block;
+    note_loaded(id, block, words_of(u32(size)));
     copy_staged(block, u32(size));
     *size_out = u32(size);
     return block;
@@ -299,7 +309,7 @@ u32* resource_load_to(i32 id, u32* dest) {
     entry.data = nullptr;
     const i32 size = stage_file(id);
     if (size < 0) return dest;
-    entry.data = dest;
+    note_loaded(id, dest, words_of(u32(size)));
     copy_staged(dest, u32(size));
     return dest + words_of(u32(size));
 }
@@ -331,10 +341,11 @@ void resource_set_load(const u16* list) {
             if (size == kAreaFull) break;
             if (size >= 0) {
                 copy_staged(cursor, u32(size));
-                g_resource_files[id].data = cursor;
                 // The kept header: 8 + 4 n bytes, n its second word, never
                 // more than the file brought.
-                cursor += kept_words(cursor, words_of(u32(size)));
+                const u32 kept = kept_words(cursor, words_of(u32(size)));
+                note_loaded(id, cursor, kept);
+                cursor += kept;
             }
             se_bank_load_samples(i32(index));
             continue;
@@ -345,7 +356,7 @@ void resource_set_load(const u16* list) {
         if (size == kAreaFull) break;  // refused: nothing is written past the area
         if (size < 0) continue;
         copy_staged(cursor, u32(size));
-        g_resource_files[index].data = cursor;
+        u32* const start = cursor;
         if (kind == kSetTextured) {
             g_uploading_id = i32(index);
             cursor = squeeze_textured(cursor, words_of(u32(size)));
@@ -353,8 +364,20 @@ void resource_set_load(const u16* list) {
         } else {
             cursor += words_of(u32(size));
         }
+        note_loaded(i32(index), start, u32(cursor - start));
     }
     g_resource_cursor = cursor;
+}
+
+i32 resource_file_holding(const void* p, u32* bytes_left) {
+    const auto* at = static_cast<const u8*>(p);
+    for (u32 id = 0; id < kResourceFileCount; ++id) {
+        const auto* data = reinterpret_cast<const u8*>(g_resource_files[id].data.get());
+        if (!data || at < data || at >= data + g_loaded_bytes[id]) continue;
+        if (bytes_left) *bytes_left = u32(data + g_loaded_bytes[id] - at);
+        return i32(id);
+    }
+    return -1;
 }
 
 u32* resource_entry(i32 id, i32 n) {

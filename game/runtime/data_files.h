@@ -97,6 +97,11 @@ inline constexpr u16 kSetIndexMask = 0x0FFF;
 void resource_set_load(const u16* list);
 void resource_area_reset();
 
+// The loaded file whose data holds the address p: its id, and through
+// bytes_left the bytes from p to the end of what was loaded (a texture-bearing
+// set file counts what was kept of it). -1 when no loaded file holds p.
+i32 resource_file_holding(const void* p, u32* bytes_left);
+
 // Address of word n + 1 of the file's loaded data (word 0 is the file's
 // first word). The file must be loaded: debug builds assert it, release
 // builds return null.

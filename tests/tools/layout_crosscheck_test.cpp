@@ -21,6 +21,7 @@
 #include "game/runtime/draw2d/text_window.h"
 #include "game/runtime/records.h"
 #include "host/adpcm.h"
+#include "host/arena.h"
 #include "host/sound.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/input/pad_words.h"
@@ -52,6 +53,9 @@ TEST(LayoutCrosscheck, Scalars) {
         {"model header bytes", model::kHeaderBytes, kModelHeaderBytes},
         {"model header struct", model::kHeaderBytes, sizeof(ModelData)},
         {"object count at", model::kObjectCountAt, offsetof(ModelData, object_count)},
+        {"relocated flag at", model::kRelocatedAt, offsetof(ModelData, relocated)},
+        {"vertex count at", model::kVertexCountAt, offsetof(ModelObject, vertex_count)},
+        {"normal count at", model::kNormalCountAt, offsetof(ModelObject, normal_count)},
         {"object bytes", model::kObjectBytes, kModelObjectBytes},
         {"object struct", model::kObjectBytes, sizeof(ModelObject)},
         {"primitive count at", model::kPrimitiveCountAt, offsetof(ModelObject, primitive_count)},
@@ -178,7 +182,49 @@ TEST(LayoutCrosscheck, ModelKindsAndForms) {
         EXPECT_EQ(model::kForms[form].code, u8(code));
         EXPECT_EQ(u32(model::kForms[form].slot_words), form_slot_words(form));
         EXPECT_EQ(u32(model::kForms[form].indexed_slot_words), form_indexed_slot_words(form));
+        EXPECT_EQ(model::kForms[form].length, kFormPacketLength[form]);
     }
+}
+
+// The writer's indexed-layout buffer and the game's copied-layout build fill
+// the same packets from the same records; the indexed slots end in the
+// vertices' byte offsets.
+TEST(LayoutCrosscheck, IndexedPacketsMatchTheCopiedBuild) {
+    tools::ModelObjectSpec o;
+    for (i16 i = 0; i < 6; ++i) o.vertices.push_back({i16(10 * i), i16(20 * i), i16(30 * i), 0});
+    o.normals = {{0, 0, -4096, 0}, {4096, 0, 0, 0}, {0, 4096, 0, 0}, {0, 0, 4096, 0}};
+    for (u8 k = 0; k < model::kKindCount; ++k) {
+        tools::ModelPrimitiveSpec p;
+        p.kind = k;
+        p.code = u8(tools::model_kind_code(k) | 1);
+        for (u8 i = 0; i < 4; ++i) p.v[i] = u8((k + i) % 6), p.n[i] = u8((k + 3 * i) % 4);
+        for (u8 i = 0; i < 4; ++i) p.colour[i] = 0x102030u * (i + 1) + k;
+        p.uv_clut = 0x41300000u + k, p.uv_page = 0x00280000u + k, p.uv_rest = 0x80706050u + k;
+        o.primitives.push_back(p);
+    }
+    auto* model = tools::place_model<ModelData>(tools::write_model({o}));
+    ModelInstance copied{};
+    ASSERT_EQ(model_instance_build(&copied, model, 0), 1);
+    u32* indexed = tools::place_indexed_packets(o);
+    ASSERT_EQ(indexed[0], copied.packets[0]);
+    for (u32 g = 0; g < indexed[0]; ++g) {
+        SCOPED_TRACE(g);
+        const u32* a = from32<u32>(copied.packets[1 + g]);
+        const u32* b = from32<u32>(indexed[1 + g]);
+        const u32 form = group_form(*a);
+        EXPECT_EQ(*b, *a + (model::kIndexedFormBase << 16));
+        for (u32 w = 0; w < 2 * form_packet_words(form); ++w) EXPECT_EQ(b[1 + w], a[1 + w]) << "word " << w;
+        const auto* offsets = reinterpret_cast<const u16*>(b + 1 + 2 * form_packet_words(form));
+        const auto* copies = reinterpret_cast<const ShortVector*>(a + 1 + 2 * form_packet_words(form));
+        for (u32 v = 0; v < form_vertex_count(form); ++v) {
+            const ShortVector& at = model_object(model, 0)->vertices.get()[offsets[v] / 8];
+            EXPECT_EQ(offsets[v] % 8, 0u);
+            EXPECT_EQ(at, copies[v]) << "vertex " << v;
+        }
+    }
+    model_instance_free(&copied);
+    host::arena_free(indexed);
+    host::arena_free(model);
 }
 
 bool same_cell(const font::GlyphCell& c, u32 u, u32 v, u32 width, u32 height) {

@@ -13,25 +13,6 @@ using render_test::Words;
 using tools::ModelObjectSpec;
 using tools::ModelPrimitiveSpec;
 
-// Recording fakes of per-kind handlers built elsewhere (kind 0 re-light, kind
-// 0 and kind 16 fog): they count groups and step over their records.
-namespace {
-int g_relight0_groups = 0;
-int g_fog_groups = 0;
-u32* step_over(u32* group, u32* records) { return records + ((records[0] >> 8) & 0xFF) * (group[0] & 0xFFFF); }
-}  // namespace
-u32* model_relight_kind0(DrawContext*, u32* group, u32* records) {
-    ++g_relight0_groups;
-    return step_over(group, records);
-}
-u32* model_fog_kind0(DrawContext*, u32* group, u32* records) {
-    ++g_fog_groups;
-    return step_over(group, records);
-}
-u32* model_fog_kind16(DrawContext*, u32* group, u32* records) {
-    ++g_fog_groups;
-    return step_over(group, records);
-}
 namespace {
 
 // One facing triangle at depth 1000 of the given kind (entry 1000 * 3 *
@@ -55,8 +36,6 @@ struct Scene {
         g_current_ot = ot.p;
         g_packet_buffer_index = 0;
         g_refresh_mask = 0x80 | 1;
-        g_relight0_groups = 0;
-        g_fog_groups = 0;
     }
     ~Scene() {
         model_instance_free(&inst);
@@ -70,6 +49,19 @@ struct Scene {
         return n;
     }
     void clear() { std::memset(ot.p, 0, 4096 * 4); }
+    // A re-light or fog re-light writes the colour word of both packets;
+    // plain draws never touch it. recoloured() counts the draws that did,
+    // by a mark left in the buffer-1 packet of the first slot.
+    static constexpr u32 kMark = 0xDEADBEEF;
+    int recoloured() {
+        u32* group = from32<u32>(inst.packets[1]);
+        u32& colour = group[1 + form_packet_words(group_form(*group)) + 1];
+        const bool changed = colour != kMark;
+        colour = kMark;
+        count += changed;
+        return count;
+    }
+    int count = 0;
     ModelData* model;
     Words ot;
     ModelInstance inst{};
@@ -82,12 +74,14 @@ TEST(ModelDraw, RotaRelightsOnFirstDrawAndOnItsPhase) {
     g_instance_phase_counter = 1;  // the build takes phase 2
     ASSERT_EQ(model_instance_build(&s.inst, s.model, 0), 1);
     EXPECT_EQ(s.inst.refresh_flags, 0x84);
+    s.recoloured();
+    s.count = 0;
     const u8 phases[] = {0, 1, 2, 3, 0, 1, 2};
     const int expected[] = {1, 1, 2, 2, 2, 2, 3};  // first draw (0x80), then phase 2 only
     for (int f = 0; f < 7; ++f) {
         set_phase(phases[f]);
         EXPECT_EQ(model_draw(&s.inst), 1);
-        EXPECT_EQ(g_relight0_groups, expected[f]) << "frame " << f;
+        EXPECT_EQ(s.recoloured(), expected[f]) << "frame " << f;
     }
     EXPECT_EQ(s.inst.refresh_flags, 0x04);
 
@@ -96,9 +90,9 @@ TEST(ModelDraw, RotaRelightsOnFirstDrawAndOnItsPhase) {
     set_phase(0);
     model_draw_plain(&s.inst);
     EXPECT_EQ(s.inst.refresh_flags, 0x84);
-    EXPECT_EQ(g_relight0_groups, 3);
+    EXPECT_EQ(s.recoloured(), 3);
     model_draw(&s.inst);
-    EXPECT_EQ(g_relight0_groups, 4);
+    EXPECT_EQ(s.recoloured(), 4);
 }
 
 TEST(ModelDraw, UnlitKindsDrawThroughTheUnlitTableWhenDue) {
@@ -162,34 +156,38 @@ TEST(ModelDraw, FogRangedFollowsTheBoxAgainstTheBand) {
     Scene s({triangle_object(16)});
     ASSERT_EQ(model_instance_build(&s.inst, s.model, 0), 1);
     const i16 box[6] = {-100, 100, -100, 100, -100, 100};  // screen depths 900..1100
+    s.recoloured();
+    s.count = 0;
+    int fogged = 0;
     auto draw_due = [&] {
         s.inst.refresh_flags |= 0x80;
         model_draw_fog_ranged(&s.inst, box);
+        fogged = s.recoloured();
     };
     // In front of the fog: one fogged re-light, then plain while it stays.
     g_fog_near = 1101;
     g_fog_far = 5000;
     draw_due();
     EXPECT_EQ(s.inst.fog_state, -1);
-    EXPECT_EQ(g_fog_groups, 1);
+    EXPECT_EQ(fogged, 1);
     draw_due();
-    EXPECT_EQ(g_fog_groups, 1);
+    EXPECT_EQ(fogged, 1);
     // The nearest corner exactly at the far depth is inside the band.
     g_fog_near = 100;
     g_fog_far = 900;
     draw_due();
     EXPECT_EQ(s.inst.fog_state, 0);
-    EXPECT_EQ(g_fog_groups, 2);
+    EXPECT_EQ(fogged, 2);
     // Wholly beyond: fog re-light while the countdown runs, plain after.
     g_fog_far = 899;
     g_fog_countdown = 2;
     draw_due();
     EXPECT_EQ(s.inst.fog_state, 1);
     draw_due();
-    EXPECT_EQ(g_fog_groups, 4);
+    EXPECT_EQ(fogged, 4);
     g_fog_countdown = 0;
     draw_due();
-    EXPECT_EQ(g_fog_groups, 4);
+    EXPECT_EQ(fogged, 4);
     EXPECT_GT(s.linked(), 0u);
 }
 

@@ -2,9 +2,18 @@
 // of every primitive kind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include "game/render/model.h"
+#include "game/render/model_draw.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
+#include "game/runtime/heap.h"
+#include "host/debug.h"
+#include "host/le_bytes.h"
 #include "tests/game/render/render_fixture.h"
+#include "tests/support/temp_cwd.h"
 #include "tools/model_writer.h"
+#include "tools/resource_writer.h"
 
 using render_test::g_alloc_failures;
 using render_test::Words;
@@ -29,16 +38,9 @@ constexpr KindExpect kExpect[28] = {
     {kFormG3, 'A'},  {kFormGT3, 'A'}, {kFormG4, 'A'},  {kFormGT4, 'A'},
 };
 
-// Packet words of the colours and uv words, by form.
-std::vector<u32> colour_words(u32 form) {
-    switch (form) {
-        case kFormG3: return {1, 3, 5};
-        case kFormG4: return {1, 3, 5, 7};
-        case kFormGT3: return {1, 4, 7};
-        case kFormGT4: return {1, 4, 7, 10};
-        default: return {1};
-    }
-}
+using render_test::colour_words;
+
+// Packet words of the uv words, by form.
 std::vector<u32> uv_words(u32 form) {
     switch (form) {
         case kFormFT3: return {3, 5, 7};
@@ -210,14 +212,17 @@ TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
 }
 
 TEST(ModelBuild, BufferWordsOfAThreeGroupObject) {
-    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words.
+    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words (the
+    // counts set on an already relocated model, past its check).
     Words block(8);
     auto* model = reinterpret_cast<ModelData*>(block.p);
     model->object_count = 1;
+    model->relocated = kModelRelocated;
     ModelObject* o = model_object(model, 0);
     o->packet_words = 40;
     o->group_count = 3;
     EXPECT_EQ(model_buffer_words(model, 0), 47);
+    EXPECT_EQ(model_buffer_words(model, 1), 1) << "no such object";
 }
 
 TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
@@ -269,25 +274,7 @@ TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
     EXPECT_EQ(untouched.refresh_flags, 0x55);
 }
 
-TEST(ModelBuild, InvalidKindRunIsSteppedOver) {
-    ModelObjectSpec o;
-    o.vertices = numbered_vertices(4);
-    ModelPrimitiveSpec bad;
-    bad.kind = 30;
-    o.primitives = {ModelPrimitiveSpec{}, bad, bad, ModelPrimitiveSpec{}};
-    PlacedModel m({o});
-    EXPECT_EQ(model_object(m.model, 0)->group_count, 3);
-    ModelInstance inst{};
-    ASSERT_EQ(model_instance_build(&inst, m.model, 0), 1);
-    ASSERT_EQ(inst.packets[0], 3u);
-    EXPECT_EQ(*group_of(inst, 0), 1u | 4u << 16);
-    EXPECT_EQ(*group_of(inst, 1), 2u | u32(kFormNone) << 16);  // no slots
-    EXPECT_EQ(group_of(inst, 2), group_of(inst, 1) + 1);
-    EXPECT_EQ(*group_of(inst, 2), 1u | 4u << 16);
-    model_instance_free(&inst);
-}
-
-TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
+TEST(ModelBuild, CountsChangedAfterTheCheckNeverWritePastTheBuffer) {
     // More runs than the stored group count, and more primitives than the
     // stored packet words hold: the build stops at the buffer's end.
     ModelObjectSpec o;
@@ -296,6 +283,7 @@ TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
     f4.kind = 20;
     o.primitives = {ModelPrimitiveSpec{}, f4, ModelPrimitiveSpec{}, f4};
     PlacedModel m({o});
+    ASSERT_TRUE(model_data_relocate(m.model));
     ModelObject* obj = model_object(m.model, 0);
     for (auto [groups, packet_words] : {std::pair{2, 36}, std::pair{4, 30}}) {
         obj->group_count = u16(groups);
@@ -309,6 +297,126 @@ TEST(ModelBuild, DamagedCountsNeverWritePastTheBuffer) {
         for (u32 i = 0; i < 4; ++i) EXPECT_EQ(mem.p[w + i], 0xCAFEF00Du);
         EXPECT_LE(mem.p[0], u32(groups));
     }
+}
+
+// ---- The check before relocation -------------------------------------------
+
+constexpr i32 kFixtureFile = 68;  // r1/zz1.bin
+
+// A model file: one object of a facing triangle (kind 16) and a lit one
+// (kind 0) over four vertices and one normal.
+ModelObjectSpec sound_object() {
+    ModelObjectSpec o;
+    o.vertices = {{0, 0, 0, 0}, {400, 0, 0, 0}, {0, 400, 0, 0}, {400, 400, 0, 0}};
+    o.normals = {{0, 0, -4096, 0}};
+    ModelPrimitiveSpec lit;
+    lit.kind = 0;
+    o.primitives = {ModelPrimitiveSpec{}, lit};
+    return o;
+}
+
+// The model loaded as a resource file (the check holds it to the file).
+struct LoadedModel {
+    explicit LoadedModel(const std::vector<u8>& bytes) {
+        EXPECT_TRUE(tools::write_data_file(cwd.path(), g_resource_files[kFixtureFile].name.get(), bytes));
+        model = reinterpret_cast<ModelData*>(resource_load(kFixtureFile));
+    }
+    ~LoadedModel() {
+        mem_free(model);
+        g_resource_files[kFixtureFile].data = nullptr;
+    }
+    test_support::TempCwd cwd;
+    ModelData* model = nullptr;
+};
+
+TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
+    using Bytes = std::vector<u8>;
+    constexpr u32 kObject = 4;  // the object entry
+    auto with = [](std::function<void(ModelObjectSpec&)> change) {
+        ModelObjectSpec o = sound_object();
+        change(o);
+        return tools::write_model({o});
+    };
+    auto patched = [](u32 at, u32 value, bool word = false) {
+        Bytes b = tools::write_model({sound_object()});
+        if (word)
+            host::store_le32(b, at, value);
+        else
+            host::store_le16(b, at, value);
+        return b;
+    };
+    const u32 records = host::load_le32(tools::write_model({sound_object()}).data() + kObject + 20) + 4;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"sound", tools::write_model({sound_object()}), false},
+        {"kind 28", with([](ModelObjectSpec& o) { o.primitives[1].kind = 28; }), true},
+        {"vertex index beyond its table", with([](ModelObjectSpec& o) { o.primitives[0].v[2] = 4; }), true},
+        {"normal index beyond its table", with([](ModelObjectSpec& o) { o.primitives[1].n[0] = 1; }), true},
+        {"primitive count past its end", patched(kObject + 4, 3), true},
+        {"group count not its runs", patched(kObject + 6, 1), true},
+        {"packet words too few", patched(kObject + 8, 31), true},
+        {"indexed packet words too few", patched(kObject + 10, 23), true},
+        {"vertex block past its end", patched(kObject + 0, 4000), true},
+        {"records past its end", patched(kObject + 20, 0x10000, true), true},
+        {"records off a word boundary", patched(kObject + 20, records - 4 + 2, true), true},
+        {"record length not its kind's", patched(records + 1, 4), true},
+        {"object table past its end", patched(2, 300), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::DebugCapture debug;
+        LoadedModel m(c.bytes);
+        ASSERT_NE(m.model, nullptr);
+        const u32 stored = model_object(m.model, 0)->vertices.addr;
+        ModelInstance inst{};
+        EXPECT_EQ(model_instance_build(&inst, m.model, 0), c.refused ? 0 : 1);
+        EXPECT_EQ(m.model->relocated, c.refused ? kModelRefused : kModelRelocated);
+        EXPECT_EQ(debug.count("MODEL DATA ERROR: R1/ZZ1.BIN, MODEL AT"), c.refused ? 1 : 0) << debug.text();
+        if (!c.refused) {
+            model_instance_free(&inst);
+            continue;
+        }
+        EXPECT_FALSE(inst.packets);
+        EXPECT_EQ(model_object(m.model, 0)->vertices.addr, stored) << "offsets left as stored";
+        EXPECT_EQ(model_buffer_words(m.model, 0), 1);
+        // Drawing never builds it or links anything; caller memory gets an
+        // empty buffer.
+        Words ot(4096);
+        g_current_ot = reinterpret_cast<PacketTag*>(ot.p);
+        EXPECT_EQ(model_draw(&inst), 0);
+        Words memory(4);
+        memory.p[0] = 0xFFFF;
+        EXPECT_EQ(model_instance_build_into(&inst, m.model, memory.p, 0), memory.p + 1);
+        EXPECT_EQ(memory.p[0], 0u);
+        EXPECT_EQ(model_draw(&inst), 1);
+        for (u32 e = 0; e < 4096; ++e) EXPECT_EQ(ot.p[e], 0u);
+        g_current_ot = nullptr;
+        EXPECT_EQ(debug.count("MODEL DATA ERROR"), 1) << "reported once";
+    }
+}
+
+// Outside a loaded file a model is still checked, without an end.
+TEST(ModelCheck, ModelsOutsideFilesAreCheckedToo) {
+    ModelObjectSpec o = sound_object();
+    o.primitives[0].v[1] = 9;
+    PlacedModel m({o});
+    host::DebugCapture debug;
+    EXPECT_FALSE(model_data_relocate(m.model));
+    EXPECT_TRUE(debug.contains("MODEL DATA ERROR: (NOT IN A LOADED FILE)")) << debug.text();
+    EXPECT_FALSE(model_data_relocate(m.model)) << "stays refused";
+    EXPECT_EQ(debug.count("MODEL DATA ERROR"), 1);
+    EXPECT_TRUE(debug.contains("OBJECT 0\n"));
+    // The message names the object that failed.
+    PlacedModel second({sound_object(), o});
+    EXPECT_FALSE(model_data_relocate(second.model));
+    EXPECT_TRUE(debug.contains("OBJECT 1\n")) << debug.text();
+    PlacedModel sound({sound_object()});
+    EXPECT_TRUE(model_data_valid(sound.model, kModelSizeUnknown));
+    EXPECT_FALSE(model_data_valid(sound.model, 30)) << "cut short";
 }
 
 TEST(ModelData, RecordSizesMatchTheWriter) {

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/render/group_draw.h"
 #include "game/render/model.h"
+#include "game/render/model_draw.h"
+#include "game/render/relight_handlers.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tools/model_writer.h"
 
 namespace render_test {
 
@@ -57,6 +61,69 @@ inline void make_slot(u32* slot, u32 form, const std::vector<ShortVector>& v, u8
     }
     const std::size_t n = std::min<std::size_t>(v.size(), form_vertex_count(form));
     if (n) std::memcpy(slot + 2 * pw, v.data(), n * sizeof(ShortVector));
+}
+
+// A fixture model placed in the arena with object 0 built (copied layout).
+struct BuiltModel {
+    explicit BuiltModel(const std::vector<tools::ModelObjectSpec>& objects)
+        : model(tools::place_model<ModelData>(tools::write_model(objects))) {
+        model_instance_build(&inst, model, 0);
+    }
+    ~BuiltModel() {
+        model_instance_free(&inst);
+        host::arena_free(model);
+    }
+    BuiltModel(const BuiltModel&) = delete;
+    BuiltModel& operator=(const BuiltModel&) = delete;
+    u32* group(u32 i) const { return from32<u32>(inst.packets[1 + i]); }
+    // Slot s of group i and its packet of buffer b.
+    u32* slot(u32 i, u32 s) const {
+        u32* g = group(i);
+        return g + 1 + s * form_slot_words(group_form(*g));
+    }
+    u32* packet(u32 i, u32 s, u32 b) const { return slot(i, s) + b * form_packet_words(group_form(*group(i))); }
+    ModelObject* object() const { return model_object(model, 0); }
+    ModelData* model;
+    ModelInstance inst{};
+};
+
+// The packet words of a form's colours (written by re-lighting), and of its
+// screen points, as the packet layouts place them.
+inline std::vector<u32> colour_words(u32 form) {
+    switch (form) {
+        case kFormG3: return {1, 3, 5};
+        case kFormG4: return {1, 3, 5, 7};
+        case kFormGT3: return {1, 4, 7};
+        case kFormGT4: return {1, 4, 7, 10};
+        default: return {1};
+    }
+}
+
+// The tables of an object drawing the indexed layout, with the live
+// re-light kinds 0, 4, 6 and 10.
+inline ModelDrawTables indexed_tables() {
+    ModelDrawTables t{};
+    IndexedGroupHandler* const by_form[8] = {group_draw_indexed_ft3, group_draw_indexed_ft4, group_draw_indexed_gt3,
+                                             group_draw_indexed_gt4, group_draw_indexed_f3,  group_draw_indexed_f4,
+                                             group_draw_indexed_g3,  group_draw_indexed_g4};
+    for (u32 i = 0; i < 8; ++i) t.group[i] = by_form[i];
+    t.relight[0] = model_relight_indexed_kind0;
+    t.relight[4] = model_relight_indexed_kind4;
+    t.relight[6] = model_relight_indexed_kind6;
+    t.relight[10] = model_relight_indexed_kind10;
+    for (u32 k = 16; k < 28; ++k) t.unlit[k - 16] = t.group[g_model_kind_forms[k]];
+    return t;
+}
+
+// The light matrix, the light-colour matrix and the back colour (bytes, as
+// set_back_color takes them).
+inline void set_lights(const i16 (&light)[3][3], const i16 (&colour)[3][3], i32 r, i32 g, i32 b) {
+    Matrix l{}, c{};
+    std::memcpy(l.m, light, sizeof light);
+    std::memcpy(c.m, colour, sizeof colour);
+    set_light_matrix(&l);
+    set_light_color_matrix(&c);
+    set_back_color(r, g, b);
 }
 
 }  // namespace render_test
