@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "tools/font_image.h"
+#include "tools/menu_pictures.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -53,6 +55,13 @@ std::vector<u8> data_file_bytes(u32 id) {
         return word_bytes(header);
     }
     if (id == kFontPackFile) return PackBuilder().image_list(font_images()).end().bytes();
+    using menu_pictures_layout::Set;
+    const std::pair<u32, Set> picture_packs[] = {{kOptionPackFile, Set::Option},
+                                                 {kAutoSavePackFile, Set::Card},
+                                                 {kStartupFirstFile, Set::StartupFirst},
+                                                 {kStartupSecondFile, Set::StartupSecond}};
+    for (const auto& [file, set] : picture_packs)
+        if (id == file) return PackBuilder().image_list(menu_picture_images(set)).end().bytes();
     if (is_textured(name)) return PackBuilder().image_list({plain_image(id)}).end().bytes();
     return word_bytes(std::vector<u32>(16, 0));
 }
