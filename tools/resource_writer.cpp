@@ -144,4 +144,16 @@ bool write_data_folder(const std::string& root) {
     return true;
 }
 
+bool write_resource_files(const std::string& root, const std::vector<u32>& ids) {
+    for (u32 id : ids) {
+        if (id >= kResourceFileCount || !write_data_file(root, kResourceFiles[id], data_file_bytes(id))) return false;
+        for (const SoundBankRow& bank : kSoundBanks)
+            if (bank.header_file == id && !write_sound_bank_samples(root, bank.sample_base, bank.sample_count))
+                return false;
+    }
+    return true;
+}
+
+u32 sound_bank_header_file(u32 bank) { return bank < kSoundBankCount ? kSoundBanks[bank].header_file : 0; }
+
 }  // namespace tools

@@ -94,5 +94,10 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // game text show in frame dumps; the option mode's and the card screens'
 // packs carry the project's own pictures (tools/menu_pictures.h).
 bool write_data_folder(const std::string& root);
+// The resource files of the ids as the data folder has them (a bank's header
+// file with its sample files).
+bool write_resource_files(const std::string& root, const std::vector<u32>& ids);
+// The file id of sound bank n's header.
+u32 sound_bank_header_file(u32 bank);
 
 }  // namespace tools

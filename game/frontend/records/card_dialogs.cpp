@@ -130,6 +130,9 @@ void card_save_dialog() {
     const i32 slot = g_menu_copies[kCopy].window_slot;
     u8 op = kCardOverwriteOld;
     bool retry = false, declined = false;
+    // The answer bytes of the windows the dialog closes itself: a window
+    // reads its byte until it has closed, so they live as long as the dialog.
+    i8 checking = -1, writing = -1, formatting = -1;
     g_card_status = 0;
     texture_pack_load(kAutoSavePack);
     display_set_512();
@@ -148,7 +151,6 @@ void card_save_dialog() {
             }
             op = 0;
         }
-        i8 checking = -1;
         message_window_open(kCopy, kSaveChecking, slot, 0, nullptr, &checking);
         card_dialog_wait(kCopy, 15);
         card_write_start(op);
@@ -156,7 +158,6 @@ void card_save_dialog() {
         wait_card_status(kCopy, kCardStatusWriting);
         checking = 0;
         if (g_card_status < 0) {
-            i8 writing = -1;
             message_window_open(kCopy, kSaveWriting, slot, 0, nullptr, &writing);
             card_dialog_wait(kCopy, 15);
             wait_card_status(kCopy, 0);
@@ -175,8 +176,7 @@ void card_save_dialog() {
             op = kCardOverwriteOld;
             status = 0;
         } else if (status == kCardCannotCreate && ask(kCopy, kSaveAskFormat) != 0) {
-            i8 busy = -1;
-            message_window_open(kCopy, kSaveChecking, slot, 0, nullptr, &busy);
+            message_window_open(kCopy, kSaveChecking, slot, 0, nullptr, &checking);
             for (i32 frames = 0;; ++frames) {
                 if (frames == 0) {
                     status = card_check();
@@ -185,9 +185,8 @@ void card_save_dialog() {
                 if (frames >= 23) break;
                 card_dialog_wait(kCopy, 1);
             }
-            busy = 0;
+            checking = 0;
             if (status == kCardCannotCreate) {
-                i8 formatting = -1;
                 message_window_open(kCopy, kSaveFormatting, slot, 0, nullptr, &formatting);
                 card_dialog_wait(kCopy, 17);
                 status = g_card_port.erase_slot(0);

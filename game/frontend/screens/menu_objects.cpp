@@ -601,6 +601,16 @@ void message_window_set_zoom_target(MessageWindow* window, const MenuRect& targe
 
 MenuRect message_window_rect(const MessageWindow* window) { return window ? window->rect : kLayoutPoint; }
 
+i32 message_windows_waiting(MenuCopy copy, i32* messages, i32 max) {
+    i32 n = 0;
+    const MessageRow* first = g_menu_copies[copy].messages;
+    for_each_object(copy, [&](MenuObject* o) {
+        if (o->update == window_input && n < max)
+            messages[n++] = i32(reinterpret_cast<MessageWindow*>(o)->row.get() - first);
+    });
+    return n;
+}
+
 // ---- Generic option classes -----------------------------------------------------
 
 namespace {

@@ -275,6 +275,10 @@ void message_window_set_zoom_target(MessageWindow* window, const MenuRect& targe
 // The window's rectangle.
 MenuRect message_window_rect(const MessageWindow* window);
 
+// The messages of the copy's windows that take input now, in pool order (up
+// to max of them); their count.
+i32 message_windows_waiting(MenuCopy copy, i32* messages, i32 max);
+
 // A zoom from one rectangle to another over `frames` frames; plays (4, 0).
 MenuObject* zoom_rect_start(MenuCopy copy, const MenuRect& from, const MenuRect& to, i32 frames);
 // Angle (4,096 per turn) and rectangle of frame t of a zoom (t = frames down to 0).
