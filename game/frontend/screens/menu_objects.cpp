@@ -144,6 +144,14 @@ void menu_objects_end_class(MenuCopy copy, u32 class_id) {
     });
 }
 
+MenuObject* menu_object_find(MenuCopy copy, u32 class_id) {
+    MenuObject* found = nullptr;
+    for_each_object(copy, [&](MenuObject* o) {
+        if (!found && o->update && o->class_id == class_id) found = o;
+    });
+    return found;
+}
+
 u16 menu_pad_read(MenuCopy copy, u16 no_repeat_mask) {
     MenuSystem& s = g_menu_systems[copy];
     const PadState& p = g_pad_state[0];

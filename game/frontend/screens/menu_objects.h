@@ -246,6 +246,8 @@ MenuObject* menu_object_create(MenuCopy copy, u32 class_id);
 void menu_pool_run(MenuCopy copy);
 i32 menu_object_count(MenuCopy copy);
 void menu_objects_end_class(MenuCopy copy, u32 class_id);
+// The first live object of the class, or null.
+MenuObject* menu_object_find(MenuCopy copy, u32 class_id);
 // Newly pressed buttons if any (the repeat counter restarts); else, while the
 // same buttons are held as on the last frame and none of them is in the
 // mask, the held buttons after 30 frames and then every 4; else 0.

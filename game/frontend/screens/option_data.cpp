@@ -562,9 +562,11 @@ MenuObject* profile_editor_start(i32 index, i32 cursor) {
     return &e->head;
 }
 
+// The editor opens on the press that chose it: it takes input from the next
+// frame.
 i32 profile_editor_begin(MenuObject* o) {
     o->update = profile_editor_update;
-    return 1;
+    return 0;
 }
 
 // ---- Data screen ---------------------------------------------------------------------

@@ -79,6 +79,11 @@ bool screen_opening(ScreenBase* s) {
     return true;
 }
 
+bool option_screen_ready(u32 class_id) {
+    const MenuObject* o = menu_object_find(kMenuOption, class_id);
+    return o && reinterpret_cast<const ScreenBase*>(o)->phase == kScreenInput;
+}
+
 void screen_close(ScreenBase* s) {
     option_objects_end_class(kClassWindowPanel);
     option_objects_end_class(kClassBlink);

@@ -54,6 +54,8 @@ inline constexpr u8 kScreenOpening = 0, kScreenInput = 1, kScreenClosing = 2;
 void screen_begin(ScreenBase* s, const u8* groups, i32 heading_parts, i32 blink_first, i32 blink_n);
 // One frame of the opening; true once the screen takes input.
 bool screen_opening(ScreenBase* s);
+// True while a screen of the class (main menu or a settings screen) takes input.
+bool option_screen_ready(u32 class_id);
 // Ends the panel and the blink.
 void screen_close(ScreenBase* s);
 // True once the screen is the only object left: its packets are freed.
