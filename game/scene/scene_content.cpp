@@ -1,0 +1,152 @@
+// The corridor's built-in content: the two line lists, the boxes of every
+// slot and the content rows of both copies.
+#include "game/scene/scene_player.h"
+
+namespace {
+
+struct V {
+    i16 x, y, z;
+};
+
+// Vertices 0..25 are shared by both lists.
+constexpr V kL1Vertices[35] = {
+    {-3914, -2048, -1045}, {-3914, 2048, -1045}, {-4023, -2048, -675}, {-4023, 2048, -675},  //
+    {-1653, -2048, -3742}, {-1653, 2048, -3742}, {3914, 2048, -1045},  {3914, -2048, -1045}, //
+    {4023, 2048, -675},    {4023, -2048, -675},  {1653, 2048, -3742},  {1653, -2048, -3742}, //
+    {-3914, 2048, 1045},   {-3914, -2048, 1045}, {-4023, 2048, 675},   {-4023, -2048, 675},  //
+    {-1653, 2048, 3742},   {-1653, -2048, 3742}, {3914, -2048, 1045},  {3914, 2048, 1045},   //
+    {4023, -2048, 675},    {4023, 2048, 675},    {1653, -2048, 3742},  {1653, 2048, 3742},   //
+    {767, -2048, -4104},   {-3760, -2048, -1543}, {-767, 0, -4104},    {3760, 0, -1543},     //
+    {-3760, 0, 1543},      {767, 0, 4104},       {3760, -2048, 1543},  {-767, -2048, 4104},  //
+    {532, 0, 307},         {0, 0, -614},         {-532, 0, 307},
+};
+
+constexpr u32 kModeByte = 0x20;
+constexpr u32 kGreen = 0x42007F33u;   // (51, 127, 0), semi-transparent line
+constexpr u32 kRed = 0x4200007Fu;     // (127, 0, 0)
+constexpr u32 kOutline = 0x4E00007Fu; // (127, 0, 0), semi-transparent poly-line
+constexpr u32 kListTag = 66;
+
+constexpr u32 line_colour(u32 k) { return (k == 2 || k == 5 || k == 8 || k == 11) ? kRed : kGreen; }
+constexpr u32 pair_index(u32 k) { return (2 * k) | (2 * k + 1) << 8 | kModeByte << 24; }
+
+// A one-entry list: header, entry, stream, vertices.
+template <std::size_t Words>
+struct ListWords {
+    alignas(4) u32 w[Words];
+};
+
+constexpr u32 vertex_word0(const V& v) { return u32(u16(v.x)) | u32(u16(v.y)) << 16; }
+constexpr u32 vertex_word1(const V& v) { return u32(u16(v.z)); }
+
+// L1: sixteen lines (kind 9) and the closed outline 32-33-34-32 (kind 11).
+constexpr u32 kL1StreamWords = 1 + 16 * 2 + 1 + 3;
+constexpr u32 kL1Words = 5 + kL1StreamWords + 35 * 2;
+constexpr ListWords<kL1Words> make_l1() {
+    ListWords<kL1Words> l{};
+    l.w[0] = kListTag | 1u << 16;
+    l.w[1] = 229;
+    l.w[2] = 20;
+    l.w[3] = 2 | 35u << 8;
+    l.w[4] = 4 * (5 + kL1StreamWords);
+    u32 i = 5;
+    l.w[i++] = 9u << 16 | 16;
+    for (u32 k = 0; k < 16; ++k) {
+        l.w[i++] = line_colour(k);
+        l.w[i++] = pair_index(k);
+    }
+    l.w[i++] = 11u << 16 | 1;
+    l.w[i++] = kOutline;
+    l.w[i++] = 32 | 33u << 8 | 34u << 16 | 32u << 24;
+    l.w[i++] = kModeByte << 24;
+    for (const V& v : kL1Vertices) {
+        l.w[i++] = vertex_word0(v);
+        l.w[i++] = vertex_word1(v);
+    }
+    return l;
+}
+
+// L2: fourteen lines over vertices 0..25 of L1 and two of its own.
+constexpr u32 kL2StreamWords = 1 + 14 * 2;
+constexpr u32 kL2Words = 5 + kL2StreamWords + 28 * 2;
+constexpr ListWords<kL2Words> make_l2() {
+    ListWords<kL2Words> l{};
+    l.w[0] = kListTag | 1u << 16;
+    l.w[1] = 183;
+    l.w[2] = 20;
+    l.w[3] = 1 | 28u << 8;
+    l.w[4] = 4 * (5 + kL2StreamWords);
+    u32 i = 5;
+    l.w[i++] = 9u << 16 | 14;
+    for (u32 k = 0; k < 14; ++k) {
+        l.w[i++] = line_colour(k);
+        l.w[i++] = pair_index(k);
+    }
+    const V own[2] = {{3760, -2048, 1543}, {-767, -2048, 4104}};
+    for (u32 v = 0; v < 28; ++v) {
+        const V& p = v < 26 ? kL1Vertices[v] : own[v - 26];
+        l.w[i++] = vertex_word0(p);
+        l.w[i++] = vertex_word1(p);
+    }
+    return l;
+}
+
+// Relocated in place on first use: mutable statics.
+ListWords<kL1Words> s_l1 = make_l1();
+ListWords<kL2Words> s_l2 = make_l2();
+
+// Boxes.
+constexpr SceneBox kBoxM14{{-7680, 7680, -4096, 4096, -7680, 7680}};
+constexpr SceneBox kBoxFloor{{-4035, 4035, -2202, 2048, -4104, 4104}};  // part 2 (no model)
+constexpr SceneBox kBoxLines{{-4023, 4023, -2048, 2048, -4104, 4104}};
+constexpr SceneBox kBoxRing{{-9461, 9461, -2048, 2048, -9461, 9461}};   // part 0
+constexpr SceneBox kBoxCore{{-2583, 2583, -2048, 2048, -2661, 1814}};   // part 1
+constexpr SceneBox kBoxM10{{-5960, 5960, -2048, 2048, -5960, 5960}};
+constexpr SceneBox kBoxM9{{-9108, 8446, -3294, 2048, -5960, 5960}};
+constexpr SceneBox kBoxM8{{-5960, 5960, -2048, 2048, -5960, 5960}};
+constexpr SceneBox kBoxM7{{-8306, 8213, -2697, 2048, -5960, 5960}};
+constexpr SceneBox kBoxM6{{-9173, 8914, -2792, 2230, -5960, 5960}};
+
+// Part 3 of slots 0..5.
+constexpr const SceneBox* kPart3Boxes[6] = {&kBoxM14, &kBoxM10, &kBoxM9, &kBoxM8, &kBoxM7, &kBoxM6};
+
+}  // namespace
+
+SceneLineList* scene_list_l1() { return reinterpret_cast<SceneLineList*>(s_l1.w); }
+SceneLineList* scene_list_l2() { return reinterpret_cast<SceneLineList*>(s_l2.w); }
+
+const SceneBox g_scene_cell_box{{-9461, 9461, -4096, 4096, -9461, 9461}};
+
+namespace {
+
+// Slots 0 and 6 hold only part 3 and list L2; the others all four parts'
+// boxes and list L1 (part 2 has a box but no model).
+SceneBoxRow box_row(u32 slot) {
+    const u32 r = slot % 6;
+    SceneBoxRow row;
+    row.parts[0] = r == 0 ? nullptr : &kBoxRing;
+    row.parts[1] = r == 0 ? nullptr : &kBoxCore;
+    row.parts[2] = &kBoxFloor;
+    row.parts[3] = kPart3Boxes[r];
+    row.line = &kBoxLines;
+    return row;
+}
+
+SceneContentRow content_row(u32 slot) {
+    SceneContentRow row;
+    row.line = slot % 6 == 0 ? scene_list_l2() : scene_list_l1();
+    return row;
+}
+
+}  // namespace
+
+const SceneBoxRow g_scene_boxes[kSceneSlots] = {box_row(0), box_row(1), box_row(2), box_row(3),
+                                                box_row(4), box_row(5), box_row(6), box_row(7),
+                                                box_row(8), box_row(9), box_row(10), box_row(11)};
+
+SceneContentRow g_scene_a_models[kSceneSlots] = {content_row(0), content_row(1), content_row(2), content_row(3),
+                                                 content_row(4), content_row(5), content_row(6), content_row(7),
+                                                 content_row(8), content_row(9), content_row(10), content_row(11)};
+SceneContentRow g_scene_b_models[kSceneSlots] = {content_row(0), content_row(1), content_row(2), content_row(3),
+                                                 content_row(4), content_row(5), content_row(6), content_row(7),
+                                                 content_row(8), content_row(9), content_row(10), content_row(11)};
