@@ -150,3 +150,12 @@ SceneContentRow g_scene_a_models[kSceneSlots] = {content_row(0), content_row(1),
 SceneContentRow g_scene_b_models[kSceneSlots] = {content_row(0), content_row(1), content_row(2), content_row(3),
                                                  content_row(4), content_row(5), content_row(6), content_row(7),
                                                  content_row(8), content_row(9), content_row(10), content_row(11)};
+
+void scene_content_install(SceneCopy copy, ModelData* const (&models)[kSceneModelCount]) {
+    SceneContentRow* rows = copy == kSceneOpening ? g_scene_a_models : g_scene_b_models;
+    for (u32 s = 0; s < kSceneSlots; ++s)
+        for (u32 j = 0; j < kSceneParts; ++j) {
+            const u8 n = g_scene_model_numbers[s % 6][j];
+            rows[s].parts[j] = n ? models[n - 1] : nullptr;
+        }
+}

@@ -111,6 +111,16 @@ extern const SceneBoxRow g_scene_boxes[kSceneSlots];
 extern const SceneBox g_scene_cell_box;
 extern const SceneCopyRow g_scene_copies[kSceneCopyCount];
 
+// The fourteen corridor models M1..M14 and the parts that show them: part
+// j of slot s (and s + 6) shows model g_scene_model_numbers[s][j] (0 none).
+inline constexpr u32 kSceneModelCount = 14;
+inline constexpr u8 g_scene_model_numbers[6][kSceneParts] = {
+    {0, 0, 0, 14}, {5, 13, 0, 10}, {4, 0, 0, 9}, {3, 12, 0, 8}, {2, 0, 0, 7}, {1, 11, 0, 6},
+};
+// Puts the models (models[n - 1] is Mn; null leaves the part absent) into
+// a copy's content; the next set-up builds them.
+void scene_content_install(SceneCopy copy, ModelData* const (&models)[kSceneModelCount]);
+
 // ---- Copy A --------------------------------------------------------------------
 
 // scene_player_setup: scene_slots_setup, then near = no bound.
