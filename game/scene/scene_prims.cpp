@@ -85,11 +85,11 @@ const ScenePrimitiveTable g_scene_relit_table = {{
     scene_build_relit_g2_colours_st, scene_build_relit_g3_colours_st, scene_build_relit_g4_colours_st,
 }};
 
-void scene_vertices_transform(const ShortVector* vertices, u32 count, SceneVertexEntry* out) {
+void scene_vertices_transform_with(const ShortVector* vertices, u32 count, SceneVertexEntry* out, const u16* table) {
     auto store = [&](u32 i, ScreenXY xy, u32 depth) {
         out[i].screen_xy = xy.packed();
         out[i].depth = depth;
-        out[i].cue = fog_factor_vertex(depth);
+        out[i].cue = table[(depth >> 6) & 1023];
     };
     u32 i = 0;
     ScreenXY xy[3];
@@ -109,6 +109,10 @@ void scene_vertices_transform(const ShortVector* vertices, u32 count, SceneVerte
         store(i, xy[0], g_depth_queue.SZ1);
         store(i + 1, xy[1], g_depth_queue.SZ2);
     }
+}
+
+void scene_vertices_transform(const ShortVector* vertices, u32 count, SceneVertexEntry* out) {
+    scene_vertices_transform_with(vertices, count, out, g_fog_table);
 }
 
 void scene_vertices_transform_cued(const ShortVector* vertices, u32 count, SceneVertexEntry* out) {

@@ -152,6 +152,8 @@ inline constexpr auto& scene_build_relit_g4_colours_st = scene_build<17, true>;
 void scene_vertices_transform(const ShortVector* vertices, u32 count, SceneVertexEntry* out);
 // The same (the cue words are always computed).
 void scene_vertices_transform_cued(const ShortVector* vertices, u32 count, SceneVertexEntry* out);
+// The same with the cue words from another 1024-entry depth table.
+void scene_vertices_transform_with(const ShortVector* vertices, u32 count, SceneVertexEntry* out, const u16* table);
 
 // 1 when the box, under the current transform, reaches into the window
 // -160..160 x -120..120 with a depth below depth_limit and a largest depth
