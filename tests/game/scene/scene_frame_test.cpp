@@ -16,13 +16,18 @@
 #include "game/render/rotation.h"
 #include "game/runtime/task.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/play/player.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
 #include "game/scene/background.h"
+#include "game/scene/launch.h"
 #include "game/scene/scene_player.h"
 #include "game/scene/tunnel.h"
 #include "game/scene/wire_grid.h"
 #include "host/arena.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
+#include "tests/game/scene/launch_flight_fake.h"
 #include "tools/corridor_models.h"
 
 namespace {
@@ -47,20 +52,22 @@ protected:
         saved_ = g_task_table[kTaskGameFlow];
         g_task_table[kTaskGameFlow].entry = scene_flow;
         std::memcpy(saved_models_, g_scene_a_models, sizeof saved_models_);
+        std::memcpy(saved_models_b_, g_scene_b_models, sizeof saved_models_b_);
     }
     void TearDown() override {
         g_task_table[kTaskGameFlow] = saved_;
         std::memcpy(g_scene_a_models, saved_models_, sizeof saved_models_);
+        std::memcpy(g_scene_b_models, saved_models_b_, sizeof saved_models_b_);
         for (void* p : blocks_) host::arena_free(p);
         fog_reset();
     }
-    void install_corridor_models() {
+    void install_corridor_models(SceneCopy copy = kSceneOpening) {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n) {
             models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(n)}));
             blocks_.push_back(models[n - 1]);
         }
-        scene_content_install(kSceneOpening, models);
+        scene_content_install(copy, models);
     }
     // Runs the scene for `frames` game frames and compares the last one.
     std::vector<test_support::FrameRecord> run(const char* name, u32 frames, const Scene& scene) {
@@ -79,6 +86,7 @@ protected:
 
     TaskTableEntry saved_{};
     SceneContentRow saved_models_[kSceneSlots];
+    SceneContentRow saved_models_b_[kSceneSlots];
     std::vector<void*> blocks_;
 };
 
@@ -106,6 +114,45 @@ TEST_F(SceneFrames, CorridorWalk) {
         << "the first walk only marks";
     EXPECT_GT(frames.back().draws.size(), 100u);
     EXPECT_NE(frames[12].image_hash, frames[13].image_hash) << "it moves";
+}
+
+// The launch task on copy B: a stand-in flight draws the corridor into the
+// second table (presented before the main one) with the ship ahead in the
+// corridor's lights, as the flight does in the middle of the launch.
+TEST_F(SceneFrames, LaunchCorridor) {
+    install_corridor_models(kSceneLaunch);
+    ModelData* ship_model = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(11)}));
+    blocks_.push_back(ship_model);
+    auto* player = static_cast<PlayerRecord*>(host::arena_alloc(sizeof(PlayerRecord)));
+    blocks_.push_back(player);
+    *player = PlayerRecord{};
+    auto* ship = static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)));
+    blocks_.push_back(ship);
+    *ship = ModelInstance{};
+    player->ship_model = ship;
+    const u8 saved_view = g_launch_view;
+    scene_test::g_flight_body = [&](LaunchContext*) {
+        model_instance_build(ship, ship_model, 0);
+        g_scene_b.near = i32(0x90000000u);
+        g_ot_layer_mode = 2;
+        g_launch_view = 2;
+        for (u32 t = 0;; ++t) {
+            corridor_view(t);
+            g_scene_b.distance += kSceneStep;
+            scene_player_draw_copy2();
+            Matrix m{{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}, 0, {0, 2200, -400}};
+            ship_model_draw(player, &m);
+            task_wait(1);
+        }
+    };
+    const auto frames = run("scene_launch", 12, [](u32 f) {
+        if (f == 0) task_create(kTaskLaunchCutscene, u32(-1), 0);
+    });
+    scene_test::g_flight_body = nullptr;
+    model_instance_free(ship);
+    g_launch_view = saved_view;
+    g_ot_layer_mode = 0;
+    EXPECT_GT(frames.back().draws.size(), 100u);
 }
 
 // ---- Textures for the backgrounds ------------------------------------------
