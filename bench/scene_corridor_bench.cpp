@@ -75,22 +75,7 @@ void BM_CorridorFrame(benchmark::State& state) {
         state.SkipWithError("no software display");
         return;
     }
-    host::d3d_log_enable(false);
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHAREF, 1);
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHAFUNC, host::D3DCMP_GREATEREQUAL);
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHATESTENABLE, 1);
-    renderer_reset_states();
-    set_cull_mode(host::D3DCULL_NONE);
-    test_support::use_fixed_uv_tables();
-    DisplayEnvironment disp{};
-    DrawEnvironment draw{};
-    init_display_environment(&disp, 0, 0, 320, 240);
-    apply_display_environment(&disp);
-    init_draw_environment(&draw, 0, 0, 320, 240);
-    draw.offset_x = 160;
-    draw.offset_y = 120;
-    apply_draw_environment(&draw);
-    set_drawing_enabled(1);
+    test_support::start_drawing_320(160, 120);
 
     Corridor c;
     for (u32 i = 0; i < 24; ++i) c.frame();

@@ -10,6 +10,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/task.h"
 #include "game/scene/background.h"
+#include "game/scene/texture_rect.h"
 
 u8 g_bg_layers_stop = 0;
 
@@ -43,7 +44,7 @@ constexpr UvList<Columns, Rows> make_uvs(u32 v0) {
     UvList<Columns, Rows> l{};
     for (u32 r = 0; r < Rows; ++r)
         for (u32 c = 0; c < Columns; ++c)
-            l.w[r * Columns + c] = (32 * c) | (v0 + 32 * r) << 8 | (32 * c + 31) << 16 | (v0 + 31 + 32 * r) << 24;
+            l.w[r * Columns + c] = texture_rect(32 * c, v0 + 32 * r, 32 * c + 31, v0 + 31 + 32 * r);
     return l;
 }
 constexpr auto kG1Uvs = make_uvs<8, 8>(0);
@@ -124,12 +125,6 @@ u32 element_bytes(const BgLayerRow& r) {
 
 u32* words(u8* p) { return reinterpret_cast<u32*>(p); }
 
-// Corner k's (u, v) of a texture rectangle word.
-u32 corner_uv(u32 uv, u32 k) {
-    const u32 u = (k & 1) ? (uv >> 16 & 0xFF) : (uv & 0xFF);
-    const u32 v = (k & 2) ? (uv >> 24) : (uv >> 8 & 0xFF);
-    return u | v << 8;
-}
 
 // The row's placement: rotation = world-eye x the row's angles; the
 // translation its distance ahead, pushed 1408 back. False when the row
@@ -175,10 +170,10 @@ i32 bg_layers_init(BgLayersContext* context, const BgLayerRow* table) {
                     const u32 uv = g.uvs[c];
                     w[0] = kTexturedQuadTag;
                     w[1] = kGridColourWord;
-                    w[3] = u32(g.clut) << 16 | corner_uv(uv, 0);
-                    w[5] = u32(g.page) << 16 | corner_uv(uv, 1);
-                    w[7] = (w[7] & 0xFFFF0000u) | corner_uv(uv, 2);
-                    w[9] = (w[9] & 0xFFFF0000u) | corner_uv(uv, 3);
+                    w[3] = u32(g.clut) << 16 | texture_rect_corner(uv, 0);
+                    w[5] = u32(g.page) << 16 | texture_rect_corner(uv, 1);
+                    w[7] = (w[7] & 0xFFFF0000u) | texture_rect_corner(uv, 2);
+                    w[9] = (w[9] & 0xFFFF0000u) | texture_rect_corner(uv, 3);
                 }
             } else {
                 const BgLayerDots& d = *dots_of(*r);

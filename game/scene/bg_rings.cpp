@@ -11,13 +11,11 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/task.h"
 #include "game/scene/background.h"
+#include "game/scene/texture_rect.h"
 
 u8 g_bg_rings_stop = 0;
 
 namespace {
-
-// (u left, v top, u right, v bottom) as one word.
-constexpr u32 uv_word(u32 ul, u32 vt, u32 ur, u32 vb) { return ul | vt << 8 | ur << 16 | vb << 24; }
 
 struct BandUvs {
     u32 w[8];
@@ -25,11 +23,11 @@ struct BandUvs {
 // Eight tiles across, upside down: v top below v bottom.
 constexpr BandUvs band_uvs(u32 v_top) {
     BandUvs b{};
-    for (u32 i = 0; i < 8; ++i) b.w[i] = uv_word(32 * i, v_top, 32 * i + 31, v_top - 31);
+    for (u32 i = 0; i < 8; ++i) b.w[i] = texture_rect(32 * i, v_top, 32 * i + 31, v_top - 31);
     return b;
 }
 constexpr BandUvs kBand0 = band_uvs(159), kBand1 = band_uvs(191), kBand2 = band_uvs(223), kBand3 = band_uvs(255);
-constexpr u32 kCapUv[1] = {uv_word(0, 254, 0, 254)};
+constexpr u32 kCapUv[1] = {texture_rect(0, 254, 0, 254)};
 
 constexpr i32 kRadius = 524288;
 constexpr i32 kShadeOffset = 3328;
@@ -51,12 +49,6 @@ u32 grey(i32 s) { return u32(s) | u32(s) << 8 | u32(s) << 16; }
 i32 cos_of(i32 a) { return g_sincos_table[a & 0xFFF].cos; }
 i32 sin_of(i32 a) { return g_sincos_table[a & 0xFFF].sin; }
 
-// Corner k's (u, v) of a texture rectangle word.
-u32 corner_uv(u32 uv, u32 k) {
-    const u32 u = (k & 1) ? (uv >> 16 & 0xFF) : (uv & 0xFF);
-    const u32 v = (k & 2) ? (uv >> 24) : (uv >> 8 & 0xFF);
-    return u | v << 8;
-}
 
 }  // namespace
 
@@ -93,10 +85,10 @@ i32 bg_ring_init(BgRing* ring, const Matrix* matrix, i32 radius, i32 shade_offse
                 w[4] = grey(shade[size_t(c) + 1]);
                 w[7] = grey(shade[size_t(c)]);
                 w[10] = grey(shade[size_t(c) + 1]);
-                w[3] = u32(clut) << 16 | corner_uv(uv, 0);
-                w[6] = u32(page) << 16 | corner_uv(uv, 1);
-                w[9] = (w[9] & 0xFFFF0000u) | corner_uv(uv, 2);
-                w[12] = (w[12] & 0xFFFF0000u) | corner_uv(uv, 3);
+                w[3] = u32(clut) << 16 | texture_rect_corner(uv, 0);
+                w[6] = u32(page) << 16 | texture_rect_corner(uv, 1);
+                w[9] = (w[9] & 0xFFFF0000u) | texture_rect_corner(uv, 2);
+                w[12] = (w[12] & 0xFFFF0000u) | texture_rect_corner(uv, 3);
             }
     }
 

@@ -39,51 +39,31 @@ struct ListWords {
 constexpr u32 vertex_word0(const V& v) { return u32(u16(v.x)) | u32(u16(v.y)) << 16; }
 constexpr u32 vertex_word1(const V& v) { return u32(u16(v.z)); }
 
-// L1: sixteen lines (kind 9) and the closed outline 32-33-34-32 (kind 11).
-constexpr u32 kL1StreamWords = 1 + 16 * 2 + 1 + 3;
-constexpr u32 kL1Words = 5 + kL1StreamWords + 35 * 2;
-constexpr ListWords<kL1Words> make_l1() {
-    ListWords<kL1Words> l{};
+// A one-entry list of `lines` semi-transparent lines between vertices
+// (2k, 2k + 1), then, with an outline, L1's closed poly-line through
+// vertices 32, 33, 34 and 32 again. Vertices 0..25 are L1's.
+template <u32 Lines, bool Outline, u32 Vertices>
+constexpr auto make_list(u32 packet_words, const V (&own)[Vertices - 26]) {
+    constexpr u32 stream_words = 1 + 2 * Lines + (Outline ? 4 : 0);
+    ListWords<5 + stream_words + 2 * Vertices> l{};
     l.w[0] = kListTag | 1u << 16;
-    l.w[1] = 229;
+    l.w[1] = packet_words;
     l.w[2] = 20;
-    l.w[3] = 2 | 35u << 8;
-    l.w[4] = 4 * (5 + kL1StreamWords);
+    l.w[3] = (Outline ? 2 : 1) | Vertices << 8;
+    l.w[4] = 4 * (5 + stream_words);
     u32 i = 5;
-    l.w[i++] = 9u << 16 | 16;
-    for (u32 k = 0; k < 16; ++k) {
+    l.w[i++] = 9u << 16 | Lines;
+    for (u32 k = 0; k < Lines; ++k) {
         l.w[i++] = line_colour(k);
         l.w[i++] = pair_index(k);
     }
-    l.w[i++] = 11u << 16 | 1;
-    l.w[i++] = kOutline;
-    l.w[i++] = 32 | 33u << 8 | 34u << 16 | 32u << 24;
-    l.w[i++] = kModeByte << 24;
-    for (const V& v : kL1Vertices) {
-        l.w[i++] = vertex_word0(v);
-        l.w[i++] = vertex_word1(v);
+    if (Outline) {
+        l.w[i++] = 11u << 16 | 1;
+        l.w[i++] = kOutline;
+        l.w[i++] = 32 | 33u << 8 | 34u << 16 | 32u << 24;
+        l.w[i++] = kModeByte << 24;
     }
-    return l;
-}
-
-// L2: fourteen lines over vertices 0..25 of L1 and two of its own.
-constexpr u32 kL2StreamWords = 1 + 14 * 2;
-constexpr u32 kL2Words = 5 + kL2StreamWords + 28 * 2;
-constexpr ListWords<kL2Words> make_l2() {
-    ListWords<kL2Words> l{};
-    l.w[0] = kListTag | 1u << 16;
-    l.w[1] = 183;
-    l.w[2] = 20;
-    l.w[3] = 1 | 28u << 8;
-    l.w[4] = 4 * (5 + kL2StreamWords);
-    u32 i = 5;
-    l.w[i++] = 9u << 16 | 14;
-    for (u32 k = 0; k < 14; ++k) {
-        l.w[i++] = line_colour(k);
-        l.w[i++] = pair_index(k);
-    }
-    const V own[2] = {{3760, -2048, 1543}, {-767, -2048, 4104}};
-    for (u32 v = 0; v < 28; ++v) {
+    for (u32 v = 0; v < Vertices; ++v) {
         const V& p = v < 26 ? kL1Vertices[v] : own[v - 26];
         l.w[i++] = vertex_word0(p);
         l.w[i++] = vertex_word1(p);
@@ -91,9 +71,14 @@ constexpr ListWords<kL2Words> make_l2() {
     return l;
 }
 
+constexpr V kL1Own[9] = {kL1Vertices[26], kL1Vertices[27], kL1Vertices[28], kL1Vertices[29], kL1Vertices[30],
+                         kL1Vertices[31], kL1Vertices[32], kL1Vertices[33], kL1Vertices[34]};
+constexpr V kL2Own[2] = {{3760, -2048, 1543}, {-767, -2048, 4104}};
+
 // Relocated in place on first use: mutable statics.
-ListWords<kL1Words> s_l1 = make_l1();
-ListWords<kL2Words> s_l2 = make_l2();
+// L1: sixteen lines and the outline; L2: fourteen lines.
+auto s_l1 = make_list<16, true, 35>(229, kL1Own);
+auto s_l2 = make_list<14, false, 28>(183, kL2Own);
 
 // Boxes.
 constexpr SceneBox kBoxM14{{-7680, 7680, -4096, 4096, -7680, 7680}};
@@ -114,8 +99,6 @@ constexpr const SceneBox* kPart3Boxes[6] = {&kBoxM14, &kBoxM10, &kBoxM9, &kBoxM8
 
 SceneLineList* scene_list_l1() { return reinterpret_cast<SceneLineList*>(s_l1.w); }
 SceneLineList* scene_list_l2() { return reinterpret_cast<SceneLineList*>(s_l2.w); }
-
-const SceneBox g_scene_cell_box{{-9461, 9461, -4096, 4096, -9461, 9461}};
 
 namespace {
 

@@ -21,32 +21,26 @@ alignas(16) u32 s_packet_area_b[kScenePacketAreaWords];
 constexpr i32 kFogNear = 14745;
 constexpr i32 kFogFar = 29491;
 
+// Both copies: black fog and fade, lights 0 and 1 white, light 2 black.
+constexpr SceneCopyRow copy_row(ScenePlayerState* state, u32* packet_area, SceneContentRow* models) {
+    return {.state = state,
+            .packet_area = packet_area,
+            .models = models,
+            .boxes = g_scene_boxes,
+            .tables = {&g_scene_plain_table, &g_scene_relit_table},
+            .cell_box = {{-9461, 9461, -4096, 4096, -9461, 9461}},
+            .fog_near = kFogNear,
+            .fog_far = kFogFar,
+            .fog_colour = {0, 0, 0, 0},
+            .fade_colour = {0, 0, 0, 0},
+            .light_colours = {{4096, 4096, 0}, {4096, 4096, 0}, {4096, 4096, 0}}};
+}
+
 }  // namespace
 
-// Both copies: black fog and fade, lights 0 and 1 white, light 2 black.
 const SceneCopyRow g_scene_copies[kSceneCopyCount] = {
-    {.state = &g_scene_a,
-     .packet_area = s_packet_area_a,
-     .models = g_scene_a_models,
-     .boxes = g_scene_boxes,
-     .tables = {&g_scene_plain_table, &g_scene_relit_table},
-     .cell_box = {{-9461, 9461, -4096, 4096, -9461, 9461}},
-     .fog_near = kFogNear,
-     .fog_far = kFogFar,
-     .fog_colour = {0, 0, 0, 0},
-     .fade_colour = {0, 0, 0, 0},
-     .light_colours = {{4096, 4096, 0}, {4096, 4096, 0}, {4096, 4096, 0}}},
-    {.state = &g_scene_b,
-     .packet_area = s_packet_area_b,
-     .models = g_scene_b_models,
-     .boxes = g_scene_boxes,
-     .tables = {&g_scene_plain_table, &g_scene_relit_table},
-     .cell_box = {{-9461, 9461, -4096, 4096, -9461, 9461}},
-     .fog_near = kFogNear,
-     .fog_far = kFogFar,
-     .fog_colour = {0, 0, 0, 0},
-     .fade_colour = {0, 0, 0, 0},
-     .light_colours = {{4096, 4096, 0}, {4096, 4096, 0}, {4096, 4096, 0}}},
+    copy_row(&g_scene_a, s_packet_area_a, g_scene_a_models),
+    copy_row(&g_scene_b, s_packet_area_b, g_scene_b_models),
 };
 
 // ---- Set-up ------------------------------------------------------------------------

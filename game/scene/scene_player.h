@@ -108,7 +108,6 @@ extern ScenePlayerState g_scene_b;
 extern SceneContentRow g_scene_a_models[kSceneSlots];
 extern SceneContentRow g_scene_b_models[kSceneSlots];
 extern const SceneBoxRow g_scene_boxes[kSceneSlots];
-extern const SceneBox g_scene_cell_box;
 extern const SceneCopyRow g_scene_copies[kSceneCopyCount];
 
 // The fourteen corridor models M1..M14 and the parts that show them: part

@@ -14,6 +14,7 @@
 #include "game/runtime/task.h"
 #include "game/scene/launch_flight.h"
 #include "game/scene/scene_prims.h"
+#include "game/scene/texture_rect.h"
 
 TunnelContext g_tunnel;
 u8 g_tunnel_fast = 0;
@@ -30,10 +31,8 @@ const VramRect g_tunnel_palette_rows[kTunnelPalettes] = {
 
 namespace {
 
-// (u left, v top, u right, v bottom) as one word.
-constexpr u32 uv_word(u32 ul, u32 vt, u32 ur, u32 vb) { return ul | vt << 8 | ur << 16 | vb << 24; }
-constexpr u32 kPanelUvs[2] = {uv_word(61, 159, 2, 128), uv_word(61, 191, 2, 160)};
-constexpr u32 kVaneUv = uv_word(0, 128, 1, 175);
+constexpr u32 kPanelUvs[2] = {texture_rect(61, 159, 2, 128), texture_rect(61, 191, 2, 160)};
+constexpr u32 kVaneUv = texture_rect(0, 128, 1, 175);
 constexpr u16 kVaneClut = 0x403D;
 constexpr u16 kFirstClut = 0x4036;
 constexpr u16 kPage = 0x39;
@@ -223,15 +222,10 @@ void bg_tunnel_section_add(TunnelContext* c) {
 
 void bg_tunnel_set_uv(PacketGT4* p, u32 uv, u16 clut) {
     u32* w = words(p);
-    auto corner = [uv](u32 k) {
-        const u32 u = (k & 1) ? (uv >> 16 & 0xFF) : (uv & 0xFF);
-        const u32 v = (k & 2) ? (uv >> 24) : (uv >> 8 & 0xFF);
-        return u | v << 8;
-    };
-    w[3] = u32(clut) << 16 | corner(0);
-    w[6] = (w[6] & 0xFFFF0000u) | corner(1);
-    w[9] = (w[9] & 0xFFFF0000u) | corner(2);
-    w[12] = (w[12] & 0xFFFF0000u) | corner(3);
+    w[3] = u32(clut) << 16 | texture_rect_corner(uv, 0);
+    w[6] = (w[6] & 0xFFFF0000u) | texture_rect_corner(uv, 1);
+    w[9] = (w[9] & 0xFFFF0000u) | texture_rect_corner(uv, 2);
+    w[12] = (w[12] & 0xFFFF0000u) | texture_rect_corner(uv, 3);
 }
 
 void bg_tunnel_slot_setup(TunnelContext* c, u32 buffer, u16 clut) {

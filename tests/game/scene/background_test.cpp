@@ -133,12 +133,10 @@ TEST_F(Background, RingProjection) {
 }
 
 // The tasks through the scheduler and the display framework's tables.
-class BackgroundTasks : public ::testing::Test {
+class BackgroundTasks : public SchedulerTest {
 protected:
     void SetUp() override {
-        display_init_320();
-        display_reset_frame_state();
-        task_system_init();
+        SchedulerTest::SetUp();
         saved_world_eye_ = g_world_eye_matrix;
         saved_camera_ = g_camera_state;
         geometry_reset();
@@ -147,22 +145,16 @@ protected:
         g_alloc_successes = 0;
     }
     void TearDown() override {
-        task_system_init();
-        display_reset_frame_state();
         g_world_eye_matrix = saved_world_eye_;
         g_camera_state = saved_camera_;
         g_alloc_failures = 0;
         geometry_reset();
+        SchedulerTest::TearDown();
     }
-    // One frame: swap, clear, the tasks; what they linked at the entry.
-    u32 frame(i32 entry) {
-        swap_frame_buffers();
-        clear_ordering_tables();
-        task_run_all();
-        task_tidy();
-        u32 n = 0;
-        for (u32 a = g_current_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a)) ++n;
-        return n;
+    // One frame; what the tasks linked at the entry.
+    static u32 frame(i32 entry) {
+        SchedulerTest::frame();
+        return linked_at(entry);
     }
     Matrix saved_world_eye_{};
     CameraState saved_camera_{};

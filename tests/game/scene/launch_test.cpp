@@ -28,12 +28,10 @@ TEST(Launch, TexturePackOfTheShipChoice) {
     EXPECT_EQ(launch_texture_pack(-4, 0), 0);
 }
 
-class LaunchTask : public ::testing::Test {
+class LaunchTask : public SchedulerTest {
 protected:
     void SetUp() override {
-        display_init_320();
-        display_reset_frame_state();
-        task_system_init();
+        SchedulerTest::SetUp();
         saved_state_ = g_launch_state;
         saved_hooks_ = g_launch_hooks;
         std::memcpy(&saved_scene_, &g_scene_b, sizeof g_scene_b);
@@ -46,18 +44,11 @@ protected:
         phase_clears = 0;
     }
     void TearDown() override {
-        task_system_init();
-        display_reset_frame_state();
+        SchedulerTest::TearDown();
         g_flight_body = nullptr;
         g_launch_state = saved_state_;
         g_launch_hooks = saved_hooks_;
         std::memcpy(&g_scene_b, &saved_scene_, sizeof g_scene_b);
-    }
-    static void frame() {
-        swap_frame_buffers();
-        clear_ordering_tables();
-        task_run_all();
-        task_tidy();
     }
     // The seven rows (two of them overlap) as they are now.
     static std::vector<u16> rows() {

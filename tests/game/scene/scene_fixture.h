@@ -16,6 +16,7 @@
 #include "game/render/model_draw.h"
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "tests/support/listed_heap_fake.h"
@@ -148,6 +149,33 @@ private:
     u8 saved_mask_ = 0;
     std::vector<void*> blocks_;
     std::vector<PacketTag*> tables_;
+};
+
+// Tests of tasks through the scheduler and the display framework's tables:
+// frame() is one game frame's swap, clear and task pass.
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_init_320();
+        display_reset_frame_state();
+        task_system_init();
+    }
+    void TearDown() override {
+        task_system_init();
+        display_reset_frame_state();
+    }
+    static void frame() {
+        swap_frame_buffers();
+        clear_ordering_tables();
+        task_run_all();
+        task_tidy();
+    }
+    // Packets linked at an entry of this frame's main table.
+    static u32 linked_at(i32 entry) {
+        u32 n = 0;
+        for (u32 a = g_current_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a)) ++n;
+        return n;
+    }
 };
 
 }  // namespace scene_test
