@@ -82,6 +82,11 @@ TEST_F(ScenePlayer, TheFirstWalkOnlyMarks) {
     scene_player_draw();
     EXPECT_GT(linked_count(), 0u);
     EXPECT_EQ(g_scene_a.slots[4].last_position, 32768 - kSceneStep);
+    // Re-lit in the corridor's fog (black from 29491 on): slot 4's line
+    // object, beyond it, is black; slot 8's, at 15704, is nearly clear.
+    auto first_colour = [](u32 slot) { return from32<u32>(g_scene_a.slots[slot].line.buffer[1])[1 + 2 + 1]; };
+    EXPECT_EQ(first_colour(4), 0x42000000u);
+    EXPECT_GT(first_colour(8) & 0xFF00, 0x7000u);
     // Slot 3 came below 36864 at the top: a new cell, marked.
     EXPECT_EQ(g_scene_a.slots[3].last_position, 36184);
     EXPECT_TRUE(g_scene_a.slots[3].line.refresh_flags & 0x80);
@@ -158,13 +163,16 @@ TEST_F(ScenePlayer, LitModelsTakeTheCorridorsLights) {
     ModelInstance* inst = alloc<ModelInstance>();
     ASSERT_EQ(model_instance_build(inst, model, 0), 1);
     inst->refresh_flags = 1;
-    const Matrix m = kIdentity;  // at q = 0, 2000 ahead of the eye
+    // At q = 0, 2000 ahead of the eye, turned to face it; the lights are
+    // carried into the object's frame (L x M).
+    const Matrix m{{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}, 0, {0, 0, 0}};
+    g_eye_matrix = kIdentity;
     g_eye_matrix.t[2] = 2000;
 
     scene_models_draw_lit(&m, inst, 1, 1);  // q = 0: a = 0, u = 2048
-    EXPECT_EQ(g_geometry_registers.L[0][1], 0);
-    EXPECT_EQ(g_geometry_registers.L[1][1], -5120);
-    EXPECT_EQ(g_geometry_registers.L[2][2], 1);
+    EXPECT_EQ(g_geometry_registers.L[0][2], 0);
+    EXPECT_EQ(g_geometry_registers.L[1][2], 5120);
+    EXPECT_EQ(g_geometry_registers.L[2][1], 1);
     EXPECT_EQ(g_geometry_registers.RBK, 1024 + 2560);
     EXPECT_EQ(g_geometry_registers.GBK, 1024 + 3584);
     EXPECT_TRUE(inst->refresh_flags & 0x80) << "re-lit at every call";
@@ -177,8 +185,8 @@ TEST_F(ScenePlayer, LitModelsTakeTheCorridorsLights) {
     g_back_colour_play[0] = 100, g_back_colour_play[1] = 200, g_back_colour_play[2] = 300;
     g_scene_a.near = 1 << 20;  // q far below: factor 0
     scene_models_draw_lit(&m, inst, 1, 0);
-    EXPECT_EQ(g_geometry_registers.L[0][1], 2000);
-    EXPECT_EQ(g_geometry_registers.L[1][2], 3000);
+    EXPECT_EQ(g_geometry_registers.L[0][2], -2000);
+    EXPECT_EQ(g_geometry_registers.L[1][1], 3000);
     EXPECT_EQ(g_geometry_registers.L[2][0], 4096);
     EXPECT_EQ(g_geometry_registers.RBK, 100);
     EXPECT_EQ(g_geometry_registers.BBK, 300);
