@@ -244,9 +244,11 @@ TEST_F(SceneLines, FadeWritesOneBufferTowardItsColour) {
         EXPECT_EQ(line[3], c.colour1);
         EXPECT_EQ(g_geometry_registers.RFC, 16 * 100) << "far colour restored";
     }
-    // The other buffer kept its built colours.
+    // The other buffer kept its built colours, and its packets are whole.
     EXPECT_EQ(record(in, 0)[3], 0x420000FFu);
     EXPECT_EQ(record(in, 0)[7 + 3], 0x42203040u);
+    EXPECT_EQ(record(in, 0)[7], addr32(record(in, 0) + 9));
+    EXPECT_EQ(record(in, 0)[7 + 1], 0xE1000620u);
 }
 
 // Wholly beyond the fog: re-lit once, then plain until it enters the fog.
@@ -270,8 +272,13 @@ TEST_F(SceneLines, FogStateRelightsOnceBeyondTheFog) {
     EXPECT_NE(inside, 0x42010203u) << "inside the fog: re-lit";
     EXPECT_NE(inside, 0x42FF0000u);
     EXPECT_EQ(in.fog_state, 0);
+    // Wholly nearer than the fog: re-lit once (unfogged), then plain.
+    EXPECT_EQ(due_draw(60), 0x42203040u);
+    EXPECT_EQ(in.fog_state, -1);
+    EXPECT_EQ(due_draw(60), 0x42010203u);
     g_refresh_mask = 0;  // not due: plain, whatever the fog
     *colour = 0x42010203;
+    load_view(0, 0, 150);
     scene_line_object_draw(&in, &box);
     EXPECT_EQ(*colour, 0x42010203u);
 }
@@ -296,6 +303,7 @@ TEST_F(SceneLines, EmptyListsAndGroupsBuildTheirHeadersOnly) {
     EXPECT_EQ(scene_build_plain_g2(&g_scene_context, after, 0), after);
     scene_line_object_draw_relit(&in);
     EXPECT_EQ(linked(ot_).size(), 1u);
+    EXPECT_EQ(record(in, 2)[1], 0x42203040u) << "its colour read past both headers (no fog)";
 }
 
 TEST_F(SceneLines, LazyBuildRetriesAfterAFailedAllocation) {
