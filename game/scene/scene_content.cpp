@@ -92,7 +92,7 @@ constexpr SceneBox kBoxM8{{-5960, 5960, -2048, 2048, -5960, 5960}};
 constexpr SceneBox kBoxM7{{-8306, 8213, -2697, 2048, -5960, 5960}};
 constexpr SceneBox kBoxM6{{-9173, 8914, -2792, 2230, -5960, 5960}};
 
-// Part 3 of slots 0..5.
+// The boxes of slots 0..5 for part 3.
 constexpr const SceneBox* kPart3Boxes[6] = {&kBoxM14, &kBoxM10, &kBoxM9, &kBoxM8, &kBoxM7, &kBoxM6};
 
 }  // namespace
