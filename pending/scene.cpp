@@ -1,5 +1,5 @@
 #include "pending/pending.h"
 
-#include "game/scene/launch.h"
+#include "game/scene/launch_flight.h"
 
-VT_PENDING void launch_cutscene_task(void*, u32) { pending_note("launch_cutscene_task"); }
+VT_PENDING void launch_cutscene_flight(LaunchContext*) { pending_note("launch_cutscene_flight"); }
