@@ -522,10 +522,10 @@ i32 profile_editor_update(MenuObject* o) {
         e->phase = kDeleteWait;
         return 0;
     case kDeleteWait:
-        editor_draw(e);
-        if (--e->timer > 0) return 0;
-        if (!e->deleted) {
-            e->phase = kEditing;
+        if (--e->timer > 0 || !e->deleted) {
+            // The packets are linked only while the editor keeps them.
+            editor_draw(e);
+            if (e->timer <= 0) e->phase = kEditing;
             return 0;
         }
         if (e->index >= 0) {
@@ -614,6 +614,7 @@ bool start_flow(DataScreen* d, bool unasked) {
     }
     if (!o) m.card_result = kCardFlowFinished;
     d->phase = kDataFlow;
+    d->base.busy = 1;
     return o != nullptr;
 }
 
@@ -623,6 +624,7 @@ i32 data_input(MenuObject* o) {
     auto* d = reinterpret_cast<DataScreen*>(o);
     if (!screen_opening(&d->base)) return 0;
     OptionModeState& m = g_option_mode;
+    d->base.busy = d->phase != kDataIdle;
     switch (d->phase) {
     case kDataFlow:
         if (m.card_result == kCardFlowRunning) return 0;
@@ -662,6 +664,7 @@ i32 data_input(MenuObject* o) {
             message_window_open(kMenuOption, kMsgAskAutoSave, kWindowSlot, (g_settings.flags & kSettingsAutoSave) ? 0 : 1,
                                 nullptr, &d->answer);
             d->phase = kDataAutoSaveAsked;
+            d->base.busy = 1;
         } else {
             start_flow(d, false);
         }

@@ -81,7 +81,8 @@ bool screen_opening(ScreenBase* s) {
 
 bool option_screen_ready(u32 class_id) {
     const MenuObject* o = menu_object_find(kMenuOption, class_id);
-    return o && reinterpret_cast<const ScreenBase*>(o)->phase == kScreenInput;
+    const auto* s = reinterpret_cast<const ScreenBase*>(o);
+    return s && s->phase == kScreenInput && !s->busy;
 }
 
 void screen_close(ScreenBase* s) {

@@ -46,6 +46,7 @@ struct ScreenBase {
     i16 t;
     u8 phase;
     u8 heading_parts;   // parts [0, n) slide in from the right, the rest from above
+    u8 busy;            // a flow or a question of the screen runs: it takes no keys
 };
 // Phases of ScreenBase.
 inline constexpr u8 kScreenOpening = 0, kScreenInput = 1, kScreenClosing = 2;
@@ -54,7 +55,8 @@ inline constexpr u8 kScreenOpening = 0, kScreenInput = 1, kScreenClosing = 2;
 void screen_begin(ScreenBase* s, const u8* groups, i32 heading_parts, i32 blink_first, i32 blink_n);
 // One frame of the opening; true once the screen takes input.
 bool screen_opening(ScreenBase* s);
-// True while a screen of the class (main menu or a settings screen) takes input.
+// True while a screen of the class (main menu or a settings screen) takes
+// keys: it has opened and runs no flow or question of its own.
 bool option_screen_ready(u32 class_id);
 // Ends the panel and the blink.
 void screen_close(ScreenBase* s);

@@ -26,7 +26,7 @@ std::vector<u32> screen_files() {
     return {
         35, 36, 53,                             // the option set
         270, 59, 224, 234,                      // the card screens' sets
-        34,                                     // the gallery's pack
+        34, 8,                                  // the gallery's pack, and com/com.bin it reloads
         tools::sound_bank_header_file(4),
     };
 }
@@ -36,6 +36,8 @@ ScreenRunner::ScreenRunner(std::function<void()> body) : body_(std::move(body)) 
     g_task_table[kTaskGameFlow].entry = body_flow;
     g_body = &body_;
     g_done = false;
+    // No object of an earlier run is left to be seen.
+    for (u32 c = 0; c < kMenuCopyCount; ++c) menu_pool_init(MenuCopy(c));
     runner_ = std::make_unique<test_support::FrameRunner>();
     EXPECT_TRUE(tools::write_resource_files(runner_->folder(), screen_files()));
     memcard_create_folders();
