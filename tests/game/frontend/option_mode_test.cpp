@@ -177,6 +177,21 @@ TEST_F(OptionMode, GameOptions) {
     ready(kClassMainMenu);
 }
 
+// The gallery opens from the main menu, shows its first picture (marked
+// viewed) and gives the main menu back.
+TEST_F(OptionMode, GalleryFromTheMainMenu) {
+    g_settings.gallery_viewed = 0;
+    start();
+    open(kItemGallery);
+    r().frames(20);
+    EXPECT_EQ(g_settings.gallery_viewed, 1u);
+    EXPECT_EQ(g_card_status, -1);
+    r().press(key::Triangle);
+    ready(kClassMainMenu);
+    EXPECT_EQ(g_card_status, 0);
+    EXPECT_EQ(g_option_mode.main_item, kItemGallery);
+}
+
 class OptionProfiles : public OptionMode {
 protected:
     void SetUp() override {
