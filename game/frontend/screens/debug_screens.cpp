@@ -125,7 +125,7 @@ void debug_card_check() {
     for (;;) {
         for (i32 i = 0; i < count; ++i) {
             char line[40];
-            std::snprintf(line, sizeof line, "%-19s %d", entries[i].name, entries[i].size);
+            std::snprintf(line, sizeof line, "%-19.19s %d", entries[i].name, entries[i].size);
             print_at(-140, -96 + kLineHeight * i, line);
         }
         print_centred(96, "PRESS X TO RETURN");
