@@ -773,10 +773,7 @@ i32 vibration_pulse_update(MenuObject* o) {
         o->update = nullptr;
         return 0;
     }
-    // The sine swings the strength below 0 and above 255 at the higher
-    // levels: held inside the motor's range.
-    const i32 strength = 63 + fixed_sin(64 * v->k) * (v->level * 64) / 4096;
-    pad_motor_big_set(u8(std::clamp(strength, 0, 255)));
+    pad_motor_big_set(vibration_pulse_strength(v->k, v->level));
     --v->k;
     return 0;
 }
@@ -792,6 +789,11 @@ u16 blink_clut(i32 counter) {
     i32 level = counter / 2;
     if (level > 7) level = 14 - level;
     return u16(kClutBlink + 64 * level);
+}
+
+u8 vibration_pulse_strength(i32 k, i32 level) {
+    const i32 strength = 63 + fixed_sin(64 * k) * (level * 64) / 4096;
+    return u8(std::clamp(strength, 0, 255));
 }
 
 MenuObject* part_placer_start(PartList* list, i32 first, i32 n, i32 dx, i32 dy) {

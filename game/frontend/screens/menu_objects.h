@@ -312,8 +312,12 @@ MenuObject* window_panel_start(PartList* list, i32 centre_x, i32 centre_y, i32 w
 MenuObject* blink_start(PartList* list, i32 first, i32 n);
 // Moves a blink to another run (the old run gets `rest_clut`).
 void blink_move(MenuObject* blink, i32 first, i32 n, u16 rest_clut);
-// Class 8: the test pulse at a vibration level.
+// Class 8: the test pulse at a vibration level: 64 frames, frame k = 63
+// down to 0 asking the big motor for vibration_pulse_strength(k, level).
 MenuObject* vibration_pulse_start(i32 level);
+// 63 + sine(64 k) x (level x 64) / 4096, held inside the motor's range 0-255
+// (the swing goes below 0 from level 1 on).
+u8 vibration_pulse_strength(i32 k, i32 level);
 
 inline constexpr u16 kClutBlink = 17648;       // + 64 x level (0..7)
 inline constexpr u16 kClutCurrent = 17649;     // the current main-menu item

@@ -153,4 +153,18 @@ TEST(MenuKeys, RepeatAfterThirtyThenEveryFour) {
     g_pad_state[0] = saved;
 }
 
+// The test pulse's strength follows the sine around 63 and stays inside the
+// motor's range where the swing would take it below 0.
+TEST(MenuVibration, PulseStrength) {
+    struct Case {
+        i32 k, level;
+        u8 strength;
+    };
+    const Case cases[] = {
+        {0, 1, 63},   {16, 1, 127}, {48, 1, 0},  // 63 - 64 = -1
+        {16, 2, 191}, {48, 2, 0},   {32, 2, 63},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vibration_pulse_strength(c.k, c.level), c.strength) << c.k << " " << c.level;
+}
+
 }  // namespace
