@@ -4,6 +4,7 @@
 #include <iterator>
 #include "game/play/collision_shapes.h"
 #include "game/play/feedback.h"
+#include "game/runtime/pads.h"
 
 namespace play_test {
 
@@ -27,12 +28,31 @@ void PlayTest::stage(i16 id) {
     enemy_pool_stage_init();
 }
 
+PlayerRecord& PlayTest::player_in_play(i16 ship_type) {
+    PlayerRecord& p = g_players[0];
+    p.index = 0;
+    p.active = 1;
+    p.present = 1;
+    p.ship_type = ship_type;
+    p.hold_bit = 1;
+    p.pad = &g_pad_state[0];
+    p.lives = 2;
+    player_ship_init(0);
+    player_play_reset(0);
+    player_set_state(0, 1);
+    p.x = p.y = 0;
+    player_control_frame();
+    return p;
+}
+
 void PlayTest::SetUp() {
     std::copy(std::begin(g_shot_types), std::end(g_shot_types), saved_shots_);
     std::copy(std::begin(g_effect_types), std::end(g_effect_types), saved_effects_);
     std::copy(std::begin(g_enemy_types), std::end(g_enemy_types), saved_enemies_);
     std::copy(std::begin(g_enemy_type_lists), std::end(g_enemy_type_lists), saved_lists_);
     saved_eye_ = g_eye_matrix;
+    saved_hooks_ = g_play_hooks;
+    install_recording_hooks();
     task_system_init();
     display_init_320();
     display_reset_frame_state();
@@ -42,6 +62,8 @@ void PlayTest::SetUp() {
     g_eye_matrix.t[2] = kEyeDistance;
     g_camera_state = {};
     g_camera_state.eye_distance = kEyeDistance * 32;
+    g_camera_state.distance_in_use = kEyeDistance;
+    g_camera_state.view_width = 49152;
 
     g_fakes = {};
     g_turns.clear();
@@ -61,6 +83,14 @@ void PlayTest::SetUp() {
     g_players[1] = {};
     g_players[1].index = 1;
     g_players_targetable = 1;
+    g_player_hold_mask = 0;
+    g_input_freeze = 0;
+    g_player_bounds = {-49152, 49152, 32767};
+    g_special_blasts.count = 0;
+    g_special_score = 0;
+    g_lock_dummy_mode = 0;
+    g_chain2_counter = 0;
+    for (PadState& s : g_pad_state) s = {};
     library_srand(1);
     rand_seed(0);
     enemy_groups_reset();
@@ -77,6 +107,8 @@ void PlayTest::TearDown() {
     std::copy(std::begin(saved_enemies_), std::end(saved_enemies_), g_enemy_types);
     std::copy(std::begin(saved_lists_), std::end(saved_lists_), g_enemy_type_lists);
     g_eye_matrix = saved_eye_;
+    g_play_hooks = saved_hooks_;
+    g_players[0] = {};
     g_phase = 0;
     g_stage_id = 0;
     shot_pool_init_empty();

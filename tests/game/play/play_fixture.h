@@ -14,6 +14,7 @@
 #include "game/play/shots.h"
 #include "game/play/special.h"
 #include "game/play/lock_on.h"
+#include "game/play/play_hooks.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
@@ -52,6 +53,9 @@ protected:
     void enemy_row(u32 id, ObjectState* entry, u32 size, u32 weight) { g_enemy_types[id] = {entry, size, weight}; }
     // Sets the stage id and runs the three pools' stage set-up.
     void stage(i16 id);
+    // Player 1 of the ship type in play at (0, 0), after its ship set-up and
+    // play reset, past the entry (body hit on, shown), two lives left.
+    PlayerRecord& player_in_play(i16 ship_type = 0);
 
 private:
     ObjectTypeEntry saved_shots_[kShotTypeCount];
@@ -59,6 +63,7 @@ private:
     EnemyTypeEntry saved_enemies_[kEnemyTypeCount];
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_;
+    PlayHooks saved_hooks_;
 };
 
 }  // namespace play_test
