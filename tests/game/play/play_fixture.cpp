@@ -9,6 +9,7 @@
 namespace play_test {
 
 std::vector<void*> g_turns;
+TargetFixture g_targets;
 
 i32 state_log(void* record) {
     g_turns.push_back(record);
@@ -45,6 +46,26 @@ PlayerRecord& PlayTest::player_in_play(i16 ship_type) {
     return p;
 }
 
+void PlayTest::aim_sight(i16 half) {
+    PlayerRecord& p = g_players[0];
+    p.sight_right = half ? half : 32767;
+    p.sight_lower = half ? half : 32767;
+    p.sight_width = p.sight_height = i16(2 * half);
+}
+
+LockTarget* PlayTest::target(i32 n, i32 hit_points, i32 x, i32 y) {
+    g_targets.positions[n] = {x, y, 0};
+    target_init(&g_targets.targets[n], &g_targets.positions[n], hit_points, 512);
+    return &g_targets.targets[n];
+}
+
+void PlayTest::lock_frame(std::initializer_list<LockTarget*> targets) {
+    for (LockTarget* t : targets) target_update(t);
+    draw_lock_markers();
+    lock_weapons_frame();
+    ++g_frame_counter;
+}
+
 void PlayTest::SetUp() {
     std::copy(std::begin(g_shot_types), std::end(g_shot_types), saved_shots_);
     std::copy(std::begin(g_effect_types), std::end(g_effect_types), saved_effects_);
@@ -67,6 +88,7 @@ void PlayTest::SetUp() {
 
     g_fakes = {};
     g_turns.clear();
+    g_targets = {};
     g_phase = -1;
     g_game_mode = kGameModeOriginal;
     g_rank = 64;

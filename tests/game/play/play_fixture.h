@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/effect_pool.h"
@@ -42,6 +43,12 @@ extern std::vector<void*> g_turns;
 i32 state_log(void* record);
 i32 state_end(void* record);
 
+struct TargetFixture {
+    LongVector positions[8];
+    LockTarget targets[8];
+};
+extern TargetFixture g_targets;
+
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -56,6 +63,15 @@ protected:
     // Player 1 of the ship type in play at (0, 0), after its ship set-up and
     // play reset, past the entry (body hit on, shown), two lives left.
     PlayerRecord& player_in_play(i16 ship_type = 0);
+    // Player 1's sight rectangle: centred on the screen, `half` pixels each
+    // way (0: nothing can be locked).
+    void aim_sight(i16 half);
+    // Lock target n (of 8, in static memory) at a playfield position, with
+    // a radius of 512.
+    LockTarget* target(i32 n, i32 hit_points, i32 x = 0, i32 y = 0);
+    // One frame of the stage update's lock-on work: the targets' updates,
+    // the lock markers and the lock weapons; the frame counter advances.
+    void lock_frame(std::initializer_list<LockTarget*> targets);
 
 private:
     ObjectTypeEntry saved_shots_[kShotTypeCount];
