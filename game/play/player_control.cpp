@@ -314,6 +314,7 @@ i32 player_state_enter(PlayerRecord* p) {
 }
 
 i32 player_state_entering(PlayerRecord* p) {
+    g_players_targetable = u8(g_players_targetable | (4 << p->index));
     --p->state_timer;
     if (p->state_timer == kEntryBlink) {
         p->display = kDisplayBlinking;

@@ -5,6 +5,7 @@
 #include "game/play/items.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
+#include "game/play/ship2_weapons.h"
 #include "game/play/special.h"
 
 namespace play_test {
@@ -48,3 +49,6 @@ EffectRecord* chain_marker_update(ObjectHandle*, i32 x, i32 y) {
 }
 
 void hit_spark_spawn(i32 x, i32 y) { g_fakes.sparks.push_back({x, y, 0}); }
+
+void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
+void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }

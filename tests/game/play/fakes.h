@@ -1,5 +1,6 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
-// special gauge and attack, dropped items, hit markers and sparks, and the
+// special gauge and attack, dropped items, hit markers and sparks, ship type
+// 2's homing shots, and the
 // hooks of the layers above (rank, HUD, profile), which the play fixture
 // points at recording functions.
 #pragma once
@@ -27,6 +28,7 @@ struct Fakes {
     i32 chain_bonus_popups = 0;
     i32 launches_counted = 0;
     i32 best_scores_noted = 0;
+    std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
 };
 extern Fakes g_fakes;
 
