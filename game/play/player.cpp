@@ -167,6 +167,9 @@ void player_ship_init(i32 index) {
     sight_packets_init(&p);
     p.body_height = kBodyHeight;
     p.segment_height = kSegmentHeight;
+    // The weapon area's layout is the ship type's: nothing of another
+    // type's records may stay behind.
+    std::memset(static_cast<void*>(&p.ship0), 0, sizeof(PlayerRecord) - offsetof(PlayerRecord, ship0));
     switch (p.ship_type) {
         case 0: player_ship0_setup(&p); break;
         case 1: player_ship1_setup(&p); break;
