@@ -15,6 +15,7 @@
 #include "game/play/player.h"
 #include "game/play/special.h"
 #include "game/render/camera.h"
+#include "game/render/ot_links.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
@@ -46,8 +47,8 @@ constexpr LaunchPoint kLaunchPoints[8] = {
     {276, -2897, -665, 3328}, {-276, -2897, -665, 2816}, {276, -2897, -665, 3136}, {-276, -2897, -665, 3008},
 };
 
-// The laser's head glow (page 28, additive).
-constexpr i16 kHeadPage = 0x1C | 0x20;
+// The laser's head glow (page 29, additive).
+constexpr i16 kHeadPage = 0x1D | 0x20;
 constexpr i16 kHeadClut = 0x48F3;
 constexpr i16 texel(u8 u, u8 v) { return i16(u16(u | v << 8)); }
 constexpr i16 kHeadOffset = texel(u8(-8), u8(-8));
@@ -168,7 +169,7 @@ i32 laser_draw(HomingLaser* l, i32 width) {
         lq.quad.xy1 = {i16(a.xy.x - ax), i16(a.xy.y - ay)};
         lq.quad.xy2 = {i16(b.xy.x + bx), i16(b.xy.y + by)};
         lq.quad.xy3 = {i16(b.xy.x - bx), i16(b.xy.y - by)};
-        ot_add_packet(&g_current_ot[std::clamp(a.depth >> 4, 1, kSceneOtSize - 1)], &lq);
+        ot_link_pair(&g_current_ot[std::clamp(a.depth >> 4, 1, kSceneOtSize - 1)], &lq);
         linked = 1;
     }
     if (l->age < kContactAge && pts[0].ok) {
@@ -474,7 +475,7 @@ void ship0_weapon_packets_init(PlayerRecord* p) {
 namespace {
 
 constexpr i32 kFlashFrames = 38, kFlashGrowFrames = 22;
-constexpr i16 kFlashSizes[11] = {64, 160, 288, 416, 512, 576, 608, 592, 560, 528, 512};
+constexpr i16 kFlashSizes[11] = {4, 10, 18, 26, 32, 36, 38, 37, 35, 33, 32};  // pixels at the eye distance
 constexpr u8 kFlashColour[3] = {160, 208, 255};
 
 i32 laser_hit_flash_run(void* record);
@@ -512,7 +513,7 @@ void flash_draw(LaserHitFlash& f) {
         q.quad.xy1 = {i16(sp.x - nx), i16(sp.y - ny)};
         q.quad.xy2 = {i16(tip_x), i16(tip_y)};
         q.quad.xy3 = {i16(tip_x), i16(tip_y)};
-        ot_add_packet(&g_current_ot[entry], &q);
+        ot_link_pair(&g_current_ot[entry], &q);
     }
 }
 

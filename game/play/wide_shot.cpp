@@ -13,9 +13,9 @@
 
 namespace {
 
-// The bolts' and the muzzle flashes' textures: 4-bit texels at page 28
-// (x 768, y 256), drawn additively.
-constexpr u16 kWeaponPage = 0x1C | 0x20;
+// The bolts' and the muzzle flashes' textures: 4-bit texels at page 29
+// (x 832, y 256), drawn additively.
+constexpr u16 kWeaponPage = 0x1D | 0x20;
 constexpr u16 kWeaponClut = 0x48F3;
 
 constexpr BoltTexture kBoltTextures[6] = {
