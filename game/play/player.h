@@ -16,6 +16,7 @@
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
+#include "game/play/effect_pool.h"
 #include "game/play/lock_on.h"
 #include "game/play/ship0_weapons.h"
 #include "game/play/ship1_weapons.h"
@@ -50,6 +51,13 @@ struct BurstParticle {
     u16 spin, tilt, heading;
 };
 inline constexpr u32 kBurstParticles = 50;
+// The record of effect types 35 and 36 (the death burst and the entry
+// swirl): they draw their owner's burst particles.
+struct PlayerBurstEffect {
+    EffectRecord effect;
+    Ptr32<PlayerRecord> owner;
+    u16 timer;
+};
 
 // Room for the ship model's packets inside the record; a larger model gets
 // its packets from the allocator instead.

@@ -54,14 +54,7 @@ bool final_area() { return g_area_level - 2 * g_game_mode == kFinalAreaLevel; }
 
 LongVector position_of(const PlayerRecord* p) { return {p->x, p->y, p->z}; }
 
-// An effect of the player's burst types with its owner stored after the
-// effect header (when the type's record has room for it).
-struct PlayerBurstEffect {
-    EffectRecord effect;
-    Ptr32<PlayerRecord> owner;
-    u16 timer;
-};
-
+// The owner is stored when the type's record has room for it.
 void spawn_owned(u32 type, PlayerRecord* p) {
     const LongVector at = position_of(p);
     EffectRecord* e = spawn_effect_at(type, &at, nullptr, 0, 0);
