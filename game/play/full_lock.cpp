@@ -31,7 +31,6 @@ constexpr i32 kBeamDistance = 2048;
 constexpr i32 kContactDamage = 34, kLastContactDamage = 36;
 constexpr i32 kContactGauge = 3584;
 constexpr i32 kContactPoints = 10;
-constexpr i32 kLostSpeed = 14336;
 constexpr i32 kBeamDamage = 16;
 constexpr i32 kLaunchDrop = 345;
 
@@ -184,11 +183,7 @@ void full_lock_laser_lost(PlayerRecord* p, HomingLaser* l) {
 }
 
 void full_lock_laser_lost_fly(PlayerRecord* p, HomingLaser* l) {
-    laser_age_step(l);
-    if (l->pitch > 0 && l->z < 0) l->pitch = 0;
-    laser_steer(l, kLostSpeed, 4);
-    laser_trail_push(l);
-    if (!laser_draw(l, kFullLockLaserWidth)) full_lock_laser_cleanup(p, l);
+    if (!laser_fly_off(l, kFullLockLaserWidth)) full_lock_laser_cleanup(p, l);
 }
 
 // ---- Beams -----------------------------------------------------------------------------

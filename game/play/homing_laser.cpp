@@ -122,6 +122,14 @@ void laser_age_step(HomingLaser* l) {
     if (l->age < 255) ++l->age;
 }
 
+bool laser_fly_off(HomingLaser* l, i32 width) {
+    laser_age_step(l);
+    if (l->pitch > 0 && l->z < 0) l->pitch = 0;
+    laser_steer(l, kLostSpeed, 4);
+    laser_trail_push(l);
+    return laser_draw(l, width) != 0;
+}
+
 void laser_turn_away(HomingLaser* l) {
     const i32 r = library_rand();
     const i32 turn = 1024 + (r & 511);
@@ -267,11 +275,7 @@ void laser_lost(PlayerRecord* p, HomingLaser* l) {
 
 void laser_lost_fly(PlayerRecord*, HomingLaser* l) {
     if (take_dummy(l)) return;
-    laser_age_step(l);
-    if (l->pitch > 0 && l->z < 0) l->pitch = 0;
-    laser_steer(l, kLostSpeed, 4);
-    laser_trail_push(l);
-    if (!laser_draw(l, kLaserWidth)) free_laser(*l);
+    if (!laser_fly_off(l, kLaserWidth)) free_laser(*l);
 }
 
 // A laser fired without a lock fans out from its launch point, then flies

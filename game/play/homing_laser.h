@@ -23,8 +23,10 @@ i32 laser_aim(HomingLaser* laser, const LongVector* target);
 void laser_steer(HomingLaser* laser, i32 speed, i32 shift);
 void laser_trail_push(HomingLaser* laser);
 void laser_age_step(HomingLaser* laser);
-// A laser that lost its target turns away by about a quarter turn.
+// A laser that lost its target turns away by about a quarter turn, then
+// flies off: false once it has left the screen.
 void laser_turn_away(HomingLaser* laser);
+bool laser_fly_off(HomingLaser* laser, i32 width);
 // The trail moves with the target during contact.
 void laser_follow_target(HomingLaser* laser);
 // The ribbon's colours of a homing or a full-lock laser.
