@@ -135,7 +135,6 @@ void player_game_reset() {
     p.shot_level = p.shot_exp = p.shot_level_up = p.lock_count = 0;
     p.lock_limit = p.lock_exp = p.initial_lock_limit = p.gauge_announced = 0;
     p.shot_surplus = p.lock_surplus = 0;
-    p.all_medals = 0;
     p.lock_disabled = 0;
     g_chain2_counter = 0;
     p.hold_bit = 1;

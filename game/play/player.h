@@ -113,9 +113,10 @@ struct PlayerRecord {
     i16 slot_stride;          // bytes from one slot of the area to the next
     FullLockBeam beams[kFullLockBeams];
     FullLockAttack attack;
+    // (The working profile, the medals and the ship of the top score are
+    // the front end's record keeping, game/frontend/records.h.)
     u8 flying_weapons;        // weapons still flying at released targets
     u8 display;               // PlayerDisplay
-    u8 medal_status, top_ship;  // front end
     u8 item_bonus, extra_life_bonus;  // special mode
     u8 active;                // the ship takes part in the stage
     u8 body_hit;              // body-hit enabled (the ship is collidable)
@@ -128,7 +129,7 @@ struct PlayerRecord {
     u16 shot_surplus, lock_surplus;  // experience gathered at the maximum level
     i8 bank;                  // -64..64
     i8 pitch;                 // -42..0
-    u16 all_medals;           // front end
+    u16 pad3;
     u8 ship_set;              // 0 or 1
     u8 lock_disabled;
     u8 hold_bit;              // 1 for player 1, 2 for player 2
