@@ -146,6 +146,21 @@ TEST_F(LockTest, TheKillerAndTheChainOfTheLastLivingHit) {
     target_add_damage(t, 0, 10, 5, 1);
     EXPECT_EQ(t->chain, 4) << "the target was already dead";
     EXPECT_EQ(t->damage, 120);
+    // Damage that leaves exactly 0 hit points leaves the target alive.
+    LockTarget* z = target(2, 100);
+    target_add_damage(z, 0, 100, 2, 0);
+    target_add_damage(z, 1, 10, 6, 0);
+    EXPECT_EQ(z->chain, 6);
+    // At the original mode's end every target dies at once, killed by
+    // player 1 with chain 1.
+    g_end_flag = 1;
+    LockTarget* last = target(3, 5000);
+    last->chain = 9;
+    target_update(last);
+    EXPECT_EQ(last->damage, 64);
+    EXPECT_EQ(last->frame_flags, 4);
+    EXPECT_EQ(last->chain, 1);
+    g_end_flag = 0;
     LockTarget* u = target(1, 1000);
     target_add_damage(u, 0, 10, 17, 1);
     target_add_damage(u, 0, 10, 3, 0);
@@ -182,6 +197,7 @@ TEST_F(LockTest, KillScoresByShipTypeAndChain) {
         p_->score = 0;
         p_->special_gauge = 0;
         p_->attack = {};
+        p_->ship2.kill_tally = 0;
         g_special_score = 0;
         g_fakes.rank_points.clear();
         encroachment_set(kGaugeFull / 2);
@@ -192,6 +208,9 @@ TEST_F(LockTest, KillScoresByShipTypeAndChain) {
         EXPECT_EQ(p_->special_gauge, 2048);
         EXPECT_EQ(g_encroachment_target - kGaugeFull / 2, c.gauge);
         EXPECT_EQ(popups(), c.popups);
+        if (c.ship == 2 && c.kind == 0) {
+            EXPECT_EQ(p_->ship2.kill_tally, c.points) << "ship type 2's kill tally";
+        }
         const bool rank = c.ship == 0 && c.kind == 0;
         EXPECT_EQ(g_fakes.rank_points, rank ? std::vector<u32>{c.points} : std::vector<u32>{});
         if (c.kind == 1 || (c.kind == 2 && c.chain == 18)) {
@@ -236,6 +255,18 @@ TEST_F(LockTest, SpecialBlastsOnScreen) {
         EXPECT_EQ(t->frame_flags & kTargetKillerMask, c.killer) << c.x;
         EXPECT_EQ(target_hit_by_special(t), 1);
     }
+    // The blasts reach targets on screen from x -172 to 171 and y -124 to 175.
+    g_special_blasts.count = 0;
+    const i16 left[2] = {-130, 0};
+    special_blast_add_circle(left, 100, 30, 0);
+    for (const i32 x : {-130, -180}) {
+        LockTarget* t = target(0, 100, x * 256);
+        target_update(t);
+        EXPECT_EQ(t->damage, x == -130 ? 30 : 0) << x;
+    }
+    g_special_blasts.count = 0;
+    special_blast_add_circle(centre, 100, 30, 0);
+    special_blast_add_ring(centre, 400, 900, 7, 1);
     // The point test: the first entry whose first radius exceeds d^2.
     static const LongVector at_centre{0, 0, 0}, in_hole{10 * 256, 0, 0}, on_ring{25 * 256, 0, 0};
     EXPECT_EQ(special_point_hit(&at_centre), 1);
