@@ -283,6 +283,38 @@ TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
     EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
 }
 
+TEST_F(BeamTest, ThroughAPolygonInCoarseThenFineSteps) {
+    // A diamond of radius 50 units about (100, 150): at x 120 its lower
+    // edge is at y 120. The search starts at the bounding box's bottom (y
+    // 100): coarse steps of 16 find y 132 inside, fine steps of 2 from 118
+    // find the edge.
+    const i16 r = 50, d = 2896;
+    g_square.list.count = 1;
+    g_square.vertices[0] = {0, i16(-r), 0, 0}, g_square.vertices[1] = {r, 0, 0, 0};
+    g_square.vertices[2] = {0, r, 0, 0}, g_square.vertices[3] = {i16(-r), 0, 0, 0};
+    g_square.edges[0] = {i16(-d), i16(-d), 0, 0}, g_square.edges[1] = {d, i16(-d), 0, 8};
+    g_square.edges[2] = {d, d, 0, 8}, g_square.edges[3] = {i16(-d), d, 0, 16};
+    g_square.list.polygons[0] = {4, g_square.vertices, 4, g_square.edges};
+    Matrix& m = g_shapes.matrix;
+    m = g_identity_matrix;
+    m.t[0] = 100, m.t[1] = 150, m.t[2] = 0;
+    Ship1Beam& b = p_->ship1.beam;
+    b.base = 0;
+    b.right = 4480, b.width = 2560;
+    b.halves[0] = {nullptr, {kNoSlot, 0}, 40096, 4480 - 1280, 1280, 40096};
+    b.halves[1] = {nullptr, {kNoSlot, 0}, 40096, 4480, 1280, 40096};
+    b.top = 40096;
+    collision_set_point_sizes(16, 2);
+    CollisionShape& s = g_shapes.shape[0];
+    shape_init_matrix_points(&s, &m, &g_square.list);
+    shape_submit_matrix_points(&s);
+    pass();
+    collision_set_point_sizes(128, 16);
+    EXPECT_EQ(b.halves[1].tip, 120 * 32) << "centre x 120";
+    EXPECT_EQ(b.halves[0].tip, 120 * 32) << "centre x 80, as far from the corner";
+    EXPECT_EQ(s.damage, 2 * (2 + 11));
+}
+
 TEST_F(BeamTest, StripPointsHitInRuns) {
     EdgeStrip& strip = p_->ship1.beam.strips[0];
     strip.points = g_shapes.strip;
@@ -325,6 +357,25 @@ TEST_F(CollisionTest, ContactDamageScoresNothing) {
     EXPECT_EQ(p_->score, 500u);
     EXPECT_EQ(g_fakes.rank_points, std::vector<u32>{500});
     EXPECT_EQ(p_->special_gauge, 4096);
+    // A point deals contact to a box it lies in (the box's low edges
+    // excluded).
+    shape_buffer_reset();
+    CollisionShape& point = g_shapes.shape[3];
+    point = {};
+    point.type = kShapePoint;
+    point.flags = kShapeDealsContact | kShapeNoBodyTest;
+    point.contact_damage = 3;
+    g_shapes.position[3] = {10500, 10000, 0};
+    point.point.position = addr32(&g_shapes.position[3]);
+    CollisionShape& target = box(1, 10000, 10000, 1000, 1000, kShapeTakesContact);
+    shape_submit_simple(&point);
+    pass();
+    EXPECT_EQ(target.damage, 0) << "on the low edge";
+    g_shapes.position[3].y = 11000;
+    shape_submit_box(&target);
+    shape_submit_simple(&point);
+    pass();
+    EXPECT_EQ(target.damage, 3) << "on the high edge";
 }
 
 TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
@@ -386,6 +437,11 @@ TEST_F(CollisionTest, HomingShotsTakeTheNearestShapeInTheirCone) {
     box(1, -100, 20000, 200, 200);
     homing_retarget();
     EXPECT_EQ(h.target.get(), &g_shapes.shape[0]);
+    // An empty buffer loses every target.
+    shape_buffer_reset();
+    homing_retarget();
+    EXPECT_FALSE(h.target);
+    EXPECT_EQ(h.flags & kHomingTargetLost, kHomingTargetLost);
 }
 
 }  // namespace
