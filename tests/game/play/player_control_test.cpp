@@ -198,6 +198,7 @@ TEST_F(ControlTest, AScriptHoldGlidesTheShipToItsPlace) {
     EXPECT_EQ(player_hold(p_, 0, 0), 1);
     frame();
     EXPECT_EQ(p_->glide_length, 99);
+    EXPECT_EQ(g_player_bounds.max_x, 131072) << "wide bounds while a script holds the ship";
     i32 frames = 1;
     for (; frames < 200 && p_->state != player_state_held; ++frames) {
         frame(kLeft);
@@ -213,6 +214,15 @@ TEST_F(ControlTest, AScriptHoldGlidesTheShipToItsPlace) {
     player_release(p_);
     frame();
     EXPECT_EQ(p_->state_timer, 179);
+    // Released in the middle of a glide: play at once.
+    p_->x = 4000 * 32;
+    player_hold(p_, 0, 0);
+    for (i32 f = 0; f < 10; ++f) frame();
+    EXPECT_EQ(p_->state, player_state_glide);
+    player_release(p_);
+    frame();
+    EXPECT_EQ(p_->state, player_state_play);
+    EXPECT_EQ(p_->state_timer, 179);
     g_area_level = 5;
     player_hold(p_, 0, 0);
     frame();
@@ -220,6 +230,21 @@ TEST_F(ControlTest, AScriptHoldGlidesTheShipToItsPlace) {
     frame();
     EXPECT_EQ(p_->state_timer, 0);
     EXPECT_EQ(p_->body_hit, 1);
+}
+
+TEST_F(ControlTest, DummyTargetModeSteersTheShip) {
+    lock_dummy_target_on();
+    g_lock_dummy_target.x = 40000;
+    g_lock_dummy_target.y = 0;
+    g_frame_counter = 2;
+    frame();
+    EXPECT_EQ(p_->x, 4096 * 6960 >> 18) << "toward the dummy target";
+    EXPECT_EQ(p_->y, 0);
+    EXPECT_EQ(p_->wobble_x, 0);
+    EXPECT_EQ(p_->wobble_y, -256) << "standing still: the widest wobble, negative on even frames";
+    frame();
+    EXPECT_EQ(p_->wobble_y, 256);
+    lock_dummy_target_off();
 }
 
 TEST_F(ControlTest, Ship2PressWindows) {
