@@ -2,6 +2,7 @@
 
 #include "game/frontend/attract.h"
 #include "game/frontend/entry.h"
+#include "game/frontend/hud.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/ranking_display.h"
 #include "game/frontend/records/area_results.h"
@@ -13,3 +14,5 @@ VT_PENDING void player_entry_task(void*, u32) { pending_note("player_entry_task"
 VT_PENDING void select_screen_task(void*, u32) { pending_note("select_screen_task"); }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
 VT_PENDING void area_results_task(void*, u32) { pending_note("area_results_task"); }
+
+VT_PENDING void hud_popup_chain_bonus() { pending_note("hud_popup_chain_bonus"); }

@@ -2,6 +2,7 @@
 
 #include "game/flow/game_flow.h"
 #include "game/flow/pause.h"
+#include "game/flow/rank.h"
 #include "game/flow/stage_tasks.h"
 #include "game/render/projection.h"
 #include "game/stage/stage_objects.h"
@@ -24,3 +25,6 @@ VT_PENDING void vector_to_angles_playfield(const Matrix*, i16 out[2]) {
     out[0] = 0;
     out[1] = 0;
 }
+
+VT_PENDING void rank_points_add(u32) { pending_note("rank_points_add"); }
+VT_PENDING void rank_bias_add(i32) { pending_note("rank_bias_add"); }

@@ -3,6 +3,7 @@
 #include <array>
 #include "game/play/effect_pool.h"
 #include "game/play/enemy_pool.h"
+#include "game/play/homing_laser.h"
 #include "game/play/shots.h"
 
 namespace {
@@ -29,7 +30,9 @@ struct StageRows {
 // built; the rows left out stay empty (no entry state: spawns of them give
 // no object).
 constexpr std::array<TypeRow<ShotTypeId>, 0> kShotRows{};
-constexpr std::array<TypeRow<EffectTypeId>, 0> kEffectRows{};
+constexpr std::array<TypeRow<EffectTypeId>, 1> kEffectRows{{
+    {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
+}};
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).

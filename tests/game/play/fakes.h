@@ -1,5 +1,8 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
-// player's score, the lock slots and the special attack's point test.
+// special gauge and attack, dropped items, hit markers and sparks, ship type
+// 2's homing shots, and the
+// hooks of the layers above (rank, HUD, profile), which the play fixture
+// points at recording functions.
 #pragma once
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -9,13 +12,27 @@ struct PlayerRecord;
 
 namespace play_test {
 
+struct Marker {
+    i32 x, y, size;
+};
+
 struct Fakes {
-    std::vector<i32> scores;             // player_add_score's points
-    i32 locks_released = 0;              // player_release_all_locks calls
-    i32 special_answer = 0;              // special_point_hit's answer
-    std::vector<LongVector> special_points;
-    i32 hit_by_special = 0;              // target_hit_by_special's answer
+    std::vector<i32> gauge_adds;         // special_gauge_add's amounts (the gauge itself moves as it will)
+    i32 special_starts = 0;
+    std::vector<u32> items;              // item_drop's parameters
+    std::vector<Marker> hit_markers;     // hit_marker_update
+    std::vector<Marker> chain_markers;   // chain_marker_update
+    std::vector<Marker> sparks;          // hit_spark_spawn
+    std::vector<u32> rank_points;        // the rank hooks
+    std::vector<i32> rank_bias;
+    i32 chain_bonus_popups = 0;
+    i32 launches_counted = 0;
+    i32 best_scores_noted = 0;
+    std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
 };
 extern Fakes g_fakes;
+
+// Points the play hooks at the recording functions.
+void install_recording_hooks();
 
 }  // namespace play_test
