@@ -1,5 +1,6 @@
 #include "pending/pending.h"
 
+#include "game/play/collision_shapes.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
 
@@ -35,3 +36,19 @@ VT_PENDING PlayerStanding player1_standing() {
 }
 
 VT_PENDING void player1_set_game_best(u32) { pending_note("player1_set_game_best"); }
+
+VT_PENDING void target_init(LockTarget*, const void*, i32, u16) { pending_note("target_init"); }
+VT_PENDING void target_update(LockTarget*) { pending_note("target_update"); }
+VT_PENDING void target_release_locks(LockTarget*) { pending_note("target_release_locks"); }
+
+VT_PENDING i32 target_award_score(LockTarget*, u32) {
+    pending_note("target_award_score");
+    return 0;
+}
+
+VT_PENDING void special_tally_add(u32, i32) { pending_note("special_tally_add"); }
+
+VT_PENDING i32 shape_award_score(CollisionShape*, i32) {
+    pending_note("shape_award_score");
+    return 0;
+}

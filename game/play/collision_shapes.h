@@ -124,6 +124,10 @@ void shape_submit_matrix_points(CollisionShape* shape);
 void shape_submit_simple(CollisionShape* shape);
 void shape_submit_node_points(CollisionShape* shape);
 
+// A weapon hit in the last collision pass (result bit 0 or 1) scores the
+// points for player 1 and feeds rank and special gauge: the points, else 0.
+i32 shape_award_score(CollisionShape* shape, i32 points);
+
 void shape_buffer_reset();
 // Reserves n bytes and stores the shape's address: the entry, or null (the
 // shape is not tested this frame) when used + n would exceed 2,047.

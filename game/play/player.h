@@ -1,7 +1,22 @@
 // The player ships and the demo input.
 #pragma once
 #include <cstddef>
+#include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "host/types.h"
+
+// One line of the ship's death burst and entry swirl (game/play/
+// player_burst.h); its x and y offsets are worked out each frame.
+struct BurstParticle {
+    PacketLF2 line[2];  // one per display buffer, semi-transparent
+    i16 z_offset;
+    i16 z_velocity;
+    u16 reach;          // the death burst's reach, the entry swirl's radius
+    u16 spin;
+    u16 tilt;
+    u16 heading;        // 4,096 per turn
+};
+static_assert(sizeof(BurstParticle) == 44 && offsetof(BurstParticle, z_offset) == 32);
+inline constexpr u32 kBurstParticleCount = 50;
 
 // One record per player (two exist; the game drives player 1). Units: world
 // units with 5 fraction bits, y growing toward the top of the screen.
@@ -16,6 +31,7 @@ struct PlayerRecord {
     i32 vx, vy, vz;    // movement of the current frame (enemies lead their aim by it)
     i16 roll;
     i16 ship_type;     // 0, 1, 2
+    BurstParticle burst_particles[kBurstParticleCount];
     // Body rectangle {x + 1024, y + 717, 2048, 2048}: a point (px, py) is
     // inside when 0 <= right - px < width and 0 <= top - py < height.
     i32 body_right, body_top, body_width, body_height;
@@ -27,7 +43,8 @@ struct PlayerRecord {
     u8 pad1;
 };
 static_assert(offsetof(PlayerRecord, x) == 8 && offsetof(PlayerRecord, vx) == 20 &&
-              offsetof(PlayerRecord, ship_type) == 34 && offsetof(PlayerRecord, body_right) == 36);
+              offsetof(PlayerRecord, ship_type) == 34 && offsetof(PlayerRecord, burst_particles) == 36 &&
+              offsetof(PlayerRecord, body_right) == 36 + 50 * 44);
 
 extern PlayerRecord g_players[2];
 
