@@ -121,8 +121,10 @@ i32 sprite_run(SpriteEffect* e, Run run) {
         h.second[i] -= h.second[i] >> 4;
         h.position[i] += h.second[i];
     }
+    // The growing kinds count frames in the flags word: the mode byte keeps
+    // the world bit.
     ScreenPoint sp{};
-    const bool projected = project_point(&sp, h.flags & kEffectWorld, h.position, h.depth_bias) == 0;
+    const bool projected = project_point(&sp, e->sprite.flags & kEffectWorld, h.position, h.depth_bias) == 0;
     if (run == Run::kDriftNoCull) {
         // The shot burst keeps its timing without a point: the script steps
         // and nothing is linked.
