@@ -119,9 +119,9 @@ i32 burst_run(void* record) {
     const i32 f = c.sz ? kPlaneDepth * 4096 / c.sz : 100;
     i32 depth = depth_of(&s) + (c.sz >> 2) - 128;
     clamp_ot_depth(&depth, 0);
+    if (e->phase == kBurstGrowing && e->counter >= 9) e->phase = kBurstHolding;
     if (e->phase == kBurstGrowing) {
         e->radius = u16(e->radius + 16);
-        if (e->counter >= 9) e->phase = kBurstHolding;
     } else if (e->phase == kBurstHolding) {
         if (e->counter > e->peak + 8) e->phase = kBurstFading;
     } else if (e->counter > 46) {
