@@ -43,6 +43,12 @@ TEST_F(Effects, TimedEffectsLiveTheirFrames) {
         EXPECT_EQ(life.drawn, c.drawn) << c.id;
         EXPECT_LE(life.frames, c.drawn + 3) << c.id;
     }
+    // A shot burst whose point does not project keeps its timing and draws
+    // nothing.
+    const LongVector behind{0, 0, -3 * kEyeDistance * 32};
+    const Life unseen = life_of(handle_of(spawn_effect_at(kEffectShotBurst, &behind, nullptr, 4096, 0)));
+    EXPECT_EQ(unseen.drawn, 0u);
+    EXPECT_EQ(unseen.frames, 20u);
     // The spark and the muzzle streak come whole from their spawners.
     ASSERT_EQ(spawn_spark(&kOrigin, 0), 0);
     EffectRecord* spark = effect_from_slot(6);

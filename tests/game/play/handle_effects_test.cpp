@@ -6,6 +6,7 @@
 #include "game/play/hit_effects.h"
 #include "game/play/particle_burst.h"
 #include "tests/game/play/effects_fixture.h"
+#include "tests/support/copies.h"
 
 namespace {
 
@@ -227,6 +228,12 @@ TEST_F(HandleEffects, ChainMarkerEndsTheFrameAfterItsLastHit) {
 }
 
 // ---- Particle burst ----------------------------------------------------------------
+
+TEST(ParticleBurstCopies, EntriesHaveAddressesOfTheirOwn) {
+    test_support::expect_distinct_addresses({{"particle_burst_entry", fn_addr32(&particle_burst_entry)},
+                                             {"particle_burst_entry_copy2", fn_addr32(&particle_burst_entry_copy2)},
+                                             {"particle_burst_entry_copy3", fn_addr32(&particle_burst_entry_copy3)}});
+}
 
 TEST_F(HandleEffects, ParticleBurstFillsItsSlotsAndEndsTwoFramesAfterItsLastSet) {
     struct Case {
