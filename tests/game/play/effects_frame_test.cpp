@@ -158,8 +158,8 @@ TEST_F(PlayFrames, Explosion) {
 }
 
 // A fan of spinning bullets from the top, a homing and an accelerating
-// trail shot from the upper corners, a destructible bullet, a mine and a
-// growing burst.
+// trail shot from the lower corners, a stretching beam, a destructible
+// bullet, a spread shell, a mine and a growing burst.
 TEST_F(PlayFrames, ShotVolley) {
     EXPECT_TRUE(run("shot_volley", 12, [](u32 f) {
         if (f != 0) return;
@@ -176,6 +176,10 @@ TEST_F(PlayFrames, ShotVolley) {
         spawn_shot(kShotBurst, &low, 10, &across, 0, 0, 0);
         spawn_shot(kShotMine, &mid, 10, &across, 8, 0, 0x10);
         spawn_shot(kShotDestructibleBullet, &side, 10, &across, 1, 0, 0);
+        const LongVector beam = at(-40, 60), shell = at(40, -100);
+        const AnglePair up_right{u16(65536 - 3000), 0}, up{16384, 0};
+        spawn_shot(kShotStretchingBeam, &beam, 10, &up_right, 1400, 0, 0);
+        spawn_shot(kShotSpreadShell, &shell, 10, &up, 8, 0, 0);
     }));
 }
 

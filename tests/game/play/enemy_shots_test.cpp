@@ -8,6 +8,7 @@
 #include "game/play/enemy_shots.h"
 #include "game/play/special.h"
 #include "game/play/steering.h"
+#include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
 #include "host/arena.h"
@@ -106,6 +107,54 @@ TEST_F(EnemyShots, SpinningBulletGraceFramesAtTheEdge) {
         EXPECT_EQ(n, frames) << grace;
         shot_frame();
     }
+}
+
+// Off screen when the corners' centre lies beyond the window (x -176..176,
+// y -128..136) by more than the first corner's distance from it.
+TEST_F(EnemyShots, OffScreenByTheCentreAndTheHalfExtent) {
+    struct Case {
+        i16 cx, cy, half;
+        i32 off;
+    } cases[] = {{0, 0, 10, 0},      {185, 0, 10, 0},   {187, 0, 10, 1},  {-186, 0, 10, 0}, {-187, 0, 10, 1},
+                 {0, 146, 10, 0},    {0, 147, 10, 1},   {0, -138, 10, 0}, {0, -139, 10, 1}, {177, 0, 0, 1}};
+    for (const Case& c : cases) {
+        PacketFT4 q{};
+        q.xy0 = {i16(c.cx - c.half), i16(c.cy - c.half)};
+        q.xy1 = {i16(c.cx + c.half), i16(c.cy - c.half)};
+        q.xy2 = {i16(c.cx - c.half), i16(c.cy + c.half)};
+        q.xy3 = {i16(c.cx + c.half), i16(c.cy + c.half)};
+        EXPECT_EQ(shot_off_screen(&q), c.off) << c.cx << " " << c.cy;
+    }
+}
+
+// A bullet from the depth is placed on the play plane under its screen
+// point and comes down to it, dimmed until it arrives; the real camera
+// makes the two mappings agree.
+TEST_F(EnemyShots, BulletFromTheDepthComesDownToThePlane) {
+    g_players[0].body_hit = 0;
+    g_camera_state = {};
+    g_camera_state.eye_pitch = 448;
+    camera_reset();
+    auto* e = reinterpret_cast<DepthBulletShot*>(fire(kShotDepthBullet, {0, 16000, -8192}, 49152, 1024, kShotNoMuzzle));
+    ASSERT_NE(e, nullptr);
+    shot_frame();
+    ASSERT_TRUE(alive(&e->shot));
+    EXPECT_EQ(e->shot.velocity[2], 256);
+    EXPECT_EQ(e->sprite.quads[1].r, 104);
+    EXPECT_LT(e->perspective, 4096);  // nearer the eye than the plane: drawn larger
+    i32 z = e->shot.position[2];
+    u32 frames = 0;
+    while (e->shot.position[2] != 0 && frames < 100) {
+        shot_frame();
+        EXPECT_GT(e->shot.position[2], z);
+        EXPECT_EQ(linked_of_kind(PacketKind::FT4), 1u);
+        z = e->shot.position[2];
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30u);  // 256 a frame, then a quarter of what is left, the last 512 at once
+    EXPECT_EQ(e->shot.velocity[2], 0);
+    EXPECT_EQ(e->sprite.quads[0].r, 224);
+    EXPECT_TRUE(alive(&e->shot));
 }
 
 // A shot that meets the player's body counts for the special attack's
