@@ -1,6 +1,6 @@
 #include "pending/pending.h"
 
-#include "game/play/hit_markers.h"
+#include "game/play/hit_effects.h"
 #include "game/play/items.h"
 #include "game/play/large_effects.h"
 #include "game/play/player.h"
@@ -25,18 +25,6 @@ VT_PENDING i16 item_drop(const LongVector*, u32, i32) {
     pending_note("item_drop");
     return 0;
 }
-
-VT_PENDING void hit_marker_update(ObjectHandle* marker, i32, i32, i32) {
-    pending_note("hit_marker_update");
-    marker->slot = kNoSlot;
-}
-VT_PENDING EffectRecord* chain_marker_update(ObjectHandle*, i32, i32) {
-    pending_note("chain_marker_update");
-    return nullptr;
-}
-VT_PENDING void hit_spark_spawn(i32, i32) { pending_note("hit_spark_spawn"); }
-
-VT_PENDING void player_burst_particles_init(PlayerRecord*) { pending_note("player_burst_particles_init"); }
 
 VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
 VT_PENDING void beam_reset(PlayerRecord*) { pending_note("beam_reset"); }

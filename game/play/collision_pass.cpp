@@ -4,7 +4,7 @@
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/effect_pool.h"
-#include "game/play/hit_markers.h"
+#include "game/play/hit_effects.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/play/special.h"

@@ -50,14 +50,8 @@ struct BurstParticle {
     u16 reach;           // the explosion's reach, or the swirl's radius
     u16 spin, tilt, heading;
 };
+static_assert(sizeof(BurstParticle) == 44 && offsetof(BurstParticle, z_offset) == 32);
 inline constexpr u32 kBurstParticles = 50;
-// The record of effect types 35 and 36 (the death burst and the entry
-// swirl): they draw their owner's burst particles.
-struct PlayerBurstEffect {
-    EffectRecord effect;
-    Ptr32<PlayerRecord> owner;
-    u16 timer;
-};
 
 // Room for the ship model's packets inside the record; a larger model gets
 // its packets from the allocator instead.

@@ -13,6 +13,7 @@
 #include "game/play/items.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
+#include "game/play/player_burst.h"
 #include "game/play/special.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
@@ -54,12 +55,9 @@ bool final_area() { return g_area_level - 2 * g_game_mode == kFinalAreaLevel; }
 
 LongVector position_of(const PlayerRecord* p) { return {p->x, p->y, p->z}; }
 
-// The owner is stored when the type's record has room for it.
 void spawn_owned(u32 type, PlayerRecord* p) {
     const LongVector at = position_of(p);
-    EffectRecord* e = spawn_effect_at(type, &at, nullptr, 0, 0);
-    if (e && g_effect_types[type].size >= sizeof(PlayerBurstEffect))
-        reinterpret_cast<PlayerBurstEffect*>(e)->owner = p;
+    spawn_player_burst(type, p, &at);
 }
 
 i32 set_state(PlayerRecord* p, PlayerState* next) {

@@ -10,6 +10,7 @@
 
 namespace {
 
+using play_test::effects_of;
 using play_test::g_fakes;
 
 // Shapes, positions and polygon data in static memory (the game holds
@@ -257,7 +258,7 @@ TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
             high = &box(0, -2000, 20000, 4000, 2000);
             low = &box(1, -2000, 10000, 4000, 2000);
         }
-        g_fakes.hit_markers.clear();
+        effect_pool_stage_init();
         pass();
         const Ship1Beam& b = p_->ship1.beam;
         EXPECT_EQ(b.halves[0].tip, 10000);
@@ -266,20 +267,22 @@ TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
         EXPECT_EQ(low->damage, 2 * (2 + 11)) << "both halves";
         EXPECT_EQ(high->damage, 0);
         EXPECT_EQ(p_->special_gauge, 2 * 154);
-        ASSERT_EQ(g_fakes.hit_markers.size(), 2u);
-        EXPECT_EQ(g_fakes.hit_markers[0].x, -640);
-        EXPECT_EQ(g_fakes.hit_markers[1].x, 640);
-        EXPECT_EQ(g_fakes.hit_markers[0].y, 10000);
+        const std::vector<EffectRecord*> markers = effects_of(kEffectHitMarker);
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ(markers[0]->position[0], -640);
+        EXPECT_EQ(markers[1]->position[0], 640);
+        EXPECT_EQ(markers[0]->position[1], 10000);
         EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundCutting);
     }
     // An armoured shape blocks: a spark, no damage, the blocked sound.
     beam_up();
+    effect_pool_stage_init();
     CollisionShape& wall = box(0, 0, 15000, 4000, 2000, kShapeArmoured);
     pass();
     EXPECT_EQ(wall.damage, 0);
     EXPECT_EQ(p_->ship1.beam.halves[1].tip, 15000);
     EXPECT_EQ(p_->ship1.beam.halves[0].tip, 40096) << "the left half passes";
-    EXPECT_EQ(g_fakes.sparks.size(), 1u);
+    EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 1u);
     EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
 }
 
@@ -323,21 +326,22 @@ TEST_F(BeamTest, StripPointsHitInRuns) {
         g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
     // Over the left half and the strip.
     CollisionShape& s = box(0, -1280, 20000, 1080, 2000);
-    g_fakes.chain_markers.clear();
+    effect_pool_stage_init();
     pass();
     EXPECT_EQ(s.damage, 13 + 5) << "the half's and one a point";
-    ASSERT_EQ(g_fakes.chain_markers.size(), 2u) << "runs of three and two";
-    EXPECT_EQ(g_fakes.chain_markers[0].x, -950) << "the run's mean centre";
-    EXPECT_EQ(g_fakes.chain_markers[1].x, -700);
-    EXPECT_EQ(g_fakes.chain_markers[0].y, 20000);
+    const std::vector<EffectRecord*> markers = effects_of(kEffectChainMarker);
+    ASSERT_EQ(markers.size(), 2u) << "runs of three and two";
+    EXPECT_EQ(markers[0]->position[0], -950) << "the run's mean centre";
+    EXPECT_EQ(markers[1]->position[0], -700);
+    EXPECT_EQ(markers[0]->position[1], 20000);
     // An armoured shape: one spark for the whole run.
     shape_buffer_reset();
-    g_fakes.sparks.clear();
+    effect_pool_stage_init();
     for (i32 i = 0; i < 5; ++i) g_shapes.strip[i].tip = 30000;
     CollisionShape& a = box(1, -1280, 20000, 1080, 2000, kShapeArmoured);
     pass();
     EXPECT_EQ(a.damage, 0);
-    EXPECT_EQ(g_fakes.sparks.size(), 2u) << "the halves' spark and the run's";
+    EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 2u) << "the halves' spark and the run's";
 }
 
 TEST_F(CollisionTest, ContactDamageScoresNothing) {

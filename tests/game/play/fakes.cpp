@@ -1,7 +1,6 @@
 #include "tests/game/play/fakes.h"
 
 #include <algorithm>
-#include "game/play/hit_markers.h"
 #include "game/play/items.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
@@ -40,15 +39,6 @@ i16 item_drop(const LongVector*, u32 parameter, i32) {
     g_fakes.items.push_back(parameter);
     return i16(parameter >> 28);
 }
-
-void hit_marker_update(ObjectHandle*, i32 x, i32 y, i32 size) { g_fakes.hit_markers.push_back({x, y, size}); }
-
-EffectRecord* chain_marker_update(ObjectHandle*, i32 x, i32 y) {
-    g_fakes.chain_markers.push_back({x, y, 0});
-    return nullptr;
-}
-
-void hit_spark_spawn(i32 x, i32 y) { g_fakes.sparks.push_back({x, y, 0}); }
 
 void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
 void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }

@@ -1,7 +1,6 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
-// special gauge and attack, dropped items, hit markers and sparks, ship type
-// 2's homing shots, and the
-// hooks of the layers above (rank, HUD, profile), which the play fixture
+// special gauge and attack, dropped items, ship type 2's homing shots, and
+// the hooks of the layers above (rank, HUD, profile), which the play fixture
 // points at recording functions.
 #pragma once
 #include <vector>
@@ -12,17 +11,10 @@ struct PlayerRecord;
 
 namespace play_test {
 
-struct Marker {
-    i32 x, y, size;
-};
-
 struct Fakes {
     std::vector<i32> gauge_adds;         // special_gauge_add's amounts (the gauge itself moves as it will)
     i32 special_starts = 0;
     std::vector<u32> items;              // item_drop's parameters
-    std::vector<Marker> hit_markers;     // hit_marker_update
-    std::vector<Marker> chain_markers;   // chain_marker_update
-    std::vector<Marker> sparks;          // hit_spark_spawn
     std::vector<u32> rank_points;        // the rank hooks
     std::vector<i32> rank_bias;
     i32 chain_bonus_popups = 0;

@@ -1,6 +1,7 @@
 #include "tests/game/play/play_fixture.h"
 
 #include <algorithm>
+#include "game/runtime/heap.h"
 #include <iterator>
 #include "game/play/collision_shapes.h"
 #include "game/play/feedback.h"
@@ -138,5 +139,20 @@ void PlayTest::TearDown() {
     enemy_pool_init_empty();
     display_reset_frame_state();
 }
+
+namespace {
+template <class Record>
+std::vector<Record*> live_of(u8* heap, u16 type) {
+    std::vector<Record*> out;
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        auto* record = static_cast<Record*>(r);
+        if (record->state.addr != 0 && record->type_id == type) out.push_back(record);
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<ShotRecord*> shots_of(u16 type) { return live_of<ShotRecord>(g_shot_pool.heap.get(), type); }
+std::vector<EffectRecord*> effects_of(u16 type) { return live_of<EffectRecord>(g_effect_pool.heap.get(), type); }
 
 }  // namespace play_test

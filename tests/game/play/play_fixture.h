@@ -49,6 +49,10 @@ struct TargetFixture {
 };
 extern TargetFixture g_targets;
 
+// The live records of one type in the shot and effect pools, in heap order.
+std::vector<ShotRecord*> shots_of(u16 type);
+std::vector<EffectRecord*> effects_of(u16 type);
+
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override;
