@@ -156,3 +156,9 @@ i32 segment_hits_player_near(const LongVector* a, const LongVector* b);
 // plane z = 0.
 bool segment_meets_rect(const LongVector* a, const LongVector* b, i32 x, i32 y, i32 width, i32 height);
 bool segment_meets_circle(const LongVector* a, const LongVector* b, i32 cx, i32 cy, i32 radius2);
+
+// The frame's collision pass over the shape buffer against player 1's body
+// and weapons, at the end of the stage update's object work; then ship
+// type 2's homing shots take their targets from the same buffer.
+void collision_pass();
+void homing_retarget();

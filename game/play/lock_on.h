@@ -15,5 +15,10 @@ i32 special_point_hit(const LongVector* position);
 // Frees every lock of an active player, detaching their weapons.
 void player_release_all_locks(PlayerRecord* player);
 
+// The dummy-target mode of a scripted scene (0 off); cleared at every
+// stage start.
+extern u8 g_lock_dummy_mode;
+// Keeps the lock slots and draws their markers (stage update).
+void draw_lock_markers();
 // Enemy shots ended by a special attack (the attack's bonus counts them).
 extern u16 g_special_tally;

@@ -4,3 +4,12 @@
 
 // The number (1 or 2) of the player whose special attack runs; 0 = none.
 extern u8 g_special_owner;
+
+// Per game: links the special attack's draw records and resets its view.
+void special_hooks_init();
+// Per stage: clears the four hook slots and their flag.
+void special_hooks_clear();
+// Runs the hook slots once a frame (stage update).
+void special_hook_run();
+// Per stage: the laser volley's start delay and launch count.
+void special_volley_reset();
