@@ -22,6 +22,13 @@ constexpr u32 kDarkTile = 0x62000000u;   // semi-transparent black
 constexpr u32 kWhiteLine = 0x48FFFFFFu;  // polyline of three points
 constexpr i32 kFrameMargin = 6;
 
+// The pad reading raises the pause request in the blank after the pads'
+// update, from the frame's new presses: a START press that closes the pause
+// raises it again in that frame's blank. The frame of such a close, so that
+// the next frame drops that request.
+u32 g_start_closed_frame = 0;
+bool g_start_closed = false;
+
 void set_build(PauseSet& set) {
     const char* word = "PAUSE";
     const i32 width = text_width_small(word);
@@ -71,6 +78,8 @@ void hold_until_resumed() {
         pause_screen_frame();
         task_wait(1);
     }
+    g_start_closed = (g_pad_state[0].pressed & padbit::Start) != 0;
+    g_start_closed_frame = g_frame_counter;
     g_pause_request = 0;
     bgm_command_push(kBgmResume, 0);
     se_resume_voices();
@@ -89,6 +98,10 @@ void pause_menu_init() {
 
 i32 pause_menu(i32 frames) {
     for (i32 i = 0; i < frames; ++i) {
+        if (g_start_closed && g_frame_counter != g_start_closed_frame) {
+            if (g_frame_counter == g_start_closed_frame + 1) g_pause_request = 0;
+            g_start_closed = false;
+        }
         if (g_pause_request)
             hold_until_resumed();
         else

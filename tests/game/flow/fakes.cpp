@@ -15,6 +15,7 @@
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
 #include "game/scene/launch.h"
+#include "game/scene/particle_overlay.h"
 #include "game/stage/stage_end.h"
 #include "game/stage/stage_script.h"
 #include "platform/display/frame_pacing.h"
@@ -121,6 +122,11 @@ void end_camera_sequence_0(void*, u32) { end_camera(0); }
 void end_camera_sequence_1(void*, u32) { end_camera(1); }
 void end_camera_sequence_2(void*, u32) { end_camera(2); }
 void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
+
+// ---- Stage update neighbours -------------------------------------------------
+
+void beam_draw_ship1() { ++g_fakes.beam_draws; }
+void particle_overlay_step() { ++g_fakes.particle_steps; }
 
 // ---- Launch cut-scene and stage script ----------------------------------------
 

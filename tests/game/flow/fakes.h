@@ -31,6 +31,9 @@ struct Fakes {
     std::function<bool()> on_stage;
     u8 continues_used = 0;        // player 1's count as the records read it
 
+    u32 beam_draws = 0;             // beam_draw_ship1 calls
+    u32 particle_steps = 0;         // particle_overlay_step calls
+
     std::vector<StageVisit> visits;
     std::vector<std::string> log;  // the screens and calls, in order
 };

@@ -22,3 +22,5 @@ i32 special_point_hit(const LongVector* position) {
 }
 
 i32 target_hit_by_special(const LockTarget*) { return g_fakes.hit_by_special; }
+
+u32 player_homing_tally(const PlayerRecord*) { return g_fakes.homing_tally; }

@@ -15,6 +15,7 @@ struct Fakes {
     i32 special_answer = 0;              // special_point_hit's answer
     std::vector<LongVector> special_points;
     i32 hit_by_special = 0;              // target_hit_by_special's answer
+    u32 homing_tally = 0;                // player_homing_tally's answer
 };
 extern Fakes g_fakes;
 
