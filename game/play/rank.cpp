@@ -1,6 +1,7 @@
 #include "game/play/rank.h"
 
 #include <algorithm>
+#include <cmath>
 #include "game/play/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -26,23 +27,11 @@ constexpr u32 kBurstLargest = 250000;
 
 u32 saturating_add(u32 a, u32 b) { return b > 0xFFFFFFFFu - a ? 0xFFFFFFFFu : a + b; }
 
-u32 isqrt(u32 n) {
-    u32 r = 0;
-    for (u32 bit = 1u << 30; bit; bit >>= 2) {
-        if (n >= r + bit) {
-            n -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return r;
-}
-
 // The base step of a burst of `points` (2,500 and more).
 i32 burst_step(u32 points) {
     if (points >= kBurstLargest) return g_rank_steps[kRankStepCount - 1];
-    const i32 i = std::max(i32(isqrt(4 * points) / 100) - 1, 0);
+    const i32 root = i32(std::sqrt(double(4 * points)));  // exact: 4 x points < 2^20
+    const i32 i = std::max(root / 100 - 1, 0);
     return g_rank_steps[i];
 }
 

@@ -10,7 +10,14 @@
 #include "game/frontend/option_mode.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
+#include "game/play/effect_pool.h"
+#include "game/play/enemy_pool.h"
+#include "game/play/lock_on.h"
 #include "game/play/player.h"
+#include "game/play/shots.h"
+#include "game/play/special.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/resource_sets.h"
 #include "game/runtime/display.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
@@ -151,10 +158,47 @@ void launch_cutscene_task(void*, u32) {
     g_launch_state = 4;
 }
 
+namespace {
+
+bool stage_set_loaded(i32 stage) {
+    const u16* set = g_stage_resource_sets[g_game_mode][stage];
+    for (; set && *set; ++set)
+        if ((*set & kSetKindMask) != kSetBank && g_resource_files[*set & kSetIndexMask].data) return true;
+    return false;
+}
+
+bool on_stage_area(object_pool::PoolKind kind, const void* heap, i32 stage) {
+    const object_pool::StageArea a = object_pool::stage_area(kind, stage);
+    const u8* p = static_cast<const u8*>(heap);
+    return a.base && p >= a.base && p < a.base + a.size;
+}
+
+bool pools_on_stage_areas(i32 stage) {
+    return on_stage_area(object_pool::kPoolShots, g_shot_pool.heap.get(), stage) &&
+           on_stage_area(object_pool::kPoolEffects, g_effect_pool.heap.get(), stage) &&
+           on_stage_area(object_pool::kPoolEnemies, g_enemy_pool.stage_heap.get(), stage);
+}
+
+// The words a stage start clears; then set, so that the next start must
+// clear them again.
+bool per_stage_words_cleared() {
+    const bool cleared = !g_homing_chain && !g_lock_dummy_mode && !g_special_owner && !g_players_targetable;
+    g_homing_chain = g_lock_dummy_mode = g_special_owner = g_players_targetable = 1;
+    return cleared;
+}
+
+}  // namespace
+
 void stage_script_task(void*, u32) {
     const bool ends = g_fakes.on_stage ? g_fakes.on_stage() : true;
-    const flow_test::StageVisit visit = {g_stage_id, g_stage_index, g_area_level, g_frame_pacing.rate,
-                                         g_bgm_pending_row ? i32(g_bgm_record.track_word >> 24) : -1};
+    const flow_test::StageVisit visit = {g_stage_id,
+                                         g_stage_index,
+                                         g_area_level,
+                                         g_frame_pacing.rate,
+                                         g_bgm_pending_row ? i32(g_bgm_record.track_word >> 24) : -1,
+                                         stage_set_loaded(g_stage_id),
+                                         pools_on_stage_areas(g_stage_id),
+                                         per_stage_words_cleared()};
     if (g_fakes.visits.empty() || g_fakes.visits.back().stage != visit.stage ||
         g_fakes.visits.back().index != visit.index)
         g_fakes.visits.push_back(visit);

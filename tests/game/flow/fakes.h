@@ -16,6 +16,9 @@ struct StageVisit {
     i16 level;
     u32 rate;    // frames per second
     i32 track;   // the music asked for at the stage's start, -1 none
+    bool resources = true;  // a file of the stage's resource set is loaded
+    bool pools = true;      // the three pools stand on the stage's own areas
+    bool cleared = true;    // the per-stage words were cleared (the script then sets them)
     bool operator==(const StageVisit&) const = default;
 };
 

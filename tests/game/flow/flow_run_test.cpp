@@ -10,6 +10,7 @@
 #include <vector>
 #include "game/flow/sample_data.h"
 #include "game/frontend/mode_menu.h"
+#include "game/play/collision_shapes.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         flow_test::reset_fakes();
         g_players[0] = g_players[1] = {};  // as a new process has them
+        g_collision_point_sizes = {};
         runner_ = std::make_unique<test_support::FrameRunner>();
         ASSERT_TRUE(sample_data_write(runner_->folder()));
     }
@@ -77,6 +79,8 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
         {6, 5, 4, 60, 9},   {16, 6, 4, 60, 10}, {8, 7, 5, 60, -1},  {9, 8, 5, 50, 29}, {19, 9, 5, 50, -1},
     };
     EXPECT_EQ(g_fakes.visits, expected);
+    EXPECT_EQ(g_collision_point_sizes.coarse, 128);
+    EXPECT_EQ(g_collision_point_sizes.fine, 16);
     EXPECT_EQ(entries({"loading", "generating", "results", "launch", "end_camera", "ending"}),
               (Log{"launch", "loading 1", "generating 2", "results_textures 4", "results 2 2 4", "generating 4",
                    "results_textures 6", "results 3 4 6", "generating 6", "results_textures 9", "results 4 6 9",
@@ -104,6 +108,7 @@ TEST_F(FlowRun, SpecialModeAreaLevelsAndScreens) {
         EXPECT_EQ(v.level, levels[i]) << i;
         EXPECT_EQ(v.track, tracks[i]) << i;
         EXPECT_EQ(v.rate, stages[i] % 10 == 9 ? 50u : 60u) << i;
+        EXPECT_TRUE(v.resources && v.pools && v.cleared) << i;
     }
     // No area results in the special mode; no ending presentation either,
     // and the end of the game is white.

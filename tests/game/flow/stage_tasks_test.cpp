@@ -7,10 +7,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/stage_tasks.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
 #include "game/play/player.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "tests/game/flow/fakes.h"
@@ -161,6 +163,33 @@ TEST_F(StageTasks, AStagesScriptBringsItsObjectTaskAndTheGrid) {
     stage_tasks_stop();
     frame();
     EXPECT_TRUE(task_ids().empty());
+}
+
+TEST_F(StageTasks, TheGridDrawsForTheStagesDurationUnlessTheGaugeEndedTheGame) {
+    struct Case {
+        i16 stage;
+        i8 end_flag;
+        u32 frames;
+    };
+    display_init_320();
+    display_reset_frame_state();
+    for (const Case c : {Case{8, 0, 240}, Case{9, 0, 0}, Case{2, 1, 0}}) {
+        task_system_init();
+        g_stage_id = c.stage;
+        g_end_flag = c.end_flag;
+        task_create(kTaskStageGrid, 0, 0);
+        u32 drawn = 0;
+        for (int f = 0; f < 260; ++f) {
+            swap_frame_buffers();
+            clear_ordering_tables();
+            frame();
+            bool any = false;
+            for (i32 e = 0; e < kSceneOtSize && !any; ++e) any = !ot_is_table_entry(g_current_ot[e]) && !is_end_tag(g_current_ot[e]);
+            drawn += any ? 1 : 0;
+        }
+        EXPECT_EQ(drawn, c.frames) << c.stage;
+    }
+    display_reset_frame_state();
 }
 
 }  // namespace

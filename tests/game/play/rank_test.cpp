@@ -30,6 +30,7 @@ protected:
     void TearDown() override {
         g_settings = saved_settings_;
         g_phase = 0;
+        g_homing_chain = 0;
         g_players[0] = {};
     }
     void play(u8 mode, u8 difficulty) {
@@ -179,33 +180,38 @@ TEST_F(RankTest, TheBiasDriftsBackOneStepEverySixtyFourFrames) {
     EXPECT_EQ(g_rank_state.bias, 0);
 }
 
-TEST_F(RankTest, AHomingVolleyCountsPerQuarterMillionThenItsRest) {
-    stage(1, 5);
-    g_players[0].active = 1;
-    g_players[0].ship_type = 2;
-    g_homing_chain = 3;
-    g_fakes.homing_tally = 600000;
+// Ship type 2 in play with a volley of homing shots in flight.
+class RankVolleyTest : public RankTest {
+protected:
+    void SetUp() override {
+        RankTest::SetUp();
+        stage(1, 5);
+        g_players[0].active = 1;
+        g_players[0].ship_type = 2;
+        g_homing_chain = 3;
+    }
+};
+
+TEST_F(RankVolleyTest, CountsPerQuarterMillionThenItsRest) {
+    g_fakes.homing_tally = 750000;
+    for (u32 steps = 1; steps <= 3; ++steps) {  // one step a frame, the last at exactly 250,000
+        frames(1);
+        EXPECT_EQ(g_rank_state.accumulated, steps * 202500u);
+    }
+    g_fakes.homing_tally = 800000;
     frames(1);
-    EXPECT_EQ(g_rank_state.accumulated, 202500u);  // one step a frame
-    frames(1);
-    EXPECT_EQ(g_rank_state.accumulated, 405000u);
-    frames(1);
-    EXPECT_EQ(g_rank_state.accumulated, 405000u);
-    EXPECT_EQ(g_rank_state.last_mark, 500000u);
+    EXPECT_EQ(g_rank_state.accumulated, 3 * 202500u);
+    EXPECT_EQ(g_rank_state.last_mark, 750000u);
 
     // The volley is over: its rest counts 81 %.
     g_homing_chain = 0;
     frames(1);
-    EXPECT_EQ(g_rank_state.accumulated, 405000u + 81000u);
+    EXPECT_EQ(g_rank_state.accumulated, 3 * 202500u + 40500u);
     EXPECT_EQ(g_rank_state.tracked, 0u);
     EXPECT_EQ(g_rank_state.last_mark, 0u);
 }
 
-TEST_F(RankTest, AVolleyTallyBelowItsMarkRestartsFromTheQuarterMillionBelow) {
-    stage(1, 5);
-    g_players[0].active = 1;
-    g_players[0].ship_type = 2;
-    g_homing_chain = 1;
+TEST_F(RankVolleyTest, ATallyBelowItsMarkRestartsFromTheQuarterMillionBelow) {
     g_rank_state.last_mark = 1000000;
     g_fakes.homing_tally = 780000;
     frames(1);
