@@ -4,6 +4,7 @@
 
 #include <utility>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/overlays.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
@@ -62,6 +63,15 @@ protected:
             if (each) each(f);
             r.run(1);
             if (g_continue_active && shown_ == 0) shown_ = g_frame_counter;
+            if (g_continue_active) {
+                // The panel over the dark tint with its two lines, the
+                // continue music.
+                const ContinuePanel& p = g_continue_panels[g_ot_buffer_index & 1];
+                screen_ok_ &= g_overlay_screen_on == 1 && link_target(g_top_ot[5]) == p.timer_mode &&
+                              link_target(g_front_ot[5]) == g_screen_tints[g_ot_buffer_index & 1].mode &&
+                              !is_end_tag(g_top_ot[3]) && !ot_is_table_entry(g_top_ot[3]) &&
+                              (g_bgm_record.track_word >> 24) == 3;
+            }
             if (g_continue_active && (steps_.empty() || steps_.back().first != g_continue_count) &&
                 g_continue_count != kContinueCount)
                 steps_.emplace_back(g_continue_count, g_frame_counter);
@@ -69,6 +79,7 @@ protected:
     }
     TaskTableEntry saved_[kTaskTableRows];
     u32 shown_ = 0;                           // the frame the count was shown first
+    bool screen_ok_ = true;
     std::vector<std::pair<i16, u32>> steps_;  // count and frame of each step
 };
 
@@ -77,6 +88,7 @@ TEST_F(ContinueScreen, TheCountStepsEverySeventyFiveFramesAndRunsOut) {
     u32 wave_paused = 0;
     run(r, [&](u32) { wave_paused = g_stage.wave_frames; });
     ASSERT_EQ(g_stage.result, 0);
+    EXPECT_TRUE(screen_ok_);
     ASSERT_EQ(steps_.size(), 20u);  // 19 .. 0; the step to -1 ends the screen
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         EXPECT_EQ(steps_[i].first, 19 - i32(i));
