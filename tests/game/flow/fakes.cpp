@@ -91,9 +91,14 @@ PlayerStanding player1_standing() {
 
 void area_results_textures_load(i32 entry) { note("results_textures " + std::to_string(entry)); }
 
+// Shown while the next stage loads; done a few frames after it has begun.
 void area_results_task(void* params, u32) {
     const i32* words = static_cast<const i32*>(params);
     note("results " + std::to_string(words[0]) + " " + std::to_string(words[1]) + " " + std::to_string(words[2]));
+    while (g_interstitial_state != 2) task_wait(1);
+    task_wait(10);
+    note("results done");
+    g_interstitial_state = 0;
     g_area_results.phase = 2;
     g_area_results.done = 1;
 }
@@ -155,6 +160,8 @@ void launch_cutscene_task(void*, u32) {
     task_wait(1);
     g_launch_state = 3;
     task_wait(1);
+    // The flow holds the stage until the cut-scene has finished.
+    note(g_stage_running ? "launch finished, stage running" : "launch finished");
     g_launch_state = 4;
 }
 
@@ -200,8 +207,10 @@ void stage_script_task(void*, u32) {
                                          pools_on_stage_areas(g_stage_id),
                                          per_stage_words_cleared()};
     if (g_fakes.visits.empty() || g_fakes.visits.back().stage != visit.stage ||
-        g_fakes.visits.back().index != visit.index)
+        g_fakes.visits.back().index != visit.index) {
         g_fakes.visits.push_back(visit);
+        note("stage " + std::to_string(visit.stage));
+    }
     task_wait(g_fakes.stage_frames);
     if (ends) g_stage_end_state = -1;
     for (;;) task_wait(1);

@@ -71,8 +71,13 @@ bool end_stage_19_cleared() {
 }
 
 TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
-    g_fakes.on_stage = end_stage_19_cleared;
+    bool entry_held = false;
+    g_fakes.on_stage = [&entry_held] {
+        entry_held |= g_demo_play != 0;  // the entry controller runs freely in a game
+        return end_stage_19_cleared();
+    };
     ASSERT_TRUE(run_game());
+    EXPECT_FALSE(entry_held);
 
     const std::vector<StageVisit> expected = {
         {1, 0, 1, 60, 35},  {2, 1, 2, 60, 5},   {12, 2, 2, 60, 6},  {4, 3, 3, 60, 7},  {14, 4, 3, 60, 8},
@@ -81,10 +86,17 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     EXPECT_EQ(g_fakes.visits, expected);
     EXPECT_EQ(g_collision_point_sizes.coarse, 128);
     EXPECT_EQ(g_collision_point_sizes.fine, 16);
-    EXPECT_EQ(entries({"loading", "generating", "results", "launch", "end_camera", "ending"}),
-              (Log{"launch", "loading 1", "generating 2", "results_textures 4", "results 2 2 4", "generating 4",
-                   "results_textures 6", "results 3 4 6", "generating 6", "results_textures 9", "results 4 6 9",
-                   "generating 8", "generating 9", "end_camera 2", "ending 2"}));
+    // The after-stage screens, each closed when the next stage has begun;
+    // an area's first stage waits for the results screen to finish.
+    EXPECT_EQ(entries({"stage", "loading", "generating", "results", "launch", "end_camera", "ending"}),
+              (Log{"launch",       "launch finished", "stage 1",            "loading 1",
+                   "stage 2",      "generating 2",    "results_textures 4", "stage 12",
+                   "results 2 2 4", "results done",   "stage 4",            "generating 4",
+                   "results_textures 6", "stage 14",  "results 3 4 6",      "results done",
+                   "stage 6",      "generating 6",    "results_textures 9", "stage 16",
+                   "results 4 6 9", "results done",   "stage 8",            "generating 8",
+                   "stage 9",      "generating 9",    "stage 19",           "end_camera 2",
+                   "ending 2"}));
     // The end of the game runs at 60 again; the attract screens come back
     // with the game's results.
     EXPECT_TRUE(logged("end_sequence 60 black"));
@@ -141,6 +153,7 @@ TEST_F(FlowRun, AFullGaugeJumpsToTheFinalRunOfStageNine) {
     const StageVisit& final_run = g_fakes.visits.back();
     EXPECT_EQ(final_run.index, 3);
     EXPECT_EQ(final_run.level, 3);
+    EXPECT_TRUE(final_run.resources && final_run.pools && final_run.cleared);
     EXPECT_EQ(g_bgm_record.track_word >> 24, 29u);
     EXPECT_EQ(g_end_flag, -1);
     EXPECT_EQ(entries({"generating 4", "end_camera", "ending"}), (Log{"end_camera 0", "ending 0"}));

@@ -121,12 +121,20 @@ TEST_F(Overlays, TheMusicChangeFadesInThenPlaysOnlyInAGame) {
     g_phase = -1;
     bgm_play(4);
     task_create(kTaskBgmChange, 9, 0);
-    for (int f = 0; f < 40 && (g_bgm_record.track_word >> 24) != 9; ++f) {
+    frame();
+    frame();
+    EXPECT_EQ(g_bgm_fade_state, kFadeRequested);
+    EXPECT_EQ(g_bgm_fade_in, 1);
+    EXPECT_EQ(g_bgm_fade_total, 12);
+    // The track changes once the fade is over.
+    u32 frames = 0;
+    for (; frames < 40 && (g_bgm_record.track_word >> 24) != 9; ++frames) {
+        EXPECT_EQ(g_bgm_record.track_word >> 24, 4u);
         cd_stream_step();
         frame();
     }
     EXPECT_EQ(g_bgm_record.track_word >> 24, 9u);
-    EXPECT_EQ(g_bgm_fade_in, 1);
+    EXPECT_GE(frames, 12u);
 }
 
 }  // namespace
