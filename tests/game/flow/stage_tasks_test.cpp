@@ -12,6 +12,7 @@
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
 #include "game/play/player.h"
+#include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
@@ -173,6 +174,7 @@ TEST_F(StageTasks, TheGridDrawsForTheStagesDurationUnlessTheGaugeEndedTheGame) {
     };
     display_init_320();
     display_reset_frame_state();
+    camera_lights_reset();  // the default view: the floor lies in sight
     for (const Case c : {Case{8, 0, 240}, Case{9, 0, 0}, Case{2, 1, 0}}) {
         task_system_init();
         g_stage_id = c.stage;
