@@ -43,3 +43,23 @@ VT_PENDING i32 missiles_run(PlayerRecord*) {
     return 0;
 }
 VT_PENDING void missiles_reset(PlayerRecord*) { pending_note("missiles_reset"); }
+
+VT_PENDING i32 player_weapons_alive(const PlayerRecord*) {
+    pending_note("player_weapons_alive");
+    return 0;
+}
+VT_PENDING u32 player_homing_tally(const PlayerRecord*) {
+    pending_note("player_homing_tally");
+    return 0;
+}
+VT_PENDING u8 g_homing_chain = 0;
+VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
+
+VT_PENDING void special_hooks_init() { pending_note("special_hooks_init"); }
+VT_PENDING void special_hooks_clear() { pending_note("special_hooks_clear"); }
+VT_PENDING void special_hook_run() { pending_note("special_hook_run"); }
+VT_PENDING void special_volley_reset() { pending_note("special_volley_reset"); }
+
+VT_PENDING void item_pool_init() { pending_note("item_pool_init"); }
+VT_PENDING void item_pool_run() { pending_note("item_pool_run"); }
+VT_PENDING void large_effects_clear() { pending_note("large_effects_clear"); }

@@ -1,6 +1,5 @@
 #include "game/flow/tables.h"
 
-#include "game/flow/rank.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
@@ -15,9 +14,7 @@ void game_hooks_install() {
     g_camera_hooks.follow_player1 = camera_follow_player1;
     g_trail_hooks.segment_hits_player = segment_hits_player_near;
     g_launch_hooks.area_results_phase_clear = area_results_phase_clear;
-    g_play_hooks = {.rank_points_add = rank_points_add,
-                    .rank_bias_add = rank_bias_add,
-                    .hud_popup_chain_bonus = hud_popup_chain_bonus,
+    g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,
                     .ship_model_draw = ship_model_draw};

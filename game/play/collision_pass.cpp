@@ -6,6 +6,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/hit_effects.h"
 #include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/special.h"
 #include "game/render/camera.h"
@@ -750,7 +751,7 @@ u32 shape_award_score(CollisionShape* shape, u32 points) {
     if (!(shape->result & 3)) return 0;
     PlayerRecord& p = player1();
     player_add_score(&p, i32(points));
-    play_rank_points_add(points);
+    rank_points_add(i32(points));
     special_gauge_add(&p, kShapeKillGauge);
     return points;
 }

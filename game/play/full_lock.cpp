@@ -11,6 +11,7 @@
 #include "game/play/homing_laser.h"
 #include "game/play/large_effects.h"
 #include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/special.h"
 #include "game/render/camera.h"
@@ -375,7 +376,7 @@ void single_target_attack_bonus(PlayerRecord* p) {
     const i64 bonus = std::min<i64>(fixed_sqrt(a.kills * 10) * i64(a.locks_used) * a.collected, 0x7FFFFFFF);
     a.collected = u32(bonus);
     player_add_score(p, i32(bonus));
-    play_rank_points_add(u32(bonus / 2));
+    rank_points_add(i32(bonus / 2));
     const i64 change = -fixed_sqrt_wide(bonus * 256 + 128) * 4096 / 128;
     encroachment_target_add(i32(std::clamp<i64>(change << g_game_mode, -0x7FFFFFFF, 0)));
     play_hud_popup_chain_bonus();

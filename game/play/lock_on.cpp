@@ -6,6 +6,7 @@
 #include "game/play/encroachment.h"
 #include "game/play/large_effects.h"
 #include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/score_popups.h"
 #include "game/play/special.h"
@@ -239,7 +240,7 @@ u32 target_award_score(LockTarget* t, u32 base) {
             encroachment_target_add(gauge_change(ship, t->chain) << g_game_mode);
             popup(i32(points), t);
         }
-        if (ship == 0) play_rank_points_add(points);
+        if (ship == 0) rank_points_add(i32(points));
         else if (ship == 1) p.ship1.chain.kill_tally += i32(points);
         else p.ship2.kill_tally += points;
     }

@@ -2,14 +2,6 @@
 
 PlayHooks g_play_hooks = {};
 
-void play_rank_points_add(u32 points) {
-    if (g_play_hooks.rank_points_add) g_play_hooks.rank_points_add(points);
-}
-
-void play_rank_bias_add(i32 delta) {
-    if (g_play_hooks.rank_bias_add) g_play_hooks.rank_bias_add(delta);
-}
-
 void play_hud_popup_chain_bonus() {
     if (g_play_hooks.hud_popup_chain_bonus) g_play_hooks.hud_popup_chain_bonus();
 }

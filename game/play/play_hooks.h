@@ -1,5 +1,4 @@
-// What the gameplay core needs of the layers above it: the dynamic rank's
-// tallies (the flow), the chain-bonus pop-up and the working profile's
+// What the gameplay core needs of the layers above it: the chain-bonus pop-up and the working profile's
 // counters (the front end), and the launch cut-scene's ship drawing (the
 // scene). The game's top floor fills the record in at start-up
 // (game/flow/hooks.cpp); a null hook does nothing.
@@ -10,8 +9,6 @@
 struct PlayerRecord;
 
 struct PlayHooks {
-    void (*rank_points_add)(u32 points);       // non-negative points toward the rank
-    void (*rank_bias_add)(i32 delta);          // the signed rank tally
     void (*hud_popup_chain_bonus)();           // the full-lock bonus pop-up
     void (*profile_count_launch)();            // every play reset
     void (*profile_note_best_score)();         // the end of an original-mode game
@@ -20,8 +17,6 @@ struct PlayHooks {
 extern PlayHooks g_play_hooks;
 
 // The calls, each doing nothing while its hook is null.
-void play_rank_points_add(u32 points);
-void play_rank_bias_add(i32 delta);
 void play_hud_popup_chain_bonus();
 void play_profile_count_launch();
 void play_profile_note_best_score();

@@ -276,6 +276,16 @@ struct PlayerStanding {
     u32 score;
     u32 game_best;        // the best score of this game
 };
+// Nonzero while the player's lock targets are being updated or a weapon of
+// its ship type is still alive (the flow waits for it between stages).
+i32 player_weapons_alive(const PlayerRecord* player);
+// Ship type 2's score tally of the homing volley in flight.
+u32 player_homing_tally(const PlayerRecord* player);
+// The chain number from which ship type 2's homing shots continue; nonzero
+// while one of its volleys runs.
+extern u8 g_homing_chain;
+// Ship type 1's beam drawing (stage update).
+void beam_draw_ship1();
 PlayerStanding player1_standing();
 // Stores player 1's best score of this game.
 void player1_set_game_best(u32 score);

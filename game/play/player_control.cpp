@@ -12,6 +12,7 @@
 #include "game/play/feedback.h"
 #include "game/play/items.h"
 #include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/player_burst.h"
 #include "game/play/special.h"
@@ -170,7 +171,7 @@ i32 die(PlayerRecord* p) {
     p->sight_width = p->sight_height = 0;
     if (p->ship_type == 1) beam_reset(p);
     player_release_all_locks(p);
-    play_rank_bias_add(-16);
+    rank_bias_add(-16);
     if (g_game_mode == kGameModeOriginal) {
         if (p->shot_level > 0) --p->shot_level;
         else p->shot_level_up = 0;

@@ -28,6 +28,11 @@ u8 g_ending_done = 0;
 u8 g_launch_hold = 0;
 u8 g_ship_cutscene_flag = 0;
 u16 g_title_cycle = 0;
+u8 g_overlay_screen_on = 0;
+i16 g_continue_count = 0;
+u16 g_continue_stamp = 0;
+u8 g_title_backdrop_show = 0;
+u8 g_title_backdrop_level = 0;
 i32 g_stage_clock = 0;
 u8 g_special_boss_flag = 0;
 

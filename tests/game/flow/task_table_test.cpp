@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/game_flow.h"
-#include "game/flow/rank.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
 #include "game/play/play_hooks.h"
@@ -43,8 +42,6 @@ TEST(TaskTable, RowsSitAtTheirIds) {
 // filled in.
 TEST(Hooks, TheGameplayCoreReachesTheLayersAbove) {
     EXPECT_EQ(g_camera_hooks.follow_player1, &camera_follow_player1);
-    EXPECT_EQ(g_play_hooks.rank_points_add, &rank_points_add);
-    EXPECT_EQ(g_play_hooks.rank_bias_add, &rank_bias_add);
     EXPECT_EQ(g_play_hooks.hud_popup_chain_bonus, &hud_popup_chain_bonus);
     EXPECT_EQ(g_play_hooks.profile_count_launch, &profile_count_launch);
     EXPECT_EQ(g_play_hooks.profile_note_best_score, &profile_note_best_score);

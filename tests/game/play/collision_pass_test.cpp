@@ -359,7 +359,7 @@ TEST_F(CollisionTest, ContactDamageScoresNothing) {
     taker.result |= kShapeHitWeapon1;
     EXPECT_EQ(shape_award_score(&taker, 500), 500u);
     EXPECT_EQ(p_->score, 500u);
-    EXPECT_EQ(g_fakes.rank_points, std::vector<u32>{500});
+    EXPECT_EQ(g_rank_state.pending, 500u);
     EXPECT_EQ(p_->special_gauge, 4096);
     // A point deals contact to a box it lies in (the box's low edges
     // excluded).

@@ -12,9 +12,7 @@ namespace play_test {
 Fakes g_fakes;
 
 void install_recording_hooks() {
-    g_play_hooks = {.rank_points_add = [](u32 points) { g_fakes.rank_points.push_back(points); },
-                    .rank_bias_add = [](i32 delta) { g_fakes.rank_bias.push_back(delta); },
-                    .hud_popup_chain_bonus = [] { ++g_fakes.chain_bonus_popups; },
+    g_play_hooks = {.hud_popup_chain_bonus = [] { ++g_fakes.chain_bonus_popups; },
                     .profile_count_launch = [] { ++g_fakes.launches_counted; },
                     .profile_note_best_score = [] { ++g_fakes.best_scores_noted; },
                     .ship_model_draw = nullptr};
@@ -42,3 +40,5 @@ i16 item_drop(const LongVector*, u32 parameter, i32) {
 
 void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
 void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }
+
+u32 player_homing_tally(const PlayerRecord*) { return g_fakes.homing_tally; }

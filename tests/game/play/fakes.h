@@ -1,6 +1,6 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
 // special gauge and attack, dropped items, ship type 2's homing shots, and
-// the hooks of the layers above (rank, HUD, profile), which the play fixture
+// the hooks of the layers above (HUD, profile), which the play fixture
 // points at recording functions.
 #pragma once
 #include <vector>
@@ -15,12 +15,11 @@ struct Fakes {
     std::vector<i32> gauge_adds;         // special_gauge_add's amounts (the gauge itself moves as it will)
     i32 special_starts = 0;
     std::vector<u32> items;              // item_drop's parameters
-    std::vector<u32> rank_points;        // the rank hooks
-    std::vector<i32> rank_bias;
     i32 chain_bonus_popups = 0;
     i32 launches_counted = 0;
     i32 best_scores_noted = 0;
     std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
+    u32 homing_tally = 0;                // player_homing_tally's answer
 };
 extern Fakes g_fakes;
 

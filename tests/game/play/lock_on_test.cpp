@@ -199,7 +199,7 @@ TEST_F(LockTest, KillScoresByShipTypeAndChain) {
         p_->attack = {};
         p_->ship2.kill_tally = 0;
         g_special_score = 0;
-        g_fakes.rank_points.clear();
+        g_rank_state = {};
         encroachment_set(kGaugeFull / 2);
         LockTarget* t = target(0, c.large ? 512 : 100);
         target_add_damage(t, 0, 1000, c.chain, c.kind);
@@ -212,7 +212,7 @@ TEST_F(LockTest, KillScoresByShipTypeAndChain) {
             EXPECT_EQ(p_->ship2.kill_tally, c.points) << "ship type 2's kill tally";
         }
         const bool rank = c.ship == 0 && c.kind == 0;
-        EXPECT_EQ(g_fakes.rank_points, rank ? std::vector<u32>{c.points} : std::vector<u32>{});
+        EXPECT_EQ(g_rank_state.pending, rank ? c.points : 0u);
         if (c.kind == 1 || (c.kind == 2 && c.chain == 18)) {
             EXPECT_EQ(p_->attack.kills, 1);
             EXPECT_EQ(p_->attack.collected, 100u);

@@ -88,6 +88,7 @@ void PlayTest::SetUp() {
     g_camera_state.view_width = 49152;
 
     g_fakes = {};
+    g_rank_state = {};
     g_turns.clear();
     g_targets = {};
     g_phase = -1;

@@ -16,6 +16,7 @@
 #include "game/play/special.h"
 #include "game/play/lock_on.h"
 #include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"

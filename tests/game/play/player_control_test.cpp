@@ -114,7 +114,7 @@ TEST_F(ControlTest, TheLifesTimeline) {
     p_->hit_flags = 1;
     frame();
     EXPECT_EQ(p_->lives, 1);
-    EXPECT_EQ(g_fakes.rank_bias, std::vector<i32>{-16});
+    EXPECT_EQ(g_rank_state.bias, -16);
     for (i32 f = 1; f < 62; ++f) frame();
     EXPECT_EQ(p_->state_timer, 0);
     frame();

@@ -256,12 +256,12 @@ TEST_F(Ship0Test, TheBonusTakesItsRootOfSixtyFourBits) {
         SCOPED_TRACE(c.bonus);
         p_->score = 0;
         p_->attack = {.collected = c.collected, .running = 0, .beam_running = 0, .locks_used = c.locks, .kills = c.kills};
-        g_fakes.rank_points.clear();
+        g_rank_state = {};
         encroachment_set(kGaugeFull);
         single_target_attack_bonus(p_);
         EXPECT_EQ(p_->score, c.bonus);
         EXPECT_EQ(p_->attack.collected, c.bonus);
-        EXPECT_EQ(g_fakes.rank_points, std::vector<u32>{c.bonus / 2});
+        EXPECT_EQ(g_rank_state.pending, c.bonus / 2);
         EXPECT_EQ(g_encroachment_target - kGaugeFull, c.gauge);
     }
     // Nothing while a beam still runs.
