@@ -1,37 +1,65 @@
 #include "pending/pending.h"
 
-#include "game/play/lock_on.h"
+#include "game/play/hit_effects.h"
+#include "game/play/items.h"
+#include "game/play/large_effects.h"
 #include "game/play/player.h"
+#include "game/play/ship1_weapons.h"
+#include "game/play/ship2_weapons.h"
+#include "game/play/special.h"
 
-VT_PENDING void demo_input_task(void*, u32) { pending_note("demo_input_task"); }
-VT_PENDING void player_task(void*, u32) { pending_note("player_task"); }
+VT_PENDING void special_gauge_add(PlayerRecord*, i32) { pending_note("special_gauge_add"); }
+VT_PENDING void special_attack_start(PlayerRecord*) { pending_note("special_attack_start"); }
 
-VT_PENDING i32 camera_follow_player1(i32* x) {
-    pending_note("camera_follow_player1");
-    *x = 0;
+VT_PENDING void large_effects_run() { pending_note("large_effects_run"); }
+VT_PENDING i32 large_beam_start(PlayerRecord*, const LongVector*) {
+    pending_note("large_beam_start");
+    return 0;
+}
+VT_PENDING void damage_circles_at(const LockTarget*, i32 out[2]) {
+    pending_note("damage_circles_at");
+    out[0] = out[1] = 0;
+}
+
+VT_PENDING i16 item_drop(const LongVector*, u32, i32) {
+    pending_note("item_drop");
     return 0;
 }
 
-VT_PENDING i32 player_add_score(PlayerRecord*, i32) {
-    pending_note("player_add_score");
+VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
+VT_PENDING void beam_reset(PlayerRecord*) { pending_note("beam_reset"); }
+VT_PENDING void lock_fire_ship1(PlayerRecord*) { pending_note("lock_fire_ship1"); }
+VT_PENDING void chain_laser_run(PlayerRecord*) { pending_note("chain_laser_run"); }
+VT_PENDING void chain_laser_reset(PlayerRecord*) { pending_note("chain_laser_reset"); }
+
+VT_PENDING void homing_shot_fire_normal(PlayerRecord*) { pending_note("homing_shot_fire_normal"); }
+VT_PENDING void homing_shot_fire_sequence(PlayerRecord*) { pending_note("homing_shot_fire_sequence"); }
+VT_PENDING void homing_shots_run(PlayerRecord*) { pending_note("homing_shots_run"); }
+VT_PENDING void homing_shots_burst(PlayerRecord*) { pending_note("homing_shots_burst"); }
+VT_PENDING void homing_shots_clear(PlayerRecord*) { pending_note("homing_shots_clear"); }
+VT_PENDING void lock_fire_ship2(PlayerRecord*) { pending_note("lock_fire_ship2"); }
+VT_PENDING i32 missiles_run(PlayerRecord*) {
+    pending_note("missiles_run");
     return 0;
 }
+VT_PENDING void missiles_reset(PlayerRecord*) { pending_note("missiles_reset"); }
 
-VT_PENDING i32 target_hit_by_special(const LockTarget*) {
-    pending_note("target_hit_by_special");
+VT_PENDING i32 player_weapons_alive(const PlayerRecord*) {
+    pending_note("player_weapons_alive");
     return 0;
 }
-
-VT_PENDING i32 special_point_hit(const LongVector*) {
-    pending_note("special_point_hit");
+VT_PENDING u32 player_homing_tally(const PlayerRecord*) {
+    pending_note("player_homing_tally");
     return 0;
 }
+VT_PENDING u8 g_homing_chain = 0;
+VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 
-VT_PENDING void player_release_all_locks(PlayerRecord*) { pending_note("player_release_all_locks"); }
+VT_PENDING void special_hooks_init() { pending_note("special_hooks_init"); }
+VT_PENDING void special_hooks_clear() { pending_note("special_hooks_clear"); }
+VT_PENDING void special_hook_run() { pending_note("special_hook_run"); }
+VT_PENDING void special_volley_reset() { pending_note("special_volley_reset"); }
 
-VT_PENDING PlayerStanding player1_standing() {
-    pending_note("player1_standing");
-    return {};
-}
-
-VT_PENDING void player1_set_game_best(u32) { pending_note("player1_set_game_best"); }
+VT_PENDING void item_pool_init() { pending_note("item_pool_init"); }
+VT_PENDING void item_pool_run() { pending_note("item_pool_run"); }
+VT_PENDING void large_effects_clear() { pending_note("large_effects_clear"); }

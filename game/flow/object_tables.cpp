@@ -2,7 +2,14 @@
 
 #include <array>
 #include "game/play/effect_pool.h"
+#include "game/play/effects.h"
 #include "game/play/enemy_pool.h"
+#include "game/play/enemy_shots.h"
+#include "game/play/flash_effects.h"
+#include "game/play/hit_effects.h"
+#include "game/play/homing_laser.h"
+#include "game/play/particle_burst.h"
+#include "game/play/player_burst.h"
 #include "game/play/shots.h"
 
 namespace {
@@ -28,13 +35,82 @@ struct StageRows {
 // The global rows, by id. Each pool's types join their table as they are
 // built; the rows left out stay empty (no entry state: spawns of them give
 // no object).
-constexpr std::array<TypeRow<ShotTypeId>, 0> kShotRows{};
-constexpr std::array<TypeRow<EffectTypeId>, 0> kEffectRows{};
+constexpr TypeRow<ShotTypeId> kShotRows[] = {
+    {kShotSpinningBullet, shot_spinning_bullet_init, sizeof(SpinningBulletShot)},
+    {kShotDepthBullet, shot_depth_bullet_init, sizeof(DepthBulletShot)},
+    {kShotStretchingBeam, shot_stretching_beam_init, sizeof(StretchingBeamShot)},
+    {kShotHomingTrail, shot_homing_trail_init, sizeof(HomingTrailShot)},
+    {kShotDestructibleBullet, shot_destructible_bullet_init, sizeof(DestructibleBulletShot)},
+    {kShotMissile, shot_missile_init, sizeof(MissileShot)},
+    {kShotHomingMissile, shot_homing_missile_init, sizeof(HomingMissileShot)},
+    {kShotAcceleratingTrail, shot_accelerating_trail_init, sizeof(AcceleratingTrailShot)},
+    {kShotMine, shot_mine_init, sizeof(MineShot)},
+    {kShotBurst, shot_burst_init, sizeof(BurstShot)},
+    {kShotSpreadShell, shot_spread_shell_init, sizeof(SpreadShellShot)},
+};
+static_assert(std::size(kShotRows) == kShotTypeCount);
+constexpr TypeRow<EffectTypeId> kEffectRows[] = {
+    {kEffectExplosionSprite1, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectFlashShort, effect_four_way_flash_init, sizeof(FourWayFlashEffect)},
+    {kEffectFlashLong, effect_four_way_flash_init, sizeof(FourWayFlashEffect)},
+    {kEffectSpark, effect_spark_run, sizeof(SpriteEffect)},
+    {kEffectMuzzleStreak, effect_muzzle_streak_init, sizeof(MuzzleStreakEffect)},
+    {kEffectLightCone, effect_light_cone_init, sizeof(LightConeEffect)},
+    {kEffectRibbonTrail, effect_ribbon_trail_init, sizeof(RibbonTrailEffect)},
+    {kEffectBeamQuad, effect_beam_quad_init, sizeof(BeamQuadEffect)},
+    {kEffectDebris, effect_debris_init, sizeof(DebrisEffect)},
+    {kEffectSparkBurst, effect_spark_burst_init, sizeof(SparkBurstEffect)},
+    {kEffectHitMarker, effect_hit_marker_init, sizeof(HitMarkerEffect)},
+    {kEffectChainMarker, effect_chain_marker_init, sizeof(ChainMarkerEffect)},
+    {kEffectDirectionalFlash, effect_directional_flash_init, sizeof(DirectionalFlashEffect)},
+    {kEffectHitFlash, effect_hit_flash_init, sizeof(HitFlashEffect)},
+    {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
+    {kEffectHitFlash2, effect_hit_flash_init, sizeof(HitFlashEffect)},
+    {kEffectExplosionSprite1b, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectOrientedSprite, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectMuzzleCrown, effect_muzzle_crown_init, sizeof(MuzzleCrownEffect)},
+    {kEffectSmokePuff, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectExplosionSprite2, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectShotBurst, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectShockRing, effect_shock_ring_init, sizeof(ShockRingEffect)},
+    {kEffectExplosion, effect_explosion_init, sizeof(ExplosionEffect)},
+    {kEffectEnergyRing, effect_energy_ring_init, sizeof(EnergyRingEffect)},
+    {kEffectSmokeTrailPuff, effect_smoke_trail_init, sizeof(SmokeTrailEffect)},
+    {kEffectChargeGlow, effect_charge_glow_init, sizeof(GlowSpriteEffect)},
+    {kEffectBurstSequence, effect_burst_sequence_init, sizeof(BurstSequenceEffect)},
+    {kEffectExplosionSprite3, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectDustPuff, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectExplosionSprite2b, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectGlowSprite, effect_glow_sprite_init, sizeof(GlowSpriteEffect)},
+    {kEffectBurstSprite, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectPlayerExplosion, player_explosion_init, sizeof(PlayerBurstEffect)},
+    {kEffectPlayerEntryBurst, player_entry_init, sizeof(PlayerBurstEffect)},
+    {kEffectGlowSpriteStyled, effect_glow_sprite_styled_init, sizeof(GlowSpriteEffect)},
+    {kEffectSmallSprite12, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
+};
+// The other player weapons' own effects (chain hit flashes, missile launch
+// smoke) join with those weapons.
+static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
 constexpr std::array<StageRows<ObjectTypeEntry>, 0> kStageShotRows{};
-constexpr std::array<StageRows<ObjectTypeEntry>, 0> kStageEffectRows{};
+// The particle burst's copies in the lists of their stages; the rows
+// before them stay empty until those stages' own effects join.
+ObjectTypeEntry particle_burst_row(ObjectState* entry) { return {entry, sizeof(ParticleBurstEffect)}; }
+const ObjectTypeEntry kStage6Effects[] = {particle_burst_row(particle_burst_entry_copy2)};
+const ObjectTypeEntry kStage9Effects[] = {{}, {}, particle_burst_row(particle_burst_entry_copy3)};
+const ObjectTypeEntry kStage19Effects[] = {{}, {}, {}, {}, {}, particle_burst_row(particle_burst_entry)};
+static_assert(std::size(kStage6Effects) == kParticleBurstRows[kBurstStage6].effect_id - kStageTypeBase + 1 &&
+              std::size(kStage9Effects) == kParticleBurstRows[kBurstStage9].effect_id - kStageTypeBase + 1 &&
+              std::size(kStage19Effects) == kParticleBurstRows[kBurstStage19].effect_id - kStageTypeBase + 1);
+const StageRows<ObjectTypeEntry> kStageEffectRows[] = {
+    {6, kStage6Effects, std::size(kStage6Effects)},
+    {9, kStage9Effects, std::size(kStage9Effects)},
+    {19, kStage19Effects, std::size(kStage19Effects)},
+};
 constexpr std::array<StageRows<EnemyTypeEntry>, 0> kStageEnemyRows{};
 
 template <class Rows, class Table>

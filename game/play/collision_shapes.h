@@ -44,9 +44,25 @@ inline constexpr u8 kShapeHitWeapon1 = 0x01;
 inline constexpr u8 kShapeHitBody1 = 0x04;
 inline constexpr u8 kShapeHitContact = 0x40;
 
-// The polygons of an enemy kind's shape: the player's plane bounded by one
-// plane per edge.
-struct CollisionPolygonList;
+// The polygons of an enemy kind's shape: each a convex region of the
+// player's plane bounded by one plane per edge. An edge names its vertex by
+// its byte offset in the table of transformed vertices (8 bytes a vertex).
+struct CollisionEdge {
+    i16 nx, ny, nz;     // the edge plane's normal, 4.12
+    u16 vertex_offset;
+};
+static_assert(sizeof(CollisionEdge) == 8);
+struct CollisionPolygon {
+    i32 vertex_count;
+    Ptr32<const ShortVector> vertices;
+    i32 edge_count;
+    Ptr32<const CollisionEdge> edges;
+};
+static_assert(sizeof(CollisionPolygon) == 16);
+struct CollisionPolygonList {
+    i32 count;
+    CollisionPolygon polygons[1];  // count of them
+};
 
 struct CollisionShape {
     u8 type;

@@ -78,6 +78,13 @@ extern u8 g_launch_hold;
 extern u8 g_ship_cutscene_flag;
 // The attract cycle counter (selects the title background).
 extern u16 g_title_cycle;
+// 1 while the pause or the continue screen is up (the HUD reads it).
+extern u8 g_overlay_screen_on;
+// The continue countdown while g_continue_active is set: the count (20 down
+// to -1) and the blank count of its last step; the entry controller copies
+// both.
+extern i16 g_continue_count;
+extern u16 g_continue_stamp;
 // The title backdrop behind the mode menu and the option mode: drawn while
 // the show byte is set, at the brightness byte (128 = neutral). The screens
 // that show it set both.

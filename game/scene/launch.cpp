@@ -62,7 +62,7 @@ void ship_model_draw(PlayerRecord* player, const Matrix* matrix) {
     const i32 parts = type < 4 ? g_launch_part_counts[type] : 0;
     switch (g_launch_view) {
         case 1: {
-            ModelInstance* p = player->ship_parts;
+            ModelInstance* p = player->parts;
             if (!p) return;
             PacketTag* const saved = g_current_ot;
             g_current_ot = g_second_ot;
@@ -76,10 +76,10 @@ void ship_model_draw(PlayerRecord* player, const Matrix* matrix) {
             return;
         }
         case 2:
-            if (player->ship_model) scene_models_draw_lit_copy2(matrix, player->ship_model, 1, 1);
+            if (player->model) scene_models_draw_lit_copy2(matrix, player->model, 1, 1);
             return;
         case 3:
-            if (player->ship_parts) scene_models_draw_lit_copy2(matrix, player->ship_parts, parts, 1);
+            if (player->parts) scene_models_draw_lit_copy2(matrix, player->parts, parts, 1);
             return;
         default:
             return;

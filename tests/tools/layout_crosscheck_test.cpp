@@ -11,6 +11,7 @@
 
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/motion.h"
+#include "game/play/player.h"
 #include "game/play/waves.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/records.h"
@@ -28,6 +29,7 @@
 #include "platform/display/uv_calibration.h"
 #include "platform/input/pad_words.h"
 #include "tools/config_sgs.h"
+#include "tools/demo_stream.h"
 #include "tools/font_image.h"
 #include "tools/lzss_writer.h"
 #include "tools/menu_pictures.h"
@@ -162,6 +164,23 @@ TEST(LayoutCrosscheck, WaveScriptsAndSplineTracks) {
         {"track bytes", spline::kTrackBytes, sizeof(SplineTrack)},
         {"key count at", spline::kCountAt, offsetof(SplineTrack, key_count)},
         {"last frame at", spline::kLastFrameAt, offsetof(SplineTrack, last_frame)},
+    };
+    for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
+}
+
+TEST(LayoutCrosscheck, DemoStreams) {
+    namespace demo = tools::demo_layout;
+    const Scalar cases[] = {
+        {"pair bytes", demo::kPairBytes, sizeof(DemoPair)},
+        {"buttons at", 0, offsetof(DemoPair, buttons)},
+        {"repeat at", 1, offsetof(DemoPair, repeat)},
+        {"up", demo::kUp, action::Up},
+        {"down", demo::kDown, action::Down},
+        {"left", demo::kLeft, action::Left},
+        {"right", demo::kRight, action::Right},
+        {"shot", demo::kShot, action::A},
+        {"lock", demo::kLock, action::B},
+        {"special", demo::kSpecial, action::C},
     };
     for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
 }

@@ -32,6 +32,12 @@ i32 fixed_sqrt(i32 x) {
     return static_cast<i32>(r);
 }
 
+i64 fixed_sqrt_wide(i64 x) {
+    if (x < 0) return 0;
+    const float r = static_cast<float>(std::sqrt(static_cast<double>(x)));
+    return static_cast<i64>(r);
+}
+
 i32 fixed_sqrt_12(i32 x) {
     return fixed_sqrt(x) * 64;
 }

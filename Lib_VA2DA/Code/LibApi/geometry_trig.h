@@ -23,6 +23,8 @@ i32 fixed_cos(i32 angle);
 // under a perfect square can round up: fixed_sqrt(2147395599) = 46340.
 // A negative argument gives 0.
 i32 fixed_sqrt(i32 x);
+// The same rule for a value that may pass 32 bits (exact below 2^53).
+i64 fixed_sqrt_wide(i64 x);
 // 4.12 square root: fixed_sqrt(x) x 64 (its low six bits are zero).
 // A negative argument gives 0.
 i32 fixed_sqrt_12(i32 x);

@@ -40,3 +40,6 @@ i32 area_results_average();
 // The area results screen's task body (kTaskCallOverlay), built with the
 // screen.
 void area_results_task(void* params, u32 arg);
+// At the start of a boss stage of the original mode: the results screen's
+// textures for the next area (a route entry).
+void area_results_textures_load(i32 route_entry);

@@ -18,6 +18,26 @@ void set_corners(PacketFT4* q, const i32 x[4], const i32 y[4]) {
     q->xy3 = {i16(x[3]), i16(y[3])};
 }
 
+// A frame row's texture words into a quad.
+void set_texture(PacketFT4* q, const AnimScriptEntry* e) {
+    const u8 u0 = u8(e->w[2]), v0 = u8(u16(e->w[2]) >> 8), u1 = u8(e->w[3]), v1 = u8(u16(e->w[3]) >> 8);
+    q->clut = u16(e->w[0]);
+    q->tpage = u16(e->w[1]);
+    q->uv0 = {u0, v0};
+    q->uv1 = {u1, v0};
+    q->uv2 = {u0, v1};
+    q->uv3 = {u1, v1};
+}
+
+// A frame row's corner offsets into the sprite's box.
+void set_box(AnimSprite* s, const AnimScriptEntry* e) {
+    const i32 w = u8(u16(e->w[3])) - u8(e->w[2]), h = u8(u16(e->w[3]) >> 8) - u8(u16(e->w[2]) >> 8);
+    s->box[0] = i8(u8(e->w[4]));
+    s->box[1] = i8(u8(u16(e->w[4]) >> 8));
+    s->box[2] = i16(s->box[0] + w);
+    s->box[3] = i16(s->box[1] + h);
+}
+
 // Fetches the next frame into the packet of `buffer`. False when the script
 // ended.
 bool fetch(AnimSprite* s, u32 buffer) {
@@ -41,20 +61,8 @@ bool fetch(AnimSprite* s, u32 buffer) {
         e = next;
         s->script = e + 1;
     }
-    PacketFT4* q = &s->quads[buffer];
-    const u8 u0 = u8(e->w[2]), v0 = u8(u16(e->w[2]) >> 8), u1 = u8(e->w[3]), v1 = u8(u16(e->w[3]) >> 8);
-    q->clut = u16(e->w[0]);
-    q->tpage = u16(e->w[1]);
-    q->uv0 = {u0, v0};
-    q->uv1 = {u1, v0};
-    q->uv2 = {u0, v1};
-    q->uv3 = {u1, v1};
-    if (!(s->flags & kAnimCornerTable)) {
-        s->box[0] = i8(u8(e->w[4]));
-        s->box[1] = i8(u8(u16(e->w[4]) >> 8));
-        s->box[2] = i16(s->box[0] + (u1 - u0));
-        s->box[3] = i16(s->box[1] + (v1 - v0));
-    }
+    set_texture(&s->quads[buffer], e);
+    if (!(s->flags & kAnimCornerTable)) set_box(s, e);
     s->timer = e->w[5];
     s->new_frame = 1;
     return true;
@@ -73,7 +81,17 @@ void anim_sprite_init(AnimSprite* sprite, const AnimScriptEntry* script) {
     sprite->script = script;
 }
 
-i32 sprite_anim_step(AnimSprite* sprite, const i16 position[2], i32 ot_entry, u16 scale, i16 rotation) {
+void sprite_quad_init(AnimSprite* sprite) {
+    const AnimScriptEntry* e = sprite->script.get();
+    if (e && e->w[1] > 0) {
+        for (PacketFT4& q : sprite->quads) set_texture(&q, e);
+        if (!(sprite->flags & kAnimCornerTable)) set_box(sprite, e);
+    }
+    sprite->timer = 0;
+    sprite->new_frame = 0;
+}
+
+i32 sprite_anim_advance(AnimSprite* sprite) {
     const u32 buffer = g_packet_buffer_index & 1;
     PacketFT4* q = &sprite->quads[buffer];
     sprite->timer = i16(sprite->timer - 1);
@@ -89,6 +107,12 @@ i32 sprite_anim_step(AnimSprite* sprite, const i16 position[2], i32 ot_entry, u1
         q->uv3 = other.uv3;
         sprite->new_frame = 0;
     }
+    return 0;
+}
+
+i32 sprite_anim_step(AnimSprite* sprite, const i16 position[2], i32 ot_entry, u16 scale, i16 rotation) {
+    if (sprite_anim_advance(sprite)) return 1;
+    PacketFT4* q = &sprite->quads[g_packet_buffer_index & 1];
     const i32 x = position[0], y = position[1], s = scale;
     const bool cull = sprite->flags & kAnimCull;
     i32 cx[4], cy[4];

@@ -52,3 +52,12 @@ void anim_sprite_init(AnimSprite* sprite, const AnimScriptEntry* script);
 // corner table, 1 + the table entry). Returns 0 drawn, 1 the script ended,
 // 2 culled.
 i32 sprite_anim_step(AnimSprite* sprite, const i16 position[2], i32 ot_entry, u16 scale, i16 rotation);
+
+// For sprites drawn with their own geometry. sprite_quad_init fills both
+// quads' texture words (and, outside the corner-table mode, the box) from
+// the frame row the script points at, and clears the countdown and the
+// changed flag. sprite_anim_advance is sprite_anim_step's script step
+// alone: the current buffer's quad gets its frame's texture words, nothing
+// is placed or linked; 1 when the script ended, else 0.
+void sprite_quad_init(AnimSprite* sprite);
+i32 sprite_anim_advance(AnimSprite* sprite);

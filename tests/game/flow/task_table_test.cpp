@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/game_flow.h"
+#include "game/frontend/hud.h"
+#include "game/frontend/records.h"
+#include "game/play/play_hooks.h"
+#include "game/play/player.h"
+#include "game/render/camera.h"
+#include "game/scene/launch.h"
 #include "game/play/laser_volley.h"
 #include "game/runtime/draw2d/transition.h"
 #include "game/runtime/task.h"
@@ -30,6 +36,16 @@ TEST(TaskTable, RowsSitAtTheirIds) {
         EXPECT_EQ(g_task_table[c.id].priority_class, c.priority_class) << c.id;
     }
     for (u32 id = 1; id < kTaskTableRows; ++id) EXPECT_TRUE(g_task_table[id].entry) << id;
+}
+
+// A null hook does nothing, silently: every one the gameplay core calls is
+// filled in.
+TEST(Hooks, TheGameplayCoreReachesTheLayersAbove) {
+    EXPECT_EQ(g_camera_hooks.follow_player1, &camera_follow_player1);
+    EXPECT_EQ(g_play_hooks.hud_popup_chain_bonus, &hud_popup_chain_bonus);
+    EXPECT_EQ(g_play_hooks.profile_count_launch, &profile_count_launch);
+    EXPECT_EQ(g_play_hooks.profile_note_best_score, &profile_note_best_score);
+    EXPECT_EQ(g_play_hooks.ship_model_draw, &ship_model_draw);
 }
 
 }  // namespace

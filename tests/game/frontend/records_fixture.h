@@ -1,6 +1,5 @@
 // The records the front-end tests change, saved and restored around each
-// test; and player 1's standing as the records read it (a recording fake of
-// the player record's accessors, player_fake.cpp).
+// test; and player 1's record, whose standing the records read.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,8 +13,18 @@
 
 namespace frontend_test {
 
-// What player1_standing returns; player1_set_game_best writes game_best.
-extern PlayerStanding g_player;
+// Player 1's record: player1_standing reads it, player1_set_game_best
+// writes its game_best.
+inline PlayerRecord& player1 = g_players[0];
+// Sets the fields of player 1's record that its standing shows.
+inline void set_player1(const PlayerStanding& s) {
+    player1.ship_type = s.ship_type;
+    player1.ship_set = s.second_ship_set;
+    player1.active = s.active;
+    player1.continues_used = s.continues_used;
+    player1.score = s.score;
+    player1.game_best = s.game_best;
+}
 
 // A ranking password with its filler characters taken out.
 inline std::string without_fillers(const std::string& s) {
@@ -40,7 +49,7 @@ protected:
         g_settings = kSettingsDefaults;
         g_record_keeping = RecordKeeping{};
         g_game_mode = 0;
-        g_player = PlayerStanding{};
+        set_player1({});
     }
     void TearDown() override {
         std::memcpy(g_profiles, saved_profiles_.p, sizeof g_profiles);
@@ -50,7 +59,7 @@ protected:
         g_record_keeping = saved_keeping_;
         g_game_mode = saved_mode_;
         g_card_status = saved_status_;
-        g_player = PlayerStanding{};
+        set_player1({});
     }
 
     // Profile `index` named `name` and selected.

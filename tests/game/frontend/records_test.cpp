@@ -11,7 +11,8 @@
 
 namespace {
 
-using frontend_test::g_player;
+using frontend_test::player1;
+using frontend_test::set_player1;
 using frontend_test::without_fillers;
 using frontend_test::RecordsTest;
 
@@ -122,10 +123,10 @@ TEST_F(RecordsTest, StoreRanksFindsPlacesByNameMarksTheRouteAndCopiesBack) {
     stored.launches = 7;
     profile_load();
     EXPECT_EQ(g_record_keeping.not_ranked, 0xFF);
-    g_player = {.ship_type = 1, .second_ship_set = 0, .active = 1, .continues_used = 0, .score = 75000, .game_best = 0};
+    set_player1({.ship_type = 1, .second_ship_set = 0, .active = 1, .continues_used = 0, .score = 75000, .game_best = 0});
     profile_note_best_score();
-    g_player.ship_type = 2;
-    g_player.score = 5000;  // no place
+    player1.ship_type = 2;
+    player1.score = 5000;  // no place
     profile_note_best_score();
     route_set_last(124);
     profile_store();
@@ -145,13 +146,13 @@ TEST_F(RecordsTest, ABestScoreKeepsItsPasswordAndTheGamesBest) {
     select_profile(0, "ACE");
     profile_load();
     g_game_mode = 1;
-    g_player = {.ship_type = 1, .second_ship_set = 1, .active = 1, .continues_used = 0, .score = 1234567, .game_best = 0};
+    set_player1({.ship_type = 1, .second_ship_set = 1, .active = 1, .continues_used = 0, .score = 1234567, .game_best = 0});
     profile_note_best_score();
     const ProfileRecord& w = g_record_keeping.profile;
     EXPECT_EQ(w.best_by_mode[1][4], 1234567u);
     EXPECT_EQ(w.best_by_ship[4], 1234567u);
     EXPECT_EQ(g_record_keeping.not_ranked, 0xFF & ~0x10);
-    EXPECT_EQ(g_player.game_best, 1234567u);
+    EXPECT_EQ(player1.game_best, 1234567u);
     EXPECT_EQ(g_record_keeping.top_ship, 4);
     char password[11] = {};
     std::memcpy(password, w.passwords[4], 10);
@@ -162,28 +163,28 @@ TEST_F(RecordsTest, ABestScoreKeepsItsPasswordAndTheGamesBest) {
     // A lower score in the other mode: a best for that mode only; the
     // password and the game's best stay.
     g_game_mode = 0;
-    g_player.score = 1000;
-    g_player.ship_type = 0;
-    g_player.second_ship_set = 0;
+    player1.score = 1000;
+    player1.ship_type = 0;
+    player1.ship_set = 0;
     profile_note_best_score();
     EXPECT_EQ(w.best_by_mode[0][0], 1000u);
     EXPECT_EQ(w.best_by_ship[0], 1000u);
-    EXPECT_EQ(g_player.game_best, 1234567u);
+    EXPECT_EQ(player1.game_best, 1234567u);
     EXPECT_EQ(g_record_keeping.top_ship, 4);
     // Equal to the game's best: the ship of that score becomes the top ship.
-    g_player.score = 1234567;
+    player1.score = 1234567;
     profile_note_best_score();
     EXPECT_EQ(g_record_keeping.top_ship, 0);
     // Outside the two game modes nothing is noted.
     g_game_mode = 2;
-    g_player.score = 9999999;
+    player1.score = 9999999;
     profile_note_best_score();
-    EXPECT_EQ(g_player.game_best, 1234567u);
+    EXPECT_EQ(player1.game_best, 1234567u);
     g_game_mode = 0;
     // The second set has no third ship: nothing is noted.
-    g_player = {.ship_type = 2, .second_ship_set = 1, .active = 1, .continues_used = 0, .score = 9999999, .game_best = 0};
+    set_player1({.ship_type = 2, .second_ship_set = 1, .active = 1, .continues_used = 0, .score = 9999999, .game_best = 0});
     profile_note_best_score();
-    EXPECT_EQ(g_player.game_best, 0u);
+    EXPECT_EQ(player1.game_best, 0u);
 }
 
 TEST_F(RecordsTest, MedalAwards) {
@@ -215,7 +216,7 @@ TEST_F(RecordsTest, MedalAwards) {
         g_record_keeping.profile.medals = c.medals;
         g_record_keeping.all_medals = 1;
         g_settings.gallery_level = c.gallery;
-        g_player.active = c.active;
+        player1.active = c.active;
         profile_award_medal(c.bits);
         EXPECT_EQ(g_record_keeping.profile.medals, c.expected_medals);
         EXPECT_EQ(g_record_keeping.all_medals, c.expected_all);
@@ -277,16 +278,16 @@ TEST_F(RecordsTest, ScoreQualifiesForTheTableOfTheTopShip) {
         std::memcpy(g_record_keeping.profile.name, c.name, 3);
         g_record_keeping.not_ranked = c.not_ranked;
         g_record_keeping.top_ship = 2;
-        g_player.game_best = c.game_best;
+        player1.game_best = c.game_best;
         if (c.own_place >= 0) std::memcpy(g_ranking_tables[0][2][c.own_place].name, c.name, 3);
         EXPECT_EQ(ranking_score_qualifies(), c.expected);
     }
 }
 
 TEST_F(RecordsTest, ContinuesAndNames) {
-    g_player.continues_used = 5;
+    player1.continues_used = 5;
     EXPECT_EQ(stage19_allowed(), 1);
-    g_player.continues_used = 6;
+    player1.continues_used = 6;
     EXPECT_EQ(stage19_allowed(), 0);
     EXPECT_EQ(ranking_name_allowed(reinterpret_cast<const u8*>("SEX")), 0);
     EXPECT_EQ(ranking_name_allowed(reinterpret_cast<const u8*>("KKK")), 0);

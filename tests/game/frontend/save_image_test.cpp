@@ -23,7 +23,8 @@
 namespace {
 
 namespace layout = tools::save_image_layout;
-using frontend_test::g_player;
+using frontend_test::player1;
+using frontend_test::set_player1;
 using frontend_test::RecordsTest;
 using testing_support::CurrentDir;
 using testing_support::TempDir;
@@ -467,7 +468,7 @@ TEST_F(CardTasks, ReadStatuses) {
 TEST_F(CardTasks, RecordsSurviveASaveAndALoad) {
     select_profile(2, "AMY");
     profile_load();
-    g_player = {.ship_type = 0, .second_ship_set = 0, .active = 1, .continues_used = 0, .score = 95000, .game_best = 0};
+    set_player1({.ship_type = 0, .second_ship_set = 0, .active = 1, .continues_used = 0, .score = 95000, .game_best = 0});
     profile_note_best_score();
     route_set_last(17);
     profile_store();

@@ -187,18 +187,19 @@ TEST_F(ShapeTest, SegmentsAgainstACircle) {
 }
 
 TEST_F(ShapeTest, TheSpecialAttackAnswersOffThePlaneToo) {
-    g_fakes.special_answer = 2;
-    const LongVector far{50000, 50000, 90000};
+    // Two blast circles on screen: the far point seen at its own depth lands
+    // in the first (player 2's), seen on the plane in the second (player
+    // 1's). A point (x, 0, z) projects to x x 176 / 32 / (1,408 + z / 32).
+    const i16 own_depth[2] = {26, 0}, on_plane[2] = {78, 0};
+    special_blast_add_circle(own_depth, 25, 0, 1);
+    special_blast_add_circle(on_plane, 25, 0, 0);
+    const LongVector far{20000, 0, 90000};
     EXPECT_EQ(point_hits_player_near(&far), 0u) << "no special attack running";
     g_special_owner = 1;
-    EXPECT_EQ(point_hits_player_near(&far), 32u);
-    ASSERT_EQ(g_fakes.special_points.size(), 1u);
-    EXPECT_EQ(g_fakes.special_points[0].z, 90000) << "at the point's own z";
-    EXPECT_EQ(point_hits_player(&far), 32u);
-    EXPECT_EQ(g_fakes.special_points[1].z, 0);
-    const LongVector a{100, 200, 5000}, b{301, 401, 9000};
-    EXPECT_EQ(segment_hits_player_near(&a, &b), 32);
-    EXPECT_EQ(g_fakes.special_points[2], (LongVector{200, 300, 0})) << "the midpoint on the plane";
+    EXPECT_EQ(point_hits_player_near(&far), 32u) << "at the point's own z";
+    EXPECT_EQ(point_hits_player(&far), 16u) << "on the plane";
+    const LongVector a{10000, -500, 5000}, b{30000, 500, 9000};
+    EXPECT_EQ(segment_hits_player_near(&a, &b), 16) << "the midpoint on the plane";
 }
 
 TEST_F(ShapeTest, TrailsReachThePlayerTestThroughTheirHook) {

@@ -100,19 +100,23 @@ TEST_F(GaugeTest, TheTargetMayExceedTheFullGauge) {
 }
 
 TEST_F(GaugeTest, AFullGaugeEndsTheOriginalGameExceptInTheFinalArea) {
+    PlayerRecord& p = player_in_play();
+    static LockTarget target;
+    target = {};
     for (const i16 area : {1, 5}) {
         SCOPED_TRACE(area);
         g_area_level = area;
         g_end_flag = 0;
         g_encroachment_control = {};
-        g_fakes.locks_released = 0;
+        lock_slots_clear(&p);
+        lock_slot_acquire(&p, &target);
         encroachment_set(kGaugeFull - 5);  // the minimum step of 6 reaches the goal
         g_encroachment_target = kGaugeFull;
         encroachment_update();
         EXPECT_EQ(g_encroachment, kGaugeFull);
         EXPECT_EQ(g_encroachment_control.stop, 1);
         EXPECT_EQ(g_end_flag, area == 5 ? 0 : 1);
-        EXPECT_EQ(g_fakes.locks_released, area == 5 ? 0 : 1);
+        EXPECT_EQ(!p.lock_head, area != 5) << "the locks are released";
         // Stopped: nothing changes the gauge any more.
         encroachment_lower(655360);
         EXPECT_EQ(g_encroachment, kGaugeFull);
@@ -127,15 +131,17 @@ TEST_F(GaugeTest, AFullGaugeEndsTheOriginalGameExceptInTheFinalArea) {
 TEST_F(GaugeTest, AFullGaugeCostsTheSpecialModeEveryFrame) {
     g_game_mode = kGameModeSpecial;
     g_area_level = 3;
+    PlayerRecord& p = player_in_play();
+    p.score = 5000;
     encroachment_set(kGaugeFull);
     for (int i = 0; i < 3; ++i) encroachment_update();
-    EXPECT_EQ(g_fakes.scores, (std::vector<i32>{-1000, -1000, -1000}));
+    EXPECT_EQ(p.score, 2000u);
     EXPECT_EQ(g_end_flag, 0);
     EXPECT_EQ(g_encroachment_control.stop, 0);
     enemy_destroyed_by_lock(enemy_, 0x04, 0);
     encroachment_update();
     EXPECT_LT(g_encroachment, kGaugeFull);
-    EXPECT_EQ(g_fakes.scores.size(), 3u);
+    EXPECT_EQ(p.score, 2000u);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
 }
 
@@ -172,15 +178,16 @@ TEST_F(GaugeTest, SpecialModeUpdateRules) {
         bool costs;
     };
     const Case cases[] = {{6, 3, 0, true}, {7, 3, 0, false}, {7, 9, 0, true}, {3, 3, -1, false}};
+    PlayerRecord& p = player_in_play();
     for (const Case& c : cases) {
-        g_fakes.scores.clear();
+        p.score = 5000;
         g_area_level = c.area;
         g_stage_id = c.stage;
         g_stage_end_state = c.end_state;
         g_encroachment_control.last_stage_end_state = c.end_state;
         encroachment_set(kGaugeFull);
         encroachment_update();
-        EXPECT_EQ(!g_fakes.scores.empty(), c.costs) << c.area << " " << c.stage;
+        EXPECT_EQ(p.score, c.costs ? 4000u : 5000u) << c.area << " " << c.stage;
     }
 }
 

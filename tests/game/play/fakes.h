@@ -1,5 +1,7 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
-// player's score, the lock slots and the special attack's point test.
+// special gauge and attack, dropped items, ship type 2's homing shots, and
+// the hooks of the layers above (HUD, profile), which the play fixture
+// points at recording functions.
 #pragma once
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -10,12 +12,18 @@ struct PlayerRecord;
 namespace play_test {
 
 struct Fakes {
-    std::vector<i32> scores;             // player_add_score's points
-    i32 locks_released = 0;              // player_release_all_locks calls
-    i32 special_answer = 0;              // special_point_hit's answer
-    std::vector<LongVector> special_points;
-    i32 hit_by_special = 0;              // target_hit_by_special's answer
+    std::vector<i32> gauge_adds;         // special_gauge_add's amounts (the gauge itself moves as it will)
+    i32 special_starts = 0;
+    std::vector<u32> items;              // item_drop's parameters
+    i32 chain_bonus_popups = 0;
+    i32 launches_counted = 0;
+    i32 best_scores_noted = 0;
+    std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
+    u32 homing_tally = 0;                // player_homing_tally's answer
 };
 extern Fakes g_fakes;
+
+// Points the play hooks at the recording functions.
+void install_recording_hooks();
 
 }  // namespace play_test

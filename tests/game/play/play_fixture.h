@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/effect_pool.h"
@@ -14,6 +15,8 @@
 #include "game/play/shots.h"
 #include "game/play/special.h"
 #include "game/play/lock_on.h"
+#include "game/play/play_hooks.h"
+#include "game/play/rank.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
@@ -41,6 +44,16 @@ extern std::vector<void*> g_turns;
 i32 state_log(void* record);
 i32 state_end(void* record);
 
+struct TargetFixture {
+    LongVector positions[8];
+    LockTarget targets[8];
+};
+extern TargetFixture g_targets;
+
+// The live records of one type in the shot and effect pools, in heap order.
+std::vector<ShotRecord*> shots_of(u16 type);
+std::vector<EffectRecord*> effects_of(u16 type);
+
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -52,6 +65,18 @@ protected:
     void enemy_row(u32 id, ObjectState* entry, u32 size, u32 weight) { g_enemy_types[id] = {entry, size, weight}; }
     // Sets the stage id and runs the three pools' stage set-up.
     void stage(i16 id);
+    // Player 1 of the ship type in play at (0, 0), after its ship set-up and
+    // play reset, past the entry (body hit on, shown), two lives left.
+    PlayerRecord& player_in_play(i16 ship_type = 0);
+    // Player 1's sight rectangle: centred on the screen, `half` pixels each
+    // way (0: nothing can be locked).
+    void aim_sight(i16 half);
+    // Lock target n (of 8, in static memory) at a playfield position, with
+    // a radius of 512.
+    LockTarget* target(i32 n, i32 hit_points, i32 x = 0, i32 y = 0);
+    // One frame of the stage update's lock-on work: the targets' updates,
+    // the lock markers and the lock weapons; the frame counter advances.
+    void lock_frame(std::initializer_list<LockTarget*> targets);
 
 private:
     ObjectTypeEntry saved_shots_[kShotTypeCount];
@@ -59,6 +84,7 @@ private:
     EnemyTypeEntry saved_enemies_[kEnemyTypeCount];
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_;
+    PlayHooks saved_hooks_;
 };
 
 }  // namespace play_test

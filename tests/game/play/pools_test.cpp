@@ -248,9 +248,12 @@ TEST_F(PoolTest, DestructionBySpecialAddsARingAndAShake) {
     effect_row(kEffectShockRing, state_log, 64);
     effect_row(5, state_log, 64);
     g_players[0].ship_type = 2;
-    g_fakes.hit_by_special = 1;
+    static LockTarget blasted;
+    blasted = {};
+    blasted.frame_flags = kTargetKindLocked;
+    blasted.chain = 0;  // a special blast's
     EXPECT_EQ(ship_style_bits(), 0x40000u);
-    EffectRecord* e = spawn_destruction_effect(nullptr, 0x80000005, &g_zero_vector, nullptr, 4096, 0);
+    EffectRecord* e = spawn_destruction_effect(&blasted, 0x80000005, &g_zero_vector, nullptr, 4096, 0);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->flags, 0x8004);
     EffectRecord* ring = effect_from_slot(6);

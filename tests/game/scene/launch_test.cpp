@@ -150,7 +150,7 @@ protected:
         for (u32 i = 0; i < 3; ++i) ASSERT_EQ(model_instance_build(&instances_[i], model, 0), 1);
         player_ = alloc<PlayerRecord>();
         player_->ship_type = 0;
-        player_->ship_model = &instances_[0];
+        player_->model = &instances_[0];
         g_eye_matrix.t[2] = 3000;
         scene_slots_setup_copy2();
         g_scene_b.near = kSceneNoNear;
@@ -192,7 +192,7 @@ TEST_F(ShipDraw, ModesChooseTheShipOrItsParts) {
         EXPECT_EQ(d.second, 0u) << int(view);
         EXPECT_FALSE(d.relit[1]);
     }
-    player_->ship_parts = &instances_[1];
+    player_->parts = &instances_[1];
     struct Case {
         u8 view;
         u32 second;

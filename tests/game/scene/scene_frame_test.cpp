@@ -129,7 +129,7 @@ TEST_F(SceneFrames, LaunchCorridor) {
     auto* ship = static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)));
     blocks_.push_back(ship);
     *ship = ModelInstance{};
-    player->ship_model = ship;
+    player->model = ship;
     const u8 saved_view = g_launch_view;
     scene_test::g_flight_body = [&](LaunchContext*) {
         model_instance_build(ship, ship_model, 0);

@@ -307,6 +307,30 @@ TEST_F(AnimSprites, FramesSetTexelsAndCornersAndReachTheOtherBuffer) {
     g_packet_buffer_index = 0;
 }
 
+// For sprites drawn with their own geometry: the quad init fills both
+// buffers from the first frame; the advance steps the script like a draw
+// but places and links nothing.
+TEST_F(AnimSprites, QuadInitAndAdvanceLeaveThePlacingToTheCaller) {
+    entries = {frame_entry(5, 1), frame_entry(6, 0), opcode(0, 0)};
+    Arena<AnimScriptEntry> copy(3);
+    std::memcpy(copy.get(), entries.data(), sizeof(AnimScriptEntry) * 3);
+    anim_sprite_init(sprite.get(), copy.get());
+    sprite_quad_init(sprite.get());
+    for (const PacketFT4& q : sprite->quads) {
+        EXPECT_EQ(q.clut, 5);
+        EXPECT_EQ(q.uv3.u, 32);
+    }
+    std::vector<u16> shown;
+    for (u32 f = 0; f < 4; ++f) {
+        g_packet_buffer_index = f & 1;
+        if (sprite_anim_advance(sprite.get())) break;
+        shown.push_back(sprite->quads[g_packet_buffer_index].clut);
+    }
+    EXPECT_EQ(shown, (std::vector<u16>{5, 5, 6}));
+    EXPECT_TRUE(all_linked(g_current_ot, kSceneOtSize).empty());
+    g_packet_buffer_index = 0;
+}
+
 // With a corner table, rotation r takes entry r - 1 scaled by s >> 20;
 // rotation 0 or below takes entry 0, and the frames leave the corners alone.
 TEST_F(AnimSprites, CornerTableGivesTheCorners) {

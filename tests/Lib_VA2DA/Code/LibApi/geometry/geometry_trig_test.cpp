@@ -82,6 +82,15 @@ TEST(FixedSqrt, IntegerRootAndSinglePrecisionRounding) {
     }
 }
 
+TEST(FixedSqrt, WideValuesPastThirtyTwoBits) {
+    struct Case {
+        i64 x, root;
+    };
+    // The same single-precision rule; every 32-bit value agrees with fixed_sqrt.
+    const Case cases[] = {{5120000128, 71554}, {i64(1) << 40, 1 << 20}, {2147395599, 46340}, {-5, 0}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(fixed_sqrt_wide(c.x), c.root) << c.x;
+}
+
 TEST(FixedSqrt12, FourPointTwelveRoot) {
     const AngleCase cases[] = {{4096, 4096}, {8192, 5760}, {16384, 8192}, {0, 0}, {-4096, 0}};
     for (const auto& c : cases) EXPECT_EQ(fixed_sqrt_12(c.angle), c.expected) << c.angle;

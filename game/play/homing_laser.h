@@ -1,0 +1,35 @@
+// The homing lasers' flight helpers, shared by the lock lasers and the
+// full-lock attack's lasers.
+#pragma once
+#include "game/play/effect_pool.h"
+#include "game/play/ship0_weapons.h"
+
+// Effect type 14's record: the contact flash follows the slot it burns while
+// that slot keeps its sequence number.
+struct LaserHitFlash {
+    EffectRecord effect;
+    Ptr32<LockSlot> slot;
+    u16 sequence;
+    i16 heading;       // 4,096 a turn
+    i32 frame;
+    LaserQuad quads[2][8];
+};
+
+// Heading at the target: yaw, pitch and the distance term D (the offsets
+// >> 7, D = their squared length / 4).
+i32 laser_aim(HomingLaser* laser, const LongVector* target);
+// The velocity moves 1 / 2^shift of the way toward the heading at `speed`;
+// the laser moves by it.
+void laser_steer(HomingLaser* laser, i32 speed, i32 shift);
+void laser_trail_push(HomingLaser* laser);
+void laser_age_step(HomingLaser* laser);
+// A laser that lost its target turns away by about a quarter turn, then
+// flies off: false once it has left the screen.
+void laser_turn_away(HomingLaser* laser);
+bool laser_fly_off(HomingLaser* laser, i32 width);
+// The trail moves with the target during contact.
+void laser_follow_target(HomingLaser* laser);
+// The ribbon's colours of a homing or a full-lock laser.
+void laser_ribbon_colours(HomingLaser* laser, bool full_lock);
+// The eight lasers' states; the lasers still flying without a slot.
+i32 lock_lasers_run(PlayerRecord* player);

@@ -1,0 +1,215 @@
+#include "tests/game/flow/fakes.h"
+
+#include <algorithm>
+#include "game/flow/game_flow.h"
+#include "game/frontend/attract.h"
+#include "game/frontend/end_sequence.h"
+#include "game/frontend/entry.h"
+#include "game/frontend/loading_screens.h"
+#include "game/frontend/mode_menu.h"
+#include "game/frontend/records/area_results.h"
+#include "game/frontend/select_screen.h"
+#include "game/play/effect_pool.h"
+#include "game/play/enemy_pool.h"
+#include "game/play/lock_on.h"
+#include "game/play/player.h"
+#include "game/play/shots.h"
+#include "game/play/special.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/resource_sets.h"
+#include "game/runtime/display.h"
+#include "game/runtime/music.h"
+#include "game/runtime/task.h"
+#include "game/scene/launch.h"
+#include "game/scene/launch_flight.h"
+#include "game/scene/particle_overlay.h"
+#include "game/stage/stage_end.h"
+#include "game/stage/stage_script.h"
+#include "platform/display/frame_pacing.h"
+
+namespace flow_test {
+
+Fakes g_fakes;
+
+void reset_fakes() { g_fakes = Fakes{}; }
+
+bool logged(const std::string& entry) {
+    return std::find(g_fakes.log.begin(), g_fakes.log.end(), entry) != g_fakes.log.end();
+}
+
+}  // namespace flow_test
+
+using flow_test::g_fakes;
+
+namespace {
+void note(const std::string& s) { g_fakes.log.push_back(s); }
+}  // namespace
+
+// ---- Front end ----------------------------------------------------------------
+
+// The flow's own screens, replaced for the whole binary before any test
+// runs.
+namespace {
+[[maybe_unused]] const bool kFlowScreensFaked = [] {
+    g_flow_screens = {
+        .card_load_dialog = [] { note("card_load"); },
+        .option_mode = [] { note("options"); },
+        .card_save_dialog = [] { note("card_save"); },
+    };
+    return true;
+}();
+}  // namespace
+
+void attract_task(void*, u32 arg) { note("attract " + std::to_string(arg)); }
+
+i32 mode_menu() {
+    note("menu " + std::to_string(g_frame_pacing.rate));
+    if (g_fakes.menu_answers.empty()) return kMenuOriginal;
+    const i32 answer = g_fakes.menu_answers.front();
+    g_fakes.menu_answers.erase(g_fakes.menu_answers.begin());
+    return answer;
+}
+
+void select_screen_task(void*, u32) {
+    note("select");
+    task_wait(1);
+    g_route = g_fakes.route;
+    g_players[0].active = 1;
+    g_players[0].ship_type = i16(g_fakes.ship_type);
+    g_select_running = 0;
+}
+
+void entry_player_join(i32 n) {
+    note("join " + std::to_string(n));
+    g_players[n].present = 1;
+    g_players[n].continuing = 1;
+}
+
+i8 entry_ship_choice(i32) { return -1; }
+i8 entry_ship_variant(i32) { return 2; }
+void entry_apply_ship_choice(i32 n, i32 choice, i32 variant) {
+    note("apply " + std::to_string(n) + " " + std::to_string(choice) + " " + std::to_string(variant));
+    g_players[n].active = 1;
+}
+
+void area_results_textures_load(i32 entry) { note("results_textures " + std::to_string(entry)); }
+
+// Shown while the next stage loads; done a few frames after it has begun.
+void area_results_task(void* params, u32) {
+    const i32* words = static_cast<const i32*>(params);
+    note("results " + std::to_string(words[0]) + " " + std::to_string(words[1]) + " " + std::to_string(words[2]));
+    while (g_interstitial_state != 2) task_wait(1);
+    task_wait(10);
+    note("results done");
+    g_interstitial_state = 0;
+    g_area_results.phase = 2;
+    g_area_results.done = 1;
+}
+
+namespace {
+// An interstitial screen: shown until the next stage has begun.
+void interstitial(const char* name) {
+    note(std::string(name) + " " + std::to_string(g_stage_id));
+    while (g_interstitial_state != 2) task_wait(1);
+    g_interstitial_state = 0;
+}
+}  // namespace
+
+void loading_screen_task(void*, u32) { interstitial("loading"); }
+void generating_screen_task(void*, u32) { interstitial("generating"); }
+
+void game_end_sequence(i32) {
+    const bool white = g_clear_colour[0] == 255 && g_clear_colour[1] == 255 && g_clear_colour[2] == 255;
+    note("end_sequence " + std::to_string(g_frame_pacing.rate) + (white ? " white" : " black"));
+}
+
+// ---- Stage end and ending -----------------------------------------------------
+
+namespace {
+void end_camera(i32 kind) {
+    note("end_camera " + std::to_string(kind));
+    task_wait(1);
+    g_ending_done = 1;
+}
+}  // namespace
+
+void end_camera_sequence_0(void*, u32) { end_camera(0); }
+void end_camera_sequence_1(void*, u32) { end_camera(1); }
+void end_camera_sequence_2(void*, u32) { end_camera(2); }
+void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
+
+// ---- Stage update neighbours -------------------------------------------------
+
+void beam_draw_ship1() { ++g_fakes.beam_draws; }
+void particle_overlay_step() { ++g_fakes.particle_steps; }
+
+// ---- Launch cut-scene and stage script ----------------------------------------
+
+// The flight inside the real cut-scene task: the hand-over with the flow.
+void launch_cutscene_flight(LaunchContext*) {
+    task_wait(1);
+    if (g_fakes.launch_skipped) {
+        note("launch skipped");
+        g_launch_state = -1;
+        return;
+    }
+    g_launch_state = 1;
+    while (g_launch_state != 2) task_wait(1);
+    note("launch");
+    task_wait(1);
+    g_launch_state = 3;
+    task_wait(1);
+}
+
+namespace {
+
+bool stage_set_loaded(i32 stage) {
+    const u16* set = g_stage_resource_sets[g_game_mode][stage];
+    for (; set && *set; ++set)
+        if ((*set & kSetKindMask) != kSetBank && g_resource_files[*set & kSetIndexMask].data) return true;
+    return false;
+}
+
+bool on_stage_area(object_pool::PoolKind kind, const void* heap, i32 stage) {
+    const object_pool::StageArea a = object_pool::stage_area(kind, stage);
+    const u8* p = static_cast<const u8*>(heap);
+    return a.base && p >= a.base && p < a.base + a.size;
+}
+
+bool pools_on_stage_areas(i32 stage) {
+    return on_stage_area(object_pool::kPoolShots, g_shot_pool.heap.get(), stage) &&
+           on_stage_area(object_pool::kPoolEffects, g_effect_pool.heap.get(), stage) &&
+           on_stage_area(object_pool::kPoolEnemies, g_enemy_pool.stage_heap.get(), stage);
+}
+
+// The words a stage start clears; then set, so that the next start must
+// clear them again.
+bool per_stage_words_cleared() {
+    // (g_players_targetable is cleared too, but the ship's entry in the
+    // same frame sets it again.)
+    const bool cleared = !g_homing_chain && !g_lock_dummy_mode && !g_special_owner;
+    g_homing_chain = g_lock_dummy_mode = g_special_owner = 1;
+    return cleared;
+}
+
+}  // namespace
+
+void stage_script_task(void*, u32) {
+    const bool ends = g_fakes.on_stage ? g_fakes.on_stage() : true;
+    const flow_test::StageVisit visit = {g_stage_id,
+                                         g_stage_index,
+                                         g_area_level,
+                                         g_frame_pacing.rate,
+                                         g_bgm_pending_row ? i32(g_bgm_record.track_word >> 24) : -1,
+                                         stage_set_loaded(g_stage_id),
+                                         pools_on_stage_areas(g_stage_id),
+                                         per_stage_words_cleared()};
+    if (g_fakes.visits.empty() || g_fakes.visits.back().stage != visit.stage ||
+        g_fakes.visits.back().index != visit.index) {
+        g_fakes.visits.push_back(visit);
+        note("stage " + std::to_string(visit.stage));
+    }
+    task_wait(g_fakes.stage_frames);
+    if (ends) g_stage_end_state = -1;
+    for (;;) task_wait(1);
+}

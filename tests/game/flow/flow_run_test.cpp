@@ -1,0 +1,221 @@
+// Scripted games through the root flow: the real frame body and flow with
+// the sample data folder, and recording fakes of the screens, the launch
+// cut-scene and the stage scripts (each ends its stage after two frames).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "game/flow/sample_data.h"
+#include "game/frontend/mode_menu.h"
+#include "game/play/collision_shapes.h"
+#include "game/play/player.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/music.h"
+#include "platform/display/frame_pacing.h"
+#include "tests/game/flow/fakes.h"
+#include "tests/support/frame_runner.h"
+
+namespace {
+
+using flow_test::g_fakes;
+using flow_test::logged;
+using flow_test::StageVisit;
+using Log = std::vector<std::string>;
+
+class FlowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        flow_test::reset_fakes();
+        g_players[0] = g_players[1] = {};  // as a new process has them
+        g_collision_point_sizes = {};
+        runner_ = std::make_unique<test_support::FrameRunner>();
+        ASSERT_TRUE(sample_data_write(runner_->folder()));
+    }
+
+    // Runs frames until `done` holds (false after `limit` frames). START is
+    // pressed now and then while the attract screens wait for it.
+    bool run_until(const std::function<bool()>& done, u32 limit = 6000) {
+        for (u32 f = 0; f < limit; ++f) {
+            if (done()) return true;
+            const bool attract = g_phase == 1 && !g_players[0].present;
+            runner_->input().set_key(host::scan::Return, attract && (frame_++ % 8) == 0);
+            if (hook_) hook_();
+            runner_->run(1);
+        }
+        return done();
+    }
+    bool run_game() { return run_until([] { return logged("card_save"); }); }
+
+    // The log entries that start with one of the prefixes.
+    static Log entries(std::initializer_list<const char*> prefixes) {
+        Log out;
+        for (const std::string& e : g_fakes.log)
+            for (const char* p : prefixes)
+                if (e.rfind(p, 0) == 0) out.push_back(e);
+        return out;
+    }
+
+    std::unique_ptr<test_support::FrameRunner> runner_;
+    std::function<void()> hook_;
+    u32 frame_ = 0;
+};
+
+// The stage script's view of the end of the game.
+bool end_stage_19_cleared() {
+    if (g_stage_id == 19) g_ending_request = 1;
+    return true;
+}
+
+TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
+    bool entry_held = false;
+    g_fakes.on_stage = [&entry_held] {
+        entry_held |= g_demo_play != 0;  // the entry controller runs freely in a game
+        return end_stage_19_cleared();
+    };
+    ASSERT_TRUE(run_game());
+    EXPECT_FALSE(entry_held);
+
+    const std::vector<StageVisit> expected = {
+        {1, 0, 1, 60, 35},  {2, 1, 2, 60, 5},   {12, 2, 2, 60, 6},  {4, 3, 3, 60, 7},  {14, 4, 3, 60, 8},
+        {6, 5, 4, 60, 9},   {16, 6, 4, 60, 10}, {8, 7, 5, 60, -1},  {9, 8, 5, 50, 29}, {19, 9, 5, 50, -1},
+    };
+    EXPECT_EQ(g_fakes.visits, expected);
+    EXPECT_EQ(g_collision_point_sizes.coarse, 128);
+    EXPECT_EQ(g_collision_point_sizes.fine, 16);
+    // The after-stage screens, each closed when the next stage has begun;
+    // an area's first stage waits for the results screen to finish.
+    EXPECT_EQ(entries({"stage", "loading", "generating", "results", "launch", "end_camera", "ending"}),
+              (Log{"launch",                          "stage 1",            "loading 1",
+                   "stage 2",      "generating 2",    "results_textures 4", "stage 12",
+                   "results 2 2 4", "results done",   "stage 4",            "generating 4",
+                   "results_textures 6", "stage 14",  "results 3 4 6",      "results done",
+                   "stage 6",      "generating 6",    "results_textures 9", "stage 16",
+                   "results 4 6 9", "results done",   "stage 8",            "generating 8",
+                   "stage 9",      "generating 9",    "stage 19",           "end_camera 2",
+                   "ending 2"}));
+    // The end of the game runs at 60 again; the attract screens come back
+    // with the game's results.
+    EXPECT_TRUE(logged("end_sequence 60 black"));
+    ASSERT_TRUE(run_until([] { return logged("attract 1"); }, 10));
+    EXPECT_EQ(g_phase, 1);
+}
+
+TEST_F(FlowRun, SpecialModeAreaLevelsAndScreens) {
+    g_fakes.menu_answers = {kMenuSpecial};
+    g_fakes.on_stage = end_stage_19_cleared;
+    ASSERT_TRUE(run_game());
+
+    const std::vector<i16> stages = {1, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 8, 9, 19};
+    const std::vector<i16> levels = {1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7};
+    const std::vector<i32> tracks = {39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, -1, 50, -1};
+    ASSERT_EQ(g_fakes.visits.size(), stages.size());
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const StageVisit& v = g_fakes.visits[i];
+        EXPECT_EQ(v.stage, stages[i]) << i;
+        EXPECT_EQ(v.index, i) << i;
+        EXPECT_EQ(v.level, levels[i]) << i;
+        EXPECT_EQ(v.track, tracks[i]) << i;
+        EXPECT_EQ(v.rate, stages[i] % 10 == 9 ? 50u : 60u) << i;
+        EXPECT_TRUE(v.resources && v.pools && v.cleared) << i;
+    }
+    // No area results in the special mode; no ending presentation either,
+    // and the end of the game is white.
+    EXPECT_EQ(entries({"loading", "generating", "results", "end_camera", "ending"}),
+              (Log{"loading 1", "generating 2", "loading 12", "generating 3", "loading 13", "generating 4",
+                   "loading 14", "generating 5", "loading 15", "generating 6", "loading 16", "generating 8",
+                   "generating 9", "end_camera 2"}));
+    EXPECT_TRUE(logged("end_sequence 60 white"));
+}
+
+TEST_F(FlowRun, StageNineWithoutTheLastStageEndsWithTheFirstEnding) {
+    g_fakes.on_stage = [] {
+        g_players[0].continues_used = 6;
+        return true;
+    };
+    ASSERT_TRUE(run_game());
+    ASSERT_EQ(g_fakes.visits.back().stage, 9);
+    EXPECT_EQ(g_fakes.visits.size(), 9u);
+    EXPECT_EQ(entries({"end_camera", "ending", "end_sequence", "card_save", "menu"}),
+              (Log{"menu 60", "end_camera 1", "ending 1", "end_sequence 60 black", "card_save"}));
+}
+
+TEST_F(FlowRun, AFullGaugeJumpsToTheFinalRunOfStageNine) {
+    g_fakes.on_stage = [] {
+        if (g_stage_id == 4) g_end_flag = 1;
+        return true;
+    };
+    ASSERT_TRUE(run_game());
+    const std::vector<i16> stages = {1, 2, 12, 4, 9};
+    ASSERT_EQ(g_fakes.visits.size(), stages.size());
+    for (std::size_t i = 0; i < stages.size(); ++i) EXPECT_EQ(g_fakes.visits[i].stage, stages[i]);
+    // The final run keeps the stage index and plays the final music.
+    const StageVisit& final_run = g_fakes.visits.back();
+    EXPECT_EQ(final_run.index, 3);
+    EXPECT_EQ(final_run.level, 3);
+    EXPECT_TRUE(final_run.resources && final_run.pools && final_run.cleared);
+    EXPECT_EQ(g_bgm_record.track_word >> 24, 29u);
+    EXPECT_EQ(g_end_flag, -1);
+    EXPECT_EQ(entries({"generating 4", "end_camera", "ending"}), (Log{"end_camera 0", "ending 0"}));
+}
+
+TEST_F(FlowRun, ASkippedLaunchRestartsTheFirstStageFromItsStartPosition) {
+    g_fakes.launch_skipped = true;
+    i32 start_y = 0;
+    g_fakes.on_stage = [&start_y] {
+        if (g_stage_id == 1) start_y = g_players[0].y;
+        return g_stage_id != 2;
+    };
+    ASSERT_TRUE(run_until([] { return g_fakes.visits.size() == 2; }));
+    EXPECT_TRUE(logged("launch skipped"));
+    EXPECT_FALSE(logged("launch"));
+    EXPECT_EQ(start_y, -12288);
+    EXPECT_EQ(g_launch_hold, 0);
+}
+
+TEST_F(FlowRun, OptionModeThenTitleTimeoutBackToTheAttractScreens) {
+    g_fakes.menu_answers = {kMenuOptions, kMenuTimeout};
+    ASSERT_TRUE(run_until([] { return std::count(g_fakes.log.begin(), g_fakes.log.end(), "attract 0") == 2; }))
+        << ::testing::PrintToString(g_fakes.log);
+    EXPECT_EQ(g_fakes.log, (Log{"card_load", "attract 0", "menu 60", "options", "menu 60", "attract 0"}));
+    EXPECT_EQ(g_phase, 1);
+    EXPECT_FALSE(g_players[0].present);
+}
+
+TEST_F(FlowRun, LostLastLifeInTheOriginalModeRunsTheContinueCountdown) {
+    g_fakes.on_stage = [] {
+        if (g_stage_id != 2) return true;
+        g_players[0].present = 0;  // the last life is lost in this stage
+        return false;
+    };
+    bool countdown_seen = false;
+    hook_ = [&] {
+        countdown_seen |= g_continue_active != 0;
+        // Cross again and again speeds the count once it has stepped.
+        runner_->input().set_key(host::scan::Z, g_continue_active && (frame_ & 1));
+    };
+    ASSERT_TRUE(run_game()) << ::testing::PrintToString(g_fakes.log) << g_continue_count;
+    EXPECT_TRUE(countdown_seen);
+    EXPECT_EQ(g_fakes.visits.size(), 2u);
+    EXPECT_TRUE(logged("end_sequence 60 black"));
+}
+
+TEST_F(FlowRun, LostLastLifeInTheSpecialModeEndsAtTheStageEndWithoutCountdown) {
+    g_fakes.menu_answers = {kMenuSpecial};
+    g_fakes.on_stage = [] {
+        if (g_stage_id == 2) g_players[0].present = 0;
+        return true;
+    };
+    bool countdown_seen = false;
+    hook_ = [&] { countdown_seen |= g_continue_active != 0; };
+    ASSERT_TRUE(run_game()) << ::testing::PrintToString(g_fakes.log) << g_stage_end_state;
+    EXPECT_FALSE(countdown_seen);
+    EXPECT_EQ(g_fakes.visits.size(), 2u);
+    EXPECT_EQ(g_end_flag, 1);
+    EXPECT_TRUE(logged("end_sequence 60 white"));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The ship through the real frame: scripted keys fly it on a stage of
+// fixture enemies, it locks one and kills it with its lasers; a recorded
+// demo stream replays the same frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include "game/play/player.h"
+#include "host/arena.h"
+#include "host/input.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/stage_scenario.h"
+#include "tools/demo_stream.h"
+#include "tools/model_writer.h"
+
+namespace {
+
+using test_support::FrameRecord;
+using test_support::FrameRunner;
+using test_support::StageScenario;
+
+std::string golden(const char* name) { return std::string(VT_SOURCE_DIR) + "/tests/game/play/golden/" + name + ".png"; }
+
+TEST(ShipFrames, LocksAFixtureEnemyAndKillsItWithLasers) {
+    // An enemy of 511 hit points (one lock) appears in the sight; Z (the
+    // lock button) is pressed in frame 30.
+    StageScenario scenario({.enemies = {{.x = 2048, .in_sight = true, .hit_points = 511, .base = 100}}});
+    FrameRunner runner;
+    for (u32 f = 0; f < 90; ++f) {
+        runner.run(1, [&](u32) { runner.input().set_key(host::scan::Z, f == 30); });
+        if (f == 20) {
+            EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_locked"))) << "the lock's marker";
+        }
+        if (f == 45) {
+            EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_laser"))) << "the laser homing";
+        }
+    }
+    ASSERT_EQ(scenario.kills().size(), 1u);
+    EXPECT_EQ(scenario.kills()[0].chain, 1);
+    EXPECT_EQ(scenario.kills()[0].points, 200u) << "chain 1 doubles the base";
+    EXPECT_EQ(g_players[0].score, 210u) << "and the laser's contact";
+    EXPECT_EQ(scenario.enemies_alive(), 0);
+}
+
+struct Replay {
+    std::vector<FrameRecord> frames;
+    i32 x, y;
+    u32 score;
+    size_t kills;
+};
+
+Replay replay(const DemoPair* stream) {
+    StageScenario scenario({.enemies = {{.x = -3000, .in_sight = true, .hit_points = 511},
+                                        {.x = 4000, .y = 2000, .in_sight = true, .hit_points = 1100}},
+                            .demo = stream});
+    FrameRunner runner;
+    runner.run(91);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_demo"))) << "lasers, markers and shots";
+    runner.run(150);
+    Replay r{runner.frames(), g_players[0].x, g_players[0].y, g_players[0].score, scenario.kills().size()};
+    return r;
+}
+
+TEST(ShipFrames, ADemoStreamReplaysTheSameFrames) {
+    namespace demo = tools::demo_layout;
+    tools::DemoStream s;
+    s.hold(0, 20)
+        .hold(demo::kLeft, 12)
+        .hold(demo::kShot, 2)
+        .hold(0, 30)
+        .hold(demo::kLock, 1)
+        .hold(demo::kRight | demo::kShot, 40)
+        .hold(demo::kUp, 15)
+        .hold(demo::kLock, 3)
+        .hold(0, 200);
+    auto* stream = static_cast<const DemoPair*>(tools::place_bytes(s.bytes()));
+    const Replay a = replay(stream);
+    const Replay b = replay(stream);
+    ASSERT_EQ(a.frames.size(), b.frames.size());
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+        ASSERT_EQ(a.frames[i].draw_hash, b.frames[i].draw_hash) << "frame " << i;
+        ASSERT_EQ(a.frames[i].image_hash, b.frames[i].image_hash) << "frame " << i;
+    }
+    // The same numbers in every build (the golden frame too).
+    for (const Replay* r : {&a, &b}) {
+        EXPECT_EQ(r->x, 20160);
+        EXPECT_EQ(r->y, 1888);
+        EXPECT_EQ(r->score, 330u);
+        EXPECT_EQ(r->kills, 2u);
+    }
+    host::arena_free(const_cast<DemoPair*>(stream));
+}
+
+}  // namespace
