@@ -198,7 +198,6 @@ void gallery_view() {
     }
 
     se_play(4, 4);
-    text_lines_free(overlay.text.get());
     vram_clear();
     display_set_512();
     texture_pack_load(kFontPack);
@@ -207,4 +206,7 @@ void gallery_view() {
     if (g_gallery_hooks.title_background_load) g_gallery_hooks.title_background_load();
     task_resume(kTaskCallScene);
     g_card_status = 0;
+    // Last: a load above that stops on a data error presents the frame the
+    // overlay was linked into.
+    text_lines_free(overlay.text.get());
 }

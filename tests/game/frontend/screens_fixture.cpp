@@ -26,7 +26,8 @@ std::vector<u32> screen_files() {
     return {
         35, 36, 53,                             // the option set
         270, 59, 224, 234,                      // the card screens' sets
-        34, 8,                                  // the gallery's pack, and com/com.bin it reloads
+        34,                                     // the gallery's pack
+        8, 235, 236, 237,                       // what it reloads: com/com.bin, the title pictures
         tools::sound_bank_header_file(4),
     };
 }
