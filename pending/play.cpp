@@ -34,4 +34,9 @@ VT_PENDING PlayerStanding player1_standing() {
     return {};
 }
 
+VT_PENDING i32 player_hold(PlayerRecord* player, i32, i32) {
+    pending_note("player_hold");
+    return player->active;
+}
+
 VT_PENDING void player1_set_game_best(u32) { pending_note("player1_set_game_best"); }

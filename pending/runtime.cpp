@@ -4,17 +4,11 @@
 #include "game/flow/pause.h"
 #include "game/flow/stage_tasks.h"
 #include "game/render/projection.h"
-#include "game/stage/stage_objects.h"
-#include "game/stage/stage_script.h"
 
 VT_PENDING void game_flow_task(void*, u32) { pending_note("game_flow_task"); }
 VT_PENDING void stage_helper_task(void*, u32) { pending_note("stage_helper_task"); }
-VT_PENDING void stage_script_task(void*, u32) { pending_note("stage_script_task"); }
 VT_PENDING void stage_update_task(void*, u32) { pending_note("stage_update_task"); }
 VT_PENDING void stage_grid_task(void*, u32) { pending_note("stage_grid_task"); }
-VT_PENDING void stage_events_task(void*, u32) { pending_note("stage_events_task"); }
-VT_PENDING void stage_events_pools_task(void*, u32) { pending_note("stage_events_pools_task"); }
-VT_PENDING void stage_tiles_task(void*, u32) { pending_note("stage_tiles_task"); }
 VT_PENDING void bgm_change_task(void*, u32) { pending_note("bgm_change_task"); }
 VT_PENDING void next_stage_loader_task(void*, u32) { pending_note("next_stage_loader_task"); }
 VT_PENDING void pause_menu_init() { pending_note("pause_menu_init"); }

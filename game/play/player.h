@@ -40,6 +40,10 @@ extern u8 g_players_targetable;
 void demo_input_task(void* params, u32 arg);
 void player_task(void* params, u32 arg);
 
+// Flies the ship to (x, y) under script control (releasing its locks);
+// returns the active flag.
+i32 player_hold(PlayerRecord* player, i32 x, i32 y);
+
 // Player 1's x (world units) into *x; returns its active flag. The camera's
 // horizontal follow reads these two fields of player 1's record.
 i32 camera_follow_player1(i32* x);

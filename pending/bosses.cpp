@@ -1,0 +1,13 @@
+#include "pending/pending.h"
+
+#include "game/bosses/boss_tasks.h"
+
+VT_PENDING void* start_scene_task(i32) {
+    pending_note("start_scene_task");
+    return nullptr;
+}
+VT_PENDING void final_boss_position(LongVector* out) {
+    pending_note("final_boss_position");
+    *out = {0, 0, 0};
+}
+VT_PENDING void boss_task_stage19() { pending_note("boss_task_stage19"); }
