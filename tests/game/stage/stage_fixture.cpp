@@ -235,4 +235,12 @@ bool StageTest::task_alive(i32 id) {
     return false;
 }
 
+bool StageTest::side_task_alive(TaskEntry* body) {
+    for (const Ptr32<TaskSlot>& t : g_task_active)
+        if (t && (t->task_id == kTaskCallScript || t->task_id == kTaskCallScene) && t->start_arg == fn_addr32(body) &&
+            (t->flags & kTaskInUse) && !(t->flags & kTaskKillRequested))
+            return true;
+    return false;
+}
+
 }  // namespace stage_test

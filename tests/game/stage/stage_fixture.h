@@ -81,6 +81,9 @@ protected:
     i32 frames_until(const std::function<bool()>& done, i32 limit = 20000);
     // The task with the id is alive.
     static bool task_alive(i32 id);
+    // A function task (kTaskCallScript or kTaskCallScene) running the body
+    // is alive.
+    static bool side_task_alive(TaskEntry* body);
 
     std::function<void()> each;
     test_support::TempCwd cwd_;
