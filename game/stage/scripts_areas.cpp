@@ -25,13 +25,13 @@
 #include "game/stage/stage_scripts.h"
 
 u8 g_stage4_slow_cycle = 0;
-u8 g_stage4_fog_colour[3] = {};
+u8 g_stage4_fog_colour[4] = {};
 i32 g_stage5_clear_accumulators[3] = {};
 u8 g_stage5_animating = 0;
 
 namespace {
 
-constexpr u8 kBlack[3] = {0, 0, 0};
+constexpr u8 kBlack[4] = {0, 0, 0, 0};  // fog colours are read as words
 
 // ---- Stage 4 ------------------------------------------------------------------------
 
@@ -53,7 +53,7 @@ constexpr u32 kDebrisEffect = 0x11002;  // stage effect 2, spawn flags 1
 constexpr i32 kStage5Frames = 1800, kStage5Tint = 2460, kStage5Flash = 4357, kStage5AfterFlash = 4388;
 constexpr i32 kStage5EndSignal = 5400, kStage5End = 6000;
 constexpr i32 kStage5Near = 4096, kStage5Far = 10239, kTintFrames = 90, kTintUntil = 2550;
-constexpr u8 kTint[3] = {0, 60, 60};
+constexpr u8 kTint[4] = {0, 60, 60, 0};
 constexpr u8 kStage5LateClear[3] = {64, 96, 104};
 
 // The twelve animation images of stages 5 and 15.
@@ -257,7 +257,7 @@ void stage5_clut_restore_task(void*, u32) {
 void stage5_fog_tint_task(void*, u32) {
     i32 near = kStage5Near << 16, far = kStage5Far << 16;
     i32 fog_accumulators[3] = {0, 0, 0};
-    u8 fog_colour[3] = {0, 0, 0};
+    u8 fog_colour[4] = {0, 0, 0, 0};
     for (i32 i = 0; i < kTintFrames; ++i) {
         const i32 n = value_approach(&near, kStage5Near, g_stage_clock, kTintUntil);
         const i32 f = value_approach(&far, kStage5Far, g_stage_clock, kTintUntil);

@@ -37,7 +37,7 @@ TunnelRing g_tunnel_ring = {};
 
 namespace {
 
-constexpr u8 kBlack[3] = {0, 0, 0};
+constexpr u8 kBlack[4] = {0, 0, 0, 0};  // fog colours are read as words
 
 // ---- Visit lists: rectangles of cells around the camera's cell -------------------
 

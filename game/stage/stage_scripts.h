@@ -91,7 +91,7 @@ void stage6_frames_task(void* params, u32 arg);
 // cycle waits six frames more per step.
 extern u8 g_stage4_slow_cycle;
 // Stage 4's fog colour.
-extern u8 g_stage4_fog_colour[3];
+extern u8 g_stage4_fog_colour[4];  // and a fourth byte: fog colours are read as words
 // Stage 5's clear-colour accumulators (16.16).
 extern i32 g_stage5_clear_accumulators[3];
 
