@@ -176,21 +176,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
         state.SkipWithError("no software display");
         return;
     }
-    host::d3d_log_enable(false);
-    // the display's start-up states the drawers rely on
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHAREF, 1);
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHAFUNC, host::D3DCMP_GREATEREQUAL);
-    g_d3d_device->set_render_state(host::D3DRENDERSTATE_ALPHATESTENABLE, 1);
-    renderer_reset_states();
-    set_cull_mode(host::D3DCULL_NONE);
-    test_support::use_fixed_uv_tables();
-    DisplayEnvironment disp{};
-    DrawEnvironment draw{};
-    init_display_environment(&disp, 0, 0, 320, 240);
-    apply_display_environment(&disp);
-    init_draw_environment(&draw, 0, 0, 320, 240);
-    apply_draw_environment(&draw);
-    set_drawing_enabled(1);
+    test_support::start_drawing_320(0, 0);
     fill_pages();
 
     Frame f;

@@ -1,13 +1,16 @@
 #include "game/flow/tables.h"
 
+#include "game/frontend/records/area_results.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
 #include "game/runtime/draw2d/trail.h"
+#include "game/scene/launch.h"
 
 void game_hooks_install() {
     g_camera_hooks.follow_player1 = camera_follow_player1;
     g_trail_hooks.segment_hits_player = segment_hits_player_near;
+    g_launch_hooks.area_results_phase_clear = area_results_phase_clear;
 }
 
 void game_tables_install() {

@@ -1,7 +1,11 @@
 // The player ships and the demo input.
 #pragma once
 #include <cstddef>
+#include "host/ptr32.h"
 #include "host/types.h"
+
+struct ModelInstance;
+struct PadState;
 
 // One record per player (two exist; the game drives player 1). Units: world
 // units with 5 fraction bits, y growing toward the top of the screen.
@@ -16,6 +20,11 @@ struct PlayerRecord {
     i32 vx, vy, vz;    // movement of the current frame (enemies lead their aim by it)
     i16 roll;
     i16 ship_type;     // 0, 1, 2
+    Ptr32<PadState> pad;               // the player's pad
+    Ptr32<ModelInstance> ship_model;   // the ship's instance
+    // Part instances that the launch drawing reads (ship_model_draw);
+    // nothing fills it yet.
+    Ptr32<ModelInstance> ship_parts;
     // Body rectangle {x + 1024, y + 717, 2048, 2048}: a point (px, py) is
     // inside when 0 <= right - px < width and 0 <= top - py < height.
     i32 body_right, body_top, body_width, body_height;
@@ -27,7 +36,8 @@ struct PlayerRecord {
     u8 pad1;
 };
 static_assert(offsetof(PlayerRecord, x) == 8 && offsetof(PlayerRecord, vx) == 20 &&
-              offsetof(PlayerRecord, ship_type) == 34 && offsetof(PlayerRecord, body_right) == 36);
+              offsetof(PlayerRecord, ship_type) == 34 && offsetof(PlayerRecord, ship_model) == 40 &&
+              offsetof(PlayerRecord, ship_parts) == 44 && offsetof(PlayerRecord, body_right) == 48);
 
 extern PlayerRecord g_players[2];
 

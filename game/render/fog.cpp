@@ -1,5 +1,7 @@
 #include "game/render/fog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
@@ -54,6 +56,18 @@ u32 fog_blend(u32 colour, i32 factor) {
     const u32 out = u32(red) | u32(green) << 8 | u32(blue) << 16 | (colour & 0xFF000000u);
     push_colour(out);
     return out;
+}
+
+u32 depth_cue_colour(const ShortVector*, i32 a, i32 b, i32 c, u32* out) {
+    const i64 squared = std::max<i64>(i64(a) * a + b, 0);
+    // Beyond 32 bits (far outside any lattice) the root is taken exactly.
+    const i64 root = squared > 0x7FFFFFFF ? i64(std::sqrt(double(squared))) : fixed_sqrt(i32(squared));
+    const i64 f = std::min<i64>(root * 4096 / std::max(c, 1), 4096);
+    g_geometry_registers.IR0 = i16(f);
+    u32 colour;
+    std::memcpy(&colour, &g_geometry_registers.RGBC, 4);
+    *out = fog_blend(colour, i32(f));
+    return *out;
 }
 
 void fog_table_build() {

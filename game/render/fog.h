@@ -11,6 +11,7 @@
 //   t = sat16(F16 - 16c); v = sat16(16c + ((f t) >> 12)); out = clamp(v >> 4)
 // It sets the unit's saturation bits and pushes the colour queue.
 #pragma once
+#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "host/types.h"
 
 inline constexpr i32 kFogTableSize = 1024;
@@ -40,6 +41,13 @@ u32 fog_blend(u32 colour, i32 factor);
 // component (lit kinds pass their lit level): the output byte. Sets the
 // channel's saturation and clamp bits; the colour queue is not touched.
 u8 fog_blend_level(i32 level, i32 far16, i32 factor, u32 channel);
+// The depth cue by distance: factor f = min(4096, sqrt(a a + b) x 4096 / c)
+// (c <= 0 taken as 1; the first argument is not read), then the colour
+// register RGBC blended toward the far colour by f (its code byte kept):
+// the colour word, also stored at out. With a black far colour a point at
+// distance 0 keeps the full colour and one at c or beyond is black. The
+// lattice backgrounds colour their points with it.
+u32 depth_cue_colour(const ShortVector* unused, i32 a, i32 b, i32 c, u32* out);
 // Table lookups: flat (average depth 0..16383) and per vertex (0..65535).
 inline u16 fog_factor_flat(u32 average_depth) { return g_fog_table[(average_depth & 0x3FFFFF) >> 4 & 1023]; }
 inline u16 fog_factor_vertex(u32 screen_depth) { return g_fog_table[(screen_depth & 0x3FFFFF) >> 6 & 1023]; }

@@ -19,6 +19,7 @@ u8 g_select_running = 0;
 u8 g_entry_lock = 0;
 u8 g_demo_play = 0;
 i8 g_launch_state = 0;
+u8 g_launch_view = 0;
 u8 g_continue_active = 0;
 u8 g_ending_request = 0;
 i8 g_end_flag = 0;

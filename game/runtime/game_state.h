@@ -57,6 +57,10 @@ extern u8 g_demo_play;
 // The launch cut-scene handshake: 1 ready, 2 go, 3 done, 4 finished,
 // negative skipped.
 extern i8 g_launch_state;
+// How the player task draws the ship in scripted scenes (ship_model_draw):
+// 0 not this way, 1 its parts re-lit, 2 the ship and 3 its parts in the
+// launch corridor's lights. Set by the launch flight and boss sequences.
+extern u8 g_launch_view;
 // 1 while the continue countdown runs.
 extern u8 g_continue_active;
 // Set by a boss when the game has been cleared; read at the stage's end.

@@ -1,5 +1,7 @@
 #include "tests/support/soft_display.h"
 
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 #include "host/d3d.h"
 #include "platform/app/app_frame.h"
@@ -48,6 +50,25 @@ SoftDisplay::~SoftDisplay() {
 void use_fixed_uv_tables() {
     for (int t = 0; t < 2; ++t)
         for (int n = 0; n < 256; ++n) g_uv_tables[t][n] = tools::fixed_uv_entry(t, n);
+}
+
+void start_drawing_320(short offset_x, short offset_y) {
+    d3d_log_enable(false);
+    g_d3d_device->set_render_state(D3DRENDERSTATE_ALPHAREF, 1);
+    g_d3d_device->set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    g_d3d_device->set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    renderer_reset_states();
+    set_cull_mode(D3DCULL_NONE);
+    use_fixed_uv_tables();
+    DisplayEnvironment disp{};
+    DrawEnvironment draw{};
+    init_display_environment(&disp, 0, 0, 320, 240);
+    apply_display_environment(&disp);
+    init_draw_environment(&draw, 0, 0, 320, 240);
+    draw.offset_x = offset_x;
+    draw.offset_y = offset_y;
+    apply_draw_environment(&draw);
+    set_drawing_enabled(1);
 }
 
 }  // namespace test_support

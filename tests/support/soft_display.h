@@ -28,4 +28,10 @@ private:
 // calibration.
 void use_fixed_uv_tables();
 
+// What the renderer benchmarks draw with: the call log off, the display
+// start's alpha-test states, the renderer's states reset, no culling, the
+// fixed texture-coordinate tables, 320 x 240 display and draw environments
+// with the given drawing offset, and drawing on.
+void start_drawing_320(short offset_x, short offset_y);
+
 }  // namespace test_support

@@ -20,6 +20,7 @@
 #include "game/runtime/draw2d/glyph_text.h"
 #include "game/runtime/draw2d/text_window.h"
 #include "game/runtime/records.h"
+#include "game/scene/scene_prims.h"
 #include "host/adpcm.h"
 #include "host/arena.h"
 #include "host/sound.h"
@@ -31,6 +32,7 @@
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
 #include "tools/save_image_writer.h"
+#include "tools/scene_line_writer.h"
 #include "tools/uv_save.h"
 #include "tools/wav_writer.h"
 #include "tools/wave_script.h"
@@ -263,6 +265,17 @@ TEST(LayoutCrosscheck, FontImageAndGlyphTables) {
     for (const TextColour& c : g_text_colours) game.insert(c.clut);
     game.insert(g_window_glyphs_wide[0].clut);
     EXPECT_EQ(writer, game);
+}
+
+TEST(LayoutCrosscheck, SceneLineKinds) {
+    namespace lines = tools::scene_line_layout;
+    ASSERT_EQ(lines::kKindCount, kSceneLineKinds);
+    for (u32 k = 0; k < kSceneLineKinds; ++k) {
+        EXPECT_EQ(lines::kSourceWords[k], g_scene_kinds[k].source_words) << k;
+        EXPECT_EQ(lines::kRecordWords[k], g_scene_kinds[k].record_words) << k;
+        EXPECT_EQ(lines::kPoints[k], g_scene_kinds[k].points) << k;
+        EXPECT_EQ(tools::encode_scene_line_record(k, {}).size(), g_scene_kinds[k].source_words) << k;
+    }
 }
 
 }  // namespace
