@@ -150,10 +150,10 @@ void KindHarness::model_file(i32 file, u32 objects) {
 
 void KindHarness::fail_model(i32 file) {
     model_file(file, 1);
-    // An object whose records lie far past any data: the check refuses it.
+    // Records at an odd offset: the model check refuses the model.
     u8* model = reinterpret_cast<u8*>(g_resource_files[file].data.get()) + 12;
-    const u32 far = 0x7FFFFFF0u;
-    std::memcpy(model + tools::model_layout::kHeaderBytes + tools::model_layout::kRecordsAt, &far, 4);
+    const u32 odd = 2;
+    std::memcpy(model + tools::model_layout::kHeaderBytes + tools::model_layout::kRecordsAt, &odd, 4);
 }
 
 EnemyRecord* KindHarness::spawn(u32 type_id, LongVector at, u32 parameter, u8 heap) {
