@@ -95,6 +95,7 @@ void KindHarness::SetUp() {
     p.active = 1;
     p.present = 1;
     p.pad = &g_pad_state[0];
+    g_players_targetable = 1;
     library_srand(kSeed);
     g_item_drops.clear();
     shape_buffer_reset();
