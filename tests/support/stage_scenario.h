@@ -59,8 +59,8 @@ struct ScenarioOptions {
     // spawned at the spawn frame, from fixture models of cubes put at entry 2
     // of the resource files {file, objects}.
     bool stage_kinds = false;
-    std::vector<ScenarioSpawn> spawns;
-    std::vector<std::pair<i32, u32>> model_files;
+    std::vector<ScenarioSpawn> spawns = {};
+    std::vector<std::pair<i32, u32>> model_files = {};
 };
 
 // A destroyed fixture enemy.
