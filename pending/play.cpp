@@ -8,8 +8,6 @@
 #include "game/play/ship2_weapons.h"
 #include "game/play/special.h"
 
-VT_PENDING void special_gauge_add(PlayerRecord*, i32) { pending_note("special_gauge_add"); }
-VT_PENDING void special_attack_start(PlayerRecord*) { pending_note("special_attack_start"); }
 
 VT_PENDING void large_effects_run() { pending_note("large_effects_run"); }
 VT_PENDING i32 large_beam_start(PlayerRecord*, const LongVector*) {
@@ -55,10 +53,6 @@ VT_PENDING u32 player_homing_tally(const PlayerRecord*) {
 VT_PENDING u8 g_homing_chain = 0;
 VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 
-VT_PENDING void special_hooks_init() { pending_note("special_hooks_init"); }
-VT_PENDING void special_hooks_clear() { pending_note("special_hooks_clear"); }
-VT_PENDING void special_hook_run() { pending_note("special_hook_run"); }
-VT_PENDING void special_volley_reset() { pending_note("special_volley_reset"); }
 
 VT_PENDING void item_pool_init() { pending_note("item_pool_init"); }
 VT_PENDING void item_pool_run() { pending_note("item_pool_run"); }

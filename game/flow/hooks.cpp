@@ -17,7 +17,9 @@ void game_hooks_install() {
     g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,
-                    .ship_model_draw = ship_model_draw};
+                    .ship_model_draw = ship_model_draw,
+                    .hud_popup_volley_bonus = hud_popup_volley_bonus,
+                    .boss_position = nullptr};  // joins with the bosses
 }
 
 void game_tables_install() {
