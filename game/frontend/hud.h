@@ -1,5 +1,6 @@
 // The in-game HUD.
 #pragma once
+#include "host/types.h"
 
 // Opens the level-3 pop-up of a lock-chain bonus (refused while a pop-up of
 // level 3 or higher shows).

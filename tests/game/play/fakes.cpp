@@ -24,11 +24,6 @@ void install_recording_hooks() {
 
 using play_test::g_fakes;
 
-i16 item_drop(const LongVector*, u32 parameter, i32) {
-    g_fakes.items.push_back(parameter);
-    return i16(parameter >> 28);
-}
-
 void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
 void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }
 

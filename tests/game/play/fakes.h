@@ -12,7 +12,6 @@ struct PlayerRecord;
 namespace play_test {
 
 struct Fakes {
-    std::vector<u32> items;              // item_drop's parameters
     i32 chain_bonus_popups = 0;
     std::vector<i32> volley_popups;      // the special bonus pop-ups' player indexes
     i32 launches_counted = 0;
