@@ -53,3 +53,8 @@ VT_PENDING i8 entry_ship_variant(i32) {
     return -1;
 }
 VT_PENDING void entry_apply_ship_choice(i32, i32, i32) { pending_note("entry_apply_ship_choice"); }
+VT_PENDING i32 skip_button_pressed() {
+    pending_note("skip_button_pressed");
+    return 0;
+}
+VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }
