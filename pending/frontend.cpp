@@ -23,6 +23,7 @@ VT_PENDING void select_screen_task(void*, u32) {
 }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
 VT_PENDING void hud_popup_chain_bonus() { pending_note("hud_popup_chain_bonus"); }
+VT_PENDING void hud_popup_volley_bonus(i32) { pending_note("hud_popup_volley_bonus"); }
 // No results screen yet: done at once.
 VT_PENDING void area_results_task(void*, u32) {
     pending_note("area_results_task");

@@ -35,7 +35,9 @@ void game_hooks_install() {
     g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,
-                    .ship_model_draw = ship_model_draw};
+                    .ship_model_draw = ship_model_draw,
+                    .hud_popup_volley_bonus = hud_popup_volley_bonus,
+                    .boss_position = nullptr};  // joins with the bosses
     g_gallery_hooks.title_background_load = title_background_load;
     g_debug_hooks.play_start = debug_play_start;
 }

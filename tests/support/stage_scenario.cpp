@@ -7,8 +7,11 @@
 #include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
+#include "game/play/items.h"
+#include "game/play/large_effects.h"
 #include "game/play/score_popups.h"
 #include "game/play/shots.h"
+#include "game/play/special.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
@@ -205,8 +208,10 @@ void stage_update(void*, u32) {
         encroachment_update();
         draw_lock_markers();
         lock_weapons_frame();
+        special_hook_run();
         shot_pool_run();
         effect_pool_run();
+        item_pool_run();
         collision_run();
         homing_retarget();
         score_popups_update();
@@ -247,6 +252,11 @@ void root(void*, u32) {
     effect_pool_stage_init();
     enemy_pool_stage_init();
     enemy_groups_reset();
+    item_pool_init();
+    large_effects_clear();
+    special_hooks_init();
+    special_hooks_clear();
+    special_volley_reset();
     encroachment_reset();
     score_popups_clear();
     shape_buffer_reset();
