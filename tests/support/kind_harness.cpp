@@ -6,6 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
+#include "game/play/items.h"
 #include "game/play/player.h"
 #include "game/play/rank.h"
 #include "game/play/waves.h"
@@ -22,8 +23,6 @@
 #include "tools/model_writer.h"
 
 namespace test_support {
-
-std::vector<ItemDropCall> g_item_drops;
 
 namespace {
 
@@ -97,7 +96,7 @@ void KindHarness::SetUp() {
     p.pad = &g_pad_state[0];
     g_players_targetable = 1;
     library_srand(kSeed);
-    g_item_drops.clear();
+    item_pool_init();
     shape_buffer_reset();
     screen_shake_reset();
     vibration_reset();
@@ -206,6 +205,16 @@ u32 KindHarness::rand_draws() {
         ++n;
     }
     return n;
+}
+
+std::vector<LiveItem> KindHarness::items() {
+    std::vector<LiveItem> out;
+    for (u32 i = 0; i < kItemSlots; ++i) {
+        const ItemSlot& item = g_item_slots[i];
+        if (g_item_slot_free[i] != kItemSlotFree && item.state)
+            out.push_back({{item.x, item.y, item.z}, item.kind});
+    }
+    return out;
 }
 
 }  // namespace test_support

@@ -19,9 +19,8 @@
 // off screen) and the shape's result (shot_hit). It observes the real
 // pools and counters: enemies / shots / effects of a type with their
 // fields, g_enemy_tallies, the groups, player 1's score, g_vibration, and
-// the library generator's draws since the seed (rand_draws). Items go to
-// items() through the binary's recording item_drop (until items land).
-// Sounds are not recorded.
+// the library generator's draws since the seed (rand_draws), and the
+// dropped items in their slots (items). Sounds are not recorded.
 //
 //   class F1 : public test_support::KindHarness {};
 //   TEST_F(F1, DiesToALock) {
@@ -48,13 +47,11 @@
 
 namespace test_support {
 
-// One item_drop call (recorded by the test binary's fake).
-struct ItemDropCall {
+// A dropped item in its slot.
+struct LiveItem {
     LongVector position;
-    u32 parameter;
-    i32 score;
+    u16 kind;  // 1..4, kItemPlain
 };
-extern std::vector<ItemDropCall> g_item_drops;
 
 // A model of `objects` cubes of half-size 40, flat-shaded.
 std::vector<u8> kind_model_bytes(u32 objects);
@@ -94,7 +91,8 @@ protected:
     static std::vector<ShotRecord*> shots(u16 type);
     static std::vector<EffectRecord*> effects(u16 type);
     static bool alive(const void* record);
-    const std::vector<ItemDropCall>& items() const { return g_item_drops; }
+    // The dropped items, in slot order.
+    static std::vector<LiveItem> items();
     // library_rand calls since the seed.
     static u32 rand_draws();
 

@@ -2,6 +2,7 @@
 // generators of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include "game/play/items.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
@@ -60,7 +61,7 @@ TEST_F(KindFrame, LockAndShotInOneFrameBothSubtractLockFirst) {
     EXPECT_EQ(g_enemy_tallies.destroyed, 1);
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), 0u);
-    ASSERT_EQ(items().size(), 1u);
+    EXPECT_TRUE(items().empty()) << "no item in the parameter";
 }
 
 TEST_F(KindFrame, ACarrierScoresDoubleByEitherDeath) {
@@ -72,13 +73,14 @@ TEST_F(KindFrame, ACarrierScoresDoubleByEitherDeath) {
     for (u32 i = 0; i < 4; ++i) {
         const Case& c = cases[i];
         g_players[0].score = 0;
+        item_pool_init();
         F1Record* f = f1(0x0500 | c.item << 28);
         if (c.lock) lock_hit(&f->target, 400);
         else shot_hit(&f->shape, 400);
         frame();
         scores[i] = g_players[0].score;
         EXPECT_GT(scores[i], 0u) << i;
-        EXPECT_EQ(items().back().parameter >> 28, c.item) << i;
+        EXPECT_EQ(items().empty() ? 0u : u32(items().front().kind & kItemKindMask), c.item) << i;
         frame(2);
     }
     EXPECT_EQ(scores[1], 2 * scores[0]);
