@@ -8,24 +8,6 @@
 #include "game/play/ship2_weapons.h"
 #include "game/play/special.h"
 
-VT_PENDING void special_gauge_add(PlayerRecord*, i32) { pending_note("special_gauge_add"); }
-VT_PENDING void special_attack_start(PlayerRecord*) { pending_note("special_attack_start"); }
-
-VT_PENDING void large_effects_run() { pending_note("large_effects_run"); }
-VT_PENDING i32 large_beam_start(PlayerRecord*, const LongVector*) {
-    pending_note("large_beam_start");
-    return 0;
-}
-VT_PENDING void damage_circles_at(const LockTarget*, i32 out[2]) {
-    pending_note("damage_circles_at");
-    out[0] = out[1] = 0;
-}
-
-VT_PENDING i16 item_drop(const LongVector*, u32, i32) {
-    pending_note("item_drop");
-    return 0;
-}
-
 VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
 VT_PENDING void beam_reset(PlayerRecord*) { pending_note("beam_reset"); }
 VT_PENDING void lock_fire_ship1(PlayerRecord*) { pending_note("lock_fire_ship1"); }
@@ -55,11 +37,3 @@ VT_PENDING u32 player_homing_tally(const PlayerRecord*) {
 VT_PENDING u8 g_homing_chain = 0;
 VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 
-VT_PENDING void special_hooks_init() { pending_note("special_hooks_init"); }
-VT_PENDING void special_hooks_clear() { pending_note("special_hooks_clear"); }
-VT_PENDING void special_hook_run() { pending_note("special_hook_run"); }
-VT_PENDING void special_volley_reset() { pending_note("special_volley_reset"); }
-
-VT_PENDING void item_pool_init() { pending_note("item_pool_init"); }
-VT_PENDING void item_pool_run() { pending_note("item_pool_run"); }
-VT_PENDING void large_effects_clear() { pending_note("large_effects_clear"); }

@@ -1,6 +1,9 @@
 #include "game/flow/tables.h"
 
 #include <array>
+#include "game/enemies/a/enemy_f1.h"
+#include "game/enemies/a/enemy_f4.h"
+#include "game/enemies/a/enemy_f7.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
 #include "game/play/enemy_pool.h"
@@ -111,7 +114,30 @@ const StageRows<ObjectTypeEntry> kStageEffectRows[] = {
     {9, kStage9Effects, std::size(kStage9Effects)},
     {19, kStage19Effects, std::size(kStage19Effects)},
 };
-constexpr std::array<StageRows<EnemyTypeEntry>, 0> kStageEnemyRows{};
+// The stages' enemy lists: each stage's row count, its rows filled in from
+// the kinds' copies as they are built (the rows left out stay empty).
+struct EnemyListSize {
+    i16 stage_id;
+    u32 count;
+};
+constexpr EnemyListSize kEnemyListSizes[] = {{1, 12}, {2, 42}, {3, 23}, {4, 46}, {5, 32}, {6, 48}, {9, 3},
+                                             {10, 2}, {12, 1}, {13, 1}, {15, 1}, {16, 1}, {19, 2}};
+constexpr u32 kEnemyListMax = 48;
+EnemyTypeEntry g_stage_enemy_rows[kStageIdCount][kEnemyListMax];
+template <class Copies>
+void place_kind(const Copies& copies) {
+    for (const EnemyKindRows& k : copies) {
+        EnemyTypeEntry* list = g_stage_enemy_rows[k.stage];
+        list[k.row] = {k.entry, k.size, k.weight};
+        if (k.generator) list[k.row + 1] = {k.generator, k.generator_size, 0};
+    }
+}
+void install_stage_enemies() {
+    place_kind(g_enemy_f4_rows);
+    place_kind(g_enemy_f7_rows);
+    place_kind(g_enemy_f1_rows);
+    for (const EnemyListSize& l : kEnemyListSizes) g_enemy_type_lists[l.stage_id] = {g_stage_enemy_rows[l.stage_id], l.count};
+}
 
 template <class Rows, class Table>
 void install_global(const Rows& rows, Table& table) {
@@ -134,5 +160,5 @@ void object_tables_install() {
     for (const auto& row : kEnemyRows) g_enemy_types[row.id] = {row.entry, row.size, row.weight};
     install_stages(kStageShotRows, g_shot_stage_tables);
     install_stages(kStageEffectRows, g_effect_stage_tables);
-    for (const auto& row : kStageEnemyRows) g_enemy_type_lists[row.stage_id] = {row.rows, row.count};
+    install_stage_enemies();
 }

@@ -1,5 +1,7 @@
 #include "game/play/play_hooks.h"
 
+#include "game/runtime/game_state.h"
+
 PlayHooks g_play_hooks = {};
 
 void play_hud_popup_chain_bonus() {
@@ -16,4 +18,13 @@ void play_profile_note_best_score() {
 
 void play_ship_model_draw(PlayerRecord* player, const Matrix* matrix) {
     if (g_play_hooks.ship_model_draw) g_play_hooks.ship_model_draw(player, matrix);
+}
+
+void play_hud_popup_volley_bonus(i32 player_index) {
+    if (g_play_hooks.hud_popup_volley_bonus) g_play_hooks.hud_popup_volley_bonus(player_index);
+}
+
+const i32* play_boss_position() {
+    if (g_play_hooks.boss_position) return g_play_hooks.boss_position();
+    return &g_zero_vector.x;
 }

@@ -1,6 +1,7 @@
-// What the gameplay core needs of the layers above it: the chain-bonus pop-up and the working profile's
-// counters (the front end), and the launch cut-scene's ship drawing (the
-// scene). The game's top floor fills the record in at start-up
+// What the gameplay core needs of the layers above it: the chain-bonus and
+// special-bonus pop-ups and the working profile's counters (the front end),
+// the launch cut-scene's ship drawing (the scene) and the current boss's
+// position (the bosses). The game's top floor fills the record in at start-up
 // (game/flow/hooks.cpp); a null hook does nothing.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -13,6 +14,8 @@ struct PlayHooks {
     void (*profile_count_launch)();            // every play reset
     void (*profile_note_best_score)();         // the end of an original-mode game
     void (*ship_model_draw)(PlayerRecord* player, const Matrix* matrix);  // during the stage-1 launch
+    void (*hud_popup_volley_bonus)(i32 player_index);  // the special attack's bonus pop-up
+    const i32* (*boss_position)();             // the current boss (three i32, world units)
 };
 extern PlayHooks g_play_hooks;
 
@@ -21,3 +24,6 @@ void play_hud_popup_chain_bonus();
 void play_profile_count_launch();
 void play_profile_note_best_score();
 void play_ship_model_draw(PlayerRecord* player, const Matrix* matrix);
+void play_hud_popup_volley_bonus(i32 player_index);
+// The current boss's position; the zero vector while no hook is set.
+const i32* play_boss_position();

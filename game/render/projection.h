@@ -57,6 +57,17 @@ i32 point_in_rect(const i16 point[2], const ScreenRect* rect);
 // (rate / 16384) of the difference folded to a quarter turn.
 u16 turn_toward_angle(u16 current, u16 target, i16 min_step, i16 rate);
 
+// The eased approach of objects, cameras and screens (one core; the
+// callers' own names wrap it for their argument orders and results).
+// Moves *value toward target with the velocity *velocity: the wanted
+// velocity is (target - value) / divisor plus the minimum step toward the
+// target; the velocity closes on it by 1 / smoothing of the difference
+// and is held to it once past it; the value moves by the velocity. On
+// passing the target the value is set to it, the velocity to 0, and 1 is
+// returned; otherwise 0 (also when the value lands exactly on the target).
+// Divisions truncate toward zero.
+i32 ease_toward(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing);
+
 // out = (g_camera_matrix rotation x (position / 32 + its translation)) x 32.
 void world_to_camera(i32 out[3], const i32 position[3]);
 // out = (g_camera_rotation x (position / 32) + its translation) x 32.

@@ -7,8 +7,11 @@
 #include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
+#include "game/play/items.h"
+#include "game/play/large_effects.h"
 #include "game/play/score_popups.h"
 #include "game/play/shots.h"
+#include "game/play/special.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
@@ -17,6 +20,8 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
+#include "game/runtime/data_files.h"
+#include "tests/support/kind_harness.h"
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -203,8 +208,10 @@ void stage_update(void*, u32) {
         encroachment_update();
         draw_lock_markers();
         lock_weapons_frame();
+        special_hook_run();
         shot_pool_run();
         effect_pool_run();
+        item_pool_run();
         collision_run();
         homing_retarget();
         score_popups_update();
@@ -245,6 +252,11 @@ void root(void*, u32) {
     effect_pool_stage_init();
     enemy_pool_stage_init();
     enemy_groups_reset();
+    item_pool_init();
+    large_effects_clear();
+    special_hooks_init();
+    special_hooks_clear();
+    special_volley_reset();
     encroachment_reset();
     score_popups_clear();
     shape_buffer_reset();
@@ -264,6 +276,7 @@ void root(void*, u32) {
         const u32 parameter = u32(e.hit_points & 0xFFFF) | ((e.base / 10) & 0xFFF) << 16;
         spawn_enemy_at(kFixtureEnemyType, &at, parameter, 0);
     }
+    for (const ScenarioSpawn& k : o.spawns) spawn_enemy_at(k.type_id, &k.at, k.parameter, k.heap);
     for (;;) task_wait(1);
 }
 
@@ -280,7 +293,15 @@ StageScenario::StageScenario(const ScenarioOptions& options) {
     g_task_table[kTaskStageHelper].entry = stage_helper;
     g_task_table[kTaskStageUpdate].entry = stage_update;
     saved_list_ = g_enemy_type_lists[options.stage_id];
-    g_enemy_type_lists[options.stage_id] = {kFixtureEnemies, 1};
+    if (!options.stage_kinds) g_enemy_type_lists[options.stage_id] = {kFixtureEnemies, 1};
+    for (const auto& [file, objects] : options.model_files) {
+        std::vector<u8> bytes(12, 0);  // resource_entry(file, 2) starts past three words
+        const std::vector<u8> model = kind_model_bytes(objects);
+        bytes.insert(bytes.end(), model.begin(), model.end());
+        placed_.push_back(tools::place_bytes(bytes));
+        saved_files_.emplace_back(file, g_resource_files[file].data.get());
+        g_resource_files[file].data = static_cast<u32*>(placed_.back());
+    }
 }
 
 StageScenario::~StageScenario() {
@@ -297,6 +318,8 @@ StageScenario::~StageScenario() {
     shot_pool_init_empty();
     effect_pool_init_empty();
     enemy_pool_init_empty();
+    for (const auto& [file, data] : saved_files_) g_resource_files[file].data = data;
+    for (void* p : placed_) host::arena_free(p);
     host::arena_free(g_scenario->ship_model);
     host::arena_free(g_scenario->enemy_model);
     delete g_scenario;

@@ -11,9 +11,9 @@
 // While a scenario lives it replaces the task rows of the root flow
 // (kTaskGameFlow), the stage helper (kTaskStageHelper: the shape buffer,
 // the screen shake, player 1's control) and the stage update
-// (kTaskStageUpdate: enemies, gauge, lock markers, lock weapons, shots,
-// effects, the collision pass, the score pop-ups, the shake's restore); the
-// player task (kTaskPlayer) and the demo input (kTaskDemoInput) are the
+// (kTaskStageUpdate: enemies, gauge, lock markers, lock weapons, the special
+// attack, shots, effects, dropped items, the collision pass, the score
+// pop-ups, the shake's restore); the player task (kTaskPlayer) and the demo input (kTaskDemoInput) are the
 // game's own. The stage's enemy list is the fixture enemy (type 4096); the
 // ship's model is a fixture arrowhead. The lock-on sprites and the bolts get
 // fixture textures in video memory.
@@ -21,6 +21,7 @@
 // Keys (the default key configuration): arrows move, S shoots, Z locks, X
 // fires the special attack.
 #pragma once
+#include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/play/collision_shapes.h"
@@ -38,6 +39,14 @@ struct ScenarioEnemy {
     u32 base = 100;       // score before the chain's multiplier
 };
 
+// A record of the stage's own enemy list spawned by type id (stage_kinds).
+struct ScenarioSpawn {
+    u32 type_id;
+    LongVector at;
+    u32 parameter;
+    u8 heap = 0;  // 1: the generator heap
+};
+
 struct ScenarioOptions {
     i16 stage_id = 1;
     i16 ship_type = 0;
@@ -46,6 +55,12 @@ struct ScenarioOptions {
     std::vector<ScenarioEnemy> enemies;
     u32 spawn_frame = 2;  // frames after the stage starts
     const DemoPair* demo = nullptr;  // player 1's demo stream (task 4), in low memory
+    // The stage's own enemy list instead of the fixture enemy: `spawns` are
+    // spawned at the spawn frame, from fixture models of cubes put at entry 2
+    // of the resource files {file, objects}.
+    bool stage_kinds = false;
+    std::vector<ScenarioSpawn> spawns = {};
+    std::vector<std::pair<i32, u32>> model_files = {};
 };
 
 // A destroyed fixture enemy.
@@ -79,6 +94,8 @@ public:
 
 private:
     TaskTableEntry saved_[3];
+    std::vector<std::pair<i32, u32*>> saved_files_;
+    std::vector<void*> placed_;
     EnemyTypeList saved_list_;
 };
 

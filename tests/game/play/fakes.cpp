@@ -15,28 +15,14 @@ void install_recording_hooks() {
     g_play_hooks = {.hud_popup_chain_bonus = [] { ++g_fakes.chain_bonus_popups; },
                     .profile_count_launch = [] { ++g_fakes.launches_counted; },
                     .profile_note_best_score = [] { ++g_fakes.best_scores_noted; },
-                    .ship_model_draw = nullptr};
+                    .ship_model_draw = nullptr,
+                    .hud_popup_volley_bonus = [](i32 index) { g_fakes.volley_popups.push_back(index); },
+                    .boss_position = nullptr};
 }
 
 }  // namespace play_test
 
 using play_test::g_fakes;
-
-void special_gauge_add(PlayerRecord* player, i32 amount) {
-    g_fakes.gauge_adds.push_back(amount);
-    player->special_gauge = std::min(player->special_gauge + amount, kSpecialGaugeFull);
-}
-
-void special_attack_start(PlayerRecord* player) {
-    ++g_fakes.special_starts;
-    g_special_owner = u8(player->index + 1);
-    player->special_gauge = 0;
-}
-
-i16 item_drop(const LongVector*, u32 parameter, i32) {
-    g_fakes.items.push_back(parameter);
-    return i16(parameter >> 28);
-}
 
 void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
 void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }

@@ -12,10 +12,8 @@ struct PlayerRecord;
 namespace play_test {
 
 struct Fakes {
-    std::vector<i32> gauge_adds;         // special_gauge_add's amounts (the gauge itself moves as it will)
-    i32 special_starts = 0;
-    std::vector<u32> items;              // item_drop's parameters
     i32 chain_bonus_popups = 0;
+    std::vector<i32> volley_popups;      // the special bonus pop-ups' player indexes
     i32 launches_counted = 0;
     i32 best_scores_noted = 0;
     std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence

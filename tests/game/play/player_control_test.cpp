@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/play/items.h"
 #include "game/play/score_popups.h"
 #include "game/runtime/records.h"
 #include "tests/game/play/play_fixture.h"
@@ -158,19 +159,26 @@ TEST_F(ControlTest, ADeathLowersThePowerToItsFloors) {
 TEST_F(ControlTest, GameOverDropsItemsAndEndsThePlayer) {
     struct Case {
         u8 continues;
-        std::vector<u32> items;
+        std::vector<u16> items;
     };
-    const Case cases[] = {{0, {0x10000000u, 0x10000000u, 0x20000000u}}, {1, {0x30000000u}}};
+    // Plain drops of kinds 1, 1 and 2, or one of kind 3.
+    const Case cases[] = {{0, {0x8001, 0x8001, 0x8002}}, {1, {0x8003}}};
+    auto dropped = [] {
+        std::vector<u16> kinds;
+        for (u32 i = 0; i < kItemSlots; ++i)
+            if (g_item_slot_free[i] != kItemSlotFree) kinds.push_back(g_item_slots[i].kind);
+        return kinds;
+    };
     for (const Case& c : cases) {
         p_ = &player_in_play(0);
-        g_fakes.items.clear();
+        item_pool_init();
         g_fakes.best_scores_noted = 0;
         p_->continues_used = c.continues;
         p_->lives = 0;
         p_->hit_flags = 1;
         frame();
         EXPECT_EQ(p_->lives, -1);
-        EXPECT_EQ(g_fakes.items, c.items);
+        EXPECT_EQ(dropped(), c.items);
         EXPECT_EQ(g_players_targetable & kPlayer1Gone, kPlayer1Gone) << "out of lives";
         for (i32 f = 0; f < 88; ++f) frame();
         EXPECT_EQ(p_->active, 1);
@@ -183,12 +191,12 @@ TEST_F(ControlTest, GameOverDropsItemsAndEndsThePlayer) {
     // The special mode drops nothing and clears the score.
     g_game_mode = kGameModeSpecial;
     p_ = &player_in_play(0);
-    g_fakes.items.clear();
+    item_pool_init();
     p_->score = 12345;
     p_->lives = 0;
     p_->hit_flags = 1;
     for (i32 f = 0; f < 91; ++f) frame();
-    EXPECT_TRUE(g_fakes.items.empty());
+    EXPECT_TRUE(dropped().empty());
     EXPECT_EQ(p_->score, 0u);
 }
 

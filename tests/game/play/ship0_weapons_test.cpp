@@ -285,14 +285,16 @@ TEST_F(Ship0Test, ShotAndLockWithAFullGaugeFireTheSpecialOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.pressed));
         g_special_owner = 0;
-        g_fakes.special_starts = 0;
+        p_->special_running = 0;
+        special_hooks_clear();
         g_pad_state[0] = {};
         p_->special_gauge = c.gauge;
         lasers_reset(p_);
         const u8 volleys = p_->ship0.volley_counter;
         pad(c.pressed);
         player_control_frame();
-        EXPECT_EQ(g_fakes.special_starts, c.special ? 1 : 0);
+        EXPECT_EQ(g_special_owner, c.special ? 1 : 0);
+        EXPECT_EQ(p_->special_running, c.special ? 1 : 0);
         EXPECT_EQ(lasers_in_use(p_), c.special ? 0 : 1) << "the lock button";
         EXPECT_EQ(p_->ship0.volley_counter != volleys, (c.pressed & kShot) && !c.special) << "the shot";
     }

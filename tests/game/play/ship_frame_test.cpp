@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "game/play/player.h"
+#include "game/play/special.h"
 #include "host/arena.h"
 #include "host/input.h"
 #include "tests/support/frame_runner.h"
@@ -41,6 +42,32 @@ TEST(ShipFrames, LocksAFixtureEnemyAndKillsItWithLasers) {
     EXPECT_EQ(scenario.kills()[0].points, 200u) << "chain 1 doubles the base";
     EXPECT_EQ(g_players[0].score, 210u) << "and the laser's contact";
     EXPECT_EQ(scenario.enemies_alive(), 0);
+}
+
+// X fires the special attack with a full gauge: ship set 0's nova, ship
+// set 1's laser volley; either clears the fixture enemies and pays a bonus.
+TEST(ShipFrames, TheSpecialAttackClearsTheEnemies) {
+    struct Case {
+        u8 ship_set;
+        u32 shot_frame;
+        const char* golden;
+    } cases[] = {{0, 16, "special_nova"}, {1, 80, "special_volley"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        StageScenario scenario({.ship_set = c.ship_set,
+                                .enemies = {{.x = -6000, .y = 9000, .hit_points = 300, .base = 100},
+                                            {.x = 7000, .y = 14000, .hit_points = 300, .base = 100}}});
+        FrameRunner runner;
+        for (u32 f = 0; f < 240; ++f) {
+            if (f == 4) g_players[0].special_gauge = kSpecialGaugeFull;
+            runner.run(1, [&](u32) { runner.input().set_key(host::scan::X, f == 6); });
+            if (f == 6 + c.shot_frame) {
+                EXPECT_TRUE(test_support::matches_golden_frame(golden(c.golden)));
+            }
+        }
+        EXPECT_EQ(scenario.enemies_alive(), 0);
+        EXPECT_EQ(g_special_owner, 0) << "the attack has ended";
+    }
 }
 
 struct Replay {

@@ -1,0 +1,81 @@
+// Family F1: the small fighter of the early stages. It flies in along one
+// of five patterns, leaves the screen, comes back from a fixed point of its
+// formation slot, brakes, fires one aimed volley, lights its engine and
+// leaves with single aimed shots. Its generator sends formations of up to
+// eight. Copies in stages 2, 3, 5 and 6 (rows 0 and 1 in each), all with
+// the same values.
+#pragma once
+#include <iterator>
+#include "game/enemies/a/enemy_kind.h"
+#include "game/play/steering.h"
+
+enum F1Copy { kF1Stage2, kF1Stage3, kF1Stage5, kF1Stage6, kF1CopyCount };
+struct F1Row {
+    i16 stage;
+};
+inline constexpr F1Row kF1Rows[] = {{.stage = 2}, {.stage = 3}, {.stage = 5}, {.stage = 6}};
+static_assert(std::size(kF1Rows) == kF1CopyCount);
+// Every copy's enemy row; its generator row follows.
+inline constexpr u16 kF1EnemyRow = 0;
+
+inline constexpr i32 kF1HitPoints = 352;
+inline constexpr i32 kF1Slots = 8;
+
+struct F1Record {
+    EnemyRecord header;
+    ModelInstance model;
+    CoordNode node;
+    CollisionShape shape;
+    LockTarget target;
+    i32 speed;
+    i16 flash_state;
+    i16 timer;
+    i16 shot_timer;     // frames since the last leave shot
+    i16 shot_interval;
+    u16 slot;           // formation slot 0..7
+    i16 pattern;        // flight pattern 0..4
+    u16 hidden;         // 1: not drawn, waiting out of sight
+    u8 variant;         // 0 or 1
+    u8 copy;            // F1Copy
+    AngleApproach roll;     // drives angle x
+    AngleApproach heading;  // drives angle z
+    ObjectHandle exhaust;   // variant 0's engine flame; slot -1 = none
+    ClutLevel clut_level;
+};
+
+i32 enemy_f1_init(void* record, F1Copy copy);
+i32 enemy_f1_generator_init(void* record);
+
+template <F1Copy C>
+i32 enemy_f1_entry_n(void* record) {
+    return enemy_f1_init(record, C);
+}
+template <F1Copy C>
+i32 enemy_f1_generator_entry_n(void* record) {
+    return enemy_f1_generator_init(record);
+}
+inline constexpr auto& enemy_f1_entry = enemy_f1_entry_n<kF1Stage2>;
+inline constexpr auto& enemy_f1_entry_copy2 = enemy_f1_entry_n<kF1Stage3>;
+inline constexpr auto& enemy_f1_entry_copy3 = enemy_f1_entry_n<kF1Stage5>;
+inline constexpr auto& enemy_f1_entry_copy4 = enemy_f1_entry_n<kF1Stage6>;
+inline constexpr auto& enemy_f1_generator_entry = enemy_f1_generator_entry_n<kF1Stage2>;
+inline constexpr auto& enemy_f1_generator_entry_copy2 = enemy_f1_generator_entry_n<kF1Stage3>;
+inline constexpr auto& enemy_f1_generator_entry_copy3 = enemy_f1_generator_entry_n<kF1Stage5>;
+inline constexpr auto& enemy_f1_generator_entry_copy4 = enemy_f1_generator_entry_n<kF1Stage6>;
+
+// States, shared by all copies.
+i32 enemy_f1_state_sweep(void* record);
+i32 enemy_f1_state_side(void* record);
+i32 enemy_f1_state_dive(void* record);
+i32 enemy_f1_state_brake(void* record);
+i32 enemy_f1_state_glide(void* record);
+i32 enemy_f1_state_volley(void* record);
+i32 enemy_f1_state_leave(void* record);
+i32 enemy_f1_state_explode(void* record);
+i32 enemy_f1_end_next_frame(void* record);
+i32 enemy_f1_generator_run(void* record);
+i32 enemy_f1_hit_check(F1Record* f);
+i32 enemy_f1_bounds_check(F1Record* f);
+i32 enemy_f1_hide_check(F1Record* f);
+
+extern const EnemyKindRows g_enemy_f1_rows[kF1CopyCount];

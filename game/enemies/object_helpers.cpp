@@ -1,0 +1,63 @@
+#include "game/enemies/object_helpers.h"
+
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/play/enemy_pool.h"
+#include "game/play/player.h"
+#include "game/play/shots.h"
+#include "game/render/model.h"
+#include "game/render/projection.h"
+
+i32 ease_toward_target(i32 target, i32* value, i32* velocity, i32 min_step, i32 divisor, i32 smoothing) {
+    return ease_toward(value, velocity, target, divisor, min_step, smoothing) ? 0 : 1;
+}
+
+namespace {
+
+i32 angle_from(const i32 position[3]) {
+    const PlayerRecord& p = g_players[0];
+    return fixed_atan2((p.y - position[1]) >> 4, (p.x - position[0]) >> 4) * 16;
+}
+
+}  // namespace
+
+i32 angle_to_player(const EnemyRecord* enemy) { return angle_from(enemy->position); }
+i32 shot_angle_to_player(const ShotRecord* shot) { return angle_from(shot->position); }
+
+void step_script_init(StepScriptCursor* cursor, Fn32<StepFunction>* script) {
+    cursor->step = nullptr;
+    cursor->script = script;
+    cursor->flags = 0;
+}
+
+// ---- Palette rotation ------------------------------------------------------------------------
+
+i32 g_clut_rotate_index[kClutRotateCopyCount] = {};
+
+namespace {
+
+constexpr i32 kRotateColours = 15;
+constexpr u16 kRotateSource[kRotateColours] = {0xFFFF, 0xBFFF, 0x83FF, 0xBEFF, 0xFE1F, 0xFE14, 0xFE0A, 0xFE00,
+                                               0xFE0A, 0xFE14, 0xFE1F, 0xBEFF, 0x83FF, 0xBFFF, 0xFFFF};
+constexpr VramRect kRotateRect{881, 287, kRotateColours, 1};
+
+void clut_rotate_step(ClutRotateCopy copy) {
+    u16 work[kRotateColours];
+    i32& index = g_clut_rotate_index[copy];
+    u16_copy_rotated(kRotateSource, work, index, kRotateColours);
+    load_vram_rect(&kRotateRect, work, 1);
+    if (--index < 0) index = kRotateColours - 1;
+}
+
+}  // namespace
+
+void clut_rotate_upload() { clut_rotate_step(kClutRotateStage12); }
+void clut_rotate_upload_copy2() { clut_rotate_step(kClutRotateStage16); }
+
+// ---- End states ----------------------------------------------------------------------------------
+
+void enemy_end::free_models(void* record, u32 skip_bytes, i32 count) {
+    auto* models = reinterpret_cast<ModelInstance*>(static_cast<u8*>(record) + sizeof(EnemyRecord) + skip_bytes);
+    model_instances_free(models, count);
+    shared_states::clear_state_word(record);
+}

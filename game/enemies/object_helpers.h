@@ -1,0 +1,68 @@
+// Small routines that objects of every pool (shots, effects, enemies) and
+// the boss tasks call, whatever stage they belong to: the eased approach of
+// one value, the angle from an object to player 1, the start of a step
+// script, the palette rotation of the boss stages 12 and 16, and the end
+// states that free an enemy's model instances.
+//
+// The plain end state (object_end) and the empty routine (do_nothing) are
+// the runtime's shared states (game/runtime/shared_states.h), reached
+// through this header too.
+#pragma once
+#include "game/render/ot_links.h"
+#include "game/runtime/shared_states.h"
+#include "host/types.h"
+
+struct EnemyRecord;
+struct ShotRecord;
+
+// Moves *value one frame toward target with the eased velocity *velocity
+// (the shared core ease_toward): 0 on arrival (value = target, velocity 0),
+// 1 while still moving, also when the value lands exactly on the target.
+// divisor and smoothing are nonzero.
+i32 ease_toward_target(i32 target, i32* value, i32* velocity, i32 min_step, i32 divisor, i32 smoothing);
+
+// The angle (65,536 per turn, -32,768..32,768 in steps of 16) from the
+// record's position to player 1's, for an enemy-pool record and for a
+// record with the shot layout.
+i32 angle_to_player(const EnemyRecord* enemy);
+i32 shot_angle_to_player(const ShotRecord* shot);
+
+// A cursor at the script's start with no step current and its flags clear;
+// the step locals keep what they held (a step sets them up when flag bit 0
+// is clear).
+void step_script_init(StepScriptCursor* cursor, Fn32<StepFunction>* script);
+
+// One step of the palette rotation of stage 12 (16): the 15 source colours,
+// rotated left by the copy's index, go to video memory at (881, 287); the
+// index then counts down through 14..0.
+void clut_rotate_upload();
+void clut_rotate_upload_copy2();
+enum ClutRotateCopy { kClutRotateStage12, kClutRotateStage16, kClutRotateCopyCount };
+// The copy's rotation index (0 at start): the bit's sprite shot sets it to
+// 14 when one of its shots starts.
+extern i32 g_clut_rotate_index[kClutRotateCopyCount];
+
+// ---- End states -------------------------------------------------------------------------------
+//
+// Each frees the model instances that follow the EnemyRecord header (or
+// one 32-bit kind field placed before them), stores 0 in the state word and
+// returns 0: the pool frees the record on its next pass. Entries of the
+// same work stay apart by address (kinds install them by name).
+
+namespace enemy_end {
+void free_models(void* record, u32 skip_bytes, i32 count);
+}
+
+template <i32 Count, u32 SkipBytes, int Copy>
+i32 object_end_free_models_n(void* record) {
+    enemy_end::free_models(record, SkipBytes, Count);
+    return 0;
+}
+inline constexpr auto& object_end_free_model = object_end_free_models_n<1, 0, 0>;
+// The same through the counted free.
+inline constexpr auto& object_end_free_models1 = object_end_free_models_n<1, 0, 1>;
+inline constexpr auto& object_end_free_models2 = object_end_free_models_n<2, 0, 0>;
+inline constexpr auto& object_end_free_models4 = object_end_free_models_n<4, 0, 0>;
+inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
+inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
+inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;

@@ -1,0 +1,178 @@
+// Rank gates and the per-stage copies of F1, F4 and F7.
+#include <gtest/gtest.h>
+
+#include "game/enemies/a/enemy_f1.h"
+#include "game/enemies/a/enemy_f4.h"
+#include "game/enemies/a/enemy_f7.h"
+#include "game/play/collision_shapes.h"
+#include "game/play/encroachment.h"
+#include "game/play/player.h"
+#include "game/runtime/data_files.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Families : public test_support::KindHarness {};
+
+TEST_F(Families, F1VolleyByRank) {
+    struct Case {
+        u16 rank;
+        size_t shots;
+    } cases[] = {{63, 0}, {64, 1}, {127, 1}, {128, 3}, {256, 7}};
+    for (const Case& c : cases) {
+        stage(2);
+        model_file(12, 1);
+        player_at(0, -40000);
+        g_rank = c.rank;
+        auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0500);
+        frame();
+        f->header.state = enemy_f1_state_volley;
+        f->header.position[0] = 0;
+        f->header.position[1] = 16384;
+        f->header.position[2] = 0;
+        f->timer = 0;
+        frame();
+        EXPECT_EQ(shots(0).size(), c.shots) << c.rank;
+        frame(59);  // the volley's frames, then the engine and the leave
+        EXPECT_EQ(shots(0).size(), c.shots) << c.rank;
+        frame();
+        EXPECT_EQ(f->header.state, enemy_f1_state_leave) << c.rank;
+        EXPECT_GE(f->exhaust.slot, 0) << c.rank;
+    }
+}
+
+TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
+    struct Case {
+        u16 rank;
+        i16 shots_left;
+    } cases[] = {{95, 0}, {96, 1}, {127, 1}, {128, 2}};
+    for (const Case& c : cases) {
+        stage(1);
+        model_file(62, 3);
+        g_rank = c.rank;
+        auto* f = spawn<F7Record>(kStageTypeBase + 4, {0, 0, 0}, 0);
+        frame();
+        EXPECT_EQ(f->shots_left, c.shots_left) << c.rank;
+    }
+    // A member in its last phase fires on multiples of 30 unless player 1
+    // holds a lock on it.
+    for (bool locked : {true, false}) {
+        stage(1);
+        model_file(62, 3);
+        g_rank = 128;
+        auto* f = spawn<F7Record>(kStageTypeBase + 4, {0, 0, 0}, 0);
+        frame();
+        f->phase = 5;
+        f->timer = 30;
+        f->header.position[0] = f->header.position[1] = f->header.position[2] = 0;
+        screen_at(&f->target, 0, 0);
+        if (locked) lock_flags(&f->target, kTargetLocked1);
+        frame();
+        EXPECT_EQ(f->shots_left, locked ? 2 : 1) << locked;
+    }
+}
+
+TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
+    stage(1);
+    model_file(61, 1);
+    auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -32768}, 0x0100);
+    frame(2);
+    ASSERT_LT(f->header.position[2], 0);
+    EXPECT_EQ(g_shape_buffer.used, 0u);  // the sphere does not reach the plane
+    EXPECT_TRUE(f->shape.flags & kShapeNoWeaponTest);
+    lock_hit(&f->target, 265);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+}
+
+TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
+    for (u16 rank : {63, 64}) {
+        stage(1);
+        model_file(61, 1);
+        g_rank = rank;
+        player_at(0, -40000);
+        // Variant 17 strafes at depth after its approach.
+        auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -12288}, 17 | 0x0500);
+        for (int i = 0; i < 200 && f->header.state != enemy_f4_state_strafe; ++i) frame();
+        ASSERT_EQ(f->header.state, enemy_f4_state_strafe) << rank;
+        f->shot_count = f->shot_interval;
+        frame(119);
+        EXPECT_EQ(shots(1).empty(), rank < 64) << rank;
+    }
+}
+
+TEST_F(Families, F4RocksBetweenItsEnds) {
+    stage(1);
+    model_file(61, 1);
+    auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -32768}, 0x0100);
+    frame();
+    i16 low = 0, high = 0;
+    for (int i = 0; i < 140; ++i) {
+        frame();
+        const i16 roll = i16(f->header.angles[0]);
+        low = std::min(low, roll);
+        high = std::max(high, roll);
+        EXPECT_EQ(roll % 64, 0);
+    }
+    EXPECT_EQ(low, -2048);
+    EXPECT_EQ(high, 2048);
+}
+
+// Every copy's rows: the enemy builds from its own file and keeps its copy,
+// and its generator spawns its own stage's enemy row.
+TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
+    struct Case {
+        const char* name;
+        i16 stage;
+        u16 row;
+        i32 file;
+        u32 objects;
+        u32 generator_parameter;
+        size_t copy_at;  // offsets of the record's copy byte and first model
+        size_t model_at;
+        u8 copy;
+    } cases[] = {
+        {"F4", 1, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
+        {"F4_copy2", 2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
+        {"F4_copy3", 4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
+        {"F4_copy4", 6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
+        {"F7", 1, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
+        {"F7_copy2", 5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
+        {"F1", 2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
+        {"F1_copy2", 3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
+        {"F1_copy3", 5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
+        {"F1_copy4", 6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
+    };
+    for (const Case& c : cases) {
+        stage(c.stage);
+        model_file(c.file, c.objects);
+        const u32 type = kStageTypeBase + c.row;
+        auto* e = spawn(type, {0, 0, -32768}, c.row == 0 ? 0x0500 : 0);
+        frame();
+        ASSERT_TRUE(alive(e)) << c.name;
+        EXPECT_EQ(reinterpret_cast<u8*>(e)[c.copy_at], c.copy) << c.name;
+        const auto* model = reinterpret_cast<ModelInstance*>(reinterpret_cast<u8*>(e) + c.model_at);
+        const u8* file = reinterpret_cast<const u8*>(g_resource_files[c.file].data.get());
+        const u32 at = model->object.addr;
+        EXPECT_TRUE(at >= addr32(file) && at < addr32(file) + 4096) << c.name;
+        EXPECT_EQ(g_enemy_tallies.appeared, 1) << c.name;
+        auto* g = spawn(type + 1, {0, 0, 0}, c.generator_parameter, 1);
+        frame(3);
+        EXPECT_FALSE(alive(g)) << c.name;
+        EXPECT_EQ(enemies(type).size(), 2u) << c.name;
+        EXPECT_EQ(g_enemy_tallies.appeared, 2) << c.name;
+    }
+#define ENTRY(f) {#f, fn_addr32(&f)}
+    test_support::expect_distinct_addresses(
+        {ENTRY(enemy_f4_entry), ENTRY(enemy_f4_entry_copy2), ENTRY(enemy_f4_entry_copy3), ENTRY(enemy_f4_entry_copy4),
+         ENTRY(enemy_f4_generator_entry), ENTRY(enemy_f4_generator_entry_copy2),
+         ENTRY(enemy_f4_generator_entry_copy3), ENTRY(enemy_f4_generator_entry_copy4), ENTRY(enemy_f7_entry),
+         ENTRY(enemy_f7_entry_copy2), ENTRY(enemy_f7_generator_entry), ENTRY(enemy_f7_generator_entry_copy2),
+         ENTRY(enemy_f1_entry), ENTRY(enemy_f1_entry_copy2), ENTRY(enemy_f1_entry_copy3), ENTRY(enemy_f1_entry_copy4),
+         ENTRY(enemy_f1_generator_entry), ENTRY(enemy_f1_generator_entry_copy2),
+         ENTRY(enemy_f1_generator_entry_copy3), ENTRY(enemy_f1_generator_entry_copy4)});
+#undef ENTRY
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "tests/support/kind_harness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/play/encroachment.h"
+#include "game/play/feedback.h"
+#include "game/play/player.h"
+#include "game/play/rank.h"
+#include "game/play/waves.h"
+#include "game/render/camera.h"
+#include "game/render/transform.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
+#include "game/runtime/pads.h"
+#include "game/runtime/random.h"
+#include "game/runtime/task.h"
+#include "host/arena.h"
+#include "tools/model_writer.h"
+
+namespace test_support {
+
+std::vector<ItemDropCall> g_item_drops;
+
+namespace {
+
+constexpr i32 kEyeDistance = 1408;  // geometry units: (x, y, 0) projects to x / 256
+constexpr u32 kSeed = 1;
+
+tools::ModelObjectSpec cube() {
+    tools::ModelObjectSpec o;
+    const i16 s = 40;
+    for (int i = 0; i < 8; ++i) o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
+    const u8 faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 3, 7}, {4, 0, 6, 2}, {2, 3, 6, 7}, {4, 5, 0, 1}};
+    for (const auto& f : faces) {
+        tools::ModelPrimitiveSpec p;
+        p.kind = 20;
+        for (int k = 0; k < 4; ++k) p.v[k] = f[k];
+        p.colour[0] = 0x3030D0;
+        o.primitives.push_back(p);
+    }
+    return o;
+}
+
+template <class Record>
+std::vector<Record*> live_of(u8* heap, u32 type) {
+    std::vector<Record*> out;
+    if (!heap) return out;
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        auto* record = static_cast<Record*>(r);
+        if (record->state.addr != 0 && record->type_id == type) out.push_back(record);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<u8> kind_model_bytes(u32 objects) {
+    return tools::write_model(std::vector<tools::ModelObjectSpec>(objects, cube()));
+}
+
+void KindHarness::SetUp() {
+    std::copy(std::begin(g_enemy_type_lists), std::end(g_enemy_type_lists), saved_lists_);
+    saved_eye_ = g_eye_matrix;
+    saved_camera_ = g_camera_matrix;
+    task_system_init();
+    display_init_320();
+    display_reset_frame_state();
+    geometry_reset();
+    set_projection_distance(176);
+    g_camera_matrix = g_identity_matrix;
+    g_eye_matrix = g_identity_matrix;
+    g_eye_matrix.t[2] = kEyeDistance;
+    g_world_eye_matrix = g_eye_matrix;
+    g_camera_state = {};
+    g_camera_state.eye_distance = kEyeDistance * 32;
+    g_camera_state.distance_in_use = kEyeDistance;
+    g_camera_state.view_width = 49152;
+    g_rank_state = {};
+    g_phase = -1;
+    g_game_mode = kGameModeOriginal;
+    g_rank = 64;
+    g_area_level = 1;
+    g_stage_end_state = 0;
+    g_stage_clock = 0;
+    g_encroachment_control = {};
+    g_enemy_tallies = {};
+    g_players[0] = {};
+    g_players[1] = {};
+    g_players[1].index = 1;
+    PlayerRecord& p = g_players[0];
+    p.active = 1;
+    p.present = 1;
+    p.pad = &g_pad_state[0];
+    g_players_targetable = 1;
+    library_srand(kSeed);
+    g_item_drops.clear();
+    shape_buffer_reset();
+    screen_shake_reset();
+    vibration_reset();
+    stage(1);
+}
+
+void KindHarness::TearDown() {
+    task_system_init();
+    for (const auto& [file, data] : saved_files_) g_resource_files[file].data = data;
+    for (void* p : placed_) host::arena_free(p);
+    std::copy(std::begin(saved_lists_), std::end(saved_lists_), g_enemy_type_lists);
+    g_eye_matrix = saved_eye_;
+    g_world_eye_matrix = saved_eye_;
+    g_camera_matrix = saved_camera_;
+    g_players[0] = {};
+    g_phase = 0;
+    g_stage_id = 0;
+    shot_pool_init_empty();
+    effect_pool_init_empty();
+    enemy_pool_init_empty();
+    display_reset_frame_state();
+}
+
+void KindHarness::stage(i16 id) {
+    g_stage_id = id;
+    shot_pool_clear();
+    effect_pool_stage_init();
+    enemy_pool_stage_init();
+    enemy_groups_reset();
+    encroachment_reset();
+}
+
+void KindHarness::player_at(i32 x, i32 y, i32 vx, i32 vy) {
+    PlayerRecord& p = g_players[0];
+    p.x = x;
+    p.y = y;
+    p.vx = vx;
+    p.vy = vy;
+}
+
+void KindHarness::model_file(i32 file, u32 objects) {
+    // Three words ahead of the model: resource_entry(file, 2) points past them.
+    std::vector<u8> bytes(12, 0);
+    const std::vector<u8> model = kind_model_bytes(objects);
+    bytes.insert(bytes.end(), model.begin(), model.end());
+    void* placed = tools::place_bytes(bytes);
+    placed_.push_back(placed);
+    saved_files_.emplace(file, g_resource_files[file].data.get());
+    g_resource_files[file].data = static_cast<u32*>(placed);
+}
+
+void KindHarness::fail_model(i32 file) {
+    model_file(file, 1);
+    // Records at an odd offset: the model check refuses the model.
+    u8* model = reinterpret_cast<u8*>(g_resource_files[file].data.get()) + 12;
+    const u32 odd = 2;
+    std::memcpy(model + tools::model_layout::kHeaderBytes + tools::model_layout::kRecordsAt, &odd, 4);
+}
+
+EnemyRecord* KindHarness::spawn(u32 type_id, LongVector at, u32 parameter, u8 heap) {
+    EnemyRecord* e = spawn_enemy_at(type_id, &at, parameter, heap);
+    EXPECT_NE(e, nullptr) << "type " << type_id;
+    return e;
+}
+
+void KindHarness::frame(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        enemy_pool_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
+void KindHarness::lock_hit(LockTarget* target, i32 damage, u8 killer) {
+    target->damage = damage;
+    target->frame_flags |= killer;
+}
+
+void KindHarness::screen_at(LockTarget* target, i16 x, i16 y) {
+    target->screen_x = x;
+    target->screen_y = y;
+}
+
+void KindHarness::shot_hit(CollisionShape* shape, i32 damage, u8 result) {
+    shape->damage = damage;
+    shape->result = result;
+}
+
+std::vector<EnemyRecord*> KindHarness::enemies(u32 type_id) {
+    auto out = live_of<EnemyRecord>(g_enemy_pool.stage_heap.get(), type_id);
+    for (EnemyRecord* g : live_of<EnemyRecord>(g_enemy_pool.generator_heap.get(), type_id)) out.push_back(g);
+    return out;
+}
+std::vector<ShotRecord*> KindHarness::shots(u16 type) { return live_of<ShotRecord>(g_shot_pool.heap.get(), type); }
+std::vector<EffectRecord*> KindHarness::effects(u16 type) {
+    return live_of<EffectRecord>(g_effect_pool.heap.get(), type);
+}
+
+bool KindHarness::alive(const void* record) { return static_cast<const EnemyRecord*>(record)->state.addr != 0; }
+
+u32 KindHarness::rand_draws() {
+    u32 s = kSeed, n = 0;
+    while (s != g_library_rand_state && n < 1000000) {
+        s = s * 214013u + 2531011u;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace test_support
