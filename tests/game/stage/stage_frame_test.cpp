@@ -13,6 +13,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/task.h"
+#include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_script.h"
 #include "tests/support/frame_runner.h"
@@ -80,6 +81,17 @@ TEST(StageFrames, TheSampleStagePlaysToItsEnd) {
         expect_frame("stage_closing_bands");
         run_to(S::kLastFrame + 1);
         EXPECT_EQ(g_camera_state.position[1], S::kLastFrame * S::kStep * 32);
+        // The stage's files, records, blocks and content live in the
+        // runner's heap: let them go with it.
+        g_stage_id = 0;
+        stage_blocks_release();
+        stage_objects_create();
+        stage_work_clear();
+        stage_content_read(0, nullptr, 0);
+        for (u32 file : {S::kProgramFile, S::kBankFile0}) {
+            if (g_resource_files[file].data) mem_free(g_resource_files[file].data.get());
+            g_resource_files[file].data = nullptr;
+        }
     }
     g_task_table[kTaskGameFlow] = saved_flow;
     g_task_table[kTaskPlayer] = saved_player;
