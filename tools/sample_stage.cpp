@@ -21,10 +21,10 @@ SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
 }
 
 // An upright flat panel of half-width w and height h facing the path (an
-// unlit flat quad), in the colour.
+// unlit flat quad), in the colour. The world's z points up.
 ModelObjectSpec panel(i16 w, i16 h, u32 colour) {
     ModelObjectSpec o;
-    o.vertices = {{i16(-w), 0, 0, 0}, {w, 0, 0, 0}, {i16(-w), 0, i16(-h), 0}, {w, 0, i16(-h), 0}};
+    o.vertices = {{i16(-w), 0, 0, 0}, {w, 0, 0, 0}, {i16(-w), 0, h, 0}, {w, 0, h, 0}};
     ModelPrimitiveSpec p;
     p.kind = 20;
     p.v[0] = 1;  // wound to face the path's camera (back faces are culled)
@@ -37,20 +37,21 @@ ModelObjectSpec panel(i16 w, i16 h, u32 colour) {
 }
 
 constexpr u32 kColours[2] = {0x3060E0, 0xE0A030};
-constexpr i32 kPostSpacing = 1600, kPostSide = 700, kPosts = 16;
+constexpr i32 kPostSpacing = 1600, kPostSide = 700, kPosts = 16, kPostHeight = 600, kEyeHeight = 300;
 
 }  // namespace
 
 std::vector<u8> sample_stage_content() {
     StageContentSpec spec;
     spec.stage = kStage;
-    spec.path = StageTrackSpec{{key(0, 0, 0, 0), key(u16(kLastFrame), 0, kLastFrame * kStep, 0)}, -1};
+    // The path runs level at kEyeHeight above the ground the posts stand on.
+    spec.path = StageTrackSpec{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
     spec.eye = StageTrackSpec{{key(0, 0, 0, 0, -576)}, kLastFrame};
     spec.third = StageTrackSpec{{key(0, 0, 0, 0)}, kLastFrame};
     // Posts on both sides, each shown from a little before it comes near
     // until it is passed; records in turn so that none overlap.
     std::vector<StageEventSpec> events;
-    const i32 model_words[2] = {0, i32(write_model({panel(120, 600, kColours[0])}).size() / 4)};
+    const i32 model_words[2] = {0, i32(write_model({panel(120, kPostHeight, kColours[0])}).size() / 4)};
     for (i32 i = 0; i < kPosts; ++i) {
         const i32 y = 2000 + i * kPostSpacing;
         const i32 start = (y - 6000) / kStep, end = (y + 2000) / kStep;
@@ -74,7 +75,7 @@ std::vector<u8> sample_stage_content() {
 std::vector<u8> sample_stage_bank() {
     std::vector<u8> bytes(4, 0);  // the bank's first word; entry 0 follows
     for (u32 colour : kColours) {
-        const std::vector<u8> m = write_model({panel(120, 600, colour)});
+        const std::vector<u8> m = write_model({panel(120, kPostHeight, colour)});
         bytes.insert(bytes.end(), m.begin(), m.end());
         while (bytes.size() % 4) bytes.push_back(0);
     }
