@@ -15,6 +15,7 @@ void game_hooks_install() {
     g_trail_hooks.segment_hits_player = segment_hits_player_near;
     g_launch_hooks.area_results_phase_clear = area_results_phase_clear;
     g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
+                    .hud_popup_volley_bonus = hud_popup_volley_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,
                     .ship_model_draw = ship_model_draw};

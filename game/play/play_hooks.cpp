@@ -6,6 +6,10 @@ void play_hud_popup_chain_bonus() {
     if (g_play_hooks.hud_popup_chain_bonus) g_play_hooks.hud_popup_chain_bonus();
 }
 
+void play_hud_popup_volley_bonus() {
+    if (g_play_hooks.hud_popup_volley_bonus) g_play_hooks.hud_popup_volley_bonus();
+}
+
 void play_profile_count_launch() {
     if (g_play_hooks.profile_count_launch) g_play_hooks.profile_count_launch();
 }

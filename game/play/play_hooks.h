@@ -1,4 +1,4 @@
-// What the gameplay core needs of the layers above it: the chain-bonus pop-up and the working profile's
+// What the gameplay core needs of the layers above it: the bonus pop-ups and the working profile's
 // counters (the front end), and the launch cut-scene's ship drawing (the
 // scene). The game's top floor fills the record in at start-up
 // (game/flow/hooks.cpp); a null hook does nothing.
@@ -10,6 +10,7 @@ struct PlayerRecord;
 
 struct PlayHooks {
     void (*hud_popup_chain_bonus)();           // the full-lock bonus pop-up
+    void (*hud_popup_volley_bonus)();          // the special attack's bonus pop-up
     void (*profile_count_launch)();            // every play reset
     void (*profile_note_best_score)();         // the end of an original-mode game
     void (*ship_model_draw)(PlayerRecord* player, const Matrix* matrix);  // during the stage-1 launch
@@ -18,6 +19,7 @@ extern PlayHooks g_play_hooks;
 
 // The calls, each doing nothing while its hook is null.
 void play_hud_popup_chain_bonus();
+void play_hud_popup_volley_bonus();
 void play_profile_count_launch();
 void play_profile_note_best_score();
 void play_ship_model_draw(PlayerRecord* player, const Matrix* matrix);

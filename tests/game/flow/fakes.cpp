@@ -4,7 +4,6 @@
 #include "game/frontend/attract.h"
 #include "game/frontend/card_dialogs.h"
 #include "game/frontend/end_sequence.h"
-#include "game/frontend/entry.h"
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/option_mode.h"
@@ -69,19 +68,6 @@ void select_screen_task(void*, u32) {
     g_players[0].active = 1;
     g_players[0].ship_type = i16(g_fakes.ship_type);
     g_select_running = 0;
-}
-
-void entry_player_join(i32 n) {
-    note("join " + std::to_string(n));
-    g_players[n].present = 1;
-    g_players[n].continuing = 1;
-}
-
-i8 entry_ship_choice(i32) { return -1; }
-i8 entry_ship_variant(i32) { return 2; }
-void entry_apply_ship_choice(i32 n, i32 choice, i32 variant) {
-    note("apply " + std::to_string(n) + " " + std::to_string(choice) + " " + std::to_string(variant));
-    g_players[n].active = 1;
 }
 
 void area_results_textures_load(i32 entry) { note("results_textures " + std::to_string(entry)); }
