@@ -5,12 +5,10 @@
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
-#include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/option_mode.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/ranking_display.h"
-#include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
 #include "game/runtime/game_state.h"
 
@@ -23,13 +21,6 @@ VT_PENDING void select_screen_task(void*, u32) {
     g_select_running = 0;
 }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
-// No results screen yet: done at once.
-VT_PENDING void area_results_task(void*, u32) {
-    pending_note("area_results_task");
-    g_area_results.phase = 2;
-    g_area_results.done = 1;
-}
-VT_PENDING void area_results_textures_load(i32) { pending_note("area_results_textures_load"); }
 VT_PENDING void card_load_dialog() { pending_note("card_load_dialog"); }
 VT_PENDING void card_save_dialog() { pending_note("card_save_dialog"); }
 VT_PENDING i32 mode_menu() {
@@ -38,5 +29,3 @@ VT_PENDING i32 mode_menu() {
 }
 VT_PENDING void option_mode() { pending_note("option_mode"); }
 VT_PENDING void game_end_sequence(i32) { pending_note("game_end_sequence"); }
-VT_PENDING void loading_screen_task(void*, u32) { pending_note("loading_screen_task"); }
-VT_PENDING void generating_screen_task(void*, u32) { pending_note("generating_screen_task"); }
