@@ -192,6 +192,9 @@ void block_step(InterstitialBlock& b, WindowPanel& panel, bool generating) {
 }
 
 void screen_task(const Screen& s) {
+    // An earlier after-stage screen still closing shares the work area: it
+    // ends here.
+    task_kill(kTaskSelSameId);
     auto& w = *static_cast<InterstitialWork*>(screen_work_area());
     setup(w, s);
     if (s.generating)
