@@ -29,3 +29,8 @@ VT_PENDING i32 mode_menu() {
 }
 VT_PENDING void option_mode() { pending_note("option_mode"); }
 VT_PENDING void game_end_sequence(i32) { pending_note("game_end_sequence"); }
+VT_PENDING i32 skip_button_pressed() {
+    pending_note("skip_button_pressed");
+    return 0;
+}
+VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }

@@ -6,6 +6,7 @@
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "tools/font_image.h"
+#include "tools/sample_stage.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -53,6 +54,9 @@ std::vector<u8> data_file_bytes(u32 id) {
         return word_bytes(header);
     }
     if (id == kFontPackFile) return PackBuilder().image_list(font_images()).end().bytes();
+    // The opening stage is a short playable one.
+    if (id == sample_stage::kProgramFile) return sample_stage_content();
+    if (id == sample_stage::kBankFile0 || id == sample_stage::kBankFile1) return sample_stage_bank();
     if (is_textured(name)) return PackBuilder().image_list({plain_image(id)}).end().bytes();
     return word_bytes(std::vector<u32>(16, 0));
 }

@@ -4,3 +4,9 @@
 
 // Task entry (kTaskEnding): the presentation in mode 0, 1 or 2.
 void ending_presentation_task(void* params, u32 arg);
+
+// Nonzero while a button of pad 1 is down (the ending's skip).
+i32 skip_button_pressed();
+// Body of a function task (kTaskCallScene): the grid of flying panels of
+// the camera-path sequence of stage 8.
+void panel_grid_task(void* params, u32 arg);

@@ -406,7 +406,7 @@ i32 effect_burst_sequence_init(void* record) {
 
 Fn32<TaskEntry> g_boss_task_table[kStageIdCount] = {};
 
-void start_scene_task(i32 stage_id) {
-    if (stage_id < 0 || stage_id >= kStageIdCount || !g_boss_task_table[stage_id]) return;
-    task_create(kTaskCallScene, g_boss_task_table[stage_id].addr, g_task_table[kTaskWave].priority_class);
+void* start_scene_task(i32 stage_id) {
+    if (stage_id < 0 || stage_id >= kStageIdCount || !g_boss_task_table[stage_id]) return nullptr;
+    return task_create(kTaskCallScene, g_boss_task_table[stage_id].addr, g_task_table[kTaskWave].priority_class);
 }

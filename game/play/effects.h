@@ -246,6 +246,7 @@ i32 effect_burst_sequence_init(void* record);
 
 // Per stage id, the stage's boss task (installed by the game's top floor).
 extern Fn32<TaskEntry> g_boss_task_table[kStageIdCount];
-// Starts the stage's boss task as a function task with the wave tasks'
-// priority.
-void start_scene_task(i32 stage_id);
+// Starts the stage's boss task as a function task (task 20) with the wave
+// tasks' priority: the task's parameter area, or null (no boss task for the
+// stage, or no task free).
+void* start_scene_task(i32 stage_id);

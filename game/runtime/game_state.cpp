@@ -35,5 +35,13 @@ u8 g_title_backdrop_show = 0;
 u8 g_title_backdrop_level = 0;
 i32 g_stage_clock = 0;
 u8 g_special_boss_flag = 0;
+i32 g_stage_end_clock = 0;
+i32 g_boss_camera_position[4] = {};
+i32 g_boss_camera_velocity[4] = {};
+i32 g_boss_camera_angles[4] = {};
+i32 g_boss_camera_eye[4] = {};
+u16 g_stage_objects_enable = 0;
+u8 g_presentation_done = 0;
+u8 g_presentation_skip_enable = 0;
 
 const LongVector g_zero_vector = {0, 0, 0};

@@ -95,6 +95,23 @@ extern u8 g_title_backdrop_level;
 extern i32 g_stage_clock;
 // Set by a boss while the special attack's nova may converge on it.
 extern u8 g_special_boss_flag;
+// The last frame of the stage's path track (the stage script copies it).
+extern i32 g_stage_end_clock;
+// The camera handed from a stage script to its boss task: each a group of
+// x, y, z and a fourth word nobody writes. Position and movement per frame
+// in world units (the boss-stage scripts also move the camera by the
+// velocity), the three camera angles, and the eye's pitch and two angles.
+extern i32 g_boss_camera_position[4];
+extern i32 g_boss_camera_velocity[4];
+extern i32 g_boss_camera_angles[4];
+extern i32 g_boss_camera_eye[4];
+// Gate of the stage-object task that also runs the enemy and effect pools
+// (the ending's backdrop scene opens and closes it).
+extern u16 g_stage_objects_enable;
+// The ending presentation: set when it has finished, and while a button
+// press may skip it.
+extern u8 g_presentation_done;
+extern u8 g_presentation_skip_enable;
 
 // Three zero words: the default position of spawns.
 extern const LongVector g_zero_vector;

@@ -185,6 +185,10 @@ i32 task_tidy() {
     for (u32 i = 0; i < n; ++i) {
         TaskSlot* t = sorted[i];
         if (t->guard != kTaskGuard) {
+            // The game drops such a task without a word; debug builds say so.
+#ifndef NDEBUG
+            host::debug_printf("task %u: guard word overwritten, task dropped\n", t->task_id);
+#endif
             t->flags = 0;
             g_task_active[i] = nullptr;
             continue;

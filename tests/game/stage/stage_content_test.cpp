@@ -1,0 +1,165 @@
+// The stage content read from the stage's program file: every part as
+// written, links turned into addresses, and damaged files refused whole.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include "game/runtime/data_files.h"
+#include "game/stage/stage_content.h"
+#include "host/le_bytes.h"
+#include "tests/game/stage/stage_fixture.h"
+#include "tools/wave_script.h"
+
+namespace stage_test {
+namespace {
+
+using tools::StageContentSpec;
+namespace W = tools::stage_layout;
+
+// The follow-up word of the schedule's group end.
+u32 follow_up_at() { return u32(tools::WaveScript().group_open().spawn_at_origin(0, 4096, 1).bytes().size()) + 8; }
+
+StageContentSpec boss_stage_content() {
+    StageContentSpec s;
+    s.stage = 12;
+    s.path = line(300, {0, 0, 0}, {0, 3000, 0});
+    s.eye = still({0, 0, 0, -576});
+    s.events[1] = {{.start = 5, .end = 9, .x = 1, .y = -2, .z = 3, .depth_bias = -16, .record = 4, .model_words = 7}};
+    // A schedule whose group hands over to a follow-up script.
+    const std::vector<u8> follow = tools::WaveScript().spawn_at_origin(0, 4096, 9).end().bytes();
+    tools::WaveScript main;
+    main.group_open().spawn_at_origin(0, 4096, 1).group_end(600, 0).end();
+    s.waves[0] = tools::StageWavesSpec{{main.bytes(), follow}, {{0, follow_up_at(), 1}}};
+    s.tiles = {{.kind = 1, .box = {-1, 2, -3, 4, -5, 6}, .model_words = 11}, {.kind = 2}};
+    s.maps[1] = std::vector<tools::StageCellSpec>(9, {.tile = 1, .depth = 32});
+    (*s.maps[1])[4] = {.tile = 0, .depth = -4096};
+    return s;
+}
+
+class StageContentTest : public StageTest {};
+
+TEST_F(StageContentTest, EveryPartReadsBackAsWritten) {
+    const StageContentSpec spec = boss_stage_content();
+    load_content(spec);
+    const StageContent& c = stage_content_open(12);
+
+    const SplineTrack& path = c.tracks[kTrackPath];
+    EXPECT_EQ(path.key_count, 2);
+    EXPECT_EQ(path.last_frame, 300);
+    i32 out[6];
+    keyframe_spline_eval(&path, 150, out);
+    EXPECT_EQ(out[1], 1500);
+    EXPECT_EQ(c.tracks[kTrackEye].key_count, 1);
+    EXPECT_EQ(c.tracks[kTrackThird].key_count, 0) << "a missing track is empty";
+    EXPECT_EQ(c.tracks[kTrackThird].last_frame, 0);
+
+    EXPECT_EQ(stage_events_of(0), nullptr);
+    const StageEvent* e = stage_events_of(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e[0].start, 5);
+    EXPECT_EQ(e[0].end, 9);
+    EXPECT_EQ(e[0].position[0], 1);
+    EXPECT_EQ(e[0].position[1], -2);
+    EXPECT_EQ(e[0].position[2], 3);
+    EXPECT_EQ(e[0].depth_bias, -16);
+    EXPECT_EQ(e[0].record, 4);
+    EXPECT_EQ(e[0].model_words, 7);
+    EXPECT_LT(e[1].start, 0) << "the list ends after the section";
+
+    const u32 schedule = stage_waves_of(0);
+    ASSERT_NE(schedule, 0u);
+    EXPECT_EQ(stage_waves_of(1), 0u);
+    const u8* s = from32<const u8>(schedule);
+    const u32 follow_up = host::load_le32(s + follow_up_at());
+    const std::vector<u8> expected = tools::WaveScript().spawn_at_origin(0, 4096, 9).end().bytes();
+    EXPECT_EQ(std::vector<u8>(from32<const u8>(follow_up), from32<const u8>(follow_up) + expected.size()), expected);
+
+    EXPECT_EQ(stage_map_of(0), nullptr);
+    const StageTileCell* map = stage_map_of(1);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map[4].depth, -4096);
+    EXPECT_EQ(map[4].tile->kind, 1);
+    EXPECT_EQ(map[4].tile->box[0], -1);
+    EXPECT_EQ(map[4].tile->box[5], 6);
+    EXPECT_EQ(map[4].tile->model_words, 11u);
+    EXPECT_EQ(map[0].tile->kind, 2);
+    EXPECT_EQ(map[8].depth, 32);
+}
+
+TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
+    const std::vector<u8> good = tools::write_stage_content(boss_stage_content());
+    // The offset of section n's entry.
+    auto entry = [](u32 n) { return W::kHeaderBytes + n * W::kSectionBytes; };
+    auto first_of = [&](std::vector<u8>& b, u16 kind) -> u32 {
+        for (u32 n = 0; n < host::load_le16(&b[W::kSectionCountAt]); ++n)
+            if (host::load_le16(&b[entry(n)]) == kind) return host::load_le32(&b[entry(n) + W::kSectionOffsetAt]);
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<u8>&)> damage;
+    };
+    const Case cases[] = {
+        {"tag", [](auto& b) { b[0] = 'X'; }},
+        {"another stage", [](auto& b) { host::store_le16(b, W::kStageAt, 13); }},
+        {"section table", [](auto& b) { host::store_le16(b, W::kSectionCountAt, 0x7FFF); }},
+        {"section past the end", [&](auto& b) { host::store_le32(b, entry(0) + W::kSectionLengthAt, u32(b.size())); }},
+        {"unknown kind", [&](auto& b) { host::store_le16(b, entry(1), 11); }},
+        {"twice the same kind", [&](auto& b) { host::store_le16(b, entry(1), W::kPathTrack); }},
+        {"too many keys", [&](auto& b) { host::store_le16(b, first_of(b, W::kPathTrack) + W::kTrackCountAt, 3); }},
+        {"partial event", [&](auto& b) { host::store_le32(b, entry(2) + W::kSectionLengthAt, 23); }},
+        {"wave link outside", [&](auto& b) { host::store_le32(b, first_of(b, W::kWaves0) + 4, 0x1000); }},
+        {"wave link target outside",
+         [&](auto& b) {
+             const u32 area = first_of(b, W::kWaves0) + 8;
+             host::store_le32(b, area + host::load_le32(&b[first_of(b, W::kWaves0) + 4]), 0x10000);
+         }},
+        {"tile index", [&](auto& b) { host::store_le32(b, first_of(b, W::kMap1), 2); }},
+        {"map size", [&](auto& b) { host::store_le32(b, entry(5) + W::kSectionLengthAt, 64); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = good;
+        c.damage(bytes);
+        debug_.clear();
+        const StageContent& content = stage_content_read(12, bytes.data(), u32(bytes.size()));
+        EXPECT_EQ(content.tracks[kTrackPath].key_count, 0) << c.what;
+        EXPECT_EQ(stage_events_of(1), nullptr) << c.what;
+        EXPECT_EQ(stage_waves_of(0), 0u) << c.what;
+        EXPECT_EQ(stage_map_of(1), nullptr) << c.what;
+        EXPECT_EQ(debug_.count("stage content refused"), 1) << c.what << ": " << debug_.text();
+    }
+    // Truncated anywhere: refused, never read past the end.
+    for (std::size_t n = 0; n < good.size(); n += 3) {
+        const std::vector<u8> cut(good.begin(), good.begin() + n);
+        stage_content_read(12, cut.data(), u32(cut.size()));
+    }
+    // A tile map in a stage without tiles.
+    StageContentSpec opening;
+    opening.maps[0] = std::vector<tools::StageCellSpec>(9);
+    opening.tiles = std::vector<tools::StageTileSpec>(1);
+    const std::vector<u8> b = tools::write_stage_content(opening);
+    debug_.clear();
+    stage_content_read(1, b.data(), u32(b.size()));
+    EXPECT_TRUE(debug_.contains("tile map of a stage without tiles"));
+}
+
+TEST_F(StageContentTest, AStageWithoutItsFileHasEmptyContent) {
+    StageContentSpec spec;
+    spec.path = line(100, {0}, {10});
+    load_content(spec);
+    EXPECT_EQ(stage_content_open(1).tracks[kTrackPath].key_count, 2);
+    // Stage 2's file is not loaded, stage 7 has none, 99 is no stage id.
+    for (i32 stage : {2, 7, 99, -1}) {
+        const StageContent& c = stage_content_open(stage);
+        EXPECT_EQ(c.tracks[kTrackPath].key_count, 0) << stage;
+        EXPECT_EQ(c.tracks[kTrackPath].last_frame, 0) << stage;
+        EXPECT_EQ(stage_waves_of(0), 0u);
+    }
+    // The stage ids' program files.
+    EXPECT_EQ(stage_program_file(1), 37);
+    EXPECT_EQ(stage_program_file(10), 52);
+    EXPECT_EQ(stage_program_file(19), 43);
+    EXPECT_EQ(stage_program_file(11), -1);
+}
+
+}  // namespace
+}  // namespace stage_test

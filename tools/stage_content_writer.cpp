@@ -1,0 +1,112 @@
+#include "tools/stage_content_writer.h"
+
+#include <utility>
+#include "host/le_bytes.h"
+
+namespace tools {
+
+using namespace stage_layout;
+
+namespace {
+
+std::vector<u8> track_bytes(const StageTrackSpec& t) {
+    std::vector<u8> out;
+    const i32 last = t.last_frame >= 0 ? t.last_frame : t.keys.empty() ? 0 : t.keys.back().frame;
+    host::append_le16(out, u32(last));
+    host::append_le16(out, u32(t.keys.size()));
+    const std::vector<u8> keys = write_spline_keys(t.keys);
+    out.insert(out.end(), keys.begin(), keys.end());
+    return out;
+}
+
+std::vector<u8> event_bytes(const std::vector<StageEventSpec>& events) {
+    std::vector<u8> out;
+    for (const StageEventSpec& e : events) {
+        host::append_le16(out, u32(e.start));
+        host::append_le16(out, u32(e.end));
+        host::append_le32(out, u32(e.x));
+        host::append_le32(out, u32(e.y));
+        host::append_le32(out, u32(e.z));
+        host::append_le16(out, u32(e.depth_bias));
+        host::append_le16(out, u32(e.record));
+        host::append_le32(out, u32(e.model_words));
+    }
+    return out;
+}
+
+std::vector<u8> wave_bytes(const StageWavesSpec& w) {
+    std::vector<u32> starts;
+    std::vector<u8> area;
+    for (const std::vector<u8>& script : w.scripts) {
+        starts.push_back(u32(area.size()));
+        area.insert(area.end(), script.begin(), script.end());
+        while (area.size() % 4) area.push_back(0);
+    }
+    std::vector<u8> out;
+    host::append_le32(out, u32(w.links.size()));
+    for (const StageWaveLink& l : w.links) {
+        const u32 at = starts.at(l.script) + l.at;
+        host::append_le32(out, at);
+        host::store_le32(area, at, starts.at(l.target));
+    }
+    out.insert(out.end(), area.begin(), area.end());
+    return out;
+}
+
+std::vector<u8> tile_bytes(const std::vector<StageTileSpec>& tiles) {
+    std::vector<u8> out;
+    for (const StageTileSpec& t : tiles) {
+        out.push_back(t.kind);
+        out.insert(out.end(), 3, 0);
+        for (i16 b : t.box) host::append_le16(out, u32(b));
+        host::append_le32(out, t.model_words);
+        host::append_le32(out, 0);
+    }
+    return out;
+}
+
+std::vector<u8> cell_bytes(const std::vector<StageCellSpec>& cells) {
+    std::vector<u8> out;
+    for (const StageCellSpec& c : cells) {
+        host::append_le32(out, c.tile);
+        host::append_le16(out, u32(c.depth));
+        host::append_le16(out, 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<u8> write_stage_content(const StageContentSpec& spec) {
+    std::vector<std::pair<u16, std::vector<u8>>> sections;
+    if (spec.path) sections.emplace_back(kPathTrack, track_bytes(*spec.path));
+    if (spec.eye) sections.emplace_back(kEyeTrack, track_bytes(*spec.eye));
+    if (spec.third) sections.emplace_back(kThirdTrack, track_bytes(*spec.third));
+    for (u16 mode = 0; mode < 2; ++mode) {
+        if (spec.events[mode]) sections.emplace_back(u16(kEvents0 + mode), event_bytes(*spec.events[mode]));
+        if (spec.waves[mode]) sections.emplace_back(u16(kWaves0 + mode), wave_bytes(*spec.waves[mode]));
+    }
+    if (spec.tiles) sections.emplace_back(kTiles, tile_bytes(*spec.tiles));
+    for (u16 mode = 0; mode < 2; ++mode)
+        if (spec.maps[mode]) sections.emplace_back(u16(kMap0 + mode), cell_bytes(*spec.maps[mode]));
+
+    std::vector<u8> out;
+    host::append_le32(out, kTag);
+    host::append_le16(out, spec.stage);
+    host::append_le16(out, u32(sections.size()));
+    u32 offset = kHeaderBytes + u32(sections.size()) * kSectionBytes;
+    for (const auto& [kind, bytes] : sections) {
+        host::append_le16(out, kind);
+        host::append_le16(out, 0);
+        host::append_le32(out, offset);
+        host::append_le32(out, u32(bytes.size()));
+        offset += u32(bytes.size() + 3) & ~3u;
+    }
+    for (const auto& [kind, bytes] : sections) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        while (out.size() % 4) out.push_back(0);
+    }
+    return out;
+}
+
+}  // namespace tools
