@@ -13,6 +13,7 @@ Fakes g_fakes;
 
 void install_recording_hooks() {
     g_play_hooks = {.hud_popup_chain_bonus = [] { ++g_fakes.chain_bonus_popups; },
+                    .hud_popup_volley_bonus = nullptr,
                     .profile_count_launch = [] { ++g_fakes.launches_counted; },
                     .profile_note_best_score = [] { ++g_fakes.best_scores_noted; },
                     .ship_model_draw = nullptr};
