@@ -4,7 +4,6 @@
 #include "game/flow/game_flow.h"
 #include "game/frontend/attract.h"
 #include "game/frontend/end_sequence.h"
-#include "game/frontend/entry.h"
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/records/area_results.h"
@@ -20,6 +19,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
+#include "host/ptr32.h"
 #include "game/scene/launch.h"
 #include "game/scene/launch_flight.h"
 #include "game/scene/particle_overlay.h"
@@ -78,45 +78,6 @@ void select_screen_task(void*, u32) {
     g_players[0].ship_type = i16(g_fakes.ship_type);
     g_select_running = 0;
 }
-
-void entry_player_join(i32 n) {
-    note("join " + std::to_string(n));
-    g_players[n].present = 1;
-    g_players[n].continuing = 1;
-}
-
-i8 entry_ship_choice(i32) { return -1; }
-i8 entry_ship_variant(i32) { return 2; }
-void entry_apply_ship_choice(i32 n, i32 choice, i32 variant) {
-    note("apply " + std::to_string(n) + " " + std::to_string(choice) + " " + std::to_string(variant));
-    g_players[n].active = 1;
-}
-
-void area_results_textures_load(i32 entry) { note("results_textures " + std::to_string(entry)); }
-
-// Shown while the next stage loads; done a few frames after it has begun.
-void area_results_task(void* params, u32) {
-    const i32* words = static_cast<const i32*>(params);
-    note("results " + std::to_string(words[0]) + " " + std::to_string(words[1]) + " " + std::to_string(words[2]));
-    while (g_interstitial_state != 2) task_wait(1);
-    task_wait(10);
-    note("results done");
-    g_interstitial_state = 0;
-    g_area_results.phase = 2;
-    g_area_results.done = 1;
-}
-
-namespace {
-// An interstitial screen: shown until the next stage has begun.
-void interstitial(const char* name) {
-    note(std::string(name) + " " + std::to_string(g_stage_id));
-    while (g_interstitial_state != 2) task_wait(1);
-    g_interstitial_state = 0;
-}
-}  // namespace
-
-void loading_screen_task(void*, u32) { interstitial("loading"); }
-void generating_screen_task(void*, u32) { interstitial("generating"); }
 
 void game_end_sequence(i32) {
     const bool white = g_clear_colour[0] == 255 && g_clear_colour[1] == 255 && g_clear_colour[2] == 255;
@@ -194,6 +155,27 @@ bool per_stage_words_cleared() {
 
 }  // namespace
 
+namespace {
+
+// The after-stage screen still on screen when a stage's script first runs
+// (it fades out over the new stage), by its task's function.
+void note_screens() {
+    if (g_fakes.visits.empty()) return;
+    const std::string after = " " + std::to_string(g_fakes.visits.back().stage);
+    for (const Ptr32<TaskSlot>& slot : g_task_active) {
+        if (!slot || slot->task_id != kTaskCallOverlay) continue;
+        if (slot->start_arg == fn_addr32(&loading_screen_task)) note("loading" + after);
+        if (slot->start_arg == fn_addr32(&generating_screen_task)) note("generating" + after);
+        if (slot->start_arg == fn_addr32(&area_results_task)) {
+            const i32* words = reinterpret_cast<const i32*>(slot->work);
+            note("results " + std::to_string(words[0]) + " " + std::to_string(words[1]) + " " +
+                 std::to_string(words[2]));
+        }
+    }
+}
+
+}  // namespace
+
 void stage_script_task(void*, u32) {
     const bool ends = g_fakes.on_stage ? g_fakes.on_stage() : true;
     const flow_test::StageVisit visit = {g_stage_id,
@@ -206,6 +188,7 @@ void stage_script_task(void*, u32) {
                                          per_stage_words_cleared()};
     if (g_fakes.visits.empty() || g_fakes.visits.back().stage != visit.stage ||
         g_fakes.visits.back().index != visit.index) {
+        note_screens();
         g_fakes.visits.push_back(visit);
         note("stage " + std::to_string(visit.stage));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 #include "game/flow/sample_data.h"
 #include "game/frontend/mode_menu.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
@@ -86,17 +87,16 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     EXPECT_EQ(g_fakes.visits, expected);
     EXPECT_EQ(g_collision_point_sizes.coarse, 128);
     EXPECT_EQ(g_collision_point_sizes.fine, 16);
-    // The after-stage screens, each closed when the next stage has begun;
-    // an area's first stage waits for the results screen to finish.
+    // The after-stage screens, each still closing when the next stage's
+    // script first runs; an area's first stage waits for the results screen.
     EXPECT_EQ(entries({"stage", "loading", "generating", "results", "launch", "end_camera", "ending"}),
-              (Log{"launch",                          "stage 1",            "loading 1",
-                   "stage 2",      "generating 2",    "results_textures 4", "stage 12",
-                   "results 2 2 4", "results done",   "stage 4",            "generating 4",
-                   "results_textures 6", "stage 14",  "results 3 4 6",      "results done",
-                   "stage 6",      "generating 6",    "results_textures 9", "stage 16",
-                   "results 4 6 9", "results done",   "stage 8",            "generating 8",
-                   "stage 9",      "generating 9",    "stage 19",           "end_camera 2",
-                   "ending 2"}));
+              (Log{"launch",        "stage 1",      "loading 1",    "stage 2",      "generating 2",
+                   "stage 12",      "results 2 2 4", "stage 4",     "generating 4", "stage 14",
+                   "results 3 4 6", "stage 6",      "generating 6", "stage 16",     "results 4 6 9",
+                   "stage 8",       "generating 8", "stage 9",      "generating 9", "stage 19",
+                   "end_camera 2",  "ending 2"}));
+    EXPECT_EQ(g_area_results.area_index, 2);
+    EXPECT_EQ(g_area_results.done, 1);
     // The end of the game runs at 60 again; the attract screens come back
     // with the game's results.
     EXPECT_TRUE(logged("end_sequence 60 black"));
