@@ -15,16 +15,11 @@
 #include "game/runtime/game_state.h"
 
 VT_PENDING void attract_task(void*, u32) { pending_note("attract_task"); }
-VT_PENDING void ranking_display_task(void*, u32) { pending_note("ranking_display_task"); }
 VT_PENDING void player_entry_task(void*, u32) { pending_note("player_entry_task"); }
-// No selection screen yet: areas 2, 3 and 4, at once.
-VT_PENDING void select_screen_task(void*, u32) {
-    pending_note("select_screen_task");
-    g_route = {{1, 2, 3, 4, 9}};
-    g_select_running = 0;
-}
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
 VT_PENDING void hud_popup_chain_bonus() { pending_note("hud_popup_chain_bonus"); }
+VT_PENDING void hud_gauge_hide() { pending_note("hud_gauge_hide"); }
+VT_PENDING void hud_popup_disable() { pending_note("hud_popup_disable"); }
 // No results screen yet: done at once.
 VT_PENDING void area_results_task(void*, u32) {
     pending_note("area_results_task");
@@ -34,12 +29,7 @@ VT_PENDING void area_results_task(void*, u32) {
 VT_PENDING void area_results_textures_load(i32) { pending_note("area_results_textures_load"); }
 VT_PENDING void card_load_dialog() { pending_note("card_load_dialog"); }
 VT_PENDING void card_save_dialog() { pending_note("card_save_dialog"); }
-VT_PENDING i32 mode_menu() {
-    pending_note("mode_menu");
-    return kMenuOriginal;
-}
 VT_PENDING void option_mode() { pending_note("option_mode"); }
-VT_PENDING void game_end_sequence(i32) { pending_note("game_end_sequence"); }
 VT_PENDING void loading_screen_task(void*, u32) { pending_note("loading_screen_task"); }
 VT_PENDING void generating_screen_task(void*, u32) { pending_note("generating_screen_task"); }
 VT_PENDING void entry_player_join(i32) { pending_note("entry_player_join"); }
