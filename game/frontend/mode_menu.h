@@ -16,6 +16,7 @@ struct ModeMenu {
     SpriteEntry sprites[2][kMenuSprites];
     i8 cursor;                // 0..2
     u8 level[kMenuItems];     // highlight 0..4
+    u8 open;                  // 1 while mode_menu runs
 };
 extern ModeMenu g_mode_menu;
 

@@ -87,6 +87,7 @@ void mode_menu_draw(ModeMenu* menu, i32) {
 i32 mode_menu() {
     ModeMenu& m = g_mode_menu;
     menu_reset(m);
+    m.open = 1;
     g_title_backdrop_show = 1;
     g_title_backdrop_level = 64;
     bgm_play(1);
@@ -124,5 +125,6 @@ i32 mode_menu() {
     g_title_backdrop_show = 0;
     g_title_backdrop_level = 0;
     task_wait(1);
+    m.open = 0;
     return result;
 }
