@@ -1,13 +1,11 @@
 #include "pending/pending.h"
 
 #include "game/frontend/attract.h"
-#include "game/frontend/card_dialogs.h"
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
-#include "game/frontend/option_mode.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/ranking_display.h"
 #include "game/frontend/records/area_results.h"
@@ -27,9 +25,6 @@ VT_PENDING void area_results_task(void*, u32) {
     g_area_results.done = 1;
 }
 VT_PENDING void area_results_textures_load(i32) { pending_note("area_results_textures_load"); }
-VT_PENDING void card_load_dialog() { pending_note("card_load_dialog"); }
-VT_PENDING void card_save_dialog() { pending_note("card_save_dialog"); }
-VT_PENDING void option_mode() { pending_note("option_mode"); }
 VT_PENDING void loading_screen_task(void*, u32) { pending_note("loading_screen_task"); }
 VT_PENDING void generating_screen_task(void*, u32) { pending_note("generating_screen_task"); }
 VT_PENDING void entry_player_join(i32) { pending_note("entry_player_join"); }

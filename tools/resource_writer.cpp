@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "tools/font_image.h"
+#include "tools/menu_pictures.h"
 #include "tools/sample_stage.h"
 #include "tools/wav_writer.h"
 
@@ -54,6 +56,13 @@ std::vector<u8> data_file_bytes(u32 id) {
         return word_bytes(header);
     }
     if (id == kFontPackFile) return PackBuilder().image_list(font_images()).end().bytes();
+    using menu_pictures_layout::Set;
+    const std::pair<u32, Set> picture_packs[] = {{kOptionPackFile, Set::Option},
+                                                 {kAutoSavePackFile, Set::Card},
+                                                 {kStartupFirstFile, Set::StartupFirst},
+                                                 {kStartupSecondFile, Set::StartupSecond}};
+    for (const auto& [file, set] : picture_packs)
+        if (id == file) return PackBuilder().image_list(menu_picture_images(set)).end().bytes();
     // The opening stage is a short playable one.
     if (id == sample_stage::kProgramFile) return sample_stage_content();
     if (id == sample_stage::kBankFile0 || id == sample_stage::kBankFile1) return sample_stage_bank();
@@ -138,5 +147,17 @@ bool write_data_folder(const std::string& root) {
         if (!write_music_track(root, track, 16000, 8000)) return false;
     return true;
 }
+
+bool write_resource_files(const std::string& root, const std::vector<u32>& ids) {
+    for (u32 id : ids) {
+        if (id >= kResourceFileCount || !write_data_file(root, kResourceFiles[id], data_file_bytes(id))) return false;
+        for (const SoundBankRow& bank : kSoundBanks)
+            if (bank.header_file == id && !write_sound_bank_samples(root, bank.sample_base, bank.sample_count))
+                return false;
+    }
+    return true;
+}
+
+u32 sound_bank_header_file(u32 bank) { return bank < kSoundBankCount ? kSoundBanks[bank].header_file : 0; }
 
 }  // namespace tools

@@ -43,6 +43,12 @@ inline constexpr u32 kTagEnd = tag_word("0000");
 
 // The texture pack of the fonts.
 inline constexpr u32 kFontPackFile = 28;
+// The picture packs of the option mode and the memory-card screens
+// (tools/menu_pictures.h).
+inline constexpr u32 kOptionPackFile = 35;       // opt/opt.bin
+inline constexpr u32 kAutoSavePackFile = 224;    // rslt/autosave.bin
+inline constexpr u32 kStartupSecondFile = 234;   // tim/t_mark.bin
+inline constexpr u32 kStartupFirstFile = 270;    // tim/t_sig.bin
 
 }  // namespace data_layout
 
@@ -85,7 +91,13 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // the sample files of all 24 banks and the 53 music tracks. The common
 // texture pack com/t_asc.bin carries the project's font image
 // (tools/font_image.h) with its colour tables, so data-error messages and
-// game text show in frame dumps.
+// game text show in frame dumps; the option mode's and the card screens'
+// packs carry the project's own pictures (tools/menu_pictures.h).
 bool write_data_folder(const std::string& root);
+// The resource files of the ids as the data folder has them (a bank's header
+// file with its sample files).
+bool write_resource_files(const std::string& root, const std::vector<u32>& ids);
+// The file id of sound bank n's header.
+u32 sound_bank_header_file(u32 bank);
 
 }  // namespace tools

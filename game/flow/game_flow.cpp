@@ -36,6 +36,11 @@
 #include "game/stage/stage_end.h"
 
 const u8* g_bgm_list = g_special_music;
+FlowScreens g_flow_screens = {
+    .card_load_dialog = card_load_dialog,
+    .option_mode = option_mode,
+    .card_save_dialog = card_save_dialog,
+};
 
 namespace {
 
@@ -81,7 +86,7 @@ void boot() {
     g_title_cycle = 0;
     title_backdrop_init();
     resource_area_reset();
-    card_load_dialog();
+    g_flow_screens.card_load_dialog();
 }
 
 void sounds_off_banks_closed() {
@@ -153,7 +158,7 @@ bool mode_menu_loop() {
         if (g_game_mode != kMenuOptions) break;
         task_wait(60);
         resource_set_load(g_resource_set_options);
-        option_mode();
+        g_flow_screens.option_mode();
         task_wait(60);
         se_banks_close_keep0();
     }
@@ -386,7 +391,7 @@ void end_of_game(i32 kind) {
     task_wait(1);
     game_end_sequence(0);
     profile_store();
-    card_save_dialog();
+    g_flow_screens.card_save_dialog();
     task_kill(kTaskSelAllOthers);
     task_wait(2);
     sounds_off_banks_closed();

@@ -19,6 +19,17 @@ void bgm_change_task(void* params, u32 arg);
 // Loads the stage's resource set (the argument) and clears the busy flag.
 void next_stage_loader_task(void* params, u32 arg);
 
+// The front-end screens that the flow runs as calls of its own: the card
+// load dialog at boot, the option mode behind the mode menu and the save
+// dialog at the end of a game. (Tests may replace rows; save and restore
+// them.)
+struct FlowScreens {
+    void (*card_load_dialog)();
+    void (*option_mode)();
+    void (*card_save_dialog)();
+};
+extern FlowScreens g_flow_screens;
+
 // The music list of the game: a track by stage index.
 extern const u8* g_bgm_list;
 

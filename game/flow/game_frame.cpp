@@ -71,15 +71,6 @@ void soft_reset() {
 
 }  // namespace
 
-void vram_clear() {
-    VramRect left = {0, 0, 512, 512};
-    VramRect right = {512, 0, 512, 512};
-    vram_fill_rect(&left, 0, 0, 0);
-    wait_drawing_done(0);
-    vram_fill_rect(&right, 0, 0, 0);
-    wait_drawing_done(0);
-}
-
 i32 game_init() {
     vblank_lock_create();
     bgm_system_init();

@@ -6,5 +6,3 @@
 i32 game_init();
 i32 game_frame();
 i32 game_exit();
-// Clears all video memory (both 512-pixel halves, black).
-void vram_clear();

@@ -1,14 +1,32 @@
 #include "game/flow/tables.h"
 
+#include "game/flow/game_flow.h"
+#include "game/flow/stage_tasks.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
+#include "game/frontend/screens/debug_screens.h"
+#include "game/frontend/screens/gallery.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
 #include "game/runtime/draw2d/trail.h"
 #include "game/scene/launch.h"
+
+namespace {
+
+// The object test mode's start of play: the stage as a new stage of a game.
+void debug_play_start(i32 stage) {
+    common_textures_load();
+    stage_resources_load(stage);
+    stage_reset();
+    stage_pools_setup();
+    camera_reset();
+    stage_tasks_start(stage, u32(stage));
+}
+
+}  // namespace
 
 void game_hooks_install() {
     g_camera_hooks.follow_player1 = camera_follow_player1;
@@ -18,6 +36,8 @@ void game_hooks_install() {
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,
                     .ship_model_draw = ship_model_draw};
+    g_gallery_hooks.title_background_load = title_background_load;
+    g_debug_hooks.play_start = debug_play_start;
 }
 
 void game_tables_install() {

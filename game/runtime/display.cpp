@@ -243,6 +243,15 @@ void display_set_clear_flag(u8 flag) {
     }
 }
 
+void vram_clear() {
+    VramRect left = {0, 0, 512, 512};
+    VramRect right = {512, 0, 512, 512};
+    fill_vram_rect(&left, 0, 0, 0);
+    wait_drawing_done(0);
+    fill_vram_rect(&right, 0, 0, 0);
+    wait_drawing_done(0);
+}
+
 void swap_frame_buffers() {
     g_ot_layer_mode_latched = g_ot_layer_mode;
     if (g_scene_freeze != 1) g_packet_buffer_index ^= 1;

@@ -65,6 +65,9 @@ void display_set_320();
 void display_set_512();
 void display_set_clear_flag(u8 flag);        // tasks only: two frames
 
+// Clears all video memory (both 512-pixel halves, black).
+void vram_clear();
+
 void swap_frame_buffers();
 void clear_ordering_tables();
 void put_display_env();

@@ -16,6 +16,7 @@
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/save_image.h"
+#include "game/frontend/screens/menu_pictures.h"
 #include "game/render/model.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
@@ -31,6 +32,7 @@
 #include "tools/demo_stream.h"
 #include "tools/font_image.h"
 #include "tools/lzss_writer.h"
+#include "tools/menu_pictures.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
 #include "tools/save_image_writer.h"
@@ -298,3 +300,38 @@ TEST(LayoutCrosscheck, SceneLineKinds) {
 }
 
 }  // namespace
+
+// The option and card pictures: every cell of the game's picture tables as
+// the writer packs the labels, and the colour tables the screens name.
+TEST(LayoutCrosscheck, MenuPictures) {
+    namespace pics = tools::menu_pictures_layout;
+    struct Table {
+        pics::Set set;
+        const PictureCell* cells;
+        u32 count;
+    };
+    const Table tables[] = {
+        {pics::Option, g_option_pictures, kOptionPictureCount},
+        {pics::Card, g_card_pictures, kCardPictureCount},
+        {pics::StartupFirst, g_startup_pictures, 2},
+        {pics::StartupSecond, g_startup_pictures + 2, 2},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.set);
+        const std::vector<pics::Cell> cells = pics::cells(t.set);
+        ASSERT_EQ(cells.size(), t.count);
+        for (u32 i = 0; i < t.count; ++i) {
+            const PictureCell& g = t.cells[i];
+            const pics::Cell& w = cells[i];
+            EXPECT_TRUE(g.u == w.u && g.v == w.v && g.w == w.w && g.h == w.h && g.page == w.page) << "cell " << i;
+        }
+    }
+    const Scalar cluts[] = {
+        {"blink", pics::kClutBlink, kClutBlink},     {"current item", pics::kClutCurrent, kClutCurrent},
+        {"item", pics::kClutItem, kClutItem},        {"text", pics::kClutText, kClutText},
+        {"heading", pics::kClutHeading, kClutHeading}, {"value", pics::kClutValue, kClutValue},
+        {"pattern", pics::kClutPattern, kClutPattern}, {"title", pics::kClutTitle, kClutTitle},
+        {"dimmed", pics::kDim, kPartDimClut},
+    };
+    for (const Scalar& c : cluts) EXPECT_EQ(c.writer, c.game) << c.what;
+}

@@ -24,6 +24,7 @@ const CardPort kCardPortReal = {
     .poll_result = card_poll_result,
     .indication_on = card_request_done_6,
     .indication_off = card_request_done_7,
+    .erase_slot = memcard_erase_slot,
 };
 CardPort g_card_port = kCardPortReal;
 
@@ -51,20 +52,6 @@ i32 last_result() {
     i32 command = 0, result = 0;
     until_taken([&] { return g_card_port.last_result(1, &command, &result); });
     return result;
-}
-
-// The card check: its result (0 ready, 3 a new card, other codes fail).
-i32 card_check() {
-    until_taken([] { return g_card_port.report_ready(kSlot); });
-    return last_result();
-}
-
-// The card-type query: 1 for a PDA card.
-u8 card_is_pda() {
-    until_taken([] { return g_card_port.type_query(); });
-    u32 command = 0, word = 0;
-    while (g_card_port.poll_result(0, &command, &word) != 1) task_wait(1);
-    return word == 0 ? 1 : 0;
 }
 
 void transfer_indication(bool on) {
@@ -102,13 +89,29 @@ i32 write_save_image() {
     return last_result();
 }
 
+}  // namespace
+
+i32 card_check() {
+    until_taken([] { return g_card_port.report_ready(kSlot); });
+    return last_result();
+}
+
+u8 card_type_query() {
+    until_taken([] { return g_card_port.type_query(); });
+    u32 command = 0, word = 0;
+    while (g_card_port.poll_result(0, &command, &word) != 1) task_wait(1);
+    return word == 0 ? 1 : 0;
+}
+
+namespace {
+
 i32 write_operation() {
     const bool second = g_card_op_flags & kCardSecondFile;
     g_card_op_flags = u8(g_card_op_flags & ~kCardSecondFile);
     g_card_pda = 0;
     g_card_status = kCardStatusChecking;
     const i32 check = card_check();
-    const u8 pda = card_is_pda();
+    const u8 pda = card_type_query();
     if (second && !pda) return check;
     g_card_pda = pda;
     if (check != 0 && check != 3) return check;
@@ -132,7 +135,7 @@ i32 read_operation() {
     if (!buffer) return kCardNoMemory;
     g_card_status = kCardStatusChecking;
     const i32 check = card_check();
-    g_card_pda = card_is_pda();
+    g_card_pda = card_type_query();
     if (check != 0 && check != 3) {
         mem_free(buffer);
         return check;
@@ -156,17 +159,20 @@ i32 read_operation() {
 
 }  // namespace
 
-void* card_write_start(u8 flags) {
+namespace {
+
+void* card_operation_start(u8 flags, TaskEntry* body) {
     g_card_op_flags = flags;
     g_card_status = kCardStatusRequested;
-    return task_create(kTaskCallOverlay, fn_addr32(&card_write_save), 0);
+    void* task = task_create(kTaskCallOverlay, fn_addr32(body), 0);
+    if (!task) g_card_status = i8(kCardIoFailed);
+    return task;
 }
 
-void* card_read_start(u8 flags) {
-    g_card_op_flags = flags;
-    g_card_status = kCardStatusRequested;
-    return task_create(kTaskCallOverlay, fn_addr32(&card_read_save), 0);
-}
+}  // namespace
+
+void* card_write_start(u8 flags) { return card_operation_start(flags, card_write_save); }
+void* card_read_start(u8 flags) { return card_operation_start(flags, card_read_save); }
 
 // The card file is closed before the status is set, so that a write whose
 // file could not replace the old one reports it, and so that a caller that

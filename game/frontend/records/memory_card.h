@@ -44,6 +44,7 @@ struct CardPort {
     i32 (*poll_result)(i32 mode, u32* command, u32* word);
     i32 (*indication_on)();              // transfer indication of a PDA card
     i32 (*indication_off)();
+    i32 (*erase_slot)(i32 slot);         // formatting: 0 done, else the failure
 };
 extern const CardPort kCardPortReal;
 extern CardPort g_card_port;
@@ -53,9 +54,16 @@ extern u8 g_card_op_flags;
 extern u8 g_card_pda;
 
 // Store the flags, set g_card_status to -4 and start the task; return what
-// task_create returns (null when no task slot is free).
+// task_create returns (null when no task slot is free: g_card_status then
+// holds 2, a card error, so that no caller waits for a task that never runs).
 void* card_write_start(u8 flags);
 void* card_read_start(u8 flags);
+// The card check and the card-type query as the operations make them
+// (tasks only: a refused request is repeated a frame later): the check's
+// result (0 ready, 3 a new card, other codes a failure), and 1 for a PDA
+// card.
+i32 card_check();
+u8 card_type_query();
 // The task bodies.
 void card_write_save(void* params, u32 arg);
 void card_read_save(void* params, u32 arg);

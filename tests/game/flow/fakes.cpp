@@ -1,13 +1,12 @@
 #include "tests/game/flow/fakes.h"
 
 #include <algorithm>
+#include "game/flow/game_flow.h"
 #include "game/frontend/attract.h"
-#include "game/frontend/card_dialogs.h"
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
-#include "game/frontend/option_mode.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
 #include "game/play/effect_pool.h"
@@ -48,11 +47,21 @@ void note(const std::string& s) { g_fakes.log.push_back(s); }
 
 // ---- Front end ----------------------------------------------------------------
 
-void card_load_dialog() { note("card_load"); }
-void card_save_dialog() { note("card_save"); }
+// The flow's own screens, replaced for the whole binary before any test
+// runs.
+namespace {
+[[maybe_unused]] const bool kFlowScreensFaked = [] {
+    g_flow_screens = {
+        .card_load_dialog = [] { note("card_load"); },
+        .option_mode = [] { note("options"); },
+        .card_save_dialog = [] { note("card_save"); },
+    };
+    return true;
+}();
+}  // namespace
+
 void attract_task(void*, u32 arg) { note("attract " + std::to_string(arg)); }
 
-void option_mode() { note("options"); }
 
 void entry_player_join(i32 n) {
     note("join " + std::to_string(n));

@@ -274,6 +274,7 @@ const CardPort kScriptedPort = {
         },
     .indication_on = [] { return g_card->take("on") ? 1 : 0; },
     .indication_off = [] { return g_card->take("off") ? 1 : 0; },
+    .erase_slot = memcard_erase_slot,
 };
 
 class CardTasks : public RecordsTest {
