@@ -200,6 +200,11 @@ i32 pad_action_bits(i32 action_index, u16* out) {
     return n;
 }
 
+u16 pad_port_buttons(i32 port) {
+    if (port < 1 || port > 2 || !port_has_pad(g_pad_ports[port - 1])) return 0;
+    return g_pad_state[port - 1].pressed;
+}
+
 u16 pad_confirm_buttons(i32 kind) {
     const PadState& s = g_pad_state[0];
     u16 word = kind == 0 ? s.buttons : s.pressed;

@@ -77,6 +77,9 @@ void pad_read();
 void pad_update();
 i32 pad_action_bits(i32 action_index, u16* out);
 u16 pad_confirm_buttons(i32 kind);
+// The newly pressed buttons of pad port 1 or 2 while a pad is connected
+// there, else 0.
+u16 pad_port_buttons(i32 port);
 
 // Vibration requests of this frame and their latches.
 void pad_motor_small_on();

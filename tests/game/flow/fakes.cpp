@@ -62,27 +62,6 @@ namespace {
 
 void attract_task(void*, u32 arg) { note("attract " + std::to_string(arg)); }
 
-i32 mode_menu() {
-    note("menu " + std::to_string(g_frame_pacing.rate));
-    if (g_fakes.menu_answers.empty()) return kMenuOriginal;
-    const i32 answer = g_fakes.menu_answers.front();
-    g_fakes.menu_answers.erase(g_fakes.menu_answers.begin());
-    return answer;
-}
-
-void select_screen_task(void*, u32) {
-    note("select");
-    task_wait(1);
-    g_route = g_fakes.route;
-    g_players[0].active = 1;
-    g_players[0].ship_type = i16(g_fakes.ship_type);
-    g_select_running = 0;
-}
-
-void game_end_sequence(i32) {
-    const bool white = g_clear_colour[0] == 255 && g_clear_colour[1] == 255 && g_clear_colour[2] == 255;
-    note("end_sequence " + std::to_string(g_frame_pacing.rate) + (white ? " white" : " black"));
-}
 
 // ---- Stage end and ending -----------------------------------------------------
 

@@ -23,10 +23,10 @@ struct StageVisit {
 };
 
 struct Fakes {
-    // Mode menu answers, in order (then the original mode).
+    // Mode menu answers, in order (then the original mode); the route the
+    // map page is steered to.
     std::vector<i32> menu_answers;
     RouteRow route = {{1, 2, 4, 6, 9}};
-    i32 ship_type = 0;
     bool launch_skipped = false;  // the cut-scene reports a skip
     u32 stage_frames = 2;         // a script ends its stage after these frames
     // Runs in a stage script's first frame (before the visit is recorded);

@@ -1,6 +1,8 @@
 // Scripted games through the root flow: the real frame body and flow with
-// the sample data folder, and recording fakes of the screens, the launch
-// cut-scene and the stage scripts (each ends its stage after two frames).
+// the sample data folder, the real mode menu, selection screen and end of
+// the game played through the pad, and recording fakes of the other
+// screens, the launch cut-scene and the stage scripts (each ends its stage
+// after two frames).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,10 @@
 #include <string>
 #include <vector>
 #include "game/flow/sample_data.h"
+#include "game/frontend/end_sequence.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/records/area_results.h"
+#include "game/frontend/select_screen.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
@@ -38,18 +42,52 @@ protected:
     }
 
     // Runs frames until `done` holds (false after `limit` frames). START is
-    // pressed now and then while the attract screens wait for it.
-    bool run_until(const std::function<bool()>& done, u32 limit = 6000) {
+    // pressed now and then while the attract screens wait for it; the mode
+    // menu is answered from the fakes' answers (a timeout by waiting), the
+    // map page steered to the fakes' route and the ship page confirmed.
+    bool run_until(const std::function<bool()>& done, u32 limit = 8000) {
         for (u32 f = 0; f < limit; ++f) {
             if (done()) return true;
             const bool attract = g_phase == 1 && !g_players[0].present;
-            runner_->input().set_key(host::scan::Return, attract && (frame_++ % 8) == 0);
+            const bool tick = (frame_++ % 8) == 0;
+            runner_->input().set_key(host::scan::Return, attract && tick);
+            drive_screens(tick);
             if (hook_) hook_();
             runner_->run(1);
         }
         return done();
     }
-    bool run_game() { return run_until([] { return logged("card_save"); }); }
+    void drive_screens(bool tick) {
+        host::ScriptedInput& in = runner_->input();
+        for (const u8 k : {host::scan::Y, host::scan::Z, host::scan::Down, host::scan::Right}) in.set_key(k, false);
+        if (g_end_sequence && !end_seen_) {
+            end_seen_ = true;
+            const bool white = g_clear_colour[0] == 255 && g_clear_colour[1] == 255 && g_clear_colour[2] == 255;
+            g_fakes.log.push_back("end_sequence " + std::to_string(g_frame_pacing.rate) + (white ? " white" : " black"));
+        }
+        if (!g_end_sequence) end_seen_ = false;
+        if (g_mode_menu.open && !menu_seen_) {
+            menu_seen_ = true;
+            g_fakes.log.push_back("menu " + std::to_string(g_frame_pacing.rate));
+            answer_ = g_fakes.menu_answers.empty() ? kMenuOriginal : g_fakes.menu_answers.front();
+            if (!g_fakes.menu_answers.empty()) g_fakes.menu_answers.erase(g_fakes.menu_answers.begin());
+        }
+        if (!g_mode_menu.open) menu_seen_ = false;
+        if (!tick) return;
+        if (g_mode_menu.open) {
+            if (answer_ == kMenuTimeout) return;
+            in.set_key(g_mode_menu.cursor == answer_ ? host::scan::Y : host::scan::Down, true);
+            return;
+        }
+        if (!g_select_running) return;
+        const MapSelect& m = g_select_screen.map;
+        if (m.state == kMapChoosing && m.step >= 1 && m.step <= 3 && m.route[m.step] != kRouteUnset &&
+            m.route[m.step] + 1 != g_fakes.route.stages[m.step]) {
+            in.set_key(host::scan::Right, true);
+            return;
+        }
+        in.set_key(host::scan::Z, true);
+    }    bool run_game() { return run_until([] { return logged("card_save"); }); }
 
     // The log entries that start with one of the prefixes.
     static Log entries(std::initializer_list<const char*> prefixes) {
@@ -63,6 +101,8 @@ protected:
     std::unique_ptr<test_support::FrameRunner> runner_;
     std::function<void()> hook_;
     u32 frame_ = 0;
+    bool end_seen_ = false, menu_seen_ = false;
+    i32 answer_ = kMenuOriginal;
 };
 
 // The stage script's view of the end of the game.
@@ -148,6 +188,10 @@ TEST_F(FlowRun, AFullGaugeJumpsToTheFinalRunOfStageNine) {
         if (g_stage_id == 4) g_end_flag = 1;
         return true;
     };
+    u32 final_track = 0;
+    hook_ = [&final_track] {
+        if (g_stage_id == 9 && g_stage_running) final_track = g_bgm_record.track_word >> 24;
+    };
     ASSERT_TRUE(run_game());
     const std::vector<i16> stages = {1, 2, 12, 4, 9};
     ASSERT_EQ(g_fakes.visits.size(), stages.size());
@@ -157,7 +201,7 @@ TEST_F(FlowRun, AFullGaugeJumpsToTheFinalRunOfStageNine) {
     EXPECT_EQ(final_run.index, 3);
     EXPECT_EQ(final_run.level, 3);
     EXPECT_TRUE(final_run.resources && final_run.pools && final_run.cleared);
-    EXPECT_EQ(g_bgm_record.track_word >> 24, 29u);
+    EXPECT_EQ(final_track, 29u);
     EXPECT_EQ(g_end_flag, -1);
     EXPECT_EQ(entries({"generating 4", "end_camera", "ending"}), (Log{"end_camera 0", "ending 0"}));
 }
@@ -195,7 +239,7 @@ TEST_F(FlowRun, LostLastLifeInTheOriginalModeRunsTheContinueCountdown) {
     hook_ = [&] {
         countdown_seen |= g_continue_active != 0;
         // Cross again and again speeds the count once it has stepped.
-        runner_->input().set_key(host::scan::Z, g_continue_active && (frame_ & 1));
+        if (g_continue_active) runner_->input().set_key(host::scan::Z, (frame_ & 1) != 0);
     };
     ASSERT_TRUE(run_game()) << ::testing::PrintToString(g_fakes.log) << g_continue_count;
     EXPECT_TRUE(countdown_seen);
