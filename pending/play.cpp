@@ -6,7 +6,7 @@
 #include "game/play/player.h"
 #include "game/play/ship1_weapons.h"
 #include "game/play/ship2_weapons.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 
 VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
 VT_PENDING void beam_reset(PlayerRecord*) { pending_note("beam_reset"); }
@@ -30,10 +30,5 @@ VT_PENDING i32 player_weapons_alive(const PlayerRecord*) {
     pending_note("player_weapons_alive");
     return 0;
 }
-VT_PENDING u32 player_homing_tally(const PlayerRecord*) {
-    pending_note("player_homing_tally");
-    return 0;
-}
-VT_PENDING u8 g_homing_chain = 0;
 VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 

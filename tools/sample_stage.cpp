@@ -42,12 +42,12 @@ constexpr i32 kPostSpacing = 1600, kPostSide = 700, kPosts = 16, kPostHeight = 6
 }  // namespace
 
 std::vector<u8> sample_stage_content() {
-    StageContentSpec spec;
-    spec.stage = kStage;
+    StageContentSpec desc;
+    desc.stage = kStage;
     // The path runs level at kEyeHeight above the ground the posts stand on.
-    spec.path = StageTrackSpec{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
-    spec.eye = StageTrackSpec{{key(0, 0, 0, 0, -576)}, kLastFrame};
-    spec.third = StageTrackSpec{{key(0, 0, 0, 0)}, kLastFrame};
+    desc.path = StageTrackSpec{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
+    desc.eye = StageTrackSpec{{key(0, 0, 0, 0, -576)}, kLastFrame};
+    desc.third = StageTrackSpec{{key(0, 0, 0, 0)}, kLastFrame};
     // Posts on both sides, each shown from a little before it comes near
     // until it is passed; records in turn so that none overlap.
     std::vector<StageEventSpec> events;
@@ -67,9 +67,9 @@ std::vector<u8> sample_stage_content() {
             events.push_back(e);
         }
     }
-    spec.events[0] = events;
-    spec.events[1] = events;
-    return write_stage_content(spec);
+    desc.events[0] = events;
+    desc.events[1] = events;
+    return write_stage_content(desc);
 }
 
 std::vector<u8> sample_stage_bank() {

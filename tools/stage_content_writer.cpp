@@ -77,22 +77,22 @@ std::vector<u8> cell_bytes(const std::vector<StageCellSpec>& cells) {
 
 }  // namespace
 
-std::vector<u8> write_stage_content(const StageContentSpec& spec) {
+std::vector<u8> write_stage_content(const StageContentSpec& desc) {
     std::vector<std::pair<u16, std::vector<u8>>> sections;
-    if (spec.path) sections.emplace_back(kPathTrack, track_bytes(*spec.path));
-    if (spec.eye) sections.emplace_back(kEyeTrack, track_bytes(*spec.eye));
-    if (spec.third) sections.emplace_back(kThirdTrack, track_bytes(*spec.third));
+    if (desc.path) sections.emplace_back(kPathTrack, track_bytes(*desc.path));
+    if (desc.eye) sections.emplace_back(kEyeTrack, track_bytes(*desc.eye));
+    if (desc.third) sections.emplace_back(kThirdTrack, track_bytes(*desc.third));
     for (u16 mode = 0; mode < 2; ++mode) {
-        if (spec.events[mode]) sections.emplace_back(u16(kEvents0 + mode), event_bytes(*spec.events[mode]));
-        if (spec.waves[mode]) sections.emplace_back(u16(kWaves0 + mode), wave_bytes(*spec.waves[mode]));
+        if (desc.events[mode]) sections.emplace_back(u16(kEvents0 + mode), event_bytes(*desc.events[mode]));
+        if (desc.waves[mode]) sections.emplace_back(u16(kWaves0 + mode), wave_bytes(*desc.waves[mode]));
     }
-    if (spec.tiles) sections.emplace_back(kTiles, tile_bytes(*spec.tiles));
+    if (desc.tiles) sections.emplace_back(kTiles, tile_bytes(*desc.tiles));
     for (u16 mode = 0; mode < 2; ++mode)
-        if (spec.maps[mode]) sections.emplace_back(u16(kMap0 + mode), cell_bytes(*spec.maps[mode]));
+        if (desc.maps[mode]) sections.emplace_back(u16(kMap0 + mode), cell_bytes(*desc.maps[mode]));
 
     std::vector<u8> out;
     host::append_le32(out, kTag);
-    host::append_le16(out, spec.stage);
+    host::append_le16(out, desc.stage);
     host::append_le16(out, u32(sections.size()));
     u32 offset = kHeaderBytes + u32(sections.size()) * kSectionBytes;
     for (const auto& [kind, bytes] : sections) {

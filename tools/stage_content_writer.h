@@ -98,6 +98,6 @@ struct StageContentSpec {
     std::optional<std::vector<StageCellSpec>> maps[2];
 };
 
-std::vector<u8> write_stage_content(const StageContentSpec& spec);
+std::vector<u8> write_stage_content(const StageContentSpec& desc);
 
 }  // namespace tools

@@ -18,7 +18,7 @@
 #include "game/frontend/records/area_results.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"

@@ -1,3 +1,4 @@
+#include "game/play/ship2_weapons.h"
 #include "game/flow/stage_tasks.h"
 
 #include <iterator>
@@ -13,7 +14,7 @@
 #include "game/play/rank.h"
 #include "game/play/score_popups.h"
 #include "game/play/shots.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/waves.h"
 #include "game/render/wire_grid_floor.h"
 #include "game/runtime/display.h"
@@ -184,7 +185,7 @@ void stage_reset() {
     g_lock_dummy_mode = 0;
     g_special_owner = 0;
     g_players_targetable = 0;
-    g_homing_chain = 0;
+    g_chain2_counter = 0;
     enemy_pool_init_empty();
     enemy_groups_reset();
     effect_pool_init_empty();

@@ -8,7 +8,7 @@
 #include "game/play/play_hooks.h"
 #include "game/play/rank.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
 #include "game/runtime/random.h"

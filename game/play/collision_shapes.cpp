@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
 

@@ -13,7 +13,7 @@
 #include "game/play/play_hooks.h"
 #include "game/play/rank.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"

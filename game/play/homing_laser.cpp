@@ -13,7 +13,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/effect_pool.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/render/ot_links.h"
 #include "game/render/projection.h"

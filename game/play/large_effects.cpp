@@ -7,7 +7,7 @@
 #include "game/play/items.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
-#include "game/play/special_draw.h"
+#include "game/play/gauge_attack_draw.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"

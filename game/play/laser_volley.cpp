@@ -10,7 +10,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
-#include "game/play/special_draw.h"
+#include "game/play/gauge_attack_draw.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"

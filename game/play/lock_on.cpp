@@ -9,7 +9,7 @@
 #include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/score_popups.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"

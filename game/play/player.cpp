@@ -5,7 +5,7 @@
 #include "game/play/encroachment.h"
 #include "game/play/play_hooks.h"
 #include "game/play/score_popups.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/palette.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
@@ -353,3 +353,5 @@ PlayerStanding player1_standing() {
 }
 
 void player1_set_game_best(u32 score) { g_players[0].game_best = score; }
+
+u32 player_homing_tally(const PlayerRecord* player) { return player->ship2.kill_tally; }

@@ -283,9 +283,8 @@ struct PlayerStanding {
 i32 player_weapons_alive(const PlayerRecord* player);
 // Ship type 2's score tally of the homing volley in flight.
 u32 player_homing_tally(const PlayerRecord* player);
-// The chain number from which ship type 2's homing shots continue; nonzero
-// while one of its volleys runs.
-extern u8 g_homing_chain;
+// (g_chain2_counter of ship2_weapons.h, the chain number from which ship
+// type 2's homing shots continue, is nonzero while one of its volleys runs.)
 // Ship type 1's beam drawing (stage update).
 void beam_draw_ship1();
 PlayerStanding player1_standing();

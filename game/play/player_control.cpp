@@ -15,7 +15,7 @@
 #include "game/play/rank.h"
 #include "game/play/player.h"
 #include "game/play/player_burst.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"

@@ -1,3 +1,4 @@
+#include "game/play/ship2_weapons.h"
 #include "game/play/rank.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ i32 burst_step(u32 points) {
 
 void follow_homing_volley(RankState& r) {
     const PlayerRecord& p = g_players[0];
-    if (g_homing_chain != 0) {
+    if (g_chain2_counter != 0) {
         r.tracked = (p.active && p.ship_type == 2) ? player_homing_tally(&p) : 0;
         if (r.tracked < r.last_mark) r.last_mark = r.tracked - r.tracked % kRankVolleyMark;
         if (r.tracked - r.last_mark >= kRankVolleyMark) {

@@ -5,7 +5,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/steering.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"

@@ -385,10 +385,10 @@ protected:
         };
         int n = 0;
         for (const Rect& r : rects) {
-            const u32 c = colour(), spec = rng.next() & 0x3F3F3F;
+            const u32 c = colour(), desc = rng.next() & 0x3F3F3F;
             const float z = rng.coord(0, 1);
             auto at = [&](bool right, bool bottom) {
-                return TLVertex{right ? r.x1 : r.x0, bottom ? r.y1 : r.y0, z, 1.0f, c, spec, right ? r.u1 : r.u0,
+                return TLVertex{right ? r.x1 : r.x0, bottom ? r.y1 : r.y0, z, 1.0f, c, desc, right ? r.u1 : r.u0,
                                 bottom ? r.v1 : r.v0};
             };
             const TLVertex tl = at(false, false), tr = at(true, false), bl = at(false, true), br = at(true, true);

@@ -11,7 +11,7 @@
 #include "game/play/large_effects.h"
 #include "game/play/score_popups.h"
 #include "game/play/shots.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/waves.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"

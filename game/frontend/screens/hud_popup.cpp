@@ -5,7 +5,7 @@
 #include "game/frontend/hud.h"
 #include "game/play/player.h"
 #include "game/play/ship2_weapons.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"

@@ -1,6 +1,7 @@
 #include "tests/game/flow/fakes.h"
 
 #include <algorithm>
+#include "game/play/ship2_weapons.h"
 #include "game/flow/game_flow.h"
 #include "game/frontend/attract.h"
 #include "game/frontend/end_sequence.h"
@@ -13,7 +14,7 @@
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/display.h"
@@ -127,8 +128,8 @@ bool pools_on_stage_areas(i32 stage) {
 bool per_stage_words_cleared() {
     // (g_players_targetable is cleared too, but the ship's entry in the
     // same frame sets it again.)
-    const bool cleared = !g_homing_chain && !g_lock_dummy_mode && !g_special_owner;
-    g_homing_chain = g_lock_dummy_mode = g_special_owner = 1;
+    const bool cleared = !g_chain2_counter && !g_lock_dummy_mode && !g_special_owner;
+    g_chain2_counter = g_lock_dummy_mode = g_special_owner = 1;
     return cleared;
 }
 

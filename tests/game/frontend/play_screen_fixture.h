@@ -14,7 +14,7 @@
 #include "game/frontend/hud.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"

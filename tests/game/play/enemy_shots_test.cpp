@@ -6,7 +6,7 @@
 #include <vector>
 #include "game/play/encroachment.h"
 #include "game/play/enemy_shots.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/steering.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"

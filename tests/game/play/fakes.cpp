@@ -5,7 +5,7 @@
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/play/ship2_weapons.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 
 namespace play_test {
 
@@ -27,4 +27,3 @@ using play_test::g_fakes;
 void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
 void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }
 
-u32 player_homing_tally(const PlayerRecord*) { return g_fakes.homing_tally; }

@@ -17,7 +17,6 @@ struct Fakes {
     i32 launches_counted = 0;
     i32 best_scores_noted = 0;
     std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
-    u32 homing_tally = 0;                // player_homing_tally's answer
 };
 extern Fakes g_fakes;
 

@@ -13,7 +13,7 @@
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/lock_on.h"
 #include "game/play/play_hooks.h"
 #include "game/play/rank.h"

@@ -2,6 +2,7 @@
 // points, the homing volley's tally, the bias and the fixed ranks.
 #include <gtest/gtest.h>
 
+#include "game/play/ship2_weapons.h"
 #include "game/play/player.h"
 #include "game/play/rank.h"
 #include "game/runtime/display.h"
@@ -21,7 +22,7 @@ protected:
         g_rank_state = {};
         g_phase = -1;
         g_end_flag = 0;
-        g_homing_chain = 0;
+        g_chain2_counter = 0;
         g_frame_counter = 1;
         g_players[0] = {};
         play(kGameModeOriginal, 1);
@@ -30,7 +31,7 @@ protected:
     void TearDown() override {
         g_settings = saved_settings_;
         g_phase = 0;
-        g_homing_chain = 0;
+        g_chain2_counter = 0;
         g_players[0] = {};
     }
     void play(u8 mode, u8 difficulty) {
@@ -188,23 +189,23 @@ protected:
         stage(1, 5);
         g_players[0].active = 1;
         g_players[0].ship_type = 2;
-        g_homing_chain = 3;
+        g_chain2_counter = 3;
     }
 };
 
 TEST_F(RankVolleyTest, CountsPerQuarterMillionThenItsRest) {
-    g_fakes.homing_tally = 750000;
+    g_players[0].ship2.kill_tally = 750000;
     for (u32 steps = 1; steps <= 3; ++steps) {  // one step a frame, the last at exactly 250,000
         frames(1);
         EXPECT_EQ(g_rank_state.accumulated, steps * 202500u);
     }
-    g_fakes.homing_tally = 800000;
+    g_players[0].ship2.kill_tally = 800000;
     frames(1);
     EXPECT_EQ(g_rank_state.accumulated, 3 * 202500u);
     EXPECT_EQ(g_rank_state.last_mark, 750000u);
 
     // The volley is over: its rest counts 81 %.
-    g_homing_chain = 0;
+    g_chain2_counter = 0;
     frames(1);
     EXPECT_EQ(g_rank_state.accumulated, 3 * 202500u + 40500u);
     EXPECT_EQ(g_rank_state.tracked, 0u);
@@ -213,7 +214,7 @@ TEST_F(RankVolleyTest, CountsPerQuarterMillionThenItsRest) {
 
 TEST_F(RankVolleyTest, ATallyBelowItsMarkRestartsFromTheQuarterMillionBelow) {
     g_rank_state.last_mark = 1000000;
-    g_fakes.homing_tally = 780000;
+    g_players[0].ship2.kill_tally = 780000;
     frames(1);
     EXPECT_EQ(g_rank_state.last_mark, 750000u);
     EXPECT_EQ(g_rank_state.accumulated, 0u);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "game/play/player.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "host/arena.h"
 #include "host/input.h"
 #include "tests/support/frame_runner.h"
@@ -51,7 +51,7 @@ TEST(ShipFrames, TheSpecialAttackClearsTheEnemies) {
         u8 ship_set;
         u32 shot_frame;
         const char* golden;
-    } cases[] = {{0, 16, "special_nova"}, {1, 80, "special_volley"}};
+    } cases[] = {{0, 16, "gauge_attack_nova"}, {1, 80, "gauge_attack_volley"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         StageScenario scenario({.ship_set = c.ship_set,

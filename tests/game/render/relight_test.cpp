@@ -353,15 +353,15 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
 // ---- Indexed layout ---------------------------------------------------------
 
 struct IndexedModel {
-    explicit IndexedModel(const ModelObjectSpec& spec)
-        : model(tools::place_model<ModelData>(tools::write_model({spec}))),
-          vertices(u32(spec.vertices.size()) * 2),
-          normals(u32(spec.normals.size()) * 2) {
+    explicit IndexedModel(const ModelObjectSpec& desc)
+        : model(tools::place_model<ModelData>(tools::write_model({desc}))),
+          vertices(u32(desc.vertices.size()) * 2),
+          normals(u32(desc.normals.size()) * 2) {
         EXPECT_TRUE(model_data_relocate(model));
-        std::memcpy(vertices.p, model_object(model, 0)->vertices.get(), spec.vertices.size() * 8);
-        std::memcpy(normals.p, model_object(model, 0)->normals.get(), spec.normals.size() * 8);
+        std::memcpy(vertices.p, model_object(model, 0)->vertices.get(), desc.vertices.size() * 8);
+        std::memcpy(normals.p, model_object(model, 0)->normals.get(), desc.normals.size() * 8);
         inst.object = model_object(model, 0);
-        inst.packets = tools::place_indexed_packets(spec);
+        inst.packets = tools::place_indexed_packets(desc);
         inst.layout = 1;
     }
     ~IndexedModel() {
@@ -390,8 +390,8 @@ TEST(IndexedRenderer, DueWalkRelightsThroughTheOwnersTable) {
     std::vector<ModelPrimitiveSpec> prims;
     for (u8 k : kinds) prims.push_back(primitive(k));
     prims.back().n[0] = 3;
-    ModelObjectSpec spec = object_of(prims);
-    IndexedModel m(spec);
+    ModelObjectSpec desc = object_of(prims);
+    IndexedModel m(desc);
     const ModelDrawTables t = render_test::indexed_tables();
     model_draw_indexed_relit(&m.inst, f.ot.p, t.relight, t.unlit, m.vertex_block(), m.normal_block());
     const bool linked[] = {true, true, true, true, false, true, false, true};

@@ -23,11 +23,11 @@ protected:
     // A path along y up to `last` at `last`, its last step exactly one unit
     // (32 world units).
     void content(i32 stage, i32 bank, i32 last) {
-        StageContentSpec spec;
-        spec.stage = u16(stage);
-        spec.path = tools::StageTrackSpec{
+        StageContentSpec desc;
+        desc.stage = u16(stage);
+        desc.path = tools::StageTrackSpec{
             {key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
-        load_content(spec);
+        load_content(desc);
         if (bank >= 0) load_bank(bank, {});
     }
     void until_clock(i32 clock) {

@@ -121,11 +121,11 @@ TEST_F(BossScripts, Stage15FollowsItsTrackFrom5300AndHandsOverAt5400) {
     for (const i32 last : {5460, 5000}) {
         task_system_init();
         g_fakes = {};
-        StageContentSpec spec;
-        spec.stage = 15;
+        StageContentSpec desc;
+        desc.stage = 15;
         // Along y, its last step exactly one unit.
-        spec.path = tools::StageTrackSpec{{key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
-        load_content(spec);
+        desc.path = tools::StageTrackSpec{{key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
+        load_content(desc);
         start_script(15);
         frames(4);
         EXPECT_GE(g_stage_clock, 5300) << last;
@@ -157,11 +157,11 @@ TEST_F(BossScripts, Stage19RunsItsBossInsideTheScriptAndEnds) {
 }
 
 TEST_F(BossScripts, TheEndingBackdropSetsUpAndReturns) {
-    StageContentSpec spec;
-    spec.stage = 10;
-    spec.path = line(900, {0, 0, 0}, {0, 900, 0});
-    spec.events[0] = std::vector<tools::StageEventSpec>{{.start = 0, .end = 10}};
-    load_content(spec);
+    StageContentSpec desc;
+    desc.stage = 10;
+    desc.path = line(900, {0, 0, 0}, {0, 900, 0});
+    desc.events[0] = std::vector<tools::StageEventSpec>{{.start = 0, .end = 10}};
+    load_content(desc);
     g_stage_id = 10;
     start_script(10);
     frames(2);

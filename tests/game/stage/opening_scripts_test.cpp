@@ -29,11 +29,11 @@ class OpeningScripts : public StageTest {
 protected:
     // Still tracks ending at `last`; each frame's camera by the clock.
     void run_stage(i32 stage, i32 bank, i32 last, i32 until_clock) {
-        StageContentSpec spec;
-        spec.stage = u16(stage);
-        spec.path = still({0, 0, 0}, last);
-        spec.eye = still({0, 0, 0});
-        load_content(spec);
+        StageContentSpec desc;
+        desc.stage = u16(stage);
+        desc.path = still({0, 0, 0}, last);
+        desc.eye = still({0, 0, 0});
+        load_content(desc);
         load_bank(bank, {});
         each = [this] {
             Seen s{g_camera_state.angles[0], g_camera_state.angles[1], {}, g_camera_state.position[2], {}};
@@ -104,10 +104,10 @@ TEST_F(OpeningScripts, Stage3FadesItsPaletteInAndFlashesAtItsFrames) {
     std::vector<i32> fade_steps;
     std::map<i32, u16> lightning_row;
     u16 fade_pixel = vram_read(768, 305);
-    StageContentSpec spec;
-    spec.stage = 3;
-    spec.path = still({0, 0, 0}, 5160);
-    load_content(spec);
+    StageContentSpec desc;
+    desc.stage = 3;
+    desc.path = still({0, 0, 0}, 5160);
+    load_content(desc);
     load_bank(142, {});
     each = [&] {
         const u16 p = vram_read(768, 305);

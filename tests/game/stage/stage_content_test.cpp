@@ -38,8 +38,8 @@ StageContentSpec boss_stage_content() {
 class StageContentTest : public StageTest {};
 
 TEST_F(StageContentTest, EveryPartReadsBackAsWritten) {
-    const StageContentSpec spec = boss_stage_content();
-    load_content(spec);
+    const StageContentSpec desc = boss_stage_content();
+    load_content(desc);
     const StageContent& c = stage_content_open(12);
 
     const SplineTrack& path = c.tracks[kTrackPath];
@@ -143,9 +143,9 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
 }
 
 TEST_F(StageContentTest, AStageWithoutItsFileHasEmptyContent) {
-    StageContentSpec spec;
-    spec.path = line(100, {0}, {10});
-    load_content(spec);
+    StageContentSpec desc;
+    desc.path = line(100, {0}, {10});
+    load_content(desc);
     EXPECT_EQ(stage_content_open(1).tracks[kTrackPath].key_count, 2);
     // Stage 2's file is not loaded, stage 7 has none, 99 is no stage id.
     for (i32 stage : {2, 7, 99, -1}) {

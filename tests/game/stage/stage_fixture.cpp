@@ -200,8 +200,8 @@ void StageTest::load_file(i32 file, const std::vector<u8>& bytes) {
     loaded_.push_back(file);
 }
 
-void StageTest::load_content(const tools::StageContentSpec& spec) {
-    load_file(stage_program_file(spec.stage), tools::write_stage_content(spec));
+void StageTest::load_content(const tools::StageContentSpec& desc) {
+    load_file(stage_program_file(desc.stage), tools::write_stage_content(desc));
 }
 
 std::vector<i32> StageTest::load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectSpec>>& models) {

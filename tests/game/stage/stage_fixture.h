@@ -40,7 +40,7 @@ struct Fakes {
 };
 extern Fakes g_fakes;
 
-// Keyframe specs: a key at the frame with the six channels.
+// Keyframe descriptions: a key at the frame with the six channels.
 tools::SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 ax = 0, i32 ay = 0, i32 az = 0, bool linear = true);
 // A straight track of linear keys from `from` at 0 to `to` at `last`.
 tools::StageTrackSpec line(u16 last, std::vector<i32> from, std::vector<i32> to);
@@ -63,7 +63,7 @@ protected:
     void TearDown() override;
 
     // The stage content written as the stage's program file and loaded.
-    void load_content(const tools::StageContentSpec& spec);
+    void load_content(const tools::StageContentSpec& desc);
     // A model bank file: one header word, then the models one after the
     // other; returns the models' offsets in words from the bank's entry 0.
     std::vector<i32> load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectSpec>>& models);

@@ -38,9 +38,9 @@ protected:
     void event_stage(std::vector<StageEventSpec> events) {
         models_ = load_bank(kBank1, {{square(100, 0x2040E0)}, {square(60, 0xE04020)}});
         for (StageEventSpec& e : events) e.model_words += models_[0];
-        StageContentSpec spec;
-        spec.events[0] = events;
-        load_content(spec);
+        StageContentSpec desc;
+        desc.events[0] = events;
+        load_content(desc);
         stage_content_open(1);
         g_stage_id = 1;
         stage_objects_create();
@@ -160,12 +160,12 @@ protected:
     // at map cell `cell`; the view sees the point (x, y, plane) 2000 ahead.
     void tile_stage(i32 cell, i32 x, i32 y) {
         const std::vector<i32> m = load_bank(kBank12, {{square(100, 0x40E040)}});
-        StageContentSpec spec;
-        spec.stage = 12;
-        spec.tiles = {{.kind = 0}, {.kind = 1, .box = {-100, 100, -100, 100, -10, 10}, .model_words = u32(m[0])}};
-        spec.maps[0] = std::vector<tools::StageCellSpec>(9, {.tile = 0});
-        (*spec.maps[0])[cell] = {.tile = 1, .depth = 64};
-        load_content(spec);
+        StageContentSpec desc;
+        desc.stage = 12;
+        desc.tiles = {{.kind = 0}, {.kind = 1, .box = {-100, 100, -100, 100, -10, 10}, .model_words = u32(m[0])}};
+        desc.maps[0] = std::vector<tools::StageCellSpec>(9, {.tile = 0});
+        (*desc.maps[0])[cell] = {.tile = 1, .depth = 64};
+        load_content(desc);
         stage_content_open(12);
         g_stage_id = 12;
         stage_objects_create();

@@ -21,12 +21,12 @@ using tools::StageContentSpec;
 class StageScriptTest : public StageTest {};
 
 TEST_F(StageScriptTest, TheCameraStepWrapsAnglesAndFormBKeepsThemWhole) {
-    StageContentSpec spec;
+    StageContentSpec desc;
     // Path: y from 0 to 128 over 128 frames (one a frame), angle x 30,000;
     // eye pitch word 10,000 and eye angles 70,000 and -3.
-    spec.path = line(128, {5, 0, -7, 30000, 100, 65536}, {5, 128, -7, 30000, 100, 65536});
-    spec.eye = still({0, 0, 0, 10000, 70000, -3});
-    load_content(spec);
+    desc.path = line(128, {5, 0, -7, 30000, 100, 65536}, {5, 128, -7, 30000, 100, 65536});
+    desc.eye = still({0, 0, 0, 10000, 70000, -3});
+    load_content(desc);
     stage_content_open(1);
     const StageTracks t = stage_tracks();
     g_stage_clock = 50;
@@ -61,12 +61,12 @@ TEST_F(StageScriptTest, TheCameraStepWrapsAnglesAndFormBKeepsThemWhole) {
 }
 
 TEST_F(StageScriptTest, TheOpeningStageRunsItsPathAndEndsBeforeIt) {
-    StageContentSpec spec;
-    spec.path = line(256, {0, 0, 0}, {0, 256, 0});
-    spec.eye = still({0, 0, 0, -576});
+    StageContentSpec desc;
+    desc.path = line(256, {0, 0, 0}, {0, 256, 0});
+    desc.eye = still({0, 0, 0, -576});
     const std::vector<u8> schedule = tools::WaveScript().wait(1000).end().bytes();
-    spec.waves[0] = tools::StageWavesSpec{{schedule}, {}};
-    load_content(spec);
+    desc.waves[0] = tools::StageWavesSpec{{schedule}, {}};
+    load_content(desc);
     load_bank(65, {});
     std::vector<std::pair<i32, i32>> y_at_clock;
     each = [&] { y_at_clock.emplace_back(g_stage_clock, g_camera_state.position[1]); };
@@ -91,9 +91,9 @@ TEST_F(StageScriptTest, TheOpeningStageRunsItsPathAndEndsBeforeIt) {
 }
 
 TEST_F(StageScriptTest, APathOf56FramesOrLessEndsTheStageAtOnce) {
-    StageContentSpec spec;
-    spec.path = line(56, {0}, {0});
-    load_content(spec);
+    StageContentSpec desc;
+    desc.path = line(56, {0}, {0});
+    load_content(desc);
     load_bank(65, {});
     start_script(1);
     frames(3);
@@ -102,9 +102,9 @@ TEST_F(StageScriptTest, APathOf56FramesOrLessEndsTheStageAtOnce) {
 }
 
 TEST_F(StageScriptTest, AFullGaugeLeavesTheEndStateAloneButClosesTheBands) {
-    StageContentSpec spec;
-    spec.path = line(60, {0}, {0});
-    load_content(spec);
+    StageContentSpec desc;
+    desc.path = line(60, {0}, {0});
+    load_content(desc);
     load_bank(65, {});
     g_end_flag = 1;
     start_script(1);
@@ -114,9 +114,9 @@ TEST_F(StageScriptTest, AFullGaugeLeavesTheEndStateAloneButClosesTheBands) {
 }
 
 TEST_F(StageScriptTest, TheTaskArgumentChoosesTheScript) {
-    StageContentSpec spec;
-    spec.path = line(300, {0}, {0, 300});
-    load_content(spec);
+    StageContentSpec desc;
+    desc.path = line(300, {0}, {0, 300});
+    load_content(desc);
     // Stage id 7 (and ids outside the table) run the idle script, even while
     // g_stage_id names stage 1; the objects follow g_stage_id.
     for (u32 arg : {7u, 21u, 0xFFFFFFFFu}) {

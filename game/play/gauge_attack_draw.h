@@ -4,7 +4,7 @@
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "host/types.h"
 
 // A ring of 24 points in three bands: black at the inner circle to the

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 #include "game/runtime/heap.h"
 #include "tests/game/play/play_fixture.h"
 

@@ -1,7 +1,7 @@
 // The special attack: the gauge, the start, the hooks of the stage update,
 // the nova with its shock rings, blast ring and boss convergence, and the
 // bonus. The laser volley of ship set 1 is in laser_volley.cpp.
-#include "game/play/special.h"
+#include "game/play/gauge_attack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
-#include "game/play/special_draw.h"
+#include "game/play/gauge_attack_draw.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
