@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_registers.h"
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/boss_defeat.h"
+#include "game/scene/effects/fx_sprites.h"
 #include "game/play/feedback.h"
 #include "game/render/centroid.h"
 #include "game/runtime/game_state.h"
@@ -77,6 +79,18 @@ void recording_draw(void* work) {
     } else if (m.type == kFxTile) {
         d.colour = static_cast<const FxTileWork*>(work)->colors[b];
         d.value = i32(d.colour & 0xFF);
+    } else if (m.type == kFxTieredRing) {  // the dome: colour 3
+        const auto* w = static_cast<const FxTieredRingWork*>(work);
+        d.value = w->shape->radius;
+        d.colour = w->colors[4 + b];
+    } else if (m.type == kFxPlaneRing) {
+        const auto* w = static_cast<const FxPlaneRingWork*>(work);
+        d.value = w->shape->radius;
+        d.colour = w->colors[b];
+    } else if (m.type == kFxPlate) {
+        const auto* w = static_cast<const FxPlateWork*>(work);
+        d.value = *w->half_size;
+        d.colour = w->colors[b];
     }
     m.draws.push_back(d);
 }
@@ -153,6 +167,14 @@ protected:
     std::vector<Frame> run(i32 frames) {
         std::vector<Frame> out;
         for (i32 i = 0; i < frames; ++i) out.push_back(run_frame());
+        return out;
+    }
+    // The pool's records in address order.
+    static std::vector<const EffectRecord*> records() {
+        std::vector<const EffectRecord*> out;
+        void* heap = g_effect_pool.heap.get();
+        for (void* b = heap_first(heap); b < heap_end(heap); b = heap_next(b))
+            out.push_back(static_cast<const EffectRecord*>(b));
         return out;
     }
     EffectRecord* spawn(u32 id = 0x1009) { return boss_defeat_spawn(id, boss_->position, &boss_->signal); }
@@ -300,6 +322,171 @@ TEST_F(BossDefeat, FollowsAMovingBoss) {
     const auto domes = recorder_.all(kFxTieredRing);
     ASSERT_EQ(domes.size(), 1u);
     EXPECT_EQ(static_cast<const FxTieredRingWork*>(domes[0]->work)->position->x, 0);
+}
+
+// ---- Fade items, puffs and sparks --------------------------------------------------
+
+TEST_F(BossDefeat, FadeItemsGrowAndFade) {
+    // A ring 400 units in front of the boss and 300 above the floor line:
+    // R = 4 x 500 / 3.
+    auto item = [&](DefeatFadeKind kind) {
+        auto* i = reinterpret_cast<BossDefeatFadeItem*>(spawn_effect(0x100A));
+        const i32 position[4] = {0, -16385 - 32 * 300, -32 * 400, 0};
+        std::copy(position, position + 4, i->position);
+        i->kind = kind;
+        return i;
+    };
+    item(kFadeDome);
+    item(kFadeShockRing);
+    auto* odd = reinterpret_cast<BossDefeatFadeItem*>(spawn_effect(0x100A));
+    odd->kind = 3;  // no such kind: the item ends unseen
+    run(206);
+    EXPECT_EQ(odd->header.state.get(), nullptr);
+    const Made& dome = *recorder_.all(kFxTieredRing).at(0);
+    const Made& ring = *recorder_.all(kFxPlaneRing).at(0);
+    ASSERT_EQ(dome.draws.size(), 187u);
+    ASSERT_EQ(ring.draws.size(), 205u);
+    // Dome: radius p, red of colour 3 rising to 127 over p < 256, then
+    // falling from 128 above p = 3840 (a byte); in between it stays.
+    struct Case {
+        std::size_t draw;
+        i32 value;
+        u32 red;
+    };
+    const Case dome_cases[] = {{0, 0, 0}, {5, 110, 55}, {11, 242, 121}, {12, 264, 121}, {175, 3850, 123},
+                               {186, 4092, 2}};
+    for (const Case& c : dome_cases) {
+        EXPECT_EQ(dome.draws[c.draw].value, c.value) << "dome draw " << c.draw;
+        EXPECT_EQ(dome.draws[c.draw].colour & 0xFF, c.red) << "dome draw " << c.draw;
+    }
+    // Ring: radius R x p / 4096 with R = 666, grey up to 128 and down again.
+    const Case ring_cases[] = {{0, 0, 0}, {19, 61, 63}, {100, 325, 126}, {204, 663, 2}};
+    for (const Case& c : ring_cases) {
+        EXPECT_EQ(ring.draws[c.draw].value, c.value) << "ring draw " << c.draw;
+        EXPECT_EQ(ring.draws[c.draw].colour, 0x2E000000u | c.red * 0x010101u) << "ring draw " << c.draw;
+    }
+    EXPECT_EQ(dome.ended, 187);
+    EXPECT_EQ(ring.ended, 205);
+}
+
+TEST_F(BossDefeat, PuffsGrowFadeAndDriftAgainstTheCamera) {
+    stage(15);
+    const i32 saved_motion[3] = {g_camera_state.motion_camera[0], g_camera_state.motion_camera[1],
+                                 g_camera_state.motion_camera[2]};
+    g_camera_state.motion_camera[0] = 64;
+    g_camera_state.motion_camera[1] = -128;
+    g_camera_state.motion_camera[2] = 1000;
+    auto* puff = reinterpret_cast<BossDefeatPuff*>(spawn_effect(kBossDefeatRows[kDefeatStage15].puff_row));
+    ASSERT_NE(puff, nullptr);
+    puff->position[0] = 1000;
+    puff->drift[0] = puff->drift[1] = 2048;
+    run(1);
+    EXPECT_EQ(puff->position[0], 1000 - 32);
+    EXPECT_EQ(puff->position[1], 64);
+    EXPECT_EQ(puff->position[2], 0);
+    run(93);
+    std::copy(saved_motion, saved_motion + 3, g_camera_state.motion_camera);
+    const Made& plate = *recorder_.all(kFxPlate).at(0);
+    ASSERT_EQ(plate.draws.size(), 92u);
+    EXPECT_EQ(plate.draws[0].value, 0);
+    EXPECT_EQ(plate.draws[0].colour & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(plate.draws[91].value, (450 * 4095) >> 12);
+    EXPECT_EQ(plate.draws[91].colour & 0xFF, 1u);
+    EXPECT_EQ(plate.ended, 92);
+    EXPECT_EQ(plate.copy, kFxStage15);
+}
+
+TEST_F(BossDefeat, PuffsStartAtTheMarkedCentroids) {
+    stage(15);
+    // Five records, marks 1, 0, 1, 1, 2, in one group.
+    constexpr u32 kRecords = 5;
+    auto* list = static_cast<CentroidList*>(host::arena_alloc(sizeof(CentroidList) + 4 + kRecords * 20));
+    list->group_count = 1;
+    list->primitive_count = kRecords;
+    const u8 marks[kRecords] = {1, 0, 1, 1, 2};
+    for (u32 i = 0; i < kRecords; ++i) {
+        CentroidRecord& r = list->records()[i];
+        r = {};
+        r.state = marks[i];
+        r.crossing_x = i32(100 * i);
+        r.crossing_y = i32(-50 * i);
+        r.fade_value = 70000;
+    }
+    list->groups()[0] = list->records();
+    struct Case {
+        i32 limit;
+        i32 result;
+        std::vector<i32> xs;  // the puffs' positions by their record
+    };
+    const Case cases[] = {{2, 1, {0, 200}}, {5, 1, {0, 200, 300}}, {0, 0, {}}};
+    for (const Case& c : cases) {
+        stage(15);
+        EXPECT_EQ(boss_defeat_puffs_spawn(list, 400, c.limit), c.result) << "limit " << c.limit;
+        std::vector<i32> xs;
+        for (const EffectRecord* e : records()) {
+            const auto* p = reinterpret_cast<const BossDefeatPuff*>(e);
+            xs.push_back(p->position[0]);
+            EXPECT_EQ(p->position[1], -p->position[0] / 2);
+            EXPECT_EQ(p->position[2], 70000 + 400 - 65536);
+            EXPECT_EQ(p->drift[0], 2048);
+            EXPECT_EQ(p->drift[1], 2048);
+            EXPECT_EQ(p->drift[2], 0);
+        }
+        EXPECT_EQ(xs, c.xs) << "limit " << c.limit;
+    }
+    EXPECT_EQ(boss_defeat_puffs_spawn(nullptr, 0, 2), 0);
+    host::arena_free(list);
+}
+
+// A spark 1,000 units in front of a plain view: full level for 4 frames,
+// then fading over its fade length; it slows by 20/21 a frame.
+TEST_F(BossDefeat, SparksFlyAndFade) {
+    stage(13);
+    const Matrix saved_eye = g_eye_matrix;
+    PacketTag* const saved_ot = g_current_ot;
+    auto* ot = static_cast<PacketTag*>(host::arena_alloc(kSceneOtSize * sizeof(PacketTag)));
+    g_eye_matrix = g_identity_matrix;
+    g_eye_matrix.t[2] = 1000;
+    set_projection_distance(176);
+    g_current_ot = ot;
+    struct Case {
+        i32 fade;
+        std::vector<u8> levels;  // the dot's red and green by frame while linked
+    };
+    const Case cases[] = {
+        {8, {255, 255, 255, 255, 255, 223, 191, 159, 127, 95, 63, 31, 0}},
+        {0, {255, 255, 255, 255, 255}},  // no fade: full level to the end
+    };
+    const i32 blocks = test_support::g_alloc_live;
+    for (const Case& c : cases) {
+        auto* spark = reinterpret_cast<BossDefeatSpark*>(spawn_effect(kBossDefeatRows[kDefeatStage13].spark_row));
+        ASSERT_NE(spark, nullptr);
+        spark->velocity[0] = 2100;
+        spark->fade = c.fade;
+        std::vector<u8> levels;
+        for (i32 n = 0; n < 40 && spark->header.state.get(); ++n) {
+            clear_ordering_table_reversed(ot, kSceneOtSize);
+            run_frame();
+            if (!spark->header.state.get()) break;
+            const DefeatSparkPackets& p = spark->packets[g_packet_buffer_index];
+            if (std::find(ot, ot + kSceneOtSize, addr32(&p.mode)) == ot + kSceneOtSize) continue;
+            EXPECT_EQ(p.prim.r, p.prim.g);
+            EXPECT_EQ(p.prim.b, 0);
+            EXPECT_EQ(p.prim.code, 0x6A);
+            levels.push_back(p.prim.r);
+            if (n == 0) {
+                EXPECT_EQ(p.prim.xy, (ScreenXY{0, 0}));
+                EXPECT_EQ(spark->position[0], 2100);
+                EXPECT_EQ(spark->velocity[0], 2000);
+            }
+        }
+        EXPECT_EQ(levels, c.levels) << "fade " << c.fade;
+        EXPECT_EQ(test_support::g_alloc_live, blocks) << "fade " << c.fade;
+    }
+    g_current_ot = saved_ot;
+    g_eye_matrix = saved_eye;
+    ot_forget_tables(ot, kSceneOtSize * sizeof(PacketTag));
+    host::arena_free(ot);
 }
 
 // ---- Failures ----------------------------------------------------------------------
