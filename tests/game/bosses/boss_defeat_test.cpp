@@ -35,8 +35,9 @@ namespace {
 
 struct Draw {
     i32 frame;
-    i32 value;   // by type: the sphere's radius, the flash's level, 0
-    u32 colour;  // by type: the sphere's colour 1, the flash's word
+    i32 value;   // by type: the sphere's radius, the flash's level, ...
+    u32 colour;  // by type: the sphere's colour 1, the flash's word, ...
+    LongVector at{};  // a particle's position
 };
 struct Made {
     FxCopy copy;
@@ -45,6 +46,7 @@ struct Made {
     i32 ended = -1;
     std::vector<Draw> draws;
     void* work = nullptr;
+    std::vector<u8> init_work;  // the work as the owner handed it to init
 };
 
 struct Recorder {
@@ -67,10 +69,15 @@ struct Recorder {
 };
 Recorder* g_recorder = nullptr;
 
-u32 recording_init(void* work) { return g_recorder->of(work).type == g_recorder->fail_init ? 0 : 1; }
+u32 recording_init(void* work) {
+    Made& m = g_recorder->of(work);
+    const u8* bytes = static_cast<const u8*>(work);
+    m.init_work.assign(bytes, bytes + g_fx_types[m.type].work_size);
+    return m.type == g_recorder->fail_init ? 0 : 1;
+}
 void recording_draw(void* work) {
     Made& m = g_recorder->of(work);
-    Draw d{g_recorder->frame, 0, 0};
+    Draw d{g_recorder->frame, 0, 0, {}};
     const u32 b = g_packet_buffer_index;
     if (m.type == kFxGlowRing) {
         const auto* w = static_cast<const FxGlowRingWork*>(work);
@@ -87,6 +94,11 @@ void recording_draw(void* work) {
         const auto* w = static_cast<const FxPlaneRingWork*>(work);
         d.value = w->shape->radius;
         d.colour = w->colors[b];
+    } else if (m.type == kFxStreak) {
+        const auto* w = static_cast<const FxStreakWork*>(work);
+        d.value = *w->size;
+        d.colour = w->colors[b];
+        d.at = *w->head;
     } else if (m.type == kFxPlate) {
         const auto* w = static_cast<const FxPlateWork*>(work);
         d.value = *w->half_size;
@@ -109,7 +121,7 @@ EffectInstance* recording_create(u32 kind) {
     i->draw = recording_draw;
     i->term = recording_term;
     g_recorder->by_work[i->work.get()] = g_recorder->made.size();
-    g_recorder->made.push_back({C, table.rows[kind], g_recorder->frame, -1, {}, i->work.get()});
+    g_recorder->made.push_back({C, table.rows[kind], g_recorder->frame, -1, {}, i->work.get(), {}});
     return i;
 }
 constexpr BossDefeatCreate* kRecordingCreates[kDefeatCopyCount] = {
@@ -310,6 +322,72 @@ TEST_F(BossDefeat, SphereAndFlashValues) {
     }
 }
 
+// A particle starts 1,024 to 7,167 units out, ends on the boss, and
+// brightens from black to blue-white on the way.
+TEST_F(BossDefeat, ParticlesStreamIntoTheBoss) {
+    ASSERT_NE(spawn(), nullptr);
+    run(200);
+    const auto particles = recorder_.all(kFxStreak);
+    ASSERT_EQ(particles.size(), 180u);
+    auto distance = [&](const LongVector& at) {
+        const double x = at.x - boss_->position[0], y = at.y - boss_->position[1], z = at.z - boss_->position[2];
+        return std::sqrt(x * x + y * y + z * z) / 32;
+    };
+    for (const Made* p : particles) {
+        const std::vector<Draw>& d = p->draws;
+        EXPECT_GE(distance(d[0].at), 1020);
+        EXPECT_LT(distance(d[0].at), 7172);
+        EXPECT_GT(distance(d[0].at), distance(d[40].at));
+        EXPECT_EQ(d[80].at, (LongVector{boss_->position[0], boss_->position[1], boss_->position[2]}));
+        // Red and green (p x 128) >> 12, blue twice that up to 128.
+        EXPECT_EQ(d[0].colour & 0xFFFFFF, 0u);
+        EXPECT_EQ(d[40].colour & 0xFFFFFF, 0x7F3F3Fu);
+        EXPECT_EQ(d[80].colour & 0xFFFFFF, 0x807F7Fu);
+        for (const Draw& draw : d) EXPECT_EQ(draw.value, 2);
+    }
+}
+
+// What each instance is given before its init: band kinds, segment counts,
+// colours and textures.
+TEST_F(BossDefeat, HandsTheLibraryItsParameters) {
+    ASSERT_NE(spawn(), nullptr);
+    run(200);
+    auto work = [&](FxType type, std::size_t n) -> const u8* {
+        const auto made = recorder_.all(type);
+        EXPECT_GT(made.size(), n);
+        return made.size() > n ? made[n]->init_work.data() : nullptr;
+    };
+    const auto* sphere = reinterpret_cast<const FxGlowRingWork*>(work(kFxGlowRing, 0));
+    const auto* shock = reinterpret_cast<const FxGlowRingWork*>(work(kFxGlowRing, 1));
+    const auto* dome = reinterpret_cast<const FxTieredRingWork*>(work(kFxTieredRing, 0));
+    const auto* ring = reinterpret_cast<const FxPlaneRingWork*>(work(kFxPlaneRing, 0));
+    const auto* particle = reinterpret_cast<const FxStreakWork*>(work(kFxStreak, 0));
+    const auto* tile = reinterpret_cast<const FxTileWork*>(work(kFxTile, 0));
+    ASSERT_TRUE(sphere && shock && dome && ring && particle && tile);
+    auto kinds = [](const u8* k) { return std::vector<u8>(k, k + 3); };
+    EXPECT_EQ(kinds(sphere->kinds), (std::vector<u8>{5, 7, 7}));
+    EXPECT_EQ(sphere->count, 32);
+    EXPECT_NE(sphere->depth_bias.get(), nullptr);
+    EXPECT_EQ(kinds(shock->kinds), (std::vector<u8>{7, 5, 7}));
+    EXPECT_EQ(shock->count, 48);
+    EXPECT_EQ(shock->depth_bias.get(), nullptr);
+    EXPECT_EQ(kinds(dome->kinds), (std::vector<u8>{7, 5, 7}));
+    EXPECT_EQ(dome->count, 48);
+    EXPECT_EQ(ring->kind, FX_KIND_FT4);
+    EXPECT_EQ(ring->count, 48);
+    const TextureRect ring_texture = **ring->texture, sprite = **particle->texture;
+    EXPECT_EQ(std::vector<u16>({ring_texture.page, ring_texture.clut, ring_texture.u0, ring_texture.v0,
+                                ring_texture.u1, ring_texture.v1}),
+              (std::vector<u16>{0x2A, 0x44F6, 72, 0, 119, 47}));
+    EXPECT_EQ(std::vector<u16>({sprite.page, sprite.clut, sprite.u0, sprite.v0, sprite.u1, sprite.v1}),
+              (std::vector<u16>{0x2A, 0x4531, 192, 192, 255, 255}));
+    EXPECT_EQ(tile->origin->entry, 1);
+    EXPECT_EQ(tile->rect->width, 320);
+    EXPECT_EQ(tile->rect->height, 240);
+    // The shock sphere's colour 2 (its first band's outer colour): grey 160.
+    EXPECT_EQ(recorder_.all(kFxGlowRing)[1]->draws[0].colour, 0x3AA0A0A0u);
+}
+
 // The presentation follows its boss; a fade item keeps the position it was
 // given.
 TEST_F(BossDefeat, FollowsAMovingBoss) {
@@ -394,6 +472,9 @@ TEST_F(BossDefeat, PuffsGrowFadeAndDriftAgainstTheCamera) {
     EXPECT_EQ(plate.draws[91].colour & 0xFF, 1u);
     EXPECT_EQ(plate.ended, 92);
     EXPECT_EQ(plate.copy, kFxStage15);
+    const TextureRect t = **reinterpret_cast<const FxPlateWork*>(plate.init_work.data())->texture;
+    EXPECT_EQ(std::vector<u16>({t.page, t.clut, t.u0, t.v0, t.u1, t.v1}),
+              (std::vector<u16>{0x39, 0x40F8, 56, 0, 119, 63}));
 }
 
 TEST_F(BossDefeat, PuffsStartAtTheMarkedCentroids) {
@@ -467,7 +548,10 @@ TEST_F(BossDefeat, SparksFlyAndFade) {
         for (i32 n = 0; n < 40 && spark->header.state.get(); ++n) {
             clear_ordering_table_reversed(ot, kSceneOtSize);
             run_frame();
-            if (!spark->header.state.get()) break;
+            if (!spark->header.state.get()) {
+            EXPECT_EQ(n, i32(c.levels.size())) << "fade " << c.fade;
+            break;
+        }
             const DefeatSparkPackets& p = spark->packets[g_packet_buffer_index];
             if (std::find(ot, ot + kSceneOtSize, addr32(&p.mode)) == ot + kSceneOtSize) continue;
             EXPECT_EQ(p.prim.r, p.prim.g);
@@ -480,6 +564,7 @@ TEST_F(BossDefeat, SparksFlyAndFade) {
                 EXPECT_EQ(spark->velocity[0], 2000);
             }
         }
+        EXPECT_EQ(spark->header.state.get(), nullptr);
         EXPECT_EQ(levels, c.levels) << "fade " << c.fade;
         EXPECT_EQ(test_support::g_alloc_live, blocks) << "fade " << c.fade;
     }
