@@ -216,7 +216,7 @@ constexpr i32 kSpritePool = 48, kQuadPool = 24;
 constexpr i32 kGlobeRows = 8, kGlobeColumns = 16, kGlobeRadius = 135;
 constexpr i32 kGlobeNear = 200, kGlobeFar = 500, kGlobeGreen = 96;
 constexpr i16 kShipOffsetX = -128, kShipOffsetY = -16;
-constexpr i32 kViewDepth = 1408, kShipDepth = -1056;
+constexpr i32 kShipDepth = -1056;
 
 struct GlobeCell {
     u32 mode[2];
@@ -242,8 +242,9 @@ u32 buffer() { return screen_buffer(); }
 // The semi-transparency mode into a page word.
 u16 page_with_blend(u16 page, i32 mode) { return u16((page & ~0x60) | (mode & 3) << 5); }
 
-// A sprite of row `row` with its top-left corner at (x, y); colour is a
-// grey level, kSemiTransparent for blending. Skipped when the pool is used up.
+// A sprite of the image with its top-left corner at (x, y); colour is a
+// grey level, kSemiTransparent for blending. Skipped when black or when the
+// pool is used up.
 void put_sprite(const SpriteImage& image, u32 colour, PacketTag* entry, i32 x, i32 y) {
     if (g_draw.sprites_used >= kSpritePool || (colour & 0xFFFFFF) == 0) return;
     SpriteEntry* e = &g_draw.sprites[buffer()][g_draw.sprites_used++];
@@ -270,7 +271,6 @@ void put_quad(const SpriteImage& image, u16 clut, i32 blend, u32 colour, PacketT
     auto& q = g_draw.quads[buffer()][g_draw.quads_used++];
     PacketFT4& p = q.quad;
     init_textured_quad_packet(&p);
-    set_packet_semi_transparent(&p, blend >= 0);
     set_word1(&p, (0x2C | (blend >= 0 ? 2 : 0)) << 24 | (colour & 0x00FFFFFF));
     const i16 x0 = i16(x - image.width / 2), x1 = i16(x0 + image.width);
     const i16 y0 = i16(y - half_h), y1 = i16(y + half_h);
