@@ -570,7 +570,7 @@ i32 chain_hit_flash_run(void* record) {
         const u32 buffer = g_packet_buffer_index & 1;
         for (u32 k = 0; k < kChainFlashRays; ++k) {
             const i32 a = f.rays[k] & 4095;
-            const i32 len = ((24 + (f.rays[k] >> 12) * 8) * grow >> 12) * 1408 / depth;
+            const i32 len = ((10 + (f.rays[k] >> 12) * 4) * grow >> 12) * 1408 / depth;
             const i32 c = fixed_cos(a), s = fixed_sin(a);
             const i32 w = len / 10 + 1;
             PacketG3& t = f.tris[buffer][k];
