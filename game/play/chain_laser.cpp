@@ -308,7 +308,6 @@ void hunt(PlayerRecord* p, ChainLaser* l) {
         l->speed = std::min(l->speed + kHuntSpeedStep, kFastSpeed);
     } else if (dummy) {
         take_slot(l, &g_lock_dummy_slot);
-        l->sequence = g_lock_dummy_slot.sequence;
         l->state = seek;
     } else {
         LockSlot* tail = p->lock_tail.get();
