@@ -70,6 +70,7 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectDirectionalFlash, effect_directional_flash_init, sizeof(DirectionalFlashEffect)},
     {kEffectHitFlash, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
+    {kEffectChainHitFlash, chain_hit_flash_init, sizeof(ChainHitFlash)},
     {kEffectHitFlash2, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectExplosionSprite1b, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectOrientedSprite, effect_sprite_init, sizeof(SpriteEffect)},
@@ -95,9 +96,9 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
 };
-// The other player weapons' own effects (chain hit flashes, missile launch
-// smoke) join with those weapons.
-static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
+// The other player weapons' own effects (missile launch smoke) join with
+// those weapons.
+static_assert(std::size(kEffectRows) == kEffectListEnd - 1);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
