@@ -203,10 +203,11 @@ void gauge_rows_write(AreaResultsScreen& s, i32 area_index, i32 current_percent)
     load_vram_rect(&kGaugeRow, s.gauge_row, 0);
 }
 
-// The RANK element: the gauge bars, the award, the rank clock.
-void rank_step(AreaResultsScreen& s, i32 area_index) {
+// The RANK element: the gauge bars, the award, the rank clock; the current
+// area's bar value (100 before it falls).
+i32 rank_step(AreaResultsScreen& s, i32 area_index) {
     ResultsElement& e = s.rank;
-    if (e.counter < 0) return;
+    if (e.counter < 0) return 100;
     const i32 k = e.counter - 10 * (area_index + 1);
     const i32 v = whole(s.encroachment_after);
     i32 shown = 100;
@@ -222,6 +223,7 @@ void rank_step(AreaResultsScreen& s, i32 area_index) {
         if (k == 0) s.gauge_drive_started = 1;
         if (k == kResultsPointsClock && s.award_points) player_add_score(&g_players[0], s.condition_points);
     }
+    return shown;
 }
 
 // The ENCROACHMENT element drives the real gauge once its bar falls.
@@ -306,8 +308,29 @@ void elements_setup(AreaResultsScreen& s) {
 // The values after the labels, which live in the elements' second halves.
 struct ValueRuns {
     ResultsElement number, time, grade, points, rank_word, rank_grade;
+    ResultsElement percent[kAreaResultsAreas];
 };
 ValueRuns g_values;
+
+// The areas' percentages beside the map, each from 10 + 10 i frames into the
+// RANK element, fading in over 30 frames; the current one follows its bar.
+void percentages_step(const AreaResultsScreen& s, i32 area_index, i32 current) {
+    static constexpr i16 kAt[kAreaResultsAreas][2] = {{76, 20}, {108, 34}, {108, 54}, {108, 76}, {92, 88}};
+    for (i32 i = 0; i <= area_index && i < i32(kAreaResultsAreas); ++i) {
+        const i32 t = s.rank.counter - (10 + 10 * i);
+        if (t < 0) continue;
+        ResultsElement& e = g_values.percent[i];
+        const i32 v = i == area_index ? current : whole(g_area_results.encroachment[i]);
+        char text[8];
+        std::snprintf(text, sizeof text, v < 10 ? " %d%%" : "%d%%", v);
+        element_text(e, text_sprites_small_cells(kAt[i][0], kAt[i][1], text, 0x5032, 0x808080u, e.glyphs[0], 10));
+        const i32 f = sin90(std::min(t, 30), 30);
+        const bool past = i < area_index;
+        const u32 r = u32((past ? 96 : 128) * f / 4096), bl = u32((past ? 112 : 128) * f / 4096);
+        prims_set_colour(0x64000000u | r | r << 8 | bl << 16, e.count, e.glyphs[buf()]);
+        element_link(e, kFontPage);
+    }
+}
 
 void grade_run(ResultsElement& e, const char* text, i32 right_x, i32 y, u16 clut, bool large) {
     const i32 w = large ? text_width_large(text) : text_width_medium(text);
@@ -413,7 +436,8 @@ void area_results_task(void* params, u32) {
 
             // RANK, RESULTS, ENCROACHMENT, BOSS DESTROYED, NETWORK CONDITION,
             // CONNECT, band, emblem, closing.
-            rank_step(s, area_index);
+            const i32 bar = rank_step(s, area_index);
+            percentages_step(s, area_index, bar);
             label_step(s.results, s.panels[0], kMediumShimmer, kFontPage);
             label_step(s.encroachment, s.panels[1], kSmallShimmer, kFontPage);
             if (s.encroachment.counter >= kValuesAfter) {
