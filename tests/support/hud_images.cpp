@@ -149,7 +149,9 @@ void hud_images_upload(HudImages which) {
         draw_page27(p27);
         p27.upload(kPage27X, kPageY);
     } else {
-        p26.upload(kPage26X, kPageY, 166, 90);  // the digit rows only
+        p26.upload(kPage26X, kPageY, 166, 90);  // the digits' rows
+        draw_page27(p27);
+        p27.upload(kPage27X, kPageY, 227, 8);   // the point's and the percent sign's
     }
     upload_cluts();
 }

@@ -13,7 +13,8 @@ namespace test_support {
 
 enum class HudImages {
     All,     // everything the HUD and the ship window show
-    Digits,  // only the digit cells and the colour tables (screens that also write text)
+    Numbers,  // only the digits, the decimal point and percent sign, and the colour tables
+              // (for screens that also write text in the fonts)
 };
 
 void hud_images_upload(HudImages which = HudImages::All);

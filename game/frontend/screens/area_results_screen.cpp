@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
@@ -132,27 +133,41 @@ void run_close(ResultsElement& e, PacketSprite* next, u32 b) {
     if (e.count) e.glyphs[b][e.count - 1].tag = kEndTag;
 }
 
+// The signs of a number (decimal point, percent) are HUD cells of the
+// second HUD page: a run of their own under its draw mode.
+PacketSprite* sign(PacketSprite* s, u8 u, u8 v, u16 w, u16 h, u16 clut, i32 x, i32 y) {
+    hud_sprite_set(s, u, v, w, h, clut, x, y);
+    s->tag = addr32(s + 1);
+    return s + 1;
+}
+PacketSprite* percent_sign(PacketSprite* s, u16 clut, i32 x, i32 y) { return sign(s, 192, 227, 10, 8, clut, x, y); }
+
+void runs_finish(ResultsElement& digits, PacketSprite* digits_end, ResultsElement& signs, PacketSprite* signs_end,
+                 u32 colour) {
+    const u32 b = buf();
+    for (auto [e, end, page] : {std::tuple{&digits, digits_end, kHudPage}, std::tuple{&signs, signs_end, kHudPage2}}) {
+        run_close(*e, end, b);
+        prims_set_colour(0x64000000u | colour, e->count, e->glyphs[b]);
+        element_link(*e, page);
+    }
+}
+
 // The live gauge as "ddd.dddd%" at (x, y).
-void encroachment_number(ResultsElement& e, i32 x, i32 y, u16 clut, u32 colour) {
+void encroachment_number(ResultsElement& e, ResultsElement& signs, i32 x, i32 y, u16 clut, u32 colour) {
     const u32 b = buf();
     PacketSprite* s = e.glyphs[b];
+    PacketSprite* m = signs.glyphs[b];
     const i32 p = std::clamp(whole(g_encroachment), 0, 999);
     const u16 cl = u16(clut + (b ? kHudSecondBuffer : 0));
     if (p >= 100) s = digit(s, true, p / 100, cl, x, y);
     s = digit(s, true, p / 10 % 10, cl, x + 18, y);
     s = digit(s, true, p % 10, cl, x + 38, y);
-    hud_sprite_set(s, 202, 231, 6, 4, cl, x + 60, y + 9);
-    s->tag = addr32(s + 1);
-    ++s;
+    m = sign(m, 202, 231, 6, 4, cl, x + 60, y + 9);
     const i32 f = i32((u32(g_encroachment) & 0xFFFF) * 625 >> 12);
     const i32 fd[4] = {f / 1000 % 10, f / 100 % 10, f / 10 % 10, f % 10};
     for (i32 i = 0; i < 4; ++i) s = digit(s, false, fd[i], cl, x + 66 + 11 * i, y + 4);
-    hud_sprite_set(s, 192, 227, 10, 8, cl, x + 111, y + 5);
-    s->tag = addr32(s + 1);
-    ++s;
-    run_close(e, s, b);
-    prims_set_colour(0x64000000u | colour, e.count, e.glyphs[b]);
-    element_link(e, kHudPage);
+    m = percent_sign(m, cl, x + 111, y + 5);
+    runs_finish(e, s, signs, m, colour);
 }
 
 u32 value_grey(const ResultsElement& e) {
@@ -162,7 +177,7 @@ u32 value_grey(const ResultsElement& e) {
     return grey(128);
 }
 
-void boss_values(AreaResultsScreen& s, ResultsElement& e, u32 colour) {
+void boss_values(AreaResultsScreen& s, ResultsElement& e, ResultsElement& signs, u32 colour) {
     const u32 b = buf();
     const u16 cl = u16(0x5033 + (b ? kHudSecondBuffer : 0));
     PacketSprite* p = e.glyphs[b];
@@ -178,12 +193,7 @@ void boss_values(AreaResultsScreen& s, ResultsElement& e, u32 colour) {
     if (bonus >= 100) p = digit(p, true, bonus / 100, cl, 42, -44);
     p = digit(p, true, bonus / 10 % 10, cl, 62, -44);
     p = digit(p, true, bonus % 10, cl, 82, -44);
-    hud_sprite_set(p, 192, 227, 10, 8, cl, 105, -39);
-    p->tag = addr32(p + 1);
-    ++p;
-    run_close(e, p, b);
-    prims_set_colour(0x64000000u | colour, e.count, e.glyphs[b]);
-    element_link(e, kHudPage);
+    runs_finish(e, p, signs, percent_sign(signs.glyphs[b], cl, 105, -39), colour);
 }
 
 // ---- Gauge rows ------------------------------------------------------------------
@@ -308,6 +318,7 @@ void elements_setup(AreaResultsScreen& s) {
 // The values after the labels, which live in the elements' second halves.
 struct ValueRuns {
     ResultsElement number, time, grade, points, rank_word, rank_grade;
+    ResultsElement number_signs, time_signs;
     ResultsElement percent[kAreaResultsAreas];
 };
 ValueRuns g_values;
@@ -442,13 +453,14 @@ void area_results_task(void* params, u32) {
             label_step(s.encroachment, s.panels[1], kSmallShimmer, kFontPage);
             if (s.encroachment.counter >= kValuesAfter) {
                 underline_step(s.encroachment, -77);
-                encroachment_number(g_values.number, -6, -91, number_clut, value_grey(s.encroachment));
+                encroachment_number(g_values.number, g_values.number_signs, -6, -91, number_clut,
+                                    value_grey(s.encroachment));
             }
             gauge_drive(s);
             label_step(s.boss, s.panels[2], kSmallShimmer, kFontPage);
             if (s.boss.counter >= kValuesAfter) {
                 underline_step(s.boss, -45);
-                boss_values(s, g_values.time, value_grey(s.boss));
+                boss_values(s, g_values.time, g_values.time_signs, value_grey(s.boss));
             }
             label_step(s.condition, s.panels[3], kSmallShimmer, kFontPage);
             if (s.condition.counter >= kValuesAfter) {

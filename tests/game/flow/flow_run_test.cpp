@@ -287,7 +287,7 @@ TEST_F(FlowRun, AContinueAfterTheLastLifeLeadsOnToTheAreaResults) {
         }
         if (absent && p.present && p.active && !g_continue_active && !resumed) {
             resumed = true;
-            g_stage_end_state = -1;  // the stage goes on to its end
+            g_stage_end_state = -1;  // the ship is back: the stage ends as scripted
         }
     };
     ASSERT_TRUE(run_until([] { return logged("stage 4"); })) << ::testing::PrintToString(g_fakes.log);

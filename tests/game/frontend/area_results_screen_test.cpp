@@ -216,6 +216,37 @@ TEST_F(ResultsScreen, TheAreasPercentagesStandBesideTheMap) {
     EXPECT_EQ(hundred, 4u);
 }
 
+// The texture page in effect for the sprite at (x, y) of a front-table entry
+// (-1 none): the draw mode met last before it along the list.
+i32 page_at(u32 entry, i32 x, i32 y) {
+    i32 page = -1;
+    for (u32 a = g_front_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a)) {
+        const u32 word = from32<u32>(a)[1];
+        if (word >> 24 == 0xE1) page = i32(word & 0x1F);
+        const auto* s = from32<const PacketSprite>(a);
+        if ((word >> 24 & 0xFC) == 0x64 && s->xy.x == x && s->xy.y == y) return page;
+    }
+    return -1;
+}
+
+// The gauge number's point and percent sign and the bonus's percent sign are
+// cells of the HUD's second page; the digits are on the first.
+TEST_F(ResultsScreen, TheNumbersSignsComeFromTheSecondHudPage) {
+    set_gauge(35 * kGaugeOnePercent);
+    ASSERT_NE(area_results_start(2, 2, 4), nullptr);
+    for (i32 f = 0; f < 100; ++f) {
+        tables();
+        task_run_all();
+        task_tidy();
+        ++g_frame_counter;
+    }
+    EXPECT_EQ(page_at(4, -6 + 38, -91), kHudPage);        // the units digit
+    EXPECT_EQ(page_at(4, -6 + 60, -91 + 9), kHudPage2);   // the point
+    EXPECT_EQ(page_at(4, -6 + 111, -91 + 5), kHudPage2);  // the percent sign
+    EXPECT_EQ(page_at(4, 82, -44), kHudPage);             // the bonus's units
+    EXPECT_EQ(page_at(4, 105, -39), kHudPage2);           // its percent sign
+}
+
 TEST_F(ResultsScreen, AnAreaIndexOutsideTheRouteEndsAtOnce) {
     ASSERT_NE(area_results_start(1, 1, 2), nullptr);
     g_encroachment_tier = 2;

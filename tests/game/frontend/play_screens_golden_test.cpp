@@ -94,7 +94,7 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
 // gauge strips of the areas so far.
 void results_tally() {
     display_set_320();
-    test_support::hud_images_upload(test_support::HudImages::Digits);
+    test_support::hud_images_upload(test_support::HudImages::Numbers);
     g_game_mode = kGameModeOriginal;
     g_players[0].present = g_players[0].active = 1;
     g_area_results.encroachment[0] = 52 * kGaugeOnePercent;
