@@ -90,8 +90,8 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
 }
 
 // The results of the second area: the gauge came down from 35.25 % by the
-// boss bonus; the tally shows the grade and its points, the map panel the
-// gauge strips of the areas so far.
+// boss bonus; the tally shows the grade and its points, the areas'
+// percentages beside the map and the rank.
 void results_tally() {
     display_set_320();
     test_support::hud_images_upload(test_support::HudImages::Numbers);
