@@ -109,10 +109,12 @@ void results_tally() {
 TEST_F(PlayScreenFrames, AreaResultsTally) {
     const AreaResultsBlock saved = g_area_results;
     area_results_reset();
+    g_interstitial_state = 0;
+    auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
+    screen.frame = 0;  // nothing of an earlier screen counts
     {
         ScreenRunner r(results_tally);
         ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233}));
-        const auto& screen = *static_cast<const AreaResultsScreen*>(screen_work_area());
         for (u32 i = 0; i < 500 && !(g_interstitial_state == 1 && screen.frame >= 290); ++i) r.frames(1);
         ASSERT_EQ(screen.frame, 290);
         EXPECT_GT(screen.rank_clock, kResultsPointsClock);
