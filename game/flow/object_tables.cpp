@@ -1,6 +1,8 @@
 #include "game/flow/tables.h"
 
 #include <array>
+#include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
@@ -112,6 +114,8 @@ static_assert(std::size(kStage6Effects) == kParticleBurstRows[kBurstStage6].effe
 const StageRows<ObjectTypeEntry> kStageEffectRows[] = {
     {6, kStage6Effects, std::size(kStage6Effects)},
     {9, kStage9Effects, std::size(kStage9Effects)},
+    {12, g_boss_effect_rows[kBossStage12].data(), kBossEffectRowCount},
+    {16, g_boss_effect_rows[kBossStage16].data(), kBossEffectRowCount},
     {19, kStage19Effects, std::size(kStage19Effects)},
 };
 // The stages' enemy lists: each stage's row count, its rows filled in from
@@ -136,6 +140,7 @@ void install_stage_enemies() {
     place_kind(g_enemy_f4_rows);
     place_kind(g_enemy_f7_rows);
     place_kind(g_enemy_f1_rows);
+    place_kind(g_enemy_bit_rows);
     for (const EnemyListSize& l : kEnemyListSizes) g_enemy_type_lists[l.stage_id] = {g_stage_enemy_rows[l.stage_id], l.count};
 }
 
