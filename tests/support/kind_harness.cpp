@@ -142,6 +142,10 @@ void KindHarness::model_file(i32 file, u32 objects) {
     std::vector<u8> bytes(12, 0);
     const std::vector<u8> model = kind_model_bytes(objects);
     bytes.insert(bytes.end(), model.begin(), model.end());
+    file_bytes(file, bytes);
+}
+
+void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {
     void* placed = tools::place_bytes(bytes);
     placed_.push_back(placed);
     saved_files_.emplace(file, g_resource_files[file].data.get());

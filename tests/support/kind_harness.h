@@ -9,7 +9,7 @@
 // The test then sets what it needs: g_rank, g_game_mode, g_area_level,
 // stage(id), player_at(x, y), g_stage_clock; model_file(file, objects) puts
 // a fixture model of cubes at entry 2 of a resource file (fail_model(file)
-// makes builds from it fail).
+// makes builds from it fail), file_bytes(file, bytes) a whole file.
 //
 // It spawns by type id (spawn), runs frames of the enemy pool (frame: the
 // frame counter and the packet buffer move on; shots and effects are left in
@@ -66,6 +66,9 @@ protected:
     void player_at(i32 x, i32 y, i32 vx = 0, i32 vy = 0);
     // A fixture model of cubes at entry 2 of the resource file.
     void model_file(i32 file, u32 objects = 3);
+    // The whole resource file, placed as given (for objects that read their
+    // data at fixed offsets in a file).
+    void file_bytes(i32 file, const std::vector<u8>& bytes);
     // A model that the builders refuse, at entry 2 of the file.
     void fail_model(i32 file);
 
