@@ -175,6 +175,24 @@ void KindHarness::frame(u32 n) {
     }
 }
 
+void KindHarness::shot_frame(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        shot_pool_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
+void KindHarness::effect_frame(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        effect_pool_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
 void KindHarness::lock_hit(LockTarget* target, i32 damage, u8 killer) {
     target->damage = damage;
     target->frame_flags |= killer;

@@ -82,6 +82,10 @@ protected:
     // n frames of the enemy pool, each with a fresh shape buffer; the frame
     // counter and the packet buffer move on after each.
     void frame(u32 n = 1);
+    // n frames of the shot pool or of the effect pool alone, each moving
+    // the frame counter and the packet buffer on as frame does.
+    void shot_frame(u32 n = 1);
+    void effect_frame(u32 n = 1);
 
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);
