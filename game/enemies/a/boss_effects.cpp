@@ -5,6 +5,8 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/render/camera.h"
+#include "game/render/ot_links.h"
+#include "game/render/transform.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -537,6 +539,112 @@ i32 ground_wave_end(void* record) {
     return 0;
 }
 
+// ---- Row 6: target marker -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr u16 kMarkerPage = 0x2F;
+constexpr u16 kMarkerClut = clut(880, 283);
+constexpr i32 kMarkerHalf = 64;
+// The timeline: the marks swing in over 30 frames, turn faster from frame 4
+// and pulse from frame 31.
+constexpr i32 kMarkerSwingFrames = 30;
+constexpr i32 kMarkerTurnStart = 4;
+constexpr i32 kMarkerPulseFrame = 31;
+constexpr i32 kMarkerPulseStep = 256;
+
+void marker_draw(TargetMarkerEffect& r) {
+    const i32* p = r.header.position;
+    const u32 b = g_packet_buffer_index;
+    const u8 red = u8((fixed_cos(r.pulse) + 4096) / 2 * 255 >> 12);
+    for (i32 k = 0; k < 4; ++k) {
+        const i32 angle = (r.phase >> 8) + 1024 * k;
+        const SinCos& sc = g_sincos_table[angle & 0xFFF];
+        Matrix m;
+        rot_matrix_z(angle, &m);
+        m.t[0] = (p[0] + (sc.cos * r.radius >> 12)) >> 5;
+        m.t[1] = (p[1] + (sc.sin * r.radius >> 12)) >> 5;
+        m.t[2] = p[2] >> 5;
+        setup_object_play(&m);
+        const ShortVector c[4] = {{-kMarkerHalf, -kMarkerHalf, 0, 0},
+                                  {-kMarkerHalf, kMarkerHalf, 0, 0},
+                                  {kMarkerHalf, -kMarkerHalf, 0, 0},
+                                  {kMarkerHalf, kMarkerHalf, 0, 0}};
+        PacketFT4& q = r.packets[k][b];
+        i32 cue = 0;
+        u32 flag = 0;
+        const i32 depth = project_four(&c[0], &c[1], &c[2], &c[3], &q.xy0, &q.xy1, &q.xy2, &q.xy3, &cue, &flag);
+        if (i32(flag) < 0 || (flag & 0x7F87E000u)) continue;
+        q.r = red;
+        q.g = 0;
+        q.b = 0;
+        const i32 slot = depth / 4;
+        if (slot < 0 || slot >= kSceneOtSize) continue;
+        ot_link_if_drawable(&g_current_ot[slot], &q);
+    }
+}
+
+}  // namespace
+
+i32 target_marker_init_body(void* record, BossStageCopy copy) {
+    auto& r = rec<TargetMarkerEffect>(record);
+    r.copy = copy;
+    for (auto& mark : r.packets) {
+        for (PacketFT4& q : mark) {
+            q = {};
+            q.tag = 9u << 24;
+            q.code = 0x2E;
+            q.clut = kMarkerClut;
+            q.tpage = kMarkerPage;
+            // The 16 x 16 texture, upside down.
+            q.uv0 = {192, 31};
+            q.uv1 = {192, 16};
+            q.uv2 = {207, 31};
+            q.uv3 = {207, 16};
+        }
+    }
+    r.radius = 0;
+    r.phase = 131072;
+    r.pulse_on = 0;
+    r.pulse = 0;
+    r.timer = 0;
+    r.header.state = target_marker_run;
+    return 1;
+}
+
+i32 target_marker_run(void* record) {
+    auto& r = rec<TargetMarkerEffect>(record);
+    if (r.stop && *r.stop) {
+        r.timer = 0;
+        r.header.state = target_marker_fade;
+        return 1;
+    }
+    const i32 t = r.timer;
+    if (t < kMarkerSwingFrames) r.radius = (fixed_cos(t * 2048 / kMarkerSwingFrames) * 20480 >> 12) + 12288;
+    if (t >= kMarkerTurnStart && t < kMarkerSwingFrames)
+        r.phase = (fixed_cos((t - kMarkerTurnStart) * 2048 / (kMarkerSwingFrames - kMarkerTurnStart)) * -262144 >> 12) +
+                  393216;
+    if (t == kMarkerPulseFrame) r.pulse_on = 1;
+    if (r.pulse_on) r.pulse += kMarkerPulseStep;
+    marker_draw(r);
+    ++r.timer;
+    return 0;
+}
+
+i32 target_marker_fade(void* record) {
+    auto& r = rec<TargetMarkerEffect>(record);
+    if (r.timer > kMarkerSwingFrames && (((r.pulse + kMarkerPulseStep) ^ r.pulse) & 2048)) {
+        r.header.state = object_end;
+        return 0;
+    }
+    // Fading, the marks pulse even when the stop came before the pulse began.
+    r.pulse_on = 1;
+    r.pulse += kMarkerPulseStep;
+    marker_draw(r);
+    ++r.timer;
+    return 0;
+}
+
 // ---- The rows ---------------------------------------------------------------------------------------
 
 namespace {
@@ -550,7 +658,7 @@ std::array<ObjectTypeEntry, kBossEffectRowCount> effect_rows() {
         {boss_effect_entry_n<flash_ring_init_body, C>, sizeof(BossFlashEffect)},
         {boss_effect_entry_n<spark_spawner_init_body, C>, sizeof(SparkSpawnerEffect)},
         {boss_effect_entry_n<crash_ring_init_body, C>, sizeof(CrashRingEffect)},
-        {},
+        {boss_effect_entry_n<target_marker_init_body, C>, sizeof(TargetMarkerEffect)},
         {boss_effect_entry_n<split_flash_init_body, C>, sizeof(BossFlashEffect)},
         {boss_effect_entry_n<ground_wave_init_body, C>, sizeof(GroundWaveEffect)},
     }};

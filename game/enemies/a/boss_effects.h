@@ -115,7 +115,7 @@ struct CrashRingEffect {
 // Row 6: four red marks closing in on a point and pulsing until released.
 struct TargetMarkerEffect {
     EffectRecord header;  // position: owner
-    u32 packets[4][2][10];  // a textured quad per mark and packet buffer
+    PacketFT4 packets[4][2];  // a textured quad per mark and packet buffer
     i32 radius, phase, pulse_on, pulse;
     i32 timer;
     Ptr32<const u8> stop;  // owner: starts the fade

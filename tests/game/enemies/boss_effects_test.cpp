@@ -142,4 +142,32 @@ TEST_F(BossEffects, SparksAtTheOwnersRateUntilStopped) {
     EXPECT_TRUE(effects(id(kBossEffectSparks)).empty());
 }
 
+// Released, the marker keeps pulsing at least 31 frames, until the pulse
+// crosses a half-turn boundary; released before its pulse began, it still
+// ends.
+TEST_F(BossEffects, TheTargetMarkerFadesOnAHalfTurnOfItsPulse) {
+    struct Case {
+        u32 frames_before_stop;
+        u32 runs_after_stop;  // until it has ended
+    };
+    // Pulse 256 a frame from frame 31. Stopped after 40 frames (pulse
+    // 2,304): 31 fading frames to 10,240, then on until the next step
+    // crosses 12,288. Stopped after 10 (no pulse yet): 31 frames to 7,936,
+    // and the next step crosses 8,192. The end state installed then ends it
+    // on the frame after.
+    for (const Case c : {Case{40, 40}, Case{10, 33}}) {
+        SCOPED_TRACE(c.frames_before_stop);
+        owner_->stop = 0;
+        owner_->base = {0, 0, 0};
+        auto* m = spawn_fx<TargetMarkerEffect>(kBossEffectTargetMarker);
+        m->stop = &owner_->stop;
+        effect_frame(c.frames_before_stop);
+        owner_->stop = 1;
+        effect_frame(c.runs_after_stop - 1);
+        EXPECT_FALSE(effects(id(kBossEffectTargetMarker)).empty());
+        effect_frame();
+        EXPECT_TRUE(effects(id(kBossEffectTargetMarker)).empty());
+    }
+}
+
 }  // namespace
