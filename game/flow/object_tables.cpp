@@ -3,6 +3,7 @@
 #include <array>
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_effects.h"
+#include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
@@ -101,7 +102,10 @@ static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
-constexpr std::array<StageRows<ObjectTypeEntry>, 0> kStageShotRows{};
+const StageRows<ObjectTypeEntry> kStageShotRows[] = {
+    {12, g_boss_shot_rows[kBossStage12].data(), kBossShotRowCount},
+    {16, g_boss_shot_rows[kBossStage16].data(), kBossShotRowCount},
+};
 // The particle burst's copies in the lists of their stages; the rows
 // before them stay empty until those stages' own effects join.
 ObjectTypeEntry particle_burst_row(ObjectState* entry) { return {entry, sizeof(ParticleBurstEffect)}; }

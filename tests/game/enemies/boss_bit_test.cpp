@@ -1,5 +1,6 @@
 // The escort bit of the stage-12 and stage-16 boss, driven through its
-// command block as the boss drives it.
+// command block as the boss drives it. Its shots stay in the shot pool,
+// which these tests do not run, to be counted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,18 +29,10 @@ std::vector<u8> boss2_fixture() {
     return file;
 }
 
-// The stage's sprite-shot row as a placeholder that only keeps the shots
-// it is given, so the test can count them.
-i32 keep_shot(void*) { return 0; }
-const ObjectTypeEntry kShotRows[] = {{}, {}, {keep_shot, 256}};
-
 class BossBit : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        saved_shots_ = g_shot_stage_tables[12];
-        g_shot_stage_tables[12].rows = kShotRows;
-        g_shot_stage_tables[12].row_count = 3;
         stage(12);
         file_bytes(kBitModelFile, boss2_fixture());
         offset_ = {512, 256, 0, 0};
@@ -47,7 +40,6 @@ protected:
         anchor_.t[0] = anchor_.t[1] = anchor_.t[2] = 0;
     }
     void TearDown() override {
-        g_shot_stage_tables[12] = saved_shots_;
         KindHarness::TearDown();
         host::arena_free(owner_);
     }
@@ -74,7 +66,6 @@ protected:
     BitControl& control_ = owner_->control;
     Matrix& anchor_ = owner_->anchor;
     ShortVector& offset_ = owner_->offset;
-    StageTableDescriptor saved_shots_{};
 };
 
 TEST_F(BossBit, CopiesHaveEntriesOfTheirOwn) {
