@@ -1,5 +1,6 @@
 #include "game/enemies/a/boss_shots.h"
 
+#include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/effect_pool.h"
@@ -10,6 +11,7 @@
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
 
 namespace {
@@ -132,11 +134,175 @@ i32 bit_shot_burst(void* record) {
     return 0;
 }
 
+// ---- Scatter bomb -------------------------------------------------------------------------------------
+
+namespace {
+
+// Six frames of 32 x 32 in a loop, and the halo's one frame.
+constexpr AnimScriptEntry kBombCoreScript[] = {
+    {{i16(clut(896, 284)), 0x2F, uv(0, 64), uv(31, 95), offset(-16, -16), 0}},
+    {{i16(clut(896, 284)), 0x2F, uv(32, 64), uv(63, 95), offset(-16, -16), 0}},
+    {{i16(clut(896, 284)), 0x2F, uv(64, 64), uv(95, 95), offset(-16, -16), 0}},
+    {{i16(clut(896, 284)), 0x2F, uv(96, 64), uv(127, 95), offset(-16, -16), 0}},
+    {{i16(clut(896, 284)), 0x2F, uv(128, 64), uv(159, 95), offset(-16, -16), 0}},
+    {{i16(clut(896, 284)), 0x2F, uv(160, 64), uv(191, 95), offset(-16, -16), 0}},
+    {{-6, kAnimJump, 0, 0, 0, 0}},
+};
+constexpr AnimScriptEntry kBombHaloScript[] = {
+    {{i16(clut(896, 283)), 0x0F, uv(192, 64), uv(223, 95), offset(-16, -16), 0}},
+    {{-1, kAnimJump, 0, 0, 0, 0}},
+};
+constexpr AnimCorners kBombCorners[] = {{{{-4096, -4096}, {4096, -4096}, {-4096, 4096}, {4096, 4096}}}};
+
+constexpr i16 kBombColumns[8] = {-112, -80, -48, -16, 16, 48, 80, 112};
+constexpr i16 kBombRows[4] = {0, -32, -64, -96};
+constexpr i32 kGrowFrames = 64;
+constexpr i32 kFastFallDepth = -12288;
+constexpr i16 kBombTop = -132;
+constexpr i32 kFanShot = 2;
+constexpr u32 kBombBurstEffect = u32(kEffectSilent) << 16 | kEffectShotBurst;
+
+ScatterBomb& bomb(void* record) { return *static_cast<ScatterBomb*>(record); }
+
+void bomb_sprite_init(AnimSprite& a, const AnimScriptEntry* script) {
+    anim_sprite_init(&a, script);
+    a.flags = kAnimCornerTable;
+    a.corners = kBombCorners;
+    sprite_quad_init(&a);
+}
+
+void bomb_fire_pair(ScatterBomb& b) {
+    ShotRecord& h = b.shot;
+    const LongVector at{h.position[0], h.position[1], h.position[2]};
+    const i32 spread = b.fired * 1024 / b.burst_count * 16;
+    const u32 parameter = b.fired % 4 == 0 ? 0x40000001u : 0xC0000001u;
+    for (const i32 a : {-spread, spread}) {
+        const AnglePair pair{u16(b.burst_angle + a), 0};
+        spawn_shot_ex(kFanShot, nullptr, &at, 5, &pair, b.stored_speed, u16((g_rank >> 4) + 16), u16(-32),
+                      parameter);
+    }
+    ++b.fired;
+}
+
+// The drop: fast below the threshold depth, braking above it, steered
+// toward the target point.
+void bomb_drop(ScatterBomb& b) {
+    ShotRecord& h = b.shot;
+    const i32 top_speed = g_rank + 1536;
+    if (h.position[2] <= kFastFallDepth) {
+        if (h.velocity[2] < b.max_fall_speed) h.velocity[2] += 128;
+        if (h.speed < top_speed) h.speed = i16(h.speed + 128);
+    } else {
+        h.speed = i16(h.speed - h.speed / 16);
+        if (h.velocity[2] > 128) h.velocity[2] -= h.velocity[2] / 8;
+    }
+    const LongVector at{h.position[0], h.position[1], h.position[2]};
+    aim_lead_at_player(&at, h.velocity, b.target, 5, &b.steer_angle, b.turn_rate, b.steer_shift, h.speed);
+    h.position[2] += h.velocity[2];
+    if (h.position[2] >= 0) {
+        b.phase = 2;
+        h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
+        h.position[2] = 0;
+        AimPoint p{h.position[0], h.position[1], h.position[2], 0};
+        b.burst_angle = u16(aim_at_player(3, &p) * 16);
+    }
+}
+
+}  // namespace
+
+i32 scatter_bomb_init_body(void* record, BossStageCopy copy) {
+    ScatterBomb& b = bomb(record);
+    ShotRecord& h = b.shot;
+    b.copy = copy;
+    bomb_sprite_init(b.core, kBombCoreScript);
+    bomb_sprite_init(b.halo, kBombHaloScript);
+    for (PacketFT4& q : b.core.quads) set_packet_semi_transparent(&q, 1);
+    b.burst_count = u8(h.parameter & 0xFF);
+    if (b.burst_count == 0) b.burst_count = 16;
+    b.burst_interval = i16((h.parameter >> 8) & 0xFF);
+    if (b.burst_interval == 0) b.burst_interval = 8;
+    b.stored_speed = h.speed;
+    h.speed = i16(g_rank + 1536);
+    b.turn_rate = i16(std::clamp(((i32(g_rank + 1536) >> 3) + 128) >> 1, 64, 512));
+    b.steer_shift = 4;
+    b.steer_angle = 0xC000;
+    b.frame = b.scale = b.phase = 0;
+    b.fired = 0;
+    b.burst_angle = 0;
+    b.shrink_step = i16(3072 / b.burst_count / b.burst_interval);
+    h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
+    if (!(h.parameter & u32(kSilent))) se_play(1, 57);
+    h.state = scatter_bomb_run;
+    h.cancel_state = scatter_bomb_burst;
+    return 1;
+}
+
+i32 scatter_bomb_run(void* record) {
+    ScatterBomb& b = bomb(record);
+    ShotRecord& h = b.shot;
+    const LongVector at{h.position[0], h.position[1], h.position[2]};
+    if (const u32 hit = point_hits_player(&at)) {
+        special_tally_add(hit, 1);
+        if (hit & kSpecialHitBits) {
+            h.state = scatter_bomb_burst;
+            h.cancel_state = nullptr;
+            return 1;
+        }
+    }
+    if (b.phase == 0) {
+        if (b.frame < kGrowFrames) b.scale = i16(b.scale + 64);
+        if (b.frame == kGrowFrames) {
+            b.phase = 1;
+            const u32 p = h.parameter;
+            i32 w[3] = {};
+            if (screen_point_to_playfield(kBombColumns[(p >> 16) & 7], kBombRows[(p >> 19) & 3], 0,
+                                          g_camera_state.eye_offset_x_gu, w))
+                for (int i = 0; i < 3; ++i) b.target[i] = w[i] * 32;
+            b.max_fall_speed = (h.position[2] >> 8) + 1024 + g_rank;
+            h.velocity[2] >>= 2;
+        }
+    } else if (b.phase == 1) {
+        if (h.position[2] < 0) bomb_drop(b);
+    } else {
+        if (b.fired < b.burst_count && b.frame % b.burst_interval == 0) bomb_fire_pair(b);
+        b.scale = i16(b.scale - b.shrink_step);
+        if (b.scale <= b.shrink_step) {
+            h.state = nullptr;
+            return 0;
+        }
+    }
+    h.position[0] += h.velocity[0];
+    h.position[1] += h.velocity[1];
+    for (AnimSprite* a : {&b.core, &b.halo}) {
+        ScreenPoint sp;
+        if (project_point(&sp, a->flags & 1, h.position, i16(h.extra)) != 0) continue;
+        if (a == &b.core && (sp.x < kScreenLeft || sp.x > kScreenRight || sp.y < kBombTop || sp.y > kScreenBottom)) {
+            h.state = nullptr;
+            return 0;
+        }
+        const i32 scale = std::max<i32>(b.scale, 0);
+        const i16 xy[2] = {sp.x, sp.y};
+        sprite_anim_step(a, xy, sp.ot_entry, u16(sp.scale * scale / 4096), 1);
+    }
+    ++b.frame;
+    return 0;
+}
+
+i32 scatter_bomb_burst(void* record) {
+    ScatterBomb& b = bomb(record);
+    ShotRecord& h = b.shot;
+    const LongVector position{h.position[0], h.position[1], h.position[2]};
+    const LongVector velocity{h.velocity[0], h.velocity[1], h.velocity[2]};
+    spawn_effect_at(kBombBurstEffect, &position, &velocity, u16(b.scale * 2), -16);
+    h.state = nullptr;
+    return 0;
+}
+
 namespace {
 
 template <BossStageCopy C>
 std::array<ObjectTypeEntry, kBossShotRowCount> shot_rows() {
-    return {{{}, {}, {bit_shot_init_n<C>, sizeof(BitSpriteShot)}, {}}};
+    return {{{}, {}, {bit_shot_init_n<C>, sizeof(BitSpriteShot)}, {scatter_bomb_init_n<C>, sizeof(ScatterBomb)}}};
 }
 
 }  // namespace

@@ -28,6 +28,31 @@ struct BitSpriteShot {
     u8 copy;
 };
 
+// Row 3: the boss's scatter bomb. It grows, drops onto a playfield point
+// and, landed, fires pairs of shots in a widening fan while it shrinks.
+// Spawn parameter: bits 0-7 bursts (0: 16), bits 8-15 frames between them
+// (0: 8), bits 16-18 the target column, bits 19-20 its row; bit 31 silent.
+struct ScatterBomb {
+    ShotRecord shot;
+    AnimSprite core;
+    AnimSprite halo;
+    i32 target[3];
+    i32 max_fall_speed;
+    u16 steer_angle;
+    i16 turn_rate;
+    i16 steer_shift;
+    i16 frame;
+    i16 scale;
+    i16 phase;  // 0 growing, 1 dropping, 2 bursting
+    i16 shrink_step;
+    u16 burst_angle;
+    i16 burst_interval;
+    i16 stored_speed;
+    u8 burst_count;
+    u8 fired;
+    u8 copy;
+};
+
 i32 bit_shot_init_body(void* record, BossStageCopy copy);
 template <BossStageCopy C>
 i32 bit_shot_init_n(void* record) {
@@ -38,6 +63,16 @@ inline constexpr auto& bit_shot_init_copy2 = bit_shot_init_n<kBossStage16>;
 // Shared by both copies.
 i32 bit_shot_fly(void* record);
 i32 bit_shot_burst(void* record);
+
+i32 scatter_bomb_init_body(void* record, BossStageCopy copy);
+template <BossStageCopy C>
+i32 scatter_bomb_init_n(void* record) {
+    return scatter_bomb_init_body(record, C);
+}
+inline constexpr auto& scatter_bomb_init = scatter_bomb_init_n<kBossStage12>;
+inline constexpr auto& scatter_bomb_init_copy2 = scatter_bomb_init_n<kBossStage16>;
+i32 scatter_bomb_run(void* record);
+i32 scatter_bomb_burst(void* record);
 
 // The shot list rows of one copy, in row order (rows not built stay empty).
 extern const std::array<ObjectTypeEntry, kBossShotRowCount> g_boss_shot_rows[kBossStageCopyCount];

@@ -1,6 +1,9 @@
 // The boss-stage shots of stages 12 and 16, run in the shot pool.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/effect_pool.h"
@@ -62,6 +65,47 @@ TEST_F(BossShots, ACancelledSpriteShotBursts) {
     ASSERT_EQ(effects(kEffectShotBurst).size(), 1u);
     // The cancelling run lets it fly its turn first.
     EXPECT_EQ(effects(kEffectShotBurst)[0]->scale, 1024 + 4 * 64);
+}
+
+// A bomb with parameter bytes 0 grows for 64 frames, drops onto the
+// plane and fires 16 bursts of two shots, one every 8 frames; with 3 bursts
+// at interval 1 it shrinks by 1,024 a frame and ends after its third.
+TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
+    struct Case {
+        u32 parameter;
+        u32 bursts, interval;
+        i16 shrink;
+    };
+    for (const Case c : {Case{0x80000000u, 16, 8, 24}, Case{0x80000103u, 3, 1, 1024}}) {
+        SCOPED_TRACE(c.bursts);
+        stage(12);
+        const LongVector at{0, 0, -40000};
+        const AnglePair pair{0, 0};
+        auto* b = reinterpret_cast<ScatterBomb*>(
+            spawn_shot(kStageTypeBase + kBossShotScatterBomb, &at, 10, &pair, 2, 0, c.parameter));
+        ASSERT_NE(b, nullptr);
+        shot_frame();
+        EXPECT_EQ(b->burst_count, c.bursts);
+        EXPECT_EQ(b->shrink_step, c.shrink);
+        for (int i = 0; i < 400 && b->phase != 2; ++i) shot_frame();
+        ASSERT_EQ(b->phase, 2);
+        EXPECT_EQ(b->scale, 4096);
+        EXPECT_EQ(b->shot.position[2], 0);
+        std::set<u32> seen;
+        std::vector<i16> burst_frames;
+        for (int i = 0; i < 400 && alive(b); ++i) {
+            const u8 before = b->fired;
+            const i16 frame = b->frame;
+            shot_frame();
+            if (b->fired != before) burst_frames.push_back(frame);
+            for (const ShotRecord* s : shots(kShotStretchingBeam)) seen.insert(u32(s->slot) << 16 | s->serial);
+        }
+        EXPECT_FALSE(alive(b));
+        EXPECT_EQ(burst_frames.size(), c.bursts);
+        for (size_t k = 1; k < burst_frames.size(); ++k)
+            EXPECT_EQ(burst_frames[k] - burst_frames[k - 1], i16(c.interval));
+        EXPECT_EQ(seen.size(), 2 * c.bursts);
+    }
 }
 
 }  // namespace
