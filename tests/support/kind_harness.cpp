@@ -77,6 +77,7 @@ void KindHarness::SetUp() {
     g_camera_state = {};
     g_camera_state.eye_distance = kEyeDistance * 32;
     g_camera_state.distance_in_use = kEyeDistance;
+    g_camera_state.eye_depth = kEyeDistance;  // screen points map back onto the plane
     g_camera_state.view_width = 49152;
     g_rank_state = {};
     g_phase = -1;

@@ -3,7 +3,8 @@
 //
 // A test derives from KindHarness (a gtest fixture). SetUp gives an
 // identity camera (world = playfield, pan 0; a playfield point (x, y, 0)
-// projects to (x / 256, y / 256)), the original mode, rank 64, area level
+// projects to (x / 256, y / 256); screen points map back onto the plane
+// with y mirrored, as the game's camera turns y and the identity does not), the original mode, rank 64, area level
 // 1, stage clock 0, player 1 in play at (0, 0), the library generator
 // seeded with 1, and stage 1's pools and enemy list (the game's own lists).
 // The test then sets what it needs: g_rank, g_game_mode, g_area_level,

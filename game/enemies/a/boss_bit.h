@@ -55,7 +55,7 @@ void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset);
 // run that the block still names this bit.
 
 inline constexpr i32 kBitHitPoints = 7679;
-inline constexpr i32 kBitModelFile = 9;         // com/boss2.bin
+inline constexpr i32 kBitModelFile = kBossStageModelFile;
 inline constexpr u32 kBitModelWord = 11585;     // the three-part model
 inline constexpr u32 kBitMorphWord = 12607;     // its morph table
 inline constexpr i32 kBitMorphRate = 68;

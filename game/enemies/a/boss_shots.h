@@ -4,7 +4,11 @@
 #pragma once
 #include <array>
 #include "game/enemies/a/boss_stage_copies.h"
+#include "game/play/collision_shapes.h"
+#include "game/play/lock_on.h"
 #include "game/play/object_pool.h"
+#include "game/play/player.h"
+#include "game/render/model.h"
 #include "game/play/shots.h"
 #include "game/runtime/draw2d/anim_sprite.h"
 #include "host/types.h"
@@ -17,6 +21,52 @@ enum BossShotRow : u16 {
     kBossShotScatterBomb = 3,
     kBossShotRowCount = 4,
 };
+
+// Row 0: the boss's energy orb: it spins and flies straight (z >= 0 at
+// spawn), or is lobbed onto a playfield point (z < 0) where it splits into a
+// fan of five small orbs aimed at player 1. Spawn parameter: bits 0-7 the
+// direction (256 a turn) or the lob's signed x offset, bits 8-15 the lob
+// speed, bits 16-23 the signed y offset, bit 30 the offsets from the
+// start's screen point, bit 31 set when the parameter is the caller's.
+struct BossOrb {
+    ShotRecord shot;
+    PacketFT4 quads[2][2];  // per buffer: the opaque quad, the glow chained before it
+    CollisionShape shape;
+    i16 screen_x, screen_y;
+    i16 frame;
+    u16 direction;  // 256 a turn
+    i16 flight_frames;
+    i16 spin, spin_rate;  // 4,096 a turn
+    i16 size;             // world units
+    i32 start[3], end[3];
+    u8 copy;
+};
+
+// Row 1: the boss's homing missile: a model with a glowing trail, shot down
+// by locks and shots. Spawn parameter bits 0-7: the first heading (256 a
+// turn).
+struct Ribbon;
+struct BossMissile {
+    ShotRecord shot;
+    ModelInstance model;
+    CollisionShape shape;
+    LockTarget target;
+    i16 frame;
+    i16 hit_points;
+    i32 heading;      // 4,096 a turn x 256
+    i32 aim_heading;  // the same unit
+    i32 speed, speed_velocity, speed_target;
+    i16 roll;
+    i16 wobble;
+    i16 end_phase;
+    Ptr32<const PlayerRecord> pursuit;
+    Ptr32<Ribbon> trail;
+    u8 hit_now, hit_before;
+    u8 flash_state[2];
+    u8 copy;
+};
+
+inline constexpr u32 kBossMissileModelWord = 12861;  // in com/boss2.bin
 
 // Row 2: the bit's aimed shot, a sprite that grows as it flies, with a
 // glow whose colours cycle with the stage's palette rotation.
@@ -52,6 +102,31 @@ struct ScatterBomb {
     u8 fired;
     u8 copy;
 };
+
+i32 boss_orb_init_body(void* record, BossStageCopy copy);
+i32 boss_missile_init_body(void* record, BossStageCopy copy);
+template <BossStageCopy C>
+i32 boss_orb_init_n(void* record) {
+    return boss_orb_init_body(record, C);
+}
+template <BossStageCopy C>
+i32 boss_missile_init_n(void* record) {
+    return boss_missile_init_body(record, C);
+}
+inline constexpr auto& boss_orb_init = boss_orb_init_n<kBossStage12>;
+inline constexpr auto& boss_orb_init_copy2 = boss_orb_init_n<kBossStage16>;
+inline constexpr auto& boss_missile_init = boss_missile_init_n<kBossStage12>;
+inline constexpr auto& boss_missile_init_copy2 = boss_missile_init_n<kBossStage16>;
+// Shared by both copies.
+i32 boss_orb_fly(void* record);
+i32 boss_orb_lob(void* record);
+i32 boss_orb_cancel(void* record);
+i32 boss_orb_wait_free(void* record);
+void boss_orb_draw(BossOrb* orb);
+i32 boss_missile_fly(void* record);
+i32 boss_missile_explode(void* record);
+i32 boss_missile_fade(void* record);
+i32 boss_missile_cancel(void* record);
 
 i32 bit_shot_init_body(void* record, BossStageCopy copy);
 template <BossStageCopy C>

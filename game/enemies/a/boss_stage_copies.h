@@ -12,6 +12,9 @@
 
 enum BossStageCopy : u8 { kBossStage12, kBossStage16, kBossStageCopyCount };
 
+// The models of the bit and the missile: com/boss2.bin.
+inline constexpr i32 kBossStageModelFile = 9;
+
 // Each copy keeps its own draw tables for the bit's indexed models (the
 // same contents, apart by address).
 extern const ModelDrawTables g_model_draw_tables_s12;

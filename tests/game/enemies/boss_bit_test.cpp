@@ -12,6 +12,7 @@
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
 #include "tests/support/copies.h"
+#include "tests/game/enemies/boss_fixture.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -19,22 +20,12 @@ namespace {
 constexpr u32 kBit = kStageTypeBase + 0;
 constexpr u16 kSpriteShot = kStageTypeBase + 2;
 
-// com/boss2.bin as the bit reads it: the three-part model and its morph
-// table (no deltas) at their words.
-std::vector<u8> boss2_fixture() {
-    std::vector<u8> file(kBitMorphWord * 4 + 64, 0);
-    const std::vector<u8> model = test_support::kind_model_bytes(3);
-    EXPECT_LE(model.size(), (kBitMorphWord - kBitModelWord) * 4);
-    std::memcpy(file.data() + kBitModelWord * 4, model.data(), model.size());
-    return file;
-}
-
 class BossBit : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
         stage(12);
-        file_bytes(kBitModelFile, boss2_fixture());
+        file_bytes(kBitModelFile, test_support::boss2_fixture());
         offset_ = {512, 256, 0, 0};
         anchor_ = g_identity_matrix;
         anchor_.t[0] = anchor_.t[1] = anchor_.t[2] = 0;

@@ -6,8 +6,11 @@
 
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/object_helpers.h"
+#include "game/enemies/a/boss_effects.h"
 #include "game/play/effect_pool.h"
+#include "game/play/player.h"
 #include "tests/support/copies.h"
+#include "tests/game/enemies/boss_fixture.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -19,6 +22,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         stage(12);
+        file_bytes(kBossStageModelFile, test_support::boss2_fixture());
     }
     BitSpriteShot* fire(LongVector at, u16 angle, u8 speed_class = 2, u32 parameter = 0) {
         const AnglePair pair{angle, 0};
@@ -76,10 +80,12 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
         u32 bursts, interval;
         i16 shrink;
     };
-    for (const Case c : {Case{0x80000000u, 16, 8, 24}, Case{0x80000103u, 3, 1, 1024}}) {
+    // Target column 3 (x -16 on screen), row 0.
+    for (const Case c : {Case{0x80030000u, 16, 8, 24}, Case{0x80030103u, 3, 1, 1024}}) {
         SCOPED_TRACE(c.bursts);
         stage(12);
-        const LongVector at{0, 0, -40000};
+        // Spawned on the plane, it lands as soon as it has grown.
+        const LongVector at{0, 0, 0};
         const AnglePair pair{0, 0};
         auto* b = reinterpret_cast<ScatterBomb*>(
             spawn_shot(kStageTypeBase + kBossShotScatterBomb, &at, 10, &pair, 2, 0, c.parameter));
@@ -106,6 +112,90 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
             EXPECT_EQ(burst_frames[k] - burst_frames[k - 1], i16(c.interval));
         EXPECT_EQ(seen.size(), 2 * c.bursts);
     }
+}
+
+// An orb spawned on the plane with its parameter set flies along bits 0-7
+// at 768 a frame and ends once off screen.
+TEST_F(BossShots, AFlyingOrbKeepsItsParameterAndDirection) {
+    const LongVector at{0, 0, 0};
+    auto* o = reinterpret_cast<BossOrb*>(
+        spawn_shot(kStageTypeBase + kBossShotOrb, &at, 10, nullptr, 0, 0, 0x80000040u));  // a quarter turn
+    ASSERT_NE(o, nullptr);
+    shot_frame();
+    EXPECT_EQ(o->shot.parameter, 0x80000040u);
+    EXPECT_EQ(o->shot.state, boss_orb_fly);
+    EXPECT_EQ(o->shot.position[0], 0);
+    EXPECT_EQ(o->shot.position[1], (4096 >> 6) * 768 >> 6);
+    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
+    EXPECT_FALSE(alive(o));
+}
+
+// A lobbed orb lands on its point after its flight frames (at least one)
+// and splits into five small orbs aimed around player 1, with a flash.
+TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
+    player_at(0, -60000);
+    for (const u32 parameter : {0x80003000u, 0x8000FF00u}) {
+        SCOPED_TRACE(parameter);
+        stage(12);
+        const LongVector at{0, 20000, -65536};
+        auto* o = reinterpret_cast<BossOrb*>(
+            spawn_shot(kStageTypeBase + kBossShotOrb, &at, 10, nullptr, 0, 0, parameter));
+        ASSERT_NE(o, nullptr);
+        shot_frame();
+        ASSERT_EQ(o->shot.state, boss_orb_lob);
+        const i16 frames = o->flight_frames;
+        EXPECT_EQ(frames, std::max(-65536 / (-65536 / i32((parameter >> 8) & 0xFF)), 1));
+        shot_frame(frames);
+        EXPECT_TRUE(alive(o));
+        shot_frame();
+        EXPECT_EQ(o->shot.position[2], 0);
+        const auto small = shots(kStageTypeBase + kBossShotOrb);
+        EXPECT_EQ(small.size(), 5u + (alive(o) ? 1u : 0u));
+        EXPECT_EQ(effects(kStageTypeBase + kBossEffectSplitFlash).size(), 1u);
+    }
+}
+
+// A missile that leaves the screen ends without an explosion or score; one
+// destroyed by a lock awards its points and explodes.
+TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
+    const LongVector at{0, 0, 0};
+    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(m, nullptr);
+    player_at(0, -2000000);  // far below: it flies off the bottom
+    const u32 score = g_players[0].score;
+    for (int i = 0; i < 600 && alive(m); ++i) shot_frame();
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(g_players[0].score, score);
+    EXPECT_TRUE(effects(kEffectExplosionSprite2).empty());
+
+    m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(m, nullptr);
+    shot_frame(3);
+    lock_hit(&m->target, 512);
+    shot_frame();
+    EXPECT_EQ(m->shot.state, boss_missile_fade);
+    EXPECT_GT(g_players[0].score, score);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+}
+
+// Its aim follows the player until frame 120 and holds after.
+TEST_F(BossShots, TheMissileStopsFollowingThePlayerAtFrame120) {
+    const LongVector at{0, 0, 0};
+    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(m, nullptr);
+    // Held at the centre, it sees the player on its left up to frame 119.
+    auto step = [&](i32 px, i32 py) {
+        m->shot.position[0] = m->shot.position[1] = 0;
+        player_at(px, py);
+        shot_frame();
+    };
+    for (int i = 0; i < 119; ++i) step(20000, i & 1 ? 20000 : -20000);
+    ASSERT_TRUE(alive(m));
+    step(-20000, 0);  // frame 119: still follows
+    const i32 aim = m->aim_heading;
+    EXPECT_EQ(aim, 2048 * 256);
+    step(0, 20000);  // frame 120: holds
+    EXPECT_EQ(m->aim_heading, aim);
 }
 
 }  // namespace
