@@ -334,6 +334,7 @@ void flash_colours(BossFlashEffect& r, const u8 (&base)[3][2][3], i32 cos_value,
 
 i32 flash_ring_init_body(void* record, BossStageCopy copy) {
     auto& r = rec<BossFlashEffect>(record);
+    if (!r.centre) r.centre = reinterpret_cast<const LongVector*>(r.header.position);
     return flash_init(r, copy, FX_FLAG_WORLD | FX_FLAG_DEPTH_SCALE | FX_FLAG_COLORS, r.centre.get(), flash_ring_run);
 }
 
@@ -643,6 +644,46 @@ i32 target_marker_fade(void* record) {
     marker_draw(r);
     ++r.timer;
     return 0;
+}
+
+// ---- Owners that end first ---------------------------------------------------------------------------
+
+void boss_effect_detach(EffectRecord* effect) {
+    if (!effect || !effect->state) return;
+    auto* position = reinterpret_cast<LongVector*>(effect->position);
+    switch (effect->type_id - kStageTypeBase) {
+    case kBossEffectWorldBeam:
+    case kBossEffectStrikeBeam: {
+        auto& r = *reinterpret_cast<BossBeamEffect*>(effect);
+        if (r.base) *position = *r.base;
+        r.base = position;
+        r.done = nullptr;
+        break;
+    }
+    case kBossEffectFlashRing: {
+        auto& r = *reinterpret_cast<BossFlashEffect*>(effect);
+        if (r.centre) *position = *r.centre;
+        r.centre = position;
+        if (EffectInstance* fx = r.instance.get()) reinterpret_cast<FxGlowRingWork*>(fx->work.get())->position = position;
+        break;
+    }
+    case kBossEffectSparks: {
+        auto& r = *reinterpret_cast<SparkSpawnerEffect*>(effect);
+        r.end_a = r.end_b = nullptr;
+        r.stop = nullptr;
+        break;
+    }
+    case kBossEffectTargetMarker: {
+        auto& r = *reinterpret_cast<TargetMarkerEffect*>(effect);
+        r.stop = nullptr;
+        if (r.header.state == target_marker_run) {
+            r.timer = 0;
+            r.header.state = target_marker_fade;
+        }
+        break;
+    }
+    default: break;
+    }
 }
 
 // ---- The rows ---------------------------------------------------------------------------------------

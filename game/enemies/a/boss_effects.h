@@ -189,6 +189,13 @@ i32 target_marker_fade(void* record);
 i32 ground_wave_run(void* record);
 i32 ground_wave_end(void* record);
 
+// Owners keep raw pointers in these records (base, centre, end points,
+// flags): an owner that ends before its effects detaches each of them
+// first. Beams and flashes then go on from where the owner last was (a
+// beam's done flag is no longer written), the spark emitter ends and the
+// target marker fades out. Other rows are left alone.
+void boss_effect_detach(EffectRecord* effect);
+
 // The owner's field of a crash ring.
 void boss_crash_ring_set_delay(EffectRecord* ring, i32 delay);
 

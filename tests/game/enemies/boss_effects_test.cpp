@@ -170,4 +170,27 @@ TEST_F(BossEffects, TheTargetMarkerFadesOnAHalfTurnOfItsPulse) {
     }
 }
 
+// An owner that ends first detaches its effects: the beam finishes where
+// the owner last was without writing the flag, the sparks stop.
+TEST_F(BossEffects, DetachedEffectsNoLongerReadTheirOwner) {
+    owner_->base = {1000, 2000, 3000};
+    auto* beam = spawn_fx<BossBeamEffect>(kBossEffectWorldBeam);
+    beam->base = &owner_->base;
+    beam->done = &owner_->done;
+    auto* sparks = spawn_fx<SparkSpawnerEffect>(kBossEffectSparks);
+    sparks->end_a = &owner_->a;
+    sparks->end_b = &owner_->b;
+    sparks->stop = &owner_->stop;
+    effect_frame(3);
+    boss_effect_detach(&beam->header);
+    boss_effect_detach(&sparks->header);
+    owner_->base = {-1, -1, -1};  // the owner's record is gone
+    effect_frame();
+    EXPECT_EQ(beam->ends.start.x, 1000);
+    EXPECT_TRUE(effects(id(kBossEffectSparks)).empty());
+    effect_frame(40);
+    EXPECT_TRUE(effects(id(kBossEffectWorldBeam)).empty());
+    EXPECT_EQ(owner_->done, 0);
+}
+
 }  // namespace
