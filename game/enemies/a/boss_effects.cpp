@@ -148,7 +148,6 @@ void set_rgb(u32* pair, u8 r, u8 g, u8 b) {
 
 i32 shock_ring_init_body(void* record, BossStageCopy copy) {
     auto& r = rec<BossShockRingEffect>(record);
-    r.copy = copy;
     r.header.work = 0;
     r.header.scale = 0;
     r.count = 12;
@@ -219,7 +218,6 @@ i32 shock_ring_end(void* record) {
 namespace {
 
 i32 beam_init(BossBeamEffect& r, BossStageCopy copy, u32 flags) {
-    r.copy = copy;
     r.header.work = 0;
     r.header.scale = 0;
     r.count = 16;
@@ -289,7 +287,6 @@ i32 beam_end(void* record) {
 namespace {
 
 i32 flash_init(BossFlashEffect& r, BossStageCopy copy, u32 flags, const LongVector* centre, ObjectState* run) {
-    r.copy = copy;
     r.header.work = 0;
     r.header.scale = 0;
     r.count = 16;
@@ -431,7 +428,6 @@ i32 spark_spawner_run(void* record) {
 
 i32 crash_ring_init_body(void* record, BossStageCopy copy) {
     auto& r = rec<CrashRingEffect>(record);
-    r.copy = copy;
     r.header.work = 0;
     r.header.scale = 0;
     r.count = 12;
@@ -487,7 +483,6 @@ void boss_crash_ring_set_delay(EffectRecord* ring, i32 delay) {
 
 i32 ground_wave_init_body(void* record, BossStageCopy copy) {
     auto& r = rec<GroundWaveEffect>(record);
-    r.copy = copy;
     r.header.work = 0;
     r.header.scale = 0;
     r.count = 12;
@@ -587,9 +582,8 @@ void marker_draw(TargetMarkerEffect& r) {
 
 }  // namespace
 
-i32 target_marker_init_body(void* record, BossStageCopy copy) {
+i32 target_marker_init_body(void* record, BossStageCopy) {
     auto& r = rec<TargetMarkerEffect>(record);
-    r.copy = copy;
     for (auto& mark : r.packets) {
         for (PacketFT4& q : mark) {
             q = {};

@@ -28,8 +28,7 @@ enum BossEffectRow : u16 {
     kBossEffectRowCount = 9,
 };
 
-// Every record keeps its copy (the library copy it creates from) and
-// drives one library instance; rows 0, 1, 2, 3, 5 and 8 release it three
+// Each record drives one instance of its copy's library; rows 0, 1, 2, 3, 5 and 8 release it three
 // frames after their last draw, when neither packet buffer is drawn any
 // more.
 
@@ -46,7 +45,6 @@ struct BossShockRingEffect {
     i16 timer;
     i16 count;
     i32 spring_height, spring_velocity;
-    u8 copy;
 };
 
 // Rows 1 and 2: a beam rising from a base point; row 2 (the strike beam)
@@ -64,7 +62,6 @@ struct BossBeamEffect {
     Ptr32<u8> done;                // owner: set to 1 once the beam is gone
     u16 timer;
     i16 count;
-    u8 copy;
 };
 
 // Rows 3 and 7: a glow flash around a point (row 3 the owner's, row 7 its
@@ -79,7 +76,6 @@ struct BossFlashEffect {
     Ptr32<const LongVector> centre;  // owner (row 3)
     i16 timer;
     i16 count;
-    u8 copy;
 };
 
 // Row 4: sparks strewn between two of the owner's points until it says stop.
@@ -109,7 +105,6 @@ struct CrashRingEffect {
     i16 timer;
     i16 count;
     i32 start_delay;  // owner: frames before it shows
-    u8 copy;
 };
 
 // Row 6: four red marks closing in on a point and pulsing until released.
@@ -119,7 +114,6 @@ struct TargetMarkerEffect {
     i32 radius, phase, pulse_on, pulse;
     i32 timer;
     Ptr32<const u8> stop;  // owner: starts the fade
-    u8 copy;
 };
 
 // Row 8: a wave ring spreading over the ground (red at the top rank).
@@ -135,7 +129,7 @@ struct GroundWaveEffect {
     i16 count;
     i32 spring_height, spring_velocity;
     i32 red_only;
-    u8 copy;
+    u8 reserve[36];
 };
 
 // Entries, one body per row taking the copy.

@@ -76,7 +76,6 @@ bool screen_to_world(const PacketXY& p, LongVector* out) {
 
 i32 bit_shot_init_body(void* record, BossStageCopy copy) {
     BitSpriteShot& s = rec(record);
-    s.copy = copy;
     anim_sprite_init(&s.sprite, kShotScript);
     sprite_quad_init(&s.sprite);
     anim_sprite_init(&s.glow, kGlowScript);
@@ -196,10 +195,9 @@ i8 signed_byte(u32 v) { return i8(u8(v)); }
 
 }  // namespace
 
-i32 boss_orb_init_body(void* record, BossStageCopy copy) {
+i32 boss_orb_init_body(void* record, BossStageCopy) {
     BossOrb& o = orb(record);
     ShotRecord& h = o.shot;
-    o.copy = copy;
     o.frame = 0;
     o.spin = 0;
     o.screen_x = o.screen_y = 0;
@@ -375,10 +373,9 @@ void missile_flash(BossMissile& m) {
 
 }  // namespace
 
-i32 boss_missile_init_body(void* record, BossStageCopy copy) {
+i32 boss_missile_init_body(void* record, BossStageCopy) {
     BossMissile& m = missile(record);
     ShotRecord& h = m.shot;
-    m.copy = copy;
     if (!(h.parameter & 0x80000000u)) h.parameter = 0x80000000u;
     m.heading = i32(h.parameter & 0xFF) * 4096;
     m.wobble = i16((library_rand() >> 6) - 256);
@@ -577,10 +574,9 @@ void bomb_land(ScatterBomb& b) {
 
 }  // namespace
 
-i32 scatter_bomb_init_body(void* record, BossStageCopy copy) {
+i32 scatter_bomb_init_body(void* record, BossStageCopy) {
     ScatterBomb& b = bomb(record);
     ShotRecord& h = b.shot;
-    b.copy = copy;
     bomb_sprite_init(b.core, kBombCoreScript);
     bomb_sprite_init(b.halo, kBombHaloScript);
     for (PacketFT4& q : b.core.quads) set_packet_semi_transparent(&q, 1);

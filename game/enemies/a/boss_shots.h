@@ -39,7 +39,6 @@ struct BossOrb {
     i16 spin, spin_rate;  // 4,096 a turn
     i16 size;             // world units
     i32 start[3], end[3];
-    u8 copy;
 };
 
 // Row 1: the boss's homing missile: a model with a glowing trail, shot down
@@ -63,7 +62,6 @@ struct BossMissile {
     Ptr32<Ribbon> trail;
     u8 hit_now, hit_before;
     u8 flash_state[2];
-    u8 copy;
 };
 
 inline constexpr u32 kBossMissileModelWord = 12861;  // in com/boss2.bin
@@ -75,7 +73,6 @@ struct BitSpriteShot {
     AnimSprite sprite;
     AnimSprite glow;
     i16 scale;  // 1,024 growing to 4,096
-    u8 copy;
 };
 
 // Row 3: the boss's scatter bomb. It grows, drops onto a playfield point
@@ -100,7 +97,6 @@ struct ScatterBomb {
     i16 stored_speed;
     u8 burst_count;
     u8 fired;
-    u8 copy;
 };
 
 i32 boss_orb_init_body(void* record, BossStageCopy copy);
