@@ -92,6 +92,7 @@ struct SparkSpawnerEffect {
     i16 threshold;                         // owner: 0..4,096
     Ptr32<const u8> stop;                  // owner
 };
+static_assert(sizeof(SparkSpawnerEffect) == 80);
 
 // Row 5: a ring spreading on the ground where a bit crashed.
 struct CrashRingEffect {
@@ -105,7 +106,9 @@ struct CrashRingEffect {
     i16 timer;
     i16 count;
     i32 start_delay;  // owner: frames before it shows
+    u8 reserve[4];
 };
+static_assert(sizeof(CrashRingEffect) == 132);
 
 // Row 6: four red marks closing in on a point and pulsing until released.
 struct TargetMarkerEffect {
@@ -115,6 +118,7 @@ struct TargetMarkerEffect {
     i32 timer;
     Ptr32<const u8> stop;  // owner: starts the fade
 };
+static_assert(sizeof(TargetMarkerEffect) == 396);
 
 // Row 8: a wave ring spreading over the ground (red at the top rank).
 struct GroundWaveEffect {
@@ -129,8 +133,9 @@ struct GroundWaveEffect {
     i16 count;
     i32 spring_height, spring_velocity;
     i32 red_only;
-    u8 reserve[36];
+    u8 reserve[40];
 };
+static_assert(sizeof(GroundWaveEffect) == 168);
 
 // Entries, one body per row taking the copy.
 i32 shock_ring_init_body(void* record, BossStageCopy copy);

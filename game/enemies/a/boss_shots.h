@@ -39,7 +39,9 @@ struct BossOrb {
     i16 spin, spin_rate;  // 4,096 a turn
     i16 size;             // world units
     i32 start[3], end[3];
+    u8 reserve[4];
 };
+static_assert(sizeof(BossOrb) == 288);
 
 // Row 1: the boss's homing missile: a model with a glowing trail, shot down
 // by locks and shots. Spawn parameter bits 0-7: the first heading (256 a

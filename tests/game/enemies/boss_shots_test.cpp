@@ -134,7 +134,13 @@ TEST_F(BossShots, AFlyingOrbKeepsItsParameterAndDirection) {
 // and splits into five small orbs aimed around player 1, with a flash.
 TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
     player_at(0, -60000);
-    for (const u32 parameter : {0x80003000u, 0x8000FF00u}) {
+    // Speed 0x30 from 65,536 below: 48 frames; 0xFF: 255 frames; 0, which
+    // would never arrive: one frame.
+    struct Case {
+        u32 parameter;
+        i16 frames;
+    };
+    for (const auto [parameter, expected] : {Case{0x80003000u, 48}, Case{0x8000FF00u, 255}, Case{0x80000000u, 1}}) {
         SCOPED_TRACE(parameter);
         stage(12);
         const LongVector at{0, 20000, -65536};
@@ -144,7 +150,7 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
         shot_frame();
         ASSERT_EQ(o->shot.state, boss_orb_lob);
         const i16 frames = o->flight_frames;
-        EXPECT_EQ(frames, std::max(-65536 / (-65536 / i32((parameter >> 8) & 0xFF)), 1));
+        EXPECT_EQ(frames, expected);
         shot_frame(frames);
         EXPECT_TRUE(alive(o));
         shot_frame();
