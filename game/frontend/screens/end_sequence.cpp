@@ -10,6 +10,7 @@
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/band_line.h"
+#include "game/frontend/screens/result_pictures.h"
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
@@ -52,50 +53,10 @@ void clear_colour(u8 r, u8 g, u8 b) {
 PacketTag* front(u32 entry) { return &g_front_ot[entry]; }
 constexpr u32 rgb(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
 
-// ---- Pictures ---------------------------------------------------------------------
+}  // namespace
 
-// The pictures of the results set: labels, marker, medals, map, title,
-// banner, background and ship pictures, in its pages.
-enum ResultPicture : u16 {
-    kPicLabelName,       // label 0
-    kPicLabelScore,      // 1
-    kPicLabelBest,       // 2
-    kPicLabelTop,        // 3
-    kPicLabelGauge,      // 4
-    kPicLabelGrades,     // 5
-    kPicLabelArea,       // 9
-    kPicLabelLaunches,   // 10
-    kPicLabelTimes,      // 11
-    kPicLabelLockRatio,  // 12
-    kPicLabelAreas,      // 14
-    kPicMarker,
-    kPicNewRecord,
-    kPicMedalBase,
-    kPicMedal,
-    kPicMap,
-    kPicMapRoute,
-    kPicTitleLeft,
-    kPicTitleRight,
-    kPicPlayer,
-    kPicTickerLeft,
-    kPicTickerRight,
-    kPicBannerTop,
-    kPicBannerTopRight,
-    kPicBannerLeft,
-    kPicBannerRight,
-    kPicBackLeft,
-    kPicBackRight,
-    kPicShips,
-    kResultPictureCount,
-};
-
-constexpr u16 kClutLabels = 0x40B3, kClutGrades = 0x40B6, kClutShips = 0x40B7, kClutNewRecord = 0x40BA,
-              kClutBack = 0x4030, kClutMapA = 0x49F0, kClutMapB = 0x4A30;
-constexpr u16 kPageLabels = 0x08, kPagePictures = 0x09, kPageMap = 0x8C, kPageBanner = 0x0E, kPageBackLeft = 0x18,
-              kPageBackRight = 0x19;
-
-// {u, v, width, height, clut, page}
-constexpr SpriteImage kResultPictures[kResultPictureCount] = {
+// {u, v, width, height, clut, page}, in the order of the enum.
+const SpriteImage g_result_pictures[kResultPictureCount] = {
     {0, 0, 82, 9, kClutLabels, kPageLabels},
     {0, 10, 92, 9, kClutLabels, kPageLabels},
     {0, 20, 136, 9, kClutLabels, kPageLabels},
@@ -127,6 +88,8 @@ constexpr SpriteImage kResultPictures[kResultPictureCount] = {
     {0, 196, 44, 28, kClutShips, kPagePictures},
 };
 
+namespace {
+
 // ---- Drawing ----------------------------------------------------------------------
 
 // A sprite with its page for each buffer.
@@ -154,7 +117,7 @@ i32 box_share(i32 k, i32 n) {
 }
 
 constexpr i32 kBoxWidthFrames = 22, kBoxHeightFrames = 10;
-constexpr i32 kValueMax = 16;
+constexpr i32 kValueMax = 16, kTickerGlyphs = 30;
 
 struct Box {
     i16 x, y, w, h;
@@ -197,7 +160,9 @@ struct ResultDraw {
     Picture medals[3][2];
     Picture ship, map, map_route[2], new_record;
     Picture title[2], player, ticker_bar[2], banner[4], back[2];
-    ValueRun map_text[2], route_text[2], title_text, ticker;
+    ValueRun map_text[2], route_text[2], title_text;
+    PacketSprite ticker[2][kTickerGlyphs];
+    u32 ticker_mode[2][2];
     PacketTile frames[2][8];
     PacketF4 fade[2];
     u32 fade_mode[2][2];
@@ -427,24 +392,24 @@ void result_elements_draw(EndSequenceWork& w) {
     // Background.
     if (!w.closing) g_draw.back_level = std::min(g_draw.back_level + 4, 128);
     else g_draw.back_level = std::max(0, 128 - 128 * w.closing_frames / 20);
-    picture_draw(g_draw.back[0], kResultPictures[kPicBackLeft], -224, -40, u32(g_draw.back_level), 5);
-    picture_draw(g_draw.back[1], kResultPictures[kPicBackRight], 32, -40, u32(g_draw.back_level), 5);
+    picture_draw(g_draw.back[0], g_result_pictures[kPicBackLeft], -224, -40, u32(g_draw.back_level), 5);
+    picture_draw(g_draw.back[1], g_result_pictures[kPicBackRight], 32, -40, u32(g_draw.back_level), 5);
     // Frame, title, labels.
     const u32 level = label_level(c);
     frames_draw(level);
-    picture_draw(g_draw.player, kResultPictures[kPicPlayer], -245, -104, level, 3);
-    picture_draw(g_draw.title[0], kResultPictures[kPicTitleLeft], -144, -111, level, 3);
-    picture_draw(g_draw.title[1], kResultPictures[kPicTitleRight], 112, -111, level, 3);
+    picture_draw(g_draw.player, g_result_pictures[kPicPlayer], -245, -104, level, 3);
+    picture_draw(g_draw.title[0], g_result_pictures[kPicTitleLeft], -144, -111, level, 3);
+    picture_draw(g_draw.title[1], g_result_pictures[kPicTitleRight], 112, -111, level, 3);
     run_link(g_draw.title_text, (level < 128 ? 0x66000000u : 0x64000000u) | grey(level), kLargeFontPage, 3);
     i32 marker = 0;
     for (const LabelPlace& l : kLabels) {
         const i32 dx = l.first ? 16 : 0;
-        if (l.first) picture_draw(g_draw.markers[marker++], kResultPictures[kPicMarker], l.x, l.y, level, 3);
-        picture_draw(g_draw.labels[l.picture], kResultPictures[l.picture], l.x + dx, l.y, level, 3);
+        if (l.first) picture_draw(g_draw.markers[marker++], g_result_pictures[kPicMarker], l.x, l.y, level, 3);
+        picture_draw(g_draw.labels[l.picture], g_result_pictures[l.picture], l.x + dx, l.y, level, 3);
     }
     // Ship, medals, map.
     if (c >= 89) {
-        const SpriteImage& ships = kResultPictures[kPicShips];
+        const SpriteImage& ships = g_result_pictures[kPicShips];
         SpriteImage ship = ships;
         ship.u = u8(ships.u + 44 * std::min<u32>(w.summary.ship, 4));
         picture_draw(g_draw.ship, ship, -117, -67, label_level(c - 89), 3);
@@ -452,47 +417,46 @@ void result_elements_draw(EndSequenceWork& w) {
     for (i32 i = 0; i < 3; ++i) {
         if (c < 84 + 3 * i) continue;
         const u32 l = label_level((c - 84 - 3 * i) * 4);
-        picture_draw(g_draw.medals[i][0], kResultPictures[kPicMedalBase], -74, -82 + 12 * i, l, 3);
+        picture_draw(g_draw.medals[i][0], g_result_pictures[kPicMedalBase], -74, -82 + 12 * i, l, 3);
         if (w.summary.medal_flags >> i & 1)
-            picture_draw(g_draw.medals[i][1], kResultPictures[kPicMedal], -68, -83 + 12 * i, l, 3);
+            picture_draw(g_draw.medals[i][1], g_result_pictures[kPicMedal], -68, -83 + 12 * i, l, 3);
     }
     const bool second = c >= 94 && (c - 94) / 16 % 2 == 1;
-    picture_draw(g_draw.map, kResultPictures[kPicMap], -47, -43, level, 4, second ? kClutMapB : kClutMapA);
+    picture_draw(g_draw.map, g_result_pictures[kPicMap], -47, -43, level, 4, second ? kClutMapB : kClutMapA);
     if (c >= 94) {
         for (i32 k = 1; k >= 0; --k) {
             const u32 colour = k ? 0x64000000u : 0x64000000u | grey(96);
             run_link(g_draw.map_text[k], colour, kFontPage, 3);
             run_link(g_draw.route_text[k], colour, kFontPage, 3);
-            picture_draw(g_draw.map_route[k], kResultPictures[kPicMapRoute], -17 + 3 * k, 2 + 2 * k, k ? 0 : 96, 3);
+            picture_draw(g_draw.map_route[k], g_result_pictures[kPicMapRoute], -17 + 3 * k, 2 + 2 * k, k ? 0 : 96, 3);
         }
     }
     // The values in their boxes.
     for (i32 id = 0; id < kValueCount; ++id) box_step(id, c - g_draw.boxes[id].start, offset, env.clip);
     if (w.summary.new_best && c >= g_draw.boxes[kValueBest].start + kBoxWidthFrames)
-        picture_draw(g_draw.new_record, kResultPictures[kPicNewRecord], -239, 6, 128, 3);
+        picture_draw(g_draw.new_record, g_result_pictures[kPicNewRecord], -239, 6, 128, 3);
 }
 
 // The ticker's text from its current character, clipped to its window.
 void ticker_draw(EndSequenceWork& w) {
     if (w.message < 0 || w.frame < 44) return;
     const u32 b = screen_buffer();
-    picture_draw(g_draw.ticker_bar[0], kResultPictures[kPicTickerLeft], -175, 74, 128, 2);
-    picture_draw(g_draw.ticker_bar[1], kResultPictures[kPicTickerRight], 81, 74, 128, 2);
+    picture_draw(g_draw.ticker_bar[0], g_result_pictures[kPicTickerLeft], -175, 74, 128, 2);
+    picture_draw(g_draw.ticker_bar[1], g_result_pictures[kPicTickerRight], 81, 74, 128, 2);
     if (w.ticker_delay > 0) return;
-    char shown[31];
-    std::strncpy(shown, w.ticker_current, 30);
-    shown[30] = 0;
-    ValueRun& r = g_draw.ticker;
+    char shown[kTickerGlyphs + 1];
+    std::strncpy(shown, w.ticker_current, kTickerGlyphs);
+    shown[kTickerGlyphs] = 0;
     const DrawEnvironment& env = g_draw_envs[g_draw_buffer & 1];
     const VramRect inside = {i16(env.offset_x - 167), i16(env.offset_y + 74), 334, 38};
     init_depth_clear_packet(&g_draw.ticker_clip[b][1], &env.clip);
     ot_add_packet(front(2), &g_draw.ticker_clip[b][1]);
-    PacketSprite* last = text_sprites_small(w.ticker_x, 81, shown, kClutLabels, 0x808080u, r.glyphs[b]);
-    r.count = last ? i32(last - r.glyphs[b]) + 1 : 0;
-    if (r.count) {
-        ot_add_packet_run(front(2), r.glyphs[b], last);
-        set_draw_mode_prim(r.mode[b], kFontPage);
-        ot_add_packet(front(2), r.mode[b]);
+    PacketSprite* last = text_sprites_large(w.ticker_x, 81, shown, u16(kClutLabels + (b ? 0xC0 : 0)), 0x808080u,
+                                            g_draw.ticker[b]);
+    if (last) {
+        ot_add_packet_run(front(2), g_draw.ticker[b], last);
+        set_draw_mode_prim(g_draw.ticker_mode[b], kLargeFontPage);
+        ot_add_packet(front(2), g_draw.ticker_mode[b]);
     }
     init_depth_clear_packet(&g_draw.ticker_clip[b][0], &inside);
     ot_add_packet(front(2), &g_draw.ticker_clip[b][0]);
@@ -502,10 +466,10 @@ void ticker_draw(EndSequenceWork& w) {
 void closing_elements_step(bool with_fade) {
     if (g_draw.banner_c >= 0) {
         const u32 level = u32(std::min(g_draw.banner_c, 60) * 128 / 60);
-        picture_draw(g_draw.banner[0], kResultPictures[kPicBannerTop], -204, -15, level, 1);
-        picture_draw(g_draw.banner[1], kResultPictures[kPicBannerTopRight], 52, -15, level, 1);
-        picture_draw(g_draw.banner[2], kResultPictures[kPicBannerLeft], -240, -41, level, 1);
-        picture_draw(g_draw.banner[3], kResultPictures[kPicBannerRight], 16, -41, level, 1);
+        picture_draw(g_draw.banner[0], g_result_pictures[kPicBannerTop], -204, -15, level, 1);
+        picture_draw(g_draw.banner[1], g_result_pictures[kPicBannerTopRight], 52, -15, level, 1);
+        picture_draw(g_draw.banner[2], g_result_pictures[kPicBannerLeft], -240, -41, level, 1);
+        picture_draw(g_draw.banner[3], g_result_pictures[kPicBannerRight], 16, -41, level, 1);
         ++g_draw.banner_c;
     }
     if (with_fade && g_draw.fade_c >= 0) {
@@ -535,7 +499,7 @@ void ticker_step(EndSequenceWork& w) {
     }
     w.ticker_x -= 2;
     const char first[2] = {*w.ticker_current, 0};
-    const i32 advance = text_width_small(first);
+    const i32 advance = text_width_large(first);
     if (w.ticker_x + advance < -167) {
         w.ticker_x += advance;
         if (*++w.ticker_current == 0) w.ticker_current = w.ticker_start;

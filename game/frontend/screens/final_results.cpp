@@ -109,13 +109,13 @@ bool curtains_step() {
     bool alive = false;
     for (i32 i = 0; i < kCurtains; ++i) {
         Curtain& c = g_intro.curtains[i];
-        if (!c.alive) continue;
         if (c.delay > 0) {
             --c.delay;
             alive = true;
             continue;
         }
-        c.alive = u8(motion_step(&c.top));
+        // A curtain that has ended stays where it stopped.
+        if (c.alive) c.alive = u8(motion_step(&c.top));
         alive = alive || c.alive;
         const i32 top = motion_value(c.top);
         PacketTile& t = g_intro.body[b][i];
