@@ -191,6 +191,7 @@ void picture_step(i32 frame) {
 void intro(EndSequenceWork& w) {
     const i32 n = w.no_bonus ? kIntroNotCompleted : kIntroCompleted;
     for (i32 f = 0; f < n; ++f) {
+        w.frame = f;
         if (f == n - kIntroClosing) {
             transition_start(1, kIntroClosing, 1);
             if (w.no_bonus) bgm_fade(48, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/ranking_display.h"
@@ -73,6 +74,11 @@ protected:
         g_enemy_tallies.destroyed_by_locks = 290;
         g_game_mode = kGameModeOriginal;
     }
+    // Frames until `done` (false after 2,000).
+    static bool until(ScreenRunner& r, const std::function<bool()>& done) {
+        for (u32 i = 0; i < 2000 && !done(); ++i) r.frames(1);
+        return done();
+    }
     AreaResultsBlock saved_results_{};
     i32 saved_gauge_ = 0;
     EnemyTallies saved_tallies_{};
@@ -84,8 +90,7 @@ TEST_F(EndScreenFrames, PlayResult) {
     original_game();
     ScreenRunner r(end_body);
     add_files(r);
-    for (u32 i = 0; i < 600 && !(g_end_sequence && g_end_sequence->frame >= 150); ++i) r.frames(1);
-    ASSERT_TRUE(g_end_sequence && g_end_sequence->frame >= 150);
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
     EXPECT_EQ(g_end_sequence->message, kMessageNewBest);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result")));
 }
@@ -95,6 +100,7 @@ TEST_F(EndScreenFrames, PlayResult) {
 TEST_F(EndScreenFrames, FinalResultsIntroAndTallies) {
     g_game_mode = kGameModeSpecial;
     g_ending_request = 1;
+    player1.active = 1;
     player1.ship_type = 0;
     player1.lives = 2;
     player1.full_lock_count = 321;
@@ -102,11 +108,12 @@ TEST_F(EndScreenFrames, FinalResultsIntroAndTallies) {
     g_encroachment = 12 * kGaugeOnePercent + kGaugeOnePercent / 2;
     ScreenRunner r(end_body);
     add_files(r);
-    // 3 frames of set-up, 60 before the intro, then 90 of it.
-    r.frames(3 + 60 + 90);
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 90; }));
     EXPECT_TRUE(test_support::matches_golden_frame(golden("final_results_intro")));
-    for (u32 i = 0; i < 600 && !(g_end_sequence && g_end_sequence->frame >= 200); ++i) r.frames(1);
-    ASSERT_TRUE(g_end_sequence && g_end_sequence->frame >= 200);
+    // The tallies count their frames from 0 again.
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 300; }));
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 200; }));
+    EXPECT_EQ(player1.score, 45678900u + 8750000 + 3210000 + 3000000);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("final_results_tallies")));
 }
 
@@ -133,6 +140,34 @@ TEST_F(EndScreenFrames, RankingPageOfANewPlace) {
     EXPECT_EQ(g_ranking_display->table, 2);
     EXPECT_EQ(g_ranking_display->page, 1);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ranking_new_place")));
+    // A press turns to table 3, page 0: the rows fade out with their old
+    // texts and come back with the new ones.
+    r.press(key::Cross);
+    EXPECT_EQ(g_ranking_display->table, 3);
+    EXPECT_EQ(g_ranking_display->rows[0].table, 2);
+    r.frames(60);
+    for (const RankingElement& e : g_ranking_display->rows) {
+        EXPECT_EQ(e.table, 3);
+        EXPECT_EQ(e.page, 0);
+    }
+}
+
+// The intro of a game that was not completed: the curtains have covered the
+// white screen on frame 130 of the intro (the last curtain starts on frame
+// 103 and moves for 28), and the clear colour turns black then, not before.
+TEST_F(EndScreenFrames, FinalResultsCurtainsCloseThenTheClearColourTurnsBlack) {
+    g_game_mode = kGameModeSpecial;
+    g_ending_request = 0;
+    ScreenRunner r(end_body);
+    add_files(r);
+    auto intro_frame = [&](i32 f) { return until(r, [f] { return g_end_sequence && g_end_sequence->frame == f; }); };
+    ASSERT_TRUE(intro_frame(129));
+    EXPECT_EQ(g_end_sequence->curtains_done, 0);
+    EXPECT_EQ(g_clear_colour[0], 255);
+    ASSERT_TRUE(intro_frame(130));
+    EXPECT_EQ(g_end_sequence->curtains_done, 1);
+    EXPECT_EQ(g_clear_colour[0], 0);
+    EXPECT_EQ(g_end_sequence->no_bonus, 1);
 }
 
 }  // namespace
