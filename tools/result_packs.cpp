@@ -124,29 +124,18 @@ TimImage map_image(const Cell& c) {
 }
 
 TimImage map_table() {
-    TimImage im;
-    im.mode = 2;
-    im.pixels.x = kMapTableX;
-    im.pixels.y = kMapTableY;
-    im.pixels.w = 256;
-    im.pixels.h = 1;
-    im.pixels.data.assign(256, 0);
-    im.pixels.data[1] = 0x7FFF;
-    for (int r = 0; r < 42; ++r) im.pixels.data[2 + r] = u16(0x0C63 + (r % 6) * 0x0421);  // greys
-    return im;
+    std::vector<u16> colours(256, 0);
+    colours[1] = 0x7FFF;
+    for (int r = 0; r < 42; ++r) colours[2 + r] = u16(0x0C63 + (r % 6) * 0x0421);  // greys
+    return clut_row_image(u16(kMapTableX / 16 | kMapTableY << 6), colours);
 }
 
+// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink.
 TimImage clut_image(const ClutRow& c) {
-    TimImage im;
-    im.mode = 2;
-    im.pixels.x = u16((c.word & 63) * 16);
-    im.pixels.y = u16(c.word >> 6);
-    im.pixels.w = 16;
-    im.pixels.h = 1;
-    im.pixels.data.assign(16, c.ink);
-    im.pixels.data[0] = 0;
-    im.pixels.data[2] = 0x4210;  // the frames of picture cells: grey
-    return im;
+    std::vector<u16> colours(16, c.ink);
+    colours[0] = 0;
+    colours[2] = 0x4210;
+    return clut_row_image(c.word, colours);
 }
 
 // A table and its copy for the second display buffer.
