@@ -133,7 +133,7 @@ void row_build(RankingDisplayWork& w, i32 i) {
     e.page = w.page;
     const RankingTable& table = g_ranking_tables[w.table > 4][w.table % 5];
     const i32 n = kRankingRowsPerPage * w.page + i;
-    char name[4], score[11], place[4];
+    char name[4], score[11], place[12];
     ranking_row_texts(table[n], name, score);
     std::snprintf(place, sizeof place, "%d", n + 1);
     const i32 x0 = 4 * i, y = 16 * i - 64;
