@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/frontend/records.h"
@@ -132,6 +133,7 @@ struct ValueRun {
 
 struct BoxDraw {
     PacketTile edge[2][4];
+    PacketFT4 pop[2][kValueMax];
     PacketG4 curtain[2];
     PacketDepthClip clip[2][2];
 };
@@ -262,6 +264,34 @@ void values_build(const EndSequenceWork& w) {
     b[kValueLock] = {159, 40, i16(pct + 54), 18, 79};
 }
 
+// The pop-in: each glyph as a textured quad that opens from its middle line
+// to its full height over 10 frames (1 - cos).
+constexpr i32 kPopInFrames = 10;
+void pop_in_link(ValueRun& r, BoxDraw& d, i32 t, u32 colour, u16 page) {
+    const u32 b = screen_buffer();
+    const i32 share = 4096 - fixed_cos(t * 1024 / kPopInFrames);
+    const u32 code = colour & 0x02000000u ? 0x2E000000u : 0x2C000000u;
+    for (i32 i = 0; i < r.count; ++i) {
+        const PacketSprite& g = r.glyphs[b][i];
+        PacketFT4& q = d.pop[b][i];
+        init_textured_quad_packet(&q);
+        set_word1(&q, code | (colour & 0x00FFFFFFu));
+        const i32 x0 = g.xy.x, x1 = g.xy.x + g.wh.w, mid = g.xy.y + g.wh.h / 2, half = g.wh.h * share / 8192;
+        const u8 u0 = g.uv.u, v0 = g.uv.v, u1 = u8(g.uv.u + g.wh.w - 1), v1 = u8(g.uv.v + g.wh.h - 1);
+        q.xy0 = {i16(x0), i16(mid - half)};
+        q.uv0 = {u0, v0};
+        q.clut = g.clut;
+        q.xy1 = {i16(x1), i16(mid - half)};
+        q.uv1 = {u1, v0};
+        q.tpage = page;
+        q.xy2 = {i16(x0), i16(mid + half)};
+        q.uv2 = {u0, v1};
+        q.xy3 = {i16(x1), i16(mid + half)};
+        q.uv3 = {u1, v1};
+        ot_add_packet(front(3), &q);
+    }
+}
+
 // A value box and what it holds, k frames after its start.
 void box_step(i32 id, i32 k, const i16 offset[2], const VramRect& clip) {
     if (k < 0) return;
@@ -307,7 +337,9 @@ void box_step(i32 id, i32 k, const i16 offset[2], const VramRect& clip) {
         ot_add_packet(front(3), &d.clip[b][1]);
     }
     const u16 page = id <= kValueName2 ? kLargeFontPage : kFontPage;  // the letters are in the large font
-    run_link(r, (flash ? 0x66000000u : 0x64000000u) | grey(level), flash ? u16(page | 0x20) : page, 3);
+    const u32 colour = (flash ? 0x66000000u : 0x64000000u) | grey(level);
+    if (t < kPopInFrames) pop_in_link(r, d, t, colour, flash ? u16(page | 0x20) : page);
+    else run_link(r, colour, flash ? u16(page | 0x20) : page, 3);
     if (opening) {
         const VramRect inside = {i16(offset[0] + box.x), i16(offset[1] + box.y), i16(box.w + 1), i16(h + 1)};
         init_depth_clear_packet(&d.clip[b][0], &inside);
