@@ -52,6 +52,9 @@ inline constexpr u32 kStartupFirstFile = 270;    // tim/t_sig.bin
 // The packs of the results and the ranking sets (tools/result_packs.h).
 inline constexpr u32 kResultsPackFile = 225;     // rslt/result.bin
 inline constexpr u32 kRankingPackFile = 223;     // rank/rank.bin
+// The mode menu's and the selection screen's pictures (tools/select_pictures.h).
+inline constexpr u32 kTitleFile = 238;           // title/title.bin
+inline constexpr u32 kSelectFile = 60;           // ps/select.bin
 
 }  // namespace data_layout
 
