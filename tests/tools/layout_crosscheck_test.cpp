@@ -17,6 +17,7 @@
 #include "game/frontend/records.h"
 #include "game/frontend/records/save_image.h"
 #include "game/frontend/screens/menu_pictures.h"
+#include "game/frontend/screens/result_pictures.h"
 #include "game/render/model.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
@@ -33,6 +34,7 @@
 #include "tools/font_image.h"
 #include "tools/lzss_writer.h"
 #include "tools/menu_pictures.h"
+#include "tools/result_packs.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
 #include "tools/save_image_writer.h"
@@ -334,4 +336,19 @@ TEST(LayoutCrosscheck, MenuPictures) {
         {"dimmed", pics::kDim, kPartDimClut},
     };
     for (const Scalar& c : cluts) EXPECT_EQ(c.writer, c.game) << c.what;
+}
+
+// The results pack's pictures: every cell of the game's table as the writer
+// draws it, with its colour table and page.
+TEST(LayoutCrosscheck, ResultPictures) {
+    namespace pics = tools::result_packs_layout;
+    static_assert(pics::kResultPictureCount == kResultPictureCount);
+    static_assert(pics::kMapPicture == kPicMap && pics::kShipPictures == kPicShips);
+    for (i32 i = 0; i < kResultPictureCount; ++i) {
+        const SpriteImage& g = g_result_pictures[i];
+        const pics::Cell& w = pics::kResultCells[i];
+        EXPECT_TRUE(g.u == w.u && g.v == w.v && g.width == w.w && g.height == w.h && g.clut == w.clut &&
+                    g.tpage == w.page)
+            << "picture " << i;
+    }
 }
