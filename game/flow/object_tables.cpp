@@ -13,6 +13,7 @@
 #include "game/play/homing_laser.h"
 #include "game/play/particle_burst.h"
 #include "game/play/player_burst.h"
+#include "game/play/ship2_weapons.h"
 #include "game/play/shots.h"
 
 namespace {
@@ -92,10 +93,10 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectSmallSprite12, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectMissileSmoke, missile_smoke_init, sizeof(MissileSmoke)},
 };
-// The other player weapons' own effects (chain hit flashes, missile launch
-// smoke) join with those weapons.
-static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
+// Ship type 1's chain hit flash joins with that weapon.
+static_assert(std::size(kEffectRows) == kEffectListEnd - 1);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
