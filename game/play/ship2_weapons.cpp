@@ -325,8 +325,10 @@ void missiles_packets_init(PlayerRecord* p) {
 namespace {
 
 constexpr u16 kSmokeFrames = 12;
+constexpr i32 kSmokeScale = 768, kSmokeGrowth = 64;
 
-// Puffs along the missile's first path every other frame, slowing down.
+// Small puffs along the missile's first path every third frame, slowing
+// down.
 i32 missile_smoke_run(void* record) {
     auto& s = *static_cast<MissileSmoke*>(record);
     EffectRecord& e = s.effect;
@@ -334,9 +336,9 @@ i32 missile_smoke_run(void* record) {
         e.position[k] += e.second[k];
         e.second[k] -= e.second[k] / 4;
     }
-    if ((s.frame & 1) == 0) {
+    if (s.frame % 3 == 0) {
         const LongVector at{e.position[0], e.position[1], e.position[2]}, still{0, 0, 0};
-        spawn_smoke_puff(&at, &still, u16(2048 + s.frame * 128), 0);
+        spawn_smoke_puff(&at, &still, u16(kSmokeScale + s.frame * kSmokeGrowth), 0);
     }
     if (++s.frame >= kSmokeFrames) return effect_draw::end(record);
     return 0;
