@@ -13,6 +13,7 @@
 #include "game/play/homing_laser.h"
 #include "game/play/particle_burst.h"
 #include "game/play/player_burst.h"
+#include "game/play/ribbons.h"
 #include "game/play/ship2_weapons.h"
 #include "game/play/shots.h"
 
@@ -107,12 +108,15 @@ ObjectTypeEntry particle_burst_row(ObjectState* entry) { return {entry, sizeof(P
 const ObjectTypeEntry kStage6Effects[] = {particle_burst_row(particle_burst_entry_copy2)};
 const ObjectTypeEntry kStage9Effects[] = {{}, {}, particle_burst_row(particle_burst_entry_copy3)};
 const ObjectTypeEntry kStage19Effects[] = {{}, {}, {}, {}, {}, particle_burst_row(particle_burst_entry)};
+const ObjectTypeEntry kStage13Effects[] = {{}, {ribbon_effect_init, sizeof(RibbonEffect)}};
+static_assert(std::size(kStage13Effects) == kEffectRibbon - kStageTypeBase + 1);
 static_assert(std::size(kStage6Effects) == kParticleBurstRows[kBurstStage6].effect_id - kStageTypeBase + 1 &&
               std::size(kStage9Effects) == kParticleBurstRows[kBurstStage9].effect_id - kStageTypeBase + 1 &&
               std::size(kStage19Effects) == kParticleBurstRows[kBurstStage19].effect_id - kStageTypeBase + 1);
 const StageRows<ObjectTypeEntry> kStageEffectRows[] = {
     {6, kStage6Effects, std::size(kStage6Effects)},
     {9, kStage9Effects, std::size(kStage9Effects)},
+    {kRibbonStage, kStage13Effects, std::size(kStage13Effects)},
     {19, kStage19Effects, std::size(kStage19Effects)},
 };
 // The stages' enemy lists: each stage's row count, its rows filled in from
