@@ -175,6 +175,22 @@ TEST_F(Ship2Test, MissilesHitWithTheirChainAndKeepItCountingWhileTheyBurst) {
     EXPECT_EQ(c->chain, 3);
 }
 
+TEST_F(Ship2Test, AMissileBurstsFor90FramesAndKeepsTheChainThatLong) {
+    LockTarget* a = target(0, 511, 0, 12000);
+    lock_slot_acquire(p_, a);
+    lock_fire_ship2(p_);
+    const Missile& m = p_->ship2.missiles[0];
+    for (i32 f = 0; f < 200 && m.mode != kMissileBursting; ++f) lock_frame({a});
+    ASSERT_EQ(m.mode, kMissileBursting);
+    EXPECT_EQ(p_->flying_weapons, 1) << "a burst counts as flying";
+    for (i32 f = 1; f < 89; ++f) lock_frame({a});
+    EXPECT_TRUE(m.state);
+    EXPECT_EQ(g_chain2_counter, 1);
+    lock_frame({a});  // the 90th frame of the burst
+    EXPECT_FALSE(m.state);
+    EXPECT_EQ(g_chain2_counter, 0);
+}
+
 TEST_F(Ship2Test, AMissileWithoutALockRisesOffTheScreen) {
     lock_fire_ship2(p_);
     const Missile& m = p_->ship2.missiles[0];
@@ -185,6 +201,15 @@ TEST_F(Ship2Test, AMissileWithoutALockRisesOffTheScreen) {
     EXPECT_EQ(g_chain2_counter, 0) << "a free missile keeps no chain";
     for (i32 f = 0; f < 100 && m.state; ++f) lock_frame({});
     EXPECT_FALSE(m.state);
+    // In a scripted scene's dummy-target mode it flies at the dummy target
+    // and takes the next chain number.
+    lock_dummy_target_on();
+    lock_fire_ship2(p_);
+    EXPECT_EQ(m.mode, kMissileHoming);
+    EXPECT_EQ(m.slot.get(), &g_lock_dummy_slot);
+    EXPECT_EQ(g_chain2_counter, 1);
+    EXPECT_EQ(g_lock_dummy_slot.chain, 1);
+    lock_dummy_target_off();
 }
 
 TEST_F(Ship2Test, WeaponsAliveByShipType) {
