@@ -100,8 +100,9 @@ void laser_trail_push(HomingLaser* l) {
 }
 
 i32 laser_aim(HomingLaser* l, const LongVector* target) { return heading_aim(*l, *target); }
-
+i32 laser_aim(ChainLaser* l, const LongVector* target) { return heading_aim(*l, *target); }
 void laser_steer(HomingLaser* l, i32 speed, i32 shift) { heading_steer(*l, speed, shift); }
+void laser_steer(ChainLaser* l, i32 speed, i32 shift) { heading_steer(*l, speed, shift); }
 
 void laser_age_step(HomingLaser* l) {
     if (l->age < 255) ++l->age;
@@ -470,6 +471,18 @@ void ship0_weapon_packets_init(PlayerRecord* p) {
 
 // ---- Effect type 14: the contact flash -------------------------------------------
 
+void effect_follow_slot(EffectRecord* e, const LockSlot* s, u16 sequence) {
+    if (s && s->state != kSlotFree && s->sequence == sequence && s->target) {
+        const LockTarget& t = *s->target;
+        e->second[0] = t.x - e->position[0];
+        e->second[1] = t.y - e->position[1];
+        e->second[2] = t.z - e->position[2];
+        e->position[0] = t.x, e->position[1] = t.y, e->position[2] = t.z;
+        return;
+    }
+    for (i32 k = 0; k < 3; ++k) e->position[k] += e->second[k];
+}
+
 namespace {
 
 constexpr i32 kFlashFrames = 38, kFlashGrowFrames = 22;
@@ -478,18 +491,7 @@ constexpr u8 kFlashColour[3] = {160, 208, 255};
 
 i32 laser_hit_flash_run(void* record);
 
-void flash_follow(LaserHitFlash& f) {
-    const LockSlot* s = f.slot.get();
-    if (s && s->state != kSlotFree && s->sequence == f.sequence && s->target) {
-        const LockTarget& t = *s->target;
-        f.effect.second[0] = t.x - f.effect.position[0];
-        f.effect.second[1] = t.y - f.effect.position[1];
-        f.effect.second[2] = t.z - f.effect.position[2];
-        f.effect.position[0] = t.x, f.effect.position[1] = t.y, f.effect.position[2] = t.z;
-        return;
-    }
-    for (i32 k = 0; k < 3; ++k) f.effect.position[k] += f.effect.second[k];
-}
+void flash_follow(LaserHitFlash& f) { effect_follow_slot(&f.effect, f.slot.get(), f.sequence); }
 
 void flash_draw(LaserHitFlash& f) {
     ScreenPoint sp{};

@@ -192,6 +192,7 @@ void player_ship0_setup(PlayerRecord* player) {
 void player_ship1_setup(PlayerRecord* player) {
     build_ship_model(player, player->ship_set);
     slot_area(player, player->ship1.slots, kShip1Slots);
+    ship1_weapon_packets_init(player);
 }
 
 void player_ship2_setup(PlayerRecord* player) {
@@ -369,7 +370,7 @@ i32 player_weapons_alive(const PlayerRecord* player) {
             void* heap = const_cast<u8*>(p.ship0.shot_heap);
             return wide_shot_heap_next(heap, &cursor) || lasers_in_use(&p) ? 1 : 0;
         }
-        case 1: return p.ship1.chain.state != 0 || p.ship1.beam.width != 0 ? 1 : 0;
+        case 1: return chain_laser_flying(p.ship1.chain) || p.ship1.beam.half_width != 0 ? 1 : 0;
         case 2: return live(p.ship2.shots) || live(p.ship2.missiles) ? 1 : 0;
         default: return 0;
     }

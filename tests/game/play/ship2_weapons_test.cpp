@@ -220,8 +220,8 @@ TEST_F(Ship2Test, WeaponsAliveByShipType) {
     } cases[] = {
         {0, "wide shot", [](PlayerRecord* p) { wide_shot_fire(p); }},
         {0, "laser", [](PlayerRecord* p) { laser_launch_homing(p, nullptr, 0); }},
-        {1, "chained laser", [](PlayerRecord* p) { p->ship1.chain.state = 1; }},
-        {1, "beam", [](PlayerRecord* p) { p->ship1.beam.width = 2048; }},
+        {1, "chained laser", [](PlayerRecord* p) { lock_fire_ship1(p); }},
+        {1, "beam", [](PlayerRecord* p) { beam_step(p, 1); }},
         {2, "homing shots", [](PlayerRecord* p) { homing_shot_fire_normal(p); }},
         {2, "missile", [](PlayerRecord* p) { lock_fire_ship2(p); }},
     };
