@@ -286,7 +286,7 @@ u32 player_homing_tally(const PlayerRecord* player);
 // (g_chain2_counter of ship2_weapons.h, the chain number from which ship
 // type 2's homing shots continue, is nonzero while one of its volleys runs.)
 // Ship type 1's beam drawing (stage update).
-void beam_draw_ship1();
+void beam_draw_ship1(PlayerRecord* player);
 PlayerStanding player1_standing();
 // Stores player 1's best score of this game.
 void player1_set_game_best(u32 score);

@@ -214,6 +214,7 @@ void stage_update(void*, u32) {
         item_pool_run();
         collision_run();
         homing_retarget();
+        if (g_players[0].active && g_players[0].ship_type == 1) beam_draw_ship1(&g_players[0]);
         score_popups_update();
         screen_shake_restore();
         task_wait(1);
