@@ -130,8 +130,7 @@ struct PlayerRecord {
     u8 colour;                // 0..3
     u8 launch_counter;        // the lasers' launch index
     u8 special_running;       // the player's special attack runs
-    u8 life_flash;            // set with a life granted; the HUD flashes the lives icon and clears it
-    u8 pad2[1];
+    u8 pad2[2];
     ModelInstance model_instance;
     u32 model_packets[kShipPacketWords];
     // The weapon area of the ship type.
