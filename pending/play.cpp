@@ -6,6 +6,7 @@
 #include "game/play/player.h"
 #include "game/play/ship1_weapons.h"
 #include "game/play/ship2_weapons.h"
+#include "game/play/shots.h"
 #include "game/play/gauge_attack.h"
 
 VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
@@ -32,3 +33,5 @@ VT_PENDING i32 player_weapons_alive(const PlayerRecord*) {
 }
 VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 
+
+VT_PENDING void shot_pool_count_transitions() { pending_note("shot_pool_count_transitions"); }
