@@ -236,7 +236,7 @@ void boss12_part_damage(Boss12Work* b) {
             if (!gone) {
                 const i32 damage = i16(p.target.damage);
                 p.hit_points -= damage;
-                p.target.hit_points = std::max(p.target.hit_points - damage, 1);
+                p.target.hit_points = i32(std::clamp<i64>(i64(p.target.hit_points) - damage, 1, kIndestructible));
             }
             if (p.hit_points < 0 && i != kBoss12Core) {
                 boss12_part_destroy(b, i);
