@@ -7,10 +7,13 @@
 #include "game/bosses/stage12/boss12.h"
 #include "game/frontend/records/area_results.h"
 #include "game/play/effect_pool.h"
+#include "game/play/effects.h"
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "host/arena.h"
+#include "game/stage/stage_script.h"
+#include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tools/keyframe_writer.h"
 
@@ -253,6 +256,19 @@ TEST_F(Boss12Test, HatchesOfDestroyedPartsSlowDown) {
     boss12_hatches_update(b, b->hatches);
     EXPECT_EQ(h.speed, 64 * 30 / 31);
     EXPECT_EQ(b->parts[kBoss12PodLeft].variant, 2) << "a destroyed part keeps its look";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Boss12Copies, EachStageHasItsOwnTaskInTheBossTable) {
+    test_support::expect_distinct_addresses({
+        {"boss_task_stage12", fn_addr32(&boss_task_stage12)},
+        {"boss_task_stage16", fn_addr32(&boss_task_stage16)},
+    });
+    EXPECT_EQ(g_boss_task_table[kStageBoss2].addr, fn_addr32(&boss_task_stage12));
+    EXPECT_EQ(g_boss_task_table[kStageBoss6].addr, fn_addr32(&boss_task_stage16));
 }
 
 }  // namespace
