@@ -120,7 +120,7 @@ void boss12_camera_update(Boss12Work* b) {
         cam.position[1] += b->camera[kCamYVelocity].value >> 8;
     }
     ease(b->camera[kCamZ]);
-    if (sway && b->timer >= 120)
+    if (sway && b->work[3])
         cam.position[2] += b->camera[kCamZ].value >> 8;
     else
         cam.position[2] = b->camera[kCamZ].value;
@@ -160,6 +160,12 @@ i32 boss12_frame(BossWork* boss) {
         debug_uint(b->timer);
         debug_text("\nETYPE ");
         debug_int(b->attack_kind);
+        debug_text("\nPOS ");
+        for (int i = 0; i < 3; ++i) {
+            debug_hex16(u32(b->head.position[i]) >> 16);
+            debug_hex16(u32(b->head.position[i]) & 0xFFFF);
+            debug_text(i < 2 ? " " : "");
+        }
         debug_text("\nLIFE ");
         debug_int(b->parts[kBoss12Core].hit_points);
         debug_text("\nLF: ");
@@ -345,8 +351,10 @@ i32 boss12_second_form(BossWork* boss) {
         g_camera_state.position[1] = circle(cos_of(ph), p[1], b->sway_y);
         b->sway_y += b->sway_velocity >> 8;
         if (s == 120) {
+            // The z channel turns into a velocity: its rate becomes the value.
+            b->camera[kCamZ].value = b->camera[kCamZ].velocity * 256;
             b->camera[kCamZ].velocity = 0;
-            b->camera[kCamZ].value = (b->camera[kCamZ].value - g_camera_state.position[2]) * 256;
+            b->work[3] = 1;
         }
         if (s >= 120) boss12_camera_set(b, kCamZ, 12288, 32, 64);
         boss12_camera_set(b, kCamAngle2, s >= 60 ? -65536 : 65536, 32, 96);
