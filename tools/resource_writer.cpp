@@ -9,6 +9,7 @@
 #include "tools/font_image.h"
 #include "tools/menu_pictures.h"
 #include "tools/sample_stage.h"
+#include "tools/select_pictures.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -63,6 +64,8 @@ std::vector<u8> data_file_bytes(u32 id) {
                                                  {kStartupSecondFile, Set::StartupSecond}};
     for (const auto& [file, set] : picture_packs)
         if (id == file) return PackBuilder().image_list(menu_picture_images(set)).end().bytes();
+    if (id == kTitleFile) return word_bytes(title_pack_words());
+    if (id == kSelectFile) return word_bytes(select_pack_words());
     // The opening stage is a short playable one.
     if (id == sample_stage::kProgramFile) return sample_stage_content();
     if (id == sample_stage::kBankFile0 || id == sample_stage::kBankFile1) return sample_stage_bank();

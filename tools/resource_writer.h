@@ -49,6 +49,9 @@ inline constexpr u32 kOptionPackFile = 35;       // opt/opt.bin
 inline constexpr u32 kAutoSavePackFile = 224;    // rslt/autosave.bin
 inline constexpr u32 kStartupSecondFile = 234;   // tim/t_mark.bin
 inline constexpr u32 kStartupFirstFile = 270;    // tim/t_sig.bin
+// The mode menu's and the selection screen's pictures (tools/select_pictures.h).
+inline constexpr u32 kTitleFile = 238;           // title/title.bin
+inline constexpr u32 kSelectFile = 60;           // ps/select.bin
 
 }  // namespace data_layout
 

@@ -10,6 +10,8 @@
 // of the screen's own: the map page repeats after 15 frames and then every
 // 25, the ship page after 15 and then every 10.
 #pragma once
+#include "Lib_VA2DA/Code/LibApi/geometry_types.h"
+#include "game/render/model.h"
 #include "host/types.h"
 
 // Task entry (kTaskSelectScreen).
@@ -75,13 +77,25 @@ enum ShipViewState : u8 {
     kViewConfirm = 20, kViewConfirming = 21, kViewIntro = 30,
 };
 inline constexpr i32 kShipCount = 5;
+inline constexpr i32 kShipViewSlots = 8;
+
+// A model slot of the ship view: the parts of one model; a slot given up
+// frees them after its countdown, once its packets can no longer be shown.
+struct ShipViewSlot {
+    ModelInstance parts[2];
+    u8 countdown;
+    u8 part_count;
+};
 
 struct ShipView {
     i32 a, b, c;         // 65,536 per turn
+    u8 player;
     u8 state;
     i32 timer;
     i8 current, target;
-    u8 slot_countdown[8];
+    i32 slot;            // the slot drawn, -1 none
+    ShipViewSlot slots[kShipViewSlots];
+    i32 globe_b;         // the globe's turn, 65,536 per turn
 };
 
 struct InfoPanel {
@@ -126,6 +140,8 @@ struct SelectScreen {
     // The title: 0 "MAP SELECT", 1 "PLAYER SELECT"; its fade counter.
     i32 title_page;
     i32 title_t;
+    // The shared view of the route picture and the ship.
+    Matrix view_matrix;
 };
 extern SelectScreen g_select_screen;
 
@@ -138,6 +154,12 @@ void map_route_suggest(MapSelect* map);
 void ship_select_init(SelectScreen* screen);
 // 1 while running, 0 when the ship has been applied and the page has closed.
 i32 ship_select_step(SelectScreen* screen);
+// The answer panels open and close in 6 frames; the confirmation sign
+// blinks 60 frames and stays 30 more.
+inline constexpr i32 kPanelOpenFrames = 6;
+inline constexpr i32 kSignBlinkFrames = 60, kSignFrames = 90;
+// Uploads the (up to three) colour tables of the ship's colour variant.
+void ship_preview_palettes(i32 ship, i32 variant);
 // The info panels' sprite rows by panel and ship.
 extern const u8 g_ship_panel_rows[4][kShipCount];
 

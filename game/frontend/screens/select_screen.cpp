@@ -19,6 +19,7 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "game/frontend/screens/screen_sprite.h"
+#include "game/frontend/screens/select_draw.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 
 SelectScreen g_select_screen;
@@ -36,12 +37,13 @@ constexpr u16 kMapConfirm = 0x08FF;   // START, the shape and the shoulder butto
 constexpr u16 kShipConfirm = 0x08F0;  // START and the shape buttons
 constexpr i32 kSuggestedRoutes = 42;
 constexpr i32 kMarkerFrames = 14;
-constexpr i32 kPanelFrames = 6;
 constexpr i32 kTurnFrames = 10;
 constexpr i32 kPictureStart = -354;
 constexpr u16 kPulse[16] = {0x8001, 0x8421, 0x8C61, 0x9081, 0x98C1, 0xA101, 0xA521, 0xAD61,
                             0xB9C1, 0xAD61, 0xA521, 0xA101, 0x98C1, 0x9081, 0x8C61, 0x8421};
-constexpr i32 kPictureRows[2] = {14, 52};
+constexpr i32 kPictureRows[2] = {kSelRoutePicture, kSelRouteBack};
+// The shared view: no turn, 1408 deep.
+constexpr Matrix kViewStart = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {0, 0, 1408}};
 
 bool anim_busy(const SelectAnim& a) { return a.t < a.length; }
 void anim_start(SelectAnim& a, i32 delay, i32 length) { a = {-delay, length}; }
@@ -56,12 +58,11 @@ constexpr const char* kTickerTexts[2] = {
     "Select player ships with directional button and confirm by pressing button.      ",
 };
 constexpr const char* kTitles[2] = {"MAP SELECT", "PLAYER SELECT"};
-constexpr i32 kTickerLeft = -167, kTickerRight = 167, kTickerY = 61;
+constexpr i32 kTickerLeft = -167, kTickerRight = 167;
 
 struct SelectPackets {
-    u32 mode[2][2][2];  // [buffer][title, ticker]
+    u32 mode[2][2];  // [buffer]: the title's
     PacketSprite title[2][16];
-    PacketSprite ticker[2][32];
 };
 SelectPackets g_packets;
 
@@ -72,26 +73,15 @@ void ticker_step(SelectScreen& s) {
         return;
     }
     s.ticker_x -= 2;
-    // The first glyph left the band: the text moves on by one character.
-    const char glyph[2] = {s.ticker_text[s.ticker_start], 0};
-    const i32 first = s.ticker_text[s.ticker_start] == ' ' ? 8 : text_width_small(glyph);
+    // The first glyph left the band: the text moves on past it.
+    i32 bytes;
+    const i32 first = select_glyph_advance(s.ticker_text + s.ticker_start, &bytes);
     if (s.ticker_x + first < kTickerLeft) {
         s.ticker_x += first;
-        if (s.ticker_text[++s.ticker_start] == 0) s.ticker_start = 0;
+        s.ticker_start += bytes;
+        if (s.ticker_text[s.ticker_start] == 0) s.ticker_start = 0;
     }
-    char line[31];
-    i32 n = 0;
-    for (i32 i = s.ticker_start; n < 30; ++n) {
-        line[n] = s.ticker_text[i];
-        if (s.ticker_text[++i] == 0) i = 0;
-    }
-    line[n] = 0;
-    const u32 b = screen_buffer();
-    PacketSprite* last = text_sprites_small(s.ticker_x, kTickerY, line, 0x43B0, grey(128), g_packets.ticker[b]);
-    if (!last) return;
-    ot_add_packet_run(&g_front_ot[4], g_packets.ticker[b], last);
-    set_draw_mode_prim(g_packets.mode[b][1], kFontPage);
-    ot_add_packet(&g_front_ot[4], g_packets.mode[b][1]);
+    select_ticker_draw(&s);
 }
 
 void title_step(SelectScreen& s) {
@@ -104,8 +94,8 @@ void title_step(SelectScreen& s) {
                                             grey(level), g_packets.title[b]);
     if (!last) return;
     ot_add_packet_run(&g_current_ot[kSceneOtSize - 1], g_packets.title[b], last);
-    set_draw_mode_prim(g_packets.mode[b][0], kLargeFontPage);
-    ot_add_packet(&g_current_ot[kSceneOtSize - 1], g_packets.mode[b][0]);
+    set_draw_mode_prim(g_packets.mode[b], kLargeFontPage);
+    ot_add_packet(&g_current_ot[kSceneOtSize - 1], g_packets.mode[b]);
 }
 
 // ---- Map page ----------------------------------------------------------------------
@@ -113,14 +103,14 @@ void title_step(SelectScreen& s) {
 void marker_restart(MapSelect& m, i32 step) { anim_start(m.markers[step], 0, kMarkerFrames); }
 
 void panels_open(MapSelect& m) {
-    anim_start(m.panels[0], 21, kPanelFrames);
-    anim_start(m.panels[1], 24, kPanelFrames);
+    anim_start(m.panels[0], 21, kPanelOpenFrames);
+    anim_start(m.panels[1], 24, kPanelOpenFrames);
     m.panels_open = 1;
 }
 
 void panels_close(MapSelect& m) {
-    anim_start(m.panels[0], 0, kPanelFrames);
-    anim_start(m.panels[1], 3, kPanelFrames);
+    anim_start(m.panels[0], 0, kPanelOpenFrames);
+    anim_start(m.panels[1], 3, kPanelOpenFrames);
     m.panels_open = 0;
 }
 
@@ -356,8 +346,8 @@ void panel_change(InfoPanel& p, i32 ship) {
 
 // 1 while busy.
 bool view_step(ShipView& v) {
-    for (u8& c : v.slot_countdown)
-        if (c > 0) --c;
+    ship_view_slots_step(&v);
+    v.globe_b -= 109;
     switch (v.state) {
         case kViewIntro:
             if (++v.timer >= 0) {
@@ -371,7 +361,7 @@ bool view_step(ShipView& v) {
             return false;
         case kViewChange:
             se_play(4, 5);
-            v.slot_countdown[0] = 3;
+            ship_view_put(&v, v.current, 1);
             v.timer = 20;
             v.state = kViewChanging;
             return true;
@@ -380,6 +370,7 @@ bool view_step(ShipView& v) {
             if (--v.timer <= 0) {
                 se_play(4, 6);
                 se_stop(4, 5);
+                ship_view_put(&v, v.target, 0);
                 v.timer = 2;
                 v.state = kViewArriving;
             }
@@ -452,11 +443,12 @@ i32 ship_logic(SelectScreen& screen) {
             s.state = kShipClosing;
             break;
         case kShipClosing:
-            if (s.sign_t >= 0 && s.sign_t < 90) ++s.sign_t;
-            if (s.sign_t >= 90 && !busy) return 0;
+            if (s.sign_t >= 0 && s.sign_t < kSignFrames) ++s.sign_t;
+            if (s.sign_t >= kSignFrames && !busy) return 0;
             break;
         default: break;
     }
+    ship_preview_palettes(s.cursor, s.variant);
     return 1;
 }
 
@@ -468,9 +460,13 @@ void ship_select_init(SelectScreen* screen) {
     s.player = screen->player;
     s.second_set = g_record_keeping.all_medals;
     s.third_allowed = 1;
+    screen->view_matrix = kViewStart;
+    s.view.player = s.player;
     s.view.state = kViewIntro;
     s.view.timer = -15;
     s.view.current = s.view.target = 0;
+    s.view.slot = -1;
+    ship_view_put(&s.view, 0, 0);
     static constexpr i32 kPanelDelays[4] = {5, 0, 5, 10};
     for (i32 p = 0; p < 4; ++p) s.panels[p] = {20, 0, 30 + kPanelDelays[p], 0, 0, 0};
     s.sign_t = -1;
@@ -511,6 +507,8 @@ void select_title_set(SelectScreen* screen, i32 page) {
 void select_screen_task(void*, u32) {
     SelectScreen& s = g_select_screen;
     s = {};
+    s.view_matrix = kViewStart;
+    s.ship.view.slot = -1;
     display_set_512();
     task_wait(1);
     camera_lights_reset();
@@ -524,20 +522,31 @@ void select_screen_task(void*, u32) {
     if (s.map_wanted) {
         se_play(5, 3);
         map_select_init(&s, s.player);
-        while (map_select_step(&s)) task_wait(1);
+        while (map_select_step(&s)) {
+            select_screen_draw(&s);
+            task_wait(1);
+        }
     }
 
     ship_select_init(&s);
-    while (ship_select_step(&s)) task_wait(1);
+    for (;;) {
+        select_colour_cycle_step();
+        const i32 running = ship_select_step(&s);
+        select_screen_draw(&s);
+        if (!running) break;
+        task_wait(1);
+    }
 
     s.leaving = 1;
     s.leave_countdown = 30;
     transition_start(1, 31, 1);
     bgm_fade(33, 0);
     while (--s.leave_countdown > 0) {
+        task_wait(1);
+        ship_view_slots_step(&s.ship.view);
         ticker_step(s);
         title_step(s);
-        task_wait(1);
+        select_screen_draw(&s);
     }
     if (s.map_wanted) {
         const MapSelect& m = s.map;
@@ -548,5 +557,6 @@ void select_screen_task(void*, u32) {
     }
     bgm_stop();
     task_wait(1);
+    ship_view_release(&s.ship.view);
     g_select_running = 0;
 }
