@@ -21,24 +21,28 @@ namespace {
 CommandSlotBlock<4> g_block;
 std::string g_log;
 
-// Each handler notes its name and its slot index.
-std::string slot_name(CommandSlot* s) { return std::to_string(s - g_block.slots); }
+// Each handler notes its letter and its slot index.
+void note(char what, CommandSlot* s) {
+    g_log += what;
+    g_log += char('0' + (s - g_block.slots));
+    g_log += ' ';
+}
 i32 done_now(CommandSlot* s) {
-    g_log += "d" + slot_name(s) + " ";
+    note('d', s);
     s->handler = nullptr;
     return 1;
 }
 i32 waits(CommandSlot* s) {
-    g_log += "w" + slot_name(s) + " ";
+    note('w', s);
     return 1;
 }
 i32 hands_over(CommandSlot* s) {
-    g_log += "h" + slot_name(s) + " ";
+    note('h', s);
     s->handler = done_now;
     return 0;
 }
 i32 starts_other(CommandSlot* s) {
-    g_log += "s" + slot_name(s) + " ";
+    note('s', s);
     command_slot_find(g_block.array())->handler = waits;
     s->handler = waits;
     return 1;
