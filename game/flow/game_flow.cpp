@@ -405,14 +405,6 @@ TaskEntry* const kEndCameraSequences[3] = {end_camera_sequence_0, end_camera_seq
 
 // ---- Helpers ----------------------------------------------------------------
 
-void bgm_play_in_game(i32 track) {
-    if (g_phase < 0) bgm_play(track);
-}
-
-void bgm_fade_in_game(i32 n) {
-    if (g_phase < 0) bgm_fade(n * 3, 0);
-}
-
 void common_textures_load() {
     texture_pack_load(8);
     texture_pack_load(g_game_mode == kGameModeSpecial ? 30 : 29);

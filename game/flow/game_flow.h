@@ -33,9 +33,7 @@ extern FlowScreens g_flow_screens;
 // The music list of the game: a track by stage index.
 extern const u8* g_bgm_list;
 
-// Music only while a game is in play; the fade-out runs over n x 3 frames.
-void bgm_play_in_game(i32 track);
-void bgm_fade_in_game(i32 n);
+// (bgm_play_in_game and bgm_fade_in_game are in game/runtime/music.h.)
 // Texture pack 8, then 30 in the special mode or 29.
 void common_textures_load();
 // The next of the three title pictures (by g_title_cycle), with the

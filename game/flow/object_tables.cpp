@@ -1,6 +1,11 @@
 #include "game/flow/tables.h"
 
+#include <algorithm>
 #include <array>
+#include "game/bosses/boss_defeat.h"
+#include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/boss_effects.h"
+#include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
@@ -68,6 +73,7 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectDirectionalFlash, effect_directional_flash_init, sizeof(DirectionalFlashEffect)},
     {kEffectHitFlash, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
+    {kEffectChainHitFlash, chain_hit_flash_init, sizeof(ChainHitFlash)},
     {kEffectHitFlash2, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectExplosionSprite1b, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectOrientedSprite, effect_sprite_init, sizeof(SpriteEffect)},
@@ -93,27 +99,46 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
 };
-// The other player weapons' own effects (chain hit flashes, missile launch
-// smoke) join with those weapons.
-static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
+// The other player weapons' own effects (missile launch smoke) join with
+// those weapons.
+static_assert(std::size(kEffectRows) == kEffectListEnd - 1);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
-constexpr std::array<StageRows<ObjectTypeEntry>, 0> kStageShotRows{};
-// The particle burst's copies in the lists of their stages; the rows
-// before them stay empty until those stages' own effects join.
-ObjectTypeEntry particle_burst_row(ObjectState* entry) { return {entry, sizeof(ParticleBurstEffect)}; }
-const ObjectTypeEntry kStage6Effects[] = {particle_burst_row(particle_burst_entry_copy2)};
-const ObjectTypeEntry kStage9Effects[] = {{}, {}, particle_burst_row(particle_burst_entry_copy3)};
-const ObjectTypeEntry kStage19Effects[] = {{}, {}, {}, {}, {}, particle_burst_row(particle_burst_entry)};
-static_assert(std::size(kStage6Effects) == kParticleBurstRows[kBurstStage6].effect_id - kStageTypeBase + 1 &&
-              std::size(kStage9Effects) == kParticleBurstRows[kBurstStage9].effect_id - kStageTypeBase + 1 &&
-              std::size(kStage19Effects) == kParticleBurstRows[kBurstStage19].effect_id - kStageTypeBase + 1);
-const StageRows<ObjectTypeEntry> kStageEffectRows[] = {
-    {6, kStage6Effects, std::size(kStage6Effects)},
-    {9, kStage9Effects, std::size(kStage9Effects)},
-    {19, kStage19Effects, std::size(kStage19Effects)},
+const StageRows<ObjectTypeEntry> kStageShotRows[] = {
+    {12, g_boss_shot_rows[kBossStage12].data(), kBossShotRowCount},
+    {16, g_boss_shot_rows[kBossStage16].data(), kBossShotRowCount},
 };
+// The stages' effect lists: rows placed by type id from the families'
+// tables; a list runs up to its last placed row, and the rows between stay
+// empty until their types join.
+constexpr u32 kEffectListMax = 12;
+ObjectTypeEntry g_stage_effect_rows[kStageIdCount][kEffectListMax];
+void place_effect(i32 stage_id, u32 effect_id, ObjectState* entry, u32 size) {
+    const u32 index = effect_id - kStageTypeBase;
+    g_stage_effect_rows[stage_id][index] = {entry, size};
+    StageTableDescriptor& list = g_effect_stage_tables[stage_id];
+    list.rows = g_stage_effect_rows[stage_id];
+    list.row_count = std::max(list.row_count, index + 1);
+}
+// The particle burst's copies, by ParticleBurstCopy.
+constexpr ObjectState* kParticleBurstEntries[] = {particle_burst_entry, particle_burst_entry_copy2,
+                                                  particle_burst_entry_copy3};
+static_assert(std::size(kParticleBurstEntries) == kBurstCopyCount);
+void install_stage_effects() {
+    for (u32 c = 0; c < kBurstCopyCount; ++c)
+        place_effect(kParticleBurstRows[c].stage_id, kParticleBurstRows[c].effect_id, kParticleBurstEntries[c],
+                     sizeof(ParticleBurstEffect));
+    for (u32 c = 0; c < kBossStageCopyCount; ++c)
+        for (u32 row = 0; row < kBossEffectRowCount; ++row) {
+            const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
+            place_effect(kBossStageRows[c].stage, kStageTypeBase + row, e.entry.get(), e.size);
+        }
+    for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
+        const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
+        place_effect(r.stage_id, r.effect_id, r.entry, r.size);
+    }
+}
 // The stages' enemy lists: each stage's row count, its rows filled in from
 // the kinds' copies as they are built (the rows left out stay empty).
 struct EnemyListSize {
@@ -136,6 +161,7 @@ void install_stage_enemies() {
     place_kind(g_enemy_f4_rows);
     place_kind(g_enemy_f7_rows);
     place_kind(g_enemy_f1_rows);
+    place_kind(g_enemy_bit_rows);
     for (const EnemyListSize& l : kEnemyListSizes) g_enemy_type_lists[l.stage_id] = {g_stage_enemy_rows[l.stage_id], l.count};
 }
 
@@ -159,6 +185,6 @@ void object_tables_install() {
     install_global(kEffectRows, g_effect_types);
     for (const auto& row : kEnemyRows) g_enemy_types[row.id] = {row.entry, row.size, row.weight};
     install_stages(kStageShotRows, g_shot_stage_tables);
-    install_stages(kStageEffectRows, g_effect_stage_tables);
+    install_stage_effects();
     install_stage_enemies();
 }

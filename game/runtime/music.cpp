@@ -232,6 +232,14 @@ void bgm_fade(i32 frames, i32 fade_in) {
     g_bgm_fade_state = kFadeRequested;
 }
 
+void bgm_play_in_game(i32 track) {
+    if (g_phase < 0) bgm_play(track);
+}
+
+void bgm_fade_in_game(i32 n) {
+    if (g_phase < 0) bgm_fade(n * 3, 0);
+}
+
 u32 bgm_fading() { return g_bgm_fade_state == kFadeRequested || g_bgm_fade_state == kFadeRunning; }
 
 u32 bgm_save(u32* buffer) {

@@ -56,6 +56,10 @@ u32 bgm_play(i32 track);
 u32 bgm_stop();
 // Over `frames` frames (0 acts as 1); a fade-out stops the music at its end.
 void bgm_fade(i32 frames, i32 fade_in);
+// Music only while a game is in play (g_phase negative); the fade-out runs
+// over n x 3 frames. Stage scripts and bosses call them too.
+void bgm_play_in_game(i32 track);
+void bgm_fade_in_game(i32 n);
 // 1 while a fade is requested or running.
 u32 bgm_fading();
 // Three words: pending row, track word, loop flag. 1 accepted, 0 while a
