@@ -1,6 +1,7 @@
 // A fixture stage 12 played through the frame runner: the boss task starts,
 // enters, fights, loses its core and its second form to scripted hit
-// points, hands over to the defeat presentation and ends the stage.
+// points, hands over to the defeat presentation and ends the stage when
+// the presentation has signalled.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,7 +61,7 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     EXPECT_EQ(seen.special_flag_in_fight, 1);
     EXPECT_EQ(seen.second_form - seen.fight, 30);
     EXPECT_EQ(seen.defeat - seen.second_form, 30);
-    EXPECT_EQ(seen.end - seen.defeat, 120 + 240) << "the presentation counts as done at once";
+    EXPECT_EQ(seen.end - seen.defeat, 120 + 183 + 240) << "the presentation signals on its frame 182";
     EXPECT_EQ(g_players[0].score, 500000u) << "the kill bonus of area level 3";
 }
 

@@ -59,6 +59,7 @@ protected:
     void run(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
             boss12_frame(&b->head);
+            effect_pool_run();  // the defeat presentation among them
             frame();
         }
     }
@@ -140,10 +141,10 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
         }
         EXPECT_EQ(g_stage_end_state, 1);
         EXPECT_EQ(g_special_boss_flag, 0);
-        // The presentation counts as done at once when it cannot be spawned;
-        // the stage ends 240 frames later.
-        const u32 n = run_until([] { return g_stage_end_state == -1; }, 600);
-        EXPECT_EQ(n, 120u + 240u);
+        // The presentation starts 120 frames into the defeat and signals on
+        // its frame 182, seen on the next; the stage ends 240 frames later.
+        const u32 n = run_until([] { return g_stage_end_state == -1; }, 1000);
+        EXPECT_EQ(n, 120u + 183u + 240u);
         EXPECT_EQ(g_players[0].score, time_out ? 0u : 500000u);
         stop();
     }
@@ -182,7 +183,8 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(core().destroyed, 0);
 
     // Without its fire effect a destruction ends at once.
-    g_effect_stage_tables[12] = saved;
+    g_effect_stage_tables[12].rows = nullptr;
+    g_effect_stage_tables[12].row_count = 0;
     effect_pool_stage_init();
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
@@ -190,6 +192,8 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
+    g_effect_stage_tables[12] = saved;
+    effect_pool_stage_init();
 }
 
 TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
