@@ -19,8 +19,10 @@
 #include "game/frontend/screens/menu_pictures.h"
 #include "game/frontend/screens/result_pictures.h"
 #include "game/render/model.h"
+#include "game/render/transform.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
+#include "game/runtime/draw2d/keyframe.h"
 #include "game/runtime/draw2d/text_window.h"
 #include "game/runtime/records.h"
 #include "game/scene/scene_prims.h"
@@ -32,6 +34,7 @@
 #include "tools/config_sgs.h"
 #include "tools/demo_stream.h"
 #include "tools/font_image.h"
+#include "tools/keyframe_writer.h"
 #include "tools/lzss_writer.h"
 #include "tools/menu_pictures.h"
 #include "tools/result_packs.h"
@@ -168,6 +171,33 @@ TEST(LayoutCrosscheck, WaveScriptsAndSplineTracks) {
         {"last frame at", spline::kLastFrameAt, offsetof(SplineTrack, last_frame)},
     };
     for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
+}
+
+// The keyframe tables the writer lays out read back through the game's
+// tracks: the header, the initial values' words and the keys' fields.
+TEST(LayoutCrosscheck, KeyframeAnimations) {
+    tools::KeyframeAnimationSpec spec;
+    spec.frames = 12;
+    spec.nodes = {{.rotation = {.initial = {0, 0, 0}, .keys = {}}, .position = {.initial = {5, -6, 7}, .keys = {}}},
+                  {.rotation = {.initial = {0, 0, 0}, .keys = {}},
+                   .position = {.initial = {1, 2, 3}, .keys = {{.frames = 4, .deltas = {10, 20, -30}},
+                                                               {.frames = 8, .deltas = {-1, 0, 1}}}}}};
+    void* table = tools::place_keyframe_animation(spec);
+    KeyframeTracks tracks[2];
+    CoordNode node{};
+    for (i32 n = 0; n < 2; ++n) keyframe_tracks_init(table, n, &tracks[n]);
+    EXPECT_EQ(tracks[0].frame_count, 12);
+    keyframe_tracks_advance(&node, &tracks[0], 3);
+    EXPECT_EQ(node.local.t[0], 5);
+    EXPECT_EQ(node.local.t[1], -6);
+    EXPECT_EQ(node.local.t[2], 7) << "a track without keys holds its values";
+    keyframe_tracks_advance(&node, &tracks[1], 6);
+    EXPECT_EQ(node.local.t[0], 1 + 4 * 10 - 2);
+    EXPECT_EQ(node.local.t[1], 2 + 4 * 20);
+    EXPECT_EQ(node.local.t[2], 3 - 4 * 30 + 2);
+    EXPECT_EQ(keyframe_tracks_advance(&node, &tracks[1], 20), 0);
+    EXPECT_EQ(keyframe_tracks_advance(&node, &tracks[1], 1), 31) << "at its last frame, 11";
+    host::arena_free(table);
 }
 
 TEST(LayoutCrosscheck, DemoStreams) {
