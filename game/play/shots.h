@@ -82,7 +82,8 @@ void shot_pool_init_empty();
 // any) becomes its state after its turn; with a special attack running the
 // count goes to g_special_tally.
 void shot_pool_run();
-// The next run cancels every shot (once, however often it is called).
+// The next run cancels every shot (once, however often it is called);
+// large enemies and bosses call it as they die.
 void shot_pool_cancel_all();
 
 ShotRecord* shot_pool_alloc(u32 size);
@@ -107,8 +108,5 @@ ShotRecord* spawn_shot(i32 id, const LongVector* position, u8 aim, const AnglePa
 // measure from; a null pair stands for {0, 0} here too.
 ShotRecordEx* spawn_shot_ex(i32 id, void* anchor, const LongVector* position, u8 aim, const AnglePair* pair,
                             i16 speed_class, u16 extra2, u16 extra, u32 parameter);
-// For one frame the shot pool moves its shots' deferred next states into
-// their states (large enemies and bosses call it as they die).
-void shot_pool_count_transitions();
 // The shot bursts (global effect 22, silent) and ends. A common cancel state.
 i32 shot_explode(void* shot);

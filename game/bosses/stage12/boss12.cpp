@@ -388,7 +388,7 @@ i32 boss12_defeat_setup(BossWork* boss) {
     b->presentation_done = 0;
     b->attack_kind = kBoss12KindDefeat;
     g_special_boss_flag = 0;
-    shot_pool_count_transitions();
+    shot_pool_cancel_all();
     boss_timer_record();
     if (g_end_flag == 0) g_stage_end_state = 1;
     boss12_camera_set(b, kCamYVelocity, -16384, 64, 32);
