@@ -169,15 +169,8 @@ void steer_back(F1Record& f, i32 bank_term) {
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f1_rows[kF1CopyCount] = {
-    {2, kF1EnemyRow, enemy_f1_entry, sizeof(F1Record), 0x10000, enemy_f1_generator_entry, sizeof(GeneratorRecord)},
-    {3, kF1EnemyRow, enemy_f1_entry_copy2, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy2,
-     sizeof(GeneratorRecord)},
-    {5, kF1EnemyRow, enemy_f1_entry_copy3, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy3,
-     sizeof(GeneratorRecord)},
-    {6, kF1EnemyRow, enemy_f1_entry_copy4, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy4,
-     sizeof(GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF1CopyCount> g_enemy_f1_rows =
+    kind_copy_rows<F1Record, GeneratorRecord, 0x10000, kF1Rows, enemy_f1_init, enemy_f1_generator_init>();
 
 i32 enemy_f1_init(void* record, F1Copy copy) {
     F1Record& f = rec(record);
@@ -370,7 +363,7 @@ i32 enemy_f1_end_next_frame(void* record) {
 
 // ---- Generator -----------------------------------------------------------------------------------
 
-i32 enemy_f1_generator_init(void* record) {
+i32 enemy_f1_generator_init(void* record, F1Copy) {
     auto& g = *static_cast<GeneratorRecord*>(record);
     const u32 p = g.header.parameter;
     g.wait = 0;

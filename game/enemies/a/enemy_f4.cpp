@@ -147,16 +147,8 @@ bool player_left_of(const F4Record& f) { return g_players[0].x <= f.header.posit
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f4_rows[kF4CopyCount] = {
-    {1, kF4Rows[0].enemy_row, enemy_f4_entry, sizeof(F4Record), 0x10000, enemy_f4_generator_entry,
-     sizeof(F4GeneratorRecord)},
-    {2, kF4Rows[1].enemy_row, enemy_f4_entry_copy2, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy2,
-     sizeof(F4GeneratorRecord)},
-    {4, kF4Rows[2].enemy_row, enemy_f4_entry_copy3, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy3,
-     sizeof(F4GeneratorRecord)},
-    {6, kF4Rows[3].enemy_row, enemy_f4_entry_copy4, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy4,
-     sizeof(F4GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF4CopyCount> g_enemy_f4_rows =
+    kind_copy_rows<F4Record, F4GeneratorRecord, 0x10000, kF4Rows, enemy_f4_init, enemy_f4_generator_init>();
 
 // ---- Init ----------------------------------------------------------------------------------------
 

@@ -156,12 +156,8 @@ i32 finish_frame(F7Record& f) {
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f7_rows[kF7CopyCount] = {
-    {1, kF7Rows[0].enemy_row, enemy_f7_entry, sizeof(F7Record), 0x8000, enemy_f7_generator_entry,
-     sizeof(F7GeneratorRecord)},
-    {5, kF7Rows[1].enemy_row, enemy_f7_entry_copy2, sizeof(F7Record), 0x8000, enemy_f7_generator_entry_copy2,
-     sizeof(F7GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows =
+    kind_copy_rows<F7Record, F7GeneratorRecord, 0x8000, kF7Rows, enemy_f7_init, enemy_f7_generator_init>();
 
 i32 enemy_f7_init(void* record, F7Copy copy) {
     F7Record& f = rec(record);

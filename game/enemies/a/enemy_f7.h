@@ -7,8 +7,10 @@
 // and, in sweep mode, launches it again whenever the last one is gone.
 // Copies in stages 1 and 5.
 #pragma once
+#include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/a/kind_copies.h"
 
 enum F7Copy { kF7Stage1, kF7Stage5, kF7CopyCount };
 struct F7Row {
@@ -49,6 +51,8 @@ struct F7Record {
     Ptr32<const u32> debris_colour;
     u8 copy;         // F7Copy
 };
+static_assert(offsetof(F7Record, models) == 52 && offsetof(F7Record, target) == 316 &&
+              offsetof(F7Record, shape) == 352 && offsetof(F7Record, clut_level) == 388 && sizeof(F7Record) == 428);
 
 struct F7GeneratorRecord {
     EnemyRecord header;
@@ -63,18 +67,15 @@ struct F7GeneratorRecord {
     u8 halted;     // stage 1, path mode: no child was left alive
     u8 copy;
 };
+static_assert(sizeof(F7GeneratorRecord) == 132);
 
 i32 enemy_f7_init(void* record, F7Copy copy);
 i32 enemy_f7_generator_init(void* record, F7Copy copy);
 
 template <F7Copy C>
-i32 enemy_f7_entry_n(void* record) {
-    return enemy_f7_init(record, C);
-}
+inline constexpr auto& enemy_f7_entry_n = kind_copy_entry<enemy_f7_init, C>;
 template <F7Copy C>
-i32 enemy_f7_generator_entry_n(void* record) {
-    return enemy_f7_generator_init(record, C);
-}
+inline constexpr auto& enemy_f7_generator_entry_n = kind_copy_entry<enemy_f7_generator_init, C>;
 inline constexpr auto& enemy_f7_entry = enemy_f7_entry_n<kF7Stage1>;
 inline constexpr auto& enemy_f7_entry_copy2 = enemy_f7_entry_n<kF7Stage5>;
 inline constexpr auto& enemy_f7_generator_entry = enemy_f7_generator_entry_n<kF7Stage1>;
@@ -89,4 +90,4 @@ i32 enemy_f7_generator_run(void* record);
 i32 enemy_f7_hit_check(F7Record* f);
 i32 enemy_f7_bounds_check(F7Record* f);
 
-extern const EnemyKindRows g_enemy_f7_rows[kF7CopyCount];
+extern const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows;
