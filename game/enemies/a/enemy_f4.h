@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_copies.h"
+#include "game/enemies/a/kind_common.h"
 #include "game/play/steering.h"
 
 struct PlayerRecord;

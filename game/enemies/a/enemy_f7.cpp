@@ -37,9 +37,8 @@ constexpr const PathSegment* kPaths[] = {nullptr, kPath1, kPath2, kPath3};
 constexpr u32 kMaxPath = 3;
 
 constexpr i16 kShotsByRank[9] = {0, 0, 0, 0, 0, 0, 1, 1, 2};
-constexpr u32 colour(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
-constexpr u32 kDebrisOrdinary = colour(104, 104, 104);
-constexpr u32 kDebrisCarrier = colour(216, 176, 152);
+constexpr u32 kDebrisOrdinary = debris_rgb(104, 104, 104);
+constexpr u32 kDebrisCarrier = debris_rgb(216, 176, 152);
 constexpr i8 kFlashParts[] = {0, 1, 2, -1};
 constexpr ShortVector kSidePoints[3] = {{0, 0, 0, 0}, {22, -62, 0, 0}, {22, 62, 0, 0}};
 constexpr ScreenBounds kBounds{-176, 176, -136, 136};

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_copies.h"
+#include "game/enemies/a/kind_common.h"
 
 enum F7Copy { kF7Stage1, kF7Stage5, kF7CopyCount };
 struct F7Row {
@@ -21,8 +21,16 @@ struct F7Row {
     u32 carrier_pairs[2];
 };
 inline constexpr F7Row kF7Rows[] = {
-    {.stage = 1, .enemy_row = 4, .model_file = 62, .flash_clut = 0x413C, .carrier_pairs = {0x41BC413C, 0}},
-    {.stage = 5, .enemy_row = 14, .model_file = 179, .flash_clut = 0x4231, .carrier_pairs = {0x42B14231, 0}},
+    {.stage = 1,
+     .enemy_row = 4,
+     .model_file = 62,
+     .flash_clut = 0x413C,
+     .carrier_pairs = {clut_pair(0x413C, 0x41BC), 0}},
+    {.stage = 5,
+     .enemy_row = 14,
+     .model_file = 179,
+     .flash_clut = 0x4231,
+     .carrier_pairs = {clut_pair(0x4231, 0x42B1), 0}},
 };
 static_assert(std::size(kF7Rows) == kF7CopyCount);
 

@@ -1,15 +1,21 @@
-// The per-copy entries and type-table rows of an enemy kind kept in several
-// stages (host/copies.h). The kind declares its copies' enum, its constexpr
-// rows (each with .stage and .enemy_row) and its init and generator init,
-// both taking (record, copy); each copy's entry is one instance of
-// kind_copy_entry, and the kind's rows in the stages' lists come out of
-// kind_copy_rows with the very same instances.
+// What the kinds kept in several stages share beyond the frame of
+// enemy_kind.h: the words of their colour tables, and their per-copy
+// entries and type-table rows (host/copies.h). Such a kind declares its
+// copies' enum, its constexpr rows (each with .stage and .enemy_row) and its
+// init and generator init, both taking (record, copy); each copy's entry is
+// one instance of kind_copy_entry, and the kind's rows in the stages' lists
+// come out of kind_copy_rows with the very same instances.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <iterator>
 #include <utility>
 #include "game/enemies/a/enemy_kind.h"
+
+// One entry of a CLUT pair list: CLUT `from` is drawn as `to`.
+constexpr u32 clut_pair(u32 from, u32 to) { return from | to << 16; }
+// A debris colour word.
+constexpr u32 debris_rgb(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
 
 // The thin entry of copy C: the kind's one init body with the copy.
 template <auto Init, auto C>
