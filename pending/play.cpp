@@ -4,15 +4,8 @@
 #include "game/play/items.h"
 #include "game/play/large_effects.h"
 #include "game/play/player.h"
-#include "game/play/ship1_weapons.h"
 #include "game/play/ship2_weapons.h"
 #include "game/play/gauge_attack.h"
-
-VT_PENDING void beam_step(PlayerRecord*, u32) { pending_note("beam_step"); }
-VT_PENDING void beam_reset(PlayerRecord*) { pending_note("beam_reset"); }
-VT_PENDING void lock_fire_ship1(PlayerRecord*) { pending_note("lock_fire_ship1"); }
-VT_PENDING void chain_laser_run(PlayerRecord*) { pending_note("chain_laser_run"); }
-VT_PENDING void chain_laser_reset(PlayerRecord*) { pending_note("chain_laser_reset"); }
 
 VT_PENDING void homing_shot_fire_normal(PlayerRecord*) { pending_note("homing_shot_fire_normal"); }
 VT_PENDING void homing_shot_fire_sequence(PlayerRecord*) { pending_note("homing_shot_fire_sequence"); }
@@ -30,5 +23,4 @@ VT_PENDING i32 player_weapons_alive(const PlayerRecord*) {
     pending_note("player_weapons_alive");
     return 0;
 }
-VT_PENDING void beam_draw_ship1() { pending_note("beam_draw_ship1"); }
 

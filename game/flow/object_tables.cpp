@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include "game/bosses/boss_defeat.h"
+#include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/boss_effects.h"
+#include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
@@ -70,6 +73,7 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectDirectionalFlash, effect_directional_flash_init, sizeof(DirectionalFlashEffect)},
     {kEffectHitFlash, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
+    {kEffectChainHitFlash, chain_hit_flash_init, sizeof(ChainHitFlash)},
     {kEffectHitFlash2, effect_hit_flash_init, sizeof(HitFlashEffect)},
     {kEffectExplosionSprite1b, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectOrientedSprite, effect_sprite_init, sizeof(SpriteEffect)},
@@ -95,13 +99,16 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
 };
-// The other player weapons' own effects (chain hit flashes, missile launch
-// smoke) join with those weapons.
-static_assert(std::size(kEffectRows) == kEffectListEnd - 2);
+// The other player weapons' own effects (missile launch smoke) join with
+// those weapons.
+static_assert(std::size(kEffectRows) == kEffectListEnd - 1);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
-constexpr std::array<StageRows<ObjectTypeEntry>, 0> kStageShotRows{};
+const StageRows<ObjectTypeEntry> kStageShotRows[] = {
+    {12, g_boss_shot_rows[kBossStage12].data(), kBossShotRowCount},
+    {16, g_boss_shot_rows[kBossStage16].data(), kBossShotRowCount},
+};
 // The stages' effect lists: rows placed by type id from the families'
 // tables; a list runs up to its last placed row, and the rows between stay
 // empty until their types join.
@@ -122,6 +129,11 @@ void install_stage_effects() {
     for (u32 c = 0; c < kBurstCopyCount; ++c)
         place_effect(kParticleBurstRows[c].stage_id, kParticleBurstRows[c].effect_id, kParticleBurstEntries[c],
                      sizeof(ParticleBurstEffect));
+    for (u32 c = 0; c < kBossStageCopyCount; ++c)
+        for (u32 row = 0; row < kBossEffectRowCount; ++row) {
+            const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
+            place_effect(kBossStageRows[c].stage, kStageTypeBase + row, e.entry.get(), e.size);
+        }
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         place_effect(r.stage_id, r.effect_id, r.entry, r.size);
@@ -149,6 +161,7 @@ void install_stage_enemies() {
     place_kind(g_enemy_f4_rows);
     place_kind(g_enemy_f7_rows);
     place_kind(g_enemy_f1_rows);
+    place_kind(g_enemy_bit_rows);
     for (const EnemyListSize& l : kEnemyListSizes) g_enemy_type_lists[l.stage_id] = {g_stage_enemy_rows[l.stage_id], l.count};
 }
 

@@ -34,8 +34,8 @@ void warnings_step() {
 }
 
 void beam_step() {
-    const PlayerRecord& p = g_players[0];
-    if (p.active && p.ship_type == 1) beam_draw_ship1();
+    PlayerRecord& p = g_players[0];
+    if (p.active && p.ship_type == 1) beam_draw_ship1(&p);
 }
 
 void particle_overlay_step_while_ended() {

@@ -72,7 +72,6 @@ struct HudState {
     u8 special_owner_seen;
     u32 special_blink;
     SpecialBar bar;
-    u8 lives_flash, lives_flash_count;
 };
 extern HudState g_hud;
 

@@ -131,8 +131,6 @@ bool beam_point(const HomingLaser& l, LongVector* out) {
     return project_to_playfield(out, &at, 0) != nullptr;
 }
 
-void full_lock_beam_start(PlayerRecord* p, const LongVector& point);
-
 void full_lock_laser_close(PlayerRecord* p, HomingLaser* l) {
     if (!l->target) {
         full_lock_laser_lost(p, l);
@@ -254,6 +252,16 @@ void full_lock_beam_done(PlayerRecord* p, FullLockBeam* b, u32) {
     full_lock_beam_end_check(p);
 }
 
+void full_lock_beams_run(PlayerRecord* p) {
+    for (FullLockBeam& b : p->beams) {
+        if (!b.state) continue;
+        const u32 random4 = u32(library_rand()) & 15;
+        b.state(p, &b, random4);
+    }
+}
+
+}  // namespace
+
 void full_lock_beam_start(PlayerRecord* p, const LongVector& point) {
     for (FullLockBeam& b : p->beams) {
         if (b.state) continue;
@@ -266,16 +274,6 @@ void full_lock_beam_start(PlayerRecord* p, const LongVector& point) {
         return;
     }
 }
-
-void full_lock_beams_run(PlayerRecord* p) {
-    for (FullLockBeam& b : p->beams) {
-        if (!b.state) continue;
-        const u32 random4 = u32(library_rand()) & 15;
-        b.state(p, &b, random4);
-    }
-}
-
-}  // namespace
 
 void full_lock_beams_build(PlayerRecord* p) {
     for (FullLockBeam& b : p->beams) {

@@ -98,7 +98,11 @@ void laser_trail_push(HomingLaser* l) {
     l->trail[l->trail_head] = {i16(l->x >> 5), i16(l->y >> 5), i16(l->z >> 5), 0};
 }
 
-i32 laser_aim(HomingLaser* l, const LongVector* target) {
+namespace {
+
+// Both laser records keep x, y, z, vx, vy, vz, yaw and pitch.
+template <class Laser>
+i32 aim(Laser* l, const LongVector* target) {
     const i32 dx = (target->x - l->x) >> 7, dy = (target->y - l->y) >> 7, dz = (target->z - l->z) >> 7;
     l->yaw = i16(fixed_atan2(dy, dx));
     const i64 horizontal = fixed_sqrt_wide(i64(dx) * dx + i64(dy) * dy);
@@ -106,7 +110,8 @@ i32 laser_aim(HomingLaser* l, const LongVector* target) {
     return i32(std::min<i64>((i64(dx) * dx + i64(dy) * dy + i64(dz) * dz) / 4, 0x7FFFFFFF));
 }
 
-void laser_steer(HomingLaser* l, i32 speed, i32 shift) {
+template <class Laser>
+void steer(Laser* l, i32 speed, i32 shift) {
     const i32 cp = fixed_cos(l->pitch), sp = fixed_sin(l->pitch);
     const i32 cy = fixed_cos(l->yaw), sy = fixed_sin(l->yaw);
     const i32 forward = i32((i64(speed) * cp) >> 12);
@@ -117,6 +122,13 @@ void laser_steer(HomingLaser* l, i32 speed, i32 shift) {
     l->y += l->vy;
     l->z += l->vz;
 }
+
+}  // namespace
+
+i32 laser_aim(HomingLaser* l, const LongVector* target) { return aim(l, target); }
+i32 laser_aim(ChainLaser* l, const LongVector* target) { return aim(l, target); }
+void laser_steer(HomingLaser* l, i32 speed, i32 shift) { steer(l, speed, shift); }
+void laser_steer(ChainLaser* l, i32 speed, i32 shift) { steer(l, speed, shift); }
 
 void laser_age_step(HomingLaser* l) {
     if (l->age < 255) ++l->age;
@@ -476,6 +488,18 @@ void ship0_weapon_packets_init(PlayerRecord* p) {
 
 // ---- Effect type 14: the contact flash -------------------------------------------
 
+void effect_follow_slot(EffectRecord* e, const LockSlot* s, u16 sequence) {
+    if (s && s->state != kSlotFree && s->sequence == sequence && s->target) {
+        const LockTarget& t = *s->target;
+        e->second[0] = t.x - e->position[0];
+        e->second[1] = t.y - e->position[1];
+        e->second[2] = t.z - e->position[2];
+        e->position[0] = t.x, e->position[1] = t.y, e->position[2] = t.z;
+        return;
+    }
+    for (i32 k = 0; k < 3; ++k) e->position[k] += e->second[k];
+}
+
 namespace {
 
 constexpr i32 kFlashFrames = 38, kFlashGrowFrames = 22;
@@ -484,18 +508,7 @@ constexpr u8 kFlashColour[3] = {160, 208, 255};
 
 i32 laser_hit_flash_run(void* record);
 
-void flash_follow(LaserHitFlash& f) {
-    const LockSlot* s = f.slot.get();
-    if (s && s->state != kSlotFree && s->sequence == f.sequence && s->target) {
-        const LockTarget& t = *s->target;
-        f.effect.second[0] = t.x - f.effect.position[0];
-        f.effect.second[1] = t.y - f.effect.position[1];
-        f.effect.second[2] = t.z - f.effect.position[2];
-        f.effect.position[0] = t.x, f.effect.position[1] = t.y, f.effect.position[2] = t.z;
-        return;
-    }
-    for (i32 k = 0; k < 3; ++k) f.effect.position[k] += f.effect.second[k];
-}
+void flash_follow(LaserHitFlash& f) { effect_follow_slot(&f.effect, f.slot.get(), f.sequence); }
 
 void flash_draw(LaserHitFlash& f) {
     ScreenPoint sp{};

@@ -191,6 +191,7 @@ void player_ship0_setup(PlayerRecord* player) {
 void player_ship1_setup(PlayerRecord* player) {
     build_ship_model(player, player->ship_set);
     slot_area(player, player->ship1.slots, kShip1Slots);
+    ship1_weapon_packets_init(player);
 }
 
 void player_ship2_setup(PlayerRecord* player) {

@@ -130,8 +130,7 @@ struct PlayerRecord {
     u8 colour;                // 0..3
     u8 launch_counter;        // the lasers' launch index
     u8 special_running;       // the player's special attack runs
-    u8 life_flash;            // set with a life granted; the HUD flashes the lives icon and clears it
-    u8 pad2[1];
+    u8 pad2[2];
     ModelInstance model_instance;
     u32 model_packets[kShipPacketWords];
     // The weapon area of the ship type.
@@ -286,7 +285,7 @@ u32 player_homing_tally(const PlayerRecord* player);
 // (g_chain2_counter of ship2_weapons.h, the chain number from which ship
 // type 2's homing shots continue, is nonzero while one of its volleys runs.)
 // Ship type 1's beam drawing (stage update).
-void beam_draw_ship1();
+void beam_draw_ship1(PlayerRecord* player);
 PlayerStanding player1_standing();
 // Stores player 1's best score of this game.
 void player1_set_game_best(u32 score);

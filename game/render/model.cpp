@@ -73,7 +73,14 @@ void build_slot(const KindBuild& kb, u32 form, const u32* record, const ShortVec
             packet[c.packet_word] = c.high ? (w >> 16) : w;
         }
     }
-    ShortVector* copies = reinterpret_cast<ShortVector*>(slot + 2 * pw);
+    u32* after = slot + 2 * pw;
+    if (!vertices) {
+        // Indexed layout: the vertices' byte offsets into the owner's block.
+        u16* offsets = reinterpret_cast<u16*>(after);
+        for (u32 v = 0; v < form_vertex_count(form); ++v) offsets[v] = u16(bytes[kb.vertex_bytes[v]] * 8u);
+        return;
+    }
+    ShortVector* copies = reinterpret_cast<ShortVector*>(after);
     for (u32 v = 0; v < form_vertex_count(form); ++v) copies[v] = vertices[bytes[kb.vertex_bytes[v]]];
 }
 
@@ -188,7 +195,11 @@ void model_instance_assign_phase(ModelInstance* instance) {
     instance->refresh_flags = u8((1u << g_instance_phase_counter) | kRefreshNow);
 }
 
-u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
+namespace {
+
+// Both layouts' builder: slots with vertex copies, or (indexed) with byte
+// offsets into the owner's vertex block and the form byte moved by 8.
+u32* build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index, bool indexed) {
     if (!model_object_ready(model, object_index)) {
         // Refused: an empty buffer, never drawn.
         instance->object.addr = addr32(model);
@@ -203,7 +214,7 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
     instance->packets = memory;
 
     const u32 groups = o->group_count;
-    const ShortVector* vertices = o->vertices.get();
+    const ShortVector* vertices = indexed ? nullptr : o->vertices.get();
     const u32* record = o->records.get();
     u32 remaining = o->primitive_count;
 
@@ -212,7 +223,8 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
     // must not write past the buffer).
     memory[0] = groups;
     u32* out = memory + 1 + groups;
-    u32* const end = out + groups + o->packet_words;
+    u32* const end = out + groups + (indexed ? o->indexed_packet_words : o->packet_words);
+    const u32 form_byte = indexed ? kIndexedFormOffset : 0;
     u32 built = 0;
     while (remaining > 0 && built < groups && out < end) {
         memory[1 + built] = addr32(out);
@@ -232,7 +244,7 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
             continue;
         }
         const u32 form = g_model_kind_forms[kind];
-        const u32 slot_words = form_slot_words(form);
+        const u32 slot_words = indexed ? form_indexed_slot_words(form) : form_slot_words(form);
         const KindBuild& kb = kKindBuild[kind];
         while (remaining > 0 && (record[0] >> 16) == key && out + slot_words <= end) {
             build_slot(kb, form, record, vertices, out);
@@ -241,11 +253,17 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
             --remaining;
             ++count;
         }
-        *header = count | form << 16;
+        *header = count | (form + form_byte) << 16;
         if (remaining > 0 && (record[0] >> 16) == key) break;  // out of room
     }
     memory[0] = built;
     return out;
+}
+
+}  // namespace
+
+u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
+    return build_packets(instance, model, memory, object_index, false);
 }
 
 i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 object_index) {
@@ -291,4 +309,44 @@ void model_instance_free(ModelInstance* instance) {
 
 void model_instances_free(ModelInstance* first, i32 n) {
     for (i32 i = 0; i < n; ++i) model_instance_free(first + i);
+}
+
+// ---- Indexed layout ----------------------------------------------------------
+
+i32 model_indexed_buffer_words(ModelData* model, u32 object_index) {
+    if (!model_object_ready(model, object_index)) return 1;
+    const ModelObject* o = model_object(model, object_index);
+    return i32(o->indexed_packet_words) + 2 * i32(o->group_count) + 1;
+}
+
+u32* model_build_indexed(ModelInstance* instance, ModelData* model, u32* buffer, u32 object_index) {
+    return build_packets(instance, model, buffer, object_index, true);
+}
+
+i32 model_instance_build_indexed_retry(ModelInstance* instance, ModelData* model, u32 object_index) {
+    u32* memory = model_object_ready(model, object_index)
+                      ? static_cast<u32*>(mem_alloc_words(u32(model_indexed_buffer_words(model, object_index))))
+                      : nullptr;
+    if (!memory) {
+        instance->object.addr = addr32(model);
+        instance->packets = nullptr;
+        instance->object_index = u8(object_index);
+        return 0;
+    }
+    model_build_indexed(instance, model, memory, object_index);
+    return 1;
+}
+
+i32 model_instance_build_indexed(ModelInstance* instance, ModelData* model, u32 object_index) {
+    instance->layout = 1;
+    instance->fog_state = 0;
+    model_instance_assign_phase(instance);
+    return model_instance_build_indexed_retry(instance, model, object_index);
+}
+
+i32 model_instances_build_indexed(ModelInstance* first, ModelData* model) {
+    i32 ok = 1;
+    for (u32 i = 0; i < model->object_count; ++i)
+        if (!model_instance_build_indexed(first + i, model, i)) ok = 0;
+    return ok;
 }

@@ -248,6 +248,28 @@ i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 obj
 // model_instance_build of every object into consecutive instances; 0 when
 // any allocation failed, else 1.
 i32 model_build_all(ModelInstance* first, ModelData* model);
+// ---- Indexed layout ----
+// Objects that move their vertices every frame keep the vertex and normal
+// blocks themselves and hand them to the drawer (model_draw_indexed): each
+// slot holds its two packets and one u16 byte offset (8 x vertex index) per
+// corner, and a group's form byte is the copied layout's + 8.
+inline constexpr u32 kIndexedFormOffset = 8;
+// Packet-buffer size of one object in the indexed layout, in words: its
+// indexed packet-area words + 2 x groups + 1 (1 for a refused model or a
+// missing object).
+i32 model_indexed_buffer_words(ModelData* model, u32 object_index);
+// Fills `buffer` with the object's indexed packet buffer and points the
+// instance at it; returns the word after the last slot.
+u32* model_build_indexed(ModelInstance* instance, ModelData* model, u32* buffer, u32 object_index);
+// Layout 1, fog state 0, a refresh phase, then allocate and build: 1; 0 and
+// the unbuilt state {object = model, packets = null} when memory is short.
+i32 model_instance_build_indexed(ModelInstance* instance, ModelData* model, u32 object_index);
+// Every object of the model into consecutive instances; 0 when any failed
+// (those stay unbuilt), 1 otherwise (also for a model of no objects).
+i32 model_instances_build_indexed(ModelInstance* first, ModelData* model);
+// Allocate and build again, leaving layout and refresh flags alone.
+i32 model_instance_build_indexed_retry(ModelInstance* instance, ModelData* model, u32 object_index);
+
 // Frees the packet buffer (mem_free) and clears the pointer.
 void model_instance_free(ModelInstance* instance);
 void model_instances_free(ModelInstance* first, i32 n);

@@ -154,6 +154,21 @@ void model_draw_indexed_relit(ModelInstance* instance, PacketTag* ot, KindHandle
     });
 }
 
+i32 model_draw_indexed(ModelInstance* instance, const ModelDrawTables& tables, ShortVector* vertices,
+                       ShortVector* normals) {
+    if (!instance->packets &&
+        !model_instance_build_indexed_retry(instance, reinterpret_cast<ModelData*>(instance->object.get()),
+                                            instance->object_index))
+        return 0;
+    if (model_instance_due(instance)) {
+        instance->refresh_flags &= 0x7F;
+        model_draw_indexed_relit(instance, g_current_ot, tables.relight, tables.unlit, vertices, normals);
+    } else {
+        model_draw_groups(instance, g_current_ot, tables.group, vertices);
+    }
+    return 1;
+}
+
 i32 model_draw(ModelInstance* instance) {
     if (!ensure_built(instance)) return 0;
     if (model_instance_due(instance)) {

@@ -48,6 +48,13 @@ struct ModelDrawTables {
     IndexedGroupHandler* unlit[kUnlitKindCount];
 };
 
+// The draw entry of an indexed-layout instance with the owner's tables and
+// blocks, into g_current_ot: builds a missing buffer first (nothing drawn
+// this frame while that fails: 0); a due instance is re-lit (bit 0x80
+// cleared), else only projected and linked. 1 when drawn.
+i32 model_draw_indexed(ModelInstance* instance, const ModelDrawTables& tables, ShortVector* vertices,
+                       ShortVector* normals);
+
 // True when the instance is due for re-lighting this frame.
 inline bool model_instance_due(const ModelInstance* instance) {
     return (instance->refresh_flags & g_refresh_mask) != 0;

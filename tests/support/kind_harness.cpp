@@ -77,6 +77,7 @@ void KindHarness::SetUp() {
     g_camera_state = {};
     g_camera_state.eye_distance = kEyeDistance * 32;
     g_camera_state.distance_in_use = kEyeDistance;
+    g_camera_state.eye_depth = kEyeDistance;  // screen points map back onto the plane
     g_camera_state.view_width = 49152;
     g_rank_state = {};
     g_phase = -1;
@@ -142,6 +143,10 @@ void KindHarness::model_file(i32 file, u32 objects) {
     std::vector<u8> bytes(12, 0);
     const std::vector<u8> model = kind_model_bytes(objects);
     bytes.insert(bytes.end(), model.begin(), model.end());
+    file_bytes(file, bytes);
+}
+
+void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {
     void* placed = tools::place_bytes(bytes);
     placed_.push_back(placed);
     saved_files_.emplace(file, g_resource_files[file].data.get());
@@ -166,6 +171,24 @@ void KindHarness::frame(u32 n) {
     for (u32 i = 0; i < n; ++i) {
         shape_buffer_reset();
         enemy_pool_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
+void KindHarness::shot_frame(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        shot_pool_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
+void KindHarness::effect_frame(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        effect_pool_run();
         ++g_frame_counter;
         g_packet_buffer_index ^= 1;
     }

@@ -3,13 +3,14 @@
 //
 // A test derives from KindHarness (a gtest fixture). SetUp gives an
 // identity camera (world = playfield, pan 0; a playfield point (x, y, 0)
-// projects to (x / 256, y / 256)), the original mode, rank 64, area level
+// projects to (x / 256, y / 256); screen points map back onto the plane
+// with y mirrored, as the game's camera turns y and the identity does not), the original mode, rank 64, area level
 // 1, stage clock 0, player 1 in play at (0, 0), the library generator
 // seeded with 1, and stage 1's pools and enemy list (the game's own lists).
 // The test then sets what it needs: g_rank, g_game_mode, g_area_level,
 // stage(id), player_at(x, y), g_stage_clock; model_file(file, objects) puts
 // a fixture model of cubes at entry 2 of a resource file (fail_model(file)
-// makes builds from it fail).
+// makes builds from it fail), file_bytes(file, bytes) a whole file.
 //
 // It spawns by type id (spawn), runs frames of the enemy pool (frame: the
 // frame counter and the packet buffer move on; shots and effects are left in
@@ -66,6 +67,9 @@ protected:
     void player_at(i32 x, i32 y, i32 vx = 0, i32 vy = 0);
     // A fixture model of cubes at entry 2 of the resource file.
     void model_file(i32 file, u32 objects = 3);
+    // The whole resource file, placed as given (for objects that read their
+    // data at fixed offsets in a file).
+    void file_bytes(i32 file, const std::vector<u8>& bytes);
     // A model that the builders refuse, at entry 2 of the file.
     void fail_model(i32 file);
 
@@ -79,6 +83,10 @@ protected:
     // n frames of the enemy pool, each with a fresh shape buffer; the frame
     // counter and the packet buffer move on after each.
     void frame(u32 n = 1);
+    // n frames of the shot pool or of the effect pool alone, each moving
+    // the frame counter and the packet buffer on as frame does.
+    void shot_frame(u32 n = 1);
+    void effect_frame(u32 n = 1);
 
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);

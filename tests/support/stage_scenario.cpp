@@ -22,6 +22,7 @@
 #include "host/arena.h"
 #include "game/runtime/data_files.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/vram_images.h"
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -75,38 +76,6 @@ tools::ModelObjectSpec enemy_spec() {
 }
 
 // ---- Textures ------------------------------------------------------------------
-
-// A 4-bit texture page being drawn: 64 x 256 halfwords.
-struct Page4 {
-    std::vector<u16> px = std::vector<u16>(64 * 256, 0);
-    void set(i32 u, i32 v, u32 index) {
-        u16& w = px[v * 64 + u / 4];
-        const i32 shift = (u & 3) * 4;
-        w = u16((w & ~(0xF << shift)) | (index << shift));
-    }
-    void outline(i32 u0, i32 v0, i32 w, i32 h, u32 index) {
-        for (i32 i = 0; i < w; ++i) set(u0 + i, v0, index), set(u0 + i, v0 + h - 1, index);
-        for (i32 j = 0; j < h; ++j) set(u0, v0 + j, index), set(u0 + w - 1, v0 + j, index);
-    }
-    void fill(i32 u0, i32 v0, i32 w, i32 h, u32 index) {
-        for (i32 j = 0; j < h; ++j)
-            for (i32 i = 0; i < w; ++i) set(u0 + i, v0 + j, index);
-    }
-    void upload(i16 x, i16 y) const {
-        const VramRect rect{x, y, 64, 256};
-        load_vram_rect(&rect, px.data(), 0);
-    }
-};
-
-u16 colour15(u8 r, u8 g, u8 b) { return u16(0x8000 | (r >> 3) | (g >> 3) << 5 | (b >> 3) << 10); }
-
-void clut(u16 word, std::initializer_list<u16> colours) {
-    std::vector<u16> row(16, 0);
-    u32 i = 1;
-    for (u16 c : colours) row[i++] = c;
-    const VramRect rect{i16((word & 0x3F) * 16), i16(word >> 6), 16, 1};
-    load_vram_rect(&rect, row.data(), 0);
-}
 
 // The lock-on sprites (page 27): the sight's nine cells closing in, the
 // markers of ship type 0; the bolts and the laser heads (page 29).
@@ -214,6 +183,7 @@ void stage_update(void*, u32) {
         item_pool_run();
         collision_run();
         homing_retarget();
+        if (g_players[0].active && g_players[0].ship_type == 1) beam_draw_ship1(&g_players[0]);
         score_popups_update();
         screen_shake_restore();
         task_wait(1);

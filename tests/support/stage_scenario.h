@@ -12,8 +12,8 @@
 // (kTaskGameFlow), the stage helper (kTaskStageHelper: the shape buffer,
 // the screen shake, player 1's control) and the stage update
 // (kTaskStageUpdate: enemies, gauge, lock markers, lock weapons, the special
-// attack, shots, effects, dropped items, the collision pass, the score
-// pop-ups, the shake's restore); the player task (kTaskPlayer) and the demo input (kTaskDemoInput) are the
+// attack, shots, effects, dropped items, the collision pass, ship type 1's
+// beam, the score pop-ups, the shake's restore); the player task (kTaskPlayer) and the demo input (kTaskDemoInput) are the
 // game's own. The stage's enemy list is the fixture enemy (type 4096); the
 // ship's model is a fixture arrowhead. The lock-on sprites and the bolts get
 // fixture textures in video memory.

@@ -3,7 +3,13 @@
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
+#include "game/enemies/a/boss_stage_copies.h"
+#include "game/enemies/a/enemy_kind.h"
+#include "game/play/collision_shapes.h"
 #include "game/play/enemy_pool.h"
+#include "game/play/lock_on.h"
+#include "game/play/object_pool.h"
+#include "game/render/model.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -28,10 +34,135 @@ static_assert(sizeof(BitControl) == 12 && offsetof(BitControl, record) == 8);
 
 // Links a freshly spawned bit (stage enemy 0x1000) to its command block, its
 // anchor (the boss part's world matrix and an offset in that part's frame)
-// and its palette offset, and clears its cancel byte.
+// and its palette offset, and clears its cancel byte. The palette offset
+// (0 for bit A, 15 for bit B) is the bit's delay: the frames it waits
+// before it flies out, and again before it flies home.
 void boss_bit_link(EnemyRecord* bit, BitControl* control, const Matrix* anchor, const ShortVector* anchor_offset,
                    i32 palette_offset);
 // Sets a bit's cancel byte: the bit ends on its next run.
 void boss_bit_cancel(EnemyRecord* bit);
-// Sets a bit's palette offset again.
+// Sets a bit's palette offset (its delay) again, with the return command.
 void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset);
+
+// ---- The bit ----------------------------------------------------------------------------------
+//
+// A three-part model in the indexed layout: parts 0 and 1 move apart along
+// z as the bit opens while the vertices morph; part 2 keeps its place.
+// From the boss's anchor it flies out to a formation point, opens, spins,
+// fires on command and flies home, or falls burning to the ground. It
+// holds raw pointers into the boss's record (command block, anchor): the
+// boss cancels its bits before it ends, and debug builds check on every
+// run that the block still names this bit.
+
+inline constexpr i32 kBitHitPoints = 7679;
+inline constexpr i32 kBitModelFile = kBossStageModelFile;
+inline constexpr u32 kBitModelWord = 11585;     // the three-part model
+inline constexpr u32 kBitMorphWord = 12607;     // its morph table
+inline constexpr i32 kBitMorphRate = 68;
+inline constexpr i32 kBitGroundZ = -1441792;    // world z
+
+// Morph table: a row per part, deltas of 8 bytes counted from table + 4.
+struct BitMorphRow {
+    u32 first_vertex;
+    i16 vertex_delta;
+    i16 vertex_count;
+    u32 first_normal;
+    i16 normal_delta;
+    i16 normal_count;
+};
+static_assert(sizeof(BitMorphRow) == 16);
+
+struct BitPart {
+    ModelInstance model;
+    ShortVector offset;                 // only z moves
+    Ptr32<ShortVector> vertices[2];     // morph buffers per packet buffer
+    Ptr32<ShortVector> normals[2];
+};
+static_assert(sizeof(BitPart) == 40);
+
+// An eased i32: value, velocity, target.
+struct BitEase {
+    i32 value, velocity, target;
+};
+
+struct BitRecord {
+    EnemyRecord header;
+    BitPart parts[3];
+    CollisionShape shape;
+    LockTarget target;
+    u8 cancel;
+    u8 aim_phase;        // 0 idle, 1 lining up the muzzle, 2 firing
+    u8 muzzle;
+    u8 fire_countdown;
+    u8 fire_interval;
+    u8 frozen;           // falling: the header position is not recomputed
+    u8 collidable;
+    u8 copy;             // BossStageCopy
+    i16 timer;
+    i16 morph_direction; // -1 closing, 0 holding, 1 opening
+    i16 morph_weight;    // 0 closed .. 4096 open
+    i16 morph_rate;
+    i16 morph_last, morph_before_last;
+    u8 hit_now, hit_before;
+    u8 flash_state[2];
+    u16 aim_angle;       // 4,096 per turn
+    u16 sweep_sign;
+    i16 delay;
+    i16 burst_length;
+    // The path, world units x 256 (angles 4,096 per turn x 256); after the
+    // fall starts, `current` holds world coordinates in world units.
+    i32 current[3];
+    i32 attack_velocity[2];
+    i32 formation[3];
+    BitEase pitch;
+    i32 roll;
+    BitEase spin;
+    i16 spin_divisor, spin_smoothing;
+    i32 path1[3], path1_velocity[3];
+    i32 path2[3], path2_velocity[3];
+    BitEase blend;
+    i32 path1_target[3];
+    i32 hit_points;
+    Ptr32<const Matrix> anchor;
+    Ptr32<const ShortVector> anchor_offset;
+    Matrix matrix;
+    i32 aim_point[4];
+    ObjectHandle trails[4];
+    Ptr32<BitControl> control;
+    u8 reserve[144];
+};
+static_assert(sizeof(BitRecord) == 628);
+
+i32 enemy_bit_init_body(void* record, BossStageCopy copy);
+template <BossStageCopy C>
+i32 enemy_bit_init_n(void* record) {
+    return enemy_bit_init_body(record, C);
+}
+inline constexpr auto& enemy_bit_init = enemy_bit_init_n<kBossStage12>;
+inline constexpr auto& enemy_bit_init_copy2 = enemy_bit_init_n<kBossStage16>;
+
+// States, one body for both copies (the record keeps its copy).
+i32 enemy_bit_state_launch(void* record);
+i32 enemy_bit_state_deploy(void* record);
+i32 enemy_bit_state_hold_enter(void* record);
+i32 enemy_bit_state_hold(void* record);
+i32 enemy_bit_attack_start(void* record);
+i32 enemy_bit_state_attack(void* record);
+i32 enemy_bit_return_start(void* record);
+i32 enemy_bit_state_return(void* record);
+i32 enemy_bit_start_fall(void* record);
+i32 enemy_bit_state_fall(void* record);
+i32 enemy_bit_end_next_frame(void* record);
+i32 enemy_bit_end(void* record);
+
+// Per-copy tables (the same values in both copies).
+struct BitTables {
+    i32 formation[6][4];
+    i16 muzzles[2][4];   // x, y, z, angle (4,096 per turn)
+    i16 trail_closed[4][8];
+    i16 trail_open[4][8];
+};
+extern const BitTables g_bit_tables[kBossStageCopyCount];
+
+// The bit's rows in the enemy lists of stages 12 and 16.
+extern const EnemyKindRows g_enemy_bit_rows[kBossStageCopyCount];

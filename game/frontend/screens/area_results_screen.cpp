@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
@@ -132,27 +133,41 @@ void run_close(ResultsElement& e, PacketSprite* next, u32 b) {
     if (e.count) e.glyphs[b][e.count - 1].tag = kEndTag;
 }
 
+// The signs of a number (decimal point, percent) are HUD cells of the
+// second HUD page: a run of their own under its draw mode.
+PacketSprite* sign(PacketSprite* s, u8 u, u8 v, u16 w, u16 h, u16 clut, i32 x, i32 y) {
+    hud_sprite_set(s, u, v, w, h, clut, x, y);
+    s->tag = addr32(s + 1);
+    return s + 1;
+}
+PacketSprite* percent_sign(PacketSprite* s, u16 clut, i32 x, i32 y) { return sign(s, 192, 227, 10, 8, clut, x, y); }
+
+void runs_finish(ResultsElement& digits, PacketSprite* digits_end, ResultsElement& signs, PacketSprite* signs_end,
+                 u32 colour) {
+    const u32 b = buf();
+    for (auto [e, end, page] : {std::tuple{&digits, digits_end, kHudPage}, std::tuple{&signs, signs_end, kHudPage2}}) {
+        run_close(*e, end, b);
+        prims_set_colour(0x64000000u | colour, e->count, e->glyphs[b]);
+        element_link(*e, page);
+    }
+}
+
 // The live gauge as "ddd.dddd%" at (x, y).
-void encroachment_number(ResultsElement& e, i32 x, i32 y, u16 clut, u32 colour) {
+void encroachment_number(ResultsElement& e, ResultsElement& signs, i32 x, i32 y, u16 clut, u32 colour) {
     const u32 b = buf();
     PacketSprite* s = e.glyphs[b];
+    PacketSprite* m = signs.glyphs[b];
     const i32 p = std::clamp(whole(g_encroachment), 0, 999);
     const u16 cl = u16(clut + (b ? kHudSecondBuffer : 0));
     if (p >= 100) s = digit(s, true, p / 100, cl, x, y);
     s = digit(s, true, p / 10 % 10, cl, x + 18, y);
     s = digit(s, true, p % 10, cl, x + 38, y);
-    hud_sprite_set(s, 202, 231, 6, 4, cl, x + 60, y + 9);
-    s->tag = addr32(s + 1);
-    ++s;
+    m = sign(m, 202, 231, 6, 4, cl, x + 60, y + 9);
     const i32 f = i32((u32(g_encroachment) & 0xFFFF) * 625 >> 12);
     const i32 fd[4] = {f / 1000 % 10, f / 100 % 10, f / 10 % 10, f % 10};
     for (i32 i = 0; i < 4; ++i) s = digit(s, false, fd[i], cl, x + 66 + 11 * i, y + 4);
-    hud_sprite_set(s, 192, 227, 10, 8, cl, x + 111, y + 5);
-    s->tag = addr32(s + 1);
-    ++s;
-    run_close(e, s, b);
-    prims_set_colour(0x64000000u | colour, e.count, e.glyphs[b]);
-    element_link(e, kHudPage);
+    m = percent_sign(m, cl, x + 111, y + 5);
+    runs_finish(e, s, signs, m, colour);
 }
 
 u32 value_grey(const ResultsElement& e) {
@@ -162,7 +177,7 @@ u32 value_grey(const ResultsElement& e) {
     return grey(128);
 }
 
-void boss_values(AreaResultsScreen& s, ResultsElement& e, u32 colour) {
+void boss_values(AreaResultsScreen& s, ResultsElement& e, ResultsElement& signs, u32 colour) {
     const u32 b = buf();
     const u16 cl = u16(0x5033 + (b ? kHudSecondBuffer : 0));
     PacketSprite* p = e.glyphs[b];
@@ -178,12 +193,7 @@ void boss_values(AreaResultsScreen& s, ResultsElement& e, u32 colour) {
     if (bonus >= 100) p = digit(p, true, bonus / 100, cl, 42, -44);
     p = digit(p, true, bonus / 10 % 10, cl, 62, -44);
     p = digit(p, true, bonus % 10, cl, 82, -44);
-    hud_sprite_set(p, 192, 227, 10, 8, cl, 105, -39);
-    p->tag = addr32(p + 1);
-    ++p;
-    run_close(e, p, b);
-    prims_set_colour(0x64000000u | colour, e.count, e.glyphs[b]);
-    element_link(e, kHudPage);
+    runs_finish(e, p, signs, percent_sign(signs.glyphs[b], cl, 105, -39), colour);
 }
 
 // ---- Gauge rows ------------------------------------------------------------------
@@ -203,10 +213,11 @@ void gauge_rows_write(AreaResultsScreen& s, i32 area_index, i32 current_percent)
     load_vram_rect(&kGaugeRow, s.gauge_row, 0);
 }
 
-// The RANK element: the gauge bars, the award, the rank clock.
-void rank_step(AreaResultsScreen& s, i32 area_index) {
+// The RANK element: the gauge bars, the award, the rank clock; the current
+// area's bar value (100 before it falls).
+i32 rank_step(AreaResultsScreen& s, i32 area_index) {
     ResultsElement& e = s.rank;
-    if (e.counter < 0) return;
+    if (e.counter < 0) return 100;
     const i32 k = e.counter - 10 * (area_index + 1);
     const i32 v = whole(s.encroachment_after);
     i32 shown = 100;
@@ -222,6 +233,7 @@ void rank_step(AreaResultsScreen& s, i32 area_index) {
         if (k == 0) s.gauge_drive_started = 1;
         if (k == kResultsPointsClock && s.award_points) player_add_score(&g_players[0], s.condition_points);
     }
+    return shown;
 }
 
 // The ENCROACHMENT element drives the real gauge once its bar falls.
@@ -306,8 +318,30 @@ void elements_setup(AreaResultsScreen& s) {
 // The values after the labels, which live in the elements' second halves.
 struct ValueRuns {
     ResultsElement number, time, grade, points, rank_word, rank_grade;
+    ResultsElement number_signs, time_signs;
+    ResultsElement percent[kAreaResultsAreas];
 };
 ValueRuns g_values;
+
+// The areas' percentages beside the map, each from 10 + 10 i frames into the
+// RANK element, fading in over 30 frames; the current one follows its bar.
+void percentages_step(const AreaResultsScreen& s, i32 area_index, i32 current) {
+    static constexpr i16 kAt[kAreaResultsAreas][2] = {{76, 20}, {108, 34}, {108, 54}, {108, 76}, {92, 88}};
+    for (i32 i = 0; i <= area_index && i < i32(kAreaResultsAreas); ++i) {
+        const i32 t = s.rank.counter - (10 + 10 * i);
+        if (t < 0) continue;
+        ResultsElement& e = g_values.percent[i];
+        const i32 v = i == area_index ? current : whole(g_area_results.encroachment[i]);
+        char text[8];
+        std::snprintf(text, sizeof text, v < 10 ? " %d%%" : "%d%%", v);
+        element_text(e, text_sprites_small_cells(kAt[i][0], kAt[i][1], text, 0x5032, 0x808080u, e.glyphs[0], 10));
+        const i32 f = sin90(std::min(t, 30), 30);
+        const bool past = i < area_index;
+        const u32 r = u32((past ? 96 : 128) * f / 4096), bl = u32((past ? 112 : 128) * f / 4096);
+        prims_set_colour(0x64000000u | r | r << 8 | bl << 16, e.count, e.glyphs[buf()]);
+        element_link(e, kFontPage);
+    }
+}
 
 void grade_run(ResultsElement& e, const char* text, i32 right_x, i32 y, u16 clut, bool large) {
     const i32 w = large ? text_width_large(text) : text_width_medium(text);
@@ -413,18 +447,20 @@ void area_results_task(void* params, u32) {
 
             // RANK, RESULTS, ENCROACHMENT, BOSS DESTROYED, NETWORK CONDITION,
             // CONNECT, band, emblem, closing.
-            rank_step(s, area_index);
+            const i32 bar = rank_step(s, area_index);
+            percentages_step(s, area_index, bar);
             label_step(s.results, s.panels[0], kMediumShimmer, kFontPage);
             label_step(s.encroachment, s.panels[1], kSmallShimmer, kFontPage);
             if (s.encroachment.counter >= kValuesAfter) {
                 underline_step(s.encroachment, -77);
-                encroachment_number(g_values.number, -6, -91, number_clut, value_grey(s.encroachment));
+                encroachment_number(g_values.number, g_values.number_signs, -6, -91, number_clut,
+                                    value_grey(s.encroachment));
             }
             gauge_drive(s);
             label_step(s.boss, s.panels[2], kSmallShimmer, kFontPage);
             if (s.boss.counter >= kValuesAfter) {
                 underline_step(s.boss, -45);
-                boss_values(s, g_values.time, value_grey(s.boss));
+                boss_values(s, g_values.time, g_values.time_signs, value_grey(s.boss));
             }
             label_step(s.condition, s.panels[3], kSmallShimmer, kFontPage);
             if (s.condition.counter >= kValuesAfter) {

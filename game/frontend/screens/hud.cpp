@@ -249,29 +249,16 @@ void hud_score_draw(i32 show) {
 constexpr HudDigitCell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 96}, {202, 128}};
 
 void hud_lives_draw() {
-    HudState& h = g_hud;
-    PlayerRecord& p = player1();
+    const PlayerRecord& p = player1();
     const u32 b = g_ot_buffer_index & 1;
     LivesPackets& l = packets().lives;
     if (!confirmed()) {
-        h.lives_flash = 0;
         link_mode(l.mode, kHudPage);
         return;
     }
-    if (p.life_flash) {
-        p.life_flash = 0;
-        h.lives_flash = 1;
-        h.lives_flash_count = 0;
-    }
-    u16 icon_clut = 0x503D;
-    if (h.lives_flash) {
-        ++h.lives_flash_count;
-        if ((h.lives_flash_count & 2) == 0) icon_clut = 0x507D;
-        if (h.lives_flash_count >= 60) h.lives_flash = 0;
-    }
     const i32 ship = std::clamp<i32>(p.ship_type, 0, 2) + (p.ship_set ? 3 : 0);
     const HudDigitCell& icon = kShipIcons[std::min(ship, 4)];
-    hud_sprite_set(&l.icon, icon.u, icon.v, 22, 32, clut_of(icon_clut, b), -160, 77);
+    hud_sprite_set(&l.icon, icon.u, icon.v, 22, 32, clut_of(0x503D, b), -160, 77);
     set_word1(&l.icon, 0x66000000u | grey(128));
     digit_large(&l.digit, std::clamp<i32>(p.lives, 0, 9), clut_of(0x5034, b), -158, 91);
     link(&l.icon);
@@ -556,7 +543,6 @@ void hud_init() {
     h.special_owner_seen = 0;            // special gauge
     h.special_blink = 0;
     h.bar = SpecialBar{};
-    h.lives_flash = h.lives_flash_count = 0;
     h.lock_shown = 0;                    // lock marks
     h.lock_key = 99;
     h.lock_relink = 1;

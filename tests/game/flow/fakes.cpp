@@ -81,7 +81,6 @@ void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
 
 // ---- Stage update neighbours -------------------------------------------------
 
-void beam_draw_ship1() { ++g_fakes.beam_draws; }
 void particle_overlay_step() { ++g_fakes.particle_steps; }
 
 // ---- Launch cut-scene and stage script ----------------------------------------

@@ -33,7 +33,6 @@ struct Fakes {
     // returning false keeps the script from ending its stage.
     std::function<bool()> on_stage;
 
-    u32 beam_draws = 0;             // beam_draw_ship1 calls
     u32 particle_steps = 0;         // particle_overlay_step calls
 
     std::vector<StageVisit> visits;

@@ -10,16 +10,22 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
+#include "game/flow/overlays.h"
 #include "game/flow/sample_data.h"
 #include "game/frontend/end_sequence.h"
+#include "game/frontend/entry.h"
+#include "game/frontend/hud.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
+#include "game/frontend/ship_window.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
+#include "game/runtime/records.h"
 #include "platform/display/frame_pacing.h"
 #include "tests/game/flow/fakes.h"
 #include "tests/support/frame_runner.h"
@@ -245,6 +251,57 @@ TEST_F(FlowRun, LostLastLifeInTheOriginalModeRunsTheContinueCountdown) {
     EXPECT_TRUE(countdown_seen);
     EXPECT_EQ(g_fakes.visits.size(), 2u);
     EXPECT_TRUE(logged("end_sequence 60 black"));
+}
+
+// The HUD through a game: it shows player 1's score in the first stage; the
+// ship dies with its last life in the second, the ticker asks for a
+// continue while the countdown runs, START takes the continue, the ship
+// window opens and the choice is confirmed, the stage goes on and the boss
+// stage ends the area with its results screen.
+TEST_F(FlowRun, AContinueAfterTheLastLifeLeadsOnToTheAreaResults) {
+    PlayerRecord& p = g_players[0];
+    bool killed = false, absent = false, hud_score = false, prompt = false, window = false, resumed = false;
+    u32 continue_steps_seen = 0;
+    g_fakes.on_stage = [] { return g_stage_id != 2; };
+    hook_ = [&] {
+        host::ScriptedInput& in = runner_->input();
+        if (g_stage_id == 1 && g_stage_running && p.active && g_hud.gauge_visible)
+            hud_score |= g_hud.last_score == p.score && !is_end_tag(g_front_ot[kHudEntry]);
+        if (g_stage_id != 2 || !g_stage_running) return;
+        if (!killed && p.body_hit && p.state) {
+            p.lives = 0;
+            p.hit_flags = 1;  // hit with no life left
+        }
+        killed |= p.lives < 0;
+        absent |= killed && !p.present;
+        if (g_continue_active && !p.present) {
+            prompt |= g_entry_blocks[0].message_kind == 2 && g_hud_message.state != kMessageIdle &&
+                      std::string(g_hud_message.text).find("TO CONTINUE") != std::string::npos;
+            continue_steps_seen = std::max<u32>(continue_steps_seen, u32(kContinueCount - g_continue_count));
+            // START once the count has stepped twice.
+            in.set_key(host::scan::Return, g_continue_count <= kContinueCount - 2 && (frame_ & 1));
+        }
+        if (p.present && !p.active) {
+            window |= g_ship_window.state == 3;
+            in.set_key(host::scan::Return, g_ship_window.state == 3 && (frame_ & 1));
+        }
+        if (absent && p.present && p.active && !g_continue_active && !resumed) {
+            resumed = true;
+            g_stage_end_state = -1;  // the ship is back: the stage ends as scripted
+        }
+    };
+    ASSERT_TRUE(run_until([] { return logged("stage 4"); })) << ::testing::PrintToString(g_fakes.log);
+    EXPECT_TRUE(hud_score);
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(prompt);
+    EXPECT_GE(continue_steps_seen, 2u);
+    EXPECT_TRUE(window);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(p.continues_used, 1);
+    EXPECT_EQ(p.score % 10, 1u);  // the score's last digit counts the continue
+    EXPECT_EQ(p.lives, g_settings.lives - 1);
+    EXPECT_EQ(entries({"stage", "results"}), (Log{"stage 1", "stage 2", "stage 12", "results 2 2 4", "stage 4"}));
+    EXPECT_EQ(g_area_results.area_index, 0);
 }
 
 TEST_F(FlowRun, LostLastLifeInTheSpecialModeEndsAtTheStageEndWithoutCountdown) {

@@ -118,19 +118,38 @@ TEST_F(StageTasks, WarningsOnlyInTheOriginalModeOutsideTheFinalStagesWhileNoStag
     }
 }
 
+bool any_packet_linked() {
+    for (i32 e = 0; e < kSceneOtSize; ++e)
+        if (!ot_is_table_entry(g_current_ot[e]) && !is_end_tag(g_current_ot[e])) return true;
+    return false;
+}
+
 TEST_F(StageTasks, TheBeamDrawsForShipTypeOneInPlayAndTheParticlesAfterAFullGauge) {
     struct Case {
         u8 active;
         i16 ship_type;
-        u32 beams;
+        bool drawn;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{0, 1, 0}, Case{1, 0, 0}, Case{1, 2, 0}}) {
-        g_fakes.beam_draws = 0;
-        g_players[0].active = c.active;
-        g_players[0].ship_type = c.ship_type;
+    display_init_320();
+    display_reset_frame_state();
+    camera_lights_reset();
+    PlayerRecord& p = g_players[0];
+    p.x = 0, p.y = -8192;
+    beam_packets_init(&p);
+    Ship1Beam& b = p.ship1.beam;
+    b.half_width = 1280;
+    b.base = p.y + 4096;
+    b.halves[0].right = 0, b.halves[1].right = 1280;
+    for (BeamHalf& h : b.halves) h.width = 1280, h.length = 30000, h.tip = b.base + 30000;
+    for (const Case c : {Case{1, 1, true}, Case{0, 1, false}, Case{1, 0, false}, Case{1, 2, false}}) {
+        clear_ordering_tables();
+        p.active = c.active;
+        p.ship_type = c.ship_type;
         g_stage_update_steps[kUpdateBeam].run();
-        EXPECT_EQ(g_fakes.beam_draws, c.beams) << int(c.active) << " " << c.ship_type;
+        EXPECT_EQ(any_packet_linked(), c.drawn) << int(c.active) << " " << c.ship_type;
     }
+    b.half_width = 0;
+    display_reset_frame_state();
     for (const i8 flag : {i8(0), i8(-1), i8(1)}) {
         g_fakes.particle_steps = 0;
         g_end_flag = flag;

@@ -172,6 +172,81 @@ TEST_F(ResultsScreen, ALateStageKeepsTheScreenAndAnAbsentPlayerEarnsNothing) {
     EXPECT_EQ(std::string(area_results_short_name(screen().next_area)), "SL-F");
 }
 
+// Beside the map each area so far shows its percentage, fading in one after
+// the other; the current one follows its falling bar, the past ones end
+// bluish grey.
+TEST_F(ResultsScreen, TheAreasPercentagesStandBesideTheMap) {
+    g_area_results.encroachment[0] = 40 * kGaugeOnePercent;
+    g_area_results.encroachment[1] = 5 * kGaugeOnePercent + 1;
+    set_gauge(30 * kGaugeOnePercent);
+    g_area_results.boss_time = 0;  // 20 % of bonus: 10 % after it
+    ASSERT_NE(area_results_start(4, 6, 9), nullptr);
+    // The glyphs of the text set in 10-pixel cells from (x, y).
+    auto run_at = [](const std::vector<const PacketSprite*>& sprites, i32 x, i32 y) {
+        std::vector<const PacketSprite*> out;
+        for (const PacketSprite* s : sprites)
+            if (s->xy.x >= x && s->xy.x < x + 40 && s->xy.y >= y - 10 && s->xy.y < y + 10) out.push_back(s);
+        return out;
+    };
+    u32 hundred = 0;
+    for (i32 f = 0; f < 300; ++f) {
+        tables();
+        task_run_all();
+        task_tidy();
+        g_vblank_total = u16(g_vblank_total + 2);
+        ++g_frame_counter;
+        const i32 c = screen().rank.counter - 1;  // the RANK element's clock of this frame
+        const auto sprites = linked_sprites(4);
+        if (c == 9) {
+            EXPECT_TRUE(run_at(sprites, 76, 20).empty());
+        }
+        if (c == 30) hundred = u32(run_at(sprites, 108, 54).size());  // "100%"
+        if (c == 90) {
+            const auto first = run_at(sprites, 76, 20), second = run_at(sprites, 108, 34), current = run_at(sprites, 108, 54);
+            EXPECT_EQ(first.size(), 3u);    // "40%"
+            EXPECT_EQ(second.size(), 2u);   // " 5%"
+            ASSERT_EQ(current.size(), 3u);  // "10%"
+            EXPECT_EQ(first[0]->r, 96);
+            EXPECT_EQ(first[0]->b, 112);
+            EXPECT_EQ(current[0]->r, 128);
+            EXPECT_EQ(current[0]->b, 128);
+            break;
+        }
+    }
+    EXPECT_EQ(hundred, 4u);
+}
+
+// The texture page in effect for the sprite at (x, y) of a front-table entry
+// (-1 none): the draw mode met last before it along the list.
+i32 page_at(u32 entry, i32 x, i32 y) {
+    i32 page = -1;
+    for (u32 a = g_front_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a)) {
+        const u32 word = from32<u32>(a)[1];
+        if (word >> 24 == 0xE1) page = i32(word & 0x1F);
+        const auto* s = from32<const PacketSprite>(a);
+        if ((word >> 24 & 0xFC) == 0x64 && s->xy.x == x && s->xy.y == y) return page;
+    }
+    return -1;
+}
+
+// The gauge number's point and percent sign and the bonus's percent sign are
+// cells of the HUD's second page; the digits are on the first.
+TEST_F(ResultsScreen, TheNumbersSignsComeFromTheSecondHudPage) {
+    set_gauge(35 * kGaugeOnePercent);
+    ASSERT_NE(area_results_start(2, 2, 4), nullptr);
+    for (i32 f = 0; f < 100; ++f) {
+        tables();
+        task_run_all();
+        task_tidy();
+        ++g_frame_counter;
+    }
+    EXPECT_EQ(page_at(4, -6 + 38, -91), kHudPage);        // the units digit
+    EXPECT_EQ(page_at(4, -6 + 60, -91 + 9), kHudPage2);   // the point
+    EXPECT_EQ(page_at(4, -6 + 111, -91 + 5), kHudPage2);  // the percent sign
+    EXPECT_EQ(page_at(4, 82, -44), kHudPage);             // the bonus's units
+    EXPECT_EQ(page_at(4, 105, -39), kHudPage2);           // its percent sign
+}
+
 TEST_F(ResultsScreen, AnAreaIndexOutsideTheRouteEndsAtOnce) {
     ASSERT_NE(area_results_start(1, 1, 2), nullptr);
     g_encroachment_tier = 2;

@@ -70,6 +70,32 @@ TEST(ShipFrames, TheSpecialAttackClearsTheEnemies) {
     }
 }
 
+// Ship type 1: S holds the beam up the screen past the enemies, Z sends the
+// chained laser through the three locks; each burns and dies under its
+// chain number.
+TEST(ShipFrames, ShipTypeOnesBeamAndChainedLaser) {
+    StageScenario scenario({.ship_type = 1,
+                            .enemies = {{.x = -3500, .in_sight = true, .hit_points = 511, .base = 100},
+                                        {.x = 3200, .y = 2500, .in_sight = true, .hit_points = 511, .base = 100},
+                                        {.x = 5500, .y = -1500, .in_sight = true, .hit_points = 511, .base = 100}}});
+    FrameRunner runner;
+    for (u32 f = 0; f < 150; ++f) {
+        runner.run(1, [&](u32) {
+            runner.input().set_key(host::scan::S, f >= 8 && f < 70);
+            runner.input().set_key(host::scan::Z, f == 30);
+        });
+        if (f == 40) {
+            EXPECT_TRUE(test_support::matches_golden_frame(golden("ship1_chain"))) << "the beam and the chained laser";
+        }
+    }
+    ASSERT_EQ(scenario.kills().size(), 3u);
+    for (u32 k = 0; k < 3; ++k) {
+        EXPECT_EQ(scenario.kills()[k].chain, k + 1);
+        EXPECT_EQ(scenario.kills()[k].points, 100u << (k + 1)) << "chains 1, 2, 3 multiply by 2, 4, 8";
+    }
+    EXPECT_EQ(scenario.enemies_alive(), 0);
+}
+
 struct Replay {
     std::vector<FrameRecord> frames;
     i32 x, y;

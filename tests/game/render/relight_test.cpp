@@ -420,4 +420,71 @@ TEST(IndexedRenderer, DueWalkRelightsThroughTheOwnersTable) {
     for (u32 g = 0; g < 8; ++g) EXPECT_EQ(plain.linked(m.packet(g, 0)), drawn[g]) << g;
 }
 
+// The game's builder lays out every kind as the fixture writer does: both
+// packets of each slot, the byte offsets of the corners, the group forms
+// moved by 8; a run ends where the GPU code changes within one kind.
+TEST(IndexedBuilder, EveryKindAsTheWriterLaysItOut) {
+    std::vector<ModelPrimitiveSpec> prims;
+    for (u8 k = 0; k < kModelKindCount; ++k) {
+        ModelPrimitiveSpec p = primitive(k);
+        const u8 order[4] = {3, 1, 0, 2};
+        for (u32 i = 0; i < 4; ++i) p.v[i] = order[i];
+        prims.push_back(p);
+    }
+    ModelPrimitiveSpec recoded = prims[4];
+    recoded.code = 0x26;  // FT3, semi-transparent
+    prims.push_back(prims[4]);
+    prims.push_back(recoded);
+    const ModelObjectSpec desc = object_of(prims);
+    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    u32* expected = tools::place_indexed_packets(desc);
+    ModelInstance inst{};
+    ASSERT_EQ(model_instance_build_indexed(&inst, model, 0), 1);
+    EXPECT_EQ(inst.layout, 1);
+    EXPECT_EQ(inst.object.get(), model_object(model, 0));
+    ASSERT_EQ(inst.packets[0], expected[0]);
+    for (u32 g = 0; g < expected[0]; ++g) {
+        SCOPED_TRACE(g);
+        const u32* want = from32<u32>(expected[1 + g]);
+        const u32* got = from32<u32>(inst.packets[1 + g]);
+        ASSERT_EQ(got[0], want[0]);
+        const u32 form = group_form(want[0]) & 7;
+        const u32 words = group_count(want[0]) * form_indexed_slot_words(form);
+        for (u32 w = 1; w <= words; ++w) EXPECT_EQ(got[w], want[w]) << "word " << w;
+    }
+    model_instance_free(&inst);
+    host::arena_free(expected);
+    host::arena_free(model);
+}
+
+// A model the builder refuses leaves the instance unbuilt; the draw entry
+// retries and draws nothing. A built one re-lights on its first draw.
+TEST(IndexedBuilder, UnbuiltInstancesDrawNothingBuiltOnesRelightFirst) {
+    Frame f;
+    const ModelObjectSpec desc = object_of({primitive(20)});
+    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    ModelInstance inst{};
+    const ModelDrawTables t = render_test::indexed_tables();
+    EXPECT_EQ(model_instance_build_indexed(&inst, model, 1), 0);  // no object 1
+    EXPECT_EQ(inst.packets.get(), nullptr);
+    EXPECT_EQ(inst.object.addr, addr32(model));
+    EXPECT_EQ(inst.object_index, 1);
+    EXPECT_EQ(model_draw_indexed(&inst, t, nullptr, nullptr), 0);
+
+    ModelInstance two[2]{};
+    EXPECT_EQ(model_instances_build_indexed(two, model), 1);
+    EXPECT_NE(two[0].refresh_flags & kRefreshNow, 0);
+    Words vertices(u32(desc.vertices.size()) * 2), normals(u32(desc.normals.size()) * 2);
+    std::memcpy(vertices.p, model_object(model, 0)->vertices.get(), desc.vertices.size() * 8);
+    const u8 saved_mask = g_refresh_mask;
+    g_refresh_mask = 0x80;
+    EXPECT_EQ(model_draw_indexed(&two[0], t, reinterpret_cast<ShortVector*>(vertices.p),
+                                 reinterpret_cast<ShortVector*>(normals.p)),
+              1);
+    EXPECT_EQ(two[0].refresh_flags & kRefreshNow, 0);
+    g_refresh_mask = saved_mask;
+    model_instance_free(&two[0]);
+    host::arena_free(model);
+}
+
 }  // namespace

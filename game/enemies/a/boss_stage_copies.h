@@ -1,0 +1,38 @@
+// The stage-local objects of the boss stages 12 and 16 (the bit, its shots
+// and the rings, beams and sparks of the fight) are one source for both
+// stages: the copies differ only in which palette rotation the bit's
+// sprite shot restarts and which copy of the effect library they draw
+// with.
+#pragma once
+#include <iterator>
+#include "game/enemies/object_helpers.h"
+#include "game/render/model_draw.h"
+#include "game/scene/effects/effect_library.h"
+#include "host/types.h"
+
+enum BossStageCopy : u8 { kBossStage12, kBossStage16, kBossStageCopyCount };
+
+// The models of the bit and the missile: com/boss2.bin.
+inline constexpr i32 kBossStageModelFile = 9;
+
+// Each copy keeps its own draw tables for the bit's indexed models (the
+// same contents, apart by address).
+extern const ModelDrawTables g_model_draw_tables_s12;
+extern const ModelDrawTables g_model_draw_tables_s16;
+
+struct BossStageRow {
+    i16 stage;
+    ClutRotateCopy clut_rotate;
+    FxCopy effects;
+    const ModelDrawTables* draw_tables;
+};
+inline constexpr BossStageRow kBossStageRows[] = {
+    {.stage = 12, .clut_rotate = kClutRotateStage12, .effects = kFxStage12, .draw_tables = &g_model_draw_tables_s12},
+    {.stage = 16, .clut_rotate = kClutRotateStage16, .effects = kFxStage16, .draw_tables = &g_model_draw_tables_s16},
+};
+static_assert(std::size(kBossStageRows) == kBossStageCopyCount);
+
+// The copy's effect-library instance of a type (null when none is free).
+inline EffectInstance* boss_stage_effect_create(BossStageCopy copy, u32 type) {
+    return effect_instance_create_in(type, g_effect_library_tables[kBossStageRows[copy].effects]);
+}

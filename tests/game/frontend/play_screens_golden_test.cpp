@@ -1,0 +1,128 @@
+// Golden frames of the in-play front end drawn by the real game frame
+// headless, over fixture images of the HUD's cells (tests/support/
+// hud_images.h) and the runner's font pack: the HUD in play with a bonus
+// pop-up, the ship window of a player joining with the ticker running, and
+// the area results screen in its tally.
+#include <gtest/gtest.h>
+
+#include <string>
+#include "game/frontend/area_results_screen.h"
+#include "game/frontend/records/area_results.h"
+#include "game/play/gauge_attack.h"
+#include "game/runtime/draw2d/sprite_pair.h"
+#include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/hud_images.h"
+#include "tools/resource_writer.h"
+
+namespace frontend_test {
+namespace {
+
+std::string golden(const char* name) {
+    return std::string(VT_SOURCE_DIR) + "/tests/game/frontend/golden/" + name + ".png";
+}
+
+class PlayScreenFrames : public PlayScreenTest {};
+
+// Player 1 in play with ship type 1: a score, three lives, eight lock marks
+// of which five are free, the special gauge two-thirds full, the gauge at
+// 47.1234 % (tier 1); a laser volley's bonus has flown in.
+void hud_in_play() {
+    display_set_320();
+    test_support::hud_images_upload();
+    PlayerRecord& p = g_players[0];
+    p.present = p.active = 1;
+    p.ship_type = 1;
+    p.score = 1234567;
+    p.lives = 3;
+    p.lock_limit = 8;
+    p.lock_count = 3;
+    p.special_gauge = 0xAAAAA;
+    g_encroachment_tier = 1;
+    g_encroachment = 47 * kGaugeOnePercent + 8088;  // .1234 of a percent
+    g_encroachment_percent = 47;
+    g_special_score = 52300;
+    hud_init();
+    for (i32 f = 0;; ++f) {
+        if (f == 60) hud_popup_volley_bonus(0);
+        hud_draw();
+        task_wait(1);
+    }
+}
+
+TEST_F(PlayScreenFrames, HudInPlay) {
+    ScreenRunner r(hud_in_play);
+    r.frames(100);
+    EXPECT_EQ(g_hud_popup.level, 4);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("hud_in_play")));
+}
+
+// A player joins during a stage: the entry task asks for a ship in the
+// ticker and opens the ship window; the player moves to the second ship
+// and picks its second colour. The gauge stands at 91.5 %: the warning's
+// colours.
+void ship_window_joining() {
+    display_set_320();
+    test_support::hud_images_upload();
+    g_phase = -1;
+    g_encroachment = 91 * kGaugeOnePercent + kGaugeOnePercent / 2;
+    g_encroachment_percent = 91;
+    task_create(-kTaskPlayerEntry, 0, 0);
+    task_wait(4);
+    entry_player_join(0);
+    for (;;) task_wait(1);
+}
+
+TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
+    ScreenRunner r(ship_window_joining);
+    r.frames(120);  // the window has flown in and typed its text
+    ASSERT_EQ(g_players[0].present, 1);
+    r.press(key::Right);
+    r.frames(120);
+    r.press(key::R1);
+    r.frames(4);
+    EXPECT_EQ(g_entry_blocks[0].ship_cursor, 1);
+    EXPECT_EQ(g_entry_blocks[0].variant_cursor, 1);
+    EXPECT_EQ(g_players[0].active, 0);  // still choosing
+    EXPECT_NE(g_hud_message.state, kMessageIdle);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window")));
+}
+
+// The results of the second area: the gauge came down from 35.25 % by the
+// boss bonus; the tally shows the grade and its points, the areas'
+// percentages beside the map and the rank.
+void results_tally() {
+    display_set_320();
+    test_support::hud_images_upload(test_support::HudImages::Numbers);
+    g_game_mode = kGameModeOriginal;
+    g_players[0].present = g_players[0].active = 1;
+    g_area_results.encroachment[0] = 52 * kGaugeOnePercent;
+    g_encroachment = g_encroachment_target = 35 * kGaugeOnePercent + kGaugeOnePercent / 4;
+    g_encroachment_percent = 35;
+    g_area_results.boss_time = 30 * 60 + 10 * 60;
+    g_interstitial_state = 1;
+    area_results_start(3, 4, 6);
+    for (;;) task_wait(1);
+}
+
+TEST_F(PlayScreenFrames, AreaResultsTally) {
+    const AreaResultsBlock saved = g_area_results;
+    area_results_reset();
+    g_interstitial_state = 0;
+    auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
+    screen.frame = 0;  // nothing of an earlier screen counts
+    {
+        ScreenRunner r(results_tally);
+        ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233}));
+        for (u32 i = 0; i < 500 && !(g_interstitial_state == 1 && screen.frame >= 290); ++i) r.frames(1);
+        ASSERT_EQ(screen.frame, 290);
+        EXPECT_GT(screen.rank_clock, kResultsPointsClock);
+        EXPECT_TRUE(test_support::matches_golden_frame(golden("area_results_tally")));
+    }
+    g_area_results = saved;
+    g_interstitial_state = 0;
+}
+
+}  // namespace
+}  // namespace frontend_test
