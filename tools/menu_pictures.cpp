@@ -254,16 +254,10 @@ void draw_pattern(Page& p, int u, int v) {
 }
 
 TimImage clut_image(const ClutRow& c) {
-    TimImage im;
-    im.mode = 2;
-    im.pixels.x = u16((c.word & 63) * 16);
-    im.pixels.y = u16(c.word >> 6);
-    im.pixels.w = 16;
-    im.pixels.h = 1;
-    im.pixels.data.assign(16, 0);
-    im.pixels.data[1] = c.ink;
-    im.pixels.data[2] = c.shadow;
-    return im;
+    std::vector<u16> colours(16, 0);
+    colours[1] = c.ink;
+    colours[2] = c.shadow;
+    return clut_row_image(c.word, colours);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/le_bytes.h"
 #include "tools/font_image.h"
 #include "tools/menu_pictures.h"
+#include "tools/result_packs.h"
 #include "tools/sample_stage.h"
 #include "tools/select_pictures.h"
 #include "tools/wav_writer.h"
@@ -64,6 +65,8 @@ std::vector<u8> data_file_bytes(u32 id) {
                                                  {kStartupSecondFile, Set::StartupSecond}};
     for (const auto& [file, set] : picture_packs)
         if (id == file) return PackBuilder().image_list(menu_picture_images(set)).end().bytes();
+    if (id == kResultsPackFile) return PackBuilder().image_list(result_pack_images()).end().bytes();
+    if (id == kRankingPackFile) return PackBuilder().image_list(ranking_pack_images()).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     // The opening stage is a short playable one.

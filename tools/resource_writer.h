@@ -49,6 +49,9 @@ inline constexpr u32 kOptionPackFile = 35;       // opt/opt.bin
 inline constexpr u32 kAutoSavePackFile = 224;    // rslt/autosave.bin
 inline constexpr u32 kStartupSecondFile = 234;   // tim/t_mark.bin
 inline constexpr u32 kStartupFirstFile = 270;    // tim/t_sig.bin
+// The packs of the results and the ranking sets (tools/result_packs.h).
+inline constexpr u32 kResultsPackFile = 225;     // rslt/result.bin
+inline constexpr u32 kRankingPackFile = 223;     // rank/rank.bin
 // The mode menu's and the selection screen's pictures (tools/select_pictures.h).
 inline constexpr u32 kTitleFile = 238;           // title/title.bin
 inline constexpr u32 kSelectFile = 60;           // ps/select.bin
@@ -95,7 +98,8 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // texture pack com/t_asc.bin carries the project's font image
 // (tools/font_image.h) with its colour tables, so data-error messages and
 // game text show in frame dumps; the option mode's and the card screens'
-// packs carry the project's own pictures (tools/menu_pictures.h).
+// packs carry the project's own pictures (tools/menu_pictures.h), as do the
+// results and ranking packs (tools/result_packs.h).
 bool write_data_folder(const std::string& root);
 // The resource files of the ids as the data folder has them (a bank's header
 // file with its sample files).

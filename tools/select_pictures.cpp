@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include "host/debug_font.h"
+#include "tools/lzss_writer.h"
 #include "tools/model_writer.h"
 #include "tools/resource_writer.h"
 
@@ -15,9 +16,11 @@ namespace select_pictures_layout {
 
 namespace {
 
-constexpr u16 kPageA = 0x08, kPageB = 0x09, kPageC = 0x0A, kAsciiPage = 24, kWidePage = 45;
+constexpr u16 kPageA = 0x08, kPageB = 0x09, kPageC = 0x0A, kPageD = 0x0B, kAsciiPage = 24, kWidePage = 45;
+constexpr u16 kAdditive = 0x20;  // the rows of groups that fade
 constexpr u16 kClutBanner = 0x7C20, kClutPicture = 0x7C21, kClutLabel = 0x7C22, kClutPanel = 0x7C23,
-              kClutCycle = 0x7C24, kClutPlain = 0x40B1, kClutLit = 0x40B2, kClutTicker = 0x43B0;
+              kClutCycle = 0x7C24, kClutWeapon = 0x7C29, kClutName = 0x7C2E, kClutPlain = 0x40B1,
+              kClutLit = 0x40B2, kClutTicker = 0x43B0;
 
 int glyph_width(char k) {
     if (std::strchr("!',.:;il", k)) return 6;
@@ -46,26 +49,28 @@ constexpr char kAsciiKeys[] = "!\"'(),-./0123456789:;?ABCDEFGHIJKLMNOPQRSTUVWXYZ
 const std::vector<Cell>& sprite_cells() {
     static const std::vector<Cell> cells = [] {
         std::vector<Cell> c(kSpriteRows, Cell{0, 0, 0, 0, 0, 0});
-        c[0] = {0, 0, 256, 24, kClutBanner, kPageA};
-        c[1] = {0, 24, 256, 24, kClutBanner, kPageA};
-        c[2] = {0, 48, 112, 14, kClutLabel, kPageA};
-        c[3] = {112, 48, 112, 14, kClutLabel, kPageA};
+        constexpr u16 kFadeA = kPageA | kAdditive, kFadeC = kPageC | kAdditive, kFadeD = kPageD | kAdditive;
+        c[0] = {0, 0, 256, 24, kClutBanner, kFadeA};
+        c[1] = {0, 24, 256, 24, kClutBanner, kFadeA};
+        c[2] = {0, 48, 112, 14, kClutLabel, kFadeA};
+        c[3] = {112, 48, 112, 14, kClutLabel, kFadeA};
         c[4] = {224, 48, 16, 16, kClutCycle, kPageA};
         c[5] = {240, 48, 16, 16, kClutCycle, kPageA};
         for (int k = 0; k < 6; ++k) c[6 + k] = {0, u8(40 * k), 160, 40, kClutLabel, kPageB};
         c[14] = {0, 64, 128, 96, kClutPicture, kPageA};
         for (int k = 0; k < 6; ++k) c[15 + k] = {u8(32 * k), 160, 32, 32, kClutPicture, kPageA};
-        c[21] = {192, 160, 64, 24, kClutCycle, kPageA};
-        c[22] = {192, 184, 24, 24, kClutCycle, kPageA};
-        c[23] = {216, 184, 24, 24, kClutCycle, kPageA};
+        // Page C: the seven ship pictures (ship_picture_cells).
+        c[21] = {128, 64, 64, 24, kClutCycle, kFadeC};
+        c[22] = {128, 88, 24, 24, kClutCycle, kFadeC};
+        c[23] = {152, 88, 24, 24, kClutCycle, kFadeC};
         for (int k = 0; k < 3; ++k) {
-            c[30 + k] = {128, u8(16 * k), 112, 16, kClutPanel, kPageC};
-            c[33 + k] = {128, u8(48 + 16 * k), 112, 16, kClutPanel, kPageC};
-            c[36 + k] = {0, u8(16 * k), 128, 16, kClutPanel, kPageC};
-            c[39 + k] = {0, u8(48 + 28 * k), 128, 28, kClutPanel, kPageC};
+            c[30 + k] = {0, u8(16 * k), 112, 16, kClutPanel, kFadeD};
+            c[33 + k] = {0, u8(48 + 16 * k), 112, 16, kClutPanel, kFadeD};
+            c[36 + k] = {64, u8(64 + 16 * k), 64, 16, kClutName, kFadeC};
+            c[39 + k] = {u8(64 * k), 0, 64, 64, u16(kClutWeapon + k), kFadeC};
         }
-        c[50] = {0, 132, 128, 28, kClutPanel, kPageC};
-        c[51] = {0, 160, 128, 28, kClutPanel, kPageC};
+        c[50] = {192, 0, 64, 64, u16(kClutWeapon + 3), kFadeC};
+        c[51] = {0, 64, 64, 64, u16(kClutWeapon + 4), kFadeC};
         c[52] = {128, 64, 128, 96, kClutPicture, kPageA};
         c[53] = {0, 192, 64, 20, kClutPlain, kPageA};
         c[54] = {64, 192, 64, 20, kClutPlain, kPageA};
@@ -95,6 +100,16 @@ const std::vector<Glyph>& glyphs() {
         return g;
     }();
     return rows;
+}
+
+const std::vector<Cell>& ship_picture_cells() {
+    static const std::vector<Cell> cells = {
+        {0, 0, 64, 64, kClutWeapon, kPageC},       {64, 0, 64, 64, u16(kClutWeapon + 1), kPageC},
+        {128, 0, 64, 64, u16(kClutWeapon + 2), kPageC}, {192, 0, 64, 64, u16(kClutWeapon + 3), kPageC},
+        {0, 64, 64, 64, u16(kClutWeapon + 4), kPageC}, {64, 64, 64, 64, kClutName, kPageC},
+        {128, 64, 64, 64, kClutCycle, kPageC},
+    };
+    return cells;
 }
 
 const std::vector<Cell>& menu_cells() {
@@ -197,6 +212,33 @@ TimImage clut(u16 word, std::vector<u16> colours) {
 
 u16 rgb(int r, int g, int b) { return u16((r >> 3) | (g >> 3) << 5 | (b >> 3) << 10); }
 
+// One cell of a page as an image of its own, with its colour table.
+TimImage cell_image(const Canvas& page, const Cell& c, std::vector<u16> colours) {
+    TimImage im;
+    im.mode = 0;
+    colours.resize(16, 0);
+    im.clut = TimBlock{u16((c.clut & 63) * 16), u16(c.clut >> 6), 16, 1, colours, {}};
+    im.pixels.x = u16((page.page & 15) * 64 + c.u / 4);
+    im.pixels.y = u16((page.page >> 4 & 1) * 256 + c.v);
+    im.pixels.w = u16(c.w / 4);
+    im.pixels.h = c.h;
+    for (int v = c.v; v < c.v + c.h; ++v)
+        for (int u = c.u; u < c.u + c.w; u += 4) {
+            const u8* t = &page.texels[v * 256 + u];
+            im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
+        }
+    return im;
+}
+
+// A table of 256 colours at x 768 (the white row: 0, then white).
+TimImage clut_row(u16 y, u16 first, u16 rest) {
+    TimImage im;
+    im.mode = 2;
+    im.pixels = TimBlock{768, y, 256, 1, std::vector<u16>(256, rest), {}};
+    im.pixels.data[0] = first;
+    return im;
+}
+
 std::vector<u32> words_of(const std::vector<u8>& bytes) {
     std::vector<u32> w((bytes.size() + 3) / 4, 0);
     for (std::size_t i = 0; i < bytes.size(); ++i) w[i / 4] |= u32(bytes[i]) << (8 * (i % 4));
@@ -264,7 +306,7 @@ std::vector<u32> title_pack_words() {
 
 std::vector<u32> select_pack_words() {
     const std::vector<Cell>& c = sprite_cells();
-    Canvas a{0x08}, b{0x09}, panels{0x0A}, ascii{24};
+    Canvas a{0x08}, b{0x09}, ship{0x0A}, panels{0x0B}, ascii{24};
     // Banner: a striped top edge; the title shows below it.
     for (int k = 0; k < 2; ++k)
         for (int y = 0; y < 24; ++y)
@@ -293,9 +335,9 @@ std::vector<u32> select_pack_words() {
         a.frame(c[15 + k], 1);
         a.label(c[15 + k], name, 10, 14, 1);
     }
-    a.label(c[21], "OK!", 12, 16, 8);
-    a.arrow(c[22], -1);
-    a.arrow(c[23], 1);
+    ship.label(c[21], "OK!", 12, 16, 8);
+    ship.arrow(c[22], -1);
+    ship.arrow(c[23], 1);
     a.frame(c[53], 11);
     a.label(c[53], "OK", 8, 12, 11, 0);
     a.frame(c[54], 11);
@@ -305,13 +347,23 @@ std::vector<u32> select_pack_words() {
         b.frame(c[6 + k], 3);
         b.label(c[6 + k], kLabels[k], 12, 16, 1);
     }
-    static const char* const kPanels[][3] = {
-        {"SPEED  A", "SPEED  B", "SPEED  C"}, {"LOCKS  8", "LOCKS  6", "LOCKS  4"}, {"TYPE-1", "TYPE-2", "TYPE-3"},
-        {"HOMING LASER", "LOCK SHOT", "SPREAD BEAM"}};
-    for (int k = 0; k < 3; ++k)
-        for (int p = 0; p < 4; ++p) panels.label(c[30 + 3 * p + k], kPanels[p][k], 8, 10, 1);
-    panels.label(c[50], "HOMING LASER II", 7, 10, 1);
-    panels.label(c[51], "LOCK SHOT II", 7, 10, 1);
+    static const char* const kPanels[][3] = {{"SPEED  A", "SPEED  B", "SPEED  C"}, {"LOCKS  8", "LOCKS  6", "LOCKS  4"}};
+    for (int k = 0; k < 3; ++k) {
+        for (int p = 0; p < 2; ++p) panels.label(c[30 + 3 * p + k], kPanels[p][k], 8, 10, 1);
+        const char name[] = {'T', 'Y', 'P', 'E', '-', char('1' + k), 0};
+        ship.label(c[36 + k], name, 7, 10, 1);
+    }
+    // The weapons: a framed picture with the weapon's name in two lines.
+    static const char* const kWeapons[5][2] = {
+        {"HOMING", "LASER"}, {"LOCK", "SHOT"}, {"SPREAD", "BEAM"}, {"HOMING", "LASER 2"}, {"LOCK", "SHOT 2"}};
+    static const int kWeaponRows[5] = {39, 40, 41, 50, 51};
+    for (int k = 0; k < 5; ++k) {
+        const Cell& w = c[kWeaponRows[k]];
+        ship.frame(w, 3);
+        ship.frame({u8(w.u + 2), u8(w.v + 2), u16(w.w - 4), u16(w.h - 4), 0, 0}, 4);
+        for (int line = 0; line < 2; ++line)
+            ship.label({w.u, u8(w.v + 12 + 22 * line), w.w, 16, 0, 0}, kWeapons[k][line], 6, 10, 1);
+    }
     for (const Glyph& g : glyphs()) {
         if (g.cell.page != 24) continue;
         const int w = g.cell.w - 2;
@@ -324,13 +376,20 @@ std::vector<u32> select_pack_words() {
     title[0] = 0;
     plain[11] = rgb(120, 120, 140);
     lit[11] = rgb(255, 255, 255);
+    const std::vector<u16> banner = {0, rgb(255, 255, 255), rgb(16, 24, 64), rgb(120, 160, 255), rgb(40, 56, 120)};
+    const std::vector<u16> picture = {0, rgb(255, 255, 255), rgb(24, 96, 64), rgb(16, 48, 40)};
+    const std::vector<u16> label = {0, rgb(255, 230, 96), shadow, rgb(96, 120, 200)};
+    const std::vector<u16> panel = {0, rgb(180, 240, 255), shadow};
     std::vector<TimImage> images = {
         a.image(), b.image(), panels.image(), ascii.image(),
-        clut(0x7C20, {0, rgb(255, 255, 255), rgb(16, 24, 64), rgb(120, 160, 255), rgb(40, 56, 120)}),
-        clut(0x7C21, {0, rgb(255, 255, 255), rgb(24, 96, 64), rgb(16, 48, 40)}),
-        clut(0x7C22, {0, rgb(255, 230, 96), shadow, rgb(96, 120, 200)}),
-        clut(0x7C23, {0, rgb(180, 240, 255), shadow}),
+        // Buffer 1's tables lie 0xC0 (three rows) further on.
+        clut(0x7C20, banner), clut(0x7CE0, banner),
+        clut(0x7C21, picture),
+        clut(0x7C22, label), clut(0x7CE2, label),
+        clut(0x7C23, panel), clut(0x7CE3, panel),
         clut(0x7C24, cycle),
+        // The white table of the darkening copies.
+        clut_row(302, 0, 0xFFFF),
         clut(0x40B1, plain),
         clut(0x40B2, lit),
         clut(0x43B0, {0, rgb(255, 255, 255), shadow}),
@@ -338,6 +397,11 @@ std::vector<u32> select_pack_words() {
         clut(0x5035, title),
         clut(0x50F5, title),
     };
+    for (u16 k = 0; k < 4; ++k)
+        for (u16 shift : {0, 0xC0}) {
+            images.push_back(clut(u16(kMarkerClut + 2 * k + shift), picture));
+            images.push_back(clut(u16(kMarkerClut + 2 * k + 1 + shift), label));
+        }
     // The kept block: the offset table, then the models (normal per ship
     // type, and the one shown while changing).
     std::vector<u32> kept(kOffsetTableWords, 0);
@@ -349,6 +413,17 @@ std::vector<u32> select_pack_words() {
         kept[e] = u32(kept.size());
         const std::vector<u32>& m = e % 2 ? changing : normal[(e / 2) % 3];
         kept.insert(kept.end(), m.begin(), m.end());
+    }
+    // The ship pictures, compressed: the weapons, the names, the sign and
+    // the arrows (in the colour-cycle table).
+    const std::vector<u16> weapon = {0, rgb(255, 255, 255), shadow, rgb(80, 160, 255), rgb(24, 48, 96)};
+    const std::vector<u16> name = {0, rgb(180, 240, 255), shadow};
+    for (int k = 0; k < 7; ++k) {
+        const Cell& cell = ship_picture_cells()[k];
+        const std::vector<u16>& colours = k < 5 ? weapon : k == 5 ? name : cycle;
+        const std::vector<u32> packed = words_of(lzss_compress(tim_bytes({cell_image(ship, cell, colours)})));
+        kept[kShipPictureEntry + k] = u32(kept.size());
+        kept.insert(kept.end(), packed.begin(), packed.end());
     }
     return PackBuilder().image_list(images).kept_block(kept).end().words();
 }

@@ -25,6 +25,17 @@ void put_block(std::vector<u8>& out, const TimBlock& b) {
 
 }  // namespace
 
+TimImage clut_row_image(u16 clut_word, const std::vector<u16>& colours) {
+    TimImage im;
+    im.mode = 2;
+    im.pixels.x = u16((clut_word & 63) * 16);
+    im.pixels.y = u16(clut_word >> 6);
+    im.pixels.w = u16(colours.size());
+    im.pixels.h = 1;
+    im.pixels.data = colours;
+    return im;
+}
+
 std::vector<u8> tim_bytes(const std::vector<TimImage>& images) {
     std::vector<u8> out;
     for (const TimImage& im : images) {

@@ -31,6 +31,10 @@ struct TimImage {
     TimBlock pixels;
 };
 
+// A direct-colour image of one row of colours at the place of a CLUT word
+// (x / 16 in bits 0-5, y from bit 6).
+TimImage clut_row_image(u16 clut_word, const std::vector<u16>& colours);
+
 // The little-endian bytes of the images, in order. Each block's data is
 // padded to whole words.
 std::vector<u8> tim_bytes(const std::vector<TimImage>& images);

@@ -1,6 +1,10 @@
 #include "game/flow/tables.h"
 
+#include "game/bosses/boss_framework.h"
+#include "game/bosses/stage12/boss12.h"
 #include "game/flow/game_flow.h"
+#include "game/play/effects.h"
+#include "game/stage/stage_script.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
@@ -37,13 +41,26 @@ void game_hooks_install() {
                     .profile_note_best_score = profile_note_best_score,
                     .ship_model_draw = ship_model_draw,
                     .hud_popup_volley_bonus = hud_popup_volley_bonus,
-                    .boss_position = nullptr};  // joins with the bosses
+                    .boss_position = boss_position_ptr};
     g_gallery_hooks.title_background_load = title_background_load;
     g_debug_hooks.play_start = debug_play_start;
+}
+
+void boss_table_install() {
+    struct Row {
+        StageId stage;
+        TaskEntry* task;
+    };
+    static constexpr Row kBossRows[] = {
+        {kStageBoss2, boss_task_stage12},
+        {kStageBoss6, boss_task_stage16},
+    };
+    for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;
 }
 
 void game_tables_install() {
     task_table_install();
     object_tables_install();
     game_hooks_install();
+    boss_table_install();
 }

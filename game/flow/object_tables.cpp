@@ -18,6 +18,8 @@
 #include "game/play/homing_laser.h"
 #include "game/play/particle_burst.h"
 #include "game/play/player_burst.h"
+#include "game/play/ribbons.h"
+#include "game/play/ship2_weapons.h"
 #include "game/play/shots.h"
 
 namespace {
@@ -98,10 +100,9 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectSmallSprite12, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
     {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
+    {kEffectMissileSmoke, missile_smoke_init, sizeof(MissileSmoke)},
 };
-// The other player weapons' own effects (missile launch smoke) join with
-// those weapons.
-static_assert(std::size(kEffectRows) == kEffectListEnd - 1);
+static_assert(std::size(kEffectRows) == kEffectListEnd);
 constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
 // The stages' own lists (type ids from 4,096).
@@ -129,6 +130,7 @@ void install_stage_effects() {
     for (u32 c = 0; c < kBurstCopyCount; ++c)
         place_effect(kParticleBurstRows[c].stage_id, kParticleBurstRows[c].effect_id, kParticleBurstEntries[c],
                      sizeof(ParticleBurstEffect));
+    place_effect(kRibbonStage, kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
     for (u32 c = 0; c < kBossStageCopyCount; ++c)
         for (u32 row = 0; row < kBossEffectRowCount; ++row) {
             const ObjectTypeEntry& e = g_boss_effect_rows[c][row];

@@ -11,6 +11,8 @@ void task_table_install();
 void object_tables_install();
 // Points the hooks of the lower libraries at the game's functions.
 void game_hooks_install();
-// All three: the process entry does it once, before the application frame
+// The boss task of each boss stage (g_boss_task_table).
+void boss_table_install();
+// All four: the process entry does it once, before the application frame
 // starts (and the tests' main function before the tests).
 void game_tables_install();

@@ -27,7 +27,7 @@ struct EndSequenceWork {
     u8 no_profile;
     PlayerSummary summary;
     i8 message;
-    i32 frame;
+    i32 frame;         // frames of the main loop (of the final results' intro, then tallies)
     u8 closing;
     i32 closing_frames;
     char ticker[kTickerTextSize];

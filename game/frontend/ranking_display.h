@@ -20,6 +20,9 @@ inline constexpr i32 kRankingRowsPerPage = 7;
 
 struct RankingElement {
     i32 c;        // counter: negative while waiting, busy below 30
+    i32 out;      // frames of its fade-out left
+    u8 table;     // what it shows (taken when it is rebuilt)
+    u8 page;
 };
 
 struct RankingDisplayWork {

@@ -124,6 +124,10 @@ struct ShipSelect {
     i32 start_delay;
 };
 
+// The screen's palette rows, saved from video memory when it starts: 256
+// colours each at x 768, y 256 onwards.
+inline constexpr i32 kSelectPaletteRows = 70;
+
 struct SelectScreen {
     u8 map_wanted;
     u8 player;
@@ -142,6 +146,8 @@ struct SelectScreen {
     i32 title_t;
     // The shared view of the route picture and the ship.
     Matrix view_matrix;
+    // The colours the markers fade from.
+    u16 palettes[kSelectPaletteRows][256];
 };
 extern SelectScreen g_select_screen;
 

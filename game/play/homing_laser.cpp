@@ -12,6 +12,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/effect_pool.h"
+#include "game/play/heading_steer.h"
 #include "game/play/player.h"
 #include "game/play/gauge_attack.h"
 #include "game/render/camera.h"
@@ -98,37 +99,10 @@ void laser_trail_push(HomingLaser* l) {
     l->trail[l->trail_head] = {i16(l->x >> 5), i16(l->y >> 5), i16(l->z >> 5), 0};
 }
 
-namespace {
-
-// Both laser records keep x, y, z, vx, vy, vz, yaw and pitch.
-template <class Laser>
-i32 aim(Laser* l, const LongVector* target) {
-    const i32 dx = (target->x - l->x) >> 7, dy = (target->y - l->y) >> 7, dz = (target->z - l->z) >> 7;
-    l->yaw = i16(fixed_atan2(dy, dx));
-    const i64 horizontal = fixed_sqrt_wide(i64(dx) * dx + i64(dy) * dy);
-    l->pitch = i16(fixed_atan2(-dz, i32(std::min<i64>(horizontal, 0x7FFFFFFF))));
-    return i32(std::min<i64>((i64(dx) * dx + i64(dy) * dy + i64(dz) * dz) / 4, 0x7FFFFFFF));
-}
-
-template <class Laser>
-void steer(Laser* l, i32 speed, i32 shift) {
-    const i32 cp = fixed_cos(l->pitch), sp = fixed_sin(l->pitch);
-    const i32 cy = fixed_cos(l->yaw), sy = fixed_sin(l->yaw);
-    const i32 forward = i32((i64(speed) * cp) >> 12);
-    const i32 target[3] = {i32((i64(forward) * cy) >> 12), i32((i64(forward) * sy) >> 12), i32(-(i64(speed) * sp) >> 12)};
-    i32* v[3] = {&l->vx, &l->vy, &l->vz};
-    for (i32 k = 0; k < 3; ++k) *v[k] += (target[k] - *v[k]) >> shift;
-    l->x += l->vx;
-    l->y += l->vy;
-    l->z += l->vz;
-}
-
-}  // namespace
-
-i32 laser_aim(HomingLaser* l, const LongVector* target) { return aim(l, target); }
-i32 laser_aim(ChainLaser* l, const LongVector* target) { return aim(l, target); }
-void laser_steer(HomingLaser* l, i32 speed, i32 shift) { steer(l, speed, shift); }
-void laser_steer(ChainLaser* l, i32 speed, i32 shift) { steer(l, speed, shift); }
+i32 laser_aim(HomingLaser* l, const LongVector* target) { return heading_aim(*l, *target); }
+i32 laser_aim(ChainLaser* l, const LongVector* target) { return heading_aim(*l, *target); }
+void laser_steer(HomingLaser* l, i32 speed, i32 shift) { heading_steer(*l, speed, shift); }
+void laser_steer(ChainLaser* l, i32 speed, i32 shift) { heading_steer(*l, speed, shift); }
 
 void laser_age_step(HomingLaser* l) {
     if (l->age < 255) ++l->age;
@@ -367,6 +341,15 @@ void laser_follow_target(HomingLaser* l) {
     l->contact[0] = l->target->x, l->contact[1] = l->target->y, l->contact[2] = l->target->z;
 }
 
+void laser_quad_init(LaserQuad* q, const u8 a[3], const u8 b[3]) {
+    set_draw_mode_prim_linked(q->mode, 0x20, addr32(&q->quad));
+    init_gouraud_quad_packet(&q->quad)->code = 0x3A;
+    q->quad.r = a[0], q->quad.g = a[1], q->quad.b = a[2];
+    set_rgb_bytes(&q->quad.rgb1, a);
+    set_rgb_bytes(&q->quad.rgb2, b);
+    set_rgb_bytes(&q->quad.rgb3, b);
+}
+
 void laser_ribbon_colours(HomingLaser* l, bool full_lock) { ribbon_colours(*l, full_lock ? kFullLockColour : kHomingColour); }
 
 // ---- Launch ---------------------------------------------------------------------------
@@ -551,13 +534,8 @@ i32 laser_hit_flash_init(void* record) {
     f.effect.second[0] = f.effect.second[1] = f.effect.second[2] = 0;
     for (auto& buffer : f.quads)
         for (LaserQuad& q : buffer) {
-            set_draw_mode_prim_linked(q.mode, 0x20, addr32(&q.quad));
-            init_gouraud_quad_packet(&q.quad)->code = 0x3A;
-            q.quad.r = kFlashColour[0], q.quad.g = kFlashColour[1], q.quad.b = kFlashColour[2];
-            set_rgb_bytes(&q.quad.rgb1, kFlashColour);
             const u8 dark[3] = {0, 0, 0};
-            set_rgb_bytes(&q.quad.rgb2, dark);
-            set_rgb_bytes(&q.quad.rgb3, dark);
+            laser_quad_init(&q, kFlashColour, dark);
         }
     f.effect.state = laser_hit_flash_run;
     return 1;

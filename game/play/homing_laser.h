@@ -32,6 +32,9 @@ void laser_turn_away(HomingLaser* laser);
 bool laser_fly_off(HomingLaser* laser, i32 width);
 // The trail moves with the target during contact.
 void laser_follow_target(HomingLaser* laser);
+// An additive gouraud quad: colour a at its first two corners, b at the
+// other two.
+void laser_quad_init(LaserQuad* quad, const u8 a[3], const u8 b[3]);
 // The ribbon's colours of a homing or a full-lock laser.
 void laser_ribbon_colours(HomingLaser* laser, bool full_lock);
 // A flash tied to a slot follows the slot's target while the slot is in use

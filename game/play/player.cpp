@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include "game/play/encroachment.h"
 #include "game/play/play_hooks.h"
 #include "game/play/score_popups.h"
@@ -197,6 +198,7 @@ void player_ship1_setup(PlayerRecord* player) {
 void player_ship2_setup(PlayerRecord* player) {
     build_ship_model(player, 0);
     slot_area(player, player->ship2.slots, kShip2Slots);
+    ship2_weapon_packets_init(player);
 }
 
 void player_reset_ship0_weapons(PlayerRecord* player) {
@@ -356,3 +358,20 @@ PlayerStanding player1_standing() {
 void player1_set_game_best(u32 score) { g_players[0].game_best = score; }
 
 u32 player_homing_tally(const PlayerRecord* player) { return player->ship2.kill_tally; }
+
+i32 player_weapons_alive(const PlayerRecord* player) {
+    const PlayerRecord& p = *player;
+    auto live = [](const auto& records) {
+        return std::any_of(std::begin(records), std::end(records), [](const auto& r) { return bool(r.state); });
+    };
+    switch (p.ship_type) {
+        case 0: {
+            i32 cursor = -1;
+            void* heap = const_cast<u8*>(p.ship0.shot_heap);
+            return wide_shot_heap_next(heap, &cursor) || lasers_in_use(&p) ? 1 : 0;
+        }
+        case 1: return chain_laser_flying(p.ship1.chain) || p.ship1.beam.half_width != 0 ? 1 : 0;
+        case 2: return live(p.ship2.shots) || live(p.ship2.missiles) ? 1 : 0;
+        default: return 0;
+    }
+}

@@ -82,7 +82,8 @@ void shot_pool_init_empty();
 // any) becomes its state after its turn; with a special attack running the
 // count goes to g_special_tally.
 void shot_pool_run();
-// The next run cancels every shot (once, however often it is called).
+// The next run cancels every shot (once, however often it is called);
+// large enemies and bosses call it as they die.
 void shot_pool_cancel_all();
 
 ShotRecord* shot_pool_alloc(u32 size);

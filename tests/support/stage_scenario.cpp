@@ -5,6 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/play/collision_pass.h"
 #include "game/play/effect_pool.h"
+#include "game/play/effects.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
 #include "game/play/items.h"
@@ -247,6 +248,7 @@ void root(void*, u32) {
         spawn_enemy_at(kFixtureEnemyType, &at, parameter, 0);
     }
     for (const ScenarioSpawn& k : o.spawns) spawn_enemy_at(k.type_id, &k.at, k.parameter, k.heap);
+    if (o.boss) start_scene_task(o.stage_id);
     for (;;) task_wait(1);
 }
 

@@ -61,6 +61,8 @@ struct ScenarioOptions {
     bool stage_kinds = false;
     std::vector<ScenarioSpawn> spawns = {};
     std::vector<std::pair<i32, u32>> model_files = {};
+    // Starts the stage's boss task (start_scene_task) at the spawn frame.
+    bool boss = false;
 };
 
 // A destroyed fixture enemy.

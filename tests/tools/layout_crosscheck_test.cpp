@@ -17,9 +17,12 @@
 #include "game/frontend/records.h"
 #include "game/frontend/records/save_image.h"
 #include "game/frontend/screens/menu_pictures.h"
+#include "game/frontend/screens/result_pictures.h"
 #include "game/render/model.h"
+#include "game/render/transform.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/draw2d/glyph_text.h"
+#include "game/runtime/draw2d/keyframe.h"
 #include "game/runtime/draw2d/text_window.h"
 #include "game/runtime/records.h"
 #include "game/scene/scene_prims.h"
@@ -31,8 +34,10 @@
 #include "tools/config_sgs.h"
 #include "tools/demo_stream.h"
 #include "tools/font_image.h"
+#include "tools/keyframe_writer.h"
 #include "tools/lzss_writer.h"
 #include "tools/menu_pictures.h"
+#include "tools/result_packs.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
 #include "tools/save_image_writer.h"
@@ -166,6 +171,33 @@ TEST(LayoutCrosscheck, WaveScriptsAndSplineTracks) {
         {"last frame at", spline::kLastFrameAt, offsetof(SplineTrack, last_frame)},
     };
     for (const Scalar& c : cases) EXPECT_EQ(c.writer, c.game) << c.what;
+}
+
+// The keyframe tables the writer lays out read back through the game's
+// tracks: the header, the initial values' words and the keys' fields.
+TEST(LayoutCrosscheck, KeyframeAnimations) {
+    tools::KeyframeAnimationSpec spec;
+    spec.frames = 12;
+    spec.nodes = {{.rotation = {.initial = {0, 0, 0}, .keys = {}}, .position = {.initial = {5, -6, 7}, .keys = {}}},
+                  {.rotation = {.initial = {0, 0, 0}, .keys = {}},
+                   .position = {.initial = {1, 2, 3}, .keys = {{.frames = 4, .deltas = {10, 20, -30}},
+                                                               {.frames = 8, .deltas = {-1, 0, 1}}}}}};
+    void* table = tools::place_keyframe_animation(spec);
+    KeyframeTracks tracks[2];
+    CoordNode node{};
+    for (i32 n = 0; n < 2; ++n) keyframe_tracks_init(table, n, &tracks[n]);
+    EXPECT_EQ(tracks[0].frame_count, 12);
+    keyframe_tracks_advance(&node, &tracks[0], 3);
+    EXPECT_EQ(node.local.t[0], 5);
+    EXPECT_EQ(node.local.t[1], -6);
+    EXPECT_EQ(node.local.t[2], 7) << "a track without keys holds its values";
+    keyframe_tracks_advance(&node, &tracks[1], 6);
+    EXPECT_EQ(node.local.t[0], 1 + 4 * 10 - 2);
+    EXPECT_EQ(node.local.t[1], 2 + 4 * 20);
+    EXPECT_EQ(node.local.t[2], 3 - 4 * 30 + 2);
+    EXPECT_EQ(keyframe_tracks_advance(&node, &tracks[1], 20), 0);
+    EXPECT_EQ(keyframe_tracks_advance(&node, &tracks[1], 1), 31) << "at its last frame, 11";
+    host::arena_free(table);
 }
 
 TEST(LayoutCrosscheck, DemoStreams) {
@@ -334,4 +366,19 @@ TEST(LayoutCrosscheck, MenuPictures) {
         {"dimmed", pics::kDim, kPartDimClut},
     };
     for (const Scalar& c : cluts) EXPECT_EQ(c.writer, c.game) << c.what;
+}
+
+// The results pack's pictures: every cell of the game's table as the writer
+// draws it, with its colour table and page.
+TEST(LayoutCrosscheck, ResultPictures) {
+    namespace pics = tools::result_packs_layout;
+    static_assert(pics::kResultPictureCount == kResultPictureCount);
+    static_assert(pics::kMapPicture == kPicMap && pics::kShipPictures == kPicShips);
+    for (i32 i = 0; i < kResultPictureCount; ++i) {
+        const SpriteImage& g = g_result_pictures[i];
+        const pics::Cell& w = pics::kResultCells[i];
+        EXPECT_TRUE(g.u == w.u && g.v == w.v && g.width == w.w && g.height == w.h && g.clut == w.clut &&
+                    g.tpage == w.page)
+            << "picture " << i;
+    }
 }

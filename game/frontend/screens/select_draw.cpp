@@ -6,17 +6,23 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/rotation.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
+#include "game/runtime/draw2d/panel.h"
+#include "game/runtime/task.h"
 #include "game/runtime/packet_words.h"
 
 namespace {
 
-constexpr u16 kPageA = 0x08, kPageB = 0x09, kPageC = 0x0A;
+// Pages of the pictures; the groups that fade are drawn additively.
+constexpr u16 kPageA = 0x08, kPageB = 0x09, kPageC = 0x0A, kPageD = 0x0B;
+constexpr u16 kAdditive = 0x20;
+constexpr u16 kFadeA = kPageA | kAdditive, kFadeC = kPageC | kAdditive, kFadeD = kPageD | kAdditive;
 constexpr u16 kWidePage = 45, kAsciiPage = 24;
 
 }  // namespace
@@ -24,10 +30,10 @@ constexpr u16 kWidePage = 45, kAsciiPage = 24;
 // {u, v, width, height, colour table, texture page}; unnamed rows are not
 // drawn by this screen.
 const SpriteImage g_select_sprites[kSelectSpriteRows] = {
-    {0, 0, 256, 24, kSelClutBanner, kPageA},       // banner, left half
-    {0, 24, 256, 24, kSelClutBanner, kPageA},      // banner, right half
-    {0, 48, 112, 14, kSelClutLabel, kPageA},       // decoration, top
-    {112, 48, 112, 14, kSelClutLabel, kPageA},     // decoration, bottom
+    {0, 0, 256, 24, kSelClutBanner, kFadeA},       // banner, left half
+    {0, 24, 256, 24, kSelClutBanner, kFadeA},      // banner, right half
+    {0, 48, 112, 14, kSelClutLabel, kFadeA},       // decoration, top
+    {112, 48, 112, 14, kSelClutLabel, kFadeA},     // decoration, bottom
     {224, 48, 16, 16, kSelClutCycle, kPageA},      // cursor, left
     {240, 48, 16, 16, kSelClutCycle, kPageA},      // cursor, right
     {0, 0, 160, 40, kSelClutLabel, kPageB},        // step labels: the start
@@ -44,25 +50,28 @@ const SpriteImage g_select_sprites[kSelectSpriteRows] = {
     {96, 160, 32, 32, kSelClutPicture, kPageA},    // area 4
     {128, 160, 32, 32, kSelClutPicture, kPageA},   // area 5
     {160, 160, 32, 32, kSelClutPicture, kPageA},   // area 6
-    {192, 160, 64, 24, kSelClutCycle, kPageA},     // confirmation sign
-    {192, 184, 24, 24, kSelClutCycle, kPageA},     // arrow, left
-    {216, 184, 24, 24, kSelClutCycle, kPageA},     // arrow, right
+    // Page C holds the seven ship pictures: the weapons of ships 0..3 in
+    // its top row of cells, then the weapon of ship 4, the names and the
+    // sign with the arrows.
+    {128, 64, 64, 24, kSelClutCycle, kFadeC},      // confirmation sign
+    {128, 88, 24, 24, kSelClutCycle, kFadeC},      // arrow, left
+    {152, 88, 24, 24, kSelClutCycle, kFadeC},      // arrow, right
     {}, {}, {}, {}, {}, {},
-    {128, 0, 112, 16, kSelClutPanel, kPageC},      // speed, ship types 0..2
-    {128, 16, 112, 16, kSelClutPanel, kPageC},
-    {128, 32, 112, 16, kSelClutPanel, kPageC},
-    {128, 48, 112, 16, kSelClutPanel, kPageC},     // locks, ship types 0..2
-    {128, 64, 112, 16, kSelClutPanel, kPageC},
-    {128, 80, 112, 16, kSelClutPanel, kPageC},
-    {0, 0, 128, 16, kSelClutPanel, kPageC},        // names, ship types 0..2
-    {0, 16, 128, 16, kSelClutPanel, kPageC},
-    {0, 32, 128, 16, kSelClutPanel, kPageC},
-    {0, 48, 128, 28, kSelClutPanel, kPageC},       // weapons, ships 0..2
-    {0, 76, 128, 28, kSelClutPanel, kPageC},
-    {0, 104, 128, 28, kSelClutPanel, kPageC},
+    {0, 0, 112, 16, kSelClutPanel, kFadeD},        // speed, ship types 0..2
+    {0, 16, 112, 16, kSelClutPanel, kFadeD},
+    {0, 32, 112, 16, kSelClutPanel, kFadeD},
+    {0, 48, 112, 16, kSelClutPanel, kFadeD},       // locks, ship types 0..2
+    {0, 64, 112, 16, kSelClutPanel, kFadeD},
+    {0, 80, 112, 16, kSelClutPanel, kFadeD},
+    {64, 64, 64, 16, kSelClutName, kFadeC},        // names, ship types 0..2
+    {64, 80, 64, 16, kSelClutName, kFadeC},
+    {64, 96, 64, 16, kSelClutName, kFadeC},
+    {0, 0, 64, 64, kSelClutWeapon, kFadeC},        // weapons, ships 0..2
+    {64, 0, 64, 64, kSelClutWeapon + 1, kFadeC},
+    {128, 0, 64, 64, kSelClutWeapon + 2, kFadeC},
     {}, {}, {}, {}, {}, {}, {}, {},
-    {0, 132, 128, 28, kSelClutPanel, kPageC},      // weapons, ships 3 and 4
-    {0, 160, 128, 28, kSelClutPanel, kPageC},
+    {192, 0, 64, 64, kSelClutWeapon + 3, kFadeC},  // weapons, ships 3 and 4
+    {0, 64, 64, 64, kSelClutWeapon + 4, kFadeC},
     {128, 64, 128, 96, kSelClutPicture, kPageA},   // route picture, back
     {0, 192, 64, 20, kSelClutPlain, kPageA},       // answer: accept
     {64, 192, 64, 20, kSelClutPlain, kPageA},      // answer: retry
@@ -252,14 +261,29 @@ void put_sprite(const SpriteImage& image, u32 colour, PacketTag* entry, i32 x, i
     screen_sprite_link(e, entry, x, y);
 }
 
-void put_row(i32 row, u32 colour, PacketTag* entry, i32 x, i32 y) {
-    put_sprite(g_select_sprites[row], colour, entry, x, y);
-}
+// Sprite groups: a row drawn at a brightness (128 = as painted), centred
+// on (x, y) unless kGroupTopLeft. With kGroupDarken, a group below 128 is
+// semi-transparent and a subtractive copy in the white table, at
+// brightness x blend / 256, first darkens what lies under it.
+constexpr u16 kGroupDarken = 0x01, kGroupSemi = 0x02, kGroupClutShift = 0x04, kGroupTopLeft = 0x10;
+constexpr u16 kGroupFading = kGroupDarken | kGroupClutShift;
+constexpr u32 kGroupBlend = 255;
+constexpr u16 kSubtractive = 0x40;
 
-// Centred on (x, y).
-void put_row_centred(i32 row, u32 colour, PacketTag* entry, i32 x, i32 y) {
+void put_group(i32 row, u16 flags, u32 level, PacketTag* entry, i32 x, i32 y) {
     const SpriteImage& s = g_select_sprites[row];
-    put_sprite(s, colour, entry, x - s.width / 2, y - s.height / 2);
+    if (!(flags & kGroupTopLeft)) {
+        x -= s.width / 2;
+        y -= s.height / 2;
+    }
+    const bool darken = (flags & kGroupDarken) && level < 128;
+    SpriteImage image = s;
+    if ((flags & kGroupClutShift) && buffer() == 1) image.clut = u16(image.clut + 0xC0);
+    put_sprite(image, grey(level) | (darken || (flags & kGroupSemi) ? kSemiTransparent : 0), entry, x, y);
+    if (!darken || level == 0) return;
+    image.clut = kShadowClut;
+    image.tpage = u16((s.tpage & ~kAdditive) | kSubtractive);
+    put_sprite(image, grey(level * kGroupBlend / 256) | kSemiTransparent, entry, x, y);
 }
 
 // A textured quad of the row centred on (x, y), its height scaled by
@@ -313,8 +337,8 @@ void banner_draw(i32 frame) {
     // After 10 frames, in over 30 with 128 sin(t/30 of a quarter turn).
     const i32 t = std::clamp(frame - 10, 0, 30);
     const u32 level = u32(128 * fixed_sin(1024 * t / 30) / 4096);
-    put_row(kSelBannerLeft, grey(level), &g_front_ot[3], -256, -102);
-    put_row(kSelBannerRight, grey(level), &g_front_ot[3], 0, -102);
+    put_group(kSelBannerLeft, kGroupFading | kGroupTopLeft, level, &g_front_ot[3], -256, -102);
+    put_group(kSelBannerRight, kGroupFading | kGroupTopLeft, level, &g_front_ot[3], 0, -102);
 }
 
 void decorations_draw(i32 frame) {
@@ -322,8 +346,8 @@ void decorations_draw(i32 frame) {
     const i32 c = fixed_cos(1024 * t / 30);
     const i32 x = 130 + 12 * c / 4096;
     const u32 level = level_of(t, 30, buffer() ? 120 : 112);
-    put_row_centred(kSelDecorationTop, grey(level), &g_current_ot[1], x, 92 + 2 * c / 4096);
-    put_row_centred(kSelDecorationBottom, grey(level), &g_current_ot[1], x, 108 + 2 * c / 4096);
+    put_group(kSelDecorationTop, kGroupFading, level, &g_current_ot[1], x, 92 + 2 * c / 4096);
+    put_group(kSelDecorationBottom, kGroupFading, level, &g_current_ot[1], x, 108 + 2 * c / 4096);
 }
 
 // ---- Map page ---------------------------------------------------------------------
@@ -343,7 +367,10 @@ i32 picture_open(const MapSelect& m) {
 
 bool map_closing(const MapSelect& m) { return m.state == kMapCloseWait; }
 
-void markers_draw(const MapSelect& m) {
+// A marker's picture and label fade through their own tables.
+void markers_draw(const SelectScreen& screen) {
+    const MapSelect& m = screen.map;
+    const u16 shift = buffer() ? 0xC0 : 0;
     for (i32 k = 0; k < kRouteSteps; ++k) {
         const u8 place = m.route[k];
         if (place == kRouteUnset || place > 5) continue;
@@ -359,18 +386,23 @@ void markers_draw(const MapSelect& m) {
         }
         if (level <= 0) continue;
         const i32 x = kStepPlaces[k][0], y = kStepPlaces[k][1];
+        const u16 picture_clut = u16(kSelClutMarker + 2 * k + shift), label_clut = u16(picture_clut + 1);
+        select_palette_fade(&screen, picture_clut, level);
+        select_palette_fade(&screen, label_clut, level);
         PacketTag* entry = &g_front_ot[3];
-        put_quad(g_select_sprites[kSelAreaFirst + place], kSelClutPicture, -1, grey(u32(level)), entry, x + 32 + slide,
-                 y + 16, 4096);
-        put_row(kSelLabelFirst + place, grey(u32(level)), entry, x - 108 + slide, y - 4);
+        put_quad(g_select_sprites[kSelAreaFirst + place], picture_clut, -1, grey(128), entry, x + 32 + slide, y + 16,
+                 4096);
+        SpriteImage label = g_select_sprites[kSelLabelFirst + place];
+        label.clut = label_clut;
+        put_sprite(label, grey(128), entry, x - 108 + slide, y - 4);
     }
 }
 
 void cursor_draw(const MapSelect& m, i32 frame) {
     if (!m.cursor_shown || m.step < 1 || m.step > 3 || frame % 40 >= 30) return;
     const i32 x = kStepPlaces[m.step][0], y = kStepPlaces[m.step][1];
-    put_row_centred(kSelCursorLeft, grey(128), &g_front_ot[3], x - 68, y);
-    put_row_centred(kSelCursorRight, grey(128), &g_front_ot[3], x + 68, y);
+    put_group(kSelCursorLeft, 0, 128, &g_front_ot[3], x - 68, y);
+    put_group(kSelCursorRight, 0, 128, &g_front_ot[3], x + 68, y);
 }
 
 void answers_draw(const MapSelect& m) {
@@ -390,7 +422,7 @@ void map_page_draw(const SelectScreen& s) {
     if (m.start_delay < 0) return;
     answers_draw(m);
     cursor_draw(m, s.frame);
-    markers_draw(m);
+    markers_draw(s);
     put_quad(g_select_sprites[m.picture_row], kSelClutPicture, 0, grey(128), &g_front_ot[3], m.picture_x, kPictureY,
              picture_open(m));
     if (m.state == kMapQuestion) {
@@ -406,20 +438,22 @@ void panels_draw(const ShipSelect& s) {
     for (i32 p = 0; p < 4; ++p) {
         const InfoPanel& panel = s.panels[p];
         const i32 ship = std::clamp<i32>(panel.ship, 0, kShipCount - 1);
-        put_row_centred(g_ship_panel_rows[p][ship], grey(panel.brightness), &g_front_ot[3], kPlaces[p][0],
-                        kPlaces[p][1]);
+        // The weapon and name pictures keep one table each; the others
+        // have a second one for buffer 1.
+        const u16 flags = p == 2 || p == 3 ? kGroupFading : kGroupDarken;
+        put_group(g_ship_panel_rows[p][ship], flags, panel.brightness, &g_front_ot[3], kPlaces[p][0], kPlaces[p][1]);
     }
 }
 
 void sign_draw(const ShipSelect& s) {
     if (s.sign_t < 0 || s.sign_t >= kSignFrames) return;
     const u32 level = s.sign_t >= kSignBlinkFrames || (s.sign_t / 2) % 2 == 0 ? 120 : 64;
-    put_row_centred(kSelSign, grey(level), &g_front_ot[3], 72, -16);
+    put_group(kSelSign, kGroupDarken, level, &g_front_ot[3], 72, -16);
 }
 
 void arrows_draw(const ShipSelect& s) {
-    put_row_centred(kSelArrowLeft, grey(s.arrows_level), &g_front_ot[3], kShipOffsetX - 80, kShipOffsetY + 44);
-    put_row_centred(kSelArrowRight, grey(s.arrows_level), &g_front_ot[3], kShipOffsetX + 80, kShipOffsetY - 44);
+    put_group(kSelArrowLeft, kGroupDarken, s.arrows_level, &g_front_ot[3], kShipOffsetX - 80, kShipOffsetY + 44);
+    put_group(kSelArrowRight, kGroupDarken, s.arrows_level, &g_front_ot[3], kShipOffsetX + 80, kShipOffsetY - 44);
 }
 
 // The view with the ship's rotation: the shared view matrix after the
@@ -527,6 +561,9 @@ constexpr u16 kShipModelEntries[2 * kShipCount * 2] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
 };
 
+// The seven ship pictures (compressed) follow the colour tables.
+constexpr u32 kShipPictureEntry = 30;
+
 // Colour tables of the ships' colour variants: entries of the offset
 // table (0: none) and the table positions they go to.
 struct ShipPalette {
@@ -598,6 +635,47 @@ void ship_view_release(ShipView* view) {
         s = {};
     }
     view->slot = -1;
+}
+
+void select_ship_pictures_load() {
+    for (i32 k = 0; k < kShipPictures; ++k) {
+        u32 bytes = 0;
+        const u32* at = select_file_entry(kShipPictureEntry + u32(k), &bytes);
+        if (at) lzss_picture_load_copy3(CompressedPicture(reinterpret_cast<const u8*>(at), bytes));
+    }
+}
+
+namespace {
+
+// The screen's fade list: strips of its tables blended toward white, both
+// buffers' (the banner's, at x 768, y 296).
+constexpr ClutFadePair kSelectFades[] = {{kSelClutBanner, 0x4A30}};
+
+}  // namespace
+
+void select_palettes_save(SelectScreen* screen) {
+    for (i32 k = 0; k < kSelectPaletteRows; ++k) {
+        const VramRect row = {kSelectPaletteX, i16(kSelectPaletteY + k), 256, 1};
+        copy_vram_to_memory(&row, screen->palettes[k]);
+    }
+    task_wait(1);
+    clut_fade_build_list(kSelectFades, i32(std::size(kSelectFades)));
+}
+
+void select_palette_fade(const SelectScreen* screen, u16 clut, i32 level) {
+    const i32 x = clut_origin_x(clut) - kSelectPaletteX, row = clut_origin_y(clut) - kSelectPaletteY;
+    if (x < 0 || x + 16 > 256 || row < 0 || row >= kSelectPaletteRows) return;
+    level = std::clamp(level, 0, 128);
+    u16 colours[16];
+    for (i32 i = 0; i < 16; ++i) {
+        const u16 c = screen->palettes[row][x + i];
+        const i32 r = (c & 31) * level / 128, g = (c >> 5 & 31) * level / 128, b = (c >> 10 & 31) * level / 128;
+        const u16 faded = u16((c & 0x8000) | r | g << 5 | b << 10);
+        // Transparent stays transparent; a colour never turns into it.
+        colours[i] = c != 0 && (faded & 0x7FFF) == 0 ? u16(0x8000) : faded;
+    }
+    const VramRect rect = {i16(clut_origin_x(clut)), i16(clut_origin_y(clut)), 16, 1};
+    load_vram_rect_default(&rect, colours);
 }
 
 void select_colour_cycle_step() {

@@ -512,7 +512,7 @@ void select_screen_task(void*, u32) {
     display_set_512();
     task_wait(1);
     camera_lights_reset();
-    task_wait(1);
+    select_palettes_save(&s);
     s.player = 0;
     while (!g_players[0].present) task_wait(1);
     profile_load();
@@ -528,6 +528,7 @@ void select_screen_task(void*, u32) {
         }
     }
 
+    select_ship_pictures_load();
     ship_select_init(&s);
     for (;;) {
         select_colour_cycle_step();

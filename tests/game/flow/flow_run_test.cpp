@@ -46,6 +46,17 @@ protected:
         runner_ = std::make_unique<test_support::FrameRunner>();
         ASSERT_TRUE(sample_data_write(runner_->folder()));
     }
+    // A game lost through the continue countdown leaves the stage flagged
+    // as running (and START presses since then as a pause request) until
+    // the attract loop starts again; the game's boot clears them, the other
+    // suites' stand-in roots do not.
+    void TearDown() override {
+        runner_.reset();
+        g_stage_running = 0;
+        g_pause_request = 0;
+        g_overlay_screen_on = 0;
+        g_entry_lock = 0;
+    }
 
     // Runs frames until `done` holds (false after `limit` frames). START is
     // pressed now and then while the attract screens wait for it; the mode

@@ -34,6 +34,7 @@ protected:
         display_init_320();
         display_reset_frame_state();
         task_system_init();
+        g_pause_request = 0;  // music fades stand still while it is set
         frame();
     }
     void TearDown() override {

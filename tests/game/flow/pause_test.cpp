@@ -51,6 +51,8 @@ class PauseScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         g_stage = {};
+        g_stage_running = 0;
+        g_pause_request = 0;
         for (TaskId id : {kTaskGameFlow, kTaskWave, kTaskTransition}) saved_[id] = g_task_table[id];
         g_task_table[kTaskGameFlow].entry = stage_root;
         g_task_table[kTaskWave].entry = wave_looper;

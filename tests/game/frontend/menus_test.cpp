@@ -330,6 +330,7 @@ TEST_F(MenusTest, EndOfGameTakesNoPressBeforeFrame181) {
     g_record_keeping.profile.last_route = 12;
     g_game_mode = kGameModeOriginal;
     start(end_body);
+    g_frame_counter = 0;
     i32 closing_frame = -1;
     const i32 frames = run_until([] { return g_end_sequence == nullptr && g_frame_counter > 5; },
                                  [&](i32 f) {

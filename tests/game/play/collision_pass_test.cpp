@@ -10,6 +10,9 @@
 
 namespace {
 
+// A live homing shot that stays where the test puts it.
+void parked_shot(PlayerRecord*, HomingShot*) {}
+
 using play_test::effects_of;
 using play_test::g_fakes;
 
@@ -120,7 +123,7 @@ TEST_F(CollisionTest, ArmouredShapesTakeNoDamageNorGauge) {
     p_ = &player_in_play(2);
     p_->special_gauge = 0;
     HomingShot& h = p_->ship2.shots[0];
-    h.state = 1;
+    h.state = parked_shot;
     h.x = 2000, h.y = 1500;
     CollisionShape& armour2 = box(2, 1000, 1000, 2000, 1000, kShapeArmoured);
     pass();
@@ -415,7 +418,7 @@ TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
 TEST_F(CollisionTest, HomingShotsTakeTheNearestShapeInTheirCone) {
     p_ = &player_in_play(2);
     HomingShot& h = p_->ship2.shots[0];
-    h.state = 1;
+    h.state = parked_shot;
     h.yaw = 1024;  // up the screen
     h.cone_offset = 512, h.cone_width = 1024;  // headings 512..1536
     CollisionShape& behind = box(0, -100, -9000, 200, 200);

@@ -4,7 +4,6 @@
 #include "game/play/items.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
-#include "game/play/ship2_weapons.h"
 #include "game/play/gauge_attack.h"
 
 namespace play_test {
@@ -21,9 +20,4 @@ void install_recording_hooks() {
 }
 
 }  // namespace play_test
-
-using play_test::g_fakes;
-
-void homing_shot_fire_normal(PlayerRecord*) { g_fakes.homing_fires.push_back('n'); }
-void homing_shot_fire_sequence(PlayerRecord*) { g_fakes.homing_fires.push_back('s'); }
 

@@ -1,7 +1,6 @@
 // Recording fakes of the gameplay neighbours that are not built yet: the
-// special gauge and attack, dropped items, ship type 2's homing shots, and
-// the hooks of the layers above (HUD, profile), which the play fixture
-// points at recording functions.
+// hooks of the layers above (HUD, profile), which the play fixture points at
+// recording functions.
 #pragma once
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -16,7 +15,6 @@ struct Fakes {
     std::vector<i32> volley_popups;      // the special bonus pop-ups' player indexes
     i32 launches_counted = 0;
     i32 best_scores_noted = 0;
-    std::vector<char> homing_fires;      // ship type 2's shots: 'n' normal, 's' the sequence
 };
 extern Fakes g_fakes;
 

@@ -3,6 +3,8 @@
 // mode items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 #include "game/play/items.h"
 #include "game/play/score_popups.h"
@@ -256,22 +258,35 @@ TEST_F(ControlTest, DummyTargetModeSteersTheShip) {
 }
 
 TEST_F(ControlTest, Ship2PressWindows) {
+    auto live = [&] {
+        return std::count_if(std::begin(p_->ship2.shots), std::end(p_->ship2.shots), [](auto& h) { return bool(h.state); });
+    };
+    // A new press n frames after a volley: at 1 nothing, at 2..29 the next
+    // step of the sequence (two shots at shot level 0), from 30 on a normal
+    // volley (nine).
+    const struct {
+        i32 after;
+        i32 fired;
+    } cases[] = {{1, 0}, {2, 2}, {29, 2}, {30, 9}, {31, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        g_pad_state[0] = {};
+        p_ = &player_in_play(2);
+        frame(kShot);
+        ASSERT_EQ(live(), 9);
+        g_pad_state[0].actions = 0;
+        for (i32 f = 1; f < c.after; ++f) frame(0);
+        frame(kShot);
+        EXPECT_EQ(live(), 9 + c.fired);
+    }
+    // Held: a normal volley whenever the timer runs out, from the
+    // sequence's first step again.
+    g_pad_state[0] = {};
     p_ = &player_in_play(2);
-    g_fakes.homing_fires.clear();
-    frame(kShot);  // a normal pattern, timer 30
-    g_pad_state[0].actions = 0;
-    frame(kShot);  // a new press the frame right after: nothing (timer 29)
-    frame(0);
-    frame(kShot);  // timer 27: the next pattern of the sequence
-    for (i32 f = 0; f < 30; ++f) frame(0);
-    frame(kShot);  // 30 frames on: a normal pattern again
-    EXPECT_EQ(g_fakes.homing_fires, (std::vector<char>{'n', 's', 'n'}));
-    // Held: a normal pattern whenever the timer runs out.
-    g_fakes.homing_fires.clear();
-    p_->ship2.refire_timer = 0;
-    frame(0);
-    for (i32 f = 0; f < 62; ++f) frame(kShot);
-    EXPECT_EQ(g_fakes.homing_fires, (std::vector<char>{'n', 'n', 'n'}));
+    p_->ship2.pattern_step = 3;
+    for (i32 f = 0; f < 61; ++f) frame(kShot);
+    EXPECT_EQ(live(), 27);
+    EXPECT_EQ(p_->ship2.pattern_step, 0);
 }
 
 TEST_F(ControlTest, PowerExperienceAndSurplus) {

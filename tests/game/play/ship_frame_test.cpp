@@ -96,6 +96,34 @@ TEST(ShipFrames, ShipTypeOnesBeamAndChainedLaser) {
     EXPECT_EQ(scenario.enemies_alive(), 0);
 }
 
+// Ship type 2: S held fires a volley of homing shots every 30 frames, which
+// finish the enemy above; Z launches missiles at the two locked enemies
+// (three locks: the tougher one takes two).
+TEST(ShipFrames, ShipType2FightsWithHomingShotsAndMissiles) {
+    StageScenario scenario({.ship_type = 2,
+                            .enemies = {{.x = -2500, .in_sight = true, .hit_points = 511, .base = 100},
+                                        {.x = 2500, .y = 1500, .in_sight = true, .hit_points = 1023, .base = 100},
+                                        {.x = 4000, .y = 16000, .hit_points = 120, .base = 100}}});
+    FrameRunner runner;
+    for (u32 f = 0; f < 200; ++f) {
+        runner.run(1, [&](u32) {
+            runner.input().set_key(host::scan::S, f >= 8 && f < 100);
+            runner.input().set_key(host::scan::Z, f == 40);
+        });
+        if (f == 52) {
+            EXPECT_TRUE(test_support::matches_golden_frame(golden("ship2_attack"))) << "shots and missiles";
+        }
+    }
+    EXPECT_EQ(scenario.enemies_alive(), 0);
+    // The shots finish the weak enemy (its lock goes with it); the missiles
+    // kill the others with the first and the fourth chain number of the
+    // press.
+    std::vector<u8> chains;
+    for (const auto& k : scenario.kills()) chains.push_back(k.chain);
+    EXPECT_EQ(chains, (std::vector<u8>{1, 1, 4}));
+    EXPECT_EQ(g_chain2_counter, 0) << "every missile has burst";
+}
+
 struct Replay {
     std::vector<FrameRecord> frames;
     i32 x, y;

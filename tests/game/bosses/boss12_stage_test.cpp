@@ -1,0 +1,68 @@
+// A fixture stage 12 played through the frame runner: the boss task starts,
+// enters, fights, loses its core and its second form to scripted hit
+// points, hands over to the defeat presentation and ends the stage when
+// the presentation has signalled.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "game/bosses/stage12/boss12.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "game/stage/stage_script.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/stage_scenario.h"
+
+namespace {
+
+TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
+    g_boss_work = nullptr;
+    test_support::ScenarioOptions options;
+    options.stage_id = kStageBoss2;
+    options.stage_kinds = true;
+    options.model_files = {{kBoss12ModelFile, kBoss12Models}};
+    options.boss = true;
+    test_support::StageScenario scenario(options);
+    test_support::FrameRunner runner;
+    auto boss = [] { return reinterpret_cast<Boss12Work*>(g_boss_work.get()); };
+    struct Seen {
+        i32 appeared = -1, fight = -1, second_form = -1, defeat = -1, end = -1;
+        u8 special_flag_in_fight = 0;
+        size_t draws_before = 0, draws_after = 0;
+    } seen;
+    for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
+        runner.run(1, [&](u32) {
+            Boss12Work* b = boss();
+            if (!b) return;
+            Boss12Part& core = b->parts[kBoss12Core];
+            if (b->attack_kind == kBoss12KindA && b->timer == 30) {
+                g_area_level = 3;
+                seen.special_flag_in_fight = g_special_boss_flag;
+                core.hit_points = -1;  // the core breaks in the first attack
+            }
+            if (b->attack_kind == kBoss12KindSecondForm && b->timer == 30) core.hit_points = -1;
+        });
+        Boss12Work* b = boss();
+        if (!b) continue;
+        const size_t draws = runner.frames().back().draws.size();
+        if (seen.appeared < 0 && b->body_drawn && b->work[0]) seen.appeared = i32(f), seen.draws_after = draws;
+        if (seen.appeared < 0) seen.draws_before = draws;
+        if (seen.fight < 0 && b->attack_kind == kBoss12KindA) seen.fight = i32(f);
+        if (seen.second_form < 0 && b->attack_kind == kBoss12KindSecondForm) seen.second_form = i32(f);
+        if (seen.defeat < 0 && b->attack_kind == kBoss12KindDefeat) {
+            seen.defeat = i32(f);
+            EXPECT_EQ(g_stage_end_state, 1);
+            EXPECT_EQ(g_special_boss_flag, 0);
+        }
+        if (g_stage_end_state == -1) seen.end = i32(f);
+    }
+    ASSERT_GE(seen.appeared, 0);
+    EXPECT_GT(seen.draws_after, seen.draws_before) << "the body is drawn from its appearance on";
+    EXPECT_EQ(seen.fight - seen.appeared, 271) << "the entry lasts 511 frames, the boss appears at 240";
+    EXPECT_EQ(seen.special_flag_in_fight, 1);
+    EXPECT_EQ(seen.second_form - seen.fight, 30);
+    EXPECT_EQ(seen.defeat - seen.second_form, 30);
+    EXPECT_EQ(seen.end - seen.defeat, 120 + 183 + 240) << "the presentation signals on its frame 182";
+    EXPECT_EQ(g_players[0].score, 500000u) << "the kill bonus of area level 3";
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The stage-12 boss with scripted hit points: its phases, the core's two
+// forms, the sway limit, the defeat, its parts and its motions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include "game/bosses/stage12/boss12.h"
+#include "game/frontend/records/area_results.h"
+#include "game/play/effect_pool.h"
+#include "game/play/effects.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
+#include "host/arena.h"
+#include "game/stage/stage_script.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+#include "tools/keyframe_writer.h"
+
+namespace {
+
+class Boss12Test : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(12);
+        model_file(kBoss12ModelFile, kBoss12Models);
+        g_stage_end_state = 0;
+        g_end_flag = 0;
+        g_boss_timer = -1;
+        g_special_boss_flag = 0;
+    }
+    void TearDown() override {
+        stop();
+        g_stage_end_state = -1;
+        g_boss_timer = -1;
+        g_special_boss_flag = 0;
+        KindHarness::TearDown();
+    }
+    // Frees the boss (a test may start another).
+    void stop() {
+        if (!b) return;
+        model_instances_free(b->instances, kBoss12Models);
+        for (Boss12Channel& c : b->motion.channels) mem_free(c.tracks.get());
+        mem_free(b);
+        b = nullptr;
+    }
+    // A boss past its entry, in the state, its lock targets and shapes on.
+    void start(BossState* state, Boss12Copy copy = kBoss12Stage12) {
+        b = static_cast<Boss12Work*>(mem_alloc_words(sizeof(Boss12Work) / 4));
+        ASSERT_NE(b, nullptr);
+        std::memset(static_cast<void*>(b), 0, sizeof(Boss12Work));
+        b->copy = copy;
+        g_boss_work = &b->head;
+        ASSERT_EQ(boss12_init(&b->head), 0);
+        b->head.state = state;
+        b->targets_active = b->shapes_active = 1;
+    }
+    void run(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            boss12_frame(&b->head);
+            effect_pool_run();  // the defeat presentation among them
+            frame();
+        }
+    }
+    // Frames until the predicate holds; the test fails past the limit.
+    u32 run_until(const std::function<bool()>& done, u32 limit) {
+        for (u32 n = 1; n <= limit; ++n) {
+            run();
+            if (done()) return n;
+        }
+        ADD_FAILURE() << "not within " << limit << " frames";
+        return limit;
+    }
+    Boss12Part& core() { return b->parts[kBoss12Core]; }
+
+    Boss12Work* b = nullptr;
+};
+
+TEST_F(Boss12Test, AttackCHoldsTheCoreAtZeroAndTheNextAttackBreaksIt) {
+    start(boss12_attack_c_setup);
+    b->phase = 3;  // attack A follows
+    core().hit_points = 100;
+    lock_hit(&core().target, 500);
+    run();
+    EXPECT_EQ(b->attack_kind, kBoss12KindC);
+    EXPECT_EQ(core().hit_points, 0) << "attack C never breaks the core";
+    run_until([&] { return b->attack_kind == kBoss12KindA; }, 1000);
+    EXPECT_GT(b->timer, 0u);
+    EXPECT_EQ(core().hit_points, 0);
+    lock_hit(&core().target, 1);
+    run();
+    EXPECT_EQ(b->attack_kind, kBoss12KindSecondForm);
+    EXPECT_EQ(core().hit_points, 35839) << "the second form's life at area level 1";
+    EXPECT_EQ(b->parts[kBoss12Core].variant, 2);
+    EXPECT_EQ(b->parts[kBoss12CoreCover].hidden, 1);
+}
+
+TEST_F(Boss12Test, TheSeventhPhaseEndBreaksTheCore) {
+    struct Case {
+        i16 level;
+        i8 end_flag;
+        i16 kind;
+        i16 stage_end;
+    };
+    for (const Case& c : {Case{1, 0, kBoss12KindSecondForm, 0}, Case{2, 0, kBoss12KindDefeat, 1},
+                          Case{2, 1, kBoss12KindDefeat, 0}}) {
+        g_area_level = c.level;
+        g_end_flag = c.end_flag;
+        g_stage_end_state = 0;
+        g_boss_timer = 100;
+        start(boss12_next_phase);
+        b->phase = 7;
+        run();
+        EXPECT_EQ(b->attack_kind, c.kind) << c.level;
+        EXPECT_EQ(g_stage_end_state, c.stage_end) << "the stage end stays 0 while the end flag is set";
+        if (c.kind == kBoss12KindDefeat) {
+            EXPECT_EQ(g_area_results.boss_time, 100u) << "recorded at the defeat's set-up";
+        }
+        stop();
+    }
+}
+
+TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
+    g_area_level = 3;
+    for (bool time_out : {false, true}) {
+        start(boss12_core_broken);
+        b->motion.request = 4;  // walking, as the attacks leave it
+        g_players[0].score = 0;
+        g_stage_end_state = 0;
+        if (time_out) {
+            const u32 n = run_until([&] { return b->attack_kind == kBoss12KindDefeat; }, 3000);
+            EXPECT_GT(n, 1800u) << "1,800 frames of sway after the motions";
+            EXPECT_EQ(b->timed_out, 1);
+        } else {
+            run(10);
+            core().hit_points = 10;
+            lock_hit(&core().target, 11);
+            run();
+            EXPECT_EQ(b->attack_kind, kBoss12KindDefeat);
+        }
+        EXPECT_EQ(g_stage_end_state, 1);
+        EXPECT_EQ(g_special_boss_flag, 0);
+        // The presentation starts 120 frames into the defeat and signals on
+        // its frame 182, seen on the next; the stage ends 240 frames later.
+        const u32 n = run_until([] { return g_stage_end_state == -1; }, 1000);
+        EXPECT_EQ(n, 120u + 183u + 240u);
+        EXPECT_EQ(g_players[0].score, time_out ? 0u : 500000u);
+        stop();
+    }
+}
+
+// The stage's own effects as records that stay until the stage ends.
+i32 stays(void*) { return 0; }
+const ObjectTypeEntry kStageEffects[5] = {
+    {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)},
+    {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)}};
+
+TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
+    const StageTableDescriptor saved = g_effect_stage_tables[12];
+    g_effect_stage_tables[12].rows = kStageEffects;
+    g_effect_stage_tables[12].row_count = 5;
+    effect_pool_stage_init();
+    start(boss12_attack_b_setup);
+    Boss12Part& gun = b->parts[kBoss12GunLeft];
+    run();
+    shot_hit(&gun.shape, 15360);
+    run();
+    EXPECT_EQ(gun.destroyed, 1);
+    EXPECT_EQ(gun.shootable, 0) << "at the destruction's first frame";
+    EXPECT_EQ(gun.lockable, 0);
+    EXPECT_EQ(g_players[0].score, 1000u);
+    run(223);
+    EXPECT_EQ(gun.variant, 2) << "the destroyed model";
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1);
+    run(2);
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed at 225";
+
+    // The core only loses life.
+    shot_hit(&core().shape, 10);
+    lock_hit(&core().target, core().hit_points + 1);
+    run();
+    EXPECT_EQ(core().destroyed, 0);
+
+    // Without its fire effect a destruction ends at once.
+    g_effect_stage_tables[12].rows = nullptr;
+    g_effect_stage_tables[12].row_count = 0;
+    effect_pool_stage_init();
+    shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
+    run();
+    EXPECT_EQ(b->parts[kBoss12GunRight].destroyed, 1);
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
+    run(230);
+    EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
+    g_effect_stage_tables[12] = saved;
+    effect_pool_stage_init();
+}
+
+TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
+    start(boss12_attack_b_setup);
+    for (i32 i = 0; i < kBoss12Slots; ++i) b->commands.slots[i].handler = boss12_part_destroy_step;
+    EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr);
+    EXPECT_EQ(b->parts[kBoss12PodLeft].destroyed, 0);
+    b->commands.slots[3].handler = nullptr;
+    EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), &b->commands.slots[3]);
+    EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr) << "already destroyed";
+}
+
+TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
+    struct Pick {
+        u16 rank;
+        i16 level;
+        i32 low, high;
+    };
+    for (const Pick& p : {Pick{0, 0, 0, 0}, Pick{255, 5, 31, 31}, Pick{128, 2, 0, 7}}) {
+        g_rank = p.rank;
+        g_area_level = p.level;
+        const i32 row = boss12_strike_pattern_pick();
+        EXPECT_GE(row, p.low);
+        EXPECT_LE(row, p.high);
+    }
+    g_area_level = 1;
+    start(boss12_attack_c_setup);
+    run();
+    b->work[0] = 11;  // ten strikes of aim mode 1
+    run(160 + 15 * 9);
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 10);
+    // A strike whose rise reports done falls on its target and ends 210
+    // frames later.
+    CommandSlot& s = b->commands.slots[0];
+    command_fields<Boss12Strike>(&s)->launch_done = 1;
+    run(211);
+    EXPECT_FALSE(s.handler);
+}
+
+TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
+    tools::KeyframeAnimationSpec walk;
+    walk.frames = 180;
+    walk.nodes = {{.rotation = {}, .position = {.initial = {0, 64, 0}, .keys = {{.frames = 180}}}}};
+    void* track = tools::place_keyframe_animation(walk);
+    Boss12Motions& motions = boss12_motions(kBoss12Stage12);
+    const void* saved = motions.walk_root;
+    motions.walk_root = track;
+    start(boss12_attack_b_setup);
+    run();  // the body's root takes its place
+    const i32 y = b->head.position[1];
+    run(10);
+    EXPECT_EQ(b->walking, 1);
+    EXPECT_EQ(b->head.position[1] - y, 10 * 64 * 32);
+    motions.walk_root = saved;
+    host::arena_free(track);
+}
+
+TEST_F(Boss12Test, HatchesOfDestroyedPartsSlowDown) {
+    start(boss12_attack_b_setup);
+    Boss12Hatch& h = b->hatches[kHatchPodLeft];
+    b->parts[kBoss12PodLeft].destroyed = 1;
+    b->parts[kBoss12PodLeft].variant = 2;
+    h.command = 1;
+    boss12_hatches_update(b, b->hatches);
+    EXPECT_EQ(h.speed, 64 * 30 / 31);
+    EXPECT_EQ(b->parts[kBoss12PodLeft].variant, 2) << "a destroyed part keeps its look";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Boss12Copies, EachStageHasItsOwnTaskInTheBossTable) {
+    test_support::expect_distinct_addresses({
+        {"boss_task_stage12", fn_addr32(&boss_task_stage12)},
+        {"boss_task_stage16", fn_addr32(&boss_task_stage16)},
+    });
+    EXPECT_EQ(g_boss_task_table[kStageBoss2].addr, fn_addr32(&boss_task_stage12));
+    EXPECT_EQ(g_boss_task_table[kStageBoss6].addr, fn_addr32(&boss_task_stage16));
+}
+
+}  // namespace

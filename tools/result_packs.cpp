@@ -1,0 +1,175 @@
+#include "tools/result_packs.h"
+
+#include <cstring>
+#include <map>
+#include "host/debug_font.h"
+
+namespace tools {
+
+namespace result_packs_layout {
+
+namespace {
+constexpr u16 kLabels = 0x40B3, kShips = 0x40B7, kNewRecord = 0x40BA, kBack = 0x4030, kMapA = 0x49F0;
+constexpr u16 kPageLabels = 0x08, kPagePictures = 0x09, kPageMap = 0x8C, kPageBanner = 0x0E, kPageBackLeft = 0x18,
+              kPageBackRight = 0x19;
+}  // namespace
+
+const Cell kResultCells[kResultPictureCount] = {
+    {0, 0, 82, 9, kLabels, kPageLabels, "NAME"},
+    {0, 10, 92, 9, kLabels, kPageLabels, "SCORE"},
+    {0, 20, 136, 9, kLabels, kPageLabels, "YOUR BEST"},
+    {0, 30, 108, 9, kLabels, kPageLabels, "TOP SCORE"},
+    {0, 40, 120, 9, kLabels, kPageLabels, "ENCROACHMENT"},
+    {0, 50, 124, 9, kLabels, kPageLabels, "NETWORK GRADE"},
+    {0, 60, 48, 9, kLabels, kPageLabels, "TOTAL"},
+    {0, 70, 90, 9, kLabels, kPageLabels, "LAUNCHES"},
+    {100, 70, 48, 9, kLabels, kPageLabels, "TIMES"},
+    {0, 80, 74, 20, kLabels, kPageLabels, "LOCK-ON"},
+    {0, 101, 158, 11, kLabels, kPageLabels, "AREA 1  AREA 2  AREA 3"},
+    {200, 0, 14, 9, kLabels, kPageLabels, nullptr},
+    {0, 113, 180, 14, kNewRecord, kPageLabels, "NEW RECORD!"},
+    {0, 128, 68, 10, kLabels, kPageLabels, nullptr},
+    {0, 139, 56, 12, kLabels, kPageLabels, "MEDAL"},
+    {0, 0, 94, 71, kMapA, kPageMap, nullptr},
+    {0, 152, 34, 11, kLabels, kPageLabels, "ROUTE"},
+    {0, 0, 256, 27, kLabels, kPagePictures, nullptr},
+    {0, 28, 32, 27, kLabels, kPagePictures, nullptr},
+    {40, 28, 84, 14, kLabels, kPagePictures, "PLAYER 1"},
+    {0, 56, 256, 38, kLabels, kPagePictures, nullptr},
+    {0, 95, 92, 38, kLabels, kPagePictures, nullptr},
+    {0, 134, 256, 30, kLabels, kPagePictures, "GAME OVER"},
+    {0, 165, 152, 30, kLabels, kPagePictures, nullptr},
+    {0, 0, 256, 83, kLabels, kPageBanner, nullptr},
+    {0, 84, 224, 83, kLabels, kPageBanner, nullptr},
+    {0, 0, 256, 160, kBack, kPageBackLeft, nullptr},
+    {0, 0, 192, 160, kBack, kPageBackRight, nullptr},
+    {0, 196, 44, 28, kShips, kPagePictures, nullptr},  // five ships side by side
+};
+
+std::vector<ClutRow> result_cluts() {
+    return {
+        {0x40B3, 0x7FFF}, {0x40B6, 0x03FF}, {0x40B7, 0x7F88}, {0x40BA, 0x021F}, {0x4030, 0x1442},
+        {0x50B2, 0x7FFF}, {0x5032, 0x7FFF}, {0x5033, 0x7FE0}, {0x5035, 0x7FFF}, {0x5072, 0x5EF7},
+    };
+}
+
+std::vector<ClutRow> ranking_cluts() {
+    return {
+        {0x50B2, 0x7FFF}, {0x5032, 0x7FFF}, {0x50BC, 0x03FF}, {0x50B3, 0x7E94}, {0x5035, 0x7FFF}, {0x50F5, 0x7FFF},
+    };
+}
+
+}  // namespace result_packs_layout
+
+namespace {
+
+using namespace result_packs_layout;
+
+// One 4-bit page: 256 x 256 texels.
+struct Page4 {
+    std::vector<u8> texels = std::vector<u8>(256 * 256, 0);
+    void set(int u, int v, u8 t) {
+        if (u >= 0 && u < 256 && v >= 0 && v < 256) texels[v * 256 + u] = t;
+    }
+};
+
+void draw_cell(Page4& p, const Cell& c) {
+    if (!c.label) {
+        for (int x = 0; x < c.w; ++x) p.set(c.u + x, c.v, 2), p.set(c.u + x, c.v + c.h - 1, 2);
+        for (int y = 0; y < c.h; ++y) p.set(c.u, c.v + y, 2), p.set(c.u + c.w - 1, c.v + y, 2);
+        return;
+    }
+    const int top = c.v + (c.h - host::kDebugGlyphHeight) / 2;
+    int x = c.u + 1;
+    for (const char* s = c.label; *s && x + host::kDebugGlyphWidth <= c.u + c.w; ++s, x += 6) {
+        const u8* g = host::debug_font_glyph(u8(*s));
+        for (int r = 0; r < host::kDebugGlyphHeight; ++r)
+            for (int k = 0; k < host::kDebugGlyphWidth; ++k)
+                if (g[r] >> (4 - k) & 1) p.set(x + k, top + r, 1);
+    }
+}
+
+TimImage page_image(u16 page, const Page4& p) {
+    TimImage im;
+    im.mode = 0;
+    im.pixels.x = u16((page & 15) * 64);
+    im.pixels.y = u16((page >> 4 & 1) * 256);
+    im.pixels.w = 64;
+    im.pixels.h = 256;
+    for (int v = 0; v < 256; ++v)
+        for (int u = 0; u < 256; u += 4) {
+            const u8* t = &p.texels[v * 256 + u];
+            im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
+        }
+    return im;
+}
+
+// The map: 8-bit texels in a mosaic of route entries.
+TimImage map_image(const Cell& c) {
+    TimImage im;
+    im.mode = 1;
+    im.pixels.x = u16((c.page & 15) * 64);
+    im.pixels.y = u16((c.page >> 4 & 1) * 256);
+    im.pixels.w = u16((c.w + 1) / 2);
+    im.pixels.h = c.h;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; x += 2) {
+            auto texel = [&](int xx) -> u8 {
+                if (xx == 0 || y == 0 || xx == c.w - 1 || y == c.h - 1) return 1;
+                return u8(2 + (xx / 14 + y / 12 * 7) % 42);
+            };
+            im.pixels.data.push_back(u16(texel(x) | (x + 1 < c.w ? texel(x + 1) : 0) << 8));
+        }
+    return im;
+}
+
+TimImage map_table() {
+    std::vector<u16> colours(256, 0);
+    colours[1] = 0x7FFF;
+    for (int r = 0; r < 42; ++r) colours[2 + r] = u16(0x0C63 + (r % 6) * 0x0421);  // greys
+    return clut_row_image(u16(kMapTableX / 16 | kMapTableY << 6), colours);
+}
+
+// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink.
+TimImage clut_image(const ClutRow& c) {
+    std::vector<u16> colours(16, c.ink);
+    colours[0] = 0;
+    colours[2] = 0x4210;
+    return clut_row_image(c.word, colours);
+}
+
+// A table and its copy for the second display buffer.
+void push_clut(std::vector<TimImage>& out, const ClutRow& c) {
+    out.push_back(clut_image(c));
+    out.push_back(clut_image({u16(c.word + kSecondBuffer), c.ink}));
+}
+
+}  // namespace
+
+std::vector<TimImage> result_pack_images() {
+    std::map<u16, Page4> pages;
+    for (int i = 0; i < kResultPictureCount; ++i)
+        if (i != kMapPicture && i != kShipPictures) draw_cell(pages[kResultCells[i].page], kResultCells[i]);
+    const Cell& ships = kResultCells[kShipPictures];
+    static const char* const kShipNames[5] = {"SHIP 1", "SHIP 2", "SHIP 3", "SHIP 4", "SHIP 5"};
+    for (int k = 0; k < 5; ++k) {
+        Cell c = ships;
+        c.u = u8(ships.u + ships.w * k);
+        draw_cell(pages[c.page], Cell{c.u, c.v, c.w, c.h, c.clut, c.page, nullptr});
+        draw_cell(pages[c.page], Cell{c.u, c.v, c.w, c.h, c.clut, c.page, kShipNames[k]});
+    }
+    std::vector<TimImage> out;
+    for (const auto& [page, p] : pages) out.push_back(page_image(page, p));
+    out.push_back(map_image(kResultCells[kMapPicture]));
+    out.push_back(map_table());
+    for (const ClutRow& c : result_cluts()) push_clut(out, c);
+    return out;
+}
+
+std::vector<TimImage> ranking_pack_images() {
+    std::vector<TimImage> out;
+    for (const ClutRow& c : ranking_cluts()) push_clut(out, c);
+    return out;
+}
+
+}  // namespace tools
