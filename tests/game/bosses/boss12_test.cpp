@@ -13,6 +13,7 @@
 #include "game/runtime/heap.h"
 #include "host/arena.h"
 #include "game/stage/stage_script.h"
+#include "tests/support/boss2_fixture.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tools/keyframe_writer.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         stage(12);
-        model_file(kBoss12ModelFile, kBoss12Models);
+        file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
         g_stage_end_state = 0;
         g_end_flag = 0;
         g_boss_timer = -1;
