@@ -5,7 +5,6 @@
 #include "game/play/encroachment.h"
 #include "game/play/items.h"
 #include "game/play/player.h"
-#include "game/runtime/data_files.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -124,7 +123,8 @@ void boss_item_drop(const LongVector* position, i32 world, const BossItemTable& 
 i32 model_instance_set_build(ModelInstance* instances, const BossModelRow* rows, i32 n) {
     for (i32 i = 0; i < n; ++i) {
         if (rows[i].file == 0) continue;
-        auto* model = reinterpret_cast<ModelData*>(resource_entry(rows[i].file, rows[i].entry));
+        // Entry n is word n + 1 of the file, as resource_entry counts.
+        ModelData* model = rows[i].entry >= 0 ? model_in_file(rows[i].file, u32(rows[i].entry) + 1) : nullptr;
         if (model && model_instance_build(&instances[i], model, u32(rows[i].object))) continue;
         for (i32 k = i - 1; k >= 0; --k)
             if (rows[k].file != 0) model_instance_free(&instances[k]);

@@ -180,6 +180,12 @@ bool model_data_relocate(ModelData* model) {
     return true;
 }
 
+ModelData* model_in_file(i32 file, u32 word) {
+    const u32 bytes = resource_loaded_bytes(file);
+    if (u64(word) * 4 + kModelHeaderBytes > bytes) return nullptr;
+    return reinterpret_cast<ModelData*>(g_resource_files[file].data.get() + word);
+}
+
 bool model_object_ready(ModelData* model, u32 object_index) {
     return model_data_relocate(model) && object_index < model->object_count;
 }

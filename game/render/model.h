@@ -224,6 +224,11 @@ bool model_data_relocate(ModelData* model);
 // (kModelSizeUnknown: no end to hold the model to).
 inline constexpr u32 kModelSizeUnknown = 0xFFFFFFFFu;
 bool model_data_valid(const ModelData* model, u32 size);
+// The model at word `word` of a loaded resource file (word 0 is the file's
+// first word): null when the file is not loaded or does not reach past the
+// model's header there. The model check then holds the rest of the model to
+// the file's end.
+ModelData* model_in_file(i32 file, u32 word);
 // Relocates; true when the model was accepted and has the object.
 bool model_object_ready(ModelData* model, u32 object_index);
 // Packet-buffer size of one object in words (relocates first); 1 (the

@@ -48,10 +48,7 @@ DataArea& data_area() {
 u32 g_loaded_bytes[kResourceFileCount];
 
 // The file now holds `words` words at data.
-void note_loaded(i32 id, u32* data, u32 words) {
-    g_resource_files[id].data = data;
-    g_loaded_bytes[id] = words * 4;
-}
+void note_loaded(i32 id, u32* data, u32 words) { resource_file_set_loaded(id, data, words * 4); }
 
 char g_path[kPathBufferSize];
 u32 g_path_cursor = 0;
@@ -367,6 +364,17 @@ void resource_set_load(const u16* list) {
         note_loaded(i32(index), start, u32(cursor - start));
     }
     g_resource_cursor = cursor;
+}
+
+void resource_file_set_loaded(i32 id, u32* data, u32 bytes) {
+    if (u32(id) >= kResourceFileCount) return;
+    g_resource_files[id].data = data;
+    g_loaded_bytes[id] = data ? bytes : 0;
+}
+
+u32 resource_loaded_bytes(i32 id) {
+    if (u32(id) >= kResourceFileCount || !g_resource_files[id].data) return 0;
+    return g_loaded_bytes[id];
 }
 
 i32 resource_file_holding(const void* p, u32* bytes_left) {

@@ -101,6 +101,12 @@ void resource_area_reset();
 // bytes_left the bytes from p to the end of what was loaded (a texture-bearing
 // set file counts what was kept of it). -1 when no loaded file holds p.
 i32 resource_file_holding(const void* p, u32* bytes_left);
+// Makes `data` the file's loaded data, `bytes` long, as a load does (null:
+// the file is no longer loaded). Code that places a file by other means
+// uses it so that the file's size is known.
+void resource_file_set_loaded(i32 id, u32* data, u32 bytes);
+// The bytes of the file as loaded; 0 when it is not loaded.
+u32 resource_loaded_bytes(i32 id);
 
 // Address of word n + 1 of the file's loaded data (word 0 is the file's
 // first word). The file must be loaded: debug builds assert it, release

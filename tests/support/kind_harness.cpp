@@ -106,7 +106,7 @@ void KindHarness::SetUp() {
 
 void KindHarness::TearDown() {
     task_system_init();
-    for (const auto& [file, data] : saved_files_) g_resource_files[file].data = data;
+    for (const auto& [file, saved] : saved_files_) resource_file_set_loaded(file, saved.first, saved.second);
     for (void* p : placed_) host::arena_free(p);
     std::copy(std::begin(saved_lists_), std::end(saved_lists_), g_enemy_type_lists);
     g_eye_matrix = saved_eye_;
@@ -149,8 +149,8 @@ void KindHarness::model_file(i32 file, u32 objects) {
 void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {
     void* placed = tools::place_bytes(bytes);
     placed_.push_back(placed);
-    saved_files_.emplace(file, g_resource_files[file].data.get());
-    g_resource_files[file].data = static_cast<u32*>(placed);
+    saved_files_.emplace(file, std::pair{g_resource_files[file].data.get(), resource_loaded_bytes(file)});
+    resource_file_set_loaded(file, static_cast<u32*>(placed), u32(bytes.size()));
 }
 
 void KindHarness::fail_model(i32 file) {

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/play/collision_shapes.h"
@@ -105,7 +106,7 @@ protected:
     static u32 rand_draws();
 
 private:
-    std::map<i32, u32*> saved_files_;
+    std::map<i32, std::pair<u32*, u32>> saved_files_;  // data and bytes as found
     std::vector<void*> placed_;
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_, saved_camera_;

@@ -270,10 +270,15 @@ StageScenario::StageScenario(const ScenarioOptions& options) {
         std::vector<u8> bytes(12, 0);  // resource_entry(file, 2) starts past three words
         const std::vector<u8> model = kind_model_bytes(objects);
         bytes.insert(bytes.end(), model.begin(), model.end());
-        placed_.push_back(tools::place_bytes(bytes));
-        saved_files_.emplace_back(file, g_resource_files[file].data.get());
-        g_resource_files[file].data = static_cast<u32*>(placed_.back());
+        place_file(file, bytes);
     }
+    for (const auto& [file, bytes] : options.files) place_file(file, bytes);
+}
+
+void StageScenario::place_file(i32 file, const std::vector<u8>& bytes) {
+    placed_.push_back(tools::place_bytes(bytes));
+    saved_files_.push_back({file, g_resource_files[file].data.get(), resource_loaded_bytes(file)});
+    resource_file_set_loaded(file, static_cast<u32*>(placed_.back()), u32(bytes.size()));
 }
 
 StageScenario::~StageScenario() {
@@ -290,7 +295,7 @@ StageScenario::~StageScenario() {
     shot_pool_init_empty();
     effect_pool_init_empty();
     enemy_pool_init_empty();
-    for (const auto& [file, data] : saved_files_) g_resource_files[file].data = data;
+    for (auto f = saved_files_.rbegin(); f != saved_files_.rend(); ++f) resource_file_set_loaded(f->file, f->data, f->bytes);
     for (void* p : placed_) host::arena_free(p);
     host::arena_free(g_scenario->ship_model);
     host::arena_free(g_scenario->enemy_model);

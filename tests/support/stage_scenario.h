@@ -61,6 +61,8 @@ struct ScenarioOptions {
     bool stage_kinds = false;
     std::vector<ScenarioSpawn> spawns = {};
     std::vector<std::pair<i32, u32>> model_files = {};
+    // Whole resource files {file, bytes}, placed as given.
+    std::vector<std::pair<i32, std::vector<u8>>> files = {};
     // Starts the stage's boss task (start_scene_task) at the spawn frame.
     bool boss = false;
 };
@@ -96,7 +98,13 @@ public:
 
 private:
     TaskTableEntry saved_[3];
-    std::vector<std::pair<i32, u32*>> saved_files_;
+    struct SavedFile {
+        i32 file;
+        u32* data;
+        u32 bytes;
+    };
+    std::vector<SavedFile> saved_files_;
+    void place_file(i32 file, const std::vector<u8>& bytes);
     std::vector<void*> placed_;
     EnemyTypeList saved_list_;
 };

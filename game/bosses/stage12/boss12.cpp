@@ -39,7 +39,6 @@ constexpr i32 kFirstFormHitPoints[6] = {71679, 71679, 71679, 81919, 97279, 97279
 constexpr i32 kSecondFormHitPoints[6] = {35839, 35839, 35839, 35839, 46079, 46079};
 constexpr u8 kPhases[7] = {0, 1, 2, 0, 1, 2, 0};
 constexpr u32 kEffectLandingDust = 0x1008;
-constexpr u32 kEffectPartFire = 0x1004;
 constexpr u32 kEffectDefeat = 0x1009;
 constexpr u32 kBitType = 0x1000;
 constexpr u32 kExplosionWorld = 0x10015;
@@ -317,7 +316,7 @@ i32 boss12_second_form(BossWork* boss) {
     Boss12Channel* ch = b->motion.channels;
     if (t == 30 && !b->work[2]) {
         b->core_fire_stop = 0;
-        b->core_fire = spawn_effect(kEffectPartFire);
+        b->core_fire = boss12_fire_start(b, kBoss12Core, &b->core_fire_stop, {-3, 4096, 2048, 1024, 2048, 0});
     }
     if (ch[0].finished && !b->work[0]) {
         b->work[0] = 1;

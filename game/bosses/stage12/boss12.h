@@ -242,6 +242,14 @@ i32 boss12_strike_launch(CommandSlot* slot);
 i32 boss12_strike_fall(CommandSlot* slot);
 CommandSlot* boss12_part_destroy(Boss12Work* b, i32 part);
 i32 boss12_part_destroy_step(CommandSlot* slot);
+
+// The sparks of a burning part: a spark emitter (stage effect 0x1004) on
+// the part's lock point, following it, until the stop byte rises. Values in
+// the emitter's order: scale, parameter, rate, mode, spread, threshold.
+struct Boss12FireValues {
+    i16 scale, parameter, rate, mode, spread, threshold;
+};
+EffectRecord* boss12_fire_start(Boss12Work* b, i32 part, const u8* stop, const Boss12FireValues& values);
 // The second form's core shots for this frame of its sway.
 void boss12_second_form_shots(Boss12Work* b);
 

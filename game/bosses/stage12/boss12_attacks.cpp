@@ -2,6 +2,7 @@
 // commands: the aimed strike of attack C and the destruction of a part.
 #include <algorithm>
 #include "game/bosses/stage12/boss12.h"
+#include "game/enemies/a/boss_effects.h"
 #include "game/play/effect_draw.h"
 #include "game/play/effects.h"
 #include "game/play/feedback.h"
@@ -240,6 +241,43 @@ const u8 g_boss12_strike_patterns[32][10] = {
 
 // ---- The strike ----------------------------------------------------------------
 
+namespace {
+
+template <class R>
+R* effect_as(EffectRecord* e) {
+    return reinterpret_cast<R*>(e);
+}
+
+// A beam from the strike's position, `length` up, that raises `done` once
+// it is gone (never when it could not be spawned).
+void beam_start(u32 type, const LongVector& base, u32 length, u8& done) {
+    EffectRecord* e = spawn_effect(type);
+    if (!e) return;
+    auto* beam = effect_as<BossBeamEffect>(e);
+    beam->base = &base;
+    beam->length = i32(length);
+    beam->done = &done;
+}
+
+}  // namespace
+
+EffectRecord* boss12_fire_start(Boss12Work* b, i32 part, const u8* stop, const Boss12FireValues& v) {
+    EffectRecord* e = spawn_effect(kEffectPartFire);
+    if (!e) return nullptr;
+    auto* fire = effect_as<SparkSpawnerEffect>(e);
+    const LongVector* at = &b->parts[part].lock_point;
+    fire->end_a = at;
+    fire->end_b = at;
+    fire->scale = v.scale;
+    fire->parameter = v.parameter;
+    fire->rate = v.rate;
+    fire->mode = v.mode;
+    fire->spread = v.spread;
+    fire->threshold = v.threshold;
+    fire->stop = stop;
+    return e;
+}
+
 CommandSlot* boss12_strike_start(Boss12Work* b, i32 launch_point, u32 launch_parameter, u32 impact_parameter,
                                  i32 mode) {
     CommandSlot* slot = command_slot_find(b->commands.array());
@@ -264,9 +302,10 @@ i32 boss12_strike_launch(CommandSlot* slot) {
         slot->handler = boss12_strike_fall;
         return 0;
     }
-    if (s->frame == 0) spawn_effect(kEffectLaunchGlow);
+    if (s->frame == 0)
+        if (EffectRecord* e = spawn_effect(kEffectLaunchGlow)) effect_as<BossFlashEffect>(e)->centre = &s->position;
     if (s->frame == 5) {
-        spawn_effect(kEffectStrikeRise);
+        beam_start(kEffectStrikeRise, s->position, s->launch_parameter, s->launch_done);
         se_play(12, 0);
         s->owner->motion.request = 9;
     }
@@ -315,11 +354,16 @@ i32 boss12_strike_fall(CommandSlot* slot) {
     if (s->frame == 0) {
         s->position = strike_target(s->mode);
         s->marker_stop = 0;
-        spawn_effect(kEffectTargetMarker);
+        if (EffectRecord* e = spawn_effect(kEffectTargetMarker)) {
+            e->position[0] = s->position.x;
+            e->position[1] = s->position.y;
+            e->position[2] = s->position.z;
+            effect_as<TargetMarkerEffect>(e)->stop = &s->marker_stop;
+        }
         se_play(12, 3);
     }
     if (s->frame == 50) {
-        spawn_effect(kEffectStrikeImpact);
+        beam_start(kEffectStrikeImpact, s->position, s->impact_parameter, s->impact);
         se_play(12, 1);
         vibration_request(128, 1);
     }
@@ -366,7 +410,7 @@ i32 boss12_part_destroy_step(CommandSlot* slot) {
             if (d->part == kBoss12GunLeft || d->part == kBoss12GunRight) p.shootable = 0;
             spawn_effect_at_world(kExplosionWorld, &at, nullptr, 0x2000, -3);
             part_bursts(b, at);
-            if (!spawn_effect(kEffectPartFire)) {
+            if (!boss12_fire_start(b, d->part, &d->stop, {-3, 0xC00, 0x800, 0, 0x200, 0x400})) {
                 slot->handler = nullptr;
                 return 1;
             }

@@ -145,15 +145,22 @@ void formation_target(BitRecord& b) {
 
 // ---- Morph ---------------------------------------------------------------------------------------
 
+// The morph table's head and rows, or null when the loaded file does not
+// hold them.
+constexpr u32 kMorphTableBytes = 12 + 3 * sizeof(BitMorphRow);
+
 const u8* morph_table() {
-    const u32* file = g_resource_files[kBitModelFile].data.get();
-    return file ? reinterpret_cast<const u8*>(file + kBitMorphWord) : nullptr;
+    if (u64(kBitMorphWord) * 4 + kMorphTableBytes > resource_loaded_bytes(kBitModelFile)) return nullptr;
+    return reinterpret_cast<const u8*>(g_resource_files[kBitModelFile].data.get() + kBitMorphWord);
 }
 
-ShortVector* morph_deltas(const u8* table, u32 base_at, i16 index) {
+// A run of `count` deltas, or null when it does not lie inside the file.
+ShortVector* morph_deltas(const u8* table, u32 base_at, i16 index, i16 count) {
     u32 base;
     std::memcpy(&base, table + base_at, 4);
-    return reinterpret_cast<ShortVector*>(const_cast<u8*>(table) + 4 + 4 * base + 8 * i32(index));
+    const i64 at = i64(kBitMorphWord) * 4 + 4 + 4 * i64(base) + 8 * i64(index);
+    if (at < 0 || at + 8 * i64(count) > i64(resource_loaded_bytes(kBitModelFile))) return nullptr;
+    return reinterpret_cast<ShortVector*>(reinterpret_cast<u8*>(g_resource_files[kBitModelFile].data.get()) + at);
 }
 
 // Copies the part's model into the buffer's morph blocks, plus the deltas
@@ -169,11 +176,13 @@ void morph_part(BitRecord& b, u32 part, u32 buffer, i32 weight) {
     if (!table || weight == 0) return;
     BitMorphRow r;
     std::memcpy(&r, table + 12 + 16 * part, sizeof r);
-    // Runs outside the part's blocks are left out.
-    if (r.vertex_count > 0 && r.first_vertex + u32(r.vertex_count) <= o->vertex_count)
-        morph_accumulate(v, morph_deltas(table, 4, r.vertex_delta), r.vertex_count, i32(r.first_vertex), weight);
-    if (r.normal_count > 0 && r.first_normal + u32(r.normal_count) <= o->normal_count)
-        morph_accumulate(n, morph_deltas(table, 8, r.normal_delta), r.normal_count, i32(r.first_normal), weight);
+    // Runs outside the part's blocks or outside the file are left out.
+    if (r.vertex_count > 0 && u64(r.first_vertex) + u32(r.vertex_count) <= o->vertex_count)
+        if (ShortVector* d = morph_deltas(table, 4, r.vertex_delta, r.vertex_count))
+            morph_accumulate(v, d, r.vertex_count, i32(r.first_vertex), weight);
+    if (r.normal_count > 0 && u64(r.first_normal) + u32(r.normal_count) <= o->normal_count)
+        if (ShortVector* d = morph_deltas(table, 8, r.normal_delta, r.normal_count))
+            morph_accumulate(n, d, r.normal_count, i32(r.first_normal), weight);
 }
 
 void part_offsets(BitRecord& b) {
@@ -472,8 +481,9 @@ i32 enemy_bit_init_body(void* record, BossStageCopy copy) {
         b.header.state = nullptr;
         return 0;
     }
-    u32* file = g_resource_files[kBitModelFile].data.get();
-    auto* model = file ? reinterpret_cast<ModelData*>(file + kBitModelWord) : nullptr;
+    // Null when the loaded file is too short for the model; the model
+    // check holds the rest of it to the file's end.
+    ModelData* model = model_in_file(kBitModelFile, kBitModelWord);
     bool ok = model != nullptr;
     for (u32 part = 0; ok && part < 3; ++part) ok = model_instance_build_indexed(&b.parts[part].model, model, part);
     for (u32 part = 0; ok && part < 3; ++part) {

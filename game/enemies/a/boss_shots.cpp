@@ -21,7 +21,6 @@
 #include "game/render/ot_links.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
-#include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
 #include "game/runtime/draw2d/ribbon.h"
 #include "game/runtime/random.h"
@@ -382,8 +381,8 @@ i32 boss_missile_init_body(void* record, BossStageCopy) {
     m.speed = 262144;
     m.speed_velocity = m.speed_target = 0;
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
-    u32* file = g_resource_files[kBossStageModelFile].data.get();
-    if (!file || !model_instance_build(&m.model, reinterpret_cast<ModelData*>(file + kBossMissileModelWord), 0)) {
+    ModelData* model = model_in_file(kBossStageModelFile, kBossMissileModelWord);
+    if (!model || !model_instance_build(&m.model, model, 0)) {
         model_instance_free(&m.model);
         h.state = nullptr;
         return 0;

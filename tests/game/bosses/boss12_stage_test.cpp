@@ -9,6 +9,7 @@
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
 #include "game/stage/stage_script.h"
+#include "tests/support/boss2_fixture.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
 
@@ -19,7 +20,7 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     test_support::ScenarioOptions options;
     options.stage_id = kStageBoss2;
     options.stage_kinds = true;
-    options.model_files = {{kBoss12ModelFile, kBoss12Models}};
+    options.files = {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}};
     options.boss = true;
     test_support::StageScenario scenario(options);
     test_support::FrameRunner runner;

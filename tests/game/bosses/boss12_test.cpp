@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include "game/bosses/stage12/boss12.h"
+#include "game/enemies/a/boss_effects.h"
 #include "game/frontend/records/area_results.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -13,6 +14,7 @@
 #include "game/runtime/heap.h"
 #include "host/arena.h"
 #include "game/stage/stage_script.h"
+#include "tests/support/boss2_fixture.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tools/keyframe_writer.h"
@@ -24,7 +26,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         stage(12);
-        model_file(kBoss12ModelFile, kBoss12Models);
+        file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
         g_stage_end_state = 0;
         g_end_flag = 0;
         g_boss_timer = -1;
@@ -150,17 +152,7 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
     }
 }
 
-// The stage's own effects as records that stay until the stage ends.
-i32 stays(void*) { return 0; }
-const ObjectTypeEntry kStageEffects[5] = {
-    {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)},
-    {stays, sizeof(EffectRecord)}, {stays, sizeof(EffectRecord)}};
-
 TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
-    const StageTableDescriptor saved = g_effect_stage_tables[12];
-    g_effect_stage_tables[12].rows = kStageEffects;
-    g_effect_stage_tables[12].row_count = 5;
-    effect_pool_stage_init();
     start(boss12_attack_b_setup);
     Boss12Part& gun = b->parts[kBoss12GunLeft];
     run();
@@ -170,7 +162,20 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(gun.shootable, 0) << "at the destruction's first frame";
     EXPECT_EQ(gun.lockable, 0);
     EXPECT_EQ(g_players[0].score, 1000u);
-    run(223);
+    // The part's fire follows its lock point until the destruction's stop
+    // byte rises at 220, and goes out on its next run.
+    const std::vector<EffectRecord*> fires = effects(kStageTypeBase + 4);
+    ASSERT_EQ(fires.size(), 1u);
+    auto* fire = reinterpret_cast<SparkSpawnerEffect*>(fires[0]);
+    EXPECT_EQ(fire->end_a.get(), &gun.lock_point);
+    EXPECT_EQ(fire->end_b.get(), &gun.lock_point);
+    EXPECT_EQ(fire->rate, 0x800);
+    EXPECT_EQ(fire->stop.get(), &command_fields<Boss12Destroy>(&b->commands.slots[0])->stop);
+    run(219);
+    EXPECT_TRUE(alive(fire)) << "burning until 220";
+    run(2);
+    EXPECT_FALSE(alive(fire));
+    run(2);
     EXPECT_EQ(gun.variant, 2) << "the destroyed model";
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1);
     run(2);
@@ -183,6 +188,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(core().destroyed, 0);
 
     // Without its fire effect a destruction ends at once.
+    const StageTableDescriptor saved = g_effect_stage_tables[12];
     g_effect_stage_tables[12].rows = nullptr;
     g_effect_stage_tables[12].row_count = 0;
     effect_pool_stage_init();
@@ -194,6 +200,45 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
     g_effect_stage_tables[12] = saved;
     effect_pool_stage_init();
+}
+
+// A strike rises from its launch point until its beam reports done, then
+// marks its target, strikes it and frees its slot.
+TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
+    start(boss12_attack_b_setup);
+    player_at(8192, -4096);
+    CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, 0);
+    ASSERT_NE(slot, nullptr);
+    auto* s = command_fields<Boss12Strike>(slot);
+    run();
+    const std::vector<EffectRecord*> glows = effects(kStageTypeBase + 3);
+    ASSERT_EQ(glows.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<BossFlashEffect*>(glows[0])->centre.get(), &s->position);
+    run(5);
+    const std::vector<EffectRecord*> rises = effects(kStageTypeBase + 1);
+    ASSERT_EQ(rises.size(), 1u);
+    auto* rise = reinterpret_cast<BossBeamEffect*>(rises[0]);
+    EXPECT_EQ(rise->base.get(), &s->position);
+    EXPECT_EQ(rise->length, 0x10000);
+    const u32 risen = run_until([&] { return slot->handler == boss12_strike_fall; }, 100);
+    EXPECT_EQ(risen, 25u + 4u + 1u) << "the beam's 25 keys, its release, then the handler moves on";
+
+    run();
+    EXPECT_EQ(s->position.x, 8192);
+    EXPECT_EQ(s->position.y, -4096);
+    const std::vector<EffectRecord*> markers = effects(kStageTypeBase + 6);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->position[0], 8192);
+    EXPECT_EQ(reinterpret_cast<TargetMarkerEffect*>(markers[0])->stop.get(), &s->marker_stop);
+    run(50);
+    const std::vector<EffectRecord*> impacts = effects(kStageTypeBase + 2);
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<BossBeamEffect*>(impacts[0])->done.get(), &s->impact);
+    run_until([&] { return s->impact != 0; }, 40);
+    run_until([&] { return !alive(markers[0]); }, 150) ;
+    EXPECT_GE(s->frame, 151u) << "the marker fades after its stop at 150";
+    run_until([&] { return !slot->handler; }, 100);
+    EXPECT_EQ(s->frame, 210u);
 }
 
 TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {

@@ -9,10 +9,11 @@
 #include "game/play/flash_effects.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
 #include "tests/support/copies.h"
-#include "tests/game/enemies/boss_fixture.h"
+#include "tests/support/boss2_fixture.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -73,6 +74,45 @@ TEST_F(BossBit, TheCancelFlagEndsItOnItsFirstRun) {
     EXPECT_FALSE(alive(b));
     EXPECT_TRUE(effects(kEffectRibbonTrail).empty());  // no trails made
     EXPECT_EQ(control_.mode, 0x55);                     // nothing reported
+}
+
+// The bit's model must lie inside its own file as loaded: a short file, or
+// one that another loaded file follows, ends the bit on its first run. A
+// file that stops before the morph table leaves the bit unmorphed.
+TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
+    const std::vector<u8> whole = test_support::boss2_fixture();
+    struct Case {
+        const char* what;
+        u32 bytes;      // of the bit's file
+        bool followed;  // the rest of the fixture is the next file
+        bool flies;
+    };
+    for (const Case& c : {Case{"ends before the model", kBitModelWord * 4, false, false},
+                          Case{"ends inside the model", kBitModelWord * 4 + 64, false, false},
+                          Case{"followed by another file", kBitModelWord * 4, true, false},
+                          Case{"ends before the morph table", kBitMorphWord * 4, false, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.followed) {
+            file_bytes(kBitModelFile + 1, std::vector<u8>(4));  // saved for the tear-down
+            file_bytes(kBitModelFile, whole);
+            u32* data = g_resource_files[kBitModelFile].data.get();
+            resource_file_set_loaded(kBitModelFile + 1, data + kBitModelWord, u32(whole.size()) - c.bytes);
+            resource_file_set_loaded(kBitModelFile, data, c.bytes);
+        } else {
+            file_bytes(kBitModelFile, std::vector<u8>(whole.begin(), whole.begin() + c.bytes));
+        }
+        control_ = {};
+        BitRecord* b = launch();
+        frame();
+        EXPECT_EQ(alive(b), c.flies);
+        EXPECT_EQ(effects(kEffectRibbonTrail).size(), c.flies ? 4u : 0u);
+        if (!c.flies) continue;
+        for (int i = 0; i < 100 && b->morph_weight < 4096; ++i) frame();
+        EXPECT_EQ(b->morph_weight, 4096) << "it opens all the same";
+        command(kBitCommandSelfDestruct);
+        for (int i = 0; i < 600 && alive(b); ++i) frame();
+        EXPECT_FALSE(alive(b));
+    }
 }
 
 TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {

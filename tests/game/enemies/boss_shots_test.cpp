@@ -10,7 +10,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/player.h"
 #include "tests/support/copies.h"
-#include "tests/game/enemies/boss_fixture.h"
+#include "tests/support/boss2_fixture.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
