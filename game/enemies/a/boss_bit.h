@@ -39,7 +39,8 @@ static_assert(sizeof(BitControl) == 12 && offsetof(BitControl, record) == 8);
 // before it flies out, and again before it flies home.
 void boss_bit_link(EnemyRecord* bit, BitControl* control, const Matrix* anchor, const ShortVector* anchor_offset,
                    i32 palette_offset);
-// Sets a bit's cancel byte: the bit ends on its next run.
+// Sets a bit's cancel byte: a bit not yet started ends on its first run
+// (the boss uses it when the second bit of a pair cannot be spawned).
 void boss_bit_cancel(EnemyRecord* bit);
 // Sets a bit's palette offset (its delay) again, with the return command.
 void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset);
@@ -50,9 +51,9 @@ void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset);
 // z as the bit opens while the vertices morph; part 2 keeps its place.
 // From the boss's anchor it flies out to a formation point, opens, spins,
 // fires on command and flies home, or falls burning to the ground. It
-// holds raw pointers into the boss's record (command block, anchor): the
-// boss cancels its bits before it ends, and debug builds check on every
-// run that the block still names this bit.
+// holds raw pointers into the boss's record (command block, anchor); the
+// boss's record lives until the stage's pools are released with it, and
+// debug builds check on every run that the block still names this bit.
 
 inline constexpr i32 kBitHitPoints = 7679;
 inline constexpr i32 kBitModelFile = kBossStageModelFile;
