@@ -23,9 +23,6 @@ struct DemoRecord {
 };
 inline constexpr u32 kDemoRecords = 2;
 extern DemoRecord g_demo_records[kDemoRecords];
-// The frames of the built-in stream that both records fly (pairs of
-// game-action bits and extra frames): longer than a record of 25 seconds.
-extern const u32 g_demo_stream_builtin_frames;
 
 inline constexpr u16 kTitlePicturePack = 235;  // the first of the three title packs
 inline constexpr i32 kAttractPictureFrames = 300;

@@ -149,7 +149,6 @@ void prompt_link(PromptWork& w, u32 b, i32 brightness) {
 
 }  // namespace
 
-const u32 g_demo_stream_builtin_frames = frames_of(kBuiltin.data(), kBuiltin.size());
 
 DemoRecord g_demo_records[kDemoRecords] = {
     {25, 2, 2, 0, Ptr32<const DemoPair>(kBuiltin.data())},
