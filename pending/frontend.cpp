@@ -11,8 +11,4 @@
 
 VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
-VT_PENDING i32 skip_button_pressed() {
-    pending_note("skip_button_pressed");
-    return 0;
-}
 VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }

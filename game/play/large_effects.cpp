@@ -9,6 +9,7 @@
 #include "game/play/player.h"
 #include "game/play/gauge_attack_draw.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
@@ -25,15 +26,7 @@ namespace {
 constexpr u32 kMaxRadius2 = 102400;
 constexpr u8 kSoundGap = 20;
 
-LongVector eye_view(const LargeEffect& e) {
-    const LongVector v{e.x, e.y, e.z};
-    LongVector o{};
-    apply_matrix_long(&g_eye_matrix, &v, &o);
-    o.x += g_eye_matrix.t[0];
-    o.y += g_eye_matrix.t[1];
-    o.z += g_eye_matrix.t[2];
-    return o;
-}
+LongVector eye_view(const LargeEffect& e) { return eye_view_point({e.x, e.y, e.z}); }
 
 u8 saturate(i32 v) { return u8(std::clamp(v, 0, 255)); }
 

@@ -12,6 +12,7 @@
 #include "game/play/player.h"
 #include "game/play/gauge_attack_draw.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
@@ -144,16 +145,6 @@ constexpr u8 kTrailColours[7][3] = {{0, 128, 240}, {128, 128, 224}, {96, 108, 20
 constexpr u8 kTrailU[6] = {168, 180, 192, 204, 216, 216};
 
 PlayerRecord& volley_owner() { return g_players[(g_special_owner - 1) & 1]; }
-
-LongVector eye_view(i32 gx, i32 gy, i32 gz) {
-    const LongVector v{gx, gy, gz};
-    LongVector o{};
-    apply_matrix_long(&g_eye_matrix, &v, &o);
-    o.x += g_eye_matrix.t[0];
-    o.y += g_eye_matrix.t[1];
-    o.z += g_eye_matrix.t[2];
-    return o;
-}
 
 void set_fan_colours(PacketG3* fan, const u8 centre[3], const u8 rim[3]) {
     for (u32 k = 0; k < kFanTriangles; ++k) {
@@ -341,7 +332,7 @@ i32 laser_coast(Ptr32<VolleyLaser>*, VolleyLaser* l) {
 }
 
 i32 laser_burst(Ptr32<VolleyLaser>* slot, VolleyLaser* l) {
-    const LongVector view = eye_view(l->x >> 5, l->y >> 5, l->z >> 5);
+    const LongVector view = eye_view_point({l->x >> 5, l->y >> 5, l->z >> 5});
     if (l->burst >= i16(kBurstFrames) || view.z < 176 || view.z > 65535) {
         laser_free(slot, l);
         return 1;

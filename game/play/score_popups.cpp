@@ -6,6 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/runtime/display.h"
 #include "host/ptr32.h"
 
@@ -198,12 +199,7 @@ void score_popups_update() {
         }
         const i64 limit = ahead / kProjection;
         p.y -= i32(std::clamp<i64>(cam.motion_camera[1], -limit, limit));
-        const LongVector point{p.x >> 5, p.y >> 5, p.z >> 5};
-        LongVector view;
-        apply_matrix_long(&g_eye_matrix, &point, &view);
-        view.x += g_eye_matrix.t[0];
-        view.y += g_eye_matrix.t[1];
-        view.z += g_eye_matrix.t[2];
+        const LongVector view = eye_view_point({p.x >> 5, p.y >> 5, p.z >> 5});
         if (view.z <= 0) {
             free_slot(p);
             continue;

@@ -260,6 +260,26 @@ u32* build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 o
     return out;
 }
 
+// The packets built into new memory of the layout's size: 1. Without the
+// memory, or with an object not ready to build, the instance is left
+// unbuilt ({object = model, packets = null}): 0.
+i32 build_in_new_memory(ModelInstance* instance, ModelData* model, u32 object_index, bool indexed) {
+    u32* memory = nullptr;
+    if (model_object_ready(model, object_index)) {
+        const i32 words = indexed ? model_indexed_buffer_words(model, object_index)
+                                  : model_buffer_words(model, object_index);
+        memory = static_cast<u32*>(mem_alloc_words(u32(words)));
+    }
+    if (!memory) {
+        instance->object.addr = addr32(model);
+        instance->packets = nullptr;
+        instance->object_index = u8(object_index);
+        return 0;
+    }
+    build_packets(instance, model, memory, object_index, indexed);
+    return 1;
+}
+
 }  // namespace
 
 u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 object_index) {
@@ -267,17 +287,7 @@ u32* model_build_packets(ModelInstance* instance, ModelData* model, u32* memory,
 }
 
 i32 model_instance_build_lazy(ModelInstance* instance, ModelData* model, u32 object_index) {
-    u32* memory = model_object_ready(model, object_index)
-                      ? static_cast<u32*>(mem_alloc_words(u32(model_buffer_words(model, object_index))))
-                      : nullptr;
-    if (!memory) {
-        instance->object.addr = addr32(model);
-        instance->packets = nullptr;
-        instance->object_index = u8(object_index);
-        return 0;
-    }
-    model_build_packets(instance, model, memory, object_index);
-    return 1;
+    return build_in_new_memory(instance, model, object_index, false);
 }
 
 i32 model_instance_build(ModelInstance* instance, ModelData* model, u32 object_index) {
@@ -324,17 +334,7 @@ u32* model_build_indexed(ModelInstance* instance, ModelData* model, u32* buffer,
 }
 
 i32 model_instance_build_indexed_retry(ModelInstance* instance, ModelData* model, u32 object_index) {
-    u32* memory = model_object_ready(model, object_index)
-                      ? static_cast<u32*>(mem_alloc_words(u32(model_indexed_buffer_words(model, object_index))))
-                      : nullptr;
-    if (!memory) {
-        instance->object.addr = addr32(model);
-        instance->packets = nullptr;
-        instance->object_index = u8(object_index);
-        return 0;
-    }
-    model_build_indexed(instance, model, memory, object_index);
-    return 1;
+    return build_in_new_memory(instance, model, object_index, true);
 }
 
 i32 model_instance_build_indexed(ModelInstance* instance, ModelData* model, u32 object_index) {

@@ -119,6 +119,15 @@ u16 turn_toward_angle(u16 current, u16 target, i16 min_step, i16 rate) {
     return diff >= 0 ? u16(current + step) : u16(current - step);
 }
 
+LongVector eye_view_point(const LongVector& point) {
+    LongVector o{};
+    apply_matrix_long(&g_eye_matrix, &point, &o);
+    o.x += g_eye_matrix.t[0];
+    o.y += g_eye_matrix.t[1];
+    o.z += g_eye_matrix.t[2];
+    return o;
+}
+
 void world_to_camera(i32 out[3], const i32 position[3]) {
     const LongVector v{(position[0] >> 5) + g_camera_matrix.t[0], (position[1] >> 5) + g_camera_matrix.t[1],
                        (position[2] >> 5) + g_camera_matrix.t[2]};

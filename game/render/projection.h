@@ -68,6 +68,10 @@ u16 turn_toward_angle(u16 current, u16 target, i16 min_step, i16 rate);
 // Divisions truncate toward zero.
 i32 ease_toward(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing);
 
+// A point (geometry units) in eye space: g_eye_matrix's rotation applied,
+// its translation added.
+LongVector eye_view_point(const LongVector& point);
+
 // out = (g_camera_matrix rotation x (position / 32 + its translation)) x 32.
 void world_to_camera(i32 out[3], const i32 position[3]);
 // out = (g_camera_rotation x (position / 32) + its translation) x 32.

@@ -12,15 +12,13 @@
 
 namespace {
 
-constexpr u32 pair(u32 from, u32 to) { return from | to << 16; }
-constexpr u32 colour(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
 // By variant.
-constexpr u32 kCarrierPairs[2][2] = {{pair(0x413B, 0x41BB), 0}, {pair(0x4234, 0x42B4), 0}};
+constexpr u32 kCarrierPairs[2][2] = {{clut_pair(0x413B, 0x41BB), 0}, {clut_pair(0x4234, 0x42B4), 0}};
 constexpr i16 kModelFiles[2] = {12, 175};
 // By variant x 2 + carrier.
 constexpr u16 kFlashCluts[4] = {0x413B, 0x41BB, 0x4234, 0x42B4};
-constexpr u32 kDebris[4] = {colour(0x70, 0xB0, 0x80), colour(0xD8, 0x58, 0x40), colour(0xF0, 0xD0, 0x00),
-                            colour(0xC8, 0x30, 0x20)};
+constexpr u32 kDebris[4] = {debris_rgb(0x70, 0xB0, 0x80), debris_rgb(0xD8, 0x58, 0x40),
+                            debris_rgb(0xF0, 0xD0, 0x00), debris_rgb(0xC8, 0x30, 0x20)};
 constexpr i8 kFlashParts[] = {0, -1};
 
 // By slot (the pattern-3/4 turn by 7 - slot).
@@ -169,15 +167,8 @@ void steer_back(F1Record& f, i32 bank_term) {
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f1_rows[kF1CopyCount] = {
-    {2, kF1EnemyRow, enemy_f1_entry, sizeof(F1Record), 0x10000, enemy_f1_generator_entry, sizeof(GeneratorRecord)},
-    {3, kF1EnemyRow, enemy_f1_entry_copy2, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy2,
-     sizeof(GeneratorRecord)},
-    {5, kF1EnemyRow, enemy_f1_entry_copy3, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy3,
-     sizeof(GeneratorRecord)},
-    {6, kF1EnemyRow, enemy_f1_entry_copy4, sizeof(F1Record), 0x10000, enemy_f1_generator_entry_copy4,
-     sizeof(GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF1CopyCount> g_enemy_f1_rows =
+    kind_copy_rows<F1Record, GeneratorRecord, 0x10000, kF1Rows, enemy_f1_init, enemy_f1_generator_init>();
 
 i32 enemy_f1_init(void* record, F1Copy copy) {
     F1Record& f = rec(record);
@@ -370,7 +361,7 @@ i32 enemy_f1_end_next_frame(void* record) {
 
 // ---- Generator -----------------------------------------------------------------------------------
 
-i32 enemy_f1_generator_init(void* record) {
+i32 enemy_f1_generator_init(void* record, F1Copy) {
     auto& g = *static_cast<GeneratorRecord*>(record);
     const u32 p = g.header.parameter;
     g.wait = 0;

@@ -5,18 +5,24 @@
 // eight. Copies in stages 2, 3, 5 and 6 (rows 0 and 1 in each), all with
 // the same values.
 #pragma once
+#include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/a/kind_common.h"
 #include "game/play/steering.h"
 
 enum F1Copy { kF1Stage2, kF1Stage3, kF1Stage5, kF1Stage6, kF1CopyCount };
-struct F1Row {
-    i16 stage;
-};
-inline constexpr F1Row kF1Rows[] = {{.stage = 2}, {.stage = 3}, {.stage = 5}, {.stage = 6}};
-static_assert(std::size(kF1Rows) == kF1CopyCount);
 // Every copy's enemy row; its generator row follows.
 inline constexpr u16 kF1EnemyRow = 0;
+struct F1Row {
+    i16 stage;
+    u16 enemy_row;
+};
+inline constexpr F1Row kF1Rows[] = {{.stage = 2, .enemy_row = kF1EnemyRow},
+                                    {.stage = 3, .enemy_row = kF1EnemyRow},
+                                    {.stage = 5, .enemy_row = kF1EnemyRow},
+                                    {.stage = 6, .enemy_row = kF1EnemyRow}};
+static_assert(std::size(kF1Rows) == kF1CopyCount);
 
 inline constexpr i32 kF1HitPoints = 352;
 inline constexpr i32 kF1Slots = 8;
@@ -42,18 +48,17 @@ struct F1Record {
     ObjectHandle exhaust;   // variant 0's engine flame; slot -1 = none
     ClutLevel clut_level;
 };
+static_assert(offsetof(F1Record, model) == 48 && offsetof(F1Record, target) == 168 &&
+              offsetof(F1Record, speed) == 204 && offsetof(F1Record, clut_level) == 244 && sizeof(F1Record) == 252);
 
 i32 enemy_f1_init(void* record, F1Copy copy);
-i32 enemy_f1_generator_init(void* record);
+// Every copy's generator is the same; the copy only keeps the entries apart.
+i32 enemy_f1_generator_init(void* record, F1Copy copy);
 
 template <F1Copy C>
-i32 enemy_f1_entry_n(void* record) {
-    return enemy_f1_init(record, C);
-}
+inline constexpr auto& enemy_f1_entry_n = kind_copy_entry<enemy_f1_init, C>;
 template <F1Copy C>
-i32 enemy_f1_generator_entry_n(void* record) {
-    return enemy_f1_generator_init(record);
-}
+inline constexpr auto& enemy_f1_generator_entry_n = kind_copy_entry<enemy_f1_generator_init, C>;
 inline constexpr auto& enemy_f1_entry = enemy_f1_entry_n<kF1Stage2>;
 inline constexpr auto& enemy_f1_entry_copy2 = enemy_f1_entry_n<kF1Stage3>;
 inline constexpr auto& enemy_f1_entry_copy3 = enemy_f1_entry_n<kF1Stage5>;
@@ -78,4 +83,4 @@ i32 enemy_f1_hit_check(F1Record* f);
 i32 enemy_f1_bounds_check(F1Record* f);
 i32 enemy_f1_hide_check(F1Record* f);
 
-extern const EnemyKindRows g_enemy_f1_rows[kF1CopyCount];
+extern const std::array<EnemyKindRows, kF1CopyCount> g_enemy_f1_rows;

@@ -24,20 +24,19 @@ struct F4Cluts {
     u32 flash_carrier[2];  // B + 0x80 -> B + 0x40
     u32 flash_variant[2];  // B + 0xC0 -> B + 0x40
 };
-constexpr u32 pair(u32 from, u32 to) { return from | to << 16; }
 constexpr F4Cluts cluts_of(u32 b) {
-    return {{pair(b, b + 0x80), 0},
-            {pair(b, b + 0xC0), 0},
-            {pair(b, b + 0x40), 0},
-            {pair(b + 0x80, b + 0x40), 0},
-            {pair(b + 0xC0, b + 0x40), 0}};
+    return {{clut_pair(b, b + 0x80), 0},
+            {clut_pair(b, b + 0xC0), 0},
+            {clut_pair(b, b + 0x40), 0},
+            {clut_pair(b + 0x80, b + 0x40), 0},
+            {clut_pair(b + 0xC0, b + 0x40), 0}};
 }
 constexpr F4Cluts kCluts[] = {cluts_of(kF4Rows[0].clut), cluts_of(kF4Rows[1].clut), cluts_of(kF4Rows[2].clut),
                               cluts_of(kF4Rows[3].clut)};
 static_assert(std::size(kCluts) == kF4CopyCount);
 
-constexpr u32 colour(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
-constexpr u32 kDebris[4] = {colour(168, 96, 192), colour(248, 72, 72), colour(88, 176, 88), colour(208, 160, 80)};
+constexpr u32 kDebris[4] = {debris_rgb(168, 96, 192), debris_rgb(248, 72, 72), debris_rgb(88, 176, 88),
+                            debris_rgb(208, 160, 80)};
 constexpr u8 kExhaustColour[4] = {63, 127, 255, 0};
 constexpr i8 kFlashParts[] = {0, -1};
 constexpr LongVector kExhaustMounts[4] = {{-3400, 3300, -1000}, {-3400, -3300, -1000}, {3800, 2100, -1000},
@@ -147,16 +146,8 @@ bool player_left_of(const F4Record& f) { return g_players[0].x <= f.header.posit
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f4_rows[kF4CopyCount] = {
-    {1, kF4Rows[0].enemy_row, enemy_f4_entry, sizeof(F4Record), 0x10000, enemy_f4_generator_entry,
-     sizeof(F4GeneratorRecord)},
-    {2, kF4Rows[1].enemy_row, enemy_f4_entry_copy2, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy2,
-     sizeof(F4GeneratorRecord)},
-    {4, kF4Rows[2].enemy_row, enemy_f4_entry_copy3, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy3,
-     sizeof(F4GeneratorRecord)},
-    {6, kF4Rows[3].enemy_row, enemy_f4_entry_copy4, sizeof(F4Record), 0x10000, enemy_f4_generator_entry_copy4,
-     sizeof(F4GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF4CopyCount> g_enemy_f4_rows =
+    kind_copy_rows<F4Record, F4GeneratorRecord, 0x10000, kF4Rows, enemy_f4_init, enemy_f4_generator_init>();
 
 // ---- Init ----------------------------------------------------------------------------------------
 

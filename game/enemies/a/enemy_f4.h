@@ -7,8 +7,10 @@
 // into view. Its generator places up to four children on playfield edge
 // points at depth. Copies in stages 1, 2, 4 and 6.
 #pragma once
+#include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/a/kind_common.h"
 #include "game/play/steering.h"
 
 struct PlayerRecord;
@@ -54,24 +56,23 @@ struct F4Record {
     ClutLevel clut_level;
     u8 copy;             // F4Copy
 };
+static_assert(offsetof(F4Record, model) == 48 && offsetof(F4Record, target) == 168 &&
+              offsetof(F4Record, speed) == 204 && offsetof(F4Record, clut_level) == 304 && sizeof(F4Record) == 312);
 
 struct F4GeneratorRecord {
     GeneratorRecord g;
     i16 order_row;  // 0 none, 1-13
     u8 copy;
 };
+static_assert(sizeof(F4GeneratorRecord) == 60);
 
 i32 enemy_f4_init(void* record, F4Copy copy);
 i32 enemy_f4_generator_init(void* record, F4Copy copy);
 
 template <F4Copy C>
-i32 enemy_f4_entry_n(void* record) {
-    return enemy_f4_init(record, C);
-}
+inline constexpr auto& enemy_f4_entry_n = kind_copy_entry<enemy_f4_init, C>;
 template <F4Copy C>
-i32 enemy_f4_generator_entry_n(void* record) {
-    return enemy_f4_generator_init(record, C);
-}
+inline constexpr auto& enemy_f4_generator_entry_n = kind_copy_entry<enemy_f4_generator_init, C>;
 inline constexpr auto& enemy_f4_entry = enemy_f4_entry_n<kF4Stage1>;
 inline constexpr auto& enemy_f4_entry_copy2 = enemy_f4_entry_n<kF4Stage2>;
 inline constexpr auto& enemy_f4_entry_copy3 = enemy_f4_entry_n<kF4Stage4>;
@@ -96,4 +97,4 @@ i32 enemy_f4_hit_check(F4Record* f);
 i32 enemy_f4_bounds_check(F4Record* f);
 
 // The family's rows in its stages' lists.
-extern const EnemyKindRows g_enemy_f4_rows[kF4CopyCount];
+extern const std::array<EnemyKindRows, kF4CopyCount> g_enemy_f4_rows;

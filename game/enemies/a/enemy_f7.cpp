@@ -37,9 +37,8 @@ constexpr const PathSegment* kPaths[] = {nullptr, kPath1, kPath2, kPath3};
 constexpr u32 kMaxPath = 3;
 
 constexpr i16 kShotsByRank[9] = {0, 0, 0, 0, 0, 0, 1, 1, 2};
-constexpr u32 colour(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
-constexpr u32 kDebrisOrdinary = colour(104, 104, 104);
-constexpr u32 kDebrisCarrier = colour(216, 176, 152);
+constexpr u32 kDebrisOrdinary = debris_rgb(104, 104, 104);
+constexpr u32 kDebrisCarrier = debris_rgb(216, 176, 152);
 constexpr i8 kFlashParts[] = {0, 1, 2, -1};
 constexpr ShortVector kSidePoints[3] = {{0, 0, 0, 0}, {22, -62, 0, 0}, {22, 62, 0, 0}};
 constexpr ScreenBounds kBounds{-176, 176, -136, 136};
@@ -156,12 +155,8 @@ i32 finish_frame(F7Record& f) {
 
 }  // namespace
 
-const EnemyKindRows g_enemy_f7_rows[kF7CopyCount] = {
-    {1, kF7Rows[0].enemy_row, enemy_f7_entry, sizeof(F7Record), 0x8000, enemy_f7_generator_entry,
-     sizeof(F7GeneratorRecord)},
-    {5, kF7Rows[1].enemy_row, enemy_f7_entry_copy2, sizeof(F7Record), 0x8000, enemy_f7_generator_entry_copy2,
-     sizeof(F7GeneratorRecord)},
-};
+const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows =
+    kind_copy_rows<F7Record, F7GeneratorRecord, 0x8000, kF7Rows, enemy_f7_init, enemy_f7_generator_init>();
 
 i32 enemy_f7_init(void* record, F7Copy copy) {
     F7Record& f = rec(record);

@@ -7,8 +7,10 @@
 // and, in sweep mode, launches it again whenever the last one is gone.
 // Copies in stages 1 and 5.
 #pragma once
+#include <cstddef>
 #include <iterator>
 #include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/a/kind_common.h"
 
 enum F7Copy { kF7Stage1, kF7Stage5, kF7CopyCount };
 struct F7Row {
@@ -19,8 +21,16 @@ struct F7Row {
     u32 carrier_pairs[2];
 };
 inline constexpr F7Row kF7Rows[] = {
-    {.stage = 1, .enemy_row = 4, .model_file = 62, .flash_clut = 0x413C, .carrier_pairs = {0x41BC413C, 0}},
-    {.stage = 5, .enemy_row = 14, .model_file = 179, .flash_clut = 0x4231, .carrier_pairs = {0x42B14231, 0}},
+    {.stage = 1,
+     .enemy_row = 4,
+     .model_file = 62,
+     .flash_clut = 0x413C,
+     .carrier_pairs = {clut_pair(0x413C, 0x41BC), 0}},
+    {.stage = 5,
+     .enemy_row = 14,
+     .model_file = 179,
+     .flash_clut = 0x4231,
+     .carrier_pairs = {clut_pair(0x4231, 0x42B1), 0}},
 };
 static_assert(std::size(kF7Rows) == kF7CopyCount);
 
@@ -49,6 +59,8 @@ struct F7Record {
     Ptr32<const u32> debris_colour;
     u8 copy;         // F7Copy
 };
+static_assert(offsetof(F7Record, models) == 52 && offsetof(F7Record, target) == 316 &&
+              offsetof(F7Record, shape) == 352 && offsetof(F7Record, clut_level) == 388 && sizeof(F7Record) == 428);
 
 struct F7GeneratorRecord {
     EnemyRecord header;
@@ -63,18 +75,15 @@ struct F7GeneratorRecord {
     u8 halted;     // stage 1, path mode: no child was left alive
     u8 copy;
 };
+static_assert(sizeof(F7GeneratorRecord) == 132);
 
 i32 enemy_f7_init(void* record, F7Copy copy);
 i32 enemy_f7_generator_init(void* record, F7Copy copy);
 
 template <F7Copy C>
-i32 enemy_f7_entry_n(void* record) {
-    return enemy_f7_init(record, C);
-}
+inline constexpr auto& enemy_f7_entry_n = kind_copy_entry<enemy_f7_init, C>;
 template <F7Copy C>
-i32 enemy_f7_generator_entry_n(void* record) {
-    return enemy_f7_generator_init(record, C);
-}
+inline constexpr auto& enemy_f7_generator_entry_n = kind_copy_entry<enemy_f7_generator_init, C>;
 inline constexpr auto& enemy_f7_entry = enemy_f7_entry_n<kF7Stage1>;
 inline constexpr auto& enemy_f7_entry_copy2 = enemy_f7_entry_n<kF7Stage5>;
 inline constexpr auto& enemy_f7_generator_entry = enemy_f7_generator_entry_n<kF7Stage1>;
@@ -89,4 +98,4 @@ i32 enemy_f7_generator_run(void* record);
 i32 enemy_f7_hit_check(F7Record* f);
 i32 enemy_f7_bounds_check(F7Record* f);
 
-extern const EnemyKindRows g_enemy_f7_rows[kF7CopyCount];
+extern const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows;

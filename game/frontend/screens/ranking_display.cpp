@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/frontend/hud.h"
+#include "game/frontend/presentation.h"
 #include "game/frontend/records.h"
 #include "game/frontend/screens/band_line.h"
 #include "game/frontend/screens/screen_sprite.h"
@@ -442,3 +443,7 @@ void ranking_display_task(void*, u32 arg) {
         if (w->frame > kLife - 1) g_ranking_display_done = 1;
     }
 }
+
+// Presentations that may be cut short ask this: a button newly pressed on
+// player 1's pad.
+i32 skip_button_pressed() { return pad_port_buttons(1) != 0; }

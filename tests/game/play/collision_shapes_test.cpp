@@ -14,18 +14,7 @@ class ShapeTest : public PlayTest {
 protected:
     void SetUp() override {
         PlayTest::SetUp();
-        // Player 1 at the origin: body x in (-1024, 1024], y in (-1331, 717];
-        // segment box from (-512, -461), 1,536 by 1,920.
-        PlayerRecord& p = g_players[0];
-        p.body_right = 1024;
-        p.body_top = 717;
-        p.body_width = p.body_height = 2048;
-        p.segment_x = -512;
-        p.segment_y = -461;
-        p.segment_width = 1536;
-        p.segment_height = 1920;
-        p.body_hit = 1;
-        p.active = 1;
+        player_boxes_at_origin();
     }
     static CollisionShape* shape() {
         static CollisionShape s;  // its address goes into the buffer

@@ -25,18 +25,7 @@ class EnemyShots : public PlayTest {
 protected:
     void SetUp() override {
         PlayTest::SetUp();
-        // Player 1 at the origin, collidable: body x in (-1024, 1024], y in
-        // (-1331, 717].
-        PlayerRecord& p = g_players[0];
-        p.body_right = 1024;
-        p.body_top = 717;
-        p.body_width = p.body_height = 2048;
-        p.segment_x = -512;
-        p.segment_y = -461;
-        p.segment_width = 1536;
-        p.segment_height = 1920;
-        p.body_hit = 1;
-        p.active = 1;
+        player_boxes_at_origin();
         g_encroachment_target = kTargetStart;
     }
     void TearDown() override {

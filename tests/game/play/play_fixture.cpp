@@ -47,6 +47,20 @@ PlayerRecord& PlayTest::player_in_play(i16 ship_type) {
     return p;
 }
 
+PlayerRecord& PlayTest::player_boxes_at_origin() {
+    PlayerRecord& p = g_players[0];
+    p.body_right = 1024;
+    p.body_top = 717;
+    p.body_width = p.body_height = 2048;
+    p.segment_x = -512;
+    p.segment_y = -461;
+    p.segment_width = 1536;
+    p.segment_height = 1920;
+    p.body_hit = 1;
+    p.active = 1;
+    return p;
+}
+
 void PlayTest::aim_sight(i16 half) {
     PlayerRecord& p = g_players[0];
     p.sight_right = half ? half : 32767;

@@ -68,6 +68,9 @@ protected:
     // Player 1 of the ship type in play at (0, 0), after its ship set-up and
     // play reset, past the entry (body hit on, shown), two lives left.
     PlayerRecord& player_in_play(i16 ship_type = 0);
+    // Player 1 at the origin, collidable: body x in (-1024, 1024], y in
+    // (-1331, 717]; segment box from (-512, -461), 1,536 by 1,920.
+    PlayerRecord& player_boxes_at_origin();
     // Player 1's sight rectangle: centred on the screen, `half` pixels each
     // way (0: nothing can be locked).
     void aim_sight(i16 half);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/flow/callbacks.h"
+#include "game/frontend/presentation.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
@@ -104,6 +105,22 @@ TEST_F(Pads, ActionsFromKeyConfiguration) {
         EXPECT_EQ(g_pad_state[0].new_actions, c.action);
         EXPECT_EQ(g_pad_state[0].pressed, c.button);
     }
+}
+
+// Port buttons and the presentations' skip: new presses of a connected
+// pad only; port 2 never reports here, nor does an unknown port.
+TEST_F(Pads, PortButtonsAndSkipSeeOnlyNewPresses) {
+    frame(padbit::Circle);
+    EXPECT_EQ(pad_port_buttons(1), padbit::Circle);
+    EXPECT_NE(skip_button_pressed(), 0);
+    frame(padbit::Circle);  // held
+    EXPECT_EQ(pad_port_buttons(1), 0);
+    EXPECT_EQ(skip_button_pressed(), 0);
+    frame(padbit::Circle | padbit::Start);
+    EXPECT_EQ(pad_port_buttons(1), padbit::Start);
+    EXPECT_EQ(pad_port_buttons(2), 0);
+    EXPECT_EQ(pad_port_buttons(0), 0);
+    EXPECT_EQ(pad_port_buttons(3), 0);
 }
 
 TEST_F(Pads, EdgesDirectionsAndStart) {

@@ -16,6 +16,7 @@
 #include "game/scene/effects/effect_library.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
+#include "tests/game/scene/scene_support.h"
 #include "tests/support/listed_heap_fake.h"
 
 namespace fx_test {
@@ -24,67 +25,36 @@ using test_support::g_alloc_failures;
 using test_support::g_alloc_live;
 using test_support::g_alloc_successes;
 
-inline constexpr Matrix kIdentity{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {0, 0, 0}};
+using scene_support::kIdentity;
+using scene_support::Linked;
+using scene_support::word_at;
 
 // A playfield position from view coordinates (geometry units).
 inline LongVector at(i32 x, i32 y, i32 z) { return {x * 32, y * 32, z * 32}; }
 
-// One linked packet: its entry and address.
-struct Linked {
-    i32 entry;
-    u32 packet;
-    bool operator==(const Linked&) const = default;
-};
+// Terms and frees the instances a test created.
+inline void free_instances(std::vector<EffectInstance*>& instances) {
+    for (EffectInstance* i : instances) {
+        i->term(i->work);
+        mem_free(i->work);
+        mem_free(i);
+    }
+    instances.clear();
+}
 
-class FxTest : public ::testing::Test {
+class FxTest : public ::testing::Test, protected scene_support::LowMemory {
 protected:
     void SetUp() override {
-        saved_eye_ = g_eye_matrix;
-        saved_world_eye_ = g_world_eye_matrix;
-        saved_ot_ = g_current_ot;
-        saved_buffer_ = g_packet_buffer_index;
-        geometry_reset();
-        set_projection_distance(176);
-        g_eye_matrix = kIdentity;
-        g_world_eye_matrix = kIdentity;
         ot_ = static_cast<PacketTag*>(host::arena_alloc(kSceneOtSize * sizeof(PacketTag)));
         clear_ordering_table_reversed(ot_, kSceneOtSize);
-        g_current_ot = ot_;
-        g_packet_buffer_index = 0;
-        g_alloc_failures = 0;
-        g_alloc_successes = 0;
+        view_.begin(176, ot_);
     }
     void TearDown() override {
-        for (EffectInstance* i : instances_) {
-            i->term(i->work);
-            mem_free(i->work);
-            mem_free(i);
-        }
-        for (void* p : blocks_) host::arena_free(p);
+        free_instances(instances_);
+        free_blocks();
         ot_forget_tables(ot_, kSceneOtSize * sizeof(PacketTag));
         host::arena_free(ot_);
-        g_eye_matrix = saved_eye_;
-        g_world_eye_matrix = saved_world_eye_;
-        g_current_ot = saved_ot_;
-        g_packet_buffer_index = saved_buffer_;
-        g_alloc_failures = 0;
-        g_alloc_successes = 0;
-        geometry_reset();
-    }
-
-    // Zeroed low-arena memory that lives as long as the test.
-    template <class T>
-    T* alloc(std::size_t n = 1) {
-        void* p = host::arena_alloc(sizeof(T) * n + 16);
-        std::memset(p, 0, sizeof(T) * n + 16);
-        blocks_.push_back(p);
-        return static_cast<T*>(p);
-    }
-    template <class T>
-    T* make(const T& value) {
-        T* p = alloc<T>();
-        *p = value;
-        return p;
+        view_.end();
     }
 
     // A work area of the type from the stage-12 copy's create (another copy
@@ -106,36 +76,17 @@ protected:
     void clear_table() { clear_ordering_table_reversed(ot_, kSceneOtSize); }
 
     // Every packet linked, entry 4095 first, each entry head first.
-    std::vector<Linked> linked() const {
-        std::vector<Linked> out;
-        for (i32 e = kSceneOtSize - 1; e >= 0; --e)
-            for (u32 a = ot_[e]; !is_end_tag(a) && !ot_is_table_entry(a) && out.size() < 4096; a = *from32<u32>(a))
-                out.push_back({e, a});
-        return out;
-    }
+    std::vector<Linked> linked() const { return scene_support::linked_packets(ot_, 4096); }
     // The packets linked at one entry, head first.
-    std::vector<u32> at_entry(i32 e) const {
-        std::vector<u32> out;
-        for (const Linked& l : linked())
-            if (l.entry == e) out.push_back(l.packet);
-        return out;
-    }
+    std::vector<u32> at_entry(i32 e) const { return scene_support::packets_at(ot_, e, 4096); }
 
     PacketTag* ot_ = nullptr;
 
 private:
-    Matrix saved_eye_{}, saved_world_eye_{};
-    PacketTag* saved_ot_ = nullptr;
-    u32 saved_buffer_ = 0;
-    std::vector<void*> blocks_;
+    scene_support::SavedView view_;
     std::vector<EffectInstance*> instances_;
 };
 
-inline u32 word_at(u32 packet, u32 offset) {
-    u32 w;
-    std::memcpy(&w, from32<u8>(packet) + offset, 4);
-    return w;
-}
 inline u32 word_at(const void* packet, u32 offset) { return word_at(addr32(packet), offset); }
 inline ScreenXY xy_at(u32 packet, u32 offset) { return ScreenXY::from_packed(word_at(packet, offset)); }
 inline ScreenXY xy_at(const void* packet, u32 offset) { return xy_at(addr32(packet), offset); }

@@ -51,33 +51,16 @@ constexpr u16 kFontPageAdditive = 0x1A | 0x20;
 constexpr u16 kWhiteClut = 0x5030;
 TextureRect glyphs(u16 u, u16 v, u16 w, u16 h) { return {kFontPageAdditive, kWhiteClut, u, v, u16(u + w), u16(v + h)}; }
 
-class EffectFrames : public ::testing::Test {
+class EffectFrames : public ::testing::Test, protected scene_support::LowMemory {
 protected:
     void SetUp() override {
         saved_ = g_task_table[kTaskGameFlow];
         g_task_table[kTaskGameFlow].entry = scene_flow;
     }
     void TearDown() override {
-        for (EffectInstance* i : instances_) {
-            i->term(i->work);
-            mem_free(i->work);
-            mem_free(i);
-        }
+        free_instances(instances_);
         g_task_table[kTaskGameFlow] = saved_;
-        for (void* p : blocks_) host::arena_free(p);
-    }
-    template <class T>
-    T* alloc(std::size_t n = 1) {
-        void* p = host::arena_alloc(sizeof(T) * n + 16);
-        std::memset(p, 0, sizeof(T) * n + 16);
-        blocks_.push_back(p);
-        return static_cast<T*>(p);
-    }
-    template <class T>
-    T* make(const T& value) {
-        T* p = alloc<T>();
-        *p = value;
-        return p;
+        free_blocks();
     }
     template <std::size_t N>
     const u32* words(const u32 (&w)[N]) {
@@ -127,7 +110,6 @@ protected:
     }
 
     TaskTableEntry saved_{};
-    std::vector<void*> blocks_;
     std::vector<EffectInstance*> instances_;
 };
 

@@ -19,6 +19,7 @@
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
+#include "tests/game/scene/scene_support.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
@@ -28,7 +29,10 @@ using test_support::g_alloc_failures;
 using test_support::g_alloc_live;
 using test_support::g_alloc_successes;
 
-inline constexpr Matrix kIdentity{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {0, 0, 0}};
+using scene_support::kIdentity;
+using scene_support::Linked;
+using scene_support::word_at;
+
 inline constexpr u16 kDistance = 1000;
 
 // Identity rotation, translation (x, y, z) as the current transform.
@@ -38,59 +42,30 @@ inline void load_view(i32 x = 0, i32 y = 0, i32 z = 1000) {
     set_translation(&m);
 }
 
-struct Linked {
-    i32 entry;
-    u32 packet;
-    bool operator==(const Linked&) const = default;
-};
-
-inline u32 word_at(u32 packet, u32 offset) {
-    u32 w;
-    std::memcpy(&w, from32<u8>(packet) + offset, 4);
-    return w;
-}
-
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected scene_support::LowMemory {
 protected:
     void SetUp() override {
-        saved_eye_ = g_eye_matrix;
-        saved_world_eye_ = g_world_eye_matrix;
         saved_camera_ = g_camera_state;
-        saved_ot_ = g_current_ot;
         saved_second_ = g_second_ot;
-        saved_buffer_ = g_packet_buffer_index;
         saved_mask_ = g_refresh_mask;
-        geometry_reset();
-        set_projection_distance(kDistance);
-        g_eye_matrix = kIdentity;
-        g_world_eye_matrix = kIdentity;
         ot_ = new_table();
         second_ = new_table();
-        g_current_ot = ot_;
+        view_.begin(kDistance, ot_);
         g_second_ot = second_;
-        g_packet_buffer_index = 0;
         g_refresh_mask = 0x80;
         fog_reset();
-        g_alloc_failures = 0;
-        g_alloc_successes = 0;
     }
     void TearDown() override {
-        for (void* p : blocks_) host::arena_free(p);
+        free_blocks();
         for (PacketTag* t : tables_) {
             ot_forget_tables(t, kSceneOtSize * sizeof(PacketTag));
             host::arena_free(t);
         }
-        g_eye_matrix = saved_eye_;
-        g_world_eye_matrix = saved_world_eye_;
         g_camera_state = saved_camera_;
-        g_current_ot = saved_ot_;
         g_second_ot = saved_second_;
-        g_packet_buffer_index = saved_buffer_;
         g_refresh_mask = saved_mask_;
-        g_alloc_failures = 0;
-        g_alloc_successes = 0;
         fog_reset();
-        geometry_reset();
+        view_.end();
     }
 
     PacketTag* new_table() {
@@ -104,50 +79,29 @@ protected:
         clear_ordering_table_reversed(second_, kSceneOtSize);
     }
 
-    // Zeroed low-arena memory that lives as long as the test.
-    template <class T>
-    T* alloc(std::size_t n = 1) {
-        void* p = host::arena_alloc(sizeof(T) * n + 16);
-        std::memset(p, 0, sizeof(T) * n + 16);
-        blocks_.push_back(p);
-        return static_cast<T*>(p);
-    }
     // Bytes of a fixture writer placed in low memory for the test.
     template <class T>
     T* place(const std::vector<u8>& bytes) {
         T* p = static_cast<T*>(tools::place_bytes(bytes));
-        blocks_.push_back(p);
+        keep(p);
         return p;
     }
 
     // Every packet linked into a table, entry 4095 first, each entry head
     // first (a draw-mode packet's line counts on its own).
-    static std::vector<Linked> linked(const PacketTag* table) {
-        std::vector<Linked> out;
-        for (i32 e = kSceneOtSize - 1; e >= 0; --e)
-            for (u32 a = table[e]; !is_end_tag(a) && !ot_is_table_entry(a) && out.size() < 65536;
-                 a = *from32<u32>(a))
-                out.push_back({e, a});
-        return out;
-    }
+    static std::vector<Linked> linked(const PacketTag* table) { return scene_support::linked_packets(table, 65536); }
     static std::vector<u32> at_entry(const PacketTag* table, i32 e) {
-        std::vector<u32> out;
-        for (const Linked& l : linked(table))
-            if (l.entry == e) out.push_back(l.packet);
-        return out;
+        return scene_support::packets_at(table, e, 65536);
     }
 
     PacketTag* ot_ = nullptr;
     PacketTag* second_ = nullptr;
 
 private:
-    Matrix saved_eye_{}, saved_world_eye_{};
+    scene_support::SavedView view_;
     CameraState saved_camera_{};
-    PacketTag* saved_ot_ = nullptr;
     PacketTag* saved_second_ = nullptr;
-    u32 saved_buffer_ = 0;
     u8 saved_mask_ = 0;
-    std::vector<void*> blocks_;
     std::vector<PacketTag*> tables_;
 };
 

@@ -28,6 +28,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tests/game/scene/launch_flight_fake.h"
+#include "tests/game/scene/scene_support.h"
 #include "tools/corridor_models.h"
 
 namespace {
@@ -46,7 +47,7 @@ void scene_flow(void*, u32) {
     }
 }
 
-class SceneFrames : public ::testing::Test {
+class SceneFrames : public ::testing::Test, protected scene_support::LowMemory {
 protected:
     void SetUp() override {
         saved_ = g_task_table[kTaskGameFlow];
@@ -58,14 +59,14 @@ protected:
         g_task_table[kTaskGameFlow] = saved_;
         std::memcpy(g_scene_a_models, saved_models_, sizeof saved_models_);
         std::memcpy(g_scene_b_models, saved_models_b_, sizeof saved_models_b_);
-        for (void* p : blocks_) host::arena_free(p);
+        free_blocks();
         fog_reset();
     }
     void install_corridor_models(SceneCopy copy = kSceneOpening) {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n) {
             models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(n)}));
-            blocks_.push_back(models[n - 1]);
+            keep(models[n - 1]);
         }
         scene_content_install(copy, models);
     }
@@ -87,7 +88,6 @@ protected:
     TaskTableEntry saved_{};
     SceneContentRow saved_models_[kSceneSlots];
     SceneContentRow saved_models_b_[kSceneSlots];
-    std::vector<void*> blocks_;
 };
 
 // The eye looks down the corridor (along the world's y axis), tilted a
@@ -122,12 +122,12 @@ TEST_F(SceneFrames, CorridorWalk) {
 TEST_F(SceneFrames, LaunchCorridor) {
     install_corridor_models(kSceneLaunch);
     ModelData* ship_model = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(11)}));
-    blocks_.push_back(ship_model);
+    keep(ship_model);
     auto* player = static_cast<PlayerRecord*>(host::arena_alloc(sizeof(PlayerRecord)));
-    blocks_.push_back(player);
+    keep(player);
     *player = PlayerRecord{};
     auto* ship = static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)));
-    blocks_.push_back(ship);
+    keep(ship);
     *ship = ModelInstance{};
     player->model = ship;
     const u8 saved_view = g_launch_view;

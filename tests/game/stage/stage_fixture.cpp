@@ -64,7 +64,6 @@ void boss_task_stage19() {
     task_wait(5);
 }
 void particle_overlay_init() { stage_test::g_fakes.particle_inits += 1; }
-i32 skip_button_pressed() { return stage_test::g_fakes.skip_pressed; }
 void panel_grid_task(void*, u32) {
     stage_test::g_fakes.panel_grids += 1;
     for (;;) task_wait(1);

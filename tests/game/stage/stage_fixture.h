@@ -31,7 +31,6 @@ struct Fakes {
     u32 stage19_calls = 0;
     u32 panel_grids = 0;
     u32 particle_inits = 0;
-    i32 skip_pressed = 0;
     // The ending presentation's fake: frames until it reports done, and the
     // g_stage_id it ran with.
     i32 presentation_frames = 3;
