@@ -330,8 +330,7 @@ void attract_task(void*, u32 arg) {
         display_set_320();
         resource_area_reset();
         task_create(kTaskCallOverlay, fn_addr32(&attract_start_prompt_task), 0);
-        se_stop_voices_1_23();
-        se_banks_close_keep0();
+        sounds_off();
         se_bank_load_common();
         hook(g_attract_hooks.common_textures_load);
         attract_demo_play(1, 1, 1);
