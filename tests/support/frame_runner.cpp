@@ -93,6 +93,8 @@ FrameRunner::FrameRunner(const FrameRunnerOptions& options)
     // (no "Test.ini" here would mean full screen: play in a window).
     library_srand(1);
     rand_seed(0);
+    g_random_value = 0;
+    g_frame_counter = 0;
     pc_init_settings();
     g_zgl_core_flags = options.core_flags;
     g_full_screen_choice = 0;

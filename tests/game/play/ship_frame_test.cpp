@@ -54,6 +54,9 @@ TEST(ShipFrames, TheSpecialAttackClearsTheEnemies) {
     } cases[] = {{0, 16, "gauge_attack_nova"}, {1, 80, "gauge_attack_volley"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
+        // The volley's launch angles run on from one attack to the next, so
+        // start them where a fresh game does.
+        g_volley.angle_a = g_volley.angle_b = 0;
         StageScenario scenario({.ship_set = c.ship_set,
                                 .enemies = {{.x = -6000, .y = 9000, .hit_points = 300, .base = 100},
                                             {.x = 7000, .y = 14000, .hit_points = 300, .base = 100}}});
