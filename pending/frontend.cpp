@@ -1,6 +1,5 @@
 #include "pending/pending.h"
 
-#include "game/frontend/attract.h"
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
@@ -10,6 +9,6 @@
 #include "game/frontend/select_screen.h"
 #include "game/runtime/game_state.h"
 
-VT_PENDING void attract_task(void*, u32) { pending_note("attract_task"); }
+VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
 VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
 VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }

@@ -50,7 +50,6 @@ enum EndKind : i32 { kEndGameOver = 0, kEndFinished = 1, kEndSpecial = 2 };
 
 constexpr u8 kBlack[3] = {0, 0, 0};
 constexpr u8 kWhite[3] = {255, 255, 255};
-constexpr u16 kTitlePictures = 235;  // the first of the three title packs
 
 // The flow's own state between its phases.
 struct FlowLocals {
@@ -83,7 +82,7 @@ void boot() {
     player1().score = 0;
     g_flow.after_game = 0;
     g_game_mode = kGameModeOriginal;
-    g_title_cycle = 0;
+    g_attract_cycle = 0;
     title_backdrop_init();
     resource_area_reset();
     g_flow_screens.card_load_dialog();
@@ -411,8 +410,8 @@ void common_textures_load() {
 }
 
 void title_background_load() {
-    const u32 k = (g_title_cycle + 1u) % 3;
-    texture_pack_load(i32(kTitlePictures + k));
+    const u32 k = (g_attract_cycle + 1u) % 3;
+    texture_pack_load(i32(kTitlePicturePack + k));
     for (TitleBackdropSet& s : g_title_backdrop) s.left.clut = s.right.clut = kTitleBackdropClut;
 }
 

@@ -36,7 +36,7 @@ extern const u8* g_bgm_list;
 // (bgm_play_in_game and bgm_fade_in_game are in game/runtime/music.h.)
 // Texture pack 8, then 30 in the special mode or 29.
 void common_textures_load();
-// The next of the three title pictures (by g_title_cycle), with the
+// The next of the three title pictures (by g_attract_cycle), with the
 // backdrop's colour table word.
 void title_background_load();
 // Loads the stage's resources on the loader task; busy until it is done.

@@ -6,6 +6,7 @@
 #include "game/play/effects.h"
 #include "game/stage/stage_script.h"
 #include "game/flow/stage_tasks.h"
+#include "game/frontend/attract.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
@@ -44,6 +45,13 @@ void game_hooks_install() {
                     .boss_position = boss_position_ptr};
     g_gallery_hooks.title_background_load = title_background_load;
     g_debug_hooks.play_start = debug_play_start;
+    g_attract_hooks = {.stage_resources_load = stage_resources_load,
+                       .game_reset_per_credit = game_reset_per_credit,
+                       .stage_reset = stage_reset,
+                       .stage_pools_setup = stage_pools_setup,
+                       .stage_tasks_start = stage_tasks_start,
+                       .stage_tasks_stop = stage_tasks_stop,
+                       .common_textures_load = common_textures_load};
 }
 
 void boss_table_install() {

@@ -5,6 +5,10 @@
 // Task entry (kTaskEnding): the presentation in mode 0, 1 or 2.
 void ending_presentation_task(void* params, u32 arg);
 
+// The attract loop's opening film, run to its end inside the calling task
+// (it reads no buttons).
+void opening_sequence();
+
 // Nonzero while a button of pad 1 is down (the ending's skip).
 i32 skip_button_pressed();
 // Body of a function task (kTaskCallScene): the grid of flying panels of

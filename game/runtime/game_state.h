@@ -76,8 +76,9 @@ extern u8 g_ending_done;
 extern u8 g_launch_hold;
 // Cleared at every stage start and by the final sequence.
 extern u8 g_ship_cutscene_flag;
-// The attract cycle counter (selects the title background).
-extern u16 g_title_cycle;
+// The attract loop's pass, 0, 1, 2 and round again (selects the opening
+// or a title picture, and the mode menu's title background).
+extern u16 g_attract_cycle;
 // 1 while the pause or the continue screen is up (the HUD reads it).
 extern u8 g_overlay_screen_on;
 // The continue countdown while g_continue_active is set: the count (20 down

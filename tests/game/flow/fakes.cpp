@@ -3,7 +3,6 @@
 #include <algorithm>
 #include "game/play/ship2_weapons.h"
 #include "game/flow/game_flow.h"
-#include "game/frontend/attract.h"
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
@@ -60,8 +59,6 @@ namespace {
     return true;
 }();
 }  // namespace
-
-void attract_task(void*, u32 arg) { note("attract " + std::to_string(arg)); }
 
 
 // ---- Stage end and ending -----------------------------------------------------

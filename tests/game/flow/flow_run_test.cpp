@@ -13,10 +13,12 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/overlays.h"
 #include "game/flow/sample_data.h"
+#include "game/frontend/attract.h"
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/mode_menu.h"
+#include "game/frontend/ranking_display.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/select_screen.h"
 #include "game/frontend/ship_window.h"
@@ -26,6 +28,8 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/records.h"
+#include "game/runtime/task.h"
+#include "host/ptr32.h"
 #include "platform/display/frame_pacing.h"
 #include "tests/game/flow/fakes.h"
 #include "tests/support/frame_runner.h"
@@ -42,6 +46,7 @@ protected:
     void SetUp() override {
         flow_test::reset_fakes();
         g_players[0] = g_players[1] = {};  // as a new process has them
+        g_ranking_display = nullptr;       // (a block of an earlier run's heap)
         g_collision_point_sizes = {};
         runner_ = std::make_unique<test_support::FrameRunner>();
         ASSERT_TRUE(sample_data_write(runner_->folder()));
@@ -67,12 +72,24 @@ protected:
             if (done()) return true;
             const bool attract = g_phase == 1 && !g_players[0].present;
             const bool tick = (frame_++ % 8) == 0;
-            runner_->input().set_key(host::scan::Return, attract && tick);
+            runner_->input().set_key(host::scan::Return, press_start_ && attract && tick);
+            note_attract();
             drive_screens(tick);
             if (hook_) hook_();
             runner_->run(1);
         }
         return done();
+    }
+    static const TaskSlot* task_slot(i32 id) {
+        for (const Ptr32<TaskSlot>& s : g_task_active)
+            if (s && s->task_id == id) return s.get();
+        return nullptr;
+    }
+    // Logs "attract <arg>" when an attract task starts.
+    void note_attract() {
+        const TaskSlot* slot = task_slot(kTaskAttract);
+        if (slot && !attract_seen_) g_fakes.log.push_back("attract " + std::to_string(slot->start_arg));
+        attract_seen_ = slot != nullptr;
     }
     void drive_screens(bool tick) {
         host::ScriptedInput& in = runner_->input();
@@ -118,7 +135,8 @@ protected:
     std::unique_ptr<test_support::FrameRunner> runner_;
     std::function<void()> hook_;
     u32 frame_ = 0;
-    bool end_seen_ = false, menu_seen_ = false;
+    bool end_seen_ = false, menu_seen_ = false, attract_seen_ = false;
+    bool press_start_ = true;  // START now and then while the attract screens run
     i32 answer_ = kMenuOriginal;
 };
 
@@ -159,6 +177,23 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     EXPECT_TRUE(logged("end_sequence 60 black"));
     ASSERT_TRUE(run_until([] { return logged("attract 1"); }, 10));
     EXPECT_EQ(g_phase, 1);
+
+    // The attract loop opens with the ranking display on the table of the
+    // game just played; START then goes to the mode menu.
+    press_start_ = false;
+    ASSERT_TRUE(run_until([] { return task_slot(kTaskRankingDisplay) != nullptr; }, 100));
+    run_until([] { return false; }, 200);
+    EXPECT_EQ(task_slot(kTaskRankingDisplay)->start_arg, 1u);
+    const PlayerRecord& p = g_players[0];
+    EXPECT_EQ(g_ranking_display->table, p.ship_set * 3 + p.ship_type);
+    for (i32 row = 0; row < kRankingRowsPerPage; ++row)
+        EXPECT_EQ(ranking_row_highlighted(*g_ranking_display, row),
+                  g_ranking_display->place >= 0 && g_ranking_display->place % kRankingRowsPerPage == row);
+    EXPECT_EQ(g_attract.screen, kAttractRanking);
+    press_start_ = true;
+    ASSERT_TRUE(run_until([] { return std::count(g_fakes.log.begin(), g_fakes.log.end(), "menu 60") == 2; }, 100));
+    EXPECT_FALSE(attract_seen_);
+    EXPECT_EQ(task_slot(kTaskRankingDisplay), nullptr);
 }
 
 TEST_F(FlowRun, SpecialModeAreaLevelsAndScreens) {
