@@ -18,14 +18,14 @@ enum class Kinds { Unlit, Lit };
 
 struct BenchModel {
     explicit BenchModel(Kinds kinds) {
-        tools::ModelObjectSpec o;
+        tools::ModelObjectDesc o;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 o.vertices.push_back({i16((x - 8) * 60), i16((y - 8) * 60), i16(((x * 7 + y * 3) % 11) * 10), 0});
         for (int n = 0; n < 8; ++n) o.normals.push_back({i16(n * 300 - 1000), i16(800 - n * 200), -3900, 0});
         // 21 runs of 24 primitives, cycling through the kinds.
         for (int i = 0; i < 504; ++i) {
-            tools::ModelPrimitiveSpec p;
+            tools::ModelPrimitiveDesc p;
             p.kind = kinds == Kinds::Unlit ? u8(16 + (i / 24) % 12) : u8((i / 24) % 16);
             const int cell = i % 225;
             const u8 v0 = u8(cell / 15 * 16 + cell % 15);

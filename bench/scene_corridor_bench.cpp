@@ -28,7 +28,7 @@ struct Corridor {
     Corridor() {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n)
-            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(n)}));
+            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
         scene_content_install(kSceneOpening, models);
         table = static_cast<PacketTag*>(host::arena_alloc(kSceneOtSize * sizeof(PacketTag)));
         geometry_reset();

@@ -17,14 +17,14 @@ ModelVector polar(double r, double turn, i16 y = 0) {
 
 u32 rgb(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
 
-ModelObjectSpec ring(u32 segments, double inner, double outer, u32 colour_a, u32 colour_b) {
-    ModelObjectSpec o;
+ModelObjectDesc ring(u32 segments, double inner, double outer, u32 colour_a, u32 colour_b) {
+    ModelObjectDesc o;
     for (u32 i = 0; i < segments; ++i) {
         o.vertices.push_back(polar(inner, double(i) / segments));
         o.vertices.push_back(polar(outer, double(i) / segments));
     }
     for (u32 i = 0; i < segments; ++i) {
-        ModelPrimitiveSpec p;
+        ModelPrimitiveDesc p;
         p.kind = kFlatQuad;
         const u8 a = u8(2 * i), b = u8(2 * ((i + 1) % segments));
         p.v[0] = a, p.v[1] = b, p.v[2] = u8(a + 1), p.v[3] = u8(b + 1);
@@ -38,8 +38,8 @@ ModelObjectSpec ring(u32 segments, double inner, double outer, u32 colour_a, u32
     return o;
 }
 
-ModelObjectSpec spokes(double phase, u32 colour_in, u32 colour_out) {
-    ModelObjectSpec o;
+ModelObjectDesc spokes(double phase, u32 colour_in, u32 colour_out) {
+    ModelObjectDesc o;
     for (u32 i = 0; i < 4; ++i) {
         const double t = phase + i / 4.0;
         o.vertices.push_back(polar(1600, t - 0.02));
@@ -47,7 +47,7 @@ ModelObjectSpec spokes(double phase, u32 colour_in, u32 colour_out) {
         o.vertices.push_back(polar(5900, t - 0.006));
         o.vertices.push_back(polar(5900, t + 0.006));
         for (int side = 0; side < 2; ++side) {
-            ModelPrimitiveSpec p;
+            ModelPrimitiveDesc p;
             p.kind = kGouraudQuad;
             const u8 b = u8(4 * i);
             if (side == 0) p.v[0] = b, p.v[1] = u8(b + 1), p.v[2] = u8(b + 2), p.v[3] = u8(b + 3);
@@ -60,13 +60,13 @@ ModelObjectSpec spokes(double phase, u32 colour_in, u32 colour_out) {
     return o;
 }
 
-ModelObjectSpec diamond(u32 centre, u32 tip) {
-    ModelObjectSpec o;
+ModelObjectDesc diamond(u32 centre, u32 tip) {
+    ModelObjectDesc o;
     o.vertices.push_back({0, 0, 0, 0});
     for (u32 i = 0; i < 4; ++i) o.vertices.push_back(polar(1250, i / 4.0));
     for (u32 i = 0; i < 4; ++i)
         for (int side = 0; side < 2; ++side) {
-            ModelPrimitiveSpec p;
+            ModelPrimitiveDesc p;
             p.kind = kGouraudTriangle;
             const u8 a = u8(1 + i), b = u8(1 + (i + 1) % 4);
             p.v[0] = 0, p.v[1] = side ? b : a, p.v[2] = side ? a : b;
@@ -79,7 +79,7 @@ ModelObjectSpec diamond(u32 centre, u32 tip) {
 
 }  // namespace
 
-ModelObjectSpec corridor_model_spec(u32 n) {
+ModelObjectDesc corridor_model_desc(u32 n) {
     if (n >= 1 && n <= 5) return ring(12, 8200, 9400, rgb(40 + 30 * n, 60, 160), rgb(20, 90 + 20 * n, 120));
     if (n >= 6 && n <= 10) return spokes(n * 0.05, rgb(200, 200, 60 + 20 * (n - 6)), rgb(40, 120, 200));
     if (n >= 11 && n <= 13) return diamond(rgb(255, 255, 255), rgb(200, 40 * (n - 10), 40));

@@ -16,6 +16,6 @@ namespace tools {
 inline constexpr u32 kCorridorModelCount = 14;
 
 // Model n = 1..14.
-ModelObjectSpec corridor_model_spec(u32 n);
+ModelObjectDesc corridor_model_desc(u32 n);
 
 }  // namespace tools

@@ -26,27 +26,27 @@ inline constexpr u16 kEncodingHold = 3;
 
 }  // namespace keyframe_layout
 
-struct KeyframeKeySpec {
+struct KeyframeKeyDesc {
     u16 frames = 1;                 // 1 or more
     std::array<i16, 3> deltas = {};  // per frame
 };
 // A track: its initial values, then its keys (none: the values are held).
-struct KeyframeTrackSpec {
+struct KeyframeTrackDesc {
     std::array<i16, 3> initial = {};
-    std::vector<KeyframeKeySpec> keys;
+    std::vector<KeyframeKeyDesc> keys;
 };
-struct KeyframeNodeSpec {
-    KeyframeTrackSpec rotation;  // three angles, 4096 per turn
-    KeyframeTrackSpec position;  // geometry units
+struct KeyframeNodeDesc {
+    KeyframeTrackDesc rotation;  // three angles, 4096 per turn
+    KeyframeTrackDesc position;  // geometry units
 };
-struct KeyframeAnimationSpec {
+struct KeyframeAnimationDesc {
     u16 frames = 1;
-    std::vector<KeyframeNodeSpec> nodes;
+    std::vector<KeyframeNodeDesc> nodes;
 };
 
 // The table and its tracks as they lie from the address `base` on.
-std::vector<u8> write_keyframe_animation(const KeyframeAnimationSpec& spec, u32 base);
+std::vector<u8> write_keyframe_animation(const KeyframeAnimationDesc& desc, u32 base);
 // The same placed in low-arena memory (free with host::arena_free).
-void* place_keyframe_animation(const KeyframeAnimationSpec& spec);
+void* place_keyframe_animation(const KeyframeAnimationDesc& desc);
 
 }  // namespace tools

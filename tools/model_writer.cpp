@@ -22,7 +22,7 @@ void append_vector(std::vector<u8>& out, const ModelVector& v) {
 
 u8 model_kind_code(u8 kind) { return kind < kKindCount ? kForms[kKinds[kind].form].code : 0x20; }
 
-std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
+std::vector<u32> encode_model_primitive(const ModelPrimitiveDesc& p) {
     const u32 code = p.code ? p.code : model_kind_code(p.kind);
     auto col = [&p](int i) { return p.colour[i] & 0xFFFFFF; };
     const u32 c0 = col(0) | code << 24;  // the first colour carries the code
@@ -83,12 +83,12 @@ std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p) {
     return record;
 }
 
-std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
+std::vector<u8> write_model(const std::vector<ModelObjectDesc>& objects) {
     const u32 n = u32(objects.size());
     std::vector<u8> out(kHeaderBytes + kObjectBytes * n, 0);
     host::store_le16(out, kObjectCountAt, n);
     for (u32 i = 0; i < n; ++i) {
-        const ModelObjectSpec& o = objects[i];
+        const ModelObjectDesc& o = objects[i];
         const u32 entry = kHeaderBytes + kObjectBytes * i;
         auto offset = [&out]() { return u32(out.size()) - kHeaderBytes; };
         auto put_vectors = [&out](const std::vector<ModelVector>& vs) {
@@ -102,7 +102,7 @@ std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects) {
 
         u32 groups = 0, packet_words = 0, indexed_words = 0;
         u32 last_key = 0xFFFFFFFFu;
-        for (const ModelPrimitiveSpec& p : o.primitives) {
+        for (const ModelPrimitiveDesc& p : o.primitives) {
             const std::vector<u32> record = encode_model_primitive(p);
             const u32 key = record[0] >> 16;
             if (key != last_key) ++groups;
@@ -170,10 +170,10 @@ constexpr KindFill kFills[kKindCount] = {
 
 }  // namespace
 
-std::vector<u8> write_morph_table(const std::vector<MorphPartSpec>& parts, MorphRowOrder order) {
+std::vector<u8> write_morph_table(const std::vector<MorphPartDesc>& parts, MorphRowOrder order) {
     const u32 n = u32(parts.size());
     u32 vertex_deltas = 0;
-    for (const MorphPartSpec& p : parts) vertex_deltas += u32(p.vertex_deltas.size());
+    for (const MorphPartDesc& p : parts) vertex_deltas += u32(p.vertex_deltas.size());
     // Bases in words from byte 4: the rows end at 12 + 16 n.
     const u32 vertex_base = (8 + 16 * n) / 4;
     const u32 normal_base = vertex_base + 2 * vertex_deltas;
@@ -182,7 +182,7 @@ std::vector<u8> write_morph_table(const std::vector<MorphPartSpec>& parts, Morph
     host::append_le32(out, vertex_base);
     host::append_le32(out, normal_base);
     u32 vertex_index = 0, normal_index = 0;
-    for (const MorphPartSpec& p : parts) {
+    for (const MorphPartDesc& p : parts) {
         const u32 vc = u32(p.vertex_deltas.size()), nc = u32(p.normal_deltas.size());
         const bool first_then_count = order == MorphRowOrder::FirstThenCount;
         host::append_le32(out, first_then_count ? p.first_vertex : vc);
@@ -194,17 +194,17 @@ std::vector<u8> write_morph_table(const std::vector<MorphPartSpec>& parts, Morph
         vertex_index += vc;
         normal_index += nc;
     }
-    for (const MorphPartSpec& p : parts)
+    for (const MorphPartDesc& p : parts)
         for (const ModelVector& d : p.vertex_deltas) append_vector(out, d);
-    for (const MorphPartSpec& p : parts)
+    for (const MorphPartDesc& p : parts)
         for (const ModelVector& d : p.normal_deltas) append_vector(out, d);
     return out;
 }
 
-u32* place_indexed_packets(const ModelObjectSpec& object) {
+u32* place_indexed_packets(const ModelObjectDesc& object) {
     // Runs of equal code and kind become groups.
     std::vector<std::vector<u32>> records;
-    for (const ModelPrimitiveSpec& p : object.primitives) records.push_back(encode_model_primitive(p));
+    for (const ModelPrimitiveDesc& p : object.primitives) records.push_back(encode_model_primitive(p));
     std::vector<std::pair<std::size_t, std::size_t>> runs;  // first primitive, count
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (object.primitives[i].kind >= kKindCount) continue;
@@ -228,7 +228,7 @@ u32* place_indexed_packets(const ModelObjectSpec& object) {
         buffer[1 + g] = u32(reinterpret_cast<std::uintptr_t>(out));
         *out++ = u32(count) | (kIndexedFormBase + form) << 16;
         for (std::size_t i = first; i < first + count; ++i) {
-            const ModelPrimitiveSpec& p = object.primitives[i];
+            const ModelPrimitiveDesc& p = object.primitives[i];
             const std::vector<u32>& record = records[i];
             const KindFill& fill = kFills[p.kind];
             for (u32 b = 0; b < 2; ++b) {

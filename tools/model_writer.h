@@ -79,7 +79,7 @@ struct ModelVector {
 };
 
 // One primitive. Fields a kind does not store are ignored.
-struct ModelPrimitiveSpec {
+struct ModelPrimitiveDesc {
     u8 kind = 16;
     u8 code = 0;           // GPU code; 0 = the plain code of the kind's packet form
     u8 v[4] = {0, 1, 2, 3};  // vertex indexes
@@ -90,15 +90,15 @@ struct ModelPrimitiveSpec {
     u32 uv_rest = 0;       // u2 | v2 << 8, and u3 << 16 | v3 << 24 for four vertices
 };
 
-struct ModelObjectSpec {
+struct ModelObjectDesc {
     std::vector<ModelVector> vertices;
     std::vector<ModelVector> normals;
-    std::vector<ModelPrimitiveSpec> primitives;
+    std::vector<ModelPrimitiveDesc> primitives;
 };
 
 // One morphing part of a morph table: its runs of vertex and normal deltas
 // and the first vertex and normal they apply to.
-struct MorphPartSpec {
+struct MorphPartDesc {
     u16 first_vertex = 0;
     std::vector<ModelVector> vertex_deltas;
     u16 first_normal = 0;
@@ -114,22 +114,22 @@ enum class MorphRowOrder { FirstThenCount, CountThenFirst };
 // The plain GPU code of the packet form of a kind.
 u8 model_kind_code(u8 kind);
 // The record words of one primitive, header first.
-std::vector<u32> encode_model_primitive(const ModelPrimitiveSpec& p);
+std::vector<u32> encode_model_primitive(const ModelPrimitiveDesc& p);
 // The whole block, little-endian, as stored (relocated flag 0).
-std::vector<u8> write_model(const std::vector<ModelObjectSpec>& objects);
+std::vector<u8> write_model(const std::vector<ModelObjectDesc>& objects);
 
 // A morph table: u32 0, u32 vertex-delta base, u32 normal-delta base (bases
 // in words counted from byte 4), one 16-byte row per part, then the vertex
 // deltas of all parts and the normal deltas of all parts, each part's run
 // at its delta index of its area.
-std::vector<u8> write_morph_table(const std::vector<MorphPartSpec>& parts, MorphRowOrder order);
+std::vector<u8> write_morph_table(const std::vector<MorphPartDesc>& parts, MorphRowOrder order);
 
 // The indexed-layout packet buffer of one object in low-arena memory (free
 // with host::arena_free): u32 group count, one address per group, then the
 // groups, each a header (count | (form + 8) << 16) and one slot per
 // primitive: both packets as the record fills them, then the u16 byte
 // offsets (vertex index x 8) of its vertices, filled up to whole words.
-u32* place_indexed_packets(const ModelObjectSpec& object);
+u32* place_indexed_packets(const ModelObjectDesc& object);
 
 // The bytes copied into low-arena memory (free with host::arena_free).
 void* place_bytes(const std::vector<u8>& bytes);

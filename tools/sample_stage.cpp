@@ -9,8 +9,8 @@ using namespace sample_stage;
 
 namespace {
 
-SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
-    SplineKeySpec k;
+SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
+    SplineKeyDesc k;
     k.channels[0] = x;
     k.channels[1] = y;
     k.channels[2] = z;
@@ -22,10 +22,10 @@ SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
 
 // An upright flat panel of half-width w and height h facing the path (an
 // unlit flat quad), in the colour. The world's z points up.
-ModelObjectSpec panel(i16 w, i16 h, u32 colour) {
-    ModelObjectSpec o;
+ModelObjectDesc panel(i16 w, i16 h, u32 colour) {
+    ModelObjectDesc o;
     o.vertices = {{i16(-w), 0, 0, 0}, {w, 0, 0, 0}, {i16(-w), 0, h, 0}, {w, 0, h, 0}};
-    ModelPrimitiveSpec p;
+    ModelPrimitiveDesc p;
     p.kind = 20;
     p.v[0] = 1;  // wound to face the path's camera (back faces are culled)
     p.v[1] = 0;
@@ -42,21 +42,21 @@ constexpr i32 kPostSpacing = 1600, kPostSide = 700, kPosts = 16, kPostHeight = 6
 }  // namespace
 
 std::vector<u8> sample_stage_content() {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.stage = kStage;
     // The path runs level at kEyeHeight above the ground the posts stand on.
-    desc.path = StageTrackSpec{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
-    desc.eye = StageTrackSpec{{key(0, 0, 0, 0, -576)}, kLastFrame};
-    desc.third = StageTrackSpec{{key(0, 0, 0, 0)}, kLastFrame};
+    desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
+    desc.eye = StageTrackDesc{{key(0, 0, 0, 0, -576)}, kLastFrame};
+    desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, kLastFrame};
     // Posts on both sides, each shown from a little before it comes near
     // until it is passed; records in turn so that none overlap.
-    std::vector<StageEventSpec> events;
+    std::vector<StageEventDesc> events;
     const i32 model_words[2] = {0, i32(write_model({panel(120, kPostHeight, kColours[0])}).size() / 4)};
     for (i32 i = 0; i < kPosts; ++i) {
         const i32 y = 2000 + i * kPostSpacing;
         const i32 start = (y - 6000) / kStep, end = (y + 2000) / kStep;
         for (i32 side = 0; side < 2; ++side) {
-            StageEventSpec e;
+            StageEventDesc e;
             e.start = i16(start < 0 ? 0 : start);
             e.end = i16(end);
             e.x = side ? kPostSide : -kPostSide;

@@ -8,7 +8,7 @@ using namespace scene_line_layout;
 
 namespace {
 
-u32 index_word(const SceneLineRecordSpec& r, u32 points, u8 top) {
+u32 index_word(const SceneLineRecordDesc& r, u32 points, u8 top) {
     u32 w = 0;
     for (u32 p = 0; p < points; ++p) w |= u32(r.points[p]) << (8 * p);
     return w | u32(top) << 24;
@@ -18,7 +18,7 @@ u32 with_top(u32 word, u8 top) { return (word & 0xFFFFFF) | u32(top) << 24; }
 
 }  // namespace
 
-std::vector<u32> encode_scene_line_record(u32 kind, const SceneLineRecordSpec& r) {
+std::vector<u32> encode_scene_line_record(u32 kind, const SceneLineRecordDesc& r) {
     const u32 points = kPoints[kind];
     const u32 base = kind % 9;
     const bool semi = kind >= 9;
@@ -33,16 +33,16 @@ std::vector<u32> encode_scene_line_record(u32 kind, const SceneLineRecordSpec& r
     return w;
 }
 
-std::vector<u8> write_scene_line_list(const std::vector<SceneLineEntrySpec>& entries) {
+std::vector<u8> write_scene_line_list(const std::vector<SceneLineEntryDesc>& entries) {
     const u32 n = u32(entries.size());
     std::vector<u32> stream;
     u32 packet_words = 0;
-    for (const SceneLineEntrySpec& e : entries)
-        for (const SceneLineGroupSpec& g : e.groups) {
+    for (const SceneLineEntryDesc& e : entries)
+        for (const SceneLineGroupDesc& g : e.groups) {
             stream.push_back(u32(g.kind) << 16 | u32(g.records.size()));
             packet_words += 1;
             if (g.kind >= kKindCount) continue;
-            for (const SceneLineRecordSpec& r : g.records) {
+            for (const SceneLineRecordDesc& r : g.records) {
                 for (u32 w : encode_scene_line_record(g.kind, r)) stream.push_back(w);
                 packet_words += kRecordWords[g.kind];
             }
@@ -55,14 +55,14 @@ std::vector<u8> write_scene_line_list(const std::vector<SceneLineEntrySpec>& ent
     host::append_le16(out, u16(n));
     host::append_le32(out, packet_words);
     host::append_le32(out, stream_at);
-    for (const SceneLineEntrySpec& e : entries) {
+    for (const SceneLineEntryDesc& e : entries) {
         const u32 info = u32(e.groups.size()) | u32(e.vertices.size()) << 8 | (e.cued ? 0x80000000u : 0);
         host::append_le32(out, info);
         host::append_le32(out, vertices_at);
         vertices_at += 8 * u32(e.vertices.size());
     }
     for (u32 w : stream) host::append_le32(out, w);
-    for (const SceneLineEntrySpec& e : entries)
+    for (const SceneLineEntryDesc& e : entries)
         for (const ModelVector& v : e.vertices)
             for (i16 c : {v.x, v.y, v.z, v.pad}) host::append_le16(out, u16(c));
     return out;

@@ -32,26 +32,26 @@ inline constexpr u8 kPoints[kKindCount] = {2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2
 
 }  // namespace scene_line_layout
 
-struct SceneLineRecordSpec {
+struct SceneLineRecordDesc {
     u32 colour[4] = {0x42808080, 0x808080, 0x808080, 0x808080};  // code in byte 3 of colour 0
     u8 points[4] = {0, 1, 2, 3};
     u8 mode = 0x20;  // semi-transparent kinds
 };
 
-struct SceneLineGroupSpec {
+struct SceneLineGroupDesc {
     u16 kind = 0;  // kinds above 17 are written as a header alone
-    std::vector<SceneLineRecordSpec> records;
+    std::vector<SceneLineRecordDesc> records;
 };
 
-struct SceneLineEntrySpec {
+struct SceneLineEntryDesc {
     std::vector<ModelVector> vertices;
-    std::vector<SceneLineGroupSpec> groups;
+    std::vector<SceneLineGroupDesc> groups;
     bool cued = false;
 };
 
 // The stream words of one record of a kind.
-std::vector<u32> encode_scene_line_record(u32 kind, const SceneLineRecordSpec& r);
+std::vector<u32> encode_scene_line_record(u32 kind, const SceneLineRecordDesc& r);
 // The whole list, little-endian, as stored.
-std::vector<u8> write_scene_line_list(const std::vector<SceneLineEntrySpec>& entries);
+std::vector<u8> write_scene_line_list(const std::vector<SceneLineEntryDesc>& entries);
 
 }  // namespace tools

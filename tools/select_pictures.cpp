@@ -249,7 +249,7 @@ std::vector<u32> words_of(const std::vector<u8>& bytes) {
 std::vector<u8> ship_model(u32 colour, int size) {
     auto v = [size](int x, int y, int z) { return ModelVector{i16(x * size / 8), i16(y * size / 8), i16(z * size / 8), 0}; };
     auto object = [colour](const std::vector<ModelVector>& points, const std::vector<std::array<u8, 3>>& faces) {
-        ModelObjectSpec o;
+        ModelObjectDesc o;
         o.vertices = points;
         for (const auto& f : faces)
             for (int side = 0; side < 2; ++side) {
@@ -260,7 +260,7 @@ std::vector<u8> ship_model(u32 colour, int size) {
                 const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
                 const double s = (side ? -4096.0 : 4096.0) / (len > 0 ? len : 1);
                 o.normals.push_back({i16(nx * s), i16(ny * s), i16(nz * s), 0});
-                ModelPrimitiveSpec p;
+                ModelPrimitiveDesc p;
                 p.kind = 0;
                 p.v[0] = f[0];
                 p.v[1] = side ? f[2] : f[1];

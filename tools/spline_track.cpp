@@ -8,9 +8,9 @@ namespace tools {
 
 using namespace spline_layout;
 
-std::vector<u8> write_spline_keys(const std::vector<SplineKeySpec>& keys) {
+std::vector<u8> write_spline_keys(const std::vector<SplineKeyDesc>& keys) {
     std::vector<u8> out;
-    for (const SplineKeySpec& k : keys) {
+    for (const SplineKeyDesc& k : keys) {
         for (i32 c : k.channels) host::append_le32(out, u32(c));
         host::append_le32(out, u32(k.tension));
         host::append_le32(out, u32(k.continuity));
@@ -21,7 +21,7 @@ std::vector<u8> write_spline_keys(const std::vector<SplineKeySpec>& keys) {
     return out;
 }
 
-void* place_spline_track_bytes(const std::vector<SplineKeySpec>& keys) {
+void* place_spline_track_bytes(const std::vector<SplineKeyDesc>& keys) {
     std::vector<u8> bytes(kTrackBytes, 0);
     const std::vector<u8> body = write_spline_keys(keys);
     bytes.insert(bytes.end(), body.begin(), body.end());

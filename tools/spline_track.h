@@ -21,20 +21,20 @@ inline constexpr u32 kCountAt = 4, kLastFrameAt = 6;
 
 }  // namespace spline_layout
 
-struct SplineKeySpec {
+struct SplineKeyDesc {
     i32 channels[6] = {};
     i32 tension = 0, continuity = 0, bias = 0;  // 16.16
     bool linear = false;
     u16 frame = 0;
 };
 
-std::vector<u8> write_spline_keys(const std::vector<SplineKeySpec>& keys);
+std::vector<u8> write_spline_keys(const std::vector<SplineKeyDesc>& keys);
 // The track record followed by its keys, in low-arena memory (free with
 // host::arena_free); the last frame is the last key's. Seen as the reader's
 // type: place_spline_track<SplineTrack>(keys).
-void* place_spline_track_bytes(const std::vector<SplineKeySpec>& keys);
+void* place_spline_track_bytes(const std::vector<SplineKeyDesc>& keys);
 template <class Track>
-Track* place_spline_track(const std::vector<SplineKeySpec>& keys) {
+Track* place_spline_track(const std::vector<SplineKeyDesc>& keys) {
     return static_cast<Track*>(place_spline_track_bytes(keys));
 }
 

@@ -9,7 +9,7 @@ using namespace stage_layout;
 
 namespace {
 
-std::vector<u8> track_bytes(const StageTrackSpec& t) {
+std::vector<u8> track_bytes(const StageTrackDesc& t) {
     std::vector<u8> out;
     const i32 last = t.last_frame >= 0 ? t.last_frame : t.keys.empty() ? 0 : t.keys.back().frame;
     host::append_le16(out, u32(last));
@@ -19,9 +19,9 @@ std::vector<u8> track_bytes(const StageTrackSpec& t) {
     return out;
 }
 
-std::vector<u8> event_bytes(const std::vector<StageEventSpec>& events) {
+std::vector<u8> event_bytes(const std::vector<StageEventDesc>& events) {
     std::vector<u8> out;
-    for (const StageEventSpec& e : events) {
+    for (const StageEventDesc& e : events) {
         host::append_le16(out, u32(e.start));
         host::append_le16(out, u32(e.end));
         host::append_le32(out, u32(e.x));
@@ -34,7 +34,7 @@ std::vector<u8> event_bytes(const std::vector<StageEventSpec>& events) {
     return out;
 }
 
-std::vector<u8> wave_bytes(const StageWavesSpec& w) {
+std::vector<u8> wave_bytes(const StageWavesDesc& w) {
     std::vector<u32> starts;
     std::vector<u8> area;
     for (const std::vector<u8>& script : w.scripts) {
@@ -53,9 +53,9 @@ std::vector<u8> wave_bytes(const StageWavesSpec& w) {
     return out;
 }
 
-std::vector<u8> tile_bytes(const std::vector<StageTileSpec>& tiles) {
+std::vector<u8> tile_bytes(const std::vector<StageTileDesc>& tiles) {
     std::vector<u8> out;
-    for (const StageTileSpec& t : tiles) {
+    for (const StageTileDesc& t : tiles) {
         out.push_back(t.kind);
         out.insert(out.end(), 3, 0);
         for (i16 b : t.box) host::append_le16(out, u32(b));
@@ -65,9 +65,9 @@ std::vector<u8> tile_bytes(const std::vector<StageTileSpec>& tiles) {
     return out;
 }
 
-std::vector<u8> cell_bytes(const std::vector<StageCellSpec>& cells) {
+std::vector<u8> cell_bytes(const std::vector<StageCellDesc>& cells) {
     std::vector<u8> out;
-    for (const StageCellSpec& c : cells) {
+    for (const StageCellDesc& c : cells) {
         host::append_le32(out, c.tile);
         host::append_le16(out, u32(c.depth));
         host::append_le16(out, 0);
@@ -77,7 +77,7 @@ std::vector<u8> cell_bytes(const std::vector<StageCellSpec>& cells) {
 
 }  // namespace
 
-std::vector<u8> write_stage_content(const StageContentSpec& desc) {
+std::vector<u8> write_stage_content(const StageContentDesc& desc) {
     std::vector<std::pair<u16, std::vector<u8>>> sections;
     if (desc.path) sections.emplace_back(kPathTrack, track_bytes(*desc.path));
     if (desc.eye) sections.emplace_back(kEyeTrack, track_bytes(*desc.eye));

@@ -55,12 +55,12 @@ inline constexpr u32 kVisitBytes = 8;
 
 }  // namespace stage_layout
 
-struct StageTrackSpec {
-    std::vector<SplineKeySpec> keys;
+struct StageTrackDesc {
+    std::vector<SplineKeyDesc> keys;
     i32 last_frame = -1;  // -1: the last key's frame
 };
 
-struct StageEventSpec {
+struct StageEventDesc {
     i16 start = 0, end = 0;
     i32 x = 0, y = 0, z = 0;
     i16 depth_bias = 0;
@@ -73,31 +73,31 @@ struct StageEventSpec {
 struct StageWaveLink {
     u32 script = 0, at = 0, target = 0;
 };
-struct StageWavesSpec {
+struct StageWavesDesc {
     std::vector<std::vector<u8>> scripts;  // the schedule first
     std::vector<StageWaveLink> links;
 };
 
-struct StageTileSpec {
+struct StageTileDesc {
     u8 kind = 1;
     i16 box[6] = {};
     u32 model_words = 0;
 };
 
-struct StageCellSpec {
+struct StageCellDesc {
     u32 tile = 0;
     i16 depth = 0;
 };
 
-struct StageContentSpec {
+struct StageContentDesc {
     u16 stage = 1;
-    std::optional<StageTrackSpec> path, eye, third;
-    std::optional<std::vector<StageEventSpec>> events[2];
-    std::optional<StageWavesSpec> waves[2];
-    std::optional<std::vector<StageTileSpec>> tiles;
-    std::optional<std::vector<StageCellSpec>> maps[2];
+    std::optional<StageTrackDesc> path, eye, third;
+    std::optional<std::vector<StageEventDesc>> events[2];
+    std::optional<StageWavesDesc> waves[2];
+    std::optional<std::vector<StageTileDesc>> tiles;
+    std::optional<std::vector<StageCellDesc>> maps[2];
 };
 
-std::vector<u8> write_stage_content(const StageContentSpec& desc);
+std::vector<u8> write_stage_content(const StageContentDesc& desc);
 
 }  // namespace tools

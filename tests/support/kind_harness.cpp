@@ -29,13 +29,13 @@ namespace {
 constexpr i32 kEyeDistance = 1408;  // geometry units: (x, y, 0) projects to x / 256
 constexpr u32 kSeed = 1;
 
-tools::ModelObjectSpec cube() {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc cube() {
+    tools::ModelObjectDesc o;
     const i16 s = 40;
     for (int i = 0; i < 8; ++i) o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
     const u8 faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 3, 7}, {4, 0, 6, 2}, {2, 3, 6, 7}, {4, 5, 0, 1}};
     for (const auto& f : faces) {
-        tools::ModelPrimitiveSpec p;
+        tools::ModelPrimitiveDesc p;
         p.kind = 20;
         for (int k = 0; k < 4; ++k) p.v[k] = f[k];
         p.colour[0] = 0x3030D0;
@@ -58,7 +58,7 @@ std::vector<Record*> live_of(u8* heap, u32 type) {
 }  // namespace
 
 std::vector<u8> kind_model_bytes(u32 objects) {
-    return tools::write_model(std::vector<tools::ModelObjectSpec>(objects, cube()));
+    return tools::write_model(std::vector<tools::ModelObjectDesc>(objects, cube()));
 }
 
 void KindHarness::SetUp() {

@@ -42,8 +42,8 @@ constexpr u32 kFixtureEnemyType = kStageTypeBase;
 
 // ---- Models --------------------------------------------------------------------
 
-tools::ModelPrimitiveSpec flat(u8 kind, std::initializer_list<u8> v, u32 colour) {
-    tools::ModelPrimitiveSpec p;
+tools::ModelPrimitiveDesc flat(u8 kind, std::initializer_list<u8> v, u32 colour) {
+    tools::ModelPrimitiveDesc p;
     p.kind = kind;
     u32 i = 0;
     for (u8 x : v) p.v[i++] = x;
@@ -52,8 +52,8 @@ tools::ModelPrimitiveSpec flat(u8 kind, std::initializer_list<u8> v, u32 colour)
 }
 
 // An arrowhead pointing up the screen, both faces drawn.
-tools::ModelObjectSpec ship_spec() {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc ship_desc() {
+    tools::ModelObjectDesc o;
     o.vertices = {{0, 112, 0, 0}, {-88, -56, 0, 0}, {88, -56, 0, 0}, {0, -24, -32, 0}};
     for (const auto& t : {std::initializer_list<u8>{0, 1, 3}, {0, 3, 2}, {0, 3, 1}, {0, 2, 3}})
         o.primitives.push_back(flat(16, t, 0xE0C090));
@@ -62,8 +62,8 @@ tools::ModelObjectSpec ship_spec() {
 }
 
 // A cube of half-size 40, its faces in three shades of red.
-tools::ModelObjectSpec enemy_spec() {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc enemy_desc() {
+    tools::ModelObjectDesc o;
     const i16 s = 40;
     for (int i = 0; i < 8; ++i) o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
     const u8 faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 3, 7}, {4, 0, 6, 2}, {2, 3, 6, 7}, {4, 5, 0, 1}};
@@ -256,8 +256,8 @@ void root(void*, u32) {
 
 StageScenario::StageScenario(const ScenarioOptions& options) {
     g_scenario = new Scenario{options, nullptr, nullptr, {}};
-    g_scenario->ship_model = tools::place_model<ModelData>(tools::write_model({ship_spec()}));
-    g_scenario->enemy_model = tools::place_model<ModelData>(tools::write_model({enemy_spec()}));
+    g_scenario->ship_model = tools::place_model<ModelData>(tools::write_model({ship_desc()}));
+    g_scenario->enemy_model = tools::place_model<ModelData>(tools::write_model({enemy_desc()}));
     saved_[0] = g_task_table[kTaskGameFlow];
     saved_[1] = g_task_table[kTaskStageHelper];
     saved_[2] = g_task_table[kTaskStageUpdate];

@@ -176,13 +176,13 @@ TEST(LayoutCrosscheck, WaveScriptsAndSplineTracks) {
 // The keyframe tables the writer lays out read back through the game's
 // tracks: the header, the initial values' words and the keys' fields.
 TEST(LayoutCrosscheck, KeyframeAnimations) {
-    tools::KeyframeAnimationSpec spec;
-    spec.frames = 12;
-    spec.nodes = {{.rotation = {.initial = {0, 0, 0}, .keys = {}}, .position = {.initial = {5, -6, 7}, .keys = {}}},
+    tools::KeyframeAnimationDesc desc;
+    desc.frames = 12;
+    desc.nodes = {{.rotation = {.initial = {0, 0, 0}, .keys = {}}, .position = {.initial = {5, -6, 7}, .keys = {}}},
                   {.rotation = {.initial = {0, 0, 0}, .keys = {}},
                    .position = {.initial = {1, 2, 3}, .keys = {{.frames = 4, .deltas = {10, 20, -30}},
                                                                {.frames = 8, .deltas = {-1, 0, 1}}}}}};
-    void* table = tools::place_keyframe_animation(spec);
+    void* table = tools::place_keyframe_animation(desc);
     KeyframeTracks tracks[2];
     CoordNode node{};
     for (i32 n = 0; n < 2; ++n) keyframe_tracks_init(table, n, &tracks[n]);
@@ -223,7 +223,7 @@ TEST(LayoutCrosscheck, ModelKindsAndForms) {
         EXPECT_EQ(u32(model::kKinds[k].form), u32(g_model_kind_forms[k]));
         EXPECT_EQ(model::kKinds[k].record_bytes, g_model_record_sizes[k]);
         // The writer's own records are as long as the game's table says.
-        tools::ModelPrimitiveSpec p;
+        tools::ModelPrimitiveDesc p;
         p.kind = u8(k);
         EXPECT_EQ(4 * tools::encode_model_primitive(p).size(), std::size_t(g_model_record_sizes[k]));
     }
@@ -245,11 +245,11 @@ TEST(LayoutCrosscheck, ModelKindsAndForms) {
 // the same packets from the same records; the indexed slots end in the
 // vertices' byte offsets.
 TEST(LayoutCrosscheck, IndexedPacketsMatchTheCopiedBuild) {
-    tools::ModelObjectSpec o;
+    tools::ModelObjectDesc o;
     for (i16 i = 0; i < 6; ++i) o.vertices.push_back({i16(10 * i), i16(20 * i), i16(30 * i), 0});
     o.normals = {{0, 0, -4096, 0}, {4096, 0, 0, 0}, {0, 4096, 0, 0}, {0, 0, 4096, 0}};
     for (u8 k = 0; k < model::kKindCount; ++k) {
-        tools::ModelPrimitiveSpec p;
+        tools::ModelPrimitiveDesc p;
         p.kind = k;
         p.code = u8(tools::model_kind_code(k) | 1);
         for (u8 i = 0; i < 4; ++i) p.v[i] = u8((k + i) % 6), p.n[i] = u8((k + 3 * i) % 4);

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(MorphTableWriter, RowsAndDeltasByTheDocumentedAddressing) {
-    std::vector<tools::MorphPartSpec> parts(2);
+    std::vector<tools::MorphPartDesc> parts(2);
     parts[0].first_vertex = 3;
     parts[0].vertex_deltas = {{1, 2, 3, 0}, {4, 5, 6, 0}};
     parts[0].first_normal = 1;
@@ -24,7 +24,7 @@ TEST(MorphTableWriter, RowsAndDeltasByTheDocumentedAddressing) {
         for (u32 part = 0; part < 2; ++part) {
             SCOPED_TRACE(part);
             const u8* row = p + 12 + 16 * part;
-            const tools::MorphPartSpec& s = parts[part];
+            const tools::MorphPartDesc& s = parts[part];
             const u32 vertex_count = first_then_count ? host::load_le16(row + 6) : host::load_le32(row);
             const u32 first_vertex = first_then_count ? host::load_le32(row) : host::load_le16(row + 6);
             const u32 normal_count = first_then_count ? host::load_le16(row + 14) : host::load_le32(row + 8);

@@ -279,7 +279,7 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
 }
 
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
-    tools::KeyframeAnimationSpec walk;
+    tools::KeyframeAnimationDesc walk;
     walk.frames = 180;
     walk.nodes = {{.rotation = {}, .position = {.initial = {0, 64, 0}, .keys = {{.frames = 180}}}}};
     void* track = tools::place_keyframe_animation(walk);

@@ -35,9 +35,9 @@ protected:
     }
     // Resource file 21 with a one-quad model as its entry 2.
     void load_missile_model() {
-        tools::ModelObjectSpec o;
+        tools::ModelObjectDesc o;
         for (int i = 0; i < 4; ++i) o.vertices.push_back({i16(i & 1 ? 40 : -40), i16(i & 2 ? 20 : -20), 0, 0});
-        tools::ModelPrimitiveSpec q;
+        tools::ModelPrimitiveDesc q;
         q.kind = 20;
         for (int i = 0; i < 4; ++i) q.v[i] = u8(i);
         q.colour[0] = 0x8080F0;

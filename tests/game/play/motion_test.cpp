@@ -125,7 +125,7 @@ TEST(HermiteBasis, Ends) {
 
 class TrackTest : public ::testing::Test {
 protected:
-    SplineTrack* place(const std::vector<tools::SplineKeySpec>& keys) {
+    SplineTrack* place(const std::vector<tools::SplineKeyDesc>& keys) {
         SplineTrack* t = tools::place_spline_track<SplineTrack>(keys);
         placed_.push_back(t);
         return t;
@@ -136,8 +136,8 @@ protected:
     std::vector<void*> placed_;
 };
 
-tools::SplineKeySpec key(u16 frame, i32 x, i32 angle = 0, bool linear = false) {
-    tools::SplineKeySpec k;
+tools::SplineKeyDesc key(u16 frame, i32 x, i32 angle = 0, bool linear = false) {
+    tools::SplineKeyDesc k;
     k.frame = frame;
     k.channels[0] = x;
     k.channels[1] = -x;
@@ -173,7 +173,7 @@ TEST_F(TrackTest, ValuesBetweenKeys) {
     // second track's middle key has tension 0.25, continuity -0.5 and bias
     // 0.1 (16.16).
     SplineTrack* plain = place({key(0, 0), key(10, 1000), key(20, 0), key(30, -3000)});
-    tools::SplineKeySpec shaped = key(10, 1000);
+    tools::SplineKeyDesc shaped = key(10, 1000);
     shaped.tension = 16384;
     shaped.continuity = -32768;
     shaped.bias = 6554;

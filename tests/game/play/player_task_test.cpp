@@ -77,9 +77,9 @@ TEST_F(SightTest, TheSightClosesAtTheLockLimitAndReopens) {
 // The player task draws the ship: blinking shows it on the frames whose
 // counter has bit 1 set and marks the model for re-lighting on the others.
 TEST_F(SightTest, ABlinkingShipShowsOnTwoFramesOfFour) {
-    tools::ModelObjectSpec o;
+    tools::ModelObjectDesc o;
     o.vertices = {{0, 40, 0, 0}, {-30, -20, 0, 0}, {30, -20, 0, 0}};
-    tools::ModelPrimitiveSpec t;
+    tools::ModelPrimitiveDesc t;
     t.kind = 16;
     o.primitives = {t};
     ModelData* model = tools::place_model<ModelData>(tools::write_model({o}));

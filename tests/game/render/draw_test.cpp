@@ -10,18 +10,18 @@
 
 using render_test::load_view;
 using render_test::Words;
-using tools::ModelObjectSpec;
-using tools::ModelPrimitiveSpec;
+using tools::ModelObjectDesc;
+using tools::ModelPrimitiveDesc;
 
 namespace {
 
 // One facing triangle at depth 1000 of the given kind (entry 1000 * 3 *
 // 1365 >> 14 >> 2 = 62), three times in one run.
-ModelObjectSpec triangle_object(u8 kind) {
-    ModelObjectSpec o;
+ModelObjectDesc triangle_object(u8 kind) {
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {400, 0, 0, 0}, {0, 400, 0, 0}};
     o.normals = {{0, 0, -4096, 0}};
-    ModelPrimitiveSpec p;
+    ModelPrimitiveDesc p;
     p.kind = kind;
     p.v[0] = 0, p.v[1] = 1, p.v[2] = 2;
     o.primitives = {p};
@@ -30,7 +30,7 @@ ModelObjectSpec triangle_object(u8 kind) {
 constexpr u32 kEntry = (1000 * 3 * 1365 >> 14) >> 2;
 
 struct Scene {
-    explicit Scene(std::vector<ModelObjectSpec> objects)
+    explicit Scene(std::vector<ModelObjectDesc> objects)
         : model(tools::place_model<ModelData>(tools::write_model(objects))), ot(4096) {
         load_view();
         g_current_ot = ot.p;

@@ -12,13 +12,13 @@
 using render_test::BuiltModel;
 using render_test::load_view;
 using render_test::Words;
-using tools::ModelObjectSpec;
-using tools::ModelPrimitiveSpec;
+using tools::ModelObjectDesc;
+using tools::ModelPrimitiveDesc;
 
 namespace {
 
-ModelPrimitiveSpec prim(u8 kind, u8 v0, u8 v1, u8 v2, u8 v3 = 3, u8 code = 0) {
-    ModelPrimitiveSpec p;
+ModelPrimitiveDesc prim(u8 kind, u8 v0, u8 v1, u8 v2, u8 v3 = 3, u8 code = 0) {
+    ModelPrimitiveDesc p;
     p.kind = kind;
     p.code = code;
     p.v[0] = v0, p.v[1] = v1, p.v[2] = v2, p.v[3] = v3;
@@ -27,7 +27,7 @@ ModelPrimitiveSpec prim(u8 kind, u8 v0, u8 v1, u8 v2, u8 v3 = 3, u8 code = 0) {
 }
 
 TEST(CentroidList, LayoutAndMeansTruncatedTowardZero) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = {{1, 1, 1, 0}, {2, 2, 2, 0}, {-4, -4, -4, 0}, {2, 5, -7, 0}, {30, 60, 90, 0}};
     o.primitives = {prim(16, 0, 1, 2), prim(16, 4, 4, 0), prim(16, 0, 3, 4, 3, 0x22)};
     BuiltModel m({o});
@@ -55,7 +55,7 @@ TEST(CentroidList, LayoutAndMeansTruncatedTowardZero) {
     mem_free(list);
 
     // A quadrilateral's x = 1, 1, 1, 2 averages to 1.
-    ModelObjectSpec q;
+    ModelObjectDesc q;
     q.vertices = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
     q.primitives = {prim(20, 0, 1, 2, 3)};
     BuiltModel quad({q});
@@ -66,7 +66,7 @@ TEST(CentroidList, LayoutAndMeansTruncatedTowardZero) {
 }
 
 TEST(CentroidList, IndexedLayoutUnbuiltAndShortMemoryGiveNone) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
     o.primitives = {prim(16, 0, 1, 2)};
     ModelInstance indexed{};
@@ -85,7 +85,7 @@ TEST(CentroidList, IndexedLayoutUnbuiltAndShortMemoryGiveNone) {
 }
 
 TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {30, 0, 0, 0}, {0, 30, 0, 0}, {30, 30, 3, 0}};
     o.primitives = {prim(16, 0, 1, 2), prim(20, 0, 1, 2, 3)};
     BuiltModel m({o});
@@ -148,7 +148,7 @@ TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
     g_packet_buffer_index = 0;
     mem_free(list);
 
-    ModelObjectSpec none;
+    ModelObjectDesc none;
     BuiltModel empty({none});
     DebrisList* nothing = model_build_debris(&empty.inst, &move);
     ASSERT_NE(nothing, nullptr);
@@ -159,7 +159,7 @@ TEST(Debris, PiecesAreTransformedRecentredAndLinkedByDepth) {
 // ---- Fade values and faded drawing -----------------------------------------
 
 TEST(FadeValues, DepthSweepAndCrossings) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     o.primitives = {prim(18, 0, 1, 2)};
     BuiltModel m({o});
@@ -207,13 +207,13 @@ struct FadeScene {
         mem_free(list);
         g_current_ot = nullptr;
     }
-    static ModelObjectSpec object() {
-        ModelObjectSpec o;
+    static ModelObjectDesc object() {
+        ModelObjectDesc o;
         o.vertices = {{0, 0, 0, 0}, {400, 0, 0, 0}, {0, 400, 0, 0}, {400, 400, 0, 0}};
         o.normals = {{0, 0, -4096, 0}};
         o.primitives = {prim(4, 0, 1, 2, 3, 0x25), prim(18, 0, 1, 2, 3, 0x27), prim(16, 0, 1, 2),
                         prim(10, 0, 1, 2, 3), prim(22, 0, 1, 2, 3)};
-        for (ModelPrimitiveSpec& p : o.primitives) p.colour[0] = 0x406080;
+        for (ModelPrimitiveDesc& p : o.primitives) p.colour[0] = 0x406080;
         return o;
     }
     void values(i32 v) {

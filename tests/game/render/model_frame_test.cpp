@@ -38,8 +38,8 @@ constexpr u32 kWhiteClut = 0x5030;
 // quad kind and two more: the front shows the glyphs "ABCD" over "QRST" of
 // the debug font, the right side the same Gouraud shaded, the top is
 // Gouraud, the rest flat.
-tools::ModelObjectSpec cube_spec() {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc cube_desc() {
+    tools::ModelObjectDesc o;
     const i16 s = 200;
     for (int i = 0; i < 8; ++i)
         o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
@@ -57,7 +57,7 @@ tools::ModelObjectSpec cube_spec() {
         {{2, 3, 6, 7}, 20, {0xE02020, 0, 0, 0}},                          // y+ : flat
     };
     for (const Face& f : faces) {
-        tools::ModelPrimitiveSpec p;
+        tools::ModelPrimitiveDesc p;
         p.kind = f.kind;
         for (int i = 0; i < 4; ++i) {
             p.v[i] = f.v[i];
@@ -86,7 +86,7 @@ Matrix turning(u32 frame) {
 // frame.
 struct Scene {
     using Draw = void (*)(Scene&, u32 frame);
-    explicit Scene(const tools::ModelObjectSpec& object)
+    explicit Scene(const tools::ModelObjectDesc& object)
         : model(tools::place_model<ModelData>(tools::write_model({object}))),
           instance(static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)))) {
         *instance = ModelInstance{};
@@ -105,7 +105,7 @@ struct Scene {
     ModelInstance& inst() { return *instance; }
     // The instance in the indexed layout, due at its first draw, with a
     // vertex block of its own.
-    void make_indexed(const tools::ModelObjectSpec& object) {
+    void make_indexed(const tools::ModelObjectDesc& object) {
         indexed = true;
         model_data_relocate(model);
         instance->object = model_object(model, 0);
@@ -152,7 +152,7 @@ struct Scene {
 };
 
 TEST(ModelFrame, CubeDrawnThroughTheFrame) {
-    Scene s(cube_spec());
+    Scene s(cube_desc());
     const auto frames = s.run("model_cube", [](Scene& scene, u32 frame) {
         const Matrix m = turning(frame);
         set_rotation(&m);
@@ -171,14 +171,14 @@ constexpr u8 kFaces[6][4] = {{0, 1, 2, 3}, {1, 5, 3, 7}, {4, 5, 0, 1}, {5, 4, 7,
 const tools::ModelVector kFaceNormals[6] = {{0, 0, -4096, 0}, {4096, 0, 0, 0}, {0, -4096, 0, 0},
                                             {0, 0, 4096, 0},  {-4096, 0, 0, 0}, {0, 4096, 0, 0}};
 
-void font_texture(tools::ModelPrimitiveSpec& p) {
+void font_texture(tools::ModelPrimitiveDesc& p) {
     p.uv_clut = 8 | 139u << 8 | kWhiteClut << 16;
     p.uv_page = 40 | 139u << 8 | kFontPage << 16;
     p.uv_rest = 8 | 155u << 8 | 40u << 16 | 155u << 24;
 }
 
-tools::ModelObjectSpec cube_object(const u8 (&kinds)[6]) {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc cube_object(const u8 (&kinds)[6]) {
+    tools::ModelObjectDesc o;
     const i16 s = 200;
     for (int i = 0; i < 8; ++i) o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
     for (const tools::ModelVector& n : kFaceNormals) o.normals.push_back(n);
@@ -186,7 +186,7 @@ tools::ModelObjectSpec cube_object(const u8 (&kinds)[6]) {
         o.normals.push_back({i16(i & 1 ? 2365 : -2365), i16(i & 2 ? 2365 : -2365), i16(i & 4 ? 2365 : -2365), 0});
     const u32 colours[4] = {0xE0E0E0, 0x4080F0, 0xF08040, 0x60F060};
     for (int f = 0; f < 6; ++f) {
-        tools::ModelPrimitiveSpec p;
+        tools::ModelPrimitiveDesc p;
         p.kind = kinds[f];
         const bool vertex_normals = p.kind == 8 || p.kind == 9 || p.kind == 11;
         for (int i = 0; i < 4; ++i) {
@@ -247,11 +247,11 @@ TEST(ModelFrame, FoggedCube) {
 // appearing as the sweep moves back: in the last frame the nearest are
 // drawn normally, those behind them still glow.
 TEST(ModelFrame, FadingModel) {
-    tools::ModelObjectSpec o = cube_object(kLitFaces);
+    tools::ModelObjectDesc o = cube_object(kLitFaces);
     o.primitives.clear();
     for (int f = 0; f < 6; ++f)
         for (int half = 0; half < 2; ++half) {
-            tools::ModelPrimitiveSpec p;
+            tools::ModelPrimitiveDesc p;
             p.kind = (f + half) % 2 ? 18 : 4;
             const u8* c = kFaces[f];
             p.v[0] = half ? c[1] : c[0];
@@ -281,7 +281,7 @@ TEST(ModelFrame, FadingModel) {
 // breathes along y; plain frames in between draw through its group table.
 TEST(ModelFrame, IndexedModel) {
     const u8 kinds[6] = {10, 22, 6, 20, 6, 10};
-    const tools::ModelObjectSpec o = cube_object(kinds);
+    const tools::ModelObjectDesc o = cube_object(kinds);
     Scene s(o);
     s.make_indexed(o);
     s.run("model_indexed", [](Scene& scene, u32 frame) {

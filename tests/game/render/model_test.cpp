@@ -17,8 +17,8 @@
 
 using render_test::g_alloc_failures;
 using render_test::Words;
-using tools::ModelObjectSpec;
-using tools::ModelPrimitiveSpec;
+using tools::ModelObjectDesc;
+using tools::ModelPrimitiveDesc;
 
 namespace {
 
@@ -59,8 +59,8 @@ std::vector<tools::ModelVector> numbered_vertices(int n) {
 
 ShortVector as_short_vector(const tools::ModelVector& v) { return ShortVector{v.x, v.y, v.z, v.pad}; }
 
-ModelPrimitiveSpec distinct_primitive(u8 kind) {
-    ModelPrimitiveSpec p;
+ModelPrimitiveDesc distinct_primitive(u8 kind) {
+    ModelPrimitiveDesc p;
     p.kind = kind;
     p.code = u8(tools::model_kind_code(kind) | 0x02);  // semi-transparent, to tell it from the default
     p.v[0] = u8(kind % 5 + 1);
@@ -74,8 +74,8 @@ ModelPrimitiveSpec distinct_primitive(u8 kind) {
     return p;
 }
 
-ModelObjectSpec all_kinds_object() {
-    ModelObjectSpec o;
+ModelObjectDesc all_kinds_object() {
+    ModelObjectDesc o;
     o.vertices = numbered_vertices(24);
     o.normals = {{0, 0, -4096, 0}};
     for (u8 k = 0; k < 28; ++k) o.primitives.push_back(distinct_primitive(k));
@@ -83,7 +83,7 @@ ModelObjectSpec all_kinds_object() {
 }
 
 struct PlacedModel {
-    explicit PlacedModel(const std::vector<ModelObjectSpec>& objects)
+    explicit PlacedModel(const std::vector<ModelObjectDesc>& objects)
         : model(tools::place_model<ModelData>(tools::write_model(objects))) {}
     ~PlacedModel() { host::arena_free(model); }
     ModelData* model;
@@ -104,7 +104,7 @@ TEST(ModelBuild, EveryKindRoundTrip) {
     u32 words = 0;
     for (u8 k = 0; k < 28; ++k) {
         SCOPED_TRACE(int(k));
-        const ModelPrimitiveSpec p = distinct_primitive(k);
+        const ModelPrimitiveDesc p = distinct_primitive(k);
         const u32 form = kExpect[k].form;
         u32* group = group_of(inst, k);
         EXPECT_EQ(*group, 1u | form << 16);
@@ -151,10 +151,10 @@ TEST(ModelBuild, EveryKindRoundTrip) {
 }
 
 TEST(ModelBuild, GroupsSplitOnCodeAndKindAndCount) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = numbered_vertices(4);
-    for (int i = 0; i < 5; ++i) o.primitives.push_back(ModelPrimitiveSpec{});  // kind 16
-    ModelPrimitiveSpec semi;
+    for (int i = 0; i < 5; ++i) o.primitives.push_back(ModelPrimitiveDesc{});  // kind 16
+    ModelPrimitiveDesc semi;
     semi.code = 0x22;
     o.primitives.push_back(semi);  // same kind, other code: a new group
     o.primitives.push_back(semi);
@@ -180,10 +180,10 @@ TEST(ModelBuild, GroupsSplitOnCodeAndKindAndCount) {
 }
 
 TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
-    ModelObjectSpec a;
+    ModelObjectDesc a;
     a.vertices = numbered_vertices(4);
-    a.primitives = {ModelPrimitiveSpec{}, ModelPrimitiveSpec{}};
-    ModelObjectSpec b = a;
+    a.primitives = {ModelPrimitiveDesc{}, ModelPrimitiveDesc{}};
+    ModelObjectDesc b = a;
     b.primitives[1].kind = 20;
     PlacedModel m({a, b});
     const u32 stored = model_object(m.model, 1)->vertices.addr;
@@ -226,9 +226,9 @@ TEST(ModelBuild, BufferWordsOfAThreeGroupObject) {
 }
 
 TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = numbered_vertices(4);
-    o.primitives = {ModelPrimitiveSpec{}};
+    o.primitives = {ModelPrimitiveDesc{}};
     PlacedModel m({o});
     g_instance_phase_counter = 0;
     const u8 expected[5] = {1, 2, 3, 0, 1};
@@ -245,9 +245,9 @@ TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
 }
 
 TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = numbered_vertices(4);
-    o.primitives = {ModelPrimitiveSpec{}};
+    o.primitives = {ModelPrimitiveDesc{}};
     PlacedModel m({o, o, o});
     ModelInstance inst[3]{};
     g_alloc_failures = 1;
@@ -277,11 +277,11 @@ TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
 TEST(ModelBuild, CountsChangedAfterTheCheckNeverWritePastTheBuffer) {
     // More runs than the stored group count, and more primitives than the
     // stored packet words hold: the build stops at the buffer's end.
-    ModelObjectSpec o;
+    ModelObjectDesc o;
     o.vertices = numbered_vertices(4);
-    ModelPrimitiveSpec f4;
+    ModelPrimitiveDesc f4;
     f4.kind = 20;
-    o.primitives = {ModelPrimitiveSpec{}, f4, ModelPrimitiveSpec{}, f4};
+    o.primitives = {ModelPrimitiveDesc{}, f4, ModelPrimitiveDesc{}, f4};
     PlacedModel m({o});
     ASSERT_TRUE(model_data_relocate(m.model));
     ModelObject* obj = model_object(m.model, 0);
@@ -305,13 +305,13 @@ constexpr i32 kFixtureFile = 68;  // r1/zz1.bin
 
 // A model file: one object of a facing triangle (kind 16) and a lit one
 // (kind 0) over four vertices and one normal.
-ModelObjectSpec sound_object() {
-    ModelObjectSpec o;
+ModelObjectDesc sound_object() {
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {400, 0, 0, 0}, {0, 400, 0, 0}, {400, 400, 0, 0}};
     o.normals = {{0, 0, -4096, 0}};
-    ModelPrimitiveSpec lit;
+    ModelPrimitiveDesc lit;
     lit.kind = 0;
-    o.primitives = {ModelPrimitiveSpec{}, lit};
+    o.primitives = {ModelPrimitiveDesc{}, lit};
     return o;
 }
 
@@ -332,8 +332,8 @@ struct LoadedModel {
 TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     using Bytes = std::vector<u8>;
     constexpr u32 kObject = 4;  // the object entry
-    auto with = [](std::function<void(ModelObjectSpec&)> change) {
-        ModelObjectSpec o = sound_object();
+    auto with = [](std::function<void(ModelObjectDesc&)> change) {
+        ModelObjectDesc o = sound_object();
         change(o);
         return tools::write_model({o});
     };
@@ -353,9 +353,9 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     };
     const Case cases[] = {
         {"sound", tools::write_model({sound_object()}), false},
-        {"kind 28", with([](ModelObjectSpec& o) { o.primitives[1].kind = 28; }), true},
-        {"vertex index beyond its table", with([](ModelObjectSpec& o) { o.primitives[0].v[2] = 4; }), true},
-        {"normal index beyond its table", with([](ModelObjectSpec& o) { o.primitives[1].n[0] = 1; }), true},
+        {"kind 28", with([](ModelObjectDesc& o) { o.primitives[1].kind = 28; }), true},
+        {"vertex index beyond its table", with([](ModelObjectDesc& o) { o.primitives[0].v[2] = 4; }), true},
+        {"normal index beyond its table", with([](ModelObjectDesc& o) { o.primitives[1].n[0] = 1; }), true},
         {"primitive count past its end", patched(kObject + 4, 3), true},
         {"group count not its runs", patched(kObject + 6, 1), true},
         {"packet words too few", patched(kObject + 8, 31), true},
@@ -401,7 +401,7 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
 
 // Outside a loaded file a model is still checked, without an end.
 TEST(ModelCheck, ModelsOutsideFilesAreCheckedToo) {
-    ModelObjectSpec o = sound_object();
+    ModelObjectDesc o = sound_object();
     o.primitives[0].v[1] = 9;
     PlacedModel m({o});
     host::DebugCapture debug;

@@ -8,8 +8,8 @@
 #include "tests/game/render/render_fixture.h"
 
 using render_test::BuiltModel;
-using tools::ModelObjectSpec;
-using tools::ModelPrimitiveSpec;
+using tools::ModelObjectDesc;
+using tools::ModelPrimitiveDesc;
 
 namespace {
 
@@ -17,19 +17,19 @@ constexpr u16 kClut = 0x4130;
 
 // Textured groups of every textured form (two with CLUT kClut + 1) and an
 // untextured group.
-ModelObjectSpec patch_object() {
-    ModelObjectSpec o;
+ModelObjectDesc patch_object() {
+    ModelObjectDesc o;
     o.vertices = {{0, 0, 0, 0}, {400, 0, 0, 0}, {0, 400, 0, 0}, {400, 400, 0, 0}};
     o.normals = {{0, 0, -4096, 0}};
     const std::pair<u8, u16> prims[] = {{4, kClut}, {4, kClut + 1}, {22, kClut}, {23, kClut}, {19, kClut + 1}, {15, kClut}};
     for (auto [kind, clut] : prims) {
-        ModelPrimitiveSpec p;
+        ModelPrimitiveDesc p;
         p.kind = kind;
         p.uv_clut = 0x2010u | u32(clut) << 16;
         p.uv_page = 0x00084030u;
         o.primitives.push_back(p);
     }
-    ModelPrimitiveSpec flat;
+    ModelPrimitiveDesc flat;
     flat.kind = 20;
     flat.colour[0] = 0x300000;
     o.primitives.push_back(flat);
@@ -147,8 +147,8 @@ TEST(Palette, ClutLevels) {
         EXPECT_EQ(l.cleared, 0);
     }
     // Applying moves the buffer's packets from the CLUT in use to the row's.
-    ModelObjectSpec o = patch_object();
-    for (ModelPrimitiveSpec& p : o.primitives) p.uv_clut = (p.uv_clut & 0xFFFF) | 0x4030u << 16;
+    ModelObjectDesc o = patch_object();
+    for (ModelPrimitiveDesc& p : o.primitives) p.uv_clut = (p.uv_clut & 0xFFFF) | 0x4030u << 16;
     BuiltModel m({o});
     ClutLevel l{};
     clut_level_init(&l, 8, 8);

@@ -16,8 +16,8 @@ using render_test::colour_words;
 using render_test::load_view;
 using render_test::set_lights;
 using render_test::Words;
-using tools::ModelObjectSpec;
-using tools::ModelPrimitiveSpec;
+using tools::ModelObjectDesc;
+using tools::ModelPrimitiveDesc;
 
 namespace {
 
@@ -37,8 +37,8 @@ constexpr LitKind kLitKinds[16] = {
     {'F', 'V'}, {'V', 'V'}, {'G', '1'}, {'G', 'V'}, {'F', '1'}, {'G', '1'}, {'F', '1'}, {'G', '1'},
 };
 
-ModelPrimitiveSpec primitive(u8 kind, u32 c0 = 0x2040C8, u32 c1 = 0x80FF10, u32 c2 = 0x3070A0, u32 c3 = 0xC0C0C0) {
-    ModelPrimitiveSpec p;
+ModelPrimitiveDesc primitive(u8 kind, u32 c0 = 0x2040C8, u32 c1 = 0x80FF10, u32 c2 = 0x3070A0, u32 c3 = 0xC0C0C0) {
+    ModelPrimitiveDesc p;
     p.kind = kind;
     for (u8 i = 0; i < 4; ++i) p.v[i] = i, p.n[i] = i;
     p.colour[0] = c0, p.colour[1] = c1, p.colour[2] = c2, p.colour[3] = c3;
@@ -48,8 +48,8 @@ ModelPrimitiveSpec primitive(u8 kind, u32 c0 = 0x2040C8, u32 c1 = 0x80FF10, u32 
     return p;
 }
 
-ModelObjectSpec object_of(std::vector<ModelPrimitiveSpec> primitives, std::vector<tools::ModelVector> v = kQuad) {
-    ModelObjectSpec o;
+ModelObjectDesc object_of(std::vector<ModelPrimitiveDesc> primitives, std::vector<tools::ModelVector> v = kQuad) {
+    ModelObjectDesc o;
     o.vertices = std::move(v);
     o.normals = kNormals;
     o.primitives = std::move(primitives);
@@ -70,7 +70,7 @@ u32 colour_input(u8 kind, const std::vector<u32>& record, u32 j) {
     if (kind < 16) return lit_input(kind, record, j);
     return kind == 17 || kind == 19 || kind == 21 || kind == 23 ? record[1 + j] : record[1];
 }
-const tools::ModelVector& lit_normal(u8 kind, const ModelPrimitiveSpec& p, u32 j) {
+const tools::ModelVector& lit_normal(u8 kind, const ModelPrimitiveDesc& p, u32 j) {
     return kNormals[kLitKinds[kind].normals == '1' ? p.n[0] : p.n[j]];
 }
 
@@ -121,7 +121,7 @@ TEST(Relight, EveryKindLightsItsOwnColoursWithItsOwnNormals) {
         SCOPED_TRACE(int(kind));
         Frame f;
         realistic_lights();
-        const ModelPrimitiveSpec p = primitive(kind);
+        const ModelPrimitiveDesc p = primitive(kind);
         const std::vector<u32> record = tools::encode_model_primitive(p);
         BuiltModel m({object_of({p})});
         ASSERT_EQ(model_draw(&m.inst), 1);  // due after its build
@@ -147,7 +147,7 @@ TEST(Relight, LightScalesEachByteAndTouchesNothingElse) {
             Frame f;
             const i16 colour[3][3] = {{s, 0, 0}, {0, s, 0}, {0, 0, s}};
             set_lights(light, colour, 0, 0, 0);
-            ModelPrimitiveSpec p = primitive(kind, 0x3264C8, 0x10FF80, 0x0000F0, 0x7F7F7F);
+            ModelPrimitiveDesc p = primitive(kind, 0x3264C8, 0x10FF80, 0x0000F0, 0x7F7F7F);
             for (u8& n : p.n) n = 0;
             const std::vector<u32> record = tools::encode_model_primitive(p);
             BuiltModel m({object_of({p})});
@@ -179,9 +179,9 @@ TEST(Relight, InThreesEqualsLightingEachAlone) {
         SCOPED_TRACE(int(kind));
         Frame f;
         realistic_lights();
-        std::vector<ModelPrimitiveSpec> seven;
+        std::vector<ModelPrimitiveDesc> seven;
         for (u8 i = 0; i < 7; ++i) {
-            ModelPrimitiveSpec p = primitive(kind);
+            ModelPrimitiveDesc p = primitive(kind);
             p.n[0] = u8(i % 4);
             seven.push_back(p);
         }
@@ -224,7 +224,7 @@ TEST(Relight, DroppedPrimitivesAreStillColoured) {
         Frame f;
         if (c.far_view) load_view(30000, 0, 30000);
         realistic_lights();
-        const ModelPrimitiveSpec p = primitive(c.kind);
+        const ModelPrimitiveDesc p = primitive(c.kind);
         const std::vector<u32> record = tools::encode_model_primitive(p);
         BuiltModel m({object_of({p}, *c.vertices)});
         model_draw(&m.inst);
@@ -285,7 +285,7 @@ TEST(FogHandlers, HalfwayFactorWorkedExample) {
             set_lights(light, unit, 0, 0, 0);
             std::fill(std::begin(g_fog_table), std::end(g_fog_table), u16(2048));
             set_far_color(far, far, far);
-            ModelPrimitiveSpec p = primitive(kind, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8);
+            ModelPrimitiveDesc p = primitive(kind, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8, 0xC8C8C8);
             for (u8& n : p.n) n = 0;
             const std::vector<u32> record = tools::encode_model_primitive(p);
             BuiltModel m({object_of({p})});
@@ -313,7 +313,7 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
         set_lights(light, unit, 0, 0, 0);
         const u8 blue[4] = {0, 0, 255, 0};
         fog_set(2000, 3000, blue);
-        ModelPrimitiveSpec p = primitive(12, 0x3264C8);
+        ModelPrimitiveDesc p = primitive(12, 0x3264C8);
         p.n[0] = 0;
         BuiltModel m({object_of({p}, {{0, 0, 0, 0}, {400, 0, 3000, 0}, {0, 400, 3000, 0}})});
         model_draw_fogged(&m.inst);
@@ -330,7 +330,7 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
         EXPECT_EQ(g_fog_table[1], 4);
         EXPECT_EQ(g_fog_table[78], 312);
         EXPECT_EQ(g_fog_table[937], 3748);
-        const ModelPrimitiveSpec p = primitive(24, 0xC8C8C8);
+        const ModelPrimitiveDesc p = primitive(24, 0xC8C8C8);
         BuiltModel m({object_of({p}, {{0, 0, -29900, 0}, {4000, 0, -25000, 0}, {0, 20000, 30000, 0}})});
         model_draw_fogged(&m.inst);
         EXPECT_FALSE(f.linked(m.packet(0, 0, 0)));
@@ -353,7 +353,7 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
 // ---- Indexed layout ---------------------------------------------------------
 
 struct IndexedModel {
-    explicit IndexedModel(const ModelObjectSpec& desc)
+    explicit IndexedModel(const ModelObjectDesc& desc)
         : model(tools::place_model<ModelData>(tools::write_model({desc}))),
           vertices(u32(desc.vertices.size()) * 2),
           normals(u32(desc.normals.size()) * 2) {
@@ -387,10 +387,10 @@ TEST(IndexedRenderer, DueWalkRelightsThroughTheOwnersTable) {
     // over), an unlit FT3 (drawn), an unlit G3 (its indexed handler draws
     // nothing), and kind 0 again to show the walk stayed in step.
     const u8 kinds[] = {0, 4, 6, 10, 12, 18, 17, 0};
-    std::vector<ModelPrimitiveSpec> prims;
+    std::vector<ModelPrimitiveDesc> prims;
     for (u8 k : kinds) prims.push_back(primitive(k));
     prims.back().n[0] = 3;
-    ModelObjectSpec desc = object_of(prims);
+    ModelObjectDesc desc = object_of(prims);
     IndexedModel m(desc);
     const ModelDrawTables t = render_test::indexed_tables();
     model_draw_indexed_relit(&m.inst, f.ot.p, t.relight, t.unlit, m.vertex_block(), m.normal_block());
@@ -424,18 +424,18 @@ TEST(IndexedRenderer, DueWalkRelightsThroughTheOwnersTable) {
 // packets of each slot, the byte offsets of the corners, the group forms
 // moved by 8; a run ends where the GPU code changes within one kind.
 TEST(IndexedBuilder, EveryKindAsTheWriterLaysItOut) {
-    std::vector<ModelPrimitiveSpec> prims;
+    std::vector<ModelPrimitiveDesc> prims;
     for (u8 k = 0; k < kModelKindCount; ++k) {
-        ModelPrimitiveSpec p = primitive(k);
+        ModelPrimitiveDesc p = primitive(k);
         const u8 order[4] = {3, 1, 0, 2};
         for (u32 i = 0; i < 4; ++i) p.v[i] = order[i];
         prims.push_back(p);
     }
-    ModelPrimitiveSpec recoded = prims[4];
+    ModelPrimitiveDesc recoded = prims[4];
     recoded.code = 0x26;  // FT3, semi-transparent
     prims.push_back(prims[4]);
     prims.push_back(recoded);
-    const ModelObjectSpec desc = object_of(prims);
+    const ModelObjectDesc desc = object_of(prims);
     ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
     u32* expected = tools::place_indexed_packets(desc);
     ModelInstance inst{};
@@ -461,7 +461,7 @@ TEST(IndexedBuilder, EveryKindAsTheWriterLaysItOut) {
 // retries and draws nothing. A built one re-lights on its first draw.
 TEST(IndexedBuilder, UnbuiltInstancesDrawNothingBuiltOnesRelightFirst) {
     Frame f;
-    const ModelObjectSpec desc = object_of({primitive(20)});
+    const ModelObjectDesc desc = object_of({primitive(20)});
     ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
     ModelInstance inst{};
     const ModelDrawTables t = render_test::indexed_tables();

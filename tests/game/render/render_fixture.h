@@ -65,7 +65,7 @@ inline void make_slot(u32* slot, u32 form, const std::vector<ShortVector>& v, u8
 
 // A fixture model placed in the arena with object 0 built (copied layout).
 struct BuiltModel {
-    explicit BuiltModel(const std::vector<tools::ModelObjectSpec>& objects)
+    explicit BuiltModel(const std::vector<tools::ModelObjectDesc>& objects)
         : model(tools::place_model<ModelData>(tools::write_model(objects))) {
         model_instance_build(&inst, model, 0);
     }

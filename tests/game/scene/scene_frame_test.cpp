@@ -65,7 +65,7 @@ protected:
     void install_corridor_models(SceneCopy copy = kSceneOpening) {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n) {
-            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(n)}));
+            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
             keep(models[n - 1]);
         }
         scene_content_install(copy, models);
@@ -121,7 +121,7 @@ TEST_F(SceneFrames, CorridorWalk) {
 // corridor's lights, as the flight does in the middle of the launch.
 TEST_F(SceneFrames, LaunchCorridor) {
     install_corridor_models(kSceneLaunch);
-    ModelData* ship_model = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_spec(11)}));
+    ModelData* ship_model = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(11)}));
     keep(ship_model);
     auto* player = static_cast<PlayerRecord*>(host::arena_alloc(sizeof(PlayerRecord)));
     keep(player);

@@ -13,13 +13,13 @@
 namespace {
 
 using namespace scene_test;
-using tools::SceneLineEntrySpec;
-using tools::SceneLineGroupSpec;
-using tools::SceneLineRecordSpec;
+using tools::SceneLineEntryDesc;
+using tools::SceneLineGroupDesc;
+using tools::SceneLineRecordDesc;
 
 class SceneLines : public SceneTest {
 protected:
-    SceneLineList* list(const std::vector<SceneLineEntrySpec>& entries) {
+    SceneLineList* list(const std::vector<SceneLineEntryDesc>& entries) {
         return place<SceneLineList>(tools::write_scene_line_list(entries));
     }
     // A built instance of the list in fresh memory.
@@ -42,10 +42,10 @@ protected:
 };
 
 // Two points a line apart on screen, at the depths given (view z).
-SceneLineEntrySpec two_points(i16 z0, i16 z1, u16 kind, u32 colour = 0x42203040) {
-    SceneLineEntrySpec e;
+SceneLineEntryDesc two_points(i16 z0, i16 z1, u16 kind, u32 colour = 0x42203040) {
+    SceneLineEntryDesc e;
     e.vertices = {{-50, 10, z0, 0}, {50, -10, z1, 0}};
-    SceneLineRecordSpec r;
+    SceneLineRecordDesc r;
     r.colour[0] = colour;
     r.colour[1] = 0x00605040;
     e.groups = {{kind, {r}}};
@@ -93,9 +93,9 @@ TEST_F(SceneLines, BuildWritesEveryKindsPackets) {
         {15, 4, {c0, 0, (c1 & 0xFFFFFF) | 0x20000000u}, -1},
     };
     for (const Case& c : cases) {
-        SceneLineEntrySpec e;
+        SceneLineEntryDesc e;
         e.vertices = {{0, 0, 0, 0}, {1, 1, 1, 0}, {2, 2, 2, 0}, {3, 3, 3, 0}};
-        SceneLineRecordSpec r;
+        SceneLineRecordDesc r;
         r.colour[0] = c0;
         r.colour[1] = c1;
         r.colour[2] = c2;
@@ -162,9 +162,9 @@ TEST_F(SceneLines, TwoPointLinesSortByTheSecondPointTwice) {
     }
     // A poly-line whose average clamps at 16383 lands in the last entry.
     clear_tables();
-    SceneLineEntrySpec e;
+    SceneLineEntryDesc e;
     e.vertices.assign(4, {0, 0, 32767, 0});
-    e.groups = {{2, {SceneLineRecordSpec{}}}};
+    e.groups = {{2, {SceneLineRecordDesc{}}}};
     SceneLineInstance far = build(list({e}));
     load_view(0, 0, 32767);
     scene_line_object_draw_plain(&far);
@@ -295,8 +295,8 @@ TEST_F(SceneLines, EmptyListsAndGroupsBuildTheirHeadersOnly) {
 
     // A group of no records, and a kind outside the format: headers alone;
     // the group after them is drawn.
-    SceneLineEntrySpec e = two_points(0, 0, 0);
-    e.groups.insert(e.groups.begin(), {SceneLineGroupSpec{3, {}}, SceneLineGroupSpec{30, {}}});
+    SceneLineEntryDesc e = two_points(0, 0, 0);
+    e.groups.insert(e.groups.begin(), {SceneLineGroupDesc{3, {}}, SceneLineGroupDesc{30, {}}});
     SceneLineInstance in = build(list({e}));
     EXPECT_EQ(scene_line_list_buffer_words(in.list), 2u + 2 + 1 + 1 + 1 + 9);
     u32* after = record(in, 0);  // behind the empty group's header

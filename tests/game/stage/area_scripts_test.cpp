@@ -16,16 +16,16 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
+using tools::StageContentDesc;
 
 class AreaScripts : public StageTest {
 protected:
     // A path along y up to `last` at `last`, its last step exactly one unit
     // (32 world units).
     void content(i32 stage, i32 bank, i32 last) {
-        StageContentSpec desc;
+        StageContentDesc desc;
         desc.stage = u16(stage);
-        desc.path = tools::StageTrackSpec{
+        desc.path = tools::StageTrackDesc{
             {key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
         load_content(desc);
         if (bank >= 0) load_bank(bank, {});

@@ -18,7 +18,7 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
+using tools::StageContentDesc;
 
 u32 visit_count(const StageTileVisit* v) {
     u32 n = 0;
@@ -121,10 +121,10 @@ TEST_F(BossScripts, Stage15FollowsItsTrackFrom5300AndHandsOverAt5400) {
     for (const i32 last : {5460, 5000}) {
         task_system_init();
         g_fakes = {};
-        StageContentSpec desc;
+        StageContentDesc desc;
         desc.stage = 15;
         // Along y, its last step exactly one unit.
-        desc.path = tools::StageTrackSpec{{key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
+        desc.path = tools::StageTrackDesc{{key(0, 0, 0, 0), key(u16(last - 1), 0, last - 1, 0), key(u16(last), 0, last, 0)}, -1};
         load_content(desc);
         start_script(15);
         frames(4);
@@ -157,10 +157,10 @@ TEST_F(BossScripts, Stage19RunsItsBossInsideTheScriptAndEnds) {
 }
 
 TEST_F(BossScripts, TheEndingBackdropSetsUpAndReturns) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.stage = 10;
     desc.path = line(900, {0, 0, 0}, {0, 900, 0});
-    desc.events[0] = std::vector<tools::StageEventSpec>{{.start = 0, .end = 10}};
+    desc.events[0] = std::vector<tools::StageEventDesc>{{.start = 0, .end = 10}};
     load_content(desc);
     g_stage_id = 10;
     start_script(10);

@@ -16,7 +16,7 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
+using tools::StageContentDesc;
 
 struct Seen {
     u16 angle_x, angle_y;
@@ -29,7 +29,7 @@ class OpeningScripts : public StageTest {
 protected:
     // Still tracks ending at `last`; each frame's camera by the clock.
     void run_stage(i32 stage, i32 bank, i32 last, i32 until_clock) {
-        StageContentSpec desc;
+        StageContentDesc desc;
         desc.stage = u16(stage);
         desc.path = still({0, 0, 0}, last);
         desc.eye = still({0, 0, 0});
@@ -104,7 +104,7 @@ TEST_F(OpeningScripts, Stage3FadesItsPaletteInAndFlashesAtItsFrames) {
     std::vector<i32> fade_steps;
     std::map<i32, u16> lightning_row;
     u16 fade_pixel = vram_read(768, 305);
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.stage = 3;
     desc.path = still({0, 0, 0}, 5160);
     load_content(desc);

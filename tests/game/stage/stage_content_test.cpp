@@ -12,14 +12,14 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
+using tools::StageContentDesc;
 namespace W = tools::stage_layout;
 
 // The follow-up word of the schedule's group end.
 u32 follow_up_at() { return u32(tools::WaveScript().group_open().spawn_at_origin(0, 4096, 1).bytes().size()) + 8; }
 
-StageContentSpec boss_stage_content() {
-    StageContentSpec s;
+StageContentDesc boss_stage_content() {
+    StageContentDesc s;
     s.stage = 12;
     s.path = line(300, {0, 0, 0}, {0, 3000, 0});
     s.eye = still({0, 0, 0, -576});
@@ -28,9 +28,9 @@ StageContentSpec boss_stage_content() {
     const std::vector<u8> follow = tools::WaveScript().spawn_at_origin(0, 4096, 9).end().bytes();
     tools::WaveScript main;
     main.group_open().spawn_at_origin(0, 4096, 1).group_end(600, 0).end();
-    s.waves[0] = tools::StageWavesSpec{{main.bytes(), follow}, {{0, follow_up_at(), 1}}};
+    s.waves[0] = tools::StageWavesDesc{{main.bytes(), follow}, {{0, follow_up_at(), 1}}};
     s.tiles = {{.kind = 1, .box = {-1, 2, -3, 4, -5, 6}, .model_words = 11}, {.kind = 2}};
-    s.maps[1] = std::vector<tools::StageCellSpec>(9, {.tile = 1, .depth = 32});
+    s.maps[1] = std::vector<tools::StageCellDesc>(9, {.tile = 1, .depth = 32});
     (*s.maps[1])[4] = {.tile = 0, .depth = -4096};
     return s;
 }
@@ -38,7 +38,7 @@ StageContentSpec boss_stage_content() {
 class StageContentTest : public StageTest {};
 
 TEST_F(StageContentTest, EveryPartReadsBackAsWritten) {
-    const StageContentSpec desc = boss_stage_content();
+    const StageContentDesc desc = boss_stage_content();
     load_content(desc);
     const StageContent& c = stage_content_open(12);
 
@@ -133,9 +133,9 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         stage_content_read(12, cut.data(), u32(cut.size()));
     }
     // A tile map in a stage without tiles.
-    StageContentSpec opening;
-    opening.maps[0] = std::vector<tools::StageCellSpec>(9);
-    opening.tiles = std::vector<tools::StageTileSpec>(1);
+    StageContentDesc opening;
+    opening.maps[0] = std::vector<tools::StageCellDesc>(9);
+    opening.tiles = std::vector<tools::StageTileDesc>(1);
     const std::vector<u8> b = tools::write_stage_content(opening);
     debug_.clear();
     stage_content_read(1, b.data(), u32(b.size()));
@@ -143,7 +143,7 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
 }
 
 TEST_F(StageContentTest, AStageWithoutItsFileHasEmptyContent) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.path = line(100, {0}, {10});
     load_content(desc);
     EXPECT_EQ(stage_content_open(1).tracks[kTrackPath].key_count, 2);

@@ -99,8 +99,8 @@ void look_straight() {
     g_world_eye_matrix = Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {0, 0, 0}};
 }
 
-tools::SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 ax, i32 ay, i32 az, bool linear) {
-    tools::SplineKeySpec k;
+tools::SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 ax, i32 ay, i32 az, bool linear) {
+    tools::SplineKeyDesc k;
     k.channels[0] = x;
     k.channels[1] = y;
     k.channels[2] = z;
@@ -112,7 +112,7 @@ tools::SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 ax, i32 ay, i32 az,
     return k;
 }
 
-tools::StageTrackSpec line(u16 last, std::vector<i32> from, std::vector<i32> to) {
+tools::StageTrackDesc line(u16 last, std::vector<i32> from, std::vector<i32> to) {
     from.resize(6, 0);
     to.resize(6, 0);
     return {{key(0, from[0], from[1], from[2], from[3], from[4], from[5]),
@@ -120,15 +120,15 @@ tools::StageTrackSpec line(u16 last, std::vector<i32> from, std::vector<i32> to)
             -1};
 }
 
-tools::StageTrackSpec still(std::vector<i32> c, i32 last_frame) {
+tools::StageTrackDesc still(std::vector<i32> c, i32 last_frame) {
     c.resize(6, 0);
     return {{key(0, c[0], c[1], c[2], c[3], c[4], c[5])}, last_frame};
 }
 
-tools::ModelObjectSpec square(i16 s, u32 colour) {
-    tools::ModelObjectSpec o;
+tools::ModelObjectDesc square(i16 s, u32 colour) {
+    tools::ModelObjectDesc o;
     o.vertices = {{i16(-s), i16(-s), 0, 0}, {s, i16(-s), 0, 0}, {i16(-s), s, 0, 0}, {s, s, 0, 0}};
-    tools::ModelPrimitiveSpec p;
+    tools::ModelPrimitiveDesc p;
     p.kind = 20;  // an unlit flat quad
     p.colour[0] = colour;
     o.primitives = {p};
@@ -199,11 +199,11 @@ void StageTest::load_file(i32 file, const std::vector<u8>& bytes) {
     loaded_.push_back(file);
 }
 
-void StageTest::load_content(const tools::StageContentSpec& desc) {
+void StageTest::load_content(const tools::StageContentDesc& desc) {
     load_file(stage_program_file(desc.stage), tools::write_stage_content(desc));
 }
 
-std::vector<i32> StageTest::load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectSpec>>& models) {
+std::vector<i32> StageTest::load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectDesc>>& models) {
     std::vector<u8> bytes(4, 0);  // the bank's first word; entry 0 follows it
     std::vector<i32> offsets;
     for (const auto& m : models) {

@@ -40,14 +40,14 @@ struct Fakes {
 extern Fakes g_fakes;
 
 // Keyframe descriptions: a key at the frame with the six channels.
-tools::SplineKeySpec key(u16 frame, i32 x, i32 y, i32 z, i32 ax = 0, i32 ay = 0, i32 az = 0, bool linear = true);
+tools::SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 ax = 0, i32 ay = 0, i32 az = 0, bool linear = true);
 // A straight track of linear keys from `from` at 0 to `to` at `last`.
-tools::StageTrackSpec line(u16 last, std::vector<i32> from, std::vector<i32> to);
+tools::StageTrackDesc line(u16 last, std::vector<i32> from, std::vector<i32> to);
 // A still track of one key.
-tools::StageTrackSpec still(std::vector<i32> channels, i32 last_frame = -1);
+tools::StageTrackDesc still(std::vector<i32> channels, i32 last_frame = -1);
 
 // A flat square model of half-size s in the x/y plane (one unlit quad).
-tools::ModelObjectSpec square(i16 s, u32 colour);
+tools::ModelObjectDesc square(i16 s, u32 colour);
 
 // Blocks of the game's allocator in use.
 u32 listed_blocks();
@@ -62,10 +62,10 @@ protected:
     void TearDown() override;
 
     // The stage content written as the stage's program file and loaded.
-    void load_content(const tools::StageContentSpec& desc);
+    void load_content(const tools::StageContentDesc& desc);
     // A model bank file: one header word, then the models one after the
     // other; returns the models' offsets in words from the bank's entry 0.
-    std::vector<i32> load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectSpec>>& models);
+    std::vector<i32> load_bank(i32 file, const std::vector<std::vector<tools::ModelObjectDesc>>& models);
     void load_file(i32 file, const std::vector<u8>& bytes);
 
     // Creates the task and runs the two frames to its first turn's end.

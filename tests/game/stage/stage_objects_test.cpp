@@ -17,8 +17,8 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
-using tools::StageEventSpec;
+using tools::StageContentDesc;
+using tools::StageEventDesc;
 
 constexpr i32 kBank1 = 65, kBank12 = 72;
 
@@ -35,10 +35,10 @@ protected:
         return std::any_of(linked.begin(), linked.end(), [&](u32 a) { return a >= from && a < to; });
     }
     // Stage 1's objects with the events (model 0 of the bank unless said).
-    void event_stage(std::vector<StageEventSpec> events) {
+    void event_stage(std::vector<StageEventDesc> events) {
         models_ = load_bank(kBank1, {{square(100, 0x2040E0)}, {square(60, 0xE04020)}});
-        for (StageEventSpec& e : events) e.model_words += models_[0];
-        StageContentSpec desc;
+        for (StageEventDesc& e : events) e.model_words += models_[0];
+        StageContentDesc desc;
         desc.events[0] = events;
         load_content(desc);
         stage_content_open(1);
@@ -160,10 +160,10 @@ protected:
     // at map cell `cell`; the view sees the point (x, y, plane) 2000 ahead.
     void tile_stage(i32 cell, i32 x, i32 y) {
         const std::vector<i32> m = load_bank(kBank12, {{square(100, 0x40E040)}});
-        StageContentSpec desc;
+        StageContentDesc desc;
         desc.stage = 12;
         desc.tiles = {{.kind = 0}, {.kind = 1, .box = {-100, 100, -100, 100, -10, 10}, .model_words = u32(m[0])}};
-        desc.maps[0] = std::vector<tools::StageCellSpec>(9, {.tile = 0});
+        desc.maps[0] = std::vector<tools::StageCellDesc>(9, {.tile = 0});
         (*desc.maps[0])[cell] = {.tile = 1, .depth = 64};
         load_content(desc);
         stage_content_open(12);

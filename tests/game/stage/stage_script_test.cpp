@@ -16,12 +16,12 @@
 namespace stage_test {
 namespace {
 
-using tools::StageContentSpec;
+using tools::StageContentDesc;
 
 class StageScriptTest : public StageTest {};
 
 TEST_F(StageScriptTest, TheCameraStepWrapsAnglesAndFormBKeepsThemWhole) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     // Path: y from 0 to 128 over 128 frames (one a frame), angle x 30,000;
     // eye pitch word 10,000 and eye angles 70,000 and -3.
     desc.path = line(128, {5, 0, -7, 30000, 100, 65536}, {5, 128, -7, 30000, 100, 65536});
@@ -61,11 +61,11 @@ TEST_F(StageScriptTest, TheCameraStepWrapsAnglesAndFormBKeepsThemWhole) {
 }
 
 TEST_F(StageScriptTest, TheOpeningStageRunsItsPathAndEndsBeforeIt) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.path = line(256, {0, 0, 0}, {0, 256, 0});
     desc.eye = still({0, 0, 0, -576});
     const std::vector<u8> schedule = tools::WaveScript().wait(1000).end().bytes();
-    desc.waves[0] = tools::StageWavesSpec{{schedule}, {}};
+    desc.waves[0] = tools::StageWavesDesc{{schedule}, {}};
     load_content(desc);
     load_bank(65, {});
     std::vector<std::pair<i32, i32>> y_at_clock;
@@ -91,7 +91,7 @@ TEST_F(StageScriptTest, TheOpeningStageRunsItsPathAndEndsBeforeIt) {
 }
 
 TEST_F(StageScriptTest, APathOf56FramesOrLessEndsTheStageAtOnce) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.path = line(56, {0}, {0});
     load_content(desc);
     load_bank(65, {});
@@ -102,7 +102,7 @@ TEST_F(StageScriptTest, APathOf56FramesOrLessEndsTheStageAtOnce) {
 }
 
 TEST_F(StageScriptTest, AFullGaugeLeavesTheEndStateAloneButClosesTheBands) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.path = line(60, {0}, {0});
     load_content(desc);
     load_bank(65, {});
@@ -114,7 +114,7 @@ TEST_F(StageScriptTest, AFullGaugeLeavesTheEndStateAloneButClosesTheBands) {
 }
 
 TEST_F(StageScriptTest, TheTaskArgumentChoosesTheScript) {
-    StageContentSpec desc;
+    StageContentDesc desc;
     desc.path = line(300, {0}, {0, 300});
     load_content(desc);
     // Stage id 7 (and ids outside the table) run the idle script, even while
