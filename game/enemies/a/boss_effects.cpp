@@ -424,6 +424,23 @@ i32 spark_spawner_run(void* record) {
     return 0;
 }
 
+// The crash ring and the ground wave: a flat ring of the library around the
+// record's position, drawn from the record's own ring, colours, texture,
+// rotation and flags.
+template <class R>
+bool start_plane_ring(R& r, BossStageCopy copy, FxPacketKind kind) {
+    return start<FxPlaneRingWork>(r.instance, copy, kFxPlaneRing, [&](FxPlaneRingWork& w) {
+        w.position = reinterpret_cast<const LongVector*>(r.header.position);
+        w.shape = &r.ring;
+        w.colors = r.colors;
+        w.texture = &r.texture;
+        w.kind = kind;
+        w.count = u8(r.count);
+        w.rotation = &r.rotation;
+        w.flags = &r.flags;
+    });
+}
+
 // ---- Row 5: crash ring --------------------------------------------------------------------------------
 
 i32 crash_ring_init_body(void* record, BossStageCopy copy) {
@@ -438,17 +455,7 @@ i32 crash_ring_init_body(void* record, BossStageCopy copy) {
     for (u32& c : r.colors) c = colour(0, 0, 0, 0x3A);
     r.texture = &kCrashTexture;
     r.timer = 0;
-    if (!start<FxPlaneRingWork>(r.instance, copy, kFxPlaneRing, [&](FxPlaneRingWork& w) {
-            w.position = reinterpret_cast<const LongVector*>(r.header.position);
-            w.shape = &r.ring;
-            w.colors = r.colors;
-            w.texture = &r.texture;
-            w.kind = FX_KIND_MODE_G4;
-            w.count = u8(r.count);
-            w.rotation = &r.rotation;
-            w.flags = &r.flags;
-        }))
-        return end_now(r.header);
+    if (!start_plane_ring(r, copy, FX_KIND_MODE_G4)) return end_now(r.header);
     r.header.state = crash_ring_run;
     return 1;
 }
@@ -496,17 +503,7 @@ i32 ground_wave_init_body(void* record, BossStageCopy copy) {
     r.colors[0] = r.colors[1] = r.red_only ? colour(255, 0, 0, 0x2E) : colour(255, 255, 255, 0x2E);
     r.texture = &kWaveTexture;
     r.timer = 0;
-    if (!start<FxPlaneRingWork>(r.instance, copy, kFxPlaneRing, [&](FxPlaneRingWork& w) {
-            w.position = reinterpret_cast<const LongVector*>(r.header.position);
-            w.shape = &r.ring;
-            w.colors = r.colors;
-            w.texture = &r.texture;
-            w.kind = FX_KIND_FT4;
-            w.count = u8(r.count);
-            w.rotation = &r.rotation;
-            w.flags = &r.flags;
-        }))
-        return end_now(r.header);
+    if (!start_plane_ring(r, copy, FX_KIND_FT4)) return end_now(r.header);
     r.header.state = ground_wave_run;
     return 1;
 }
