@@ -5,7 +5,7 @@
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_scripts.h"

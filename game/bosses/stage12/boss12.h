@@ -12,7 +12,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/lock_on.h"
 #include "game/render/transform.h"
-#include "game/runtime/draw2d/keyframe.h"
+#include "game/draw2d/keyframe.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

@@ -22,7 +22,7 @@
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/ribbon.h"
+#include "game/draw2d/ribbon.h"
 #include "game/runtime/random.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"

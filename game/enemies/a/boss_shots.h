@@ -10,7 +10,7 @@
 #include "game/play/player.h"
 #include "game/render/model.h"
 #include "game/play/shots.h"
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 #include "host/types.h"
 
 // Rows of the stage's shot list (type id = kStageTypeBase + row).

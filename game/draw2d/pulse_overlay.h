@@ -4,7 +4,7 @@
 // launch cut-scene starts it while the flight may be skipped and tells it to
 // fade out; the flow clears it between games.
 #pragma once
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "host/types.h"
 
 // PulseOverlay::running.

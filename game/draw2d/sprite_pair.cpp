@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"

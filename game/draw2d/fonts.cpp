@@ -2,7 +2,7 @@
 // layout of every text and the results of the width functions); the texture
 // positions, sizes and baselines follow the font image laid out in
 // glyph_text.h.
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 
 namespace {
 

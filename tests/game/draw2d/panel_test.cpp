@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/runtime/draw2d/panel.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "game/draw2d/panel.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <climits>
 #include <string>
 #include "game/runtime/debug_text.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/sprite_pair.h"
-#include "game/runtime/draw2d/text_window.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/sprite_pair.h"
+#include "game/draw2d/text_window.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "tools/font_image.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

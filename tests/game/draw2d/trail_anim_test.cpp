@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "game/render/rotation.h"
-#include "game/runtime/draw2d/anim_sprite.h"
-#include "game/runtime/draw2d/trail.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
-#include "tests/game/runtime/draw2d/fakes.h"
+#include "game/draw2d/anim_sprite.h"
+#include "game/draw2d/trail.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/fakes.h"
 
 namespace {
 

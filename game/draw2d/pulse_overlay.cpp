@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/pulse_overlay.h"
+#include "game/draw2d/pulse_overlay.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/render/ot_links.h"

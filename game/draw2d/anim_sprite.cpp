@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/render/rotation.h"

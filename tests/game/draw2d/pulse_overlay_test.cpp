@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "game/runtime/draw2d/pulse_overlay.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "game/draw2d/pulse_overlay.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

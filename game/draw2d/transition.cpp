@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 
 #include <algorithm>
 #include <cstring>

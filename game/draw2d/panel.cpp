@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/panel.h"
+#include "game/draw2d/panel.h"
 
 #include <algorithm>
 #include <cstring>

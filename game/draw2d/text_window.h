@@ -7,7 +7,7 @@
 // spaces; 33-95 are glyphs; bytes from 96 on are taken as spaces.
 #pragma once
 #include <array>
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

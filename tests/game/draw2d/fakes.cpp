@@ -1,5 +1,5 @@
 // Recording fakes of the neighbours the 2D services call.
-#include "tests/game/runtime/draw2d/fakes.h"
+#include "tests/game/draw2d/fakes.h"
 
 namespace draw2d_test {
 std::vector<std::pair<LongVector, LongVector>> g_segment_tests;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/render/camera.h"
-#include "game/runtime/draw2d/transition.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
-#include "tests/game/runtime/draw2d/fakes.h"
+#include "game/draw2d/transition.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/fakes.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "game/render/transform.h"
 #include "game/runtime/display.h"
 #include "game/runtime/debug_text.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/panel.h"
-#include "game/runtime/draw2d/ribbon.h"
-#include "game/runtime/draw2d/text_window.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/panel.h"
+#include "game/draw2d/ribbon.h"
+#include "game/draw2d/text_window.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
@@ -41,7 +41,7 @@ void scene_flow(void*, u32) {
 }
 
 std::string golden(const char* name) {
-    return std::string(VT_SOURCE_DIR) + "/tests/game/runtime/draw2d/golden/" + name + ".png";
+    return std::string(VT_SOURCE_DIR) + "/tests/game/draw2d/golden/" + name + ".png";
 }
 
 // Zeroed low-arena memory that lives as long as the test.

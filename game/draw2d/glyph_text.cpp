@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/packet_words.h"

@@ -2,9 +2,9 @@
 
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
-#include "game/runtime/draw2d/keyframe.h"
-#include "game/runtime/draw2d/ribbon.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "game/draw2d/keyframe.h"
+#include "game/draw2d/ribbon.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/trail.h"
+#include "game/draw2d/trail.h"
 
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"

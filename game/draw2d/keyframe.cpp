@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/keyframe.h"
+#include "game/draw2d/keyframe.h"
 
 #include <cstring>
 #include "game/render/rotation.h"

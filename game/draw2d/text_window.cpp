@@ -1,4 +1,4 @@
-#include "game/runtime/draw2d/text_window.h"
+#include "game/draw2d/text_window.h"
 
 #include <algorithm>
 #include <cstring>
