@@ -4,7 +4,7 @@
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/enemies/a/boss_stage_copies.h"
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/lock_on.h"

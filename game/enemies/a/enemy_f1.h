@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_common.h"
+#include "game/enemies/enemy_kind.h"
+#include "game/enemies/kind_common.h"
 #include "game/play/steering.h"
 
 enum F1Copy { kF1Stage2, kF1Stage3, kF1Stage5, kF1Stage6, kF1CopyCount };

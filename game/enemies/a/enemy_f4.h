@@ -9,8 +9,8 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_common.h"
+#include "game/enemies/enemy_kind.h"
+#include "game/enemies/kind_common.h"
 #include "game/play/steering.h"
 
 struct PlayerRecord;

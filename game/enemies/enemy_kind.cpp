@@ -1,4 +1,4 @@
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/play/collision_pass.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <iterator>
 #include <utility>
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 
 // One entry of a CLUT pair list: CLUT `from` is drawn as `to`.
 constexpr u32 clut_pair(u32 from, u32 to) { return from | to << 16; }
