@@ -37,6 +37,7 @@
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/stage_ids.h"
 #include "host/types.h"
 
 // ---- Small rules of every kind -----------------------------------------------------------------
@@ -153,11 +154,22 @@ EnemyRecord* generator_spawn(GeneratorRecord* g, u32 type_id, u32 parameter);
 
 // A kind's two rows in one stage's enemy list, for the game's type tables.
 struct EnemyKindRows {
-    i16 stage;
-    u16 row;                 // the enemy row; the generator row follows it
+    StageId stage;
+    u16 enemy_row;           // the generator row follows it
     ObjectState* entry;
     u32 size;
     u32 weight;              // 65,536 = 1 % of the gauge
     ObjectState* generator;  // null: no generator row
     u32 generator_size;
 };
+// The type ids of a kind's enemy row and generator row in the current
+// stage's list, from any row that names its enemy row (a copy table's row,
+// EnemyKindRows).
+template <class Row>
+constexpr u32 kind_type_id(const Row& row) {
+    return stage_type_id(row.enemy_row);
+}
+template <class Row>
+constexpr u32 kind_generator_id(const Row& row) {
+    return stage_type_id(row.enemy_row + 1u);
+}

@@ -1,14 +1,24 @@
 // What the kinds kept in several stages share beyond the frame of
 // enemy_kind.h: the words of their colour tables, and their per-copy
 // entries and type-table rows (host/copies.h). Such a kind declares its
-// copies' enum, its constexpr rows (each with .stage and .enemy_row) and its
-// init and generator init, both taking (record, copy); each copy's entry is
-// one instance of kind_copy_entry, and the kind's rows in the stages' lists
-// come out of kind_copy_rows with the very same instances.
+// copies' enum, its constexpr rows (each with .stage, a StageId, and
+// .enemy_row) and its init and generator init, both taking (record, copy);
+// each copy's entry is one instance of kind_copy_entry, and the kind's rows
+// in the stages' lists come out of kind_copy_rows with the very same
+// instances. The header's entry block is then just
+//
+//     i32 enemy_xx_init(void* record, XxCopy copy);
+//     i32 enemy_xx_generator_init(void* record, XxCopy copy);
+//     extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
+//
+// and its tests reach each copy's entries through g_enemy_xx_rows. A named
+// alias of one copy's entry (enemy_xx_entry_copy2) is written only where
+// another file needs that address by name.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include "game/enemies/enemy_kind.h"
 
@@ -28,15 +38,25 @@ template <class Copy>
 Copy copy_of(i32 (*)(void*, Copy));
 }
 
+// The generator of a kind spawned alone: kind_copy_rows gives no generator
+// row.
+struct NoKindGenerator {};
+
 // One row pair per copy of the kind's copy table: the enemy row with
 // copy C's entry, the record size and the gauge weight, then the generator
-// row with copy C's generator entry.
+// row with copy C's generator entry (none for NoKindGenerator, whose
+// GeneratorInit is nullptr).
 template <class Record, class Generator, u32 Weight, auto& Rows, auto Init, auto GeneratorInit>
 constexpr auto kind_copy_rows() {
     using Copy = decltype(kind_copies_detail::copy_of(Init));
+    constexpr bool kGenerator = !std::is_same_v<Generator, NoKindGenerator>;
     return []<std::size_t... C>(std::index_sequence<C...>) {
-        return std::array<EnemyKindRows, sizeof...(C)>{
-            EnemyKindRows{Rows[C].stage, Rows[C].enemy_row, kind_copy_entry<Init, Copy(C)>, sizeof(Record), Weight,
-                          kind_copy_entry<GeneratorInit, Copy(C)>, sizeof(Generator)}...};
+        if constexpr (kGenerator)
+            return std::array<EnemyKindRows, sizeof...(C)>{
+                EnemyKindRows{Rows[C].stage, Rows[C].enemy_row, kind_copy_entry<Init, Copy(C)>, sizeof(Record),
+                              Weight, kind_copy_entry<GeneratorInit, Copy(C)>, sizeof(Generator)}...};
+        else
+            return std::array<EnemyKindRows, sizeof...(C)>{EnemyKindRows{
+                Rows[C].stage, Rows[C].enemy_row, kind_copy_entry<Init, Copy(C)>, sizeof(Record), Weight, nullptr, 0}...};
     }(std::make_index_sequence<std::size(Rows)>{});
 }
