@@ -148,9 +148,9 @@ void install_global(const Rows& rows, Table& table) {
 }
 
 // Debug builds refuse to start with a fault in the lines.
-void check_lines() {
+void check_lines([[maybe_unused]] const TypeLines& lines) {
 #ifndef NDEBUG
-    const std::vector<std::string> faults = type_row_faults();
+    const std::vector<std::string> faults = type_row_faults(lines);
     for (const std::string& f : faults) std::fprintf(stderr, "type rows: %s\n", f.c_str());
     if (!faults.empty()) std::abort();
 #endif
@@ -185,15 +185,11 @@ void effect_rows_register(StageRows& rows) {
 }
 
 void object_tables_install() {
-    check_lines();
+    const TypeLines lines = type_lines();
+    check_lines(lines);
     install_global(kShotRows, g_shot_types);
     install_global(kEffectRows, g_effect_types);
-    StageRows shots, effects;
-    shot_rows_register(shots);
-    effect_rows_register(effects);
-    install_stage_rows(shots, g_stage_shot_rows, g_shot_stage_tables);
-    install_stage_rows(effects, g_stage_effect_rows, g_effect_stage_tables);
-    EnemyRows enemies;
-    enemy_rows_register(enemies);
-    install_stage_enemies(enemies);
+    install_stage_rows(lines.shots, g_stage_shot_rows, g_shot_stage_tables);
+    install_stage_rows(lines.effects, g_stage_effect_rows, g_effect_stage_tables);
+    install_stage_enemies(lines.enemies);
 }

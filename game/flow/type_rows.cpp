@@ -100,14 +100,18 @@ std::vector<std::string> stage_row_faults(const char* pool, const StageRows& row
     return faults;
 }
 
-std::vector<std::string> type_row_faults() {
-    EnemyRows enemies;
-    enemy_rows_register(enemies);
-    std::vector<std::string> faults = enemy_row_faults(enemies, enemy_list_sizes());
-    StageRows shots, effects;
-    shot_rows_register(shots);
-    effect_rows_register(effects);
-    for (auto&& more : {stage_row_faults("shot", shots, kShotListMax), stage_row_faults("effect", effects, kEffectListMax)})
+TypeLines type_lines() {
+    TypeLines lines;
+    enemy_rows_register(lines.enemies);
+    shot_rows_register(lines.shots);
+    effect_rows_register(lines.effects);
+    return lines;
+}
+
+std::vector<std::string> type_row_faults(const TypeLines& lines) {
+    std::vector<std::string> faults = enemy_row_faults(lines.enemies, enemy_list_sizes());
+    for (auto&& more : {stage_row_faults("shot", lines.shots, kShotListMax),
+                        stage_row_faults("effect", lines.effects, kEffectListMax)})
         faults.insert(faults.end(), more.begin(), more.end());
     return faults;
 }

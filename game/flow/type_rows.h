@@ -100,5 +100,12 @@ void effect_rows_register(StageRows& rows);
 // The faults of one pool's lines (`pool` names it in the messages).
 std::vector<std::string> stage_row_faults(const char* pool, const StageRows& rows, u32 list_max);
 
-// Every fault of the game's own lines, of all three pools.
-std::vector<std::string> type_row_faults();
+// All the game's lines, as installed.
+struct TypeLines {
+    EnemyRows enemies;
+    StageRows shots, effects;
+};
+TypeLines type_lines();
+
+// Every fault of the lines, of all three pools.
+std::vector<std::string> type_row_faults(const TypeLines& lines);

@@ -46,12 +46,11 @@ std::vector<std::string> faults_of(void (*lines)(EnemyRows&)) {
 }
 
 TEST(TypeRows, TheGamesOwnLinesHaveNoFault) {
-    EXPECT_EQ(type_row_faults(), std::vector<std::string>{});
+    const TypeLines lines = type_lines();
+    EXPECT_EQ(type_row_faults(lines), std::vector<std::string>{});
     // And they are what the tables hold: every kind's rows in its stages.
-    EnemyRows rows;
-    enemy_rows_register(rows);
-    ASSERT_FALSE(rows.kinds.empty());
-    for (const KindPlacement& p : rows.kinds)
+    ASSERT_FALSE(lines.enemies.kinds.empty());
+    for (const KindPlacement& p : lines.enemies.kinds)
         for (const EnemyKindRows& k : p.copies) {
             if (k.stage != p.stage) continue;
             const EnemyTypeList& list = g_enemy_type_lists[k.stage];
@@ -106,6 +105,13 @@ TEST(TypeRows, EveryFaultNamesTheLinesAtFault) {
              r.global("other member", kEnemyWarningMember, nullptr, 48, 0);
          },
          {"global enemy type 1: claimed by warning member and by other member"}},
+        {"ids that do not exist",
+         [](EnemyRows& r) {
+             r.kind("A", StageId(kStageIdCount), kARows);
+             r.global("member", EnemyTypeId(kEnemyTypeCount), nullptr, 48, 0);
+         },
+         {"A is placed in stage 21, which does not exist",
+          "member: global enemy type 3 lies outside the global table of 3"}},
     };
     for (const Case& c : cases) EXPECT_EQ(faults_of(c.lines), c.faults) << c.what;
 }
