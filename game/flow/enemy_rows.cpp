@@ -19,8 +19,9 @@
 //    A global type (ids below 4,096) gets its EnemyTypeId in
 //    game/play/enemy_pool.h and one line in the global block:
 //        rows.global("item carrier", kEnemyItemCarrier, item_carrier_init, sizeof(ItemCarrierRecord), kWeight);
-//    Rows of its own in a stage's shot or effect list: one place_shot or
-//    place_effect line each in object_tables.cpp.
+//    Rows of its own in a stage's shot or effect list: one line each,
+//        shots.place("orb", kStageBoss3, stage_type_id(kOrbRow), orb_init, sizeof(OrbShot));
+//    in shot_rows_register or effect_rows_register (object_tables.cpp).
 // 3. Its tests in tests/game/enemies/<kind>_test.cpp on the kind harness
 //    (tests/support/kind_harness.h), its copies' entries checked apart with
 //    expect_distinct_addresses({{"Xx", g_enemy_xx_rows}}).

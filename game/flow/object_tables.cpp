@@ -159,28 +159,28 @@ void check_lines([[maybe_unused]] const TypeLines& lines) {
 }  // namespace
 
 // The stages' shot lists, row by row.
-void shot_rows_register(StageRows& rows) {
+void shot_rows_register(StageRows& shots) {
     for (u32 c = 0; c < kBossStageCopyCount; ++c)
         for (u32 row = 0; row < kBossShotRowCount; ++row) {
             const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
-            rows.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
+            shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
 }
 
 // The stages' effect lists, row by row.
-void effect_rows_register(StageRows& rows) {
+void effect_rows_register(StageRows& effects) {
     for (u32 c = 0; c < kBurstCopyCount; ++c)
-        rows.place("particle burst", StageId(kParticleBurstRows[c].stage_id), kParticleBurstRows[c].effect_id,
-                   kParticleBurstEntries[c], sizeof(ParticleBurstEffect));
-    rows.place("ribbon", StageId(kRibbonStage), kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
+        effects.place("particle burst", StageId(kParticleBurstRows[c].stage_id), kParticleBurstRows[c].effect_id,
+                      kParticleBurstEntries[c], sizeof(ParticleBurstEffect));
+    effects.place("ribbon", StageId(kRibbonStage), kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
     for (u32 c = 0; c < kBossStageCopyCount; ++c)
         for (u32 row = 0; row < kBossEffectRowCount; ++row) {
             const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
-            rows.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
+            effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
-        rows.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
+        effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
     }
 }
 
