@@ -11,7 +11,8 @@
 //     i32 enemy_xx_generator_init(void* record, XxCopy copy);
 //     extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
 //
-// and its tests reach each copy's entries through g_enemy_xx_rows. A named
+// and its tests reach each copy's entries through g_enemy_xx_rows (the game
+// places them with one line per stage, game/flow/enemy_rows.cpp). A named
 // alias of one copy's entry (enemy_xx_entry_copy2) is written only where
 // another file needs that address by name.
 #pragma once
