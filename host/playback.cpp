@@ -104,12 +104,14 @@ bool post_key_messages(const u8 (&before)[kKeyboardStateSize], const u8 (&now)[k
     return posted;
 }
 
+// The recording opens with the first frame; a step is written whenever the
+// keys held change.
 void record_step(Playback& p, const u8 (&keys)[kKeyboardStateSize]) {
-    if (std::memcmp(keys, p.previous, sizeof p.previous) == 0) return;
     const bool first = !p.record.file;
     std::FILE* f = p.record.get("key recording");
     if (!f) return;
     if (first) std::fputs("# VANTERROW key script (recorded): frame, then the keys held from it on\n", f);
+    if (std::memcmp(keys, p.previous, sizeof p.previous) == 0) return;
     KeyStep step{p.frame, {}};
     for (int code = 1; code < kKeyboardStateSize; ++code)
         if (keys[code] & 0x80) step.keys.push_back(u8(code));

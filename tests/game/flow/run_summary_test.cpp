@@ -51,7 +51,8 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
     g_enemy_tallies.destroyed = 40;
     g_record_keeping.ranking_place[0] = 6;
     g_record_keeping.ranking_place[3] = 3;
-    std::memcpy(g_record_keeping.profile.name, "A\x01C", 3);
+    const u8 name[3] = {'A', 0x01, 'C'};  // a letter no font has shows as "_"
+    std::memcpy(g_record_keeping.profile.name, name, 3);
     run_summary_game_ended(GameEnd::Over);
     // What the attract loop's demo changes afterwards is not the game's.
     g_players[0].score = 99;
