@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include "host/input.h"
+#include "host/window.h"
 
 namespace host {
 namespace {
@@ -155,6 +157,37 @@ std::string key_step_line(const KeyStep& step) {
     }
     line += '\n';
     return line;
+}
+
+u32 key_virtual_key(u8 code) {
+    // The letter rows Q..P, A..L and Z..M.
+    static constexpr char kLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+    if (code >= scan::Key1 && code <= scan::Key0) return code == scan::Key0 ? '0' : u32('1' + code - scan::Key1);
+    if (code >= scan::Q && code <= scan::M && kLetters[code - scan::Q]) return u32(kLetters[code - scan::Q]);
+    if (code >= scan::F1 && code <= scan::F10) return 0x70 + u32(code - scan::F1);
+    switch (code) {
+        case scan::F11: return 0x7A;
+        case scan::F12: return 0x7B;
+        case scan::Return: case scan::NumpadEnter: return VK_RETURN;
+        case scan::LeftShift: case scan::RightShift: return VK_SHIFT;
+        case scan::LeftCtrl: case scan::RightCtrl: return 0x11;
+        case scan::LeftAlt: case scan::RightAlt: return 0x12;
+        case scan::Escape: return VK_ESCAPE;
+        case scan::Backspace: return 0x08;
+        case scan::Tab: return 0x09;
+        case scan::Space: return 0x20;
+        case scan::PageUp: return 0x21;
+        case scan::PageDown: return 0x22;
+        case scan::End: return 0x23;
+        case scan::Home: return 0x24;
+        case scan::Left: return 0x25;
+        case scan::Up: return 0x26;
+        case scan::Right: return 0x27;
+        case scan::Down: return 0x28;
+        case scan::Insert: return 0x2D;
+        case scan::Delete: return 0x2E;
+        default: return 0;
+    }
 }
 
 const std::vector<u8>& KeyScriptPlayer::keys_at(u32 frame) {

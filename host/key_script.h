@@ -42,6 +42,12 @@ std::string key_step_line(const KeyStep& step);
 const char* key_name(u8 code);
 bool key_code(std::string_view name, u8& code);
 
+// The virtual-key code of a key's window messages, as the window's SDL events
+// give them on a US layout (letters, digits, F1..F12, Return and the numeric
+// pad's Enter, the Shift, Ctrl and Alt keys, Escape, Backspace, Tab, Space,
+// the arrows and the six keys above them); 0 when its messages carry none.
+u32 key_virtual_key(u8 code);
+
 // Walks a script frame by frame.
 class KeyScriptPlayer {
 public:

@@ -16,39 +16,6 @@
 namespace host {
 namespace {
 
-// The virtual-key code of a key's messages (as the window's SDL events give
-// them on a US layout), 0 when its messages carry none.
-u32 virtual_key_of(u8 code) {
-    static constexpr char kLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
-    if (code >= 0x02 && code <= 0x0A) return u32('1' + code - 0x02);
-    if (code == 0x0B) return '0';
-    if (code >= 0x10 && code <= 0x32 && kLetters[code - 0x10]) return u32(kLetters[code - 0x10]);
-    if (code >= 0x3B && code <= 0x44) return 0x70 + u32(code - 0x3B);  // F1..F10
-    switch (code) {
-        case 0x57: return 0x7A;  // F11
-        case 0x58: return 0x7B;  // F12
-        case 0x1C: case 0x9C: return VK_RETURN;
-        case 0x2A: case 0x36: return VK_SHIFT;
-        case 0x1D: case 0x9D: return 0x11;
-        case 0x38: case 0xB8: return 0x12;
-        case 0x01: return VK_ESCAPE;
-        case 0x0E: return 0x08;
-        case 0x0F: return 0x09;
-        case 0x39: return 0x20;
-        case 0xC9: return 0x21;
-        case 0xD1: return 0x22;
-        case 0xCF: return 0x23;
-        case 0xC7: return 0x24;
-        case 0xCB: return 0x25;
-        case 0xC8: return 0x26;
-        case 0xCD: return 0x27;
-        case 0xD0: return 0x28;
-        case 0xD2: return 0x2D;
-        case 0xD3: return 0x2E;
-        default: return 0;
-    }
-}
-
 // An output file, opened when first written; a failure is told once.
 struct Output {
     std::string path;
@@ -95,7 +62,7 @@ bool post_key_messages(const u8 (&before)[kKeyboardStateSize], const u8 (&now)[k
     for (int code = 1; code < kKeyboardStateSize; ++code) {
         const bool down = now[code] & 0x80;
         if (down == bool(before[code] & 0x80)) continue;
-        const u32 vk = virtual_key_of(u8(code));
+        const u32 vk = key_virtual_key(u8(code));
         if (!vk) continue;
         const i64 lparam = down ? 1 : 1 | (i64(1) << 30) | (i64(1) << 31);
         window_post_message(w, down ? WM_KEYDOWN : WM_KEYUP, vk, lparam);

@@ -5,6 +5,7 @@
 #include <vector>
 #include "host/input.h"
 #include "host/key_script.h"
+#include "host/window.h"
 
 namespace {
 
@@ -95,6 +96,26 @@ TEST(KeyScript, EveryNamedKeyReadsBackAsItsCode) {
                     scan::Left, scan::Right, scan::LeftShift, scan::Space, scan::Numpad0})
         EXPECT_NE(key_name(code), nullptr) << int(code);
     EXPECT_GT(named, 100);
+}
+
+// The window's messages of a key, as a US layout gives them from SDL.
+TEST(KeyScript, KeysCarryTheVirtualKeysOfTheirWindowMessages) {
+    const struct {
+        u8 code;
+        u32 vk;
+    } cases[] = {
+        {scan::Return, VK_RETURN}, {scan::NumpadEnter, VK_RETURN}, {scan::LeftShift, VK_SHIFT},
+        {scan::RightShift, VK_SHIFT}, {scan::Escape, VK_ESCAPE}, {scan::LeftCtrl, 0x11}, {scan::RightAlt, 0x12},
+        {scan::Key1, '1'}, {scan::Key0, '0'}, {0x0A, '9'}, {scan::Q, 'Q'}, {scan::P, 'P'}, {scan::A, 'A'},
+        {scan::L, 'L'}, {scan::Z, 'Z'}, {scan::M, 'M'}, {scan::F1, 0x70}, {scan::F10, 0x79}, {scan::F11, 0x7A},
+        {scan::F12, 0x7B}, {scan::Space, 0x20}, {scan::Backspace, 0x08}, {scan::Tab, 0x09}, {scan::Up, 0x26},
+        {scan::Down, 0x28}, {scan::Left, 0x25}, {scan::Right, 0x27}, {scan::PageUp, 0x21}, {scan::PageDown, 0x22},
+        {scan::Home, 0x24}, {scan::End, 0x23}, {scan::Insert, 0x2D}, {scan::Delete, 0x2E},
+        // Keys whose messages carry no code the window knows.
+        {scan::LeftBracket, 0}, {scan::Semicolon, 0}, {scan::Comma, 0}, {scan::Numpad0, 0}, {scan::NumpadMinus, 0},
+        {scan::CapsLock, 0}, {scan::LeftWin, 0}, {0x64, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(key_virtual_key(c.code), c.vk) << "scan code " << int(c.code);
 }
 
 TEST(KeyScript, PlayerHoldsEachStepUntilTheNext) {
