@@ -101,8 +101,8 @@ std::string numbered_dump_path(u32 frame) {
 }  // namespace
 
 bool playback_open() {
+    playback_reset();
     Playback& p = pb();
-    p = Playback{};
     const RunOptions& o = run_options();
     p.record.path = o.record_path;
     p.hashes.path = o.hashes_path;
