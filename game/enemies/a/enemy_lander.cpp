@@ -161,7 +161,8 @@ i32 enemy_lander_state_rise(void* record) {
     if (e.position[2] >= 0 && l.descent_step == 2) return land(l);
     if (l.descent_step < 0) {
         // QUIRK: the wait is the whole parameter shifted as a signed word,
-        // so a carrier (bit 31 set) does not wait at all.
+        // so a carrier (bit 31 set) does not wait at all (test
+        // Lander.WorldModeWait).
         if (i32(e.parameter) >> 16 < l.timer) {
             l.descent_step = 0;
             light_flames(l, 60);
