@@ -60,19 +60,54 @@ TEST_F(F2, ChaseShotsByRank) {
     }
 }
 
-// Once seen in the bottom band (screen y above 130) it leaves the chase in
-// that very frame, however much chase time is left.
-TEST_F(F2, TheBottomBandEndsTheChaseAtOnce) {
-    for (i16 y : {130, 131}) {
+// Mode 0 approaches the upper centre straight, for the time its distance
+// takes at the start speed, slowing, then chases at the rank's speed.
+TEST_F(F2, ApproachThenChase) {
+    player_at(0, 20000);  // on the approach's line, beyond its end
+    auto* f = spawn<F2Record>(kF2, {0, 0, 0}, 3);  // (0, -130): 760 from the aim point (0, -35)
+    frame();
+    const i32 y0 = f->header.position[1];
+    i32 frames = 0;
+    while (f->header.state == enemy_f2_state_approach && frames < 100) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 12);  // 760 x 16 / ((10240 + 5120) / 16)
+    EXPECT_EQ(f->header.angles[2], 0xC000);
+    EXPECT_EQ(f->header.position[0], 0);
+    // Eleven moves of (15,360 - 512 k) / 16, then the chase's first frame at
+    // (4096 + 5120 + 64) / 16.
+    EXPECT_EQ(y0 - f->header.position[1], 8448 + 580);
+    EXPECT_EQ(f->base_speed, 4096);
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    // Player 1 dead ahead: the chase speed rises by 64 a frame toward the
+    // rank row's base (0 at rank 64) + 7680.
+    const i16 chase = f->chase_speed;
+    frame(3);
+    EXPECT_EQ(f->chase_speed, chase + 3 * 64);
+}
+
+// The chase's screen bounds are -208..208 x -150..150; once seen in the
+// bottom band (screen y above 130) it leaves the chase in that very frame,
+// however much chase time is left.
+TEST_F(F2, ChaseBoundsAndTheBottomBand) {
+    struct Case {
+        i16 x, y;
+        ObjectState* after;
+    } cases[] = {{208, 130, enemy_f2_state_chase}, {-208, -150, enemy_f2_state_chase}, {0, 131, enemy_f2_state_leave},
+                 {209, 0, object_end_free_models1}, {0, -151, object_end_free_models1}, {0, 151, object_end_free_models1}};
+    for (const Case& c : cases) {
         stage(kStageArea2);
+        g_enemy_tallies = {};
         player_at(0, -30000);
         F2Record* f = chasing();
         frame();  // the chase's entry: 300 frames
         ASSERT_EQ(f->header.state, enemy_f2_state_chase);
-        screen_at(&f->target, 0, y);
+        screen_at(&f->target, c.x, c.y);
         frame();
-        EXPECT_EQ(f->header.state, y > 130 ? enemy_f2_state_leave : enemy_f2_state_chase) << y;
-        EXPECT_EQ((f->flags & kF2SeenLow) != 0, y > 130) << y;
+        EXPECT_EQ(f->header.state, c.after) << c.x << " " << c.y;
+        EXPECT_EQ((f->flags & kF2SeenLow) != 0, c.y > 130 && c.y <= 150) << c.x << " " << c.y;
+        EXPECT_EQ(g_enemy_tallies.escaped, c.after == object_end_free_models1 ? 1 : 0) << c.x << " " << c.y;
     }
 }
 
@@ -96,11 +131,16 @@ TEST_F(F2, ScriptedChildrenAlternateSides) {
         frame(6);
         const std::vector<F2Record*> c = children();
         ASSERT_EQ(c.size(), 3u) << mode;
+        i32 x[3] = {};
         for (u32 i = 0; i < 3; ++i) {
             const bool right = i == 1;
             EXPECT_EQ(c[i]->header.parameter & 0xF, right ? 1u : 0u) << mode << " " << i;
             EXPECT_EQ(c[i]->header.position[0] > 0, right) << mode << " " << i;
+            x[i] = c[i]->header.position[0];
         }
+        // In from its side.
+        frame(20);
+        for (u32 i = 0; i < 3; ++i) EXPECT_EQ(c[i]->header.position[0] < x[i], i == 1) << mode << " " << i;
     }
 }
 
@@ -114,7 +154,9 @@ TEST_F(F2, GeneratorCountsAndTheItem) {
     for (const Case& c : cases) {
         stage(kStageArea2);
         spawn(kF2Generator, {0, 0, 0}, c.count | 3u << 4 | 0x20000000u, 1);
-        frame(6);
+        frame();
+        EXPECT_EQ(children().size(), std::min<size_t>(c.children, 1)) << "the first child in the generator's first frame";
+        frame(5);
         const std::vector<F2Record*> ch = children();
         ASSERT_EQ(ch.size(), c.children) << c.count;
         for (size_t i = 0; i < ch.size(); ++i)
