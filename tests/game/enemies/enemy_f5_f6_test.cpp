@@ -86,6 +86,76 @@ protected:
     }
 };
 
+// A member swoops from its start point to its hover point below the plane
+// in 81 frames, rises onto the plane in 60, turns for 41, holds for its
+// hold time + 1 and leaves (aside or back) until it escapes. A negative
+// slot starts where it was spawned and hovers (slot + 32) x 4096 beside it.
+TEST_F(F6, PhasesFromStartToEscape) {
+    struct Case {
+        u32 parameter;
+        LongVector at;
+        i16 hold;  // the hold it keeps of the 10 written before its init
+        i32 hover_x, hover_y;  // where phase 1 ends (the harness maps screen y down onto +y)
+    } cases[] = {{0, {0, 0, 0}, 10, 20 * 256, 90 * 256},
+                 {1u << 16 | 11, {0, 0, 0}, 10, 30 * 256, 90 * 256},
+                 {0xFE, {4096, 8192, -20480}, 0, 4096 + 30 * 4096, 8192}};  // holds 0 whatever it held
+    for (const Case& c : cases) {
+        stage(kStageArea4);
+        g_enemy_tallies = {};
+        player_at(0, -40000);
+        auto* f = spawn<F6Record>(kF6, c.at, c.parameter);
+        f->hold_time = 10;  // as a generator would write it
+        frame();
+        frame(81);
+        EXPECT_EQ(f->phase, kF6Rise) << c.parameter;
+        EXPECT_EQ(f->header.position[0], c.hover_x) << c.parameter;
+        EXPECT_EQ(f->header.position[1], c.hover_y) << c.parameter;
+        EXPECT_EQ(f->header.position[2], c.parameter == 0xFE ? c.at.z : -20480) << c.parameter;
+        frame(60);
+        EXPECT_EQ(f->phase, kF6Aim) << c.parameter;
+        EXPECT_EQ(f->header.position[2], 0) << c.parameter;
+        frame(41);
+        EXPECT_EQ(f->phase, kF6Hold) << c.parameter;
+        frame(c.hold);
+        EXPECT_EQ(f->phase, kF6Hold) << c.parameter;
+        const i32 x = f->header.position[0], y = f->header.position[1];
+        frame();
+        EXPECT_EQ(f->phase, kF6Leave) << c.parameter;
+        EXPECT_EQ(f->aim_point[0], -x) << "the side offset from the pan line";
+        EXPECT_EQ(f->header.position[1], y) << "no speed on the first leave frame";
+        for (int i = 0; i < 300 && alive(f); ++i) frame();
+        EXPECT_FALSE(alive(f)) << c.parameter;
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.parameter;
+    }
+}
+
+// Leaving aside turns the heading a further 0x6000 one way or the other by
+// the side of the pan line (at the line itself the positive way); leaving
+// back turns it to the stored heading's low bits less half a turn.
+TEST_F(F6, LeaveTurns) {
+    struct Case {
+        u32 variant;
+        i32 side_offset;
+        i16 stored;
+        u16 heading;
+    } cases[] = {{0, 0, 0x1000, 0x7000}, {0, 5, 0x1000, 0xB000}, {0, -5, 0x1000, 0x7000}, {1, 0, 0x1234, 0x8234}};
+    for (const Case& c : cases) {
+        stage(kStageArea4);
+        auto* f = spawn<F6Record>(kF6, {0, 0, 0}, c.variant << 16);
+        frame();
+        f->phase = kF6Leave;
+        f->timer = 1;
+        f->aim_point[0] = c.side_offset;
+        f->aim_point[2] = c.stored;
+        f->header.angles[2] = u16(c.stored);
+        for (int i = 0; i < 60; ++i) {
+            f->header.position[0] = f->header.position[1] = f->header.position[2] = 0;  // stay in view
+            frame();
+        }
+        EXPECT_EQ(f->header.angles[2], c.heading) << c.variant << " " << c.side_offset;
+    }
+}
+
 // Pattern 6: slots 22 and 23 on consecutive runs (both at time 0), then the
 // generator counts 40 frames and 24 and 25 follow on consecutive runs: each
 // spawn holds the schedule back by a run. The last carries the item.
