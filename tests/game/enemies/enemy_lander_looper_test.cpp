@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
 #include "game/play/shots.h"
 #include "game/runtime/random.h"
@@ -49,6 +50,30 @@ TEST_F(Lander, ChargeSpeedCapByRank) {
         EXPECT_EQ(l->header.state, enemy_lander_state_charge) << c.rank;
         EXPECT_LT(l->target.screen_y, -400) << c.rank;
     }
+}
+
+// Mode 0 drops under its flames, lit at the start (above the plane), below
+// 0x4000 and below 0x2000, and once more as it lands and turns to charge
+// at player 1.
+TEST_F(Lander, DropsUnderFlamesAndCharges) {
+    player_at(0, -60000);
+    auto* l = spawn<LanderRecord>(kLander, {0, 0, 0x6000}, 0);
+    frame();
+    EXPECT_EQ(effects(kEffectExplosion).size(), 2u);
+    EXPECT_EQ(l->header.velocity[2], -640);
+    std::vector<size_t> flames;
+    i32 frames = 0;
+    while (l->header.state == enemy_lander_state_descend && frames < 200) {
+        const size_t before = effects(kEffectExplosion).size();
+        frame();
+        ++frames;
+        if (effects(kEffectExplosion).size() != before) flames.push_back(l->descent_step);
+    }
+    EXPECT_EQ(l->header.state, enemy_lander_state_charge);
+    EXPECT_EQ(flames, (std::vector<size_t>{1, 2, 0})) << "at the steps' first frames, then landing";
+    EXPECT_EQ(l->header.position[2], 0);
+    EXPECT_EQ(l->heading_turn.target, 0xC000) << "toward player 1, straight down the playfield's y";
+    EXPECT_EQ(l->speed, 80 + 32) << "its first charge frame, at rank 64";
 }
 
 // Count 0 still spawns one lander (the count is tested after the spawn),
