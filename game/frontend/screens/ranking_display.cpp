@@ -218,7 +218,7 @@ void decoration_draw(const RankingElement& e, PacketTile* tiles, i32 x, i32 y, i
 }
 
 void elements_draw(const RankingDisplayWork& w) {
-    run_link(g_draw.title, w.title, kTitleFade, kFontPage);
+    run_link(g_draw.title, w.title, kTitleFade, kMediumFontPage);
     for (i32 i = 0; i < kRankingRowsPerPage; ++i) {
         const RankingElement& e = w.rows[i];
         const bool lit = e.table == w.table && e.page == w.page && ranking_row_highlighted(w, i);
@@ -227,8 +227,8 @@ void elements_draw(const RankingDisplayWork& w) {
     }
     run_link(g_draw.ship_name, w.ship_name, kTitleFade, kLargeFontPage);
     run_link(g_draw.ranking, w.ranking, kTitleFade, kLargeFontPage);
-    run_link(g_draw.designation[1], w.designation, 0, kFontPage);
-    run_link(g_draw.designation[0], w.designation, kTitleFade, kFontPage);
+    run_link(g_draw.designation[1], w.designation, 0, kMediumFontPage);
+    run_link(g_draw.designation[0], w.designation, kTitleFade, kMediumFontPage);
     decoration_draw(w.line, g_draw.line, -136, -108, 176, 4);
     decoration_draw(w.bar, g_draw.bar, -104, 48, 152, 8);
     const u32 b = screen_buffer();
