@@ -188,7 +188,11 @@ void elements_step(RankingDisplayWork& w) {
         ++e.c;
         if (e.out > 0) --e.out;
     }
-    // A fade-out just ended: the text follows the state.
+}
+
+// A fade-out has ended: the text follows the state. Runs ahead of the
+// frame's drawing, so that no run is rewritten after it was linked.
+void elements_rebuild(RankingDisplayWork& w) {
     if (w.title.out == 0 && w.title.table != (w.special ? 5 : 0)) title_build(w.title, w.special);
     if (w.ship_name.out == 0 && w.ship_name.table != w.ship) ship_build(w.ship_name, w.designation, w.ship);
     for (i32 i = 0; i < kRankingRowsPerPage; ++i)
@@ -430,6 +434,7 @@ void ranking_display_task(void*, u32 arg) {
                 w->page_timer = 0;
             }
         }
+        elements_rebuild(*w);
         panels_open(*w);
         backdrop_draw(*w);
         elements_draw(*w);

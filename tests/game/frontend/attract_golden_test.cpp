@@ -13,6 +13,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
+#include "host/debug.h"
 #include "host/ptr32.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -76,12 +77,19 @@ TEST_F(AttractFrames, StartPrompt) {
     EXPECT_TRUE(test_support::matches_golden_frame(golden("attract_start_prompt")));
 }
 
-// The first ranking display of the loop over its background.
+// The first ranking display of the loop over its background; its page
+// turns after 600 frames, and the rows rebuilt for the new page leave every
+// frame's drawing whole.
 TEST_F(AttractFrames, RankingScreen) {
     ScreenRunner r([] { attract_ranking_screen(0); });
     add_sample_files(r);
     r.frames(200);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("attract_ranking")));
+    host::DebugCapture log;
+    r.frames(500);
+    ASSERT_NE(g_ranking_display, nullptr);
+    EXPECT_EQ(g_ranking_display->rows[0].page, 1);
+    EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
 }
 
 // The plate and the rows of each screen once they have opened: after stage
