@@ -160,24 +160,24 @@ TimImage title_table(int k) {
 
 // ---- Plates -----------------------------------------------------------------------------
 
-enum PlateTexel : u8 { kPlateWord = 1, kPlateFill = 2, kPlateFrame = 3 };
+enum PlateTexel : u8 { kPlateFill = 2, kPlateInk = 3 };
 
 Canvas plate_canvas(const char* word) {
     Canvas c{kPlateWidth, kPlateHeight};
-    c.fill(0, 0, c.w, c.h, kPlateFrame);
+    c.fill(0, 0, c.w, c.h, kPlateInk);
     c.fill(2, 2, c.w - 2, c.h - 2, kPlateFill);
     // Corners cut on the diagonal (the frame is two texels thick).
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2 - y; ++x)
             for (int cx : {x, c.w - 1 - x})
                 for (int cy : {y, c.h - 1 - y}) c.set(cx, cy, 0);
-    c.word(word, (c.w - Canvas::word_width(word, 2)) / 2, (c.h - 14) / 2, 2, kPlateWord);
+    c.word(word, (c.w - Canvas::word_width(word, 2)) / 2, (c.h - 14) / 2, 2, kPlateInk);
     return c;
 }
 
-TimImage plate_table(u16 word, u16 ink) {
-    std::vector<u16> colours(16, ink);
-    colours[0] = 0;
+TimImage plate_table(u16 word, const ClutRow& c) {
+    std::vector<u16> colours(16, c.ink);
+    for (int i = 0; i < c.first_ink; ++i) colours[std::size_t(i)] = 0;
     colours[kPlateFill] = 0x4210;
     return clut_row_image(word, colours);
 }
@@ -229,8 +229,8 @@ std::vector<TimImage> loading_plate_images() {
         out.push_back(image4(band, page_x(kPlatePage), u16(page_y(kPlatePage) + b.first)));
     }
     for (const ClutRow& c : kPlateCluts) {
-        out.push_back(plate_table(c.word, c.ink));
-        out.push_back(plate_table(u16(c.word + kSecondBuffer), c.ink));
+        out.push_back(plate_table(c.word, c));
+        out.push_back(plate_table(u16(c.word + kSecondBuffer), c));
     }
     return out;
 }

@@ -17,14 +17,17 @@
 //   ranking background: 320 x 240 direct-colour pixels at x 704, y 0 (pages
 //     0x10B and 0x10F).
 //   plates: 192 x 36 texels of 4 bits in page 0x1A, LOADING at (0, 0) and
-//     GENERATING at (0, 220); texel 1 the words, 2 the plate, 3 its frame.
+//     GENERATING at (0, 220); texel 2 the plate, 3 the word and its frame.
 //     They are written as the page's rows v 0-63 and v 163-255, the rows
 //     that the font image (tools/font_image.h) leaves, so that the whole
 //     page is known once the font pack is loaded.
 //     Colour tables 0x5035 (LOADING) and 0x5034 (GENERATING), and the rows'
 //     tables 0x5032, 0x5033 and 0x50B2, each with its second buffer's copy
 //     0xC0 further on: entry 0 transparent, 2 grey, the rest the ink (as the
-//     results' and ranking packs have them).
+//     results' and ranking packs have them), except entry 1 of 0x5034: the
+//     HUD's gauge marker draws with that table from a cell of page 0x1B
+//     that holds a large glyph here (the sample data has no HUD pictures),
+//     and stays unseen.
 #pragma once
 #include <vector>
 #include "tools/tim_writer.h"
@@ -58,9 +61,10 @@ inline constexpr PlateBand kPlateBands[2] = {{0, 63}, {163, 255}};
 struct ClutRow {
     u16 word;
     u16 ink;
+    u8 first_ink;  // the entries before it, but grey entry 2, are transparent
 };
 inline constexpr ClutRow kPlateCluts[5] = {
-    {0x5032, 0x7FFF}, {0x5033, 0x7FE0}, {0x5034, 0x021F}, {0x5035, 0x7FFF}, {0x50B2, 0x7FFF}};
+    {0x5032, 0x7FFF, 1}, {0x5033, 0x7FE0, 1}, {0x5034, 0x021F, 3}, {0x5035, 0x7FFF, 1}, {0x50B2, 0x7FFF, 1}};
 inline constexpr u16 kSecondBuffer = 0xC0;
 
 }  // namespace title_pictures_layout
