@@ -15,6 +15,7 @@
 #include "game/stage/stage_script.h"
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/frame_runner.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
 
 namespace {
@@ -72,7 +73,8 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
 
 // Damaged or missing boss data: the boss's models cannot be built, so its
 // task ends at once; one line says so and the stage ends in that frame, as
-// its script would end it, so the game goes on.
+// its script would end it, so the game goes on. So does a boss whose record
+// finds no memory.
 TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
     // The sample folder's first com/boss2.bin: a texture pack of one small
     // image, no models (56 bytes).
@@ -84,11 +86,13 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
     struct Case {
         const char* what;
         std::vector<std::pair<i32, std::vector<u8>>> files;
+        bool no_memory = false;
     };
     const Case cases[] = {
         {"a texture pack in its place", {{kBoss12ModelFile, plain_pack}}},
         {"a short file", {{kBoss12ModelFile, std::vector<u8>(8, 0xFF)}}},
         {"no file", {}},
+        {"no memory for the record", {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +107,11 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
         host::DebugCapture log;
         i32 start = -1, end = -1;
         for (i32 f = 0; f < 60 && end < 0; ++f) {
+            // The boss task's first frame: its record is the frame's first block.
+            if (c.no_memory && start >= 0 && f == start + i32(options.spawn_frame) + 1) {
+                test_support::g_alloc_successes = 0;
+                test_support::g_alloc_failures = 1;
+            }
             runner.run(1);
             if (start < 0 && g_stage_end_state == 0) start = f;
             if (start >= 0 && g_stage_end_state == -1) end = f;
@@ -117,6 +126,7 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
             boss_task = boss_task || ((t.flags & kTaskInUse) && t.task_id == kTaskCallScene);
         }
         EXPECT_FALSE(boss_task) << "the boss task has ended";
+        test_support::g_alloc_failures = 0;
     }
 }
 
