@@ -160,25 +160,29 @@ TimImage title_table(int k) {
 
 // ---- Plates -----------------------------------------------------------------------------
 
-enum PlateTexel : u8 { kPlateFill = 2, kPlateInk = 3 };
+constexpr u8 kPlateInk = 3, kPlateGrey = 2;
 
+// A stencil in one colour: a frame, a gap, and the plate with its word cut
+// out, so that it reads the same through whatever table the screens before
+// left in 0x5034 and 0x5035 (their entries from 3 on are the ink).
 Canvas plate_canvas(const char* word) {
     Canvas c{kPlateWidth, kPlateHeight};
     c.fill(0, 0, c.w, c.h, kPlateInk);
-    c.fill(2, 2, c.w - 2, c.h - 2, kPlateFill);
-    // Corners cut on the diagonal (the frame is two texels thick).
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2 - y; ++x)
+    c.fill(1, 1, c.w - 1, c.h - 1, 0);
+    c.fill(2, 2, c.w - 2, c.h - 2, kPlateInk);
+    // Corners cut on the diagonal.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3 - y; ++x)
             for (int cx : {x, c.w - 1 - x})
                 for (int cy : {y, c.h - 1 - y}) c.set(cx, cy, 0);
-    c.word(word, (c.w - Canvas::word_width(word, 2)) / 2, (c.h - 14) / 2, 2, kPlateInk);
+    c.word(word, (c.w - Canvas::word_width(word, 2)) / 2, (c.h - 14) / 2, 2, 0);
     return c;
 }
 
 TimImage plate_table(u16 word, const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
     for (int i = 0; i < c.first_ink; ++i) colours[std::size_t(i)] = 0;
-    colours[kPlateFill] = 0x4210;
+    colours[kPlateGrey] = 0x4210;
     return clut_row_image(word, colours);
 }
 

@@ -17,7 +17,9 @@
 //   ranking background: 320 x 240 direct-colour pixels at x 704, y 0 (pages
 //     0x10B and 0x10F).
 //   plates: 192 x 36 texels of 4 bits in page 0x1A, LOADING at (0, 0) and
-//     GENERATING at (0, 220); texel 2 the plate, 3 the word and its frame.
+//     GENERATING at (0, 220); a stencil in texel 3 (a frame, a gap and the
+//     plate with its word cut out), as the screens before may leave other
+//     tables in 0x5034 and 0x5035 whose entries from 3 on are their ink.
 //     They are written as the page's rows v 0-63 and v 163-255, the rows
 //     that the font image (tools/font_image.h) leaves, so that the whole
 //     page is known once the font pack is loaded.
