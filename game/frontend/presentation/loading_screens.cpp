@@ -192,10 +192,7 @@ void block_step(InterstitialBlock& b, WindowPanel& panel, bool generating) {
 }
 
 void screen_task(const Screen& s) {
-    // An earlier after-stage screen still closing shares the work area: it
-    // ends here.
-    task_kill(kTaskSelSameId);
-    auto& w = *static_cast<InterstitialWork*>(screen_work_area());
+    auto& w = *static_cast<InterstitialWork*>(screen_work_area_take());
     setup(w, s);
     if (s.generating)
         clut_fade_build_list(kGeneratingFades, 4);

@@ -188,7 +188,13 @@ void elements_step(RankingDisplayWork& w) {
         ++e.c;
         if (e.out > 0) --e.out;
     }
-    // A fade-out just ended: the text follows the state.
+}
+
+// A fade-out has ended: the text follows the state. This runs before the
+// frame links anything: rebuilding a run rewrites its packets' links, and
+// a run linked earlier in the frame would end its chain in glyphs past
+// its last one.
+void elements_rebuild(RankingDisplayWork& w) {
     if (w.title.out == 0 && w.title.table != (w.special ? 5 : 0)) title_build(w.title, w.special);
     if (w.ship_name.out == 0 && w.ship_name.table != w.ship) ship_build(w.ship_name, w.designation, w.ship);
     for (i32 i = 0; i < kRankingRowsPerPage; ++i)
@@ -419,6 +425,7 @@ void ranking_display_task(void*, u32 arg) {
     elements_start(*w);
     backdrop_init(*w);
     for (;;) {
+        elements_rebuild(*w);
         if (w->frame < kLastChange) {
             bool force = false;
             if (pad_port_buttons(1) != 0) {

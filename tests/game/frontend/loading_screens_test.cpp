@@ -113,5 +113,27 @@ TEST_F(LoadingScreens, ARowWhosePanelNeverOpenedStillFadesAndReports) {
     EXPECT_EQ(g_interstitial_state, 0);
 }
 
+// The next after-stage screen starts while the last one still shows (a
+// stage shorter than the fade): the earlier screen ends, and the work area
+// they share is taken a frame later, so that nothing it linked into the
+// frame's tables is overwritten before the frame is drawn.
+TEST_F(LoadingScreens, AScreenThatTakesOverLeavesTheFramesChainsWhole) {
+    g_stage_index = 0;
+    g_interstitial_state = 1;
+    ASSERT_NE(task_create(kTaskCallOverlay, fn_addr32(&loading_screen_task), 0), nullptr);
+    for (i32 f = 0; f < 80; ++f) {
+        if (f == 40) g_interstitial_state = 2;
+        // The new screen's first run follows the old screen's in the frame.
+        if (f == 50) task_create(kTaskCallOverlay, fn_addr32(&generating_screen_task), 0);
+        tables();
+        task_run_all();
+        task_tidy();
+        ASSERT_TRUE(chains_end()) << f;
+    }
+    u32 screens = 0;
+    for (const Ptr32<TaskSlot>& slot : g_task_active) screens += slot && slot->task_id == kTaskCallOverlay;
+    EXPECT_EQ(screens, 1u);
+}
+
 }  // namespace
 }  // namespace frontend_test
