@@ -66,6 +66,7 @@ bool plan_parts(i32 stage, Plan& plan) {
         if (s.bytes < L::kTrackHeaderBytes) return refuse(stage, "track");
         const u32 keys = host::load_le16(s.at + 2);
         if (u64(keys) * kSplineKeyBytes > s.bytes - L::kTrackHeaderBytes) return refuse(stage, "track keys");
+        if (!spline_keys_in_range(s.at + L::kTrackHeaderBytes, keys)) return refuse(stage, "track key shape");
         plan.track_keys[slot] = keys;
         plan.total += round4(u64(keys) * kSplineKeyBytes);
     }

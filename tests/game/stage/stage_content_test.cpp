@@ -106,6 +106,8 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         {"unknown kind", [&](auto& b) { host::store_le16(b, entry(1), 11); }},
         {"twice the same kind", [&](auto& b) { host::store_le16(b, entry(1), W::kPathTrack); }},
         {"too many keys", [&](auto& b) { host::store_le16(b, first_of(b, W::kPathTrack) + W::kTrackCountAt, 3); }},
+        {"a key's tension past 16.0",
+         [&](auto& b) { host::store_le32(b, first_of(b, W::kPathTrack) + W::kTrackHeaderBytes + 24, 0x100001); }},
         {"partial event", [&](auto& b) { host::store_le32(b, entry(2) + W::kSectionLengthAt, 23); }},
         {"wave link outside", [&](auto& b) { host::store_le32(b, first_of(b, W::kWaves0) + 4, 0x1000); }},
         {"wave link target outside",
