@@ -308,10 +308,25 @@ TEST(WaveScriptCheck, SoundScriptsPassAndDamagedOnesSayWhy) {
         return s;
     };
     constexpr u32 kFollowUpWord = 4 + 12 + 8;
+    // Sixteen members end the collection: what follows is fetched on its
+    // own, here a group end outside a group, which ends the script.
     WaveScript sixteen;
     sixteen.group_open();
     for (int i = 0; i < 16; ++i) sixteen.spawn_at_origin(0, kEnemy, 1);
-    sixteen.end();
+    sixteen.group_end(600, 999);
+    // Two groups with their follow-ups at 60 and 76; the second one ends
+    // or runs on.
+    auto two_groups = [](bool second_ends) {
+        WaveScript s;
+        s.group_open().spawn_at_origin(0, kEnemy, 1).group_end(600, 60);
+        s.group_open().spawn_at_origin(0, kEnemy, 2).group_end(600, 76).end();
+        s.spawn_at_origin(0, kEnemy, 3).end().spawn_at_origin(0, kEnemy, 4);
+        if (second_ends) s.end();
+        return s;
+    };
+    // A group end that only the skipping of a tier block passes, listed.
+    WaveScript skipped_end;
+    skipped_end.tier_block(1).group_end(0, 0).group_end(0, 36).tier_block(0).end().spawn_at_origin(0, kEnemy, 1).end();
     struct Case {
         const char* what;
         WaveScript script;
@@ -322,6 +337,12 @@ TEST(WaveScriptCheck, SoundScriptsPassAndDamagedOnesSayWhy) {
         {"a group with its listed follow-up", with_follow_up(32), {kFollowUpWord}, nullptr},
         {"a group without a follow-up", with_follow_up(0), {}, nullptr},
         {"sixteen members and no group end", sixteen, {}, nullptr},
+        {"two groups with their follow-ups", two_groups(true), {24, 52}, nullptr},
+        {"a group end only a skipped tier block passes", skipped_end, {24}, nullptr},
+        {"a group end outside a group ends it", WaveScript().spawn_at_origin(0, kEnemy, 1).group_end(0, 999), {},
+         nullptr},
+        {"a listed follow-up of a group end that ends it", WaveScript().group_end(0, 12).spawn_at_origin(0, kEnemy, 1).end(),
+         {8}, nullptr},
         {"both ways through a tier block",
          WaveScript().tier_block(1).spawn_at_origin(0, kEnemy, 1).tier_block(0).wait(5).end(), {}, nullptr},
         {"no end", WaveScript().spawn_at_origin(0, kEnemy, 1), {}, "wave script runs past its section"},
@@ -330,6 +351,12 @@ TEST(WaveScriptCheck, SoundScriptsPassAndDamagedOnesSayWhy) {
          "wave script runs past its section"},
         {"a group's members run on", WaveScript().group_open().spawn_at_origin(0, kEnemy, 1), {},
          "wave script runs past its section"},
+        {"a closed group, then no end", WaveScript().group_open().spawn_at_origin(0, kEnemy, 1).group_end(600, 0), {},
+         "wave script runs past its section"},
+        {"the second follow-up without an end", two_groups(false), {24, 52}, "wave script runs past its section"},
+        {"a rank spawn without its operands", WaveScript().raw(kWaveSpawnRank, 0, kWaveNoPosition, {0, 0}).end(), {},
+         "wave command too short"},
+        {"a wait without its time", WaveScript().raw(kWaveWait, 0, 0, {}).end(), {}, "wave command too short"},
         {"a spawn without its operands", WaveScript().raw(kWaveSpawn, 0, kWaveNoPosition, {0}).end(), {},
          "wave command too short"},
         {"a group end without its word", WaveScript().group_open().raw(kWaveGroupEnd, 0, 0, {0}).end(), {},
