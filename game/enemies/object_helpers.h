@@ -8,7 +8,7 @@
 // the runtime's shared states (game/runtime/shared_states.h), reached
 // through this header too. The setters of an animated sprite's mode and
 // corner table (sprite_anim_set_mode, sprite_anim_set_table) live with the
-// sprite (game/runtime/draw2d/anim_sprite.h), and the packet-area size of
+// sprite (game/draw2d/anim_sprite.h), and the packet-area size of
 // one model part (model_part_size) with the models (game/render/model.h):
 // effects and shots below this layer use them too.
 #pragma once

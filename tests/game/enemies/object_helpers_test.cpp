@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/player.h"
 #include "game/render/model.h"
 #include "game/runtime/data_files.h"
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 #include "host/arena.h"
 #include "host/le_bytes.h"
 #include "tests/support/copies.h"

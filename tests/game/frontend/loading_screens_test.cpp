@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/frontend/loading_screens.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/sprite_pair.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {
