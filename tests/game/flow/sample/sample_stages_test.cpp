@@ -106,18 +106,18 @@ protected:
         ASSERT_TRUE(g_run.started);
     }
     void run(u32 frames, bool fire = false, const char* dump = nullptr) {
-        for (u32 i = 0; i < frames; ++i) {
+        for (u32 i = 0; i < frames; ++i, ++ran_) {
             if (fire) {
                 runner_->input().set_key(host::scan::S, (ran_ / 4) % 2 == 0);
                 runner_->input().set_key(host::scan::Z, (ran_ / 30) % 4 == 0);
             }
             runner_->run(1);
-            if (dump && ++ran_ % 60 == 0) {
+            if (dump && (ran_ + 1) % 60 == 0) {
                 int w = 0, h = 0;
                 std::vector<u8> rgb;
                 if (test_support::back_buffer_rgb(w, h, rgb))
                     host::png_write_rgb(std::string(dump) + "/stage" + std::to_string(g_run.stage) + "_" +
-                                            std::to_string(ran_) + ".png",
+                                            std::to_string(ran_ + 1) + ".png",
                                         w, h, rgb.data());
             }
         }
