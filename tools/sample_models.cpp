@@ -119,10 +119,16 @@ MeshBuilder& MeshBuilder::hull(const std::vector<Vec>& outline, i32 top, i32 bot
         t.push_back({p.x, p.y, top});
         b.push_back({centre.x + (p.x - centre.x) * bottom16 / 16, centre.y + (p.y - centre.y) * bottom16 / 16, bottom});
     }
-    // Top and bottom as fans of triangles around the first point.
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-        face({t[0], t[i], t[i + 1]}, colour);
-        face({b[0], b[i + 1], b[i]}, colour);
+    // Top and bottom as fans around the first point, of quads while two
+    // points are left and a triangle for the last one.
+    for (std::size_t i = 1; i + 1 < n; i += 2) {
+        if (i + 2 < n) {
+            face({t[0], t[i], t[i + 1], t[i + 2]}, colour);
+            face({b[0], b[i + 2], b[i + 1], b[i]}, colour);
+        } else {
+            face({t[0], t[i], t[i + 1]}, colour);
+            face({b[0], b[i + 1], b[i]}, colour);
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;

@@ -22,26 +22,26 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 4, .parameters = {f4_generator(30, 4, 0, 0), f4_generator(24, 3, 1, 2),
                                           f4_generator(24, 3, 2, 4), f4_generator(30, 4, 16, 3)}, .at = {}},
     // Stage 2: F1 formations, F4 craft between them.
-    {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 120, .every = 1200, .count = 4,
+    {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
      .parameter_count = 4, .parameters = {f1_generator(10, 6, 0, 0), f1_generator(10, 6, 1, 1),
                                           f1_generator(10, 6, 3, 0), f1_generator(10, 6, 2, 1)}, .at = {}},
     {.stage = 2, .row = 8, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
      .parameter_count = 3, .parameters = {f4_generator(30, 3, 1, 1), f4_generator(30, 3, 16, 3), f4_generator(24, 3, 0, 0)}, .at = {}},
     // Stage 3: F1 formations in every flight pattern.
-    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 120, .every = 900, .count = 6,
+    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 900, .count = 6,
      .parameter_count = 4, .parameters = {f1_generator(10, 6, 0, 0), f1_generator(10, 6, 4, 1),
                                           f1_generator(10, 6, 1, 0), f1_generator(10, 6, 3, 1)}, .at = {}},
     // Stage 4: F4 groups from every edge.
-    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 180, .every = 720, .count = 7,
+    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 7,
      .parameter_count = 4, .parameters = {f4_generator(30, 4, 3, 1), f4_generator(30, 4, 16, 4),
                                           f4_generator(24, 4, 1, 5), f4_generator(24, 4, 2, 6)}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps.
-    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 120, .every = 1200, .count = 5,
+    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 5,
      .parameter_count = 3, .parameters = {f1_generator(10, 6, 2, 1), f1_generator(10, 6, 0, 0), f1_generator(10, 6, 4, 1)}, .at = {}},
     {.stage = 5, .row = 15, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
      .parameter_count = 2, .parameters = {f7_generator(1, 16, 4, 8), f7_generator(0, 16, 4, 8)}, .at = {}},
     // Stage 6: F1 formations and F4 craft.
-    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 120, .every = 1200, .count = 4,
+    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
      .parameter_count = 4, .parameters = {f1_generator(10, 6, 3, 1), f1_generator(10, 6, 1, 0),
                                           f1_generator(10, 6, 0, 1), f1_generator(10, 6, 2, 0)}, .at = {}},
     {.stage = 6, .row = 7, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
