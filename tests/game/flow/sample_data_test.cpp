@@ -64,12 +64,23 @@ TEST(SampleData, NeededOnlyWhereNoDataFolderExists) {
     EXPECT_FALSE(sample_data_needed(dir.path()));
 }
 
-TEST(SampleData, AnExistingCalibrationResultIsKept) {
+// Written over a folder that holds some files (as the tests' folders do):
+// the set's files replace theirs, the calibration result and the others
+// stay.
+TEST(SampleData, AnExistingCalibrationResultAndOtherFilesAreKept) {
     testing_support::TempDir dir;
     dir.write("UVSAVE.BIN", "mine");
+    std::filesystem::create_directory(dir.file("com"));
+    dir.write("com/t_asc.bin", "old font");
+    dir.write("com/notes.txt", "mine too");
     ASSERT_TRUE(sample_data_write(dir.path()));
     EXPECT_EQ(dir.read("UVSAVE.BIN"), "mine");
-    EXPECT_TRUE(dir.exists("com/t_asc.bin"));
+    EXPECT_EQ(dir.read("com/notes.txt"), "mine too");
+    auto expected = complete_set();
+    expected.erase({"UVSAVE.BIN", 2048});
+    expected.insert({"UVSAVE.BIN", 4});
+    expected.insert({"com/notes.txt", 8});
+    EXPECT_EQ(files_below(dir.path()), expected);
     EXPECT_FALSE(sample_data_needed(dir.path()));
 }
 
