@@ -1,3 +1,14 @@
+// How a new enemy kind joins the sample waves:
+// 1. Add one row to kSampleWaves below for each stage copy of the kind: the
+//    stage, the kind's type row in that stage's list (its generator row when
+//    it has one, which goes on the generator heap), when its spawns come
+//    (first frame, frames between them, how many) and the spawn parameters
+//    they take in turn, as the kind's header documents them (a helper like
+//    f4_generator in sample_waves.h names the fields).
+// 2. Give its model a row in kSampleKindModels (the model file and entry it
+//    reads), with a shape of its own in tools/sample_models.cpp.
+// 3. tests/tools/sample_data_crosscheck_test.cpp compares the rows with the
+//    game's lists: add the kind's copy table to its list of kinds.
 #include "tools/sample_waves.h"
 
 #include <algorithm>

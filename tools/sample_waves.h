@@ -1,18 +1,7 @@
 // The wave schedules of the sample stages: which of the enemy kinds built
-// so far come when, on the stages that have them.
-//
-// How a new enemy kind joins the sample waves:
-// 1. Add one row to kSampleWaves (tools/sample_waves.cpp) for each stage
-//    copy of the kind: the stage, the kind's type row in that stage's list
-//    (its generator row when it has one, which goes on the generator heap),
-//    when its spawns come (first frame, frames between them, how many) and
-//    the spawn parameters they take in turn, as the kind's Part documents
-//    them.
-// 2. Give its model a row in kSampleKindModels (the model file and entry it
-//    reads), with a shape of its own in tools/sample_models.cpp.
-// 3. Add its rows to tests/tools/sample_waves_crosscheck_test.cpp, which
-//    compares them with the game's copy tables.
-// The rows of one stage become one schedule, the spawns in time order.
+// so far come when, on the stages that have them. The rows of one stage
+// become one schedule, the spawns in time order. How a new kind joins is
+// written at the top of tools/sample_waves.cpp.
 #pragma once
 #include <array>
 #include <utility>
