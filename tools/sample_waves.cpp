@@ -21,41 +21,42 @@ using namespace sample_waves;
 
 namespace sample_waves {
 
-// By stage; a kind's copy in each of its stages. Rows: F1 0 and 1 in
+// By stage; a kind's copy in each of its stages. Some 20 to 35 enemies a
+// stage: every enemy that appears raises the encroachment gauge, so a
+// player who lets most of them go still reaches the boss stages. Rows: F1 0 and 1 in
 // stages 2, 3, 5 and 6; F4 2 and 3 in stages 1 and 4, 7 and 8 in stage 2,
 // 6 and 7 in stage 6; F7 4 and 5 in stage 1, 14 and 15 in stage 5.
 const WaveRow kSampleWaves[] = {
     // Stage 1: sweeping F7 formations from either side, F4 craft rising
     // around the ship (random destinations: some head for the ship itself).
     {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 3,
-     .parameter_count = 3, .parameters = {f7_generator(0, 16, 4, 9), f7_generator(1, 16, 4, 9), f7_generator(0, 12, 5, 9)}, .at = {}},
-    {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 480, .count = 4,
-     .parameter_count = 4, .parameters = {f4_generator(30, 4, 0, 0), f4_generator(24, 3, 1, 2),
-                                          f4_generator(24, 3, 2, 4), f4_generator(30, 4, 16, 3)}, .at = {}},
+     .parameter_count = 3, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7), f7_generator(0, 12, 5, 7)}, .at = {}},
+    {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
+     .parameter_count = 3, .parameters = {f4_generator(30, 4, 0, 0), f4_generator(24, 3, 1, 2), f4_generator(30, 3, 16, 3)}, .at = {}},
     // Stage 2: F1 formations, F4 craft between them.
     {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
-     .parameter_count = 4, .parameters = {f1_generator(10, 6, 0, 0), f1_generator(10, 6, 1, 1),
-                                          f1_generator(10, 6, 3, 0), f1_generator(10, 6, 2, 1)}, .at = {}},
-    {.stage = 2, .row = 8, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
+     .parameter_count = 4, .parameters = {f1_generator(10, 5, 0, 0), f1_generator(10, 5, 1, 1),
+                                          f1_generator(10, 5, 3, 0), f1_generator(10, 5, 2, 1)}, .at = {}},
+    {.stage = 2, .row = 8, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 3,
      .parameter_count = 3, .parameters = {f4_generator(30, 3, 1, 1), f4_generator(30, 3, 16, 3), f4_generator(24, 3, 0, 0)}, .at = {}},
     // Stage 3: F1 formations in every flight pattern.
-    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 900, .count = 6,
-     .parameter_count = 4, .parameters = {f1_generator(10, 6, 0, 0), f1_generator(10, 6, 4, 1),
-                                          f1_generator(10, 6, 1, 0), f1_generator(10, 6, 3, 1)}, .at = {}},
+    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1000, .count = 5,
+     .parameter_count = 4, .parameters = {f1_generator(10, 5, 0, 0), f1_generator(10, 5, 4, 1),
+                                          f1_generator(10, 5, 1, 0), f1_generator(10, 5, 3, 1)}, .at = {}},
     // Stage 4: F4 groups from every edge.
-    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 7,
+    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1000, .count = 5,
      .parameter_count = 4, .parameters = {f4_generator(30, 4, 3, 1), f4_generator(30, 4, 16, 4),
                                           f4_generator(24, 4, 1, 5), f4_generator(24, 4, 2, 6)}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps.
-    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 5,
-     .parameter_count = 3, .parameters = {f1_generator(10, 6, 2, 1), f1_generator(10, 6, 0, 0), f1_generator(10, 6, 4, 1)}, .at = {}},
+    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
+     .parameter_count = 3, .parameters = {f1_generator(10, 5, 2, 1), f1_generator(10, 5, 0, 0), f1_generator(10, 5, 4, 1)}, .at = {}},
     {.stage = 5, .row = 15, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
-     .parameter_count = 2, .parameters = {f7_generator(1, 16, 4, 8), f7_generator(0, 16, 4, 8)}, .at = {}},
+     .parameter_count = 2, .parameters = {f7_generator(1, 16, 4, 7), f7_generator(0, 16, 4, 7)}, .at = {}},
     // Stage 6: F1 formations and F4 craft.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
-     .parameter_count = 4, .parameters = {f1_generator(10, 6, 3, 1), f1_generator(10, 6, 1, 0),
-                                          f1_generator(10, 6, 0, 1), f1_generator(10, 6, 2, 0)}, .at = {}},
-    {.stage = 6, .row = 7, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
+     .parameter_count = 4, .parameters = {f1_generator(10, 5, 3, 1), f1_generator(10, 5, 1, 0),
+                                          f1_generator(10, 5, 0, 1), f1_generator(10, 5, 2, 0)}, .at = {}},
+    {.stage = 6, .row = 7, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 3,
      .parameter_count = 2, .parameters = {f4_generator(30, 4, 16, 7), f4_generator(30, 4, 4, 8)}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
