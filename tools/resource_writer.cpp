@@ -144,7 +144,7 @@ bool write_data_file(const std::string& root, const std::string& relative, const
     // Plain writes: a set of files is made whole by its writer (the sample
     // folder is written aside and moved into place once complete).
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     const int error = ok ? 0 : errno;
     if (f && std::fclose(f) != 0 && ok) ok = false;
     if (!ok && why) *why = "cannot write " + slashes(relative) + ": " + std::strerror(error ? error : errno);

@@ -207,7 +207,12 @@ TEST_F(SampleStages, EveryStagePlaysItsContentWithTheShip) {
         const PlayerRecord& p = g_players[0];
         ASSERT_NE(p.model.get(), nullptr);
         EXPECT_NE(p.model->packets.get(), nullptr) << "ship " << c.ship << " has its model";
-        EXPECT_GT(ship_pixels(), 40) << "ship " << c.ship << " is drawn";
+        // The ship's pixels go when the ship is hidden for a frame.
+        const int shown = ship_pixels();
+        g_players[0].display = kDisplayHidden;
+        run(1);
+        EXPECT_GT(shown - ship_pixels(), 40) << "ship " << c.ship << " is drawn";
+        g_players[0].display = kDisplayShown;
     }
 }
 
