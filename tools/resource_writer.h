@@ -104,13 +104,15 @@ bool write_music_track(const std::string& root, u32 track, std::string* why = nu
 // (tools/font_image.h) with its colour tables, so data-error messages and
 // game text show in frame dumps; the option mode's and the card screens'
 // packs carry the project's own pictures (tools/menu_pictures.h), as do the
-// results and ranking packs (tools/result_packs.h). Every stage's program
-// file holds playable stage content with its model banks
-// (tools/sample_stage.h) and waves of the enemy kinds built so far
-// (tools/sample_waves.h); com/delpl.bin holds the player's ships and
-// com/boss2.bin the stage-12 boss (tools/sample_models.h); the sounds are
-// generated tones (tools/sample_sounds.h). Files are written plainly, one
-// after the other: a caller that needs the set whole writes it aside first.
+// results and ranking packs (tools/result_packs.h); the title pictures, the
+// ranking background and the loading screens' plates are
+// tools/title_pictures.h's. Every stage's program file holds playable stage
+// content with its model banks (tools/sample_stage.h) and waves of the enemy
+// kinds built so far (tools/sample_waves.h); com/delpl.bin holds the
+// player's ships and com/boss2.bin the stage-12 boss (tools/sample_models.h);
+// the sounds are generated tones (tools/sample_sounds.h). Files are written
+// plainly, one after the other: a caller that needs the set whole writes it
+// aside first.
 bool write_data_folder(const std::string& root, std::string* why = nullptr);
 // The resource files of the ids as the data folder has them (a bank's header
 // file with its sample files).
