@@ -61,8 +61,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     for (const EnemyKindRows& k : g_enemy_f4_rows) copies.push_back(&k);
     for (const EnemyKindRows& k : g_enemy_f7_rows) copies.push_back(&k);
     for (const EnemyKindRows* k : copies) {
-        SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->row));
-        EXPECT_TRUE(has_wave(k->stage, u16(k->row + (k->generator ? 1 : 0))));
+        SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
+        EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
     }
     for (const F4Row& r : kF4Rows) EXPECT_TRUE(has_model(r.model_file, 2)) << "F4 file " << r.model_file;
     for (const F7Row& r : kF7Rows) EXPECT_TRUE(has_model(r.model_file, 2)) << "F7 file " << r.model_file;
