@@ -246,9 +246,11 @@ TEST_F(SampleStages, Look) {
     std::printf("stage %s: %d enemies appeared, %d destroyed, %d escaped; lives %d, score %u\n", stage,
                 g_enemy_tallies.appeared, g_enemy_tallies.destroyed, g_enemy_tallies.escaped, g_players[0].lives,
                 g_players[0].score);
-    if (const auto* boss = reinterpret_cast<const Boss12Work*>(g_boss_work.get()); boss && (g_run.stage == 12 || g_run.stage == 16)) {
-        std::printf("boss: phase %d, presentation done %d, stage end state %d; parts' hit points", boss->phase,
-                    boss->presentation_done, g_stage_end_state);
+    const auto* boss = reinterpret_cast<const Boss12Work*>(g_boss_work.get());
+    if (boss && (g_run.stage == 12 || g_run.stage == 16)) {
+        std::printf("boss: %s%s, stage end state %d; the parts' hit points",
+                    boss->attack_kind == kBoss12KindDefeat ? "defeated" : "fighting",
+                    boss->timed_out ? " (timed out)" : "", g_stage_end_state);
         for (const Boss12Part& part : boss->parts) std::printf(" %d/%d", part.hit_points, part.start_hit_points);
         std::printf("\n");
     }
