@@ -175,12 +175,15 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     // The end of the game runs at 60 again; the attract screens come back
     // with the game's results.
     EXPECT_TRUE(logged("end_sequence 60 black"));
+    // No START from here until the ranking shows: the flow takes the first
+    // one after the attract task starts as a new game, so a press falling in
+    // those frames would skip the ranking.
+    press_start_ = false;
     ASSERT_TRUE(run_until([] { return logged("attract 1"); }, 10));
     EXPECT_EQ(g_phase, 1);
 
     // The attract loop opens with the ranking display on the table of the
     // game just played; START then goes to the mode menu.
-    press_start_ = false;
     ASSERT_TRUE(run_until([] { return task_slot(kTaskRankingDisplay) != nullptr; }, 100));
     run_until([] { return false; }, 200);
     EXPECT_EQ(task_slot(kTaskRankingDisplay)->start_arg, 1u);
