@@ -39,6 +39,16 @@ bool kind_model_init(const KindParts& k, ModelData* model, u32 object, const u32
     return true;
 }
 
+bool kind_models_build(EnemyRecord* e, ModelInstance* first, i32 n, ModelData* model) {
+    bool built = true;
+    for (i32 i = 0; i < n; ++i)
+        if (!model_instance_build(first + i, model, u32(i))) built = false;
+    if (built) return true;
+    model_instances_free(first, n);
+    e->state = nullptr;
+    return false;
+}
+
 i32 kind_hit_check(const KindParts& k, const KindLook& look) {
     EnemyRecord& e = *k.enemy;
     auto* position = reinterpret_cast<LongVector*>(e.position);
@@ -120,9 +130,17 @@ bool generator_turn(GeneratorRecord* g) {
     return true;
 }
 
+EnemyRecord* generator_release(EnemyRecord* generator, u32 type_id, const LongVector* at, u32 parameter) {
+    EnemyRecord* child = at ? spawn_enemy_at(type_id, at, parameter, 0) : spawn_enemy(type_id);
+    if (!child) return nullptr;
+    child->parameter = parameter;
+    enemy_group_add(generator->group_id, child);
+    return child;
+}
+
 EnemyRecord* generator_spawn(GeneratorRecord* g, u32 type_id, u32 parameter) {
-    EnemyRecord* child = spawn_enemy_at(type_id, reinterpret_cast<LongVector*>(g->header.position), parameter, 0);
-    if (child) enemy_group_add(g->header.group_id, child);
+    EnemyRecord* child =
+        generator_release(&g->header, type_id, reinterpret_cast<LongVector*>(g->header.position), parameter);
     ++g->index;
     if (--g->remaining <= 0) {
         g->header.state = nullptr;

@@ -88,6 +88,13 @@ KindParts kind_parts(K& k) {
 // counted.
 bool kind_model_init(const KindParts& k, ModelData* model, u32 object, const u32* patch_pairs);
 
+// Objects 0..n-1 of the model into n consecutive instances (the kinds of
+// several parts). When any build fails, all n are freed and the record ends
+// (state word 0): false, and the caller returns 0 with nothing counted. A
+// model of fewer objects fails; one of more builds only the first n, never
+// past the record's instances.
+bool kind_models_build(EnemyRecord* e, ModelInstance* first, i32 n, ModelData* model);
+
 // What the hit check of a kind awards and shows.
 struct KindLook {
     u32 base_score;
@@ -140,6 +147,15 @@ struct GeneratorRecord {
     i16 pattern;    // handed to the children
 };
 static_assert(sizeof(GeneratorRecord) == 56);
+
+// The formation kinds' rows come in pairs: the generator row serves the
+// enemy row just before its own.
+inline u32 generator_sibling_type(const EnemyRecord& generator) { return generator.type_id - 1u; }
+// One release: a record of the type on the stage heap (at the position
+// with the parameter; with a null position the spawn leaves the position
+// alone and only the parameter is written), added to the generator's group.
+// The child, or null when the heap is full.
+EnemyRecord* generator_release(EnemyRecord* generator, u32 type_id, const LongVector* at, u32 parameter);
 
 // A run's first step: false while waiting (wait counted down); true on a
 // spawning turn, with wait reloaded from the interval.

@@ -5,7 +5,9 @@
 
 namespace test_support {
 
-// A model of `objects` cubes of half-size 40, flat-shaded.
-std::vector<u8> kind_model_bytes(u32 objects);
+// A model of `objects` cubes of half-size 40, flat-shaded; with a CLUT,
+// textured instead: two faces of each cube flat textured triangles, four
+// flat textured quads, all in that CLUT.
+std::vector<u8> kind_model_bytes(u32 objects, u16 clut = 0);
 
 }  // namespace test_support
