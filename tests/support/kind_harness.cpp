@@ -204,18 +204,7 @@ EnemyRecord* KindHarness::fake_enemy(u32 size, ObjectState* state) {
 void KindHarness::model_file(i32 file, u32 objects, u16 clut) { model_entries(file, {{2, objects, clut}}); }
 
 void KindHarness::model_entries(i32 file, const std::vector<FixtureModel>& models) {
-    std::vector<u8> bytes;
-    u32 end = 0;
-    for (const FixtureModel& m : models) {
-        // resource_entry(file, n) points at word n + 1.
-        const u32 at = 4 + 4 * m.entry;
-        EXPECT_GE(at, end) << "fixture models overlap at entry " << m.entry;
-        const std::vector<u8> model = kind_model_bytes(m.objects, m.clut);
-        bytes.resize(at, 0);
-        bytes.insert(bytes.end(), model.begin(), model.end());
-        end = u32(bytes.size());
-    }
-    file_bytes(file, bytes);
+    file_bytes(file, kind_model_file(models));
 }
 
 namespace {

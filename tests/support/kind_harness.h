@@ -135,11 +135,7 @@ protected:
     void model_file(i32 file, u32 objects = 3, u16 clut = 0);
     // Fixture models at entries of one file: entry n is word n + 1 of the
     // file (entry 262 begins at byte 1,052). The models must not overlap.
-    struct FixtureModel {
-        u32 entry = 2;
-        u32 objects = 1;
-        u16 clut = 0;
-    };
+    using FixtureModel = KindModelAt;
     void model_entries(i32 file, const std::vector<FixtureModel>& models);
     // What a built instance's packet buffer holds for buffer b, packet by
     // packet in group and slot order: the CLUTs of the textured packets,

@@ -1,5 +1,7 @@
 #include "tests/support/kind_models.h"
 
+#include <gtest/gtest.h>
+
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -26,6 +28,20 @@ tools::ModelObjectDesc cube(u16 clut) {
 
 std::vector<u8> kind_model_bytes(u32 objects, u16 clut) {
     return tools::write_model(std::vector<tools::ModelObjectDesc>(objects, cube(clut)));
+}
+
+std::vector<u8> kind_model_file(const std::vector<KindModelAt>& models) {
+    std::vector<u8> bytes;
+    u32 end = 0;
+    for (const KindModelAt& m : models) {
+        const u32 at = 4 + 4 * m.entry;
+        EXPECT_GE(at, end) << "fixture models overlap at entry " << m.entry;
+        const std::vector<u8> model = kind_model_bytes(m.objects, m.clut);
+        bytes.resize(at, 0);
+        bytes.insert(bytes.end(), model.begin(), model.end());
+        end = u32(bytes.size());
+    }
+    return bytes;
 }
 
 }  // namespace test_support

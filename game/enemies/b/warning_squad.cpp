@@ -189,10 +189,13 @@ void warning_flyer_move_draw(WarningFlyerRecord* f) {
     EnemyRecord& e = f->header;
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
     if (f->mode != kWarningHidden) shape_submit_sphere(&f->shape);
+    // The flyer lives in playfield coordinates, as it is drawn: projected
+    // through the eye matrix. (The world-eye matrix's translation is an
+    // offset for world points; through it every flyer would leave the
+    // screen on its first frame.)
     ShortVector v{};
     world_to_svector(&v, position_of(*f));
-    set_rotation(&g_world_eye_matrix);
-    set_translation(&g_world_eye_matrix);
+    load_eye_matrix();
     ScreenXY xy{};
     i32 depth_cue = 0;
     u32 flag = 0;
