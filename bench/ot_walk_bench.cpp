@@ -170,6 +170,10 @@ void build(Frame& f, i32 min_size, u32 size_range) {
     }
 }
 
+// One timed frame (a function of its own, so that profiles can count it
+// apart from the set-up).
+[[gnu::noinline]] void draw_frame(Frame& f) { draw_ordering_table(&f.table[kTableSize - 1]); }
+
 void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     test_support::SoftDisplay display;
     if (!display.ok()) {
@@ -190,7 +194,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
         state.PauseTiming();
         g_d3dx_context->clear(host::D3DCLEAR_TARGET);
         state.ResumeTiming();
-        draw_ordering_table(&f.table[kTableSize - 1]);
+        draw_frame(f);
     }
     state.counters["packets"] = f.packets;
     state.counters["triangles/frame"] =

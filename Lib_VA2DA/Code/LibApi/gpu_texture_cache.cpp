@@ -116,12 +116,15 @@ void read_clut(u16 clut, int count, u16* out) {
     for (int i = 0; i < count; ++i) out[i] = vram_read(cx + i, cy);
 }
 
+// Runs at every lookup of a CLUT page: the colours are compared as the two
+// pieces of video-memory row they lie in (one, unless the CLUT runs past the
+// right edge and wraps as vram_read does).
 bool clut_matches(const OwnedEntry& o, u16 clut, int count) {
-    const i32 cx = clut_origin_x(clut), cy = clut_origin_y(clut);
-    for (int i = 0; i < count; ++i) {
-        if (o.clut[i] != vram_read(cx + i, cy)) return false;
-    }
-    return true;
+    const u16* row = &g_vram[(u32(clut_origin_y(clut)) & (kVramHeight - 1)) * kVramWidth];
+    const i32 x = clut_origin_x(clut) & (kVramWidth - 1);
+    const int first = std::min(count, kVramWidth - x);
+    return std::memcmp(o.clut.data(), row + x, std::size_t(first) * 2) == 0 &&
+           std::memcmp(o.clut.data() + first, row, std::size_t(count - first) * 2) == 0;
 }
 
 void release(std::unique_ptr<OwnedEntry>& o) {

@@ -15,7 +15,8 @@
 // over it without reading a second word. Both clear functions therefore
 // register the table's address range [table, table + 4n) in a small registry,
 // and ot_is_table_entry(address) answers whether an address lies in a
-// registered table. Rules:
+// registered table: in constant time for addresses on pages (4 KiB) that hold
+// no table, which is where packets mostly lie. Rules:
 //   - clearing a table again (same start) updates its range; a new range that
 //     overlaps registered ranges replaces them (the memory is a new table now);
 //   - the registry holds kOtRegistryCapacity ranges; when it is full the range
