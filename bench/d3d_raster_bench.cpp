@@ -197,8 +197,9 @@ void BM_Ours(benchmark::State& state, Kind kind, bool small) {
     report(state, s);
 }
 
-// Small triangles by size, in the 128-bit or the 256-bit lanes (where the
-// processor has them; else both are the 128-bit ones).
+// Small triangles by size, in the lanes the device chooses (256-bit ones
+// from a width up, where the processor has them) or in the 128-bit lanes
+// throughout.
 void BM_SmallTriangles(benchmark::State& state, bool narrow) {
     Scene s = small_scene(2000, static_cast<int>(state.range(0)));
     Ours o(Kind::Modulated);
@@ -244,7 +245,7 @@ BENCHMARK_CAPTURE(BM_Sdl, fill_blended_rgb555, Kind::Blended, false, true)->Unit
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles_rgb555, Kind::Modulated, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SmallTriangles, wide, false)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, false)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SmallTriangles, narrow, true)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines)->Unit(benchmark::kMicrosecond);

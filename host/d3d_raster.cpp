@@ -1181,6 +1181,8 @@ Counts g_counts;
 // diagonal to one of them, so together they cover its pixels with centres in
 // [x0, x1) × [y0, y1) once).
 bool as_rectangle(Tri& a, const Tri& b) {
+    // The halves of one rectangle have its bounding box.
+    if (a.left != b.left || a.right != b.right || a.top != b.top || a.bottom != b.bottom) return false;
     i64 x0 = a.e[0].xa, x1 = x0, y0 = a.e[0].ya, y1 = y0;
     for (const Edge& e : a.e) {
         x0 = std::min(x0, e.xa);

@@ -120,11 +120,11 @@ void set_link_word(PacketTag* link, u32 value) { *link = value; }
 
 bool ot_is_table_entry(u32 address) {
     OtRegistry& r = g_ot_registry;
-    if (!page_marked(address >> kPageShift)) return false;
     if (r.last_hit < r.count) {
         const TableRange& h = r.ranges[r.last_hit];
         if (address >= h.start && address < h.end) return true;
     }
+    if (!page_marked(address >> kPageShift)) return false;
     for (int i = 0; i < r.count; ++i) {
         if (address >= r.ranges[i].start && address < r.ranges[i].end) {
             r.last_hit = i;
