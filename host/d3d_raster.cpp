@@ -1062,7 +1062,7 @@ inline u16 blend_pair(const Pipe& p, BlendKind kind, u32 src, u16 dst16) {
 // One pixel of an untextured draw whose stage passes the diffuse colour
 // through, with the blend factor pair's own arithmetic compiled in.
 template <BlendKind K>
-void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
+[[gnu::always_inline]] inline void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
     u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
     const u32 alpha = clamp8(in.a);
     if (p.specular) {
@@ -1076,7 +1076,13 @@ void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& i
         return;
     }
     u16* d = pixel_at(t, x, y);
-    *d = blend_pair(p, K, alpha << 24 | r << 16 | g << 8 | b, *d);
+    if constexpr (K == BlendKind::None || K == BlendKind::Generic) {
+        *d = blend_pair(p, K, alpha << 24 | r << 16 | g << 8 | b, *d);
+    } else {
+        // The factor pair's arithmetic of the span paths, in the first lane.
+        auto lane = [](u32 v) { return _mm_cvtsi32_si128(static_cast<int>(v)); };
+        *d = static_cast<u16>(_mm_cvtsi128_si32(blend_v(p, K, lane(r), lane(g), lane(b), lane(alpha), lane(*d))));
+    }
 }
 
 using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
@@ -1093,8 +1099,8 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     VertexValues q0, q1;
     line_values(p, v0, v1, q0, q1);
     Interp in{};
-    int varying[kLineValues];
-    double delta[kLineValues];
+    i64* varying[kLineValues];  // into `in`
+    double start[kLineValues], delta[kLineValues];
     int n = 0;
     const u32 read = values_read(p, t);
     for (int k = 0; k < kLineValues; ++k) {
@@ -1103,7 +1109,8 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         if (d == 0.0) {
             in.*kInterp[k] = to_fixed(q0.*kValue[k]);  // q0 + 0 × f
         } else {
-            varying[n] = k;
+            varying[n] = &(in.*kInterp[k]);
+            start[n] = q0.*kValue[k];
             delta[n++] = d;
         }
     }
@@ -1119,7 +1126,7 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
         if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
             const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
-            for (int i = 0; i < n; ++i) in.*kInterp[varying[i]] = to_fixed(q0.*kValue[varying[i]] + delta[i] * f);
+            for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
             Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
         if (m == l.last) break;
