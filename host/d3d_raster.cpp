@@ -786,10 +786,23 @@ bool span_of_texture(const Pipe& p, SpanDraw& d) {
 constexpr u32 kKeyRenderFirst = D3DRENDERSTATE_ZENABLE;  // 7 .. 30 in six pieces
 constexpr u32 kKeyRenderPieces = 6;
 constexpr u32 kKeyStagePieces = 4;  // 0 .. 15
-static_assert(D3DRENDERSTATE_SPECULARENABLE < kKeyRenderFirst + 4 * kKeyRenderPieces &&
-              D3DRENDERSTATE_SHADEMODE >= kKeyRenderFirst && D3DTSS_BORDERCOLOR < 4 * kKeyStagePieces &&
-              D3DTSS_COLOROP >= 0 && kKeyRenderFirst + 4 * kKeyRenderPieces <= kRenderStateCount);
 constexpr u32 kKeyPieces = kKeyRenderPieces + kKeyStagePieces + 1;
+// The states pipe_of_states reads all lie in the key.
+constexpr u32 kPipeRenderStates[] = {
+    D3DRENDERSTATE_TEXTUREFACTOR,   D3DRENDERSTATE_SPECULARENABLE, D3DRENDERSTATE_SHADEMODE,
+    D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_ALPHAFUNC,      D3DRENDERSTATE_ALPHAREF,
+    D3DRENDERSTATE_ZENABLE,         D3DRENDERSTATE_ZFUNC,          D3DRENDERSTATE_ZWRITEENABLE,
+    D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_SRCBLEND,      D3DRENDERSTATE_DESTBLEND,
+    D3DRENDERSTATE_CULLMODE};
+constexpr u32 kPipeStageStates[] = {D3DTSS_ADDRESSU,  D3DTSS_ADDRESSV,  D3DTSS_BORDERCOLOR,
+                                    D3DTSS_COLOROP,   D3DTSS_ALPHAOP,   D3DTSS_COLORARG1,
+                                    D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+static_assert(kKeyRenderFirst + 4 * kKeyRenderPieces <= kRenderStateCount);
+static_assert(std::all_of(std::begin(kPipeRenderStates), std::end(kPipeRenderStates), [](u32 s) {
+    return s == D3DRENDERSTATE_TEXTUREFACTOR || (s >= kKeyRenderFirst && s < kKeyRenderFirst + 4 * kKeyRenderPieces);
+}));
+static_assert(std::all_of(std::begin(kPipeStageStates), std::end(kPipeStageStates),
+                          [](u32 s) { return s < 4 * kKeyStagePieces; }));
 
 struct StateKey {
     __m128i piece[kKeyPieces];  // the last one: the texture factor in its first lane
