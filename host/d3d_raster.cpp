@@ -406,15 +406,19 @@ inline u16 blend(const Pipe& p, u32 src, u16 dst16) {
     return argb_to_rgb555(r << 16 | g << 8 | b);
 }
 
+// The depth test and write of one pixel; false when the test fails.
+inline bool depth_passes(const Pipe& p, const Target& t, i32 x, i32 y, i64 z) {
+    const u32 zv = depth_value(z);
+    u32& zb = t.depth[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)];
+    if (!compare(p.zfunc, zv, zb)) return false;
+    if (p.zwrite) zb = zv;
+    return true;
+}
+
 // Depth test and write, blend and the 16-bit write of one shaded pixel;
 // false when the depth test fails.
 inline bool finish(const Pipe& p, const Target& t, i32 x, i32 y, u32 argb, i64 z) {
-    if (p.depth && t.depth) {
-        u32 zv = depth_value(z);
-        u32& zb = t.depth[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)];
-        if (!compare(p.zfunc, zv, zb)) return false;
-        if (p.zwrite) zb = zv;
-    }
+    if (p.depth && t.depth && !depth_passes(p, t, x, y, z)) return false;
     u16* d = pixel_at(t, x, y);
     *d = p.subtractive ? invert555(blend(p, argb, invert555(*d))) : blend(p, argb, *d);
     return true;
@@ -1084,10 +1088,9 @@ template <BlendKind K>
         b = sat8(b + clamp8(in.sb));
     }
     if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
-    if (p.depth && t.depth) {
-        finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
-        return;
-    }
+    // As finish() (lines and points are never drawn as subtractive passes),
+    // with the blend below.
+    if (p.depth && t.depth && !depth_passes(p, t, x, y, in.z)) return;
     u16* d = pixel_at(t, x, y);
     if constexpr (K == BlendKind::None || K == BlendKind::Generic) {
         *d = blend_pair(p, K, alpha << 24 | r << 16 | g << 8 | b, *d);

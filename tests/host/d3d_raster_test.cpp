@@ -603,6 +603,8 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
         {"untextured flat, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
          D3DTA_DIFFUSE, D3DCMP_LESS, 0xA0},
+        {"untextured gouraud, depth, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2,
+         D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
         {"untextured, one and inverse source alpha", nullptr, D3DTOP_DISABLE, D3DTOP_DISABLE, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
         {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,

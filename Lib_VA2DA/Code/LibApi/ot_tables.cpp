@@ -26,11 +26,13 @@ struct OtRegistry {
     TableRange ranges[kOtRegistryCapacity];
     int count = 0;
     u32 next_serial = 0;
-    int last_hit = 0;  // the walk visits entries of one table in a row
     bool full_noted = false;
     u64 pages[kPageWords];
 };
 OtRegistry g_ot_registry;
+
+// Any change of the registered ranges forgets the last table found.
+void forget_last_table() { ot_detail::g_last_table = ot_detail::LastTable{}; }
 
 u32 first_page(const TableRange& t) { return t.start >> kPageShift; }
 u32 last_page(const TableRange& t) { return (t.end - 1) >> kPageShift; }  // ranges are never empty
@@ -52,7 +54,7 @@ void remove_at(int i) {
     OtRegistry& r = g_ot_registry;
     const TableRange gone = r.ranges[i];
     r.ranges[i] = r.ranges[--r.count];
-    r.last_hit = 0;
+    forget_last_table();
     mark_pages(first_page(gone), last_page(gone));
 }
 
@@ -118,21 +120,23 @@ PacketTag* ot_add_packet_run(PacketTag* entry, void* first, void* last) {
 
 void set_link_word(PacketTag* link, u32 value) { *link = value; }
 
-bool ot_is_table_entry(u32 address) {
-    OtRegistry& r = g_ot_registry;
-    if (r.last_hit < r.count) {
-        const TableRange& h = r.ranges[r.last_hit];
-        if (address >= h.start && address < h.end) return true;
-    }
+namespace ot_detail {
+
+LastTable g_last_table;
+
+bool is_entry_of_other_table(u32 address) {
+    const OtRegistry& r = g_ot_registry;
     if (!page_marked(address >> kPageShift)) return false;
     for (int i = 0; i < r.count; ++i) {
         if (address >= r.ranges[i].start && address < r.ranges[i].end) {
-            r.last_hit = i;
+            g_last_table = LastTable{r.ranges[i].start, r.ranges[i].end};
             return true;
         }
     }
     return false;
 }
+
+}  // namespace ot_detail
 
 void ot_forget_tables(const void* start, std::size_t bytes) {
     const u32 s = addr32(start);
