@@ -63,6 +63,13 @@ extern SoundVoiceCacheEntry g_se_voice_cache[kVoiceCacheSize];
 extern u16 g_se_voice_cache_cursor;
 extern u16 g_se_round_robin;  // next channel for programs without a fixed one
 
+// What the game asks for, for tests to watch: when set, se_play,
+// se_play_volume and se_stop report each request to it first, whether or
+// not it sounds.
+enum class SoundRequest : u8 { kPlay, kStop };
+using SoundRequestHook = void (*)(i32 bank, i32 program, SoundRequest request);
+extern SoundRequestHook g_se_request_hook;
+
 // Plays unless a game is not in play (g_phase >= 0) and the flow's
 // sound-in-attract flag is clear.
 void se_play(i32 bank, i32 program);
@@ -75,6 +82,10 @@ void se_stop(i32 bank, i32 program);
 // For a program with a fixed channel: new levels as se_play_volume would
 // play them, applied without restarting the sound.
 void se_set_volume(i32 bank, i32 program, i32 volume);
+// For tests to watch the volumes asked for: when set, se_set_volume reports
+// each request to it first.
+using SoundVolumeHook = void (*)(i32 bank, i32 program, i32 volume);
+extern SoundVolumeHook g_se_volume_hook;
 // The levels (0..16383) a program plays at: program level x 16383 / 127 x
 // master / 4096, then x volume / 4096 when volume >= 0, each step
 // truncated; both sides averaged with the mono option.
