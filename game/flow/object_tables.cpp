@@ -9,6 +9,7 @@
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/stage15_funnel.h"
+#include "game/enemies/a/stage9_sparks.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -183,6 +184,9 @@ void effect_rows_register(StageRows& effects) {
     effects.place("funnel spawner", kStageBoss5, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
                   sizeof(FunnelSpawnerEffect));
     effects.place("funnel", kStageBoss5, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
+    // Stage 9's spark spiral.
+    effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
+                  sizeof(SparkSpiralEffect));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
