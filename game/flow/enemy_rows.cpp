@@ -36,6 +36,7 @@
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
+#include "game/enemies/a/stage9_satellites.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F4", kStageArea6, g_enemy_f4_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
+    rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
+    rows.kind("satellite", kStageFinal2, g_enemy_satellite_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
 
