@@ -50,6 +50,7 @@
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/a/stage9_satellites.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
+    rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
+    rows.kind("satellite", kStageFinal2, g_enemy_satellite_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
 

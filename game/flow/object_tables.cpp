@@ -8,6 +8,9 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/a/stage15_funnel.h"
+#include "game/enemies/a/stage9_mortar.h"
+#include "game/enemies/a/stage9_sparks.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -165,6 +168,8 @@ void shot_rows_register(StageRows& shots) {
             const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
             shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    // Stage 9's mortar.
+    shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
 }
 
 // The stages' effect lists, row by row.
@@ -178,6 +183,15 @@ void effect_rows_register(StageRows& effects) {
             const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
             effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    // Stage 15's funnel beam.
+    effects.place("funnel spawner", kStageBoss5, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
+                  sizeof(FunnelSpawnerEffect));
+    effects.place("funnel", kStageBoss5, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
+    // Stage 9's flare sprite and spark spiral.
+    effects.place("flare sprite", kStageFinal2, stage_type_id(kFlareSpriteRow), effect_flare_sprite_init,
+                  sizeof(SpriteEffect));
+    effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
+                  sizeof(SparkSpiralEffect));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);

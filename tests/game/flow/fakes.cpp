@@ -78,7 +78,13 @@ void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
 
 // ---- Stage update neighbours -------------------------------------------------
 
-void particle_overlay_step() { ++g_fakes.particle_steps; }
+// The whole overlay is faked, so that its own file is never linked in.
+void particle_overlay_init() {}
+void particle_overlay_reset() {}
+i32 particle_overlay_step() {
+    ++g_fakes.particle_steps;
+    return 0;
+}
 
 // ---- Launch cut-scene and stage script ----------------------------------------
 

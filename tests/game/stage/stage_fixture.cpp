@@ -63,7 +63,10 @@ void boss_task_stage19() {
     stage_test::g_fakes.stage19_calls += 1;
     task_wait(5);
 }
+// The whole overlay is faked, so that its own file is never linked in.
 void particle_overlay_init() { stage_test::g_fakes.particle_inits += 1; }
+void particle_overlay_reset() {}
+i32 particle_overlay_step() { return 0; }
 void panel_grid_task(void*, u32) {
     stage_test::g_fakes.panel_grids += 1;
     for (;;) task_wait(1);
