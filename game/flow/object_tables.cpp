@@ -8,6 +8,11 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/c/lash_beam.h"
+#include "game/enemies/c/ring_effect.h"
+#include "game/enemies/c/shockwave.h"
+#include "game/enemies/c/stage_shots.h"
+#include "game/enemies/c/whip.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -165,6 +170,12 @@ void shot_rows_register(StageRows& shots) {
             const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
             shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    // The stages' special shots and children; a row that also lies in the
+    // stage's effect list (its tail) has a line in effect_rows_register too.
+    shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
+    shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
+    shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
+    shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
 }
 
 // The stages' effect lists, row by row.
@@ -178,6 +189,16 @@ void effect_rows_register(StageRows& effects) {
             const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
             effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    effects.place("ring effect", kStageArea3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
+                  sizeof(RingEffectRecord));
+    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkShort), spark_sprite_init,
+                  sizeof(SparkSpriteRecord));
+    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkLong), spark_sprite_init_copy2,
+                  sizeof(SparkSpriteRecord));
+    effects.place("shockwave", kStageArea4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
+                  sizeof(ShockwaveRecord));
+    effects.place("shockwave", kStageBoss4, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
+                  sizeof(ShockwaveRecord));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
