@@ -8,9 +8,14 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/c/burst_missile.h"
 #include "game/enemies/c/lash_beam.h"
 #include "game/enemies/c/ring_effect.h"
 #include "game/enemies/c/shockwave.h"
+#include "game/enemies/c/spiral_seed.h"
+#include "game/enemies/c/stage14_launcher.h"
+#include "game/enemies/c/stage14_mine.h"
+#include "game/enemies/c/stage14_sprites.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/enemies/c/whip.h"
 #include "game/flow/type_rows.h"
@@ -175,7 +180,17 @@ void shot_rows_register(StageRows& shots) {
     shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
     shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
     shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
+    shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
+                sizeof(BurstMissileRecord));
+    shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
+    shots.place("spiral seed", kStageBoss4, stage_type_id(kS14SpiralSeed), spiral_seed_init, sizeof(SpiralSeedRecord));
+    shots.place("launcher", kStageBoss4, stage_type_id(kS14Launcher), launcher_init, sizeof(LauncherRecord));
+    shots.place("mine", kStageBoss4, stage_type_id(kS14Mine), mine_init, sizeof(MineRecord));
+    shots.place("glow sprite", kStageBoss4, stage_type_id(kS14GlowSprite), glow_sprite_init, sizeof(GlowSpriteRecord));
+    shots.place("drive line", kStageBoss4, stage_type_id(kS14DriveLine), drive_line_init, sizeof(DriveLineRecord));
     shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
+    shots.place("drifting flash", kStageBoss4, stage_type_id(kS14DriftingFlash), flash_sprite_init,
+                sizeof(FlashSpriteRecord));
 }
 
 // The stages' effect lists, row by row.
@@ -197,8 +212,14 @@ void effect_rows_register(StageRows& effects) {
                   sizeof(SparkSpriteRecord));
     effects.place("shockwave", kStageArea4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
                   sizeof(ShockwaveRecord));
+    effects.place("glow sprite", kStageBoss4, tail_effect_id(kS14GlowSprite, kS14EffectTail), glow_sprite_init,
+                  sizeof(GlowSpriteRecord));
+    effects.place("drive line", kStageBoss4, tail_effect_id(kS14DriveLine, kS14EffectTail), drive_line_init,
+                  sizeof(DriveLineRecord));
     effects.place("shockwave", kStageBoss4, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
                   sizeof(ShockwaveRecord));
+    effects.place("drifting flash", kStageBoss4, tail_effect_id(kS14DriftingFlash, kS14EffectTail),
+                  flash_sprite_init, sizeof(FlashSpriteRecord));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/enemies/c/burst_missile.h"
 #include "game/enemies/c/lash_beam.h"
 #include "game/enemies/c/ring_effect.h"
 #include "game/enemies/c/shockwave.h"
+#include "game/enemies/c/spiral_seed.h"
+#include "game/enemies/c/stage14_launcher.h"
+#include "game/enemies/c/stage14_mine.h"
+#include "game/enemies/c/stage14_sprites.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/enemies/c/whip.h"
 #include "game/play/effect_pool.h"
@@ -36,7 +41,15 @@ const RowCase kRows[] = {
     {"spark sprite 31", kStageArea4, kNone, kS4SparkLong, spark_sprite_init_copy2, sizeof(SparkSpriteRecord)},
     {"shockwave 4", kStageArea4, kNone, kS4Shockwave, shockwave_entry_copy2, 3980},
     {"lash beam", kStageArea5, kS5LashBeam, kNone, lash_beam_init, sizeof(LashBeamRecord)},
+    {"burst missile", kStageBoss4, kS14BurstMissile, kNone, burst_missile_init, 344},
+    {"gun bolt", kStageBoss4, kS14GunBolt, kNone, gun_bolt_init, sizeof(GunBoltRecord)},
+    {"spiral seed", kStageBoss4, kS14SpiralSeed, kNone, spiral_seed_init, 204},
+    {"launcher", kStageBoss4, kS14Launcher, kNone, launcher_init, 248},
+    {"mine", kStageBoss4, kS14Mine, kNone, mine_init, sizeof(MineRecord)},
+    {"glow sprite", kStageBoss4, kS14GlowSprite, 0, glow_sprite_init, sizeof(GlowSpriteRecord)},
+    {"drive line", kStageBoss4, kS14DriveLine, 1, drive_line_init, 2328},
     {"shockwave 14", kStageBoss4, kS14Shockwave, 2, shockwave_entry, 3980},
+    {"drifting flash", kStageBoss4, kS14DriftingFlash, 3, flash_sprite_init, sizeof(FlashSpriteRecord)},
 };
 
 const ObjectTypeEntry* row_of(const StageTableDescriptor& list, i32 row) {
