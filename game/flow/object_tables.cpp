@@ -8,15 +8,20 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/c/bolt_shots.h"
 #include "game/enemies/c/burst_missile.h"
+#include "game/enemies/c/energy_sphere.h"
 #include "game/enemies/c/lash_beam.h"
+#include "game/enemies/c/lightning_bolt.h"
 #include "game/enemies/c/ring_effect.h"
 #include "game/enemies/c/shockwave.h"
 #include "game/enemies/c/spiral_seed.h"
 #include "game/enemies/c/stage14_launcher.h"
 #include "game/enemies/c/stage14_mine.h"
 #include "game/enemies/c/stage14_sprites.h"
+#include "game/enemies/c/stage6_shots.h"
 #include "game/enemies/c/stage_shots.h"
+#include "game/enemies/c/tethered_orb.h"
 #include "game/enemies/c/whip.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
@@ -177,9 +182,25 @@ void shot_rows_register(StageRows& shots) {
         }
     // The stages' special shots and children; a row that also lies in the
     // stage's effect list (its tail) has a line in effect_rows_register too.
+    shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
+                sizeof(BoltShotRecord));
+    shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));
     shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
     shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
     shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
+    shots.place("straight bolt", kStageArea5, stage_type_id(kS5StraightBolt), straight_bolt_entry_copy2,
+                sizeof(BoltShotRecord));
+    shots.place("trail bolt", kStageArea5, stage_type_id(kS5TrailBolt), trail_bolt_entry_copy2,
+                sizeof(BoltShotRecord));
+    shots.place("homing dart", kStageArea6, stage_type_id(kS6HomingDart), homing_dart_init, sizeof(HomingDartRecord));
+    shots.place("spinning bar", kStageArea6, stage_type_id(kS6SpinningBar), spinning_bar_init,
+                sizeof(SpinningBarRecord));
+    shots.place("lightning bolt", kStageFinal2, stage_type_id(kS9LightningBolt), lightning_bolt_init,
+                sizeof(LightningBoltRecord));
+    shots.place("lightning chain", kStageFinal2, stage_type_id(kS9LightningChain), lightning_chain_init,
+                sizeof(LightningChainRecord));
+    shots.place("tethered orb", kStageFinal2, stage_type_id(kS9TetheredOrb), tethered_orb_init,
+                sizeof(TetheredOrbRecord));
     shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
                 sizeof(BurstMissileRecord));
     shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
@@ -191,6 +212,10 @@ void shot_rows_register(StageRows& shots) {
     shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
     shots.place("drifting flash", kStageBoss4, stage_type_id(kS14DriftingFlash), flash_sprite_init,
                 sizeof(FlashSpriteRecord));
+    shots.place("energy sphere", kStageLast, stage_type_id(kS19EnergySphere), energy_sphere_init,
+                sizeof(EnergySphereRecord));
+    shots.place("looping mine", kStageLast, stage_type_id(kS19LoopingMine), looping_mine_init,
+                sizeof(LoopingMineRecord));
 }
 
 // The stages' effect lists, row by row.

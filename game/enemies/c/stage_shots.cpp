@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "game/enemies/c/lash_beam.h"
+#include "game/enemies/c/tethered_orb.h"
 #include "game/enemies/c/whip.h"
 #include "game/play/effect_pool.h"
 #include "game/play/shots.h"
@@ -48,6 +49,10 @@ bool child_pointers(ShotRecord* shot, Visit visit) {
         visit(reinterpret_cast<WhipRecord*>(shot)->root.addr);
     } else if (g_stage_id == kStageArea5 && type == stage_type_id(kS5LashBeam)) {
         visit(reinterpret_cast<LashBeamRecord*>(shot)->root.addr);
+    } else if (g_stage_id == kStageFinal2 && type == stage_type_id(kS9TetheredOrb)) {
+        for (const auto& a : reinterpret_cast<TetheredOrbRecord*>(shot)->anchors) visit(a.addr);
+    } else if (g_stage_id == kStageFinal2 && type == stage_type_id(kS9LightningChain)) {
+        visit(reinterpret_cast<LightningChainRecord*>(shot)->root.addr);
     } else {
         return false;
     }
@@ -78,6 +83,8 @@ i32 owner_children_end(const void* owner, u32 bytes) {
         if (!points_into(shot, owner, bytes)) return;
         if (shot->type_id == stage_type_id(kS4Whip) && g_stage_id == kStageArea4)
             se_stop(kWhipSoundBank, kWhipSoundProgram);
+        if (shot->type_id == stage_type_id(kS9TetheredOrb) && g_stage_id == kStageFinal2)
+            tethered_orb_stop(reinterpret_cast<TetheredOrbRecord*>(shot));
         shot->state = nullptr;
         shot->cancel_state = nullptr;
         ++ended;

@@ -151,19 +151,19 @@ i32 whip_init(void* record) {
     return 0;
 }
 
-void whip_edges(WhipRecord* whip, i32 k) {
-    const WhipJoint& j = whip->joints[k];
+LongVector strip_across(const WhipJoint* joints, i32 k, i32 half, Matrix* rz) {
     i32 direction = 0;
-    if (k > 0) {
-        const WhipJoint& p = whip->joints[k - 1];
-        direction = fixed_atan2(j.p[1] - p.p[1], j.p[0] - p.p[0]);
-    }
-    Matrix rz;
-    rot_matrix_z(direction, &rz);
-    const LongVector across{0, -32 * whip->width_timer, 0};
+    if (k > 0) direction = fixed_atan2(joints[k].p[1] - joints[k - 1].p[1], joints[k].p[0] - joints[k - 1].p[0]);
+    rot_matrix_z(direction, rz);
+    const LongVector across{0, half, 0};
     LongVector w;
-    apply_matrix_long(&rz, &across, &w);
-    strip_edges(j, w, whip->edges[k]);
+    apply_matrix_long(rz, &across, &w);
+    return w;
+}
+
+void whip_edges(WhipRecord* whip, i32 k) {
+    Matrix rz;
+    strip_edges(whip->joints[k], strip_across(whip->joints, k, -32 * whip->width_timer, &rz), whip->edges[k]);
 }
 
 i32 whip_run(void* record) {

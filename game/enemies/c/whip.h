@@ -77,6 +77,10 @@ i32 strip_lay_joint(ShotRecord* shot, WhipJoint* joints, i32 count, i32 capacity
 // The two edge points of a joint (geometry units): joint + w and joint - w
 // for the half-width vector w (world units); the fourth words stay.
 void strip_edges(const WhipJoint& joint, const LongVector& w, ShortVector edges[2]);
+// The half-width vector of joint k (world units): (0, half, 0) turned by the
+// direction from joint k - 1 to joint k on the x-y plane (none for joint 0);
+// the turn goes to *rz.
+LongVector strip_across(const WhipJoint* joints, i32 k, i32 half, Matrix* rz);
 // Makes the root's translation current (no rotation) with the playfield
 // lights: the strip's pieces are drawn relative to it.
 void strip_setup_root(const i32* root);

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/enemies/c/bolt_shots.h"
 #include "game/enemies/c/burst_missile.h"
+#include "game/enemies/c/energy_sphere.h"
 #include "game/enemies/c/lash_beam.h"
+#include "game/enemies/c/lightning_bolt.h"
 #include "game/enemies/c/ring_effect.h"
 #include "game/enemies/c/shockwave.h"
 #include "game/enemies/c/spiral_seed.h"
 #include "game/enemies/c/stage14_launcher.h"
 #include "game/enemies/c/stage14_mine.h"
 #include "game/enemies/c/stage14_sprites.h"
+#include "game/enemies/c/stage6_shots.h"
 #include "game/enemies/c/stage_shots.h"
+#include "game/enemies/c/tethered_orb.h"
 #include "game/enemies/c/whip.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -35,12 +40,21 @@ struct RowCase {
     u32 size;
 };
 const RowCase kRows[] = {
+    {"straight bolt 3", kStageArea3, kS3StraightBolt, kNone, straight_bolt_entry, 160},
+    {"trail bolt 3", kStageArea3, kS3TrailBolt, kNone, trail_bolt_entry, 160},
     {"ring effect", kStageArea3, kS3RingEffect, 0, ring_effect_init, 1096},
     {"whip", kStageArea4, kS4Whip, kNone, whip_init, sizeof(WhipRecord)},
     {"spark sprite 21", kStageArea4, kNone, kS4SparkShort, spark_sprite_init, sizeof(SparkSpriteRecord)},
     {"spark sprite 31", kStageArea4, kNone, kS4SparkLong, spark_sprite_init_copy2, sizeof(SparkSpriteRecord)},
     {"shockwave 4", kStageArea4, kNone, kS4Shockwave, shockwave_entry_copy2, 3980},
     {"lash beam", kStageArea5, kS5LashBeam, kNone, lash_beam_init, sizeof(LashBeamRecord)},
+    {"straight bolt 5", kStageArea5, kS5StraightBolt, kNone, straight_bolt_entry_copy2, 160},
+    {"trail bolt 5", kStageArea5, kS5TrailBolt, kNone, trail_bolt_entry_copy2, 160},
+    {"homing dart", kStageArea6, kS6HomingDart, kNone, homing_dart_init, 176},
+    {"spinning bar", kStageArea6, kS6SpinningBar, kNone, spinning_bar_init, sizeof(SpinningBarRecord)},
+    {"lightning bolt", kStageFinal2, kS9LightningBolt, kNone, lightning_bolt_init, sizeof(LightningBoltRecord)},
+    {"lightning chain", kStageFinal2, kS9LightningChain, kNone, lightning_chain_init, sizeof(LightningChainRecord)},
+    {"tethered orb", kStageFinal2, kS9TetheredOrb, kNone, tethered_orb_init, sizeof(TetheredOrbRecord)},
     {"burst missile", kStageBoss4, kS14BurstMissile, kNone, burst_missile_init, 344},
     {"gun bolt", kStageBoss4, kS14GunBolt, kNone, gun_bolt_init, sizeof(GunBoltRecord)},
     {"spiral seed", kStageBoss4, kS14SpiralSeed, kNone, spiral_seed_init, 204},
@@ -50,6 +64,8 @@ const RowCase kRows[] = {
     {"drive line", kStageBoss4, kS14DriveLine, 1, drive_line_init, 2328},
     {"shockwave 14", kStageBoss4, kS14Shockwave, 2, shockwave_entry, 3980},
     {"drifting flash", kStageBoss4, kS14DriftingFlash, 3, flash_sprite_init, sizeof(FlashSpriteRecord)},
+    {"energy sphere", kStageLast, kS19EnergySphere, kNone, energy_sphere_init, sizeof(EnergySphereRecord)},
+    {"looping mine", kStageLast, kS19LoopingMine, kNone, looping_mine_init, sizeof(LoopingMineRecord)},
 };
 
 const ObjectTypeEntry* row_of(const StageTableDescriptor& list, i32 row) {
