@@ -95,7 +95,7 @@ constexpr std::array<u16, 64> fixed7_table() {
 }
 
 constexpr std::array<GlyphRow, kLargeRows> kLarge = pack(kLargeAdvance, large_shape, 0, 24, 256);
-constexpr std::array<GlyphRow, kMediumRows> kMedium = pack(kMediumAdvance, medium_shape, 0, 16, 64);
+constexpr std::array<GlyphRow, kMediumRows> kMedium = pack(kMediumAdvance, medium_shape, 128, 16, 192);
 constexpr std::array<GlyphRow, kSmallRows> kSmall = pack(kSmallAdvance, small_shape, 64, 11, 102);
 
 }  // namespace

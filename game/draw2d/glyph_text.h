@@ -6,22 +6,30 @@
 // The builders write 5-word sprite prims (PacketSprite) into the caller's
 // run, each linked to the next slot, and return the last packet written (null
 // when none was). The sprites carry no page: the caller draws them under a
-// draw-mode prim for the font's page (kFontPage / kLargeFontPage).
+// draw-mode prim for the font's page (kFontPage / kMediumFontPage /
+// kLargeFontPage).
 //
 // Font image (the font texture pack; tools/font_image.h writes the project's
 // own): 4-bit texture pages; the glyphs of the proportional fonts are packed
 // left to right in rows of 256 texels, one band per row (large: 24 lines in
-// page 0x1B from v 0; medium: 16 lines in page 0x1A from v 0; small: 11 lines
-// in page 0x1A from v 64), each glyph at the top of its band, as wide as its
-// advance. The fixed font lies at v 102-122 and the debug font at v 123-162
-// of page 0x1A.
+// page 0x1B from v 0; medium: 16 lines in page 0x1F from v 128; small: 11
+// lines in page 0x1A from v 64), each glyph at the top of its band, as wide
+// as its advance. The fixed font lies at v 102-122 and the debug font at
+// v 123-162 of page 0x1A.
+//
+// The title pictures (8-bit pages 0x98 and 0x9A) cover pages 0x1A and 0x1B
+// while they are loaded; the screens shown over the title backdrop (the
+// option mode, the gallery) write their texts in the medium font, whose page
+// lies outside the pictures. Page 0x1A's top rows (v 0-35) and its bottom
+// rows (v 220-255) are the plates of the loading screens.
 #pragma once
 #include <array>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "host/types.h"
 
-inline constexpr u16 kFontPage = 0x1A;       // debug, fixed 7 x 7, medium and small fonts
-inline constexpr u16 kLargeFontPage = 0x1B;  // large font
+inline constexpr u16 kFontPage = 0x1A;        // debug, fixed 7 x 7 and small fonts
+inline constexpr u16 kMediumFontPage = 0x1F;  // medium font (beside the text window glyphs)
+inline constexpr u16 kLargeFontPage = 0x1B;   // large font
 
 // One glyph of a proportional font. A row of width and height 0 draws
 // nothing and advances by its advance.

@@ -13,6 +13,7 @@
 #include "game/play/motion.h"
 #include "game/play/player.h"
 #include "game/play/waves.h"
+#include "game/frontend/attract.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/save_image.h"
@@ -40,6 +41,7 @@
 #include "tools/result_packs.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
+#include "tools/title_pictures.h"
 #include "tools/save_image_writer.h"
 #include "tools/scene_line_writer.h"
 #include "tools/uv_save.h"
@@ -82,6 +84,8 @@ TEST(LayoutCrosscheck, Scalars) {
         // Fonts.
         {"font page", font::kFontPage, kFontPage},
         {"large font page", font::kLargeFontPage, kLargeFontPage},
+        {"medium font page", font::kMediumFontPage, kMediumFontPage},
+        {"first title picture", tools::title_pictures_layout::kTitlePictureFirstFile, kTitlePicturePack},
         {"large rows", u64(font::kFontRows[font::Large]), u64(kLargeRows)},
         {"medium rows", u64(font::kFontRows[font::Medium]), u64(kMediumRows)},
         {"small rows", u64(font::kFontRows[font::Small]), u64(kSmallRows)},

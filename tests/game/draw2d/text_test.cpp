@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 #include "game/runtime/debug_text.h"
 #include "game/draw2d/glyph_text.h"
 #include "game/draw2d/sprite_pair.h"
 #include "game/draw2d/text_window.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "tools/font_image.h"
+#include "tools/title_pictures.h"
 #include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
@@ -453,12 +456,13 @@ namespace {
 // ---- The project's font image -------------------------------------------------------
 
 // The font pack's images straight into video memory.
-void load_font_images() {
-    for (const tools::TimImage& im : tools::font_images()) {
+void load_images(const std::vector<tools::TimImage>& images) {
+    for (const tools::TimImage& im : images) {
         const VramRect r{i16(im.pixels.x), i16(im.pixels.y), i16(im.pixels.w), i16(im.pixels.h)};
         load_vram_rect(&r, im.pixels.data.data(), 0);
     }
 }
+void load_font_images() { load_images(tools::font_images()); }
 
 bool has_ink(i32 page_x, i32 u, i32 v, i32 w, i32 h) {
     for (i32 y = v; y < v + h; ++y)
@@ -474,8 +478,10 @@ TEST(FontImage, EveryGlyphHasInkInItsCell) {
         const GlyphRow* rows;
         i32 count, page_x;
     };
-    for (const Font f : {Font{g_glyphs_large.data(), kLargeRows, 704}, Font{g_glyphs_medium.data(), kMediumRows, 640},
-                         Font{g_glyphs_small.data(), kSmallRows, 640}}) {
+    constexpr auto page_x = [](u16 page) { return i32(page & 15) * 64; };
+    for (const Font f : {Font{g_glyphs_large.data(), kLargeRows, page_x(kLargeFontPage)},
+                         Font{g_glyphs_medium.data(), kMediumRows, page_x(kMediumFontPage)},
+                         Font{g_glyphs_small.data(), kSmallRows, page_x(kFontPage)}}) {
         for (i32 r = 1; r < f.count; ++r) {
             const GlyphRow& g = f.rows[r];
             if (g.width == 0) continue;
@@ -489,6 +495,23 @@ TEST(FontImage, EveryGlyphHasInkInItsCell) {
     EXPECT_FALSE(has_ink(640, 128, 102, 7, 7));  // the fixed font's blank cell
     EXPECT_EQ(vram_read(768, 320), 0);           // colour 0 transparent
     EXPECT_EQ(vram_read(769, 320), 0x7FFF);
+}
+
+// The screens over the title backdrop (the option mode, the gallery) write
+// in the medium font while a title picture fills pages 0x1A and 0x1B: the
+// pictures and the ranking background leave the medium font's glyphs as
+// they were.
+TEST(FontImage, TheMediumFontOutlivesTheTitlePictures) {
+    std::memset(g_vram, 0, sizeof g_vram);
+    load_font_images();
+    const VramRect page{i16((kMediumFontPage & 15) * 64), 256, 64, 256};
+    std::vector<u16> before(64 * 256), after(64 * 256);
+    copy_vram_to_memory(&page, before.data());
+    for (int k = 0; k < 3; ++k) load_images(tools::title_picture_images(k));
+    load_images(tools::ranking_background_images());
+    copy_vram_to_memory(&page, after.data());
+    EXPECT_EQ(before, after);
+    EXPECT_NE(vram_read(640, 256 + 64), 0) << "a title picture covers page 0x1A";
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST_F(Golden, TextWindow) {
         PacketSprite* s = sprites + 64 * b;
         u32* m = modes + 8 * b;
         glyph_line(text_sprites_large(-120, -80, "Vanterrow", 0x5030, 0x808080, s), s, m, kLargeFontPage, 2);
-        glyph_line(text_sprites_medium(-120, 48, "SCORE 0012340", 0x5070, 0x808080, s + 16), s + 16, m + 2, kFontPage,
-                   2);
+        glyph_line(text_sprites_medium(-120, 48, "SCORE 0012340", 0x5070, 0x808080, s + 16), s + 16, m + 2,
+                   kMediumFontPage, 2);
         glyph_line(text_sprites_small_spaced(-120, 70, "AREA CLEAR 98% ", 0x5031, 0x808080, s + 32, 1), s + 32,
                    m + 4, kFontPage, 2);
         glyph_line(text_sprites_fixed7(40, 70, "RANK A", 0x5071, 0x808080, s + 48), s + 48, m + 6, kFontPage, 2);
