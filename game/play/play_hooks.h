@@ -2,8 +2,8 @@
 // special-bonus pop-ups and the working profile's counters (the front end),
 // the launch cut-scene's ship drawing (the scene) and the current boss's
 // position (the bosses), and the check that no stage child outlives the
-// enemy it points into (the stage enemies). The game's top floor fills the record in at start-up
-// (game/flow/hooks.cpp); a null hook does nothing.
+// enemy it points into (the stage enemies). The game's top floor fills the
+// record in at start-up (game/flow/hooks.cpp); a null hook does nothing.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "host/types.h"
@@ -29,4 +29,5 @@ void play_ship_model_draw(PlayerRecord* player, const Matrix* matrix);
 void play_hud_popup_volley_bonus(i32 player_index);
 // The current boss's position; the zero vector while no hook is set.
 const i32* play_boss_position();
+// Debug builds: an enemy record of `bytes` is about to be freed.
 void play_enemy_record_freed(const void* record, u32 bytes);
