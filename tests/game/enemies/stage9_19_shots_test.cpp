@@ -7,6 +7,7 @@
 #include "game/enemies/c/energy_sphere.h"
 #include "game/enemies/c/lightning_bolt.h"
 #include "game/enemies/c/tethered_orb.h"
+#include "game/play/collision_pass.h"
 #include "game/play/effects.h"
 #include "game/play/lock_on.h"
 #include "game/runtime/random.h"
@@ -190,6 +191,25 @@ TEST_F(Lightning, TheTargetLiesBesideThePlayer) {
     EXPECT_NEAR(b->target_point[1], 0, 2);
     for (int i = 0; i < 200 && alive(b); ++i) shot_frame();
     EXPECT_FALSE(alive(b));
+}
+
+// The bolt hurts along its whole length: while it lingers (its samples
+// stand still) a player on the middle of its ribbon is hit.
+TEST_F(Lightning, ItHurtsAlongItsLength) {
+    player_at(0, 0);
+    LightningBoltRecord* b = strike(0);
+    for (int i = 0; i < 200 && alive(b) && b->header.state != lightning_bolt_linger; ++i) shot_frame();
+    ASSERT_EQ(b->header.state, lightning_bolt_linger);
+    shot_frame();
+    const LightningSample* s = b->samples.get();
+    player_boxes((s[7].projected[0] + s[8].projected[0]) / 2, (s[7].projected[1] + s[8].projected[1]) / 2, 256);
+    shot_frame();
+    collision_run();
+    EXPECT_NE(b->shape.result & kShapeHitBody1, 0);
+    player_boxes(s[7].projected[0] + 40000, s[7].projected[1] + 40000, 256);
+    shot_frame();
+    collision_run();
+    EXPECT_EQ(b->shape.result & kShapeHitBody1, 0);
 }
 
 // With player 1 inactive the bolt goes straight into the fly-off; the
