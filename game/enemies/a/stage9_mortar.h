@@ -12,14 +12,13 @@
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/draw2d/anim_sprite.h"
+#include "game/enemies/c/stage_shots.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/shots.h"
 #include "host/types.h"
 
-// Rows of stage 9's shot list.
-enum Stage9ShotRow : u16 {
-    kMortarShotRow = 4,
-};
+// The mortar's row of stage 9's shot list (kMortarShotRow) is named with
+// the stage's other shot rows.
 
 struct MortarShot {
     ShotRecord header;  // cancel state: shot_explode

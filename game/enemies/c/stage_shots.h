@@ -48,7 +48,7 @@ enum Stage5ShotRow : u16 { kS5LashBeam = 0, kS5StraightBolt = 1, kS5TrailBolt = 
 // Stage 6: the homing dart and the spinning bar.
 enum Stage6ShotRow : u16 { kS6HomingDart = 1, kS6SpinningBar = 2 };
 // Stage 9: the lightning bolt, the tethered orb and its chains.
-enum Stage9ShotRow : u16 { kS9LightningBolt = 0, kS9LightningChain = 1, kS9TetheredOrb = 2 };
+enum Stage9ShotRow : u16 { kS9LightningBolt = 0, kS9LightningChain = 1, kS9TetheredOrb = 2, kMortarShotRow = 4 };
 // Stage 14: the boss's shots; the effect list starts at the glow sprite.
 enum Stage14ShotRow : u16 {
     kS14BurstMissile = 0,
