@@ -245,6 +245,16 @@ protected:
         b.top = 40096;
         b.covered = 36000;
     }
+    // The first edge strip: five points over the left half, their centres at
+    // x -1050 to -650, reaching from 4,096 to 30,000, without markers.
+    EdgeStrip& strip_of_five() {
+        EdgeStrip& strip = p_->ship1.beam.strips[0];
+        strip.points = g_shapes.strip;
+        strip.count = 5;
+        for (i32 i = 0; i < 5; ++i)
+            g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+        return strip;
+    }
 };
 
 TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
@@ -321,11 +331,7 @@ TEST_F(BeamTest, ThroughAPolygonInCoarseThenFineSteps) {
 }
 
 TEST_F(BeamTest, StripPointsHitInRuns) {
-    EdgeStrip& strip = p_->ship1.beam.strips[0];
-    strip.points = g_shapes.strip;
-    strip.count = 5;
-    for (i32 i = 0; i < 5; ++i)
-        g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+    strip_of_five();
     // Over the left half and the strip.
     CollisionShape& s = box(0, -1280, 20000, 1080, 2000);
     effect_pool_stage_init();
@@ -359,11 +365,7 @@ TEST_F(BeamTest, StripPointsHitInRuns) {
 // A run keeps the first of its markers that still lives and lets the others
 // go; points that hit nothing let theirs go.
 TEST_F(BeamTest, AStripRunKeepsItsFirstLiveMarker) {
-    EdgeStrip& strip = p_->ship1.beam.strips[0];
-    strip.points = g_shapes.strip;
-    strip.count = 5;
-    for (i32 i = 0; i < 5; ++i)
-        g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+    EdgeStrip& strip = strip_of_five();
     effect_pool_stage_init();
     box(0, -1280, 20000, 1080, 2000);
     pass();
@@ -388,7 +390,7 @@ TEST_F(BeamTest, AStripRunKeepsItsFirstLiveMarker) {
     EXPECT_EQ(markers[0]->position[1], 18000);
     // An armoured run lets only its own points' markers go.
     effect_pool_stage_init();
-    for (i32 i = 0; i < 5; ++i) pts[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+    strip_of_five();
     for (i32 frame = 0; frame < 2; ++frame) {
         box(0, -1280, 20000, 460, 2000, kShapeArmoured);
         box(1, -780, 25000, 180, 2000);
