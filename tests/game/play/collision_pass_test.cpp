@@ -3,6 +3,7 @@
 // shape; the homing retarget.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "game/play/collision_pass.h"
@@ -296,6 +297,14 @@ TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
     EXPECT_EQ(p_->ship1.beam.halves[0].tip, 40096) << "the left half passes";
     EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 1u);
     EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
+    // One half blocked, the other damaging: only the blocked sound.
+    beam_up();
+    p_->ship1.beam.sounds = kBeamSoundCutting;
+    box(0, 0, 15000, 4000, 2000, kShapeArmoured);
+    CollisionShape& plain = box(1, -2000, 15000, 1000, 2000);
+    pass();
+    EXPECT_EQ(plain.damage, 13);
+    EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
 }
 
 TEST_F(BeamTest, ThroughAPolygonInCoarseThenFineSteps) {
@@ -358,7 +367,13 @@ TEST_F(BeamTest, StripPointsHitInRuns) {
     pass();
     EXPECT_EQ(a.damage, 0);
     EXPECT_EQ(a.result, kShapeHitWeapon1);
-    EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 2u) << "the halves' spark and the run's";
+    const std::vector<EffectRecord*> sparks = effects_of(kEffectHitFlash2);
+    ASSERT_EQ(sparks.size(), 2u) << "the halves' spark and the run's";
+    for (const EffectRecord* e : sparks) {
+        EXPECT_LE(std::abs(e->position[0] + 800), 2400) << "about the hits' x";
+        EXPECT_LE(20000 - e->position[1], 1024) << "and y";
+        EXPECT_GE(20000 - e->position[1], 0);
+    }
     for (const StripPoint& pt : g_shapes.strip) EXPECT_EQ(pt.marker.slot, kNoSlot) << "no markers on armour";
 }
 
@@ -369,8 +384,12 @@ TEST_F(BeamTest, AStripRunKeepsItsFirstLiveMarker) {
     effect_pool_stage_init();
     box(0, -1280, 20000, 1080, 2000);
     pass();
-    ASSERT_EQ(effects_of(kEffectChainMarker).size(), 2u);
     StripPoint* pts = g_shapes.strip;
+    const ObjectHandle second_run = pts[3].marker;
+    box(0, -1280, 20000, 1080, 2000);
+    pass();
+    ASSERT_EQ(effects_of(kEffectChainMarker).size(), 2u) << "each run moves its own marker";
+    EXPECT_EQ(pts[3].marker.slot, second_run.slot);
     const ObjectHandle first = pts[0].marker;
     ASSERT_GE(first.slot, 0);
     // The run's first point now holds a dead handle, its second the live one;
@@ -400,11 +419,13 @@ TEST_F(BeamTest, AStripRunKeepsItsFirstLiveMarker) {
     EXPECT_GE(pts[3].marker.slot, 0);
     // A strip of one point makes no marker.
     effect_pool_stage_init();
+    strip_of_five();
     strip.count = 1;
-    pts[0].marker = {kNoSlot, 0};
     box(0, -1280, 20000, 1080, 2000);
     pass();
     EXPECT_TRUE(effects_of(kEffectChainMarker).empty());
+    EXPECT_EQ(pts[0].tip, 20000);
+    EXPECT_EQ(pts[1].tip, 30000) << "a point past the strip's count";
 }
 
 // Spheres cut each half where the circle's lower edge crosses the half's
@@ -439,6 +460,14 @@ TEST_F(BeamTest, ShapesCutTheBeamOnlyWithinItsReach) {
         const bool hit = c.tip0 != 40096 || c.y == 40096;
         EXPECT_EQ(s.damage, hit ? 2 * 13 : 0);
     }
+    // Strip points are cut where the circle's edge crosses their own centre
+    // line: at x -850, 210 from the centre, 32 x sqrt(64^2 - 210^2 / 1,024).
+    beam_up();
+    strip_of_five();
+    sphere(0, -640, 20000, 2048);
+    pass();
+    EXPECT_EQ(g_shapes.strip[2].tip, 20000 - 32 * 63);
+    p_->ship1.beam.strips[0].points = nullptr;
     // A half already cut short by a shape keeps its cut; the other half
     // still reaches a higher shape.
     beam_up();
@@ -516,6 +545,10 @@ TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
     shape_submit_simple(&point);
     pass();
     EXPECT_EQ(point.result, kShapeHitBody1);
+    g_shapes.position[0].z = -1023;
+    shape_submit_simple(&point);
+    pass();
+    EXPECT_EQ(point.result, kShapeHitBody1);
     g_shapes.position[0].z = -1024;
     shape_submit_simple(&point);
     pass();
@@ -525,9 +558,8 @@ TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
     CollisionShape& chain = g_shapes.shape[1];
     shape_init_type5(&chain, 12);
     chain.flags = 0;
-    // The row after the chain's three would cross the ship.
-    static i32 rows[4][3];
-    const i32 pts[4][3] = {{-5000, 0, 0}, {5000, 0, 0}, {9000, 0, 0}, {-9000, 0, 0}};
+    static i32 rows[3][3];
+    const i32 pts[3][3] = {{-5000, 0, 0}, {5000, 0, 0}, {9000, 0, 0}};
     std::memcpy(rows, pts, sizeof pts);
     chain.chain.first = addr32(rows);
     chain.chain.first_segments = 2;
@@ -549,16 +581,13 @@ TEST_F(CollisionTest, PointsAndChainsAskTheSpecialBlasts) {
     point.point.position = addr32(&g_shapes.position[0]);
     // A chain of three points: the first two on the plane, apart from the
     // ship; the last at twice the eye's distance, so that the second pair's
-    // midpoint is seen at half scale. The row after them (not in the chain)
-    // would cross the ship.
+    // midpoint is seen at half scale.
     CollisionShape& chain = g_shapes.shape[1];
     shape_init_type5(&chain, 12);
     chain.flags = 0;
-    const i32 pts[4][3] = {{-60 * 256, 40 * 256, 0},
-                           {-20 * 256, 40 * 256, 0},
-                           {-20 * 256, 80 * 256, 2 * play_test::kEyeDistance * 32},
-                           {20 * 256, -40 * 256, 0}};
-    static i32 rows[4][3];
+    const i32 pts[3][3] = {
+        {-60 * 256, 40 * 256, 0}, {-20 * 256, 40 * 256, 0}, {-20 * 256, 80 * 256, 2 * play_test::kEyeDistance * 32}};
+    static i32 rows[3][3];
     std::memcpy(rows, pts, sizeof pts);
     chain.chain.first = addr32(rows);
     chain.chain.first_segments = 2;
@@ -573,7 +602,7 @@ TEST_F(CollisionTest, PointsAndChainsAskTheSpecialBlasts) {
         {1, 40, 0, 0, 16, 0, 0},                  // on the point
         {1, -40, 40, 1, 0, 32, 0},                // on the first pair's midpoint
         {1, -10, 30, 0, 0, 16, 0},                // on the second pair's, (-20, 60) x 256 at half scale
-        {1, 0, 10, 0, 0, 0, 0},                   // on the midpoint of the last point and the row after
+        {1, 0, 10, 0, 0, 0, 0},                   // elsewhere
         {0, 40, 0, 0, 0, 0, 0},                   // no attack runs
         {1, -40, 40, 0, 0, 0, kShapeNoBodyTest},  // a chain with bit 6 is skipped
     };

@@ -128,10 +128,13 @@ TEST_F(SpecialTest, WithABossTheNovaClosesOnIt) {
     g_special_boss_flag = 1;
     std::vector<i16> xs;
     u32 boss_shots = 0;
+    bool rings = false;  // both converging rings with the shot
     for (i32 f = 0; f < 600 && g_special_owner; ++f) {
         frame();
         xs.push_back(g_special_state.screen_x);
-        boss_shots = std::max<u32>(boss_shots, u32(play_test::shots_of(kStageTypeBase).size()));
+        const u32 n = u32(play_test::shots_of(kStageTypeBase).size());
+        boss_shots = std::max(boss_shots, n);
+        rings |= n && g_special_state.rings[0].state && g_special_state.rings[1].state;
     }
     shots = saved;
     g_world_eye_matrix = saved_world_eye;
@@ -140,6 +143,7 @@ TEST_F(SpecialTest, WithABossTheNovaClosesOnIt) {
     EXPECT_EQ(xs.back(), 80) << "on the boss";
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
     EXPECT_EQ(boss_shots, 1u);
+    EXPECT_TRUE(rings);
 }
 
 TEST_F(SpecialTest, TheVolleyLaunchesThirtyTwoLasersThatBurstAndThenPays) {

@@ -122,28 +122,32 @@ TEST_F(ItemTest, EachKindsPowerAndPoints) {
     struct Case {
         const char* what;
         u32 kind;
-        u8 shot, lock;
+        u8 shot, shot_exp, lock;
         u8 shot_after, lock_after;
+        u16 lock_surplus;
         u32 score;
     };
     const Case cases[] = {
-        {"a lock step", 2, 0, 5, 0, 6, 0},
-        {"a lock step at the maximum: one surplus step", 2, 0, 8, 0, 8, 1000},
-        {"three steps of each", 3, 0, 5, 3, 8, 0},
-        {"three steps of each, both at their maxima", 3, 6, 8, 6, 8, 30000},
-        {"three steps of each, only the shot at its maximum", 3, 6, 5, 6, 8, 0},
-        {"everything", 4, 0, 5, 6, 8, 0},
+        {"a lock step", 2, 0, 0, 5, 0, 6, 0, 0},
+        {"a lock step at the maximum: one surplus step", 2, 0, 0, 8, 0, 8, 5, 1000},
+        {"a shot step over the maximum with 20 already: one surplus step", 1, 6, 20, 5, 6, 5, 0, 1000},
+        {"three steps of each", 3, 0, 0, 5, 3, 8, 0, 0},
+        {"three steps of each, both at their maxima", 3, 6, 0, 8, 6, 8, 15, 30000},
+        {"three steps of each, only the shot at its maximum", 3, 6, 0, 5, 6, 8, 0, 0},
+        {"everything", 4, 0, 0, 5, 6, 8, 25, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         item_pool_init();
         PlayerRecord& p = player_in_play();
         p.shot_level = c.shot;
+        p.shot_exp = c.shot_exp;
         p.lock_limit = c.lock;
         p.score = 0;
         collect(p, c.kind);
         EXPECT_EQ(p.shot_level, c.shot_after);
         EXPECT_EQ(p.lock_limit, c.lock_after);
+        EXPECT_EQ(p.lock_surplus, c.lock_surplus);
         EXPECT_EQ(p.score, c.score);
     }
 }

@@ -106,7 +106,13 @@ TEST_F(LockTest, ALockTakesTheFirstFreeSlot) {
     lock_slot_acquire(p_, late);
     EXPECT_EQ(lock_slot_at(p_, 2)->target.get(), late);
     EXPECT_EQ(lock_slot_at(p_, 5)->state, kSlotFree);
-    EXPECT_EQ(p_->lock_tail.get(), lock_slot_at(p_, 2));
+    // The list in lock order, both ways.
+    std::vector<LockTarget*> order, back;
+    for (const LockSlot* s = p_->lock_head.get(); s && order.size() < 16; s = s->next.get()) order.push_back(s->target.get());
+    for (const LockSlot* s = p_->lock_tail.get(); s && back.size() < 16; s = s->prev.get()) back.insert(back.begin(), s->target.get());
+    const std::vector<LockTarget*> expected = {ts[0], ts[1], ts[3], ts[4], ts[6], ts[7], late};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(back, expected);
 }
 
 // A death frees every slot and sends the lasers on without their locks.
@@ -122,7 +128,10 @@ TEST_F(LockTest, ADeathReleasesEveryLock) {
     player_control_frame();
     EXPECT_FALSE(p_->lock_head);
     EXPECT_FALSE(p_->lock_tail);
-    for (i32 n = 0; n < lock_slot_area_count(p_); ++n) EXPECT_EQ(lock_slot_at(p_, n)->state, kSlotFree) << n;
+    for (i32 n = 0; n < lock_slot_area_count(p_); ++n) {
+        EXPECT_EQ(lock_slot_at(p_, n)->state, kSlotFree) << n;
+        EXPECT_EQ(lock_slot_at(p_, n)->weapon, 0) << n;
+    }
     EXPECT_EQ(target_lock_count(a) + target_lock_count(b), 0);
     for (const HomingLaser& l : p_->ship0.lasers) {
         EXPECT_FALSE(l.slot);

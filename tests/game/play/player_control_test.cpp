@@ -356,13 +356,16 @@ TEST_F(ControlTest, GameOverStopsTheLockWeaponsAFrameBeforeTheEnd) {
                 default: return bool(p_->ship2.missiles[0].state);
             }
         };
+        p_->attack.beam_running = 1;  // the full-lock beams too
         p_->lives = 0;
         p_->hit_flags = 1;
         frame();
         for (i32 f = 0; f < 87; ++f) frame();
         EXPECT_TRUE(flying());
+        EXPECT_EQ(p_->attack.beam_running, 1);
         frame();
         EXPECT_FALSE(flying());
+        EXPECT_EQ(p_->attack.beam_running, 0);
         EXPECT_EQ(p_->active, 1);
     }
 }
