@@ -15,7 +15,19 @@
 
 namespace {
 
-class Families : public test_support::KindHarness {};
+class Families : public test_support::KindHarness {
+protected:
+    // An F1 of stage 2 spawned at (1,234, 5,678, 0) with the camera panned
+    // by 1,000, after its init.
+    F1Record* f1_panned(u32 parameter) {
+        stage(2);
+        model_file(12, 1);
+        g_camera_state.follow_value = 1000;
+        auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, parameter);
+        frame();
+        return f;
+    }
+};
 
 TEST_F(Families, F1VolleyByRank) {
     struct Case {
@@ -64,11 +76,7 @@ TEST_F(Families, F1StartPosesAndFirstPasses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        stage(2);
-        model_file(12, 1);
-        g_camera_state.follow_value = 1000;
-        auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, c.pattern << 8 | 2);
-        frame();
+        F1Record* f = f1_panned(c.pattern << 8 | 2);
         EXPECT_EQ(f->header.position[0], c.x);
         EXPECT_EQ(f->header.position[1], c.y);
         EXPECT_EQ(f->header.position[2], -49152);
@@ -109,11 +117,7 @@ TEST_F(Families, F1ReturnsToItsFormationPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        stage(2);
-        model_file(12, 1);
-        g_camera_state.follow_value = 1000;
-        auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, c.pattern << 8 | 3);
-        frame();
+        F1Record* f = f1_panned(c.pattern << 8 | 3);
         EXPECT_EQ(f->header.position[0], 1234) << "where the spawner put it";
         EXPECT_EQ(f->hidden, 1);
         EXPECT_EQ(f->pattern, i16(c.pattern - 5));
