@@ -1,6 +1,7 @@
 // The in-game HUD: the encroachment readout and its warning voices, the
 // score, the special bar, the message ticker, and the bonus pop-ups.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,18 @@ TEST_F(Hud, TheWarningStartsAtNinetyPercent) {
         const u16 buffer = g_ot_buffer_index & 1 ? 0xC0 : 0;
         EXPECT_EQ(units->clut, (percent >= 90 ? 0x5073 : 0x5037) + buffer) << percent;
     }
+    // Back below 90 %: the warning goes, and its 60 frames start again.
+    hud_init();
+    set_gauge(95 * kGaugeOnePercent);
+    for (int f = 0; f < 59; ++f) hud_frame();
+    set_gauge(89 * kGaugeOnePercent);
+    hud_frame();
+    EXPECT_EQ(g_hud.warning, 0);
+    set_gauge(95 * kGaugeOnePercent);
+    for (int f = 0; f < 59; ++f) hud_frame();
+    EXPECT_EQ(g_hud.voice90_played, 0);
+    hud_frame();
+    EXPECT_EQ(g_hud.voice90_played, 1);
 }
 
 TEST_F(Hud, TheShipIconAndTheLivesDigit) {
@@ -140,7 +153,12 @@ TEST_F(Hud, TheShipIconAndTheLivesDigit) {
         EXPECT_EQ(icon->uv.v, c.v);
         EXPECT_EQ(icon->wh.w, 22);
         EXPECT_EQ(icon->wh.h, 32);
-        EXPECT_EQ(digit_of(sprite_at(s, -158, 91), g_hud_large_digits), c.digit);
+        EXPECT_EQ(reinterpret_cast<const u8*>(icon)[7], 0x66) << "semi-transparent";
+        EXPECT_EQ(rgb_of(icon), grey(128));
+        const PacketSprite* digit = sprite_at(s, -158, 91);
+        EXPECT_EQ(digit_of(digit, g_hud_large_digits), c.digit);
+        EXPECT_EQ(page_for(kHudEntry, icon), kHudPage);
+        EXPECT_EQ(page_for(kHudEntry, digit), kHudPage);
     }
     // Without a confirmed ship neither shows.
     player1.active = 0;
@@ -151,8 +169,9 @@ TEST_F(Hud, TheShipIconAndTheLivesDigit) {
 }
 
 // Ship types 1 and 2 show eight and twelve marks for their 16 and 24 locks:
-// above half a mark's first colour stands for two locks.
-TEST_F(Hud, LockMarksOfShipTypesOneAndTwo) {
+// above half a mark's first colour stands for two locks. Buffer 0's marks
+// are a little darker.
+TEST_F(Hud, LockMarksOfEachShipType) {
     struct Case {
         i16 type;
         u8 limit, count;
@@ -160,8 +179,10 @@ TEST_F(Hud, LockMarksOfShipTypesOneAndTwo) {
         std::vector<u16> cluts;  // mark by mark
     };
     const Case cases[] = {
+        {0, 8, 3, 37, 5, {0x5079, 0x5079, 0x5079, 0x5079, 0x5079, 0x507A, 0x507A, 0x507A}},
         {1, 16, 4, 37, 5, {0x503F, 0x503F, 0x503F, 0x503F, 0x507F, 0x507F, 0x507F, 0x507F}},
         {1, 6, 6, 37, 5, {0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF}},
+        {1, 9, 8, 37, 5, {0x507F, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF}},
         {2, 24, 10, 34, 4,
          {0x5036, 0x5036, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076}},
         {2, 10, 3, 34, 4, {0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x50B6, 0x50B6, 0x50B6}},
@@ -172,13 +193,59 @@ TEST_F(Hud, LockMarksOfShipTypesOneAndTwo) {
         player1.ship_type = c.type;
         player1.lock_limit = c.limit;
         player1.lock_count = c.count;
-        for (int f = 0; f < 30; ++f) hud_frame();  // the lit count steps one a frame
-        const auto s = linked_sprites(kHudEntry);
-        std::vector<u16> cluts;
-        for (i32 k = 0; k < 12; ++k)
-            if (const PacketSprite* m = sprite_at(s, -151, c.y0 + k * c.step)) cluts.push_back(u16(m->clut - (g_ot_buffer_index & 1 ? 0xC0 : 0)));
-        EXPECT_EQ(cluts, c.cluts);
+        for (int f = 0; f < 29; ++f) hud_frame();  // the lit count steps one a frame
+        for (int f = 0; f < 2; ++f) {               // one frame in each buffer
+            hud_frame();
+            const auto s = linked_sprites(kHudEntry);
+            const bool second = g_ot_buffer_index & 1;
+            std::vector<u16> cluts;
+            for (i32 k = 0; k < 12; ++k) {
+                const PacketSprite* m = sprite_at(s, -151, c.y0 + k * c.step);
+                if (!m) continue;
+                cluts.push_back(u16(m->clut - (second ? 0xC0 : 0)));
+                EXPECT_EQ(rgb_of(m), grey(second ? 128 : 120)) << k;
+                EXPECT_EQ(m->uv.u, 192);
+                EXPECT_EQ(m->uv.v, 40);
+                EXPECT_EQ(m->wh.w, 15);
+                EXPECT_EQ(m->wh.h, 3);
+                EXPECT_EQ(page_for(kHudEntry, m), kHudPage2);
+            }
+            EXPECT_EQ(cluts, c.cluts) << "buffer " << second;
+        }
     }
+}
+
+// The lit marks follow the free locks one a frame, down as locks are taken
+// and up as they come free; without a confirmed ship they start from none.
+TEST_F(Hud, LitLockMarksStepOneAFrame) {
+    player1.ship_type = 0;
+    player1.lock_limit = 8;
+    player1.lock_count = 0;
+    const auto lit = [] {
+        i32 n = 0;
+        for (const PacketSprite* m : linked_sprites(kHudEntry))
+            if (m->xy.x == -151 && u16(m->clut - (g_ot_buffer_index & 1 ? 0xC0 : 0)) == 0x5079) ++n;
+        return n;
+    };
+    for (int f = 0; f < 10; ++f) hud_frame();
+    EXPECT_EQ(lit(), 8);
+    player1.lock_count = 3;
+    hud_frame();
+    EXPECT_EQ(lit(), 7);
+    hud_frame();
+    hud_frame();
+    EXPECT_EQ(lit(), 5);
+    hud_frame();
+    EXPECT_EQ(lit(), 5);
+    player1.lock_count = 1;
+    hud_frame();
+    EXPECT_EQ(lit(), 6);
+    player1.active = 0;
+    hud_frame();
+    EXPECT_EQ(lit(), 0);
+    player1.active = 1;
+    hud_frame();
+    EXPECT_EQ(lit(), 1);
 }
 
 // The ticker's glyphs are drawn inside a band 106 pixels high, 6 pixels
@@ -210,6 +277,16 @@ TEST_F(Hud, TheTickerDrawsInsideItsBand) {
     const PacketDepthClip& w = g_hud_message.full[b];
     EXPECT_EQ(w.y, clip.y);
     EXPECT_EQ(w.h, clip.h);
+    // A frame of a single step (the blank count has not moved) keeps both.
+    tables();
+    hud_draw();
+    std::vector<u32> one;
+    for (u32 a = g_front_ot[kHudEntry]; !is_end_tag(a) && !ot_is_table_entry(a) && one.size() < 4096;
+         a = *from32<u32>(a))
+        one.push_back(a);
+    const u32 now = g_ot_buffer_index & 1;
+    EXPECT_NE(std::find(one.begin(), one.end(), addr32(&g_hud_message.band[now])), one.end());
+    EXPECT_NE(std::find(one.begin(), one.end(), addr32(&g_hud_message.full[now])), one.end());
 }
 
 TEST_F(Hud, AZeroScoreShowsItsUnitsAndNineDimZeros) {

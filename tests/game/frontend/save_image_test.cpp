@@ -207,37 +207,54 @@ TEST_F(SaveImage, IndexesOutsideTheirRangeAreClamped) {
 // The first value outside each range is brought back; the last inside and
 // the lower ends stay.
 TEST_F(SaveImage, ClampsStartAtTheirBounds) {
+    struct Ranged {
+        i8 profile;
+        u8 lives, difficulty, vibration, volume, gallery;  // both volumes
+        i8 display_x, display_y;
+    };
     struct Case {
         const char* what;
         u8 ranking_profile, last_route;
-        i8 profile;
-        u8 low;  // difficulty, vibration and both volumes
+        Ranged stored, loaded;
         u8 ranking_profile_after, last_route_after;
-        i8 profile_after;
     };
+    constexpr i8 kLastProfile = i8(kProfileCount - 1);
     const Case cases[] = {
-        {"inside", u8(kProfileCount - 1), u8(kRouteCount - 1), i8(kProfileCount - 1), 0, u8(kProfileCount - 1),
-         u8(kRouteCount - 1), i8(kProfileCount - 1)},
-        {"just outside", u8(kProfileCount), u8(kRouteCount), i8(kProfileCount), 0, kNoProfile, 0, -1},
-        {"no profile", kNoProfile, 0, -1, 0, kNoProfile, 0, -1},
-        {"below no profile", kNoProfile, 0, -2, 0, kNoProfile, 0, -1},
+        {"the lower ends", 0, 0, {-1, 1, 0, 0, 0, 0, -15, 0}, {-1, 1, 0, 0, 0, 0, -15, 0}, 0, 0},
+        {"the upper ends", u8(kLastProfile), u8(kRouteCount - 1), {kLastProfile, 9, 4, 2, 100, 4, 15, 16},
+         {kLastProfile, 9, 4, 2, 100, 4, 15, 16}, u8(kLastProfile), u8(kRouteCount - 1)},
+        {"just past them", u8(kProfileCount), u8(kRouteCount), {i8(kProfileCount), 10, 5, 3, 101, 5, 16, 17},
+         {-1, 9, 4, 2, 100, 4, 15, 16}, kNoProfile, 0},
+        {"just below them", kNoProfile, 0, {-2, 0, 0, 0, 0, 0, -16, -1}, {-1, 1, 0, 0, 0, 0, -15, 0}, kNoProfile, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tools::SaveImageFields fields = sample_fields();
         fields.rankings[0].profile = c.ranking_profile;
         fields.profiles[0].last_route = c.last_route;
-        fields.settings.profile = c.profile;
-        fields.settings.difficulty = fields.settings.vibration = c.low;
-        fields.settings.se_volume = fields.settings.bgm_volume = c.low;
+        tools::SaveSettings& t = fields.settings;
+        t.profile = c.stored.profile;
+        t.lives = c.stored.lives;
+        t.difficulty = c.stored.difficulty;
+        t.vibration = c.stored.vibration;
+        t.se_volume = t.bgm_volume = c.stored.volume;
+        t.gallery_level = c.stored.gallery;
+        t.display_x = c.stored.display_x;
+        t.display_y = c.stored.display_y;
         ASSERT_EQ(save_image_accept(tools::save_image_bytes(fields).data(), false), 0);
         EXPECT_EQ(g_ranking_tables[0][0][0].profile, c.ranking_profile_after);
         EXPECT_EQ(g_profiles[1].last_route, c.last_route_after);
-        EXPECT_EQ(g_settings.profile, c.profile_after);
-        EXPECT_EQ(g_settings.difficulty, 0);
-        EXPECT_EQ(g_settings.vibration, 0);
-        EXPECT_EQ(g_settings.se_volume, 0);
-        EXPECT_EQ(g_settings.bgm_volume, 0);
+        const SettingsBlock& s = g_settings;
+        const Ranged& r = c.loaded;
+        EXPECT_EQ(s.profile, r.profile);
+        EXPECT_EQ(s.display_x, r.display_x);
+        EXPECT_EQ(s.display_y, r.display_y);
+        EXPECT_EQ(s.lives, r.lives);
+        EXPECT_EQ(s.difficulty, r.difficulty);
+        EXPECT_EQ(s.vibration, r.vibration);
+        EXPECT_EQ(s.se_volume, r.volume);
+        EXPECT_EQ(s.bgm_volume, r.volume);
+        EXPECT_EQ(s.gallery_level, r.gallery);
     }
 }
 
