@@ -266,7 +266,11 @@ TEST_F(Hud, TheTickerDrawsInsideItsBand) {
     ASSERT_LT(band, full);
     ASSERT_LT(full, i64(chain.size()));
     i32 glyphs = 0;
-    for (auto k = band + 1; k < full; ++k) glyphs += from32<u8>(chain[k])[7] == 0x64 ? 1 : 0;
+    for (auto k = band + 1; k < full; ++k)
+        if (from32<u8>(chain[k])[7] == 0x64) {
+            ++glyphs;
+            EXPECT_EQ(page_for(kHudEntry, from32<const void>(chain[k])), kHudPage);
+        }
     EXPECT_EQ(glyphs, 2) << "both characters between the two";
     const VramRect& clip = g_draw_envs[g_draw_buffer & 1].clip;
     const PacketDepthClip& r = g_hud_message.band[b];
@@ -279,6 +283,7 @@ TEST_F(Hud, TheTickerDrawsInsideItsBand) {
     EXPECT_EQ(w.h, clip.h);
     // A frame of a single step (the blank count has not moved) keeps both.
     tables();
+    g_hud_message.last_counter = g_vblank_total;
     hud_draw();
     std::vector<u32> one;
     for (u32 a = g_front_ot[kHudEntry]; !is_end_tag(a) && !ot_is_table_entry(a) && one.size() < 4096;
