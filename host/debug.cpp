@@ -17,22 +17,42 @@ bool quiet() {
     }();
     return q;
 }
+
+std::string vformat(const char* fmt, va_list ap) {
+    char buf[1024];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    return buf;
+}
 }  // namespace
 
+struct DebugSink {
+    // To every capture, and to standard error unless the run is quiet (a
+    // notice always).
+    static void emit(const char* text, bool always) {
+        std::lock_guard<std::mutex> g(g_lock);
+        for (DebugCapture* c = g_top; c; c = c->outer_) c->text_ += text;
+        if (always || !quiet()) std::fputs(text, stderr);
+    }
+};
+
 void debug_string(const char* text) {
-    if (!text) return;
-    std::lock_guard<std::mutex> g(g_lock);
-    for (DebugCapture* c = g_top; c; c = c->outer_) c->text_ += text;
-    if (!quiet()) std::fputs(text, stderr);
+    if (text) DebugSink::emit(text, false);
 }
 
 void debug_printf(const char* fmt, ...) {
-    char buf[1024];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    const std::string text = vformat(fmt, ap);
     va_end(ap);
-    debug_string(buf);
+    DebugSink::emit(text.c_str(), false);
+}
+
+void notice(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string text = "vanterrow: " + vformat(fmt, ap) + "\n";
+    va_end(ap);
+    DebugSink::emit(text.c_str(), true);
 }
 
 DebugCapture::DebugCapture() {

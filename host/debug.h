@@ -12,6 +12,11 @@ void debug_string(const char* text);
 // printf-style convenience over debug_string.
 void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A message for the person running the program, not a debug string: it is
+// written to standard error as "vanterrow: <text>" with a newline, also
+// with VANTERROW_QUIET=1, and captures receive it too.
+void notice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // While one exists, every message is appended to its text as well. Nested
 // captures all receive the messages.
 class DebugCapture {
@@ -28,7 +33,7 @@ public:
     void clear();
 
 private:
-    friend void debug_string(const char*);
+    friend struct DebugSink;
     std::string text_;
     DebugCapture* outer_;
 };

@@ -357,13 +357,18 @@ std::vector<std::unique_ptr<ScriptedBackend>>& scripted_stack() {
     return s;
 }
 
+// The run's own scripted backend: headless, or while a key script plays.
+ScriptedBackend& session_backend() {
+    static ScriptedBackend session(std::make_shared<State>());
+    return session;
+}
+
+bool session_scripted() { return run_options().headless || !run_options().keys_path.empty(); }
+
 Backend& backend() {
     auto& stack = scripted_stack();
     if (!stack.empty()) return *stack.back();
-    if (run_options().headless) {
-        static ScriptedBackend headless(std::make_shared<State>());
-        return headless;
-    }
+    if (session_scripted()) return session_backend();
     return input_detail::sdl_backend();
 }
 
@@ -435,6 +440,22 @@ const std::vector<ScriptedInput::EffectEvent>& ScriptedInput::effect_log() const
 u32 ScriptedInput::playing_magnitude(u64 id) const {
     const State::Joystick* j = state_->find(id);
     return j ? j->playing : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard of the game's frames
+
+void input_detail::frame_keyboard_set(const u8 (&keys)[kKeyboardStateSize]) {
+    std::copy(keys, keys + kKeyboardStateSize, session_backend().state()->keys);
+}
+
+void input_detail::frame_keyboard_take(u8 (&keys)[kKeyboardStateSize]) {
+    if (session_scripted()) {
+        const u8* held = session_backend().state()->keys;
+        std::copy(held, held + kKeyboardStateSize, keys);
+    } else {
+        sdl_keyboard_take(keys);
+    }
 }
 
 // ---------------------------------------------------------------------------

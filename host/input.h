@@ -4,10 +4,11 @@
 // level and axis properties, acquired, polled and read into fixed state
 // records, and report the same result codes.
 //
-// Backends: SDL2 (keyboard state pumped by the window layer's message loop,
-// joysticks and haptics) and a scripted one (no hardware; tests and headless
-// runs drive it through ScriptedInput). The scripted backend is used when the
-// run is headless or while a ScriptedInput exists.
+// Backends: SDL2 (the keyboard as the frame door of host/playback.h took it
+// when the game's frame began, joysticks and haptics) and a scripted one (no
+// hardware): a ScriptedInput's while one exists (tests), else the run's own
+// when it is headless or plays a key script, whose keyboard the frame door
+// sets every frame.
 //
 // Rules:
 // - Main thread only.

@@ -31,6 +31,17 @@ public:
 // The SDL backend (one for the process).
 Backend& sdl_backend();
 
+// The keyboard of the game's frames: the frame door (host/playback.h) fixes
+// what every keyboard read of a frame returns when the frame begins. In a
+// headless run, or while a key script plays, the run's scripted keyboard
+// holds the keys set here; otherwise the SDL keyboard returns the live state
+// taken by frame_keyboard_take (the message pump has just run).
+void frame_keyboard_set(const u8 (&keys)[kKeyboardStateSize]);
+// The keys the frame that begins now reads (taking the live state with SDL).
+void frame_keyboard_take(u8 (&keys)[kKeyboardStateSize]);
+// The SDL part of frame_keyboard_take.
+void sdl_keyboard_take(u8 (&keys)[kKeyboardStateSize]);
+
 // Effect strength 0..10000 from magnitude and gain.
 inline u32 effect_strength(u32 magnitude, u32 gain) {
     u64 s = u64(magnitude > 10000 ? 10000 : magnitude) * (gain > 10000 ? 10000 : gain) / 10000;

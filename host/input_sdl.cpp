@@ -79,6 +79,22 @@ bool window_focused() {
     return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS);
 }
 
+// The keyboard state of the frame in progress, once the frame door took it.
+struct TakenKeys {
+    bool taken = false;
+    u8 keys[kKeyboardStateSize] = {};
+};
+TakenKeys g_taken;
+
+void read_live_keys(u8 (&keys)[kKeyboardStateSize]) {
+    std::fill(keys, keys + kKeyboardStateSize, 0);
+    int n = 0;
+    const Uint8* s = SDL_GetKeyboardState(&n);
+    if (!s) return;
+    for (int i = 0; i < n && i < SDL_NUM_SCANCODES; ++i)
+        if (s[i] && kScanTable[i]) keys[kScanTable[i]] = 0x80;
+}
+
 class SdlKeyboard final : public InputDevice {
 public:
     SdlKeyboard() : InputDevice(DeviceKind::Keyboard, 0, "Keyboard") {}
@@ -89,14 +105,15 @@ protected:
     void caps(DeviceCaps* out) override { out->buttons = kKeyboardStateSize; }
     void read_joystick(i32 (&)[8], u8 (&)[4], bool (&)[32]) override {}
     void read_keyboard(u8 (&keys)[kKeyboardStateSize]) override {
-        std::fill(keys, keys + kKeyboardStateSize, 0);
-        // The state as of now, as a direct device read would see it.
+        // Within the game's frames, the state the frame began with, so that
+        // every read of a frame agrees and a recording replays exactly.
+        // Outside them, the state as of now, as a direct device read sees it.
+        if (g_taken.taken) {
+            std::copy(g_taken.keys, g_taken.keys + kKeyboardStateSize, keys);
+            return;
+        }
         window_pump_events();
-        int n = 0;
-        const Uint8* s = SDL_GetKeyboardState(&n);
-        if (!s) return;
-        for (int i = 0; i < n && i < SDL_NUM_SCANCODES; ++i)
-            if (s[i] && kScanTable[i]) keys[kScanTable[i]] = 0x80;
+        read_live_keys(keys);
     }
 };
 
@@ -284,6 +301,14 @@ u8 scan_code_from_sdl(int sdl_scancode) {
 input_detail::Backend& input_detail::sdl_backend() {
     static SdlBackend b;
     return b;
+}
+
+void input_detail::sdl_keyboard_take(u8 (&keys)[kKeyboardStateSize]) {
+    // No pump here: the message loop has just pumped, and every key message
+    // of the events taken then is dispatched before the frame runs.
+    read_live_keys(g_taken.keys);
+    g_taken.taken = true;
+    std::copy(g_taken.keys, g_taken.keys + kKeyboardStateSize, keys);
 }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 #include "host/run_options.h"
 
+#include <unistd.h>
 #include <cstdlib>
-#include <mutex>
 
 namespace host {
 namespace {
@@ -11,18 +11,45 @@ bool env_flag(const char* name) {
     return v && *v && *v != '0';
 }
 
+// A count; 0 when unset or not a number.
+u32 env_count(const char* name) {
+    const char* f = std::getenv(name);
+    if (!f) return 0;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(f, &end, 10);
+    if (end == f) return 0;
+    return n > 0xFFFFFFFFul ? 0xFFFFFFFFu : u32(n);
+}
+
+std::string current_dir() {
+    char cwd[4096];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+}
+
+// A file name, made absolute against the folder the program started in.
+std::string env_path(const char* name, const std::string& start_dir) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return {};
+    std::string path = v;
+    return path[0] == '/' ? path : start_dir + "/" + path;
+}
+
 RunOptions read_env() {
     RunOptions o;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool have_display = (display && *display) || (wayland && *wayland);
-    o.headless = env_flag("VANTERROW_HEADLESS") || !have_display;
-    if (const char* f = std::getenv("VANTERROW_FRAMES")) {
-        char* end = nullptr;
-        unsigned long n = std::strtoul(f, &end, 10);
-        if (end != f) o.frame_limit = n > 0xFFFFFFFFul ? 0xFFFFFFFFu : u32(n);
-    }
-    if (const char* d = std::getenv("VANTERROW_DUMP")) o.dump_path = d;
+    const bool asked = env_flag("VANTERROW_HEADLESS");
+    o.headless = asked || !have_display;
+    o.no_display = !asked && !have_display;
+    o.start_dir = current_dir();
+    o.frame_limit = env_count("VANTERROW_FRAMES");
+    o.dump_path = env_path("VANTERROW_DUMP", o.start_dir);
+    o.keys_path = env_path("VANTERROW_KEYS", o.start_dir);
+    o.record_path = env_path("VANTERROW_RECORD", o.start_dir);
+    o.unpaced = env_flag("VANTERROW_UNPACED");
+    o.hashes_path = env_path("VANTERROW_HASHES", o.start_dir);
+    o.dump_every = env_count("VANTERROW_DUMP_EVERY");
     return o;
 }
 

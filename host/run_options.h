@@ -1,9 +1,18 @@
 // How this run was asked to behave, from the environment:
-//   VANTERROW_HEADLESS=1   no window, no audio device, scripted input; chosen
-//                          automatically when there is no display
-//   VANTERROW_FRAMES=N     close the window after N presented frames
-//   VANTERROW_DUMP=f.png   write the last presented frame to f.png
-//   VANTERROW_QUIET=1      drop debug strings instead of printing them
+//   VANTERROW_HEADLESS=1     no window, no audio device, scripted input; chosen
+//                            automatically when there is no display
+//   VANTERROW_FRAMES=N       close the window after N presented frames
+//   VANTERROW_DUMP=f.png     write the last presented frame to f.png
+//   VANTERROW_QUIET=1        drop debug strings instead of printing them
+//   VANTERROW_KEYS=f         play the key script f (host/key_script.h) instead
+//                            of the live keyboard
+//   VANTERROW_RECORD=f       write the keys held in each frame as a key script
+//   VANTERROW_UNPACED=1      run every frame at once: no waiting, no skipping
+//   VANTERROW_HASHES=f       write one hash of each presented frame to f
+//   VANTERROW_DUMP_EVERY=N   write every Nth frame as a numbered PNG beside
+//                            VANTERROW_DUMP (frame_NNNNNN.png without it)
+// File names are taken relative to the folder the program was started in
+// (the game changes to its own folder later).
 #pragma once
 #include <string>
 #include "host/types.h"
@@ -12,8 +21,15 @@ namespace host {
 
 struct RunOptions {
     bool headless = false;
-    u32 frame_limit = 0;     // 0 = no limit
-    std::string dump_path;   // empty = no dump
+    u32 frame_limit = 0;            // 0 = no limit
+    std::string dump_path;          // empty = no dump
+    std::string keys_path = {};     // empty = the live keyboard
+    std::string record_path = {};   // empty = no recording
+    bool unpaced = false;
+    std::string hashes_path = {};   // empty = no hashes
+    u32 dump_every = 0;             // 0 = no numbered dumps
+    bool no_display = false;        // headless because no display was found (not asked for)
+    std::string start_dir = {};     // the folder the program started in
 };
 
 // Read once from the environment (tests may override with set_run_options).

@@ -1,7 +1,9 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include "host/debug.h"
+#include "host/playback.h"
 #include "host/png.h"
 #include "host/run_options.h"
 #include "host/sdl_events.h"
@@ -125,6 +128,8 @@ void translate(WindowState& s, const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // While a key script plays, the script's keys post the messages.
+            if (!run_options().keys_path.empty()) break;
             u32 vk = virtual_key(e.key.keysym.sym);
             if (!vk) break;
             i64 lparam = 1;
@@ -154,6 +159,38 @@ void release_sdl(WindowState& s) {
     s.texture_w = s.texture_h = 0;
 }
 
+// Ctrl+C closes the window as its close button does, so the run ends the
+// way a closed window ends it; a second one ends the process at once.
+std::atomic<bool> g_stop_requested{false};
+
+void on_stop_signal(int) {
+    g_stop_requested = true;
+    ::signal(SIGINT, SIG_DFL);
+}
+
+void close_on_stop_request(WindowState& s) {
+    if (!g_stop_requested.exchange(false) || !s.handle) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    post_locked(s, {s.handle, WM_CLOSE, 0, 0});
+}
+
+// The largest whole factor by which width x height fits the usable area of
+// the window's display (at least 1).
+int whole_scale(SDL_Window* window, int width, int height) {
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 1;
+    return std::max(1, std::min(usable.w / width, usable.h / height));
+}
+
+// A window shows the picture enlarged by a whole factor, so every pixel
+// becomes the same square of screen pixels.
+void size_window(WindowState& s) {
+    const int k = whole_scale(s.sdl_window, s.width, s.height);
+    SDL_SetWindowSize(s.sdl_window, std::max(s.width, 1) * k, std::max(s.height, 1) * k);
+    SDL_SetWindowPosition(s.sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 bool open_sdl(WindowState& s, const char* title) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         debug_printf("window: no SDL video (%s); running headless\n", SDL_GetError());
@@ -169,7 +206,9 @@ bool open_sdl(WindowState& s, const char* title) {
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_RenderSetIntegerScale(s.renderer, SDL_TRUE);
     SDL_ShowCursor(s.cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    size_window(s);
     return true;
 }
 
@@ -197,12 +236,18 @@ WindowHandle window_create(const char* title, int width, int height, WindowProc 
     s.width = width > 0 ? width : 320;
     s.height = height > 0 ? height : 240;
     s.proc = proc;
-    if (s.scripted)
+    if (s.scripted) {
         s.backend = Backend::Scripted;
-    else if (!run_options().headless && open_sdl(s, title))
-        s.backend = Backend::Sdl;
-    else
-        s.backend = Backend::Headless;
+    } else {
+        if (!run_options().headless && open_sdl(s, title)) {
+            s.backend = Backend::Sdl;
+        } else {
+            s.backend = Backend::Headless;
+            if (run_options().no_display || !run_options().headless)
+                notice("no display: running headless (no window, no sound); stop with Ctrl+C");
+        }
+        ::signal(SIGINT, on_stop_signal);
+    }
     std::lock_guard<std::mutex> g(s.lock);
     s.handle = kMainWindow;
     s.close_posted = false;
@@ -243,10 +288,10 @@ void window_set_mode(WindowHandle w, int width, int height, bool full_screen) {
     s.full_screen = full_screen;
     if (s.backend != Backend::Sdl) return;
     SDL_SetWindowFullscreen(s.sdl_window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!full_screen) {
-        SDL_SetWindowSize(s.sdl_window, width, height);
-        SDL_SetWindowPosition(s.sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    // Full screen fills the screen keeping the aspect; a window keeps whole
+    // multiples of each pixel.
+    SDL_RenderSetIntegerScale(s.renderer, full_screen ? SDL_FALSE : SDL_TRUE);
+    if (!full_screen) size_window(s);
     SDL_RenderSetLogicalSize(s.renderer, width, height);
 }
 
@@ -259,6 +304,7 @@ void window_show_cursor(bool show) {
 bool window_peek_message(WindowMessage* out) {
     WindowState& s = state();
     pump(s);
+    close_on_stop_request(s);
     std::lock_guard<std::mutex> g(s.lock);
     if (s.queue.empty()) return false;
     if (out) *out = s.queue.front();
@@ -348,6 +394,7 @@ void window_present(const u16* pixels, int width, int height, int pitch_bytes) {
                         reinterpret_cast<const u8*>(pixels) + std::size_t(y) * pitch_bytes, std::size_t(width) * 2);
         s.last_w = width;
         s.last_h = height;
+        playback_picture(pixels, width, height, pitch_bytes);
     }
     std::lock_guard<std::mutex> g(s.lock);
     ++s.presents_since_turn;

@@ -6,10 +6,14 @@
 //    SDL's events become messages: focus gained/lost -> WM_ACTIVATEAPP 1/0,
 //    minimised/restored -> WM_SIZE SIZE_MINIMIZED/SIZE_RESTORED, the close
 //    button -> WM_CLOSE, keys -> WM_KEYDOWN/WM_KEYUP with virtual-key codes.
-//    If SDL video cannot start, the headless backend takes over.
+//    If SDL video cannot start, the headless backend takes over. A window
+//    shows the picture enlarged by the largest whole factor that fits the
+//    screen; full screen scales it to the screen, keeping its aspect.
 //  - Headless: no window; window_show posts WM_ACTIVATEAPP 1 (the synthesised
 //    activation). window_wait_message returns after at most 16 ms, since
-//    nothing but posts can ever arrive.
+//    nothing but posts can ever arrive. Chosen without being asked for (no
+//    display, or no SDL video), it says so once on standard error.
+// In both, Ctrl+C posts WM_CLOSE once (a second one ends the process).
 //  - Scripted (tests): like headless, but nothing is synthesised; the test
 //    posts every message, and an idle hook runs when the loop would wait.
 //
@@ -110,8 +114,8 @@ void window_pump_events();
 
 // Presents one frame of 16-bit pixels (X1R5G5B5) in the window, scaled to
 // its client area (keeping the aspect in full screen). Every backend counts
-// the frame and keeps a copy for the frame dump. Null pixels count a frame
-// and show nothing.
+// the frame, keeps a copy for the frame dump and hands it to the run's frame
+// outputs (host/playback.h). Null pixels count a frame and show nothing.
 void window_present(const u16* pixels, int width, int height, int pitch_bytes);
 // The message loop's mark after each frame-callback turn or idle present:
 // counts a frame when nothing was presented since the previous mark.

@@ -54,7 +54,7 @@ struct FontBands {
     const u8* advance;
     int first_v, band;
 };
-constexpr FontBands kBands[3] = {{kLargeAdvance, 0, 24}, {kMediumAdvance, 0, 16}, {kSmallAdvance, 64, 11}};
+constexpr FontBands kBands[3] = {{kLargeAdvance, 0, 24}, {kMediumAdvance, 128, 16}, {kSmallAdvance, 64, 11}};
 
 }  // namespace
 
@@ -197,11 +197,11 @@ TimImage clut_image(u16 word, u16 colour) {
 }  // namespace
 
 std::vector<TimImage> font_images() {
-    Page fonts{kFontPage, 0, 162};
+    Page fonts{kFontPage, 64, 162};
     Page large{kLargeFontPage, 0, 167};
-    Page window{kWindowPage, 72, 111};
+    Page window{kWindowPage, 72, 191};
 
-    draw_font(fonts, Medium);
+    draw_font(window, Medium);
     draw_font(fonts, Small);
     draw_font(large, Large);
     for (int code = 33; code < 96; ++code) {

@@ -7,7 +7,6 @@
 // Layout (4-bit texture pages; texel value 0 transparent, 1 ink; page word p
 // lies at video memory x (p & 15) x 64, y (p >> 4 & 1) x 256):
 //   page 0x1A (video memory x 640, y 256):
-//     v   0 -  63  medium font (bands of 16 lines)
 //     v  64 -  96  small font (bands of 11 lines)
 //     v 102 - 122  fixed 7 x 7 font (rows of 8-texel cells; u 128, v 102 blank)
 //     v 123 - 162  debug font, 8 x 8 cells, codes 32-100: u = (code - 32) mod
@@ -18,6 +17,10 @@
 //   page 0x1F (x 960, y 256):
 //     u 64, v 72   window glyphs 6 x 4, 16 a row, codes 32-95
 //     u 64, v 88   window glyphs 4 x 6, 16 a row, codes 32-95
+//     v 128 - 191  medium font (bands of 16 lines)
+// Page 0x1A's rows v 0-63 are left free (the loading screens' plates lie at
+// v 0-35 and v 220-255), and the medium font lies outside the title
+// pictures, which cover pages 0x1A and 0x1B while the title backdrop is on.
 // The proportional fonts are packed left to right in rows of 256 texels, one
 // band per row from the font's first line down, each glyph at the top of its
 // band and as wide as its advance; the space and the codes without advance
@@ -43,9 +46,10 @@ namespace tools {
 
 namespace font_layout {
 
-inline constexpr u16 kFontPage = 0x1A;       // debug, fixed, medium and small fonts
+inline constexpr u16 kFontPage = 0x1A;       // debug, fixed and small fonts
 inline constexpr u16 kLargeFontPage = 0x1B;  // large font
-inline constexpr u16 kWindowPage = 0x1F;     // text window glyphs
+inline constexpr u16 kWindowPage = 0x1F;     // text window glyphs and the medium font
+inline constexpr u16 kMediumFontPage = kWindowPage;
 
 enum Font : u8 { Large, Medium, Small };
 inline constexpr int kFontRows[3] = {96, 64, 72};  // codes from 32

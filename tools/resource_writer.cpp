@@ -11,6 +11,7 @@
 #include "tools/result_packs.h"
 #include "tools/sample_stage.h"
 #include "tools/select_pictures.h"
+#include "tools/title_pictures.h"
 #include "tools/wav_writer.h"
 
 namespace tools {
@@ -57,7 +58,7 @@ std::vector<u8> data_file_bytes(u32 id) {
         header.resize(2 + header[1], 0);
         return word_bytes(header);
     }
-    if (id == kFontPackFile) return PackBuilder().image_list(font_images()).end().bytes();
+    if (id == kFontPackFile) return PackBuilder().image_list(font_images()).image_list(loading_plate_images()).end().bytes();
     using menu_pictures_layout::Set;
     const std::pair<u32, Set> picture_packs[] = {{kOptionPackFile, Set::Option},
                                                  {kAutoSavePackFile, Set::Card},
@@ -66,7 +67,10 @@ std::vector<u8> data_file_bytes(u32 id) {
     for (const auto& [file, set] : picture_packs)
         if (id == file) return PackBuilder().image_list(menu_picture_images(set)).end().bytes();
     if (id == kResultsPackFile) return PackBuilder().image_list(result_pack_images()).end().bytes();
-    if (id == kRankingPackFile) return PackBuilder().image_list(ranking_pack_images()).end().bytes();
+    if (id == kRankingPackFile)
+        return PackBuilder().image_list(ranking_pack_images()).image_list(ranking_background_images()).end().bytes();
+    if (const u32 k = id - title_pictures_layout::kTitlePictureFirstFile; k < title_pictures_layout::kTitlePictures)
+        return PackBuilder().image_list(title_picture_images(int(k))).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     // The opening stage is a short playable one.

@@ -99,7 +99,9 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // (tools/font_image.h) with its colour tables, so data-error messages and
 // game text show in frame dumps; the option mode's and the card screens'
 // packs carry the project's own pictures (tools/menu_pictures.h), as do the
-// results and ranking packs (tools/result_packs.h).
+// results and ranking packs (tools/result_packs.h); the title pictures, the
+// ranking background and the loading screens' plates are
+// tools/title_pictures.h's.
 bool write_data_folder(const std::string& root);
 // The resource files of the ids as the data folder has them (a bank's header
 // file with its sample files).

@@ -9,6 +9,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/task.h"
+#include "host/debug.h"
 
 Ptr32<BossWork> g_boss_work;
 
@@ -55,13 +56,17 @@ i32 boss_state_loop(BossWork* boss) {
     return result;
 }
 
+void boss_start_failed() {
+    host::debug_printf("stage %d: the boss cannot start (its data is missing or damaged); the stage ends\n",
+                       i32(g_stage_id));
+    if (g_end_flag == 0) g_stage_end_state = -1;
+}
+
 void boss_task_run(const BossTaskRow& row) {
     auto* boss = static_cast<BossWork*>(mem_alloc_words((row.size + 3) / 4));
-    // Without its record the fight cannot take place: the stage goes on
-    // without its boss, as after a failed init.
-    if (!boss) return;
+    if (!boss) return boss_start_failed();
     g_boss_work = boss;
-    if (row.init(boss) != 0) return;
+    if (row.init(boss) != 0) return boss_start_failed();
     boss->state = row.first_state;
     while (row.frame(boss) == 0) task_wait(1);
 }

@@ -89,11 +89,17 @@ struct BossTaskRow {
     BossState* first_state;
     i32 (*frame)(BossWork* boss);
 };
-// Allocates the zero-filled record (its failure ends the task), publishes
-// it in g_boss_work, runs init (its failure ends the task), stores the
-// first state and then runs the frame step once a frame until it returns
-// nonzero. The record stays.
+// Allocates the zero-filled record, publishes it in g_boss_work, runs init,
+// stores the first state and then runs the frame step once a frame until it
+// returns nonzero. The record stays. When the record cannot be allocated or
+// init fails (damaged or missing boss data) the boss cannot start: see
+// boss_start_failed.
 void boss_task_run(const BossTaskRow& row);
+// A boss that cannot start: one debug line, and the stage ends as its
+// script ends a stage (g_stage_end_state = -1 unless the encroachment gauge
+// ended the game), so the game goes on instead of waiting for a fight that
+// never comes. The task then ends.
+void boss_start_failed();
 // The state loop of a frame step: the state function, again at once while
 // it returns 0 (the state word read anew). Its last result.
 i32 boss_state_loop(BossWork* boss);

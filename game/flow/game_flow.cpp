@@ -5,6 +5,7 @@
 #include "game/flow/callbacks.h"
 #include "game/flow/overlays.h"
 #include "game/flow/pause.h"
+#include "game/flow/run_summary.h"
 #include "game/flow/stage_sequence.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/attract.h"
@@ -22,9 +23,9 @@
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/pulse_overlay.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/pulse_overlay.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/pads.h"
@@ -197,6 +198,7 @@ void selection() {
     g_ending_request = 0;
     g_interstitial_state = 0;
     g_stage_index = 0;
+    run_summary_game_begun();
 }
 
 // ---- Stage begin ------------------------------------------------------------
@@ -329,6 +331,7 @@ i32 stage_loop() {
         g_area_level = area_level_at(index, g_game_mode);
         const i32 stage = g_stage_sequence[index];
         g_stage_id = i16(stage);
+        run_summary_stage_begun(stage);
         if (g_interstitial_state == 0) se_stop_voices_1_23();
         se_banks_close_keep_common();
         stage_reset();
@@ -395,6 +398,9 @@ void end_of_game(i32 kind) {
     task_wait(1);
     game_end_sequence(0);
     profile_store();
+    run_summary_game_ended(kind == kEndGameOver   ? GameEnd::Over
+                           : kind == kEndFinished ? GameEnd::Finished
+                                                  : GameEnd::Special);
     g_flow_screens.card_save_dialog();
     task_kill(kTaskSelAllOthers);
     task_wait(2);
@@ -461,6 +467,7 @@ i32 final_sequence() {
     task_kill(kTaskCallOverlay);
     clear_colour(kBlack);
     g_stage_id = 9;
+    run_summary_stage_begun(9);
     se_stop_voices_1_23();
     se_banks_close_keep_common();
     stage_reset();

@@ -16,7 +16,7 @@
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
-#include "game/runtime/draw2d/trail.h"
+#include "game/draw2d/trail.h"
 #include "game/scene/launch.h"
 
 namespace {

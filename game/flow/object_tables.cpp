@@ -1,14 +1,14 @@
 #include "game/flow/tables.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include "game/bosses/boss_defeat.h"
-#include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
-#include "game/enemies/a/enemy_f1.h"
-#include "game/enemies/a/enemy_f4.h"
-#include "game/enemies/a/enemy_f7.h"
+#include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
 #include "game/play/enemy_pool.h"
@@ -24,22 +24,12 @@
 
 namespace {
 
-// A global row: its id, first state and record size (and the enemies'
-// encroachment weight).
+// A global row: its id, first state and record size.
 template <class Id>
 struct TypeRow {
     Id id;
     ObjectState* entry;
     u32 size;
-    u32 weight = 0;
-};
-
-// A stage's own list of one pool.
-template <class Entry>
-struct StageRows {
-    i32 stage_id;
-    const Entry* rows;
-    u32 count;
 };
 
 // The global rows, by id. Each pool's types join their table as they are
@@ -103,68 +93,53 @@ constexpr TypeRow<EffectTypeId> kEffectRows[] = {
     {kEffectMissileSmoke, missile_smoke_init, sizeof(MissileSmoke)},
 };
 static_assert(std::size(kEffectRows) == kEffectListEnd);
-constexpr std::array<TypeRow<EnemyTypeId>, 0> kEnemyRows{};
 
-// The stages' own lists (type ids from 4,096).
-const StageRows<ObjectTypeEntry> kStageShotRows[] = {
-    {12, g_boss_shot_rows[kBossStage12].data(), kBossShotRowCount},
-    {16, g_boss_shot_rows[kBossStage16].data(), kBossShotRowCount},
+// A stage's list of one pool, filled row by row from the lines; a list
+// runs up to its last placed row, and the rows between stay empty until
+// their types join.
+template <u32 Max>
+struct StageLists {
+    ObjectTypeEntry rows[kStageIdCount][Max];
 };
-// The stages' effect lists: rows placed by type id from the families'
-// tables; a list runs up to its last placed row, and the rows between stay
-// empty until their types join.
-constexpr u32 kEffectListMax = 12;
-ObjectTypeEntry g_stage_effect_rows[kStageIdCount][kEffectListMax];
-void place_effect(i32 stage_id, u32 effect_id, ObjectState* entry, u32 size) {
-    const u32 index = effect_id - kStageTypeBase;
-    g_stage_effect_rows[stage_id][index] = {entry, size};
-    StageTableDescriptor& list = g_effect_stage_tables[stage_id];
-    list.rows = g_stage_effect_rows[stage_id];
-    list.row_count = std::max(list.row_count, index + 1);
+StageLists<kShotListMax> g_stage_shot_rows;
+StageLists<kEffectListMax> g_stage_effect_rows;
+
+template <u32 Max>
+void install_stage_rows(const StageRows& lines, StageLists<Max>& lists, StageTableDescriptor (&tables)[kStageIdCount]) {
+    for (const StageRowPlacement& r : lines.rows) {
+        const u32 index = r.type_id - kStageTypeBase;
+        if (r.stage < 0 || r.stage >= kStageIdCount || r.type_id < kStageTypeBase || index >= Max) continue;
+        lists.rows[r.stage][index] = {r.entry, r.size};
+        StageTableDescriptor& list = tables[r.stage];
+        list.rows = lists.rows[r.stage];
+        list.row_count = std::max(list.row_count, index + 1);
+    }
 }
+
 // The particle burst's copies, by ParticleBurstCopy.
 constexpr ObjectState* kParticleBurstEntries[] = {particle_burst_entry, particle_burst_entry_copy2,
                                                   particle_burst_entry_copy3};
 static_assert(std::size(kParticleBurstEntries) == kBurstCopyCount);
-void install_stage_effects() {
-    for (u32 c = 0; c < kBurstCopyCount; ++c)
-        place_effect(kParticleBurstRows[c].stage_id, kParticleBurstRows[c].effect_id, kParticleBurstEntries[c],
-                     sizeof(ParticleBurstEffect));
-    place_effect(kRibbonStage, kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
-    for (u32 c = 0; c < kBossStageCopyCount; ++c)
-        for (u32 row = 0; row < kBossEffectRowCount; ++row) {
-            const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
-            place_effect(kBossStageRows[c].stage, kStageTypeBase + row, e.entry.get(), e.size);
-        }
-    for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
-        const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
-        place_effect(r.stage_id, r.effect_id, r.entry, r.size);
-    }
-}
+
 // The stages' enemy lists: each stage's row count, its rows filled in from
-// the kinds' copies as they are built (the rows left out stay empty).
-struct EnemyListSize {
-    i16 stage_id;
-    u32 count;
-};
-constexpr EnemyListSize kEnemyListSizes[] = {{1, 12}, {2, 42}, {3, 23}, {4, 46}, {5, 32}, {6, 48}, {9, 3},
-                                             {10, 2}, {12, 1}, {13, 1}, {15, 1}, {16, 1}, {19, 2}};
-constexpr u32 kEnemyListMax = 48;
+// the kinds' lines (the rows left out stay empty).
 EnemyTypeEntry g_stage_enemy_rows[kStageIdCount][kEnemyListMax];
-template <class Copies>
-void place_kind(const Copies& copies) {
-    for (const EnemyKindRows& k : copies) {
-        EnemyTypeEntry* list = g_stage_enemy_rows[k.stage];
-        list[k.row] = {k.entry, k.size, k.weight};
-        if (k.generator) list[k.row + 1] = {k.generator, k.generator_size, 0};
+void install_stage_enemies(const EnemyRows& lines) {
+    const EnemyListSizes& sizes = enemy_list_sizes();
+    for (const KindPlacement& p : lines.kinds) {
+        if (p.stage < 0 || p.stage >= kStageIdCount) continue;
+        EnemyTypeEntry* list = g_stage_enemy_rows[p.stage];
+        const u32 count = sizes.rows[p.stage];
+        for (const EnemyKindRows& k : p.copies) {
+            if (k.stage != p.stage) continue;
+            if (k.enemy_row < count) list[k.enemy_row] = {k.entry, k.size, k.weight};
+            if (k.generator && k.enemy_row + 1u < count) list[k.enemy_row + 1] = {k.generator, k.generator_size, 0};
+        }
     }
-}
-void install_stage_enemies() {
-    place_kind(g_enemy_f4_rows);
-    place_kind(g_enemy_f7_rows);
-    place_kind(g_enemy_f1_rows);
-    place_kind(g_enemy_bit_rows);
-    for (const EnemyListSize& l : kEnemyListSizes) g_enemy_type_lists[l.stage_id] = {g_stage_enemy_rows[l.stage_id], l.count};
+    for (i32 stage = 0; stage < kStageIdCount; ++stage)
+        if (sizes.rows[stage]) g_enemy_type_lists[stage] = {g_stage_enemy_rows[stage], sizes.rows[stage]};
+    for (const GlobalEnemyPlacement& g : lines.globals)
+        if (g.id < kEnemyTypeCount) g_enemy_types[g.id] = {g.entry, g.size, g.weight};
 }
 
 template <class Rows, class Table>
@@ -172,21 +147,49 @@ void install_global(const Rows& rows, Table& table) {
     for (const auto& row : rows) table[row.id] = {row.entry, row.size};
 }
 
-template <class Rows>
-void install_stages(const Rows& rows, StageTableDescriptor (&table)[kStageIdCount]) {
-    for (const auto& row : rows) {
-        table[row.stage_id].rows = row.rows;
-        table[row.stage_id].row_count = row.count;
-    }
+// Debug builds refuse to start with a fault in the lines.
+void check_lines([[maybe_unused]] const TypeLines& lines) {
+#ifndef NDEBUG
+    const std::vector<std::string> faults = type_row_faults(lines);
+    for (const std::string& f : faults) std::fprintf(stderr, "type rows: %s\n", f.c_str());
+    if (!faults.empty()) std::abort();
+#endif
 }
 
 }  // namespace
 
+// The stages' shot lists, row by row.
+void shot_rows_register(StageRows& shots) {
+    for (u32 c = 0; c < kBossStageCopyCount; ++c)
+        for (u32 row = 0; row < kBossShotRowCount; ++row) {
+            const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
+            shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
+        }
+}
+
+// The stages' effect lists, row by row.
+void effect_rows_register(StageRows& effects) {
+    for (u32 c = 0; c < kBurstCopyCount; ++c)
+        effects.place("particle burst", StageId(kParticleBurstRows[c].stage_id), kParticleBurstRows[c].effect_id,
+                      kParticleBurstEntries[c], sizeof(ParticleBurstEffect));
+    effects.place("ribbon", StageId(kRibbonStage), kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
+    for (u32 c = 0; c < kBossStageCopyCount; ++c)
+        for (u32 row = 0; row < kBossEffectRowCount; ++row) {
+            const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
+            effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
+        }
+    for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
+        const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
+        effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
+    }
+}
+
 void object_tables_install() {
+    const TypeLines lines = type_lines();
+    check_lines(lines);
     install_global(kShotRows, g_shot_types);
     install_global(kEffectRows, g_effect_types);
-    for (const auto& row : kEnemyRows) g_enemy_types[row.id] = {row.entry, row.size, row.weight};
-    install_stages(kStageShotRows, g_shot_stage_tables);
-    install_stage_effects();
-    install_stage_enemies();
+    install_stage_rows(lines.shots, g_stage_shot_rows, g_shot_stage_tables);
+    install_stage_rows(lines.effects, g_stage_effect_rows, g_effect_stage_tables);
+    install_stage_enemies(lines.enemies);
 }

@@ -6,7 +6,7 @@
 #include "game/render/ot_links.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/packet_words.h"

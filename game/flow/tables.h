@@ -7,7 +7,9 @@
 // Fills g_task_table from the task rows (task_table.cpp).
 void task_table_install();
 // Fills the global type rows and the stages' own lists of the shot, effect
-// and enemy pools (object_tables.cpp).
+// and enemy pools (object_tables.cpp) from their registration lines
+// (type_rows.h; the kinds' lines in enemy_rows.cpp), checked first in debug
+// builds.
 void object_tables_install();
 // Points the hooks of the lower libraries at the game's functions.
 void game_hooks_install();

@@ -12,7 +12,7 @@
 #include "game/play/laser_volley.h"
 #include "game/play/player.h"
 #include "game/play/waves.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/shared_states.h"
 #include "game/scene/launch.h"
 #include "game/stage/stage_objects.h"

@@ -1,15 +1,23 @@
 // Process entry of the game: hands the game's five callbacks to the
-// application frame's WinMain.
+// application frame's WinMain, and says at the end what was played.
+#include <cstdio>
 #include <string>
 #include "game/flow/callbacks.h"
+#include "game/flow/run_summary.h"
 #include "game/flow/tables.h"
 #include "host/arena.h"
+#include "host/playback.h"
+#include "host/run_options.h"
 #include "host/window.h"
 #include "platform/app/app_frame.h"
 #include "platform/vblank.h"
 
 int main(int argc, char** argv) {
     vblank_note_program_start();
+    // The environment is read before the game moves to its own folder, so
+    // file names in it count from where the program was started.
+    host::run_options();
+    if (!host::playback_open()) return 2;
     host::arena_init();
     game_tables_install();
     // The command line after the program's name, as one text.
@@ -20,5 +28,7 @@ int main(int argc, char** argv) {
     }
     i32 result = WinMain(1, 0, command_line.c_str(), SW_SHOWNORMAL, g_vanterrow_callbacks);
     host::window_write_dump();
+    host::playback_close();
+    if (g_game_started) std::printf("%s\n", run_summary_line().c_str());
     return result;
 }

@@ -17,7 +17,7 @@
 // task ends.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/runtime/draw2d/panel.h"
+#include "game/draw2d/panel.h"
 #include "host/types.h"
 
 inline constexpr i32 kResultsMinimumFrames = 308;

@@ -9,7 +9,7 @@
 // sound's fade-out to a small task (kTaskCallScript) and ends.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/runtime/draw2d/panel.h"
+#include "game/draw2d/panel.h"
 #include "host/types.h"
 
 inline constexpr u32 kInterstitialBlocks = 4;

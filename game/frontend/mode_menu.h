@@ -1,6 +1,6 @@
 // The mode menu.
 #pragma once
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "host/types.h"
 
 // The mode menu's results.

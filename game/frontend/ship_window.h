@@ -1,7 +1,7 @@
 // The ship window's record (its calls are declared in game/frontend/entry.h).
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/runtime/draw2d/text_window.h"
+#include "game/draw2d/text_window.h"
 #include "host/types.h"
 
 inline constexpr i32 kShipChoices = 5;  // ships 0-2 of the first set, 3-4 of the second

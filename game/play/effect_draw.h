@@ -9,7 +9,7 @@
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 #include "host/types.h"
 
 namespace effect_draw {

@@ -8,7 +8,7 @@
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
 

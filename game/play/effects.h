@@ -27,7 +27,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/effect_pool.h"
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
 #include "host/types.h"

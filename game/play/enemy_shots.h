@@ -29,9 +29,9 @@
 #include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/model.h"
-#include "game/runtime/draw2d/anim_sprite.h"
-#include "game/runtime/draw2d/ribbon.h"
-#include "game/runtime/draw2d/trail.h"
+#include "game/draw2d/anim_sprite.h"
+#include "game/draw2d/ribbon.h"
+#include "game/draw2d/trail.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

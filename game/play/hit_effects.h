@@ -15,8 +15,8 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/effect_pool.h"
 #include "game/play/enemy_pool.h"
-#include "game/runtime/draw2d/anim_sprite.h"
-#include "game/runtime/draw2d/trail.h"
+#include "game/draw2d/anim_sprite.h"
+#include "game/draw2d/trail.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

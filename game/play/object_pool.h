@@ -26,6 +26,7 @@
 #pragma once
 #include <cstddef>
 #include "game/runtime/heap.h"
+#include "game/runtime/stage_ids.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -57,10 +58,11 @@ struct ObjectHandle {
 static_assert(sizeof(ObjectHandle) == 4);
 inline constexpr i16 kNoSlot = -1;
 
-// Stage ids 0..20 (ids 0, 7, 11, 17, 18 and 20 have no pools).
-inline constexpr i32 kStageIdCount = 21;
+// Stage ids 0, 7, 11, 17, 18 and 20 have no pools.
 // Type ids from here select the current stage's list.
 inline constexpr u32 kStageTypeBase = 4096;
+// The type id of row n of the current stage's list.
+constexpr u32 stage_type_id(u32 row) { return kStageTypeBase + row; }
 // What a freed record's serial loses.
 inline constexpr u16 kSerialFreeStep = 4989;
 // The area of the pools between stages: a heap with no usable room.

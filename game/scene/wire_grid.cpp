@@ -11,7 +11,7 @@
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 

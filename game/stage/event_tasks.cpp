@@ -6,7 +6,7 @@
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_objects.h"

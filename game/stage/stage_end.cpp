@@ -21,7 +21,7 @@
 #include "game/render/rotation.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/resource_sets.h"

@@ -5,7 +5,7 @@
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_scripts.h"
@@ -44,7 +44,7 @@ constexpr ScriptRow kScriptRows[] = {
     {kStageLast, stage_script_19},
     {kStageNone20, area_script_idle},
 };
-static_assert(std::size(kScriptRows) == kStageIds);
+static_assert(std::size(kScriptRows) == kStageIdCount);
 
 consteval bool rows_in_id_order() {
     for (u32 i = 0; i < std::size(kScriptRows); ++i)
@@ -78,7 +78,7 @@ void evaluate(const StageTracks& t, i32 frame) {
 
 }  // namespace
 
-TaskEntry* const g_stage_script_table[kStageIds] = {
+TaskEntry* const g_stage_script_table[kStageIdCount] = {
     kScriptRows[0].script,  kScriptRows[1].script,  kScriptRows[2].script,  kScriptRows[3].script,
     kScriptRows[4].script,  kScriptRows[5].script,  kScriptRows[6].script,  kScriptRows[7].script,
     kScriptRows[8].script,  kScriptRows[9].script,  kScriptRows[10].script, kScriptRows[11].script,
@@ -97,7 +97,7 @@ void stage_script_task(void* params, u32 arg) {
     stage_objects_create();
     stage_work_clear();
     camera_reset();
-    TaskEntry* script = u32(stage) < kStageIds ? g_stage_script_table[stage] : area_script_idle;
+    TaskEntry* script = u32(stage) < kStageIdCount ? g_stage_script_table[stage] : area_script_idle;
     script(params, arg);
 }
 

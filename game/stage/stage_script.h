@@ -23,37 +23,12 @@
 #pragma once
 #include "game/play/motion.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
 #include "host/types.h"
 
-// The stage ids: rows of the script table (area n's boss stage is n + 10).
-enum StageId : i32 {
-    kStageNone0 = 0,
-    kStageOpening = 1,
-    kStageArea2 = 2,
-    kStageArea3 = 3,
-    kStageArea4 = 4,
-    kStageArea5 = 5,
-    kStageArea6 = 6,
-    kStageNone7 = 7,
-    kStageFinal1 = 8,
-    kStageFinal2 = 9,
-    kStageEndingBackdrop = 10,
-    kStageNone11 = 11,
-    kStageBoss2 = 12,
-    kStageBoss3 = 13,
-    kStageBoss4 = 14,
-    kStageBoss5 = 15,
-    kStageBoss6 = 16,
-    kStageNone17 = 17,
-    kStageNone18 = 18,
-    kStageLast = 19,
-    kStageNone20 = 20,
-    kStageIds = 21,
-};
-
 // Scripts by stage id.
-extern TaskEntry* const g_stage_script_table[kStageIds];
+extern TaskEntry* const g_stage_script_table[kStageIdCount];
 
 // The six words of the last evaluation of each track: position x, y, z (in
 // 32 world units) and three angles. Words 3..5 of the eye record are the eye

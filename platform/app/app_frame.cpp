@@ -1,7 +1,9 @@
 #include "platform/app/app_frame.h"
 
 #include "host/clock.h"
+#include "host/debug.h"
 #include "host/instance_lock.h"
+#include "host/playback.h"
 #include "platform/display/fps_overlay.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/app/core_settings.h"
@@ -32,7 +34,11 @@ i32 WinMain(u32 instance, u32 prev_instance, const char* command_line, i32 show_
     // The process priority is left alone: raising it needs privileges here,
     // and the guard below is what the raised priority protected.
     i32 handle = -1;
-    if (host::instance_lock_acquire(kMutexName, &handle) == host::InstanceLockResult::HeldElsewhere) return -1;
+    if (host::instance_lock_acquire(kMutexName, &handle) == host::InstanceLockResult::HeldElsewhere) {
+        host::notice("another copy of the game is running (it holds %s); this one ends",
+                     host::instance_lock_path(kMutexName).c_str());
+        return -1;
+    }
     g_single_instance_mutex = handle;
     host::crash_install(crash_signal_filter);
     i32 result = app_frame_run(instance, prev_instance, command_line, show_command, game.init, game.create_display,
@@ -104,8 +110,12 @@ i32 message_loop() {
             if (!host::window_get_message(&m)) break;
             host::window_dispatch(m);
         } else if (g_app_active) {
+            // The frame's input enters here, once a frame; key messages that
+            // come with it are dispatched before the frame runs.
+            if (host::frame_begin()) continue;
             if (g_game_callbacks.frame() == g_quit_code)
                 host::window_post_message(g_app_settings.main_window, host::WM_CLOSE, 0, 0);
+            host::frame_end();
             host::window_frame_turn();
         } else {
             g_frame_skip = 0;

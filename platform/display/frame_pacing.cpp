@@ -4,6 +4,7 @@
 
 #include "host/clock.h"
 #include "host/d3d.h"
+#include "host/run_options.h"
 #include "platform/display/display_device.h"
 
 using namespace host;
@@ -77,7 +78,8 @@ void frame_pacing_set_rate(u32 rate) {
 }
 
 void frame_pacing_step(float period) {
-    if (period == 0.0f) return;
+    // An unpaced run (VANTERROW_UNPACED) neither waits nor skips.
+    if (period == 0.0f || host::run_options().unpaced) return;
     FramePacing& p = g_frame_pacing;
     PacingCounters& c = g_counters;
     c.frames_counted += 1;

@@ -5,7 +5,8 @@
 // sets g_frame_skip so the next frames run without being presented (or
 // drawn) until the game has caught up. A correction term, adjusted a few
 // times per second from the frames actually counted, moves the point at
-// which a frame counts as late. Main thread only.
+// which a frame counts as late. An unpaced run (VANTERROW_UNPACED=1) skips
+// the pacing step: every frame is presented at once. Main thread only.
 #pragma once
 #include "host/types.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
-#include "tests/support/kind_harness.h"
+#include "tests/support/kind_models.h"
 
 namespace test_support {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "game/bosses/boss_framework.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
 #include "game/play/items.h"
@@ -20,6 +21,7 @@
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -28,21 +30,6 @@ namespace {
 
 constexpr i32 kEyeDistance = 1408;  // geometry units: (x, y, 0) projects to x / 256
 constexpr u32 kSeed = 1;
-
-tools::ModelObjectDesc cube() {
-    tools::ModelObjectDesc o;
-    const i16 s = 40;
-    for (int i = 0; i < 8; ++i) o.vertices.push_back({i16(i & 1 ? s : -s), i16(i & 2 ? s : -s), i16(i & 4 ? s : -s), 0});
-    const u8 faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 3, 7}, {4, 0, 6, 2}, {2, 3, 6, 7}, {4, 5, 0, 1}};
-    for (const auto& f : faces) {
-        tools::ModelPrimitiveDesc p;
-        p.kind = 20;
-        for (int k = 0; k < 4; ++k) p.v[k] = f[k];
-        p.colour[0] = 0x3030D0;
-        o.primitives.push_back(p);
-    }
-    return o;
-}
 
 template <class Record>
 std::vector<Record*> live_of(u8* heap, u32 type) {
@@ -57,12 +44,10 @@ std::vector<Record*> live_of(u8* heap, u32 type) {
 
 }  // namespace
 
-std::vector<u8> kind_model_bytes(u32 objects) {
-    return tools::write_model(std::vector<tools::ModelObjectDesc>(objects, cube()));
-}
-
 void KindHarness::SetUp() {
     std::copy(std::begin(g_enemy_type_lists), std::end(g_enemy_type_lists), saved_lists_);
+    saved_boss_ = g_boss_work.addr;
+    g_alloc_failures = g_alloc_successes = 0;
     saved_eye_ = g_eye_matrix;
     saved_camera_ = g_camera_matrix;
     task_system_init();
@@ -85,6 +70,7 @@ void KindHarness::SetUp() {
     g_rank = 64;
     g_area_level = 1;
     g_stage_end_state = 0;
+    g_end_flag = 0;
     g_stage_clock = 0;
     g_encroachment_control = {};
     g_enemy_tallies = {};
@@ -101,7 +87,7 @@ void KindHarness::SetUp() {
     shape_buffer_reset();
     screen_shake_reset();
     vibration_reset();
-    stage(1);
+    stage(kStageOpening);
 }
 
 void KindHarness::TearDown() {
@@ -112,6 +98,10 @@ void KindHarness::TearDown() {
     g_eye_matrix = saved_eye_;
     g_world_eye_matrix = saved_eye_;
     g_camera_matrix = saved_camera_;
+    g_camera_state = {};
+    g_boss_work.addr = saved_boss_;
+    g_alloc_failures = g_alloc_successes = 0;
+    g_end_flag = 0;
     g_players[0] = {};
     g_phase = 0;
     g_stage_id = 0;
@@ -121,7 +111,7 @@ void KindHarness::TearDown() {
     display_reset_frame_state();
 }
 
-void KindHarness::stage(i16 id) {
+void KindHarness::stage(StageId id) {
     g_stage_id = id;
     shot_pool_clear();
     effect_pool_stage_init();
@@ -136,6 +126,79 @@ void KindHarness::player_at(i32 x, i32 y, i32 vx, i32 vy) {
     p.y = y;
     p.vx = vx;
     p.vy = vy;
+}
+
+void KindHarness::sight_window(i16 right, i16 lower, i16 width, i16 height) {
+    PlayerRecord& p = g_players[0];
+    p.sight_right = right;
+    p.sight_lower = lower;
+    p.sight_width = width;
+    p.sight_height = height;
+}
+
+void KindHarness::follow_x(i32 x) {
+    g_camera_state.follow_value = x;
+    g_camera_state.eye_offset[0] = x;
+    g_camera_state.eye_offset_x_gu = x >> 5;
+}
+
+void KindHarness::camera_step(i32 dx, i32 dy, i32 dz) {
+    g_camera_state.motion[0] = dx;
+    g_camera_state.motion[1] = dy;
+    g_camera_state.motion[2] = dz;
+}
+
+void KindHarness::game_camera(LongVector position, const u16 (&angles)[3], u16 eye_pitch) {
+    CameraState& c = g_camera_state;
+    c = {};
+    c.position[0] = position.x;
+    c.position[1] = position.y;
+    c.position[2] = position.z;
+    for (int i = 0; i < 3; ++i) c.angles[i] = angles[i];
+    c.eye_pitch = eye_pitch;
+    c.eye_distance = 45056;
+    c.view_width = 49152;
+    c.follow_divisor = 0x280000;
+    const CameraHooks hooks = g_camera_hooks;
+    g_camera_hooks = {};  // no player to follow: the follow stays at 0
+    camera_update();
+    g_camera_hooks = hooks;
+}
+
+void KindHarness::gauge_percent(u16 percent) {
+    g_encroachment = g_encroachment_target = i32(percent) * kGaugeOnePercent;
+    g_encroachment_percent = g_encroachment_target_percent = percent;
+}
+
+void KindHarness::encroachment_tier(u8 tier) { g_encroachment_tier = tier; }
+
+void KindHarness::end_flag(i8 flag) { g_end_flag = flag; }
+
+void KindHarness::fail_allocation(u32 k) {
+    g_alloc_successes = i32(k) - 1;
+    g_alloc_failures = 1;
+}
+
+void* KindHarness::placed(u32 bytes) {
+    void* p = host::arena_alloc(bytes);  // zero-filled
+    placed_.push_back(p);
+    return p;
+}
+
+void KindHarness::publish_boss(void* boss) { g_boss_work = static_cast<BossWork*>(boss); }
+
+namespace {
+i32 fake_enemy_idle(void*) { return 0; }
+}  // namespace
+
+EnemyRecord* KindHarness::fake_enemy(u32 size, ObjectState* state) {
+    auto* e = static_cast<EnemyRecord*>(object_pool::alloc(g_enemy_pool.stage_heap.get(), size,
+                                                           offsetof(EnemyRecord, slot), &g_enemy_pool.serial, true));
+    EXPECT_NE(e, nullptr) << "no room for a fake carrier of " << size << " bytes";
+    if (!e) return nullptr;
+    e->type_id = kFakeCarrierType;
+    e->state = state ? state : fake_enemy_idle;
+    return e;
 }
 
 void KindHarness::model_file(i32 file, u32 objects) {

@@ -1,16 +1,47 @@
 // The kind harness: a stage for enemy kinds, bosses and stage objects to run
 // in one frame at a time, without the frame runner.
 //
-// A test derives from KindHarness (a gtest fixture). SetUp gives an
-// identity camera (world = playfield, pan 0; a playfield point (x, y, 0)
-// projects to (x / 256, y / 256); screen points map back onto the plane
-// with y mirrored, as the game's camera turns y and the identity does not), the original mode, rank 64, area level
-// 1, stage clock 0, player 1 in play at (0, 0), the library generator
-// seeded with 1, and stage 1's pools and enemy list (the game's own lists).
-// The test then sets what it needs: g_rank, g_game_mode, g_area_level,
-// stage(id), player_at(x, y), g_stage_clock; model_file(file, objects) puts
-// a fixture model of cubes at entry 2 of a resource file (fail_model(file)
-// makes builds from it fail), file_bytes(file, bytes) a whole file.
+// Testing a new kind (tests/game/enemies/<kind>_test.cpp):
+//
+//   class F1 : public test_support::KindHarness {};
+//   TEST_F(F1, DiesToALock) {
+//       stage(kStageArea2);                   // the stage's own pools and enemy list
+//       model_file(12);                       // a fixture model of cubes where the kind reads its model
+//       const u32 f1 = kind_type_id(kF1Rows[kF1Stage2]);
+//       auto* f = spawn<F1Record>(f1, {0, 0, 0}, 0x0500);  // pattern 5, slot 0
+//       frame();                              // init
+//       lock_hit(&f->target, 353);            // one more than its hit points
+//       frame();
+//       EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+//   }
+//   TEST_F(F1, CopiesHaveEntriesOfTheirOwn) {
+//       test_support::expect_distinct_addresses({{"F1", g_enemy_f1_rows}});  // tests/support/copies.h
+//   }
+//
+// and a wave of it through the whole frame body in tests/game/enemies/
+// waves_frame_test.cpp (StageScenario with stage_kinds, spawning
+// kind_generator_id(row)). A boss fight: BossHarness (boss_harness.h).
+//
+// SetUp gives an identity camera (world = playfield, pan 0; a playfield
+// point (x, y, 0) projects to (x / 256, y / 256); screen points map back
+// onto the plane with y mirrored, as the game's camera turns y and the
+// identity does not), the original mode, rank 64, area level 1, stage clock
+// 0, an empty gauge at tier 0, end flag 0, player 1 in play at (0, 0), the
+// library generator seeded with 1, and stage 1's pools and enemy list (the
+// game's own lists). The test then sets what it needs: g_rank, g_game_mode,
+// g_area_level, stage(id), player_at(x, y), sight_window, g_stage_clock,
+// follow_x, camera_step, game_camera (the game's camera at a position and
+// turn instead of the identity), gauge_percent, encroachment_tier,
+// end_flag. model_file(file, objects) puts a fixture model of cubes at
+// entry 2 of a resource file (fail_model(file) makes builds from it fail,
+// fail_allocation(k) the k-th allocation from now on, such as a kind's
+// k-th model build), file_bytes(file, bytes) a whole file.
+//
+// Objects driven by others get their driver as a fixture: fake_owner<T>()
+// is a zeroed record in low memory for the pointers an object keeps into
+// its owner (fake_boss<T>() also publishes it as the current boss), and
+// fake_carrier<R>(state) a record of the enemy pool that handles reach,
+// whose fields the test writes as a carrier would.
 //
 // It spawns by type id (spawn), runs frames of the enemy pool (frame: the
 // frame counter and the packet buffer move on; shots and effects are left in
@@ -19,20 +50,13 @@
 // (lock_hit, lock_flags), the target's screen point (screen_at; 0x7FFF =
 // off screen) and the shape's result (shot_hit). It observes the real
 // pools and counters: enemies / shots / effects of a type with their
-// fields, g_enemy_tallies, the groups, player 1's score, g_vibration, and
-// the library generator's draws since the seed (rand_draws), and the
-// dropped items in their slots (items). Sounds are not recorded.
+// fields, g_enemy_tallies, the groups, player 1's score, g_vibration, the
+// library generator's draws since the seed (rand_draws), and the dropped
+// items in their slots (items). Sounds are not recorded.
 //
-//   class F1 : public test_support::KindHarness {};
-//   TEST_F(F1, DiesToALock) {
-//       stage(2);
-//       model_file(12);
-//       auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0500);  // pattern 5, slot 0
-//       frame();                              // init
-//       lock_hit(&f->target, 353);            // one more than its hit points
-//       frame();
-//       EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
-//   }
+// The allocator under the harness is the listed-heap fake
+// (listed_heap_fake.h): a test binary whose tests use the harness links it
+// (tests/CMakeLists.txt).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -45,7 +69,9 @@
 #include "game/play/enemy_pool.h"
 #include "game/play/lock_on.h"
 #include "game/play/shots.h"
+#include "game/runtime/stage_ids.h"
 #include "host/types.h"
+#include "tests/support/kind_models.h"
 
 namespace test_support {
 
@@ -55,17 +81,52 @@ struct LiveItem {
     u16 kind;  // 1..4, kItemPlain
 };
 
-// A model of `objects` cubes of half-size 40, flat-shaded.
-std::vector<u8> kind_model_bytes(u32 objects);
-
 class KindHarness : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // Stage id, its pools, enemy groups and gauge.
-    void stage(i16 id);
+    void stage(StageId id);
     void player_at(i32 x, i32 y, i32 vx = 0, i32 vy = 0);
+    // Player 1's sight rectangle in screen pixels (what locks reach).
+    static void sight_window(i16 right, i16 lower, i16 width, i16 height);
+
+    // The camera's horizontal follow (world units): the follow value and
+    // the eye offset x, the matrices left as they are.
+    static void follow_x(i32 x);
+    // The camera's motion of this frame (world units).
+    static void camera_step(i32 dx, i32 dy, i32 dz);
+    // The game's own camera instead of the identity: at the position (world
+    // units) with the angles (about x, y, z) and eye pitch, the follow at
+    // 0, its matrices built as the stage builds them each frame.
+    static void game_camera(LongVector position, const u16 (&angles)[3] = {0, 0, 0}, u16 eye_pitch = 448);
+    // The shown gauge and its target at a whole percent; the tier as given
+    // (the gauge does not move it here).
+    static void gauge_percent(u16 percent);
+    static void encroachment_tier(u8 tier);
+    static void end_flag(i8 flag);
+
+    // A zeroed record in low memory, freed after the test.
+    template <class T>
+    T* fake_owner() {
+        return static_cast<T*>(placed(sizeof(T)));
+    }
+    // fake_owner, published as the current boss (T begins with BossWork).
+    template <class T>
+    T* fake_boss() {
+        T* boss = fake_owner<T>();
+        publish_boss(boss);
+        return boss;
+    }
+    // A record of R's size on the enemy pool's stage heap (type id
+    // kFakeCarrierType) running `state` (null: a state that does nothing),
+    // reachable by handle; the test fails when the heap is full.
+    template <class R>
+    R* fake_carrier(ObjectState* state = nullptr) {
+        return reinterpret_cast<R*>(fake_enemy(sizeof(R), state));
+    }
+    static constexpr u16 kFakeCarrierType = 0xFFFF;
     // A fixture model of cubes at entry 2 of the resource file.
     void model_file(i32 file, u32 objects = 3);
     // The whole resource file, placed as given (for objects that read their
@@ -73,6 +134,9 @@ protected:
     void file_bytes(i32 file, const std::vector<u8>& bytes);
     // A model that the builders refuse, at entry 2 of the file.
     void fail_model(i32 file);
+    // The k-th allocation from the allocator from now on fails (k = 1: the
+    // next), the others succeed; every model build is one allocation.
+    static void fail_allocation(u32 k);
 
     // A record of the type (spawn_enemy_at; heap 0 the stage heap, 1 the
     // generator heap); the test fails when none came back.
@@ -106,8 +170,13 @@ protected:
     static u32 rand_draws();
 
 private:
+    void* placed(u32 bytes);
+    static void publish_boss(void* boss);
+    static EnemyRecord* fake_enemy(u32 size, ObjectState* state);
+
     std::map<i32, std::pair<u32*, u32>> saved_files_;  // data and bytes as found
     std::vector<void*> placed_;
+    u32 saved_boss_ = 0;
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_, saved_camera_;
 };

@@ -39,10 +39,19 @@ int run_program(const ProgramRun& run) {
             int fd = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(122);
         }
+        if (!run.out.empty()) {
+            int fd = open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(123);
+        }
+        // Nothing of the caller's own runs leaks in.
+        for (const char* name : {"VANTERROW_KEYS", "VANTERROW_RECORD", "VANTERROW_UNPACED", "VANTERROW_HASHES",
+                                 "VANTERROW_DUMP_EVERY"})
+            unsetenv(name);
+        for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -1,8 +1,11 @@
 // Runs the built program itself, headless, as CI does: in a folder of the
 // test's choice, for a number of frames, optionally writing the last frame
-// as a PNG and the debug strings to a log file.
+// as a PNG, the debug strings to a log file and standard output to a file,
+// with further environment variables of the test's choice.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,9 +18,12 @@ struct ProgramRun {
     std::string frames;  // VANTERROW_FRAMES
     std::string dump;    // VANTERROW_DUMP when not empty
     std::string log;     // standard error goes here when not empty (debug strings kept)
+    std::string out = {};  // standard output goes here when not empty
+    std::vector<std::pair<std::string, std::string>> env = {};  // set in the program's environment
+    int timeout_seconds = 60;
 };
 
-// Its exit status; -100 when it did not end within a minute and was
+// Its exit status; -100 when it did not end within the time and was
 // stopped, -300 - signal when a signal ended it.
 int run_program(const ProgramRun& run);
 

@@ -22,7 +22,7 @@
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
 #include "game/runtime/data_files.h"
-#include "tests/support/kind_harness.h"
+#include "tests/support/kind_models.h"
 #include "tests/support/vram_images.h"
 #include "tools/model_writer.h"
 

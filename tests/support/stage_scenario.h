@@ -48,7 +48,7 @@ struct ScenarioSpawn {
 };
 
 struct ScenarioOptions {
-    i16 stage_id = 1;
+    StageId stage_id = kStageOpening;
     i16 ship_type = 0;
     u8 ship_set = 0;
     i32 start_x = 0, start_y = -8192;

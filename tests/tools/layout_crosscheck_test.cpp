@@ -13,6 +13,7 @@
 #include "game/play/motion.h"
 #include "game/play/player.h"
 #include "game/play/waves.h"
+#include "game/frontend/attract.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/save_image.h"
@@ -21,9 +22,9 @@
 #include "game/render/model.h"
 #include "game/render/transform.h"
 #include "game/runtime/debug_text.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/keyframe.h"
-#include "game/runtime/draw2d/text_window.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/keyframe.h"
+#include "game/draw2d/text_window.h"
 #include "game/runtime/records.h"
 #include "game/scene/scene_prims.h"
 #include "host/adpcm.h"
@@ -40,6 +41,7 @@
 #include "tools/result_packs.h"
 #include "tools/model_writer.h"
 #include "tools/spline_track.h"
+#include "tools/title_pictures.h"
 #include "tools/save_image_writer.h"
 #include "tools/scene_line_writer.h"
 #include "tools/uv_save.h"
@@ -82,6 +84,8 @@ TEST(LayoutCrosscheck, Scalars) {
         // Fonts.
         {"font page", font::kFontPage, kFontPage},
         {"large font page", font::kLargeFontPage, kLargeFontPage},
+        {"medium font page", font::kMediumFontPage, kMediumFontPage},
+        {"first title picture", tools::title_pictures_layout::kTitlePictureFirstFile, kTitlePicturePack},
         {"large rows", u64(font::kFontRows[font::Large]), u64(kLargeRows)},
         {"medium rows", u64(font::kFontRows[font::Medium]), u64(kMediumRows)},
         {"small rows", u64(font::kFontRows[font::Small]), u64(kSmallRows)},

@@ -54,11 +54,15 @@ i32 boss12_init_n(BossWork* boss) {
 
 template <Boss12Copy C>
 void boss_task_n(void*, u32) {
-    static constexpr BossTaskRow kRow = {sizeof(Boss12Work), boss12_init_n<C>, boss12_entry_setup, boss12_frame};
-    boss_task_run(kRow);
+    boss_task_run(g_boss12_task_rows[C]);
 }
 
 }  // namespace
+
+const BossTaskRow g_boss12_task_rows[kBoss12CopyCount] = {
+    {sizeof(Boss12Work), boss12_init_n<kBoss12Stage12>, boss12_entry_setup, boss12_frame},
+    {sizeof(Boss12Work), boss12_init_n<kBoss12Stage16>, boss12_entry_setup, boss12_frame},
+};
 
 void boss_task_stage12(void* params, u32 arg) { boss_task_n<kBoss12Stage12>(params, arg); }
 void boss_task_stage16(void* params, u32 arg) { boss_task_n<kBoss12Stage16>(params, arg); }

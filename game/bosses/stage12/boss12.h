@@ -12,7 +12,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/lock_on.h"
 #include "game/render/transform.h"
-#include "game/runtime/draw2d/keyframe.h"
+#include "game/draw2d/keyframe.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -194,6 +194,9 @@ inline constexpr u16 kBoss12MotionLengths[13] = {0, 149, 149, 60, 180, 180, 200,
 
 void boss_task_stage12(void* params, u32 arg);
 void boss_task_stage16(void* params, u32 arg);
+// Each copy's task row: the record size, the init (which sets the copy),
+// the first state and the frame step.
+extern const BossTaskRow g_boss12_task_rows[kBoss12CopyCount];
 i32 boss12_init(BossWork* boss);
 i32 boss12_frame(BossWork* boss);
 

@@ -1,5 +1,7 @@
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_effects.h"
+#include "game/enemies/a/boss_shots.h"
+#include "game/enemies/kind_common.h"
 
 #include <algorithm>
 #include <cassert>
@@ -84,8 +86,8 @@ constexpr i32 kWaypointSide = 12288;
 constexpr i32 kFullBlend = 4096 << 8;
 constexpr i32 kCrashDepth = kBitGroundZ - 57344;
 constexpr i32 kSparkEffect = 21;
-constexpr i32 kCrashRingEffect = kStageTypeBase + 5;
-constexpr i32 kSpriteShot = kStageTypeBase + 2;
+constexpr i32 kCrashRingEffect = stage_type_id(kBossEffectCrashRing);
+constexpr i32 kSpriteShot = stage_type_id(kBossShotSprite);
 constexpr u32 kTrailColour = 0x408080;
 
 BitRecord& rec(void* record) { return *static_cast<BitRecord*>(record); }
@@ -443,12 +445,8 @@ const ModelDrawTables g_model_draw_tables_s12 = indexed_draw_tables();
 const ModelDrawTables g_model_draw_tables_s16 = indexed_draw_tables();
 const BitTables g_bit_tables[kBossStageCopyCount] = {bit_tables(), bit_tables()};
 
-const EnemyKindRows g_enemy_bit_rows[kBossStageCopyCount] = {
-    {.stage = 12, .row = 0, .entry = enemy_bit_init, .size = sizeof(BitRecord), .weight = 0, .generator = nullptr,
-     .generator_size = 0},
-    {.stage = 16, .row = 0, .entry = enemy_bit_init_copy2, .size = sizeof(BitRecord), .weight = 0,
-     .generator = nullptr, .generator_size = 0},
-};
+const std::array<EnemyKindRows, kBossStageCopyCount> g_enemy_bit_rows =
+    kind_copy_rows<BitRecord, NoKindGenerator, 0, kBossStageRows, enemy_bit_init_body, nullptr>();
 
 // ---- The boss's links -------------------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 // The escort bit of the stage-12 and stage-16 boss: the command block the
 // boss owns for each bit, and the links the boss sets when it spawns one.
 #pragma once
+#include <array>
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/enemies/a/boss_stage_copies.h"
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/lock_on.h"
@@ -135,12 +136,6 @@ struct BitRecord {
 static_assert(sizeof(BitRecord) == 628);
 
 i32 enemy_bit_init_body(void* record, BossStageCopy copy);
-template <BossStageCopy C>
-i32 enemy_bit_init_n(void* record) {
-    return enemy_bit_init_body(record, C);
-}
-inline constexpr auto& enemy_bit_init = enemy_bit_init_n<kBossStage12>;
-inline constexpr auto& enemy_bit_init_copy2 = enemy_bit_init_n<kBossStage16>;
 
 // States, one body for both copies (the record keeps its copy).
 i32 enemy_bit_state_launch(void* record);
@@ -165,5 +160,5 @@ struct BitTables {
 };
 extern const BitTables g_bit_tables[kBossStageCopyCount];
 
-// The bit's rows in the enemy lists of stages 12 and 16.
-extern const EnemyKindRows g_enemy_bit_rows[kBossStageCopyCount];
+// The bit's rows in the enemy lists of the boss stages (no generator).
+extern const std::array<EnemyKindRows, kBossStageCopyCount> g_enemy_bit_rows;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "game/enemies/kind_common.h"
 #include "game/render/camera.h"
 #include "game/render/ot_links.h"
 #include "game/render/transform.h"
@@ -266,7 +267,7 @@ i32 beam_run(void* record) {
     r.ends.end = {base.x, base.y, base.z + r.length};
     draw(r.instance);
     if (is_strike(r) && first_before != 0 && r.span.first == 0) {
-        if (EffectRecord* ring = spawn_effect(kStageTypeBase + kBossEffectShockRing)) {
+        if (EffectRecord* ring = spawn_effect(stage_type_id(kBossEffectShockRing))) {
             ring->position[0] = r.ends.start.x;
             ring->position[1] = r.ends.start.y;
             ring->position[2] = r.ends.start.z;
@@ -684,15 +685,15 @@ namespace {
 template <BossStageCopy C>
 std::array<ObjectTypeEntry, kBossEffectRowCount> effect_rows() {
     return {{
-        {boss_effect_entry_n<shock_ring_init_body, C>, sizeof(BossShockRingEffect)},
-        {boss_effect_entry_n<world_beam_init_body, C>, sizeof(BossBeamEffect)},
-        {boss_effect_entry_n<strike_beam_init_body, C>, sizeof(BossBeamEffect)},
-        {boss_effect_entry_n<flash_ring_init_body, C>, sizeof(BossFlashEffect)},
-        {boss_effect_entry_n<spark_spawner_init_body, C>, sizeof(SparkSpawnerEffect)},
-        {boss_effect_entry_n<crash_ring_init_body, C>, sizeof(CrashRingEffect)},
-        {boss_effect_entry_n<target_marker_init_body, C>, sizeof(TargetMarkerEffect)},
-        {boss_effect_entry_n<split_flash_init_body, C>, sizeof(BossFlashEffect)},
-        {boss_effect_entry_n<ground_wave_init_body, C>, sizeof(GroundWaveEffect)},
+        {kind_copy_entry<shock_ring_init_body, C>, sizeof(BossShockRingEffect)},
+        {kind_copy_entry<world_beam_init_body, C>, sizeof(BossBeamEffect)},
+        {kind_copy_entry<strike_beam_init_body, C>, sizeof(BossBeamEffect)},
+        {kind_copy_entry<flash_ring_init_body, C>, sizeof(BossFlashEffect)},
+        {kind_copy_entry<spark_spawner_init_body, C>, sizeof(SparkSpawnerEffect)},
+        {kind_copy_entry<crash_ring_init_body, C>, sizeof(CrashRingEffect)},
+        {kind_copy_entry<target_marker_init_body, C>, sizeof(TargetMarkerEffect)},
+        {kind_copy_entry<split_flash_init_body, C>, sizeof(BossFlashEffect)},
+        {kind_copy_entry<ground_wave_init_body, C>, sizeof(GroundWaveEffect)},
     }};
 }
 

@@ -14,7 +14,7 @@
 #include "host/ptr32.h"
 #include "host/types.h"
 
-// Rows of the stage's effect list (type id = kStageTypeBase + row).
+// Rows of the stage's effect list (type id = stage_type_id(row)).
 enum BossEffectRow : u16 {
     kBossEffectShockRing = 0,
     kBossEffectWorldBeam = 1,
@@ -147,30 +147,6 @@ i32 crash_ring_init_body(void* record, BossStageCopy copy);
 i32 target_marker_init_body(void* record, BossStageCopy copy);
 i32 split_flash_init_body(void* record, BossStageCopy copy);
 i32 ground_wave_init_body(void* record, BossStageCopy copy);
-
-using BossEffectInit = i32(void*, BossStageCopy);
-template <BossEffectInit* Body, BossStageCopy C>
-i32 boss_effect_entry_n(void* record) {
-    return Body(record, C);
-}
-inline constexpr auto& shock_ring_init = boss_effect_entry_n<shock_ring_init_body, kBossStage12>;
-inline constexpr auto& shock_ring_init_copy2 = boss_effect_entry_n<shock_ring_init_body, kBossStage16>;
-inline constexpr auto& world_beam_init = boss_effect_entry_n<world_beam_init_body, kBossStage12>;
-inline constexpr auto& world_beam_init_copy2 = boss_effect_entry_n<world_beam_init_body, kBossStage16>;
-inline constexpr auto& strike_beam_init = boss_effect_entry_n<strike_beam_init_body, kBossStage12>;
-inline constexpr auto& strike_beam_init_copy2 = boss_effect_entry_n<strike_beam_init_body, kBossStage16>;
-inline constexpr auto& flash_ring_init = boss_effect_entry_n<flash_ring_init_body, kBossStage12>;
-inline constexpr auto& flash_ring_init_copy2 = boss_effect_entry_n<flash_ring_init_body, kBossStage16>;
-inline constexpr auto& spark_spawner_init = boss_effect_entry_n<spark_spawner_init_body, kBossStage12>;
-inline constexpr auto& spark_spawner_init_copy2 = boss_effect_entry_n<spark_spawner_init_body, kBossStage16>;
-inline constexpr auto& crash_ring_init = boss_effect_entry_n<crash_ring_init_body, kBossStage12>;
-inline constexpr auto& crash_ring_init_copy2 = boss_effect_entry_n<crash_ring_init_body, kBossStage16>;
-inline constexpr auto& target_marker_init = boss_effect_entry_n<target_marker_init_body, kBossStage12>;
-inline constexpr auto& target_marker_init_copy2 = boss_effect_entry_n<target_marker_init_body, kBossStage16>;
-inline constexpr auto& split_flash_init = boss_effect_entry_n<split_flash_init_body, kBossStage12>;
-inline constexpr auto& split_flash_init_copy2 = boss_effect_entry_n<split_flash_init_body, kBossStage16>;
-inline constexpr auto& ground_wave_init = boss_effect_entry_n<ground_wave_init_body, kBossStage12>;
-inline constexpr auto& ground_wave_init_copy2 = boss_effect_entry_n<ground_wave_init_body, kBossStage16>;
 
 // States shared by both copies.
 i32 shock_ring_run(void* record);

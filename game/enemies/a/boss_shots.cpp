@@ -10,6 +10,7 @@
 #include "game/play/collision_pass.h"
 #include "game/play/effects.h"
 #include "game/play/steering.h"
+#include "game/enemies/kind_common.h"
 #include "game/enemies/object_helpers.h"
 #include "game/render/model_draw.h"
 #include "game/render/palette.h"
@@ -22,7 +23,7 @@
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/ribbon.h"
+#include "game/draw2d/ribbon.h"
 #include "game/runtime/random.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
@@ -311,8 +312,8 @@ i32 boss_orb_lob(void* record) {
     const i32 a = fixed_atan2(g_players[0].y - h.position[1], g_players[0].x - h.position[0]);
     const LongVector at{h.position[0], h.position[1], 0};
     for (const i32 k : {0, 256, -256, 512, -512})
-        spawn_shot(kStageTypeBase + kBossShotOrb, &at, 10, nullptr, 0, 0, kOrbParameterSet | (((a + k) >> 4) & 255));
-    if (EffectRecord* flash = spawn_effect(kStageTypeBase + kBossEffectSplitFlash))
+        spawn_shot(stage_type_id(kBossShotOrb), &at, 10, nullptr, 0, 0, kOrbParameterSet | (((a + k) >> 4) & 255));
+    if (EffectRecord* flash = spawn_effect(stage_type_id(kBossEffectSplitFlash)))
         for (int i = 0; i < 3; ++i) flash->position[i] = h.position[i];
     return orb_wait(h);
 }
@@ -665,7 +666,10 @@ namespace {
 
 template <BossStageCopy C>
 std::array<ObjectTypeEntry, kBossShotRowCount> shot_rows() {
-    return {{{boss_orb_init_n<C>, sizeof(BossOrb)}, {boss_missile_init_n<C>, sizeof(BossMissile)}, {bit_shot_init_n<C>, sizeof(BitSpriteShot)}, {scatter_bomb_init_n<C>, sizeof(ScatterBomb)}}};
+    return {{{kind_copy_entry<boss_orb_init_body, C>, sizeof(BossOrb)},
+             {kind_copy_entry<boss_missile_init_body, C>, sizeof(BossMissile)},
+             {kind_copy_entry<bit_shot_init_body, C>, sizeof(BitSpriteShot)},
+             {kind_copy_entry<scatter_bomb_init_body, C>, sizeof(ScatterBomb)}}};
 }
 
 }  // namespace

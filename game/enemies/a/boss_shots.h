@@ -10,10 +10,10 @@
 #include "game/play/player.h"
 #include "game/render/model.h"
 #include "game/play/shots.h"
-#include "game/runtime/draw2d/anim_sprite.h"
+#include "game/draw2d/anim_sprite.h"
 #include "host/types.h"
 
-// Rows of the stage's shot list (type id = kStageTypeBase + row).
+// Rows of the stage's shot list (type id = stage_type_id(row)).
 enum BossShotRow : u16 {
     kBossShotOrb = 0,
     kBossShotMissile = 1,
@@ -103,18 +103,6 @@ struct ScatterBomb {
 
 i32 boss_orb_init_body(void* record, BossStageCopy copy);
 i32 boss_missile_init_body(void* record, BossStageCopy copy);
-template <BossStageCopy C>
-i32 boss_orb_init_n(void* record) {
-    return boss_orb_init_body(record, C);
-}
-template <BossStageCopy C>
-i32 boss_missile_init_n(void* record) {
-    return boss_missile_init_body(record, C);
-}
-inline constexpr auto& boss_orb_init = boss_orb_init_n<kBossStage12>;
-inline constexpr auto& boss_orb_init_copy2 = boss_orb_init_n<kBossStage16>;
-inline constexpr auto& boss_missile_init = boss_missile_init_n<kBossStage12>;
-inline constexpr auto& boss_missile_init_copy2 = boss_missile_init_n<kBossStage16>;
 // Shared by both copies.
 i32 boss_orb_fly(void* record);
 i32 boss_orb_lob(void* record);
@@ -127,23 +115,11 @@ i32 boss_missile_fade(void* record);
 i32 boss_missile_cancel(void* record);
 
 i32 bit_shot_init_body(void* record, BossStageCopy copy);
-template <BossStageCopy C>
-i32 bit_shot_init_n(void* record) {
-    return bit_shot_init_body(record, C);
-}
-inline constexpr auto& bit_shot_init = bit_shot_init_n<kBossStage12>;
-inline constexpr auto& bit_shot_init_copy2 = bit_shot_init_n<kBossStage16>;
 // Shared by both copies.
 i32 bit_shot_fly(void* record);
 i32 bit_shot_burst(void* record);
 
 i32 scatter_bomb_init_body(void* record, BossStageCopy copy);
-template <BossStageCopy C>
-i32 scatter_bomb_init_n(void* record) {
-    return scatter_bomb_init_body(record, C);
-}
-inline constexpr auto& scatter_bomb_init = scatter_bomb_init_n<kBossStage12>;
-inline constexpr auto& scatter_bomb_init_copy2 = scatter_bomb_init_n<kBossStage16>;
 i32 scatter_bomb_run(void* record);
 i32 scatter_bomb_burst(void* record);
 

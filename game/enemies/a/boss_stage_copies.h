@@ -7,6 +7,7 @@
 #include <iterator>
 #include "game/enemies/object_helpers.h"
 #include "game/render/model_draw.h"
+#include "game/runtime/stage_ids.h"
 #include "game/scene/effects/effect_library.h"
 #include "host/types.h"
 
@@ -21,14 +22,23 @@ extern const ModelDrawTables g_model_draw_tables_s12;
 extern const ModelDrawTables g_model_draw_tables_s16;
 
 struct BossStageRow {
-    i16 stage;
+    StageId stage;
+    u16 enemy_row;  // the bit's row of the stage's enemy list
     ClutRotateCopy clut_rotate;
     FxCopy effects;
     const ModelDrawTables* draw_tables;
 };
 inline constexpr BossStageRow kBossStageRows[] = {
-    {.stage = 12, .clut_rotate = kClutRotateStage12, .effects = kFxStage12, .draw_tables = &g_model_draw_tables_s12},
-    {.stage = 16, .clut_rotate = kClutRotateStage16, .effects = kFxStage16, .draw_tables = &g_model_draw_tables_s16},
+    {.stage = kStageBoss2,
+     .enemy_row = 0,
+     .clut_rotate = kClutRotateStage12,
+     .effects = kFxStage12,
+     .draw_tables = &g_model_draw_tables_s12},
+    {.stage = kStageBoss6,
+     .enemy_row = 0,
+     .clut_rotate = kClutRotateStage16,
+     .effects = kFxStage16,
+     .draw_tables = &g_model_draw_tables_s16},
 };
 static_assert(std::size(kBossStageRows) == kBossStageCopyCount);
 

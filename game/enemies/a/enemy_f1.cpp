@@ -383,6 +383,6 @@ i32 enemy_f1_generator_run(void* record) {
     const u32 p = g.header.parameter;
     u32 child = u32(g.index) | u32(g.pattern) << 8 | ((p >> 20) & 0xF) << 16;
     if (g.remaining == 1) child |= p & kItemBitsMask;
-    generator_spawn(&g, kStageTypeBase + kF1EnemyRow, child);
+    generator_spawn(&g, stage_type_id(kF1EnemyRow), child);
     return 0;
 }

@@ -7,21 +7,21 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_common.h"
+#include "game/enemies/enemy_kind.h"
+#include "game/enemies/kind_common.h"
 #include "game/play/steering.h"
 
 enum F1Copy { kF1Stage2, kF1Stage3, kF1Stage5, kF1Stage6, kF1CopyCount };
 // Every copy's enemy row; its generator row follows.
 inline constexpr u16 kF1EnemyRow = 0;
 struct F1Row {
-    i16 stage;
+    StageId stage;
     u16 enemy_row;
 };
-inline constexpr F1Row kF1Rows[] = {{.stage = 2, .enemy_row = kF1EnemyRow},
-                                    {.stage = 3, .enemy_row = kF1EnemyRow},
-                                    {.stage = 5, .enemy_row = kF1EnemyRow},
-                                    {.stage = 6, .enemy_row = kF1EnemyRow}};
+inline constexpr F1Row kF1Rows[] = {{.stage = kStageArea2, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStageArea3, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStageArea5, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStageArea6, .enemy_row = kF1EnemyRow}};
 static_assert(std::size(kF1Rows) == kF1CopyCount);
 
 inline constexpr i32 kF1HitPoints = 352;
@@ -55,19 +55,6 @@ i32 enemy_f1_init(void* record, F1Copy copy);
 // Every copy's generator is the same; the copy only keeps the entries apart.
 i32 enemy_f1_generator_init(void* record, F1Copy copy);
 
-template <F1Copy C>
-inline constexpr auto& enemy_f1_entry_n = kind_copy_entry<enemy_f1_init, C>;
-template <F1Copy C>
-inline constexpr auto& enemy_f1_generator_entry_n = kind_copy_entry<enemy_f1_generator_init, C>;
-inline constexpr auto& enemy_f1_entry = enemy_f1_entry_n<kF1Stage2>;
-inline constexpr auto& enemy_f1_entry_copy2 = enemy_f1_entry_n<kF1Stage3>;
-inline constexpr auto& enemy_f1_entry_copy3 = enemy_f1_entry_n<kF1Stage5>;
-inline constexpr auto& enemy_f1_entry_copy4 = enemy_f1_entry_n<kF1Stage6>;
-inline constexpr auto& enemy_f1_generator_entry = enemy_f1_generator_entry_n<kF1Stage2>;
-inline constexpr auto& enemy_f1_generator_entry_copy2 = enemy_f1_generator_entry_n<kF1Stage3>;
-inline constexpr auto& enemy_f1_generator_entry_copy3 = enemy_f1_generator_entry_n<kF1Stage5>;
-inline constexpr auto& enemy_f1_generator_entry_copy4 = enemy_f1_generator_entry_n<kF1Stage6>;
-
 // States, shared by all copies.
 i32 enemy_f1_state_sweep(void* record);
 i32 enemy_f1_state_side(void* record);
@@ -83,4 +70,5 @@ i32 enemy_f1_hit_check(F1Record* f);
 i32 enemy_f1_bounds_check(F1Record* f);
 i32 enemy_f1_hide_check(F1Record* f);
 
+// The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF1CopyCount> g_enemy_f1_rows;

@@ -458,7 +458,7 @@ i32 enemy_f4_state_explode(void* record) {
     F4Record& f = rec(record);
     i32 debris = 0;
     if (is_item_carrier(f.header.parameter)) debris = 1;
-    else if (g_game_mode != 0) debris = g_stage_id == 2 ? 2 : 3;
+    else if (g_game_mode != 0) debris = g_stage_id == kStageArea2 ? 2 : 3;
     else if (is_variant_look(f)) debris = 2;
     kind_explode(kind_parts(f), &kDebris[debris], enemy_f4_end_next_frame);
     return 0;
@@ -515,6 +515,6 @@ i32 enemy_f4_generator_run(void* record) {
     u32 child = u32(g.pattern);
     if (r.order_row) child |= u32(kOrder[r.order_row][g.index & 3]) << 8;
     if (g.remaining == 1) child |= g.header.parameter & kItemBitsMask;
-    generator_spawn(&g, kStageTypeBase + kF4Rows[r.copy].enemy_row, child);
+    generator_spawn(&g, kind_type_id(kF4Rows[r.copy]), child);
     return 0;
 }

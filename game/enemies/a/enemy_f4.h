@@ -9,24 +9,24 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_common.h"
+#include "game/enemies/enemy_kind.h"
+#include "game/enemies/kind_common.h"
 #include "game/play/steering.h"
 
 struct PlayerRecord;
 
 enum F4Copy { kF4Stage1, kF4Stage2, kF4Stage4, kF4Stage6, kF4CopyCount };
 struct F4Row {
-    i16 stage;
+    StageId stage;
     u16 enemy_row;  // the generator row follows it
     i16 model_file;
     u16 clut;       // the base CLUT of the pair lists
 };
 inline constexpr F4Row kF4Rows[] = {
-    {.stage = 1, .enemy_row = 2, .model_file = 61, .clut = 0x413B},
-    {.stage = 2, .enemy_row = 7, .model_file = 112, .clut = 0x413F},
-    {.stage = 4, .enemy_row = 2, .model_file = 149, .clut = 0x413C},
-    {.stage = 6, .enemy_row = 6, .model_file = 190, .clut = 0x413D},
+    {.stage = kStageOpening, .enemy_row = 2, .model_file = 61, .clut = 0x413B},
+    {.stage = kStageArea2, .enemy_row = 7, .model_file = 112, .clut = 0x413F},
+    {.stage = kStageArea4, .enemy_row = 2, .model_file = 149, .clut = 0x413C},
+    {.stage = kStageArea6, .enemy_row = 6, .model_file = 190, .clut = 0x413D},
 };
 static_assert(std::size(kF4Rows) == kF4CopyCount);
 
@@ -68,19 +68,6 @@ static_assert(sizeof(F4GeneratorRecord) == 60);
 
 i32 enemy_f4_init(void* record, F4Copy copy);
 i32 enemy_f4_generator_init(void* record, F4Copy copy);
-
-template <F4Copy C>
-inline constexpr auto& enemy_f4_entry_n = kind_copy_entry<enemy_f4_init, C>;
-template <F4Copy C>
-inline constexpr auto& enemy_f4_generator_entry_n = kind_copy_entry<enemy_f4_generator_init, C>;
-inline constexpr auto& enemy_f4_entry = enemy_f4_entry_n<kF4Stage1>;
-inline constexpr auto& enemy_f4_entry_copy2 = enemy_f4_entry_n<kF4Stage2>;
-inline constexpr auto& enemy_f4_entry_copy3 = enemy_f4_entry_n<kF4Stage4>;
-inline constexpr auto& enemy_f4_entry_copy4 = enemy_f4_entry_n<kF4Stage6>;
-inline constexpr auto& enemy_f4_generator_entry = enemy_f4_generator_entry_n<kF4Stage1>;
-inline constexpr auto& enemy_f4_generator_entry_copy2 = enemy_f4_generator_entry_n<kF4Stage2>;
-inline constexpr auto& enemy_f4_generator_entry_copy3 = enemy_f4_generator_entry_n<kF4Stage4>;
-inline constexpr auto& enemy_f4_generator_entry_copy4 = enemy_f4_generator_entry_n<kF4Stage6>;
 
 // States, shared by all copies.
 i32 enemy_f4_state_approach(void* record);

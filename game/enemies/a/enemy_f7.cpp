@@ -386,7 +386,7 @@ i32 enemy_f7_generator_run(void* record) {
     const u32 path_bits = (p >> 12) & 0xF;
     if (g.spawned < g.count) {
         if (g.timer % g.interval == 0) {
-            EnemyRecord* child = spawn_enemy(kStageTypeBase + kF7Rows[g.copy].enemy_row);
+            EnemyRecord* child = spawn_enemy(kind_type_id(kF7Rows[g.copy]));
             if (child) {
                 enemy_group_add(g.header.group_id, child);
                 enemy_handle_store(&g.children[g.spawned], child);
@@ -413,7 +413,7 @@ i32 enemy_f7_generator_run(void* record) {
         }
         // QUIRK: in stage 1 a formation that is all gone stops the clock, and
         // the generator stays.
-        if (g_stage_id == 1 && !g.halted && !check_step(g)) g.halted = 1;
+        if (g_stage_id == kStageOpening && !g.halted && !check_step(g)) g.halted = 1;
     }
     if (!g.halted) ++g.timer;
     return 0;

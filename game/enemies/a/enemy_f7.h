@@ -9,24 +9,24 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/a/enemy_kind.h"
-#include "game/enemies/a/kind_common.h"
+#include "game/enemies/enemy_kind.h"
+#include "game/enemies/kind_common.h"
 
 enum F7Copy { kF7Stage1, kF7Stage5, kF7CopyCount };
 struct F7Row {
-    i16 stage;
+    StageId stage;
     u16 enemy_row;  // the generator row follows it
     i16 model_file;
     u16 flash_clut;
     u32 carrier_pairs[2];
 };
 inline constexpr F7Row kF7Rows[] = {
-    {.stage = 1,
+    {.stage = kStageOpening,
      .enemy_row = 4,
      .model_file = 62,
      .flash_clut = 0x413C,
      .carrier_pairs = {clut_pair(0x413C, 0x41BC), 0}},
-    {.stage = 5,
+    {.stage = kStageArea5,
      .enemy_row = 14,
      .model_file = 179,
      .flash_clut = 0x4231,
@@ -80,15 +80,6 @@ static_assert(sizeof(F7GeneratorRecord) == 132);
 i32 enemy_f7_init(void* record, F7Copy copy);
 i32 enemy_f7_generator_init(void* record, F7Copy copy);
 
-template <F7Copy C>
-inline constexpr auto& enemy_f7_entry_n = kind_copy_entry<enemy_f7_init, C>;
-template <F7Copy C>
-inline constexpr auto& enemy_f7_generator_entry_n = kind_copy_entry<enemy_f7_generator_init, C>;
-inline constexpr auto& enemy_f7_entry = enemy_f7_entry_n<kF7Stage1>;
-inline constexpr auto& enemy_f7_entry_copy2 = enemy_f7_entry_n<kF7Stage5>;
-inline constexpr auto& enemy_f7_generator_entry = enemy_f7_generator_entry_n<kF7Stage1>;
-inline constexpr auto& enemy_f7_generator_entry_copy2 = enemy_f7_generator_entry_n<kF7Stage5>;
-
 // States, shared by both copies.
 i32 enemy_f7_state_sweep(void* record);
 i32 enemy_f7_state_path(void* record);
@@ -98,4 +89,5 @@ i32 enemy_f7_generator_run(void* record);
 i32 enemy_f7_hit_check(F7Record* f);
 i32 enemy_f7_bounds_check(F7Record* f);
 
+// The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows;

@@ -6,7 +6,7 @@
 #include "game/frontend/screens/menu_tables.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/records.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"

@@ -14,8 +14,8 @@
 #include "game/play/player.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/sprite_pair.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/sound_effects.h"
@@ -449,7 +449,7 @@ void area_results_task(void* params, u32) {
             // CONNECT, band, emblem, closing.
             const i32 bar = rank_step(s, area_index);
             percentages_step(s, area_index, bar);
-            label_step(s.results, s.panels[0], kMediumShimmer, kFontPage);
+            label_step(s.results, s.panels[0], kMediumShimmer, kMediumFontPage);
             label_step(s.encroachment, s.panels[1], kSmallShimmer, kFontPage);
             if (s.encroachment.counter >= kValuesAfter) {
                 underline_step(s.encroachment, -77);
@@ -469,7 +469,7 @@ void area_results_task(void* params, u32) {
             if (s.rank_clock == 50) grade_run(g_values.grade, grade_text(s.encroachment_after), 115, -22, 0x50B2, false);
             if (s.rank_clock >= 50) {
                 prims_fade_in_shimmer(s.rank_clock - 50, kMediumShimmer, g_values.grade.count, g_values.grade.glyphs[buf()]);
-                element_link(g_values.grade, kFontPage);
+                element_link(g_values.grade, kMediumFontPage);
             }
             if (s.rank_clock == 60) {
                 char points[16];
@@ -481,8 +481,8 @@ void area_results_task(void* params, u32) {
                 prims_fade_in_shimmer(s.rank_clock - 60, kSmallShimmer, g_values.points.count, g_values.points.glyphs[buf()]);
                 element_link(g_values.points, kFontPage);
             }
-            label_step(s.connect, s.panels[4], kMediumShimmer, kFontPage);
-            label_step(s.area, s.panels[5], kMediumShimmer, kFontPage);
+            label_step(s.connect, s.panels[4], kMediumShimmer, kMediumFontPage);
+            label_step(s.area, s.panels[5], kMediumShimmer, kMediumFontPage);
             if (s.rank_clock == 70) {
                 element_text(g_values.rank_word, text_sprites_fixed7(38, 28, "RANK", 0x50B2, 0x808080u, g_values.rank_word.glyphs[0]));
                 grade_run(g_values.rank_grade, grade_text(r.encroachment_average), 44 + 32, 48, 0x50B2, true);

@@ -15,9 +15,9 @@
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/sprite_pair.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/sprite_pair.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/pads.h"
@@ -107,7 +107,9 @@ void hook(F* f, auto... args) {
 // ---- The START prompt -------------------------------------------------------------
 
 constexpr u16 kPromptCounts = 60;  // blank counts a text lasts (30 frames)
-constexpr u32 kShadowPage = 91, kLightPage = 59;
+// The small font's page, subtractive for the shadow and additive for the
+// light copy.
+constexpr u32 kShadowPage = kFontPage | 0x40, kLightPage = kFontPage | 0x20;
 constexpr u16 kShadowPalette = 0x4BB0, kLightPalette[2] = {0x5032, 0x50F2};
 constexpr i32 kPromptEntry = 5;
 constexpr i32 kPromptGlyphs = 24;

@@ -16,9 +16,9 @@
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/sprite_pair.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/sprite_pair.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -336,7 +336,8 @@ void box_step(i32 id, i32 k, const i16 offset[2], const VramRect& clip) {
         init_depth_clear_packet(&d.clip[b][1], &clip);
         ot_add_packet(front(3), &d.clip[b][1]);
     }
-    const u16 page = id <= kValueName2 ? kLargeFontPage : kFontPage;  // the letters are in the large font
+    // The letters are in the large font, the numbers and grades in the medium one.
+    const u16 page = id <= kValueName2 ? kLargeFontPage : kMediumFontPage;
     const u32 colour = (flash ? 0x66000000u : 0x64000000u) | grey(level);
     if (t < kPopInFrames) pop_in_link(r, d, t, colour, flash ? u16(page | 0x20) : page);
     else run_link(r, colour, flash ? u16(page | 0x20) : page, 3);
@@ -458,8 +459,8 @@ void result_elements_draw(EndSequenceWork& w) {
     if (c >= 94) {
         for (i32 k = 1; k >= 0; --k) {
             const u32 colour = k ? 0x64000000u : 0x64000000u | grey(96);
-            run_link(g_draw.map_text[k], colour, kFontPage, 3);
-            run_link(g_draw.route_text[k], colour, kFontPage, 3);
+            run_link(g_draw.map_text[k], colour, kMediumFontPage, 3);
+            run_link(g_draw.route_text[k], colour, kMediumFontPage, 3);
             picture_draw(g_draw.map_route[k], g_result_pictures[kPicMapRoute], -17 + 3 * k, 2 + 2 * k, k ? 0 : 96, 3);
         }
     }

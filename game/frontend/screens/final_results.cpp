@@ -10,16 +10,16 @@
 #include "game/frontend/screens/band_line.h"
 #include "game/frontend/screens/motion.h"
 #include "game/frontend/screens/screen_sprite.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/panel.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/panel.h"
+#include "game/draw2d/sprite_pair.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/random.h"
 #include "game/frontend/records.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/pads.h"
@@ -310,7 +310,7 @@ void label_build(Tally& t, TallyRow row, const char* text, Font font, u16 clut, 
     t.width = width_of(text, font);
     t.x = centred ? -t.width / 2 : x;
     t.y = y;
-    t.page = font == kLarge ? kLargeFontPage : kFontPage;
+    t.page = font == kLarge ? kLargeFontPage : font == kMedium ? kMediumFontPage : kFontPage;
     run_close(t.label, sprites_of(t.x, y, text, font, clut, t.label.glyphs[0][0]));
 }
 
@@ -381,8 +381,10 @@ void tally_step(Tally& t, WindowPanel& panel, u16 fade, i32 line_y, i32 half_wid
         run_link(t.label, 0, t.page);
         if (line_y != 0) line_step(t, t.c - kLineFrom, line_y, half_width);
         const i32 v = t.c - kValueFrom;
-        value_link(t.value, v, kFontPage);
-        if (&t == &g_tally.rows[kRowTotal]) value_link(g_tally.zeros, v, kFontPage);
+        // The total is written in the medium font, the other values in the small one.
+        const bool total = &t == &g_tally.rows[kRowTotal];
+        value_link(t.value, v, total ? kMediumFontPage : kFontPage);
+        if (total) value_link(g_tally.zeros, v, kMediumFontPage);
         if (gauge >= 0 && v >= 0) {
             // The final gauge, shimmering in with the value.
             static PacketSprite digits[2][12];

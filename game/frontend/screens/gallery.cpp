@@ -9,7 +9,7 @@
 #include "game/render/ot_links.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/records.h"

@@ -7,8 +7,8 @@
 #include "game/frontend/screens/menu_tables.h"
 #include "game/render/ot_links.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/panel.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/panel.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/pads.h"
@@ -374,7 +374,7 @@ void text_line_link(TextLines* lines, i32 index, i32 x, i32 y, const char* text,
     std::strncpy(shown, text, kTextLineGlyphs);
     PacketSprite* last = text_sprites_medium(x, y, shown, clut, grey(kPartNeutral), l.glyphs);
     if (!last) return;
-    set_draw_mode_prim_linked(l.mode, kFontPage, addr32(&l.glyphs[0]));
+    set_draw_mode_prim_linked(l.mode, kMediumFontPage, addr32(&l.glyphs[0]));
     ot_link_value(entry, l.mode, last);
 }
 

@@ -2,7 +2,7 @@
 
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/packet_words.h"

@@ -11,7 +11,7 @@
 #include "game/frontend/screens/option_screens.h"
 #include "game/render/ot_links.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/sound_effects.h"

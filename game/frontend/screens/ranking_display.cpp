@@ -12,9 +12,9 @@
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
-#include "game/runtime/draw2d/panel.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/panel.h"
+#include "game/draw2d/sprite_pair.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/packet_words.h"
@@ -188,7 +188,11 @@ void elements_step(RankingDisplayWork& w) {
         ++e.c;
         if (e.out > 0) --e.out;
     }
-    // A fade-out just ended: the text follows the state.
+}
+
+// A fade-out has ended: the text follows the state. Runs ahead of the
+// frame's drawing, so that no run is rewritten after it was linked.
+void elements_rebuild(RankingDisplayWork& w) {
     if (w.title.out == 0 && w.title.table != (w.special ? 5 : 0)) title_build(w.title, w.special);
     if (w.ship_name.out == 0 && w.ship_name.table != w.ship) ship_build(w.ship_name, w.designation, w.ship);
     for (i32 i = 0; i < kRankingRowsPerPage; ++i)
@@ -218,7 +222,7 @@ void decoration_draw(const RankingElement& e, PacketTile* tiles, i32 x, i32 y, i
 }
 
 void elements_draw(const RankingDisplayWork& w) {
-    run_link(g_draw.title, w.title, kTitleFade, kFontPage);
+    run_link(g_draw.title, w.title, kTitleFade, kMediumFontPage);
     for (i32 i = 0; i < kRankingRowsPerPage; ++i) {
         const RankingElement& e = w.rows[i];
         const bool lit = e.table == w.table && e.page == w.page && ranking_row_highlighted(w, i);
@@ -227,8 +231,8 @@ void elements_draw(const RankingDisplayWork& w) {
     }
     run_link(g_draw.ship_name, w.ship_name, kTitleFade, kLargeFontPage);
     run_link(g_draw.ranking, w.ranking, kTitleFade, kLargeFontPage);
-    run_link(g_draw.designation[1], w.designation, 0, kFontPage);
-    run_link(g_draw.designation[0], w.designation, kTitleFade, kFontPage);
+    run_link(g_draw.designation[1], w.designation, 0, kMediumFontPage);
+    run_link(g_draw.designation[0], w.designation, kTitleFade, kMediumFontPage);
     decoration_draw(w.line, g_draw.line, -136, -108, 176, 4);
     decoration_draw(w.bar, g_draw.bar, -104, 48, 152, 8);
     const u32 b = screen_buffer();
@@ -430,6 +434,7 @@ void ranking_display_task(void*, u32 arg) {
                 w->page_timer = 0;
             }
         }
+        elements_rebuild(*w);
         panels_open(*w);
         backdrop_draw(*w);
         elements_draw(*w);

@@ -3,7 +3,7 @@
 // named by the enum; the cells match the pack the project writes
 // (tools/result_packs.h), which a cross-check test compares.
 #pragma once
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 
 enum ResultPicture : u16 {
     kPicLabelName,       // label 0

@@ -3,7 +3,7 @@
 // of an ordering table, draw mode first. One entry per display buffer.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "host/types.h"
 
 inline constexpr u32 kSemiTransparent = 0x01000000u;  // in a colour word: drawn semi-transparent

@@ -13,7 +13,7 @@
 #include "game/render/rotation.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/panel.h"
+#include "game/draw2d/panel.h"
 #include "game/runtime/task.h"
 #include "game/runtime/packet_words.h"
 

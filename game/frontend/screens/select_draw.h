@@ -4,7 +4,7 @@
 // its model view and globe, and the ticker.
 #pragma once
 #include "game/frontend/select_screen.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 
 // Rows of the screen's sprite table that the screen names.
 enum SelectSpriteRow : u8 {

@@ -1,16 +1,21 @@
 // A fixture stage 12 played through the frame runner: the boss task starts,
 // enters, fights, loses its core and its second form to scripted hit
 // points, hands over to the defeat presentation and ends the stage when
-// the presentation has signalled.
+// the presentation has signalled. A boss whose data is missing or damaged
+// cannot start, and its stage ends instead of waiting for it.
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "host/debug.h"
+#include "tools/resource_writer.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/frame_runner.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
 
 namespace {
@@ -64,6 +69,65 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     EXPECT_EQ(seen.defeat - seen.second_form, 30);
     EXPECT_EQ(seen.end - seen.defeat, 120 + 183 + 240) << "the presentation signals on its frame 182";
     EXPECT_EQ(g_players[0].score, 500000u) << "the kill bonus of area level 3";
+}
+
+// Damaged or missing boss data: the boss's models cannot be built, so its
+// task ends at once; one line says so and the stage ends in that frame, as
+// its script would end it, so the game goes on. So does a boss whose record
+// finds no memory.
+TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
+    // The sample folder's first com/boss2.bin: a texture pack of one small
+    // image, no models (56 bytes).
+    tools::TimImage image;
+    image.mode = 2;
+    image.pixels = {.x = 1016, .y = 504, .w = 4, .h = 2, .data = std::vector<u16>(8, 0x8009), .length = {}};
+    const std::vector<u8> plain_pack = tools::PackBuilder().image_list({image}).end().bytes();
+    ASSERT_EQ(plain_pack.size(), 56u);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<i32, std::vector<u8>>> files;
+        bool no_memory = false;
+    };
+    const Case cases[] = {
+        {"a texture pack in its place", {{kBoss12ModelFile, plain_pack}}},
+        {"a short file", {{kBoss12ModelFile, std::vector<u8>(8, 0xFF)}}},
+        {"no file", {}},
+        {"no memory for the record", {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_boss_work = nullptr;
+        test_support::ScenarioOptions options;
+        options.stage_id = kStageBoss2;
+        options.stage_kinds = true;
+        options.files = c.files;
+        options.boss = true;
+        test_support::StageScenario scenario(options);
+        test_support::FrameRunner runner;
+        host::DebugCapture log;
+        i32 start = -1, end = -1;
+        for (i32 f = 0; f < 60 && end < 0; ++f) {
+            // The boss task's first frame: its record is the frame's first block.
+            if (c.no_memory && start >= 0 && f == start + i32(options.spawn_frame) + 1) {
+                test_support::g_alloc_successes = 0;
+                test_support::g_alloc_failures = 1;
+            }
+            runner.run(1);
+            if (start < 0 && g_stage_end_state == 0) start = f;
+            if (start >= 0 && g_stage_end_state == -1) end = f;
+        }
+        ASSERT_GE(start, 0) << "the stage runs";
+        EXPECT_GE(end, 0) << "the stage ends";
+        EXPECT_LE(end - start, i32(options.spawn_frame) + 1) << "as soon as the boss fails";
+        EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
+        bool boss_task = false;
+        for (u32 i = 0; i < kTaskSlotCount; ++i) {
+            const TaskSlot& t = task_slots()[i];
+            boss_task = boss_task || ((t.flags & kTaskInUse) && t.task_id == kTaskCallScene);
+        }
+        EXPECT_FALSE(boss_task) << "the boss task has ended";
+        test_support::g_alloc_failures = 0;
+    }
 }
 
 }  // namespace

@@ -16,63 +16,30 @@
 #include "game/stage/stage_script.h"
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/copies.h"
-#include "tests/support/kind_harness.h"
+#include "tests/support/boss_harness.h"
 #include "tools/keyframe_writer.h"
 
 namespace {
 
-class Boss12Test : public test_support::KindHarness {
+// Frees what the boss's init built beside its record.
+void boss12_release(BossWork* boss) {
+    Boss12Work* b = boss12(boss);
+    model_instances_free(b->instances, kBoss12Models);
+    for (Boss12Channel& c : b->motion.channels) mem_free(c.tracks.get());
+}
+
+class Boss12Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
-        KindHarness::SetUp();
-        stage(12);
+        BossHarness::SetUp();
+        stage(kStageBoss2);
         file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
-        g_stage_end_state = 0;
-        g_end_flag = 0;
-        g_boss_timer = -1;
-        g_special_boss_flag = 0;
-    }
-    void TearDown() override {
-        stop();
-        g_stage_end_state = -1;
-        g_boss_timer = -1;
-        g_special_boss_flag = 0;
-        KindHarness::TearDown();
-    }
-    // Frees the boss (a test may start another).
-    void stop() {
-        if (!b) return;
-        model_instances_free(b->instances, kBoss12Models);
-        for (Boss12Channel& c : b->motion.channels) mem_free(c.tracks.get());
-        mem_free(b);
-        b = nullptr;
     }
     // A boss past its entry, in the state, its lock targets and shapes on.
     void start(BossState* state, Boss12Copy copy = kBoss12Stage12) {
-        b = static_cast<Boss12Work*>(mem_alloc_words(sizeof(Boss12Work) / 4));
+        b = start_boss<Boss12Work>({g_boss12_task_rows[copy], boss12_release}, state);
         ASSERT_NE(b, nullptr);
-        std::memset(static_cast<void*>(b), 0, sizeof(Boss12Work));
-        b->copy = copy;
-        g_boss_work = &b->head;
-        ASSERT_EQ(boss12_init(&b->head), 0);
-        b->head.state = state;
         b->targets_active = b->shapes_active = 1;
-    }
-    void run(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            boss12_frame(&b->head);
-            effect_pool_run();  // the defeat presentation among them
-            frame();
-        }
-    }
-    // Frames until the predicate holds; the test fails past the limit.
-    u32 run_until(const std::function<bool()>& done, u32 limit) {
-        for (u32 n = 1; n <= limit; ++n) {
-            run();
-            if (done()) return n;
-        }
-        ADD_FAILURE() << "not within " << limit << " frames";
-        return limit;
     }
     Boss12Part& core() { return b->parts[kBoss12Core]; }
 
@@ -164,7 +131,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(g_players[0].score, 1000u);
     // The part's fire follows its lock point until the destruction's stop
     // byte rises at 220, and goes out on its next run.
-    const std::vector<EffectRecord*> fires = effects(kStageTypeBase + 4);
+    const std::vector<EffectRecord*> fires = effects(stage_type_id(kBossEffectSparks));
     ASSERT_EQ(fires.size(), 1u);
     auto* fire = reinterpret_cast<SparkSpawnerEffect*>(fires[0]);
     EXPECT_EQ(fire->end_a.get(), &gun.lock_point);
@@ -188,9 +155,9 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(core().destroyed, 0);
 
     // Without its fire effect a destruction ends at once.
-    const StageTableDescriptor saved = g_effect_stage_tables[12];
-    g_effect_stage_tables[12].rows = nullptr;
-    g_effect_stage_tables[12].row_count = 0;
+    const StageTableDescriptor saved = g_effect_stage_tables[kStageBoss2];
+    g_effect_stage_tables[kStageBoss2].rows = nullptr;
+    g_effect_stage_tables[kStageBoss2].row_count = 0;
     effect_pool_stage_init();
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
@@ -198,7 +165,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
-    g_effect_stage_tables[12] = saved;
+    g_effect_stage_tables[kStageBoss2] = saved;
     effect_pool_stage_init();
 }
 
@@ -211,11 +178,11 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     ASSERT_NE(slot, nullptr);
     auto* s = command_fields<Boss12Strike>(slot);
     run();
-    const std::vector<EffectRecord*> glows = effects(kStageTypeBase + 3);
+    const std::vector<EffectRecord*> glows = effects(stage_type_id(kBossEffectFlashRing));
     ASSERT_EQ(glows.size(), 1u);
     EXPECT_EQ(reinterpret_cast<BossFlashEffect*>(glows[0])->centre.get(), &s->position);
     run(5);
-    const std::vector<EffectRecord*> rises = effects(kStageTypeBase + 1);
+    const std::vector<EffectRecord*> rises = effects(stage_type_id(kBossEffectWorldBeam));
     ASSERT_EQ(rises.size(), 1u);
     auto* rise = reinterpret_cast<BossBeamEffect*>(rises[0]);
     EXPECT_EQ(rise->base.get(), &s->position);
@@ -226,12 +193,12 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     run();
     EXPECT_EQ(s->position.x, 8192);
     EXPECT_EQ(s->position.y, -4096);
-    const std::vector<EffectRecord*> markers = effects(kStageTypeBase + 6);
+    const std::vector<EffectRecord*> markers = effects(stage_type_id(kBossEffectTargetMarker));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->position[0], 8192);
     EXPECT_EQ(reinterpret_cast<TargetMarkerEffect*>(markers[0])->stop.get(), &s->marker_stop);
     run(50);
-    const std::vector<EffectRecord*> impacts = effects(kStageTypeBase + 2);
+    const std::vector<EffectRecord*> impacts = effects(stage_type_id(kBossEffectStrikeBeam));
     ASSERT_EQ(impacts.size(), 1u);
     EXPECT_EQ(reinterpret_cast<BossBeamEffect*>(impacts[0])->done.get(), &s->impact);
     run_until([&] { return s->impact != 0; }, 40);

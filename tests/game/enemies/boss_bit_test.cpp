@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr u32 kBit = kStageTypeBase + 0;
-constexpr u16 kSpriteShot = kStageTypeBase + 2;
+constexpr u32 kBit = kind_type_id(kBossStageRows[kBossStage12]);
+constexpr u16 kSpriteShot = stage_type_id(kBossShotSprite);
 
 class BossBit : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(12);
+        stage(kStageBoss2);
         file_bytes(kBitModelFile, test_support::boss2_fixture());
         offset_ = {512, 256, 0, 0};
         anchor_ = g_identity_matrix;
@@ -61,8 +61,7 @@ protected:
 };
 
 TEST_F(BossBit, CopiesHaveEntriesOfTheirOwn) {
-    test_support::expect_distinct_addresses({{"enemy_bit_init", fn_addr32(&enemy_bit_init)},
-                                             {"enemy_bit_init_copy2", fn_addr32(&enemy_bit_init_copy2)}});
+    test_support::expect_distinct_addresses({{"bit", g_enemy_bit_rows}});
     EXPECT_NE(&g_model_draw_tables_s12, &g_model_draw_tables_s16);
 }
 
@@ -164,7 +163,7 @@ TEST_F(BossBit, BurstAndFireIntervalsByRank) {
     };
     for (const Case c : {Case{0, 16, 8}, Case{128, 24, 6}}) {
         SCOPED_TRACE(c.rank);
-        stage(12);
+        stage(kStageBoss2);
         g_rank = c.rank;
         player_at(-32768, -40000);
         BitRecord* b = launch();
@@ -196,7 +195,7 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
     };
     for (const Case c : {Case{-40000, 0}, Case{60000, 1}, Case{16384, 1}}) {
         SCOPED_TRACE(c.player_y);
-        stage(12);
+        stage(kStageBoss2);
         player_at(-32768 + 20000, c.player_y);
         BitRecord* b = launch();
         to_hold(b);
@@ -208,7 +207,7 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
     }
     // The first aimed shot of a bit above the player leaves from the upper
     // muzzle.
-    stage(12);
+    stage(kStageBoss2);
     player_at(-32768, -40000);
     BitRecord* b = launch();
     to_hold(b);

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr u32 id(BossEffectRow row) { return kStageTypeBase + row; }
+constexpr u32 id(BossEffectRow row) { return stage_type_id(row); }
 
 class BossEffects : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(12);
+        stage(kStageBoss2);
     }
     void TearDown() override {
         KindHarness::TearDown();
@@ -40,10 +40,8 @@ protected:
 };
 
 TEST_F(BossEffects, CopiesHaveEntriesOfTheirOwn) {
-    test_support::expect_distinct_addresses({{"shock_ring_init", fn_addr32(&shock_ring_init)},
-                                             {"shock_ring_init_copy2", fn_addr32(&shock_ring_init_copy2)},
-                                             {"crash_ring_init", fn_addr32(&crash_ring_init)},
-                                             {"crash_ring_init_copy2", fn_addr32(&crash_ring_init_copy2)}});
+    test_support::expect_distinct_addresses({{"stage 12 effects", g_boss_effect_rows[kBossStage12]},
+                                             {"stage 16 effects", g_boss_effect_rows[kBossStage16]}});
 }
 
 // The owner waiting on a beam's done flag sees it four frames after key 24.

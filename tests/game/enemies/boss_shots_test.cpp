@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr u16 kSprite = kStageTypeBase + kBossShotSprite;
+constexpr u16 kSprite = stage_type_id(kBossShotSprite);
 
 class BossShots : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(12);
+        stage(kStageBoss2);
         file_bytes(kBossStageModelFile, test_support::boss2_fixture());
     }
     BitSpriteShot* fire(LongVector at, u16 angle, u8 speed_class = 2, u32 parameter = 0) {
@@ -33,8 +33,8 @@ protected:
 };
 
 TEST_F(BossShots, CopiesHaveEntriesOfTheirOwn) {
-    test_support::expect_distinct_addresses({{"bit_shot_init", fn_addr32(&bit_shot_init)},
-                                             {"bit_shot_init_copy2", fn_addr32(&bit_shot_init_copy2)}});
+    test_support::expect_distinct_addresses({{"stage 12 shots", g_boss_shot_rows[kBossStage12]},
+                                             {"stage 16 shots", g_boss_shot_rows[kBossStage16]}});
 }
 
 // The sprite shot restarts its copy's palette rotation, grows by 64 a frame
@@ -83,12 +83,12 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
     // Target column 3 (x -16 on screen), row 0.
     for (const Case c : {Case{0x80030000u, 16, 8, 24}, Case{0x80030103u, 3, 1, 1024}}) {
         SCOPED_TRACE(c.bursts);
-        stage(12);
+        stage(kStageBoss2);
         // Spawned on the plane, it lands as soon as it has grown.
         const LongVector at{0, 0, 0};
         const AnglePair pair{0, 0};
         auto* b = reinterpret_cast<ScatterBomb*>(
-            spawn_shot(kStageTypeBase + kBossShotScatterBomb, &at, 10, &pair, 2, 0, c.parameter));
+            spawn_shot(stage_type_id(kBossShotScatterBomb), &at, 10, &pair, 2, 0, c.parameter));
         ASSERT_NE(b, nullptr);
         shot_frame();
         EXPECT_EQ(b->burst_count, c.bursts);
@@ -119,7 +119,7 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
 TEST_F(BossShots, AFlyingOrbKeepsItsParameterAndDirection) {
     const LongVector at{0, 0, 0};
     auto* o = reinterpret_cast<BossOrb*>(
-        spawn_shot(kStageTypeBase + kBossShotOrb, &at, 10, nullptr, 0, 0, 0x80000040u));  // a quarter turn
+        spawn_shot(stage_type_id(kBossShotOrb), &at, 10, nullptr, 0, 0, 0x80000040u));  // a quarter turn
     ASSERT_NE(o, nullptr);
     shot_frame();
     EXPECT_EQ(o->shot.parameter, 0x80000040u);
@@ -142,10 +142,10 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
     };
     for (const auto [parameter, expected] : {Case{0x80003000u, 48}, Case{0x8000FF00u, 255}, Case{0x80000000u, 1}}) {
         SCOPED_TRACE(parameter);
-        stage(12);
+        stage(kStageBoss2);
         const LongVector at{0, 20000, -65536};
         auto* o = reinterpret_cast<BossOrb*>(
-            spawn_shot(kStageTypeBase + kBossShotOrb, &at, 10, nullptr, 0, 0, parameter));
+            spawn_shot(stage_type_id(kBossShotOrb), &at, 10, nullptr, 0, 0, parameter));
         ASSERT_NE(o, nullptr);
         shot_frame();
         ASSERT_EQ(o->shot.state, boss_orb_lob);
@@ -155,9 +155,9 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
         EXPECT_TRUE(alive(o));
         shot_frame();
         EXPECT_EQ(o->shot.position[2], 0);
-        const auto small = shots(kStageTypeBase + kBossShotOrb);
+        const auto small = shots(stage_type_id(kBossShotOrb));
         EXPECT_EQ(small.size(), 5u + (alive(o) ? 1u : 0u));
-        EXPECT_EQ(effects(kStageTypeBase + kBossEffectSplitFlash).size(), 1u);
+        EXPECT_EQ(effects(stage_type_id(kBossEffectSplitFlash)).size(), 1u);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
 // destroyed by a lock awards its points and explodes.
 TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     const LongVector at{0, 0, 0};
-    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
     ASSERT_NE(m, nullptr);
     player_at(0, -2000000);  // far below: it flies off the bottom
     const u32 score = g_players[0].score;
@@ -174,7 +174,7 @@ TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     EXPECT_EQ(g_players[0].score, score);
     EXPECT_TRUE(effects(kEffectExplosionSprite2).empty());
 
-    m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
     ASSERT_NE(m, nullptr);
     shot_frame(3);
     lock_hit(&m->target, 512);
@@ -187,7 +187,7 @@ TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
 // Its aim follows the player until frame 120 and holds after.
 TEST_F(BossShots, TheMissileStopsFollowingThePlayerAtFrame120) {
     const LongVector at{0, 0, 0};
-    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(kStageTypeBase + kBossShotMissile, &at, 10, nullptr, 0, 0, 0));
+    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
     ASSERT_NE(m, nullptr);
     // Held at the centre, it sees the player on its left up to frame 119.
     auto step = [&](i32 px, i32 py) {

@@ -35,11 +35,11 @@ TEST_F(Families, F1VolleyByRank) {
         size_t shots;
     } cases[] = {{63, 0}, {64, 1}, {127, 1}, {128, 3}, {256, 7}};
     for (const Case& c : cases) {
-        stage(2);
+        stage(kStageArea2);
         model_file(12, 1);
         player_at(0, -40000);
         g_rank = c.rank;
-        auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0500);
+        auto* f = spawn<F1Record>(kind_type_id(kF1Rows[kF1Stage2]), {0, 0, 0}, 0x0500);
         frame();
         f->header.state = enemy_f1_state_volley;
         f->header.position[0] = 0;
@@ -167,20 +167,20 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
         i16 shots_left;
     } cases[] = {{95, 0}, {96, 1}, {127, 1}, {128, 2}};
     for (const Case& c : cases) {
-        stage(1);
+        stage(kStageOpening);
         model_file(62, 3);
         g_rank = c.rank;
-        auto* f = spawn<F7Record>(kStageTypeBase + 4, {0, 0, 0}, 0);
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
         frame();
         EXPECT_EQ(f->shots_left, c.shots_left) << c.rank;
     }
     // A member in its last phase fires on multiples of 30 unless player 1
     // holds a lock on it.
     for (bool locked : {true, false}) {
-        stage(1);
+        stage(kStageOpening);
         model_file(62, 3);
         g_rank = 128;
-        auto* f = spawn<F7Record>(kStageTypeBase + 4, {0, 0, 0}, 0);
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
         frame();
         f->phase = 5;
         f->timer = 30;
@@ -193,9 +193,9 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
 }
 
 TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
-    stage(1);
+    stage(kStageOpening);
     model_file(61, 1);
-    auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -32768}, 0x0100);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
     frame(2);
     ASSERT_LT(f->header.position[2], 0);
     EXPECT_EQ(g_shape_buffer.used, 0u);  // the sphere does not reach the plane
@@ -207,12 +207,12 @@ TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
 
 TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
     for (u16 rank : {63, 64}) {
-        stage(1);
+        stage(kStageOpening);
         model_file(61, 1);
         g_rank = rank;
         player_at(0, -40000);
         // Variant 17 strafes at depth after its approach.
-        auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -12288}, 17 | 0x0500);
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -12288}, 17 | 0x0500);
         for (int i = 0; i < 200 && f->header.state != enemy_f4_state_strafe; ++i) frame();
         ASSERT_EQ(f->header.state, enemy_f4_state_strafe) << rank;
         f->shot_count = f->shot_interval;
@@ -222,9 +222,9 @@ TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
 }
 
 TEST_F(Families, F4RocksBetweenItsEnds) {
-    stage(1);
+    stage(kStageOpening);
     model_file(61, 1);
-    auto* f = spawn<F4Record>(kStageTypeBase + 2, {0, 0, -32768}, 0x0100);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
     frame();
     i16 low = 0, high = 0;
     for (int i = 0; i < 140; ++i) {
@@ -243,7 +243,7 @@ TEST_F(Families, F4RocksBetweenItsEnds) {
 TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
     struct Case {
         const char* name;
-        i16 stage;
+        StageId stage;
         u16 row;
         i32 file;
         u32 objects;
@@ -252,21 +252,21 @@ TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
         size_t model_at;
         u8 copy;
     } cases[] = {
-        {"F4", 1, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
-        {"F4_copy2", 2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
-        {"F4_copy3", 4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
-        {"F4_copy4", 6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
-        {"F7", 1, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
-        {"F7_copy2", 5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
-        {"F1", 2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
-        {"F1_copy2", 3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
-        {"F1_copy3", 5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
-        {"F1_copy4", 6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
+        {"F4 stage 1", kStageOpening, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
+        {"F4 stage 2", kStageArea2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
+        {"F4 stage 4", kStageArea4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
+        {"F4 stage 6", kStageArea6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
+        {"F7 stage 1", kStageOpening, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
+        {"F7 stage 5", kStageArea5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
+        {"F1 stage 2", kStageArea2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
+        {"F1 stage 3", kStageArea3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
+        {"F1 stage 5", kStageArea5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
+        {"F1 stage 6", kStageArea6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
     };
     for (const Case& c : cases) {
         stage(c.stage);
         model_file(c.file, c.objects);
-        const u32 type = kStageTypeBase + c.row;
+        const u32 type = stage_type_id(c.row);
         auto* e = spawn(type, {0, 0, -32768}, c.row == 0 ? 0x0500 : 0);
         frame();
         ASSERT_TRUE(alive(e)) << c.name;
@@ -282,16 +282,7 @@ TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
         EXPECT_EQ(enemies(type).size(), 2u) << c.name;
         EXPECT_EQ(g_enemy_tallies.appeared, 2) << c.name;
     }
-#define ENTRY(f) {#f, fn_addr32(&f)}
-    test_support::expect_distinct_addresses(
-        {ENTRY(enemy_f4_entry), ENTRY(enemy_f4_entry_copy2), ENTRY(enemy_f4_entry_copy3), ENTRY(enemy_f4_entry_copy4),
-         ENTRY(enemy_f4_generator_entry), ENTRY(enemy_f4_generator_entry_copy2),
-         ENTRY(enemy_f4_generator_entry_copy3), ENTRY(enemy_f4_generator_entry_copy4), ENTRY(enemy_f7_entry),
-         ENTRY(enemy_f7_entry_copy2), ENTRY(enemy_f7_generator_entry), ENTRY(enemy_f7_generator_entry_copy2),
-         ENTRY(enemy_f1_entry), ENTRY(enemy_f1_entry_copy2), ENTRY(enemy_f1_entry_copy3), ENTRY(enemy_f1_entry_copy4),
-         ENTRY(enemy_f1_generator_entry), ENTRY(enemy_f1_generator_entry_copy2),
-         ENTRY(enemy_f1_generator_entry_copy3), ENTRY(enemy_f1_generator_entry_copy4)});
-#undef ENTRY
+    test_support::expect_distinct_addresses({{"F4", g_enemy_f4_rows}, {"F7", g_enemy_f7_rows}, {"F1", g_enemy_f1_rows}});
 }
 
 }  // namespace

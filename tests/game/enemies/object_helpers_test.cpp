@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/enemies/a/enemy_kind.h"
+#include "game/enemies/enemy_kind.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/player.h"
 #include "game/render/model.h"

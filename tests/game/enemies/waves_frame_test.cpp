@@ -37,9 +37,9 @@ WaveCounts fly(const test_support::ScenarioOptions& options, u32 frames) {
 }
 
 TEST(EnemyWaves, Stage1FormationsSpawnFightAndEnd) {
-    const u32 f4_generator = kStageTypeBase + 3, f7_generator = kStageTypeBase + 5;
+    const u32 f4_generator = kind_generator_id(kF4Rows[kF4Stage1]), f7_generator = kind_generator_id(kF7Rows[kF7Stage1]);
     test_support::ScenarioOptions o;
-    o.stage_id = 1;
+    o.stage_id = kStageOpening;
     o.stage_kinds = true;
     // Four F4 from the bottom edge, 20 frames apart; two F7 sweeps for 5 seconds.
     o.spawns = {{f4_generator, {0, 0, 0}, 20 | 4u << 8 | 4u << 16 | 1u << 24, 1},
@@ -52,9 +52,9 @@ TEST(EnemyWaves, Stage1FormationsSpawnFightAndEnd) {
 }
 
 TEST(EnemyWaves, F1FormationSpawnsFightsAndEnds) {
-    const u32 f1_generator = kStageTypeBase + 1;
+    const u32 f1_generator = kind_generator_id(kF1Rows[kF1Stage2]);
     test_support::ScenarioOptions o;
-    o.stage_id = 2;
+    o.stage_id = kStageArea2;
     o.stage_kinds = true;
     // Six F1 from their formation points (pattern 5), 10 frames apart.
     o.spawns = {{f1_generator, {0, 0, 0}, 10 | 6u << 8 | 5u << 16, 1}};

@@ -11,7 +11,7 @@
 #include "game/frontend/attract.h"
 #include "game/frontend/ranking_display.h"
 #include "game/play/player.h"
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/task.h"

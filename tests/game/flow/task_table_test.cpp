@@ -8,7 +8,7 @@
 #include "game/render/camera.h"
 #include "game/scene/launch.h"
 #include "game/play/laser_volley.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/task.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/frontend/area_results_screen.h"
 #include "game/frontend/records/area_results.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {

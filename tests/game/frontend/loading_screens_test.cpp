@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/frontend/loading_screens.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {

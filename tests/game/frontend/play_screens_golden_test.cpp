@@ -9,7 +9,7 @@
 #include "game/frontend/area_results_screen.h"
 #include "game/frontend/records/area_results.h"
 #include "game/play/gauge_attack.h"
-#include "game/runtime/draw2d/sprite_pair.h"
+#include "game/draw2d/sprite_pair.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"

@@ -1,7 +1,7 @@
 #include "tests/game/frontend/screens_fixture.h"
 
 #include <algorithm>
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 #include "platform/card/memcard.h"
 #include "tools/resource_writer.h"
 

@@ -8,7 +8,7 @@
 #include "game/frontend/option_mode.h"
 #include "game/frontend/screens/option_screens.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/resource_sets.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"

@@ -9,7 +9,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resource_sets.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
 #include "tools/resource_writer.h"

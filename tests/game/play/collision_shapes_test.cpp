@@ -3,7 +3,7 @@
 #include <cstring>
 #include "game/flow/tables.h"
 #include "game/play/collision_shapes.h"
-#include "game/runtime/draw2d/trail.h"
+#include "game/draw2d/trail.h"
 #include "tests/game/play/play_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/play/effect_pool.h"
 #include "game/runtime/sound_effects.h"
 #include "tests/game/play/play_fixture.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace play_test {
 

@@ -5,7 +5,7 @@
 #include "game/play/feedback.h"
 #include "game/play/score_popups.h"
 #include "tests/game/play/play_fixture.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include "game/render/camera.h"
 #include "game/render/projection.h"
-#include "tests/game/runtime/draw2d/draw2d_fixture.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/random.h"

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include "host/debug.h"
 #include "host/instance_lock.h"
+#include "host/playback.h"
 #include "host/run_options.h"
 #include "host/window.h"
 #include "platform/app/app_frame.h"
@@ -23,6 +25,7 @@ struct Script {
     int frames_at_first_idle = -1;
 };
 Script g_script;
+std::vector<std::pair<int, u32>> g_key_seen;  // (frame callbacks so far, message << 8 | key)
 
 u32 fake_init(u32, const char*) {
     ++g_script.inits;
@@ -147,10 +150,40 @@ TEST_F(AppFrameTest, SecondInstanceReturnsMinusOneBeforeAnyWindow) {
     i32 held = -1;
     ASSERT_EQ(instance_lock_acquire("ZevGameLibMutex", &held), InstanceLockResult::Taken);
     const GameCallbacks game = {fake_init, fake_create_display, fake_frame, fake_exit, fake_hook};
+    DebugCapture capture;
     EXPECT_EQ(WinMain(1, 0, "", SW_SHOWNORMAL, game), -1);
     EXPECT_EQ(g_script.inits, 0);
     EXPECT_EQ(window_main(), 0u);
+    // The person who started it learns why it ended.
+    EXPECT_TRUE(capture.contains("another copy of the game is running (it holds " +
+                                 instance_lock_path("ZevGameLibMutex") + "); this one ends"))
+        << capture.text();
     instance_lock_release(held);
+}
+
+// A scripted key's message reaches the window procedure before the frame
+// that first holds the key runs, as a live key's message does.
+TEST_F(AppFrameTest, ScriptedKeyMessagesArriveBeforeTheirFrame) {
+    dir_.write("keys.txt", "2 Return\n3 -\n");
+    RunOptions o = run_options();
+    o.keys_path = dir_.file("keys.txt");
+    set_run_options(o);
+    ASSERT_TRUE(playback_open());
+    activate_when_idle();
+    g_script.frame = [](int n) {
+        EXPECT_EQ(frame_number(), u32(n - 1)) << "frames count from 0";
+        return n == 5 ? 1 : 0;
+    };
+    auto hook = [](WindowHandle, u32 message, u32 wparam, i64, i64*) -> u32 {
+        if (message == WM_KEYDOWN || message == WM_KEYUP) g_key_seen.push_back({g_script.frames, message << 8 | wparam});
+        return 0;
+    };
+    g_key_seen.clear();
+    EXPECT_EQ(app_frame_run(1, 0, "", SW_SHOWNORMAL, fake_init, fake_create_display, fake_frame, fake_exit, hook), 0);
+    playback_reset();
+    // Frame 2 is the third callback: two callbacks ran before its message.
+    EXPECT_EQ(g_key_seen, (std::vector<std::pair<int, u32>>{{2, WM_KEYDOWN << 8 | VK_RETURN},
+                                                            {3, WM_KEYUP << 8 | VK_RETURN}}));
 }
 
 }  // namespace

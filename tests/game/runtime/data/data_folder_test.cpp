@@ -64,7 +64,9 @@ TEST_F(DataFolder, BanksTracksAndPacksAreComplete) {
     }
     for (u32 track = 0; track < kBgmTrackCount; ++track)
         EXPECT_TRUE(std::filesystem::exists(host::resolve_path(g_bgm_files[track]))) << g_bgm_files[track];
-    for (i32 pack : {8, 11, 22, 23, 24, 25, 26, 28, 29, 30, 228, 229, 230, 231, 232, 233, 235, 236, 237})
+    // The title pictures cover the font's pages: the font comes after them,
+    // as the game reloads it after a title picture.
+    for (i32 pack : {8, 11, 22, 23, 24, 25, 26, 29, 30, 228, 229, 230, 231, 232, 233, 235, 236, 237, 28})
         texture_pack_load(pack);
     EXPECT_EQ(errors(), 0) << debug_.text();
     // The font: 'A' (code 65, cell 33: column 1, row 2) has ink in its top

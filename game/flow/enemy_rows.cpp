@@ -1,0 +1,105 @@
+// The stages' enemy lists and the global enemy types: which kind holds which
+// row, one line per kind and stage.
+//
+// Adding a kind:
+// 1. Its own files, game/enemies/{a,b,c}/<kind>.h and .cpp, in the shape of
+//    enemy_f4.h (the frame: game/enemies/enemy_kind.h; the per-copy rows:
+//    game/enemies/kind_common.h): the record with its static_asserts, the
+//    copy enum, the constexpr copy table whose rows name .stage (a StageId)
+//    and .enemy_row, the init and generator init taking (record, copy), and
+//        extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
+//    defined in the source as
+//        kind_copy_rows<XxRecord, XxGenerator, kWeight, kXxRows, enemy_xx_init, enemy_xx_generator_init>()
+//    (NoKindGenerator and nullptr for a kind without a generator row).
+//    Its code and tests spawn it by kind_type_id(kXxRows[copy]) and
+//    kind_generator_id(kXxRows[copy]).
+// 2. One line below per stage its copy table names, in that stage's block,
+//    the kinds in the order of their sections in the design:
+//        rows.kind("Xx", kStageArea2, g_enemy_xx_rows);
+//    A global type (ids below 4,096) gets its EnemyTypeId in
+//    game/play/enemy_pool.h and one line in the global block:
+//        rows.global("item carrier", kEnemyItemCarrier, item_carrier_init, sizeof(ItemCarrierRecord), kWeight);
+//    Rows of its own in a stage's shot or effect list: one line each,
+//        shots.place("orb", kStageBoss3, stage_type_id(kOrbRow), orb_init, sizeof(OrbShot));
+//    in shot_rows_register or effect_rows_register (object_tables.cpp).
+// 3. Its tests in tests/game/enemies/<kind>_test.cpp on the kind harness
+//    (tests/support/kind_harness.h), its copies' entries checked apart with
+//    expect_distinct_addresses({{"Xx", g_enemy_xx_rows}}).
+// The checks of type_rows.h run over these lines at start-up (debug builds)
+// and in the table test (tests/game/flow/type_rows_test.cpp): a row claimed
+// twice, a row or generator row outside its stage's list, or a line for a
+// stage the kind has no copy for stops them, naming the lines at fault.
+#include "game/flow/type_rows.h"
+
+#include <algorithm>
+#include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/enemy_f1.h"
+#include "game/enemies/a/enemy_f4.h"
+#include "game/enemies/a/enemy_f7.h"
+
+namespace {
+
+// The rows of each stage's enemy list.
+struct ListSize {
+    StageId stage;
+    u32 rows;
+};
+constexpr ListSize kListSizes[] = {
+    {kStageOpening, 12}, {kStageArea2, 42}, {kStageArea3, 23}, {kStageArea4, 46}, {kStageArea5, 32},
+    {kStageArea6, 48},   {kStageFinal2, 3}, {kStageEndingBackdrop, 2}, {kStageBoss2, 1}, {kStageBoss3, 1},
+    {kStageBoss5, 1},    {kStageBoss6, 1},  {kStageLast, 2},
+};
+
+constexpr EnemyListSizes list_sizes() {
+    EnemyListSizes sizes{};
+    for (const ListSize& l : kListSizes) sizes.rows[l.stage] = l.rows;
+    return sizes;
+}
+constexpr EnemyListSizes kEnemyListSizes = list_sizes();
+static_assert(std::ranges::all_of(kListSizes, [](const ListSize& l) { return l.rows <= kEnemyListMax; }));
+
+}  // namespace
+
+const EnemyListSizes& enemy_list_sizes() { return kEnemyListSizes; }
+
+void enemy_rows_register(EnemyRows& rows) {
+    // ---- Global types ------------------------------------------------------------------------------
+
+    // ---- Stage 1 ------------------------------------------------------------------------------------
+    rows.kind("F4", kStageOpening, g_enemy_f4_rows);
+    rows.kind("F7", kStageOpening, g_enemy_f7_rows);
+
+    // ---- Stage 2 ------------------------------------------------------------------------------------
+    rows.kind("F1", kStageArea2, g_enemy_f1_rows);
+    rows.kind("F4", kStageArea2, g_enemy_f4_rows);
+
+    // ---- Stage 3 ------------------------------------------------------------------------------------
+    rows.kind("F1", kStageArea3, g_enemy_f1_rows);
+
+    // ---- Stage 4 ------------------------------------------------------------------------------------
+    rows.kind("F4", kStageArea4, g_enemy_f4_rows);
+
+    // ---- Stage 5 ------------------------------------------------------------------------------------
+    rows.kind("F1", kStageArea5, g_enemy_f1_rows);
+    rows.kind("F7", kStageArea5, g_enemy_f7_rows);
+
+    // ---- Stage 6 ------------------------------------------------------------------------------------
+    rows.kind("F1", kStageArea6, g_enemy_f1_rows);
+    rows.kind("F4", kStageArea6, g_enemy_f4_rows);
+
+    // ---- Stage 9 ------------------------------------------------------------------------------------
+
+    // ---- Stage 10 -----------------------------------------------------------------------------------
+
+    // ---- Stage 12 -----------------------------------------------------------------------------------
+    rows.kind("bit", kStageBoss2, g_enemy_bit_rows);
+
+    // ---- Stage 13 -----------------------------------------------------------------------------------
+
+    // ---- Stage 15 -----------------------------------------------------------------------------------
+
+    // ---- Stage 16 -----------------------------------------------------------------------------------
+    rows.kind("bit", kStageBoss6, g_enemy_bit_rows);
+
+    // ---- Stage 19 -----------------------------------------------------------------------------------
+}

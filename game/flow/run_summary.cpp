@@ -1,0 +1,73 @@
+#include "game/flow/run_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include "game/frontend/records.h"
+#include "game/play/encroachment.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+
+RunSummary g_run_summary;
+
+namespace {
+
+// The game's figures as they stand now.
+void take_figures(RunSummary& s) {
+    const PlayerRecord& p = g_players[0];
+    const RecordKeeping& k = g_record_keeping;
+    s.mode = g_game_mode;
+    s.ship = p.ship_type;
+    s.score = p.score;
+    s.kills = g_enemy_tallies.destroyed;
+    s.enemies = g_enemy_tallies.appeared;
+    s.continues = p.continues_used;
+    std::copy(k.profile.name, k.profile.name + 3, s.name);
+}
+
+const char* end_text(GameEnd end) {
+    switch (end) {
+        case GameEnd::Over: return "over";
+        case GameEnd::Finished: return "finished";
+        case GameEnd::Special: return "special";
+        default: return "playing";
+    }
+}
+
+}  // namespace
+
+void run_summary_game_begun() {
+    RunSummary& s = g_run_summary;
+    s = RunSummary{.games = s.games + 1};
+}
+
+void run_summary_stage_begun(i32 stage) {
+    g_run_summary.stages += 1;
+    g_run_summary.last_stage = stage;
+}
+
+void run_summary_game_ended(GameEnd end) {
+    RunSummary& s = g_run_summary;
+    if (s.games == 0 || s.end != GameEnd::Playing) return;
+    take_figures(s);
+    s.end = end;
+    const RecordKeeping& k = g_record_keeping;
+    s.place = *std::min_element(std::begin(k.ranking_place), std::end(k.ranking_place));
+}
+
+std::string run_summary_line() {
+    RunSummary s = g_run_summary;
+    if (s.games == 0) return "vanterrow: games=0";
+    if (s.end == GameEnd::Playing) take_figures(s);
+    char place[8] = "-";
+    if (s.place < kRankingPlaces) std::snprintf(place, sizeof place, "%u", s.place + 1u);
+    char name[4] = "---";
+    if (s.name[0] | s.name[1] | s.name[2])
+        for (int i = 0; i < 3; ++i) name[i] = s.name[i] >= 0x21 && s.name[i] <= 0x7E ? char(s.name[i]) : '_';
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "vanterrow: games=%u end=%s mode=%s ship=%d stages=%u last_stage=%d score=%u kills=%u "
+                  "enemies=%u continues=%u place=%s name=%s",
+                  s.games, end_text(s.end), s.mode == kGameModeSpecial ? "special" : "original", s.ship + 1,
+                  s.stages, s.last_stage, s.score, s.kills, s.enemies, s.continues, place, name);
+    return line;
+}

@@ -1,0 +1,48 @@
+// What the program says about its run when it ends: one short line on
+// standard output (printed also with VANTERROW_QUIET=1), so that a script or
+// a test can tell that a game was played and how far it went:
+//
+//   vanterrow: games=1 end=over mode=original ship=1 stages=2 last_stage=12
+//   score=23450 kills=40 enemies=52 continues=1 place=4 name=ACE
+//
+// (one line). games counts the games begun (the selection done) since the
+// start; the rest describes the last of them: how it ended (over, finished,
+// special, or playing when the program ended during it), the mode, the ship
+// type (1..3), the stages entered and the last one's id, the score, the
+// enemies destroyed and those that appeared, the continues used, the best
+// ranking place its profile's entries took at its end (1..14, "-" none) and
+// the profile's name ("---" without one). Figures of an ended game are those
+// of its end; of a game in progress, those of the moment. Without a game
+// only "games=0" is written. Main thread only.
+#pragma once
+#include <string>
+#include "host/types.h"
+
+// How a game ended.
+enum class GameEnd : u8 { Playing, Over, Finished, Special };
+
+struct RunSummary {
+    u32 games = 0;
+    // The last game.
+    GameEnd end = GameEnd::Playing;
+    u32 stages = 0;
+    i32 last_stage = 0;
+    u8 mode = 0;
+    i16 ship = 0;
+    u32 score = 0;
+    u32 kills = 0;
+    u32 enemies = 0;
+    u32 continues = 0;
+    u8 place = 0xFF;  // 0..13, 0xFF none (kNoPlace)
+    u8 name[3] = {};
+};
+extern RunSummary g_run_summary;
+
+// A new game's stages begin (the flow's selection).
+void run_summary_game_begun();
+// The flow enters a stage.
+void run_summary_stage_begun(i32 stage);
+// The game has ended and its records are stored.
+void run_summary_game_ended(GameEnd end);
+// The line, without its newline.
+std::string run_summary_line();

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include "game/flow/run_summary.h"
+#include "game/frontend/records.h"
+#include "game/play/encroachment.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+
+namespace {
+
+class RunSummaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_run_summary = {};
+        g_players[0].score = 0;
+        g_players[0].continues_used = 0;
+        g_enemy_tallies = {};
+        g_record_keeping = {};
+        ranking_places_clear();
+    }
+    void TearDown() override { g_run_summary = {}; }
+};
+
+TEST_F(RunSummaryTest, NoGameSaysSo) { EXPECT_EQ(run_summary_line(), "vanterrow: games=0"); }
+
+TEST_F(RunSummaryTest, AGameInProgressShowsItsFiguresOfTheMoment) {
+    g_game_mode = kGameModeOriginal;
+    run_summary_game_begun();
+    run_summary_stage_begun(1);
+    run_summary_stage_begun(2);
+    g_players[0].ship_type = 1;
+    g_players[0].score = 1230;
+    g_enemy_tallies.appeared = 9;
+    g_enemy_tallies.destroyed = 7;
+    std::memcpy(g_record_keeping.profile.name, "ACE", 3);
+    EXPECT_EQ(run_summary_line(),
+              "vanterrow: games=1 end=playing mode=original ship=2 stages=2 last_stage=2 score=1230 kills=7 "
+              "enemies=9 continues=0 place=- name=ACE");
+}
+
+TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
+    g_game_mode = kGameModeSpecial;
+    run_summary_game_begun();
+    run_summary_stage_begun(1);
+    g_players[0].ship_type = 0;
+    g_players[0].score = 25001;
+    g_players[0].continues_used = 1;
+    g_enemy_tallies.appeared = 52;
+    g_enemy_tallies.destroyed = 40;
+    g_record_keeping.ranking_place[0] = 6;
+    g_record_keeping.ranking_place[3] = 3;
+    const u8 name[3] = {'A', 0x01, 'C'};  // a letter no font has shows as "_"
+    std::memcpy(g_record_keeping.profile.name, name, 3);
+    run_summary_game_ended(GameEnd::Over);
+    // What the attract loop's demo changes afterwards is not the game's.
+    g_players[0].score = 99;
+    g_enemy_tallies.destroyed = 0;
+    g_game_mode = kGameModeOriginal;
+    run_summary_game_ended(GameEnd::Finished);  // a second end changes nothing
+    EXPECT_EQ(run_summary_line(),
+              "vanterrow: games=1 end=over mode=special ship=1 stages=1 last_stage=1 score=25001 kills=40 "
+              "enemies=52 continues=1 place=4 name=A_C");
+    // The next game starts afresh and counts on.
+    run_summary_game_begun();
+    EXPECT_EQ(run_summary_line().rfind("vanterrow: games=2 end=playing mode=original ship=1 stages=0 last_stage=0 "
+                                       "score=99 ",
+                                       0),
+              0u)
+        << run_summary_line();
+}
+
+}  // namespace

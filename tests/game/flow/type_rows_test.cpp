@@ -1,0 +1,132 @@
+// The registration of the pools' type rows: the game's own lines pass the
+// checks, and each kind of fault is caught and names the lines at fault.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+#include "game/enemies/kind_common.h"
+#include "game/flow/type_rows.h"
+#include "game/play/enemy_pool.h"
+
+namespace {
+
+// Two fixture kinds and their copy tables.
+enum PairCopy { kPairStage1, kPairStage2, kPairCopyCount };
+struct PairRow {
+    StageId stage;
+    u16 enemy_row;
+};
+i32 fixture_a_init(void*, PairCopy) { return 0; }
+i32 fixture_b_init(void*, PairCopy) { return 1; }
+struct FixtureRecord {
+    EnemyRecord header;
+};
+
+template <const auto& Rows>
+constexpr auto fixture_a_rows =
+    kind_copy_rows<FixtureRecord, GeneratorRecord, 0, Rows, fixture_a_init, fixture_a_init>();
+template <const auto& Rows>
+constexpr auto fixture_b_rows = kind_copy_rows<FixtureRecord, NoKindGenerator, 0, Rows, fixture_b_init, nullptr>();
+
+// A at rows 2/3 of stages 1 and 2; B alone at row 3 of stage 1 (A's
+// generator row), row 5 of stage 2; C at the end of stage 1's list of 12
+// (its generator row past it) and past the end of stage 2's list of 42.
+constexpr PairRow kA[] = {{kStageOpening, 2}, {kStageArea2, 2}};
+constexpr PairRow kB[] = {{kStageOpening, 3}, {kStageArea2, 5}};
+constexpr PairRow kC[] = {{kStageOpening, 11}, {kStageArea2, 42}};
+const auto kARows = fixture_a_rows<kA>;
+const auto kBRows = fixture_b_rows<kB>;
+const auto kCRows = fixture_a_rows<kC>;
+
+std::vector<std::string> faults_of(void (*lines)(EnemyRows&)) {
+    EnemyRows rows;
+    lines(rows);
+    return enemy_row_faults(rows, enemy_list_sizes());
+}
+
+TEST(TypeRows, TheGamesOwnLinesHaveNoFault) {
+    const TypeLines lines = type_lines();
+    EXPECT_EQ(type_row_faults(lines), std::vector<std::string>{});
+    // And they are what the tables hold: every kind's rows in its stages.
+    ASSERT_FALSE(lines.enemies.kinds.empty());
+    for (const KindPlacement& p : lines.enemies.kinds)
+        for (const EnemyKindRows& k : p.copies) {
+            if (k.stage != p.stage) continue;
+            const EnemyTypeList& list = g_enemy_type_lists[k.stage];
+            ASSERT_LT(k.enemy_row, list.count) << p.kind;
+            EXPECT_EQ(list.rows.get()[k.enemy_row].entry.addr, fn_addr32(k.entry)) << p.kind << " " << k.stage;
+            if (k.generator) {
+                EXPECT_EQ(list.rows.get()[k.enemy_row + 1].entry.addr, fn_addr32(k.generator)) << p.kind;
+            }
+        }
+}
+
+TEST(TypeRows, EveryFaultNamesTheLinesAtFault) {
+    struct Case {
+        const char* what;
+        void (*lines)(EnemyRows&);
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {"a copy placed by no line",
+         [](EnemyRows& r) {
+             r.kind("A", kStageOpening, kARows);
+             r.kind("A", kStageArea2, kARows);
+             r.kind("B", kStageArea2, kBRows);
+         },
+         {"B's copy for stage 1 is placed by no line"}},
+        {"a row claimed twice",
+         [](EnemyRows& r) {
+             r.kind("A", kStageOpening, kARows);
+             r.kind("A", kStageArea2, kARows);
+             r.kind("B", kStageOpening, kBRows);
+             r.kind("B", kStageArea2, kBRows);
+         },
+         {"stage 1 enemy row 3: claimed by A's generator and by B"}},
+        {"rows outside the list",
+         [](EnemyRows& r) {
+             r.kind("C", kStageOpening, kCRows);
+             r.kind("C", kStageArea2, kCRows);
+         },
+         {"stage 1 enemy row 12 (C's generator) lies outside the stage's list of 12 rows",
+          "stage 2 enemy row 42 (C) lies outside the stage's list of 42 rows",
+          "stage 2 enemy row 43 (C's generator) lies outside the stage's list of 42 rows"}},
+        {"a stage the copy table does not name",
+         [](EnemyRows& r) {
+             r.kind("A", kStageOpening, kARows);
+             r.kind("A", kStageArea2, kARows);
+             r.kind("A", kStageArea3, kARows);
+         },
+         {"A is placed in stage 3, which its copy table does not name"}},
+        {"a global type claimed twice",
+         [](EnemyRows& r) {
+             r.global("warning member", kEnemyWarningMember, nullptr, 48, 0);
+             r.global("other member", kEnemyWarningMember, nullptr, 48, 0);
+         },
+         {"global enemy type 1: claimed by warning member and by other member"}},
+        {"ids that do not exist",
+         [](EnemyRows& r) {
+             r.kind("A", StageId(kStageIdCount), kARows);
+             r.global("member", EnemyTypeId(kEnemyTypeCount), nullptr, 48, 0);
+         },
+         {"A is placed in stage 21, which does not exist",
+          "member: global enemy type 3 lies outside the global table of 3"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(faults_of(c.lines), c.faults) << c.what;
+}
+
+TEST(TypeRows, StageShotAndEffectRowsClaimedTwiceOrOutsideTheList) {
+    StageRows rows;
+    rows.place("orb", kStageBoss2, stage_type_id(0), nullptr, 64);
+    rows.place("streak", kStageBoss2, stage_type_id(0), nullptr, 64);
+    rows.place("orb", kStageBoss6, stage_type_id(0), nullptr, 64);
+    rows.place("flare", kStageBoss2, stage_type_id(kShotListMax), nullptr, 64);
+    const std::vector<std::string> expected = {
+        "stage 12 shot row 0: claimed by orb and by streak",
+        "stage 12 shot row 16 (flare) lies outside the stage's list of 16 rows",
+    };
+    EXPECT_EQ(stage_row_faults("shot", rows, kShotListMax), expected);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "tests/support/boss_harness.h"
+
+#include "game/play/effect_pool.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
+
+namespace test_support {
+
+void BossHarness::SetUp() {
+    KindHarness::SetUp();
+    g_stage_end_state = 0;
+    g_end_flag = 0;
+    g_boss_timer = -1;
+    g_special_boss_flag = 0;
+}
+
+void BossHarness::TearDown() {
+    stop();
+    g_stage_end_state = -1;
+    g_boss_timer = -1;
+    g_special_boss_flag = 0;
+    KindHarness::TearDown();
+}
+
+BossWork* BossHarness::start(const BossUnderTest& boss, BossState* state) {
+    stop();
+    auto* b = static_cast<BossWork*>(mem_alloc_words((boss.task.size + 3) / 4));
+    EXPECT_NE(b, nullptr) << "no record for the boss";
+    if (!b) return nullptr;
+    under_test_ = boss;
+    boss_ = b;
+    over_ = false;
+    g_boss_work = b;
+    if (boss.task.init(b) != 0) {
+        ADD_FAILURE() << "the boss's init failed";
+        mem_free(b);
+        boss_ = nullptr;
+        return nullptr;
+    }
+    b->state = state ? state : boss.task.first_state;
+    return b;
+}
+
+void BossHarness::run(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        if (boss_ && !over_) over_ = under_test_.task.frame(boss_) != 0;
+        effect_pool_run();  // the defeat presentation among them
+        frame();
+    }
+}
+
+u32 BossHarness::run_until(const std::function<bool()>& done, u32 limit) {
+    for (u32 n = 1; n <= limit; ++n) {
+        run();
+        if (done()) return n;
+    }
+    ADD_FAILURE() << "not within " << limit << " frames";
+    return limit;
+}
+
+u32 BossHarness::run_until_state(BossState* state, u32 limit) {
+    return run_until([&] { return boss_ && boss_->state == state; }, limit);
+}
+
+void BossHarness::stop() {
+    if (!boss_) return;
+    if (under_test_.release) under_test_.release(boss_);
+    mem_free(boss_);
+    boss_ = nullptr;
+    over_ = false;
+}
+
+}  // namespace test_support
