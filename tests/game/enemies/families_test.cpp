@@ -20,7 +20,7 @@ protected:
     // An F1 of stage 2 spawned at (1,234, 5,678, 0) with the camera panned
     // by 1,000, after its init.
     F1Record* f1_panned(u32 parameter) {
-        stage(2);
+        stage(kStageArea2);
         model_file(12, 1);
         g_camera_state.follow_value = 1000;
         auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, parameter);
@@ -139,7 +139,7 @@ TEST_F(Families, F1ReturnsToItsFormationPoint) {
 TEST_F(Families, F1LeaveShots) {
     for (const u16 rank : {63, 64}) {
         SCOPED_TRACE(rank);
-        stage(2);
+        stage(kStageArea2);
         model_file(12, 1);
         player_at(0, -40000);
         g_rank = rank;

@@ -36,7 +36,7 @@ protected:
 TEST_F(KindFrame, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
     for (const bool lock : {true, false}) {
         SCOPED_TRACE(lock);
-        stage(2);
+        stage(kStageArea2);
         F1Record* f = f1();
         if (lock) lock_hit(&f->target, 352);
         else shot_hit(&f->shape, 352);
@@ -62,7 +62,7 @@ TEST_F(KindFrame, ItsLocksGoWhenItDiesOrEscapes) {
     enum How { kLock, kShot, kEscape };
     for (const How how : {kLock, kShot, kEscape}) {
         SCOPED_TRACE(how);
-        stage(2);
+        stage(kStageArea2);
         lock_slots_clear(&p);
         F1Record* f = f1();
         lock_slot_acquire(&p, &f->target);

@@ -18,7 +18,7 @@
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/display.h"
 #include "game/render/camera.h"
-#include "game/runtime/draw2d/transition.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"

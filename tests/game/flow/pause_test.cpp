@@ -7,7 +7,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/pause.h"
 #include "game/runtime/display.h"
-#include "game/runtime/draw2d/glyph_text.h"
+#include "game/draw2d/glyph_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/packet_words.h"
