@@ -80,7 +80,7 @@ bool read_file(const std::string& path, std::vector<u8>& out) {
 
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size) {
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const u8* p = static_cast<const u8*>(data);
     std::size_t left = size;
@@ -95,15 +95,43 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
         p += w;
         left -= std::size_t(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return replace_file(tmp, path) == FileReplace::kReplaced;
 }
+
+namespace {
+
+u32 g_folder_syncs = 0;
+
+bool sync_path(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+FileReplace replace_file(const std::string& temp, const std::string& path) {
+    // The data first: a rename that outlives its data would leave an empty
+    // or partial file under the old name.
+    if (!sync_path(temp, O_WRONLY) || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return FileReplace::kFailed;
+    }
+    ++g_folder_syncs;
+    return sync_path(folder_of(path), O_RDONLY | O_DIRECTORY) ? FileReplace::kReplaced : FileReplace::kFolderNotSynced;
+}
+
+u32 folder_syncs() { return g_folder_syncs; }
 
 }  // namespace host

@@ -18,8 +18,21 @@ std::string resolve_path(const std::string& windows_path);
 // Whole-file helpers (paths already resolved). read_file returns false when
 // the file cannot be opened or read.
 bool read_file(const std::string& path, std::vector<u8>& out);
-// Writes to a temporary file beside the target and renames it over the
-// target, so a failed write leaves the old file intact.
+// Writes to a temporary file beside the target and puts it in place with
+// replace_file, so a failed write leaves the old file intact. True only
+// when the new file is in place and durable.
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size);
+
+// Puts the temporary file `temp` (written and closed) in place of `path`:
+// its data is synced, it is renamed over `path`, then the folder is synced,
+// so that after a crash or a power loss `path` holds either its old bytes
+// or all of the new ones. kFailed removes `temp` and leaves `path` as it
+// was; kFolderNotSynced: the new file is in place, but its name may not
+// survive a power loss. Every writer of a file that must not be lost half
+// written goes through here (the memory cards, write_file_atomic).
+enum class FileReplace { kReplaced, kFolderNotSynced, kFailed };
+FileReplace replace_file(const std::string& temp, const std::string& path);
+// Folders synced by replace_file since the program started (tests).
+u32 folder_syncs();
 
 }  // namespace host

@@ -81,6 +81,10 @@ void anim_sprite_init(AnimSprite* sprite, const AnimScriptEntry* script) {
     sprite->script = script;
 }
 
+void sprite_anim_set_mode(AnimSprite* sprite, u8 mode) { sprite->flags = mode; }
+
+void sprite_anim_set_table(AnimSprite* sprite, const AnimCorners* table) { sprite->corners = table; }
+
 void sprite_quad_init(AnimSprite* sprite) {
     const AnimScriptEntry* e = sprite->script.get();
     if (e && e->w[1] > 0) {

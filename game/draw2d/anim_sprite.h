@@ -48,6 +48,11 @@ static_assert(offsetof(AnimSprite, quads) == 4 && offsetof(AnimSprite, box) == 8
               offsetof(AnimSprite, loop_counter) == 96);
 
 void anim_sprite_init(AnimSprite* sprite, const AnimScriptEntry* script);
+// The sprite's mode byte (flags: kAnimCull, kAnimCornerTable; some owners
+// keep their own bit 0 there) and its corner table (rows of the four
+// corners' offsets, read instead of the frame's box with kAnimCornerTable).
+void sprite_anim_set_mode(AnimSprite* sprite, u8 mode);
+void sprite_anim_set_table(AnimSprite* sprite, const AnimCorners* table);
 // position: screen x, y; scale 4.12; rotation 65,536 a turn (or, with the
 // corner table, 1 + the table entry). Returns 0 drawn, 1 the script ended,
 // 2 culled.

@@ -1,5 +1,6 @@
 #include "game/draw2d/keyframe.h"
 
+#include <algorithm>
 #include <cstring>
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
@@ -30,14 +31,14 @@ void fetch_key(KeyframeTrack* t, i32 n) {
     const u8* k = t->keys.get();
     switch (t->encoding) {
         case 0:
-            t->frames_left = i16(host::load_le16(k + 4) + 1);
+            t->frames_left = u16(std::min(host::load_le16(k + 4) + 1u, 0xFFFFu));
             t->deltas[0] = i16(host::load_le16(k + 2));
             t->deltas[1] = i16(host::load_le16(k + 0));
             t->deltas[2] = i16(host::load_le16(k + 6));
             t->keys = k + 8;
             break;
         case 1:
-            t->frames_left = i16(k[0] + 1);
+            t->frames_left = u16(k[0] + 1);
             t->deltas[0] = i8(k[3]);
             t->deltas[1] = i8(k[2]);
             t->deltas[2] = i8(k[1]);
@@ -45,7 +46,7 @@ void fetch_key(KeyframeTrack* t, i32 n) {
             break;
         case 2: {
             const u16 w = host::load_le16(k);
-            t->frames_left = i16((w & 15) + 1);
+            t->frames_left = u16((w & 15) + 1);
             t->deltas[0] = nibble(w, 12);
             t->deltas[1] = nibble(w, 8);
             t->deltas[2] = nibble(w, 4);
@@ -53,7 +54,7 @@ void fetch_key(KeyframeTrack* t, i32 n) {
             break;
         }
         default:
-            t->frames_left = i16(n);
+            t->frames_left = u16(n);
             t->deltas[0] = t->deltas[1] = t->deltas[2] = 0;
             break;
     }
@@ -68,7 +69,7 @@ void add_deltas(KeyframeTrack* t, i32 frames) {
 void keyframe_tracks_init(const void* table, i32 index, KeyframeTracks* tracks) {
     const u8* base = static_cast<const u8*>(table);
     tracks->frame = 0;
-    tracks->frame_count = i16(host::load_le16(base));
+    tracks->frame_count = host::load_le16(base);
     track_from_header(&tracks->rotation, host::load_le32(base + 4 + 8 * index));
     track_from_header(&tracks->position, host::load_le32(base + 8 + 8 * index));
 }
@@ -84,7 +85,7 @@ void keyframe_track_step(KeyframeTrack* track, i32 n) {
         }
     }
     add_deltas(track, n);
-    track->frames_left = i16(track->frames_left - n);
+    track->frames_left = u16(track->frames_left - n);
 }
 
 i32 keyframe_tracks_advance(CoordNode* destination, KeyframeTracks* tracks, i32 n) {
@@ -95,10 +96,10 @@ i32 keyframe_tracks_advance(CoordNode* destination, KeyframeTracks* tracks, i32 
         result = 31;
     } else {
         if (tracks->frame + n < last) {
-            tracks->frame = i16(tracks->frame + n);
+            tracks->frame = u16(tracks->frame + n);
         } else {
             n = last - tracks->frame;
-            tracks->frame = i16(last);
+            tracks->frame = u16(last);
         }
         keyframe_track_step(&tracks->rotation, n);
         keyframe_track_step(&tracks->position, n);

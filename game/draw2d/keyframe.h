@@ -10,7 +10,9 @@
 //   encoding 1: four bytes; frames = byte 0 + 1; deltas bytes 3, 2, 1 (signed)
 //   encoding 2: one u16 w; frames = (w & 15) + 1; deltas the signed nibbles
 //               of bits 12-15, 8-11 and 4-7
-// A track of any other encoding holds its values.
+// A track of any other encoding holds its values. Counts of frames are
+// unsigned 16-bit: an animation or a key may run up to 65,535 frames (a key
+// of 65,536 frames, encoding 0's largest, holds its last frame out).
 #pragma once
 #include "host/ptr32.h"
 #include "host/types.h"
@@ -18,15 +20,15 @@
 struct KeyframeTrack {
     Ptr32<const u8> keys;  // the next key
     i16 encoding;
-    i16 frames_left;  // in the current key
+    u16 frames_left;  // in the current key
     i16 values[3];
     i16 deltas[3];    // per frame
 };
 static_assert(sizeof(KeyframeTrack) == 20 && offsetof(KeyframeTrack, values) == 8);
 
 struct KeyframeTracks {
-    i16 frame;
-    i16 frame_count;
+    u16 frame;
+    u16 frame_count;
     KeyframeTrack position;
     KeyframeTrack rotation;
 };

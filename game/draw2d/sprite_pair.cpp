@@ -4,6 +4,7 @@
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
 #include "game/runtime/packet_words.h"
+#include "game/runtime/task.h"
 
 void sprite_pair_set_image(SpritePair* pair, const SpriteImage* image, u32 buffer, u16 clut) {
     if (clut == 0) clut = image->clut;
@@ -129,4 +130,9 @@ i32 grade_points(i32 percent) {
 void* screen_work_area() {
     alignas(16) static u8 area[kScreenWorkAreaSize];
     return area;
+}
+
+void* screen_work_area_take() {
+    if (task_kill(kTaskSelSameId) > 0) task_wait(1);
+    return screen_work_area();
 }

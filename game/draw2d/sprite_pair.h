@@ -76,3 +76,9 @@ i32 grade_points(i32 percent);
 // area results use in turn (each lays out its own records over it).
 inline constexpr u32 kScreenWorkAreaSize = 64 * 1024;
 void* screen_work_area();
+// The work area for an after-stage screen's task (tasks only): an earlier
+// screen of the same task id still running ends here, and when there was
+// one the area is handed over a frame later, once the packets that screen
+// linked into this frame's tables are no longer drawn (overwriting them
+// would cut the frame's chain).
+void* screen_work_area_take();

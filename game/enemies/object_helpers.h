@@ -6,7 +6,11 @@
 //
 // The plain end state (object_end) and the empty routine (do_nothing) are
 // the runtime's shared states (game/runtime/shared_states.h), reached
-// through this header too.
+// through this header too. The setters of an animated sprite's mode and
+// corner table (sprite_anim_set_mode, sprite_anim_set_table) live with the
+// sprite (game/draw2d/anim_sprite.h), and the packet-area size of
+// one model part (model_part_size) with the models (game/render/model.h):
+// effects and shots below this layer use them too.
 #pragma once
 #include "game/render/ot_links.h"
 #include "game/runtime/shared_states.h"

@@ -75,8 +75,18 @@ struct HudState {
 };
 extern HudState g_hud;
 
-// Sets the HUD up (once per start of the entry task).
+// Sets the HUD up (once per start of the entry task): the warning state,
+// then each element in turn (gauge, score, message, special gauge, frame,
+// lives, lock marks, pop-ups). Each element's set-up clears its state and
+// builds the packets of both buffers that its drawing does not change; the
+// gauge's also makes it visible.
 void hud_init();
+void hud_gauge_init();
+void hud_score_init();
+void hud_special_init();
+void hud_frame_init();
+void hud_lives_init();
+void hud_lock_init();
 // Draws the HUD (once a frame, from the entry task).
 void hud_draw();
 void hud_gauge_show();

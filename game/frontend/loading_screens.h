@@ -45,6 +45,19 @@ void generating_screen_task(void* params, u32 arg);
 void loading_screen_exit(void* params, u32 arg);
 void generating_screen_exit(void* params, u32 arg);
 
+// The parts of each screen: the title plate and the three rows set up in the
+// work area; one frame of the title block (the plate, its panel and its
+// pulse) and of the `count` row blocks with their panels.
+void loading_screen_setup(InterstitialWork* work);
+void generating_screen_setup(InterstitialWork* work);
+void loading_title_step(InterstitialBlock* title, WindowPanel* panel);
+void generating_title_step(InterstitialBlock* title, WindowPanel* panel);
+void loading_rows_step(InterstitialBlock* rows, WindowPanel* panels, i32 count);
+void generating_rows_step(InterstitialBlock* rows, WindowPanel* panels, i32 count);
+// The fade-out of a run of count glyphs at its step t (from 0): grey
+// (60 - t) x 96 / 60, 0 once t is past 60.
+void interstitial_row_fade(PacketSprite* run, i32 step, i32 count);
+
 // The rows' texts by the next stage's id.
 const char* loading_stage_name(i32 stage);
 const char* generating_boss_name(i32 stage);

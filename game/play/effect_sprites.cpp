@@ -166,7 +166,7 @@ i32 effect_sprite_init(void* record) {
     if (h.type_id == kEffectExplosionSprite2b) h.work |= 1;
     if (kind->sound >= 0 && !(h.flags & kEffectSilent)) se_play(1, kind->sound);
     anim_sprite_init(&e->sprite, kind->scripts[stage_3_or_4()][h.work & 1]);
-    e->sprite.flags = u8((kind->run == Run::kDriftNoCull ? 0 : kAnimCull) | (h.flags & kEffectWorld));
+    sprite_anim_set_mode(&e->sprite, u8((kind->run == Run::kDriftNoCull ? 0 : kAnimCull) | (h.flags & kEffectWorld)));
     h.angles[2] = 0;
     switch (kind->adjust) {
         case Adjust::kGrow:

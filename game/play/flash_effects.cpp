@@ -368,8 +368,8 @@ bool counts_charge(const GlowSpriteEffect* e) { return !(kind_of(e) & 8); }
 
 void glow_start(GlowSpriteEffect* e, const AnimScriptEntry* script, const AnimCorners* corners) {
     anim_sprite_init(&e->base.sprite, script);
-    e->base.sprite.flags = kAnimCornerTable;
-    e->base.sprite.corners = corners;
+    sprite_anim_set_mode(&e->base.sprite, kAnimCornerTable);
+    sprite_anim_set_table(&e->base.sprite, corners);
     for (PacketFT4& q : e->base.sprite.quads) set_packet_semi_transparent(&q, 1);
     e->counter = 0;
 }

@@ -278,7 +278,7 @@ i32 effect_directional_flash_init(void* record) {
 i32 effect_smoke_trail_init(void* record) {
     auto* e = static_cast<SmokeTrailEffect*>(record);
     anim_sprite_init(&e->sprite, kPuffScript.data());
-    e->sprite.flags = (e->style & kSmokeTrailWorld) ? 1 : 0;
+    sprite_anim_set_mode(&e->sprite, (e->style & kSmokeTrailWorld) ? 1 : 0);
     const u8 grey = u8(e->style >> 24) ? u8(e->style >> 24) : 128;
     for (PacketFT4& q : e->sprite.quads) q.r = q.g = q.b = grey;
     e->tpage = u16(13 + 32 * ((e->style >> 18) & 3));

@@ -160,6 +160,15 @@ void bspline_point(i32 t, const PointList* list, LongVector* out, i32 loop) {
     *out = {blend(a.x, b.x, c.x), blend(a.y, b.y, c.y), blend(a.z, b.z, c.z)};
 }
 
+bool spline_keys_in_range(const u8* keys, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        const Key k{keys + kSplineKeyBytes * i};
+        for (const i64 v : {k.tension(), k.continuity(), k.bias()})
+            if (v < -kSplineKeyShapeLimit || v > kSplineKeyShapeLimit) return false;
+    }
+    return true;
+}
+
 void hermite_basis(i32 s, i32* h1, i32* h2, i32* h3, i32* h4) {
     const i64 s2 = (i64(s) * s) >> 16;
     const i64 s3 = (s2 * s) >> 16;

@@ -116,7 +116,9 @@ struct PlayerRecord {
     u8 body_hit;              // body-hit enabled (the ship is collidable)
     u8 hit_flags;             // this frame's hits; nonzero kills the ship
     i8 lives;                 // lives left after the current one
-    u8 present, continuing, continues_used, flow_flag;  // front end
+    // Front end; flow_flag marks the player in the game for the flow (set
+    // when it joins and at each stage's start, cleared once it is gone).
+    u8 present, continuing, continues_used, flow_flag;
     u8 shot_level, shot_exp, shot_level_up;
     u8 lock_count;            // slots in use plus flying weapons
     u8 lock_limit, lock_exp, initial_lock_limit, gauge_announced;

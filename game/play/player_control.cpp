@@ -270,7 +270,10 @@ void player_control_frame() {
     PlayerRecord& p = g_players[0];
     while (p.state && p.state(&p)) {
     }
-    if (!p.active || p.lives < 0) g_players_targetable = u8(g_players_targetable | kPlayer1Gone);
+    if (!p.active || p.lives < 0) {
+        p.flow_flag = 0;
+        g_players_targetable = u8(g_players_targetable | kPlayer1Gone);
+    }
 }
 
 void player_dummy_steer(PlayerRecord* p) {

@@ -4,6 +4,7 @@
 #include "game/play/encroachment.h"
 #include "game/play/enemy_pool.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/task.h"
 #include "host/le_bytes.h"
 
@@ -210,6 +211,149 @@ i32 wave_update_groups(WaveState* s) {
         else g.in_use = 0;
     }
     return more;
+}
+
+// ---- Checking stored scripts ---------------------------------------------------
+
+namespace {
+
+// Words a command of this opcode must hold to carry what is read of it.
+u32 min_words(const u8* c) {
+    const bool short_form = c[2] & kWaveNoPosition;
+    switch (opcode(c)) {
+        case kWaveSpawn: return short_form ? 3 : 6;
+        case kWaveSpawnRank: return short_form ? 4 : 7;
+        case kWaveGroupEnd: return 3;
+        case kWaveWait: return 2;
+        default: return 1;
+    }
+}
+
+// Marks per word of the section.
+enum : u8 {
+    kReachedFetching = 1,  // the interpreter fetches a command here
+    kReachedSkipping = 2,  // ... or passes it over in a tier block it skips
+    kFollowUpWord = 4,     // the follow-up word of a group end
+    kListedWord = 8,       // listed as holding an address
+};
+
+// One pass over a section: every way on from a command lies further on, so
+// the words are visited in order, each with the ways the interpreter
+// reaches it.
+struct ScriptCheck {
+    const u8* scripts;
+    u32 bytes;
+    u8* marks;
+
+    // The interpreter reads the header of a command at `at`.
+    const char* reach(u32 at, u8 how) {
+        if (u64(at) + 4 > bytes) return "wave script runs past its section";
+        marks[at / 4] |= how;
+        return nullptr;
+    }
+    // The command at `at` is read whole.
+    const char* whole(u32 at, bool read) const {
+        const u8* c = scripts + at;
+        if (u64(at) + length_bytes(c) > bytes) return "wave command past its section";
+        if (read && c[3] < min_words(c)) return "wave command too short";
+        return nullptr;
+    }
+    void note_group_end(u32 at) const {
+        if (scripts[at + 3] >= 3) marks[at / 4 + 2] |= kFollowUpWord;
+    }
+
+    // A group end that closes a group: its follow-up is an address only
+    // where the section lists the word.
+    const char* group_end(u32 at) const {
+        note_group_end(at);
+        if (!(marks[at / 4 + 2] & kListedWord) && host::load_le32(scripts + at + 8) != 0)
+            return "wave group end's follow-up not listed";
+        return nullptr;
+    }
+
+    // The members of a group opened at `at` and its end, as the interpreter
+    // collects them; `next` is where fetching goes on.
+    const char* group(u32 at, u32* next) const {
+        u32 p = at + length_bytes(scripts + at);
+        for (u32 member = 0; member < kWaveGroupMembers; ++member) {
+            if (u64(p) + 4 > bytes) return "wave script runs past its section";
+            const u8* c = scripts + p;
+            if (length_bytes(c) == 0) break;
+            const u8 op = opcode(c);
+            if (!is_spawn(op) && op != kWaveGroupEnd) break;
+            if (const char* why = whole(p, true)) return why;
+            if (op == kWaveGroupEnd) {
+                if (const char* why = group_end(p)) return why;
+                p += length_bytes(c);
+                break;
+            }
+            p += length_bytes(c);
+        }
+        *next = p;
+        return nullptr;
+    }
+
+    const char* fetching(u32 at) {
+        const u8* c = scripts + at;
+        const u8 op = opcode(c);
+        if (length_bytes(c) == 0 || op == 0 || op > kWaveWait || op == kWaveEnd) return nullptr;  // ends
+        if (const char* why = whole(at, true)) return why;
+        if (op == kWaveGroupEnd) {  // outside a group: ends
+            note_group_end(at);
+            return nullptr;
+        }
+        u32 next = at + length_bytes(c);
+        if (op == kWaveGroupOpen)
+            if (const char* why = group(at, &next)) return why;
+        if (op == kWaveTierBlock && c[1] != 0)
+            if (const char* why = reach(next, kReachedSkipping)) return why;
+        return reach(next, kReachedFetching);
+    }
+
+    const char* skipping(u32 at) {
+        const u8* c = scripts + at;
+        const u8 op = opcode(c);
+        if (length_bytes(c) == 0 || op == 0 || op > kWaveWait || op == kWaveEnd) return nullptr;  // ends
+        if (const char* why = whole(at, false)) return why;
+        if (op == kWaveGroupEnd) note_group_end(at);
+        return reach(at + length_bytes(c), op == kWaveTierBlock ? kReachedFetching : kReachedSkipping);
+    }
+
+    const char* run(const u8* links, u32 link_count) {
+        for (u32 i = 0; i < link_count; ++i) {
+            const u32 word = host::load_le32(links + 4 * i);
+            if (word % 4 != 0 || u64(word) + 4 > bytes) return "wave link position";
+            marks[word / 4] |= kListedWord;
+        }
+        if (const char* why = reach(0, kReachedFetching)) return why;
+        for (u32 i = 0; i < link_count; ++i) {
+            const u32 target = host::load_le32(scripts + host::load_le32(links + 4 * i));
+            if (target % 4 != 0 || target >= bytes) return "wave link target";
+            marks[target / 4] |= kReachedFetching;
+        }
+        for (u32 at = 0; at < bytes; at += 4) {
+            const u8 m = marks[at / 4];
+            if (m & kReachedFetching)
+                if (const char* why = fetching(at)) return why;
+            if (m & kReachedSkipping)
+                if (const char* why = skipping(at)) return why;
+        }
+        for (u32 at = 0; at < bytes; at += 4)
+            if ((marks[at / 4] & kListedWord) && !(marks[at / 4] & kFollowUpWord)) return "wave link is no follow-up";
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+const char* wave_scripts_check(const u8* scripts, u32 bytes, const u8* links, u32 link_count) {
+    if (bytes % 4 != 0) return "wave scripts not whole words";
+    auto* marks = static_cast<u8*>(mem_alloc_words(bytes / 16 + 1));
+    if (!marks) return "no memory";
+    ScriptCheck check{scripts, bytes, marks};
+    const char* why = check.run(links, link_count);
+    mem_free(marks);
+    return why;
 }
 
 // ---- Enemy groups ------------------------------------------------------------

@@ -71,6 +71,19 @@ i32 wave_fetch(WaveState* state);
 i32 wave_update_pending(WaveState* state);
 i32 wave_update_groups(WaveState* state);
 
+// Checks the wave scripts of one stored section before any of them runs:
+// `scripts` holds them (the schedule at offset 0), `links` the section's
+// list of link_count u32 offsets of the words that hold follow-up addresses
+// (each word still holding its script's offset into `scripts`). Every
+// script (the schedule and each follow-up) is followed along every path the
+// interpreter can take, both ways through each tier block: every command
+// read lies inside the section with the operands its opcode reads, and
+// every path ends inside it. A listed word must be a group end's follow-up
+// word and point at a script in the section; a group's end whose word is
+// not listed must hold 0 (no follow-up). Null when the scripts are sound,
+// else what is wrong.
+const char* wave_scripts_check(const u8* scripts, u32 bytes, const u8* links, u32 link_count);
+
 struct EnemyRecord;
 // Hands a spawn command to the pool in the frame of its time (frame: the
 // wave task's frame counter): 1 when the

@@ -272,7 +272,7 @@ u32* build_packets(ModelInstance* instance, ModelData* model, u32* memory, u32 o
 i32 build_in_new_memory(ModelInstance* instance, ModelData* model, u32 object_index, bool indexed) {
     u32* memory = nullptr;
     if (model_object_ready(model, object_index)) {
-        const i32 words = indexed ? model_indexed_buffer_words(model, object_index)
+        const i32 words = indexed ? model_part_size(model, object_index)
                                   : model_buffer_words(model, object_index);
         memory = static_cast<u32*>(mem_alloc_words(u32(words)));
     }
@@ -329,7 +329,7 @@ void model_instances_free(ModelInstance* first, i32 n) {
 
 // ---- Indexed layout ----------------------------------------------------------
 
-i32 model_indexed_buffer_words(ModelData* model, u32 object_index) {
+i32 model_part_size(ModelData* model, u32 object_index) {
     if (!model_object_ready(model, object_index)) return 1;
     const ModelObject* o = model_object(model, object_index);
     return i32(o->indexed_packet_words) + 2 * i32(o->group_count) + 1;

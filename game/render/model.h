@@ -259,10 +259,10 @@ i32 model_build_all(ModelInstance* first, ModelData* model);
 // slot holds its two packets and one u16 byte offset (8 x vertex index) per
 // corner, and a group's form byte is the copied layout's + 8.
 inline constexpr u32 kIndexedFormOffset = 8;
-// Packet-buffer size of one object in the indexed layout, in words: its
-// indexed packet-area words + 2 x groups + 1 (1 for a refused model or a
-// missing object).
-i32 model_indexed_buffer_words(ModelData* model, u32 object_index);
+// Packet-buffer size of one object (part) in the indexed layout, in words,
+// once the model's object table is relocated: its indexed packet-area words
+// + 2 x groups + 1 (1 for a refused model or a missing object).
+i32 model_part_size(ModelData* model, u32 object_index);
 // Fills `buffer` with the object's indexed packet buffer and points the
 // instance at it; returns the word after the last slot.
 u32* model_build_indexed(ModelInstance* instance, ModelData* model, u32* buffer, u32 object_index);

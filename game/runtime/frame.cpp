@@ -25,7 +25,11 @@ void display_error_frame() {
     sound_bank_shutdown();
     wait_vblank(0);
     show_frame();
+    // The frame goes on in the other buffer: its tables still hold the
+    // chain of two frames ago, and packets linked into them again would
+    // close cycles. They start empty, as at the start of every frame.
     swap_frame_buffers();
+    clear_ordering_tables();
     wait_vblank(0);
     put_display_env();
     set_drawing_enabled(1);

@@ -9,5 +9,6 @@ void vsync_callback();
 // picture's re-base, the chained draw list.
 void show_frame();
 // Stops every sound and draws the current frame, so that a data-error
-// message printed with the debug text is seen; the caller then goes on.
+// message printed with the debug text is seen; the caller then goes on,
+// in the other buffer with its ordering tables cleared.
 void display_error_frame();

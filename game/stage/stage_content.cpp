@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include "game/play/waves.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
 #include "host/debug.h"
@@ -65,6 +66,7 @@ bool plan_parts(i32 stage, Plan& plan) {
         if (s.bytes < L::kTrackHeaderBytes) return refuse(stage, "track");
         const u32 keys = host::load_le16(s.at + 2);
         if (u64(keys) * kSplineKeyBytes > s.bytes - L::kTrackHeaderBytes) return refuse(stage, "track keys");
+        if (!spline_keys_in_range(s.at + L::kTrackHeaderBytes, keys)) return refuse(stage, "track key shape");
         plan.track_keys[slot] = keys;
         plan.total += round4(u64(keys) * kSplineKeyBytes);
     }
@@ -81,6 +83,8 @@ bool plan_parts(i32 stage, Plan& plan) {
             const u64 links = host::load_le32(w.at);
             if (4 + links * 4 > w.bytes) return refuse(stage, "wave links");
             plan.wave_bytes[mode] = u32(w.bytes - 4 - links * 4);
+            if (const char* why = wave_scripts_check(w.at + 4 + links * 4, plan.wave_bytes[mode], w.at + 4, u32(links)))
+                return refuse(stage, why);
             plan.total += round4(plan.wave_bytes[mode]);
         }
     }
@@ -141,12 +145,11 @@ bool fill(i32 stage, const Plan& plan, u8* block) {
         if (!w.at) continue;
         const u32 links = host::load_le32(w.at), bytes = plan.wave_bytes[mode];
         std::memcpy(at, w.at + 4 + links * 4, bytes);
+        // The scripts were checked: every listed word is a group end's
+        // follow-up, holding the offset of a script of the section.
         for (u32 i = 0; i < links; ++i) {
             const u32 word_at = host::load_le32(w.at + 4 + 4 * i);
-            if (word_at % 4 != 0 || u64(word_at) + 4 > bytes) return refuse(stage, "wave link position");
-            const u32 target = host::load_le32(at + word_at);
-            if (target >= bytes) return refuse(stage, "wave link target");
-            host::store_le32(at + word_at, addr32(at + target));
+            host::store_le32(at + word_at, addr32(at + host::load_le32(at + word_at)));
         }
         g_content.waves[mode] = at;
         at += round4(bytes);

@@ -18,7 +18,9 @@
 //                               follow-up script addresses, then the scripts:
 //                               the mode's schedule first; a follow-up word
 //                               holds the byte offset of its script from the
-//                               schedule's start, the offsets counted the same
+//                               schedule's start, the offsets counted the same;
+//                               the scripts are checked as the interpreter
+//                               reads them (wave_scripts_check)
 //   tiles                       StageTile records of 24 bytes (the model word
 //                               at 16 counted from the model bank's entry 0)
 //   tile maps of mode 0 and 1   map width x height cells of 8 bytes: u32

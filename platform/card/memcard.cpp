@@ -25,7 +25,6 @@ namespace {
 struct CardStream {
     bool writing = false;
     bool failed = false;
-    std::string folder;
     std::string target;
     std::string temp;
 };
@@ -103,15 +102,6 @@ void remove_stale_temps(i32 slot) {
     if (!list_folder(slot, "*", entries)) return;
     for (const Listed& e : entries)
         if (e.is_file && is_temp_name(e.name)) ::unlink((folder_path(slot) + "/" + e.name).c_str());
-}
-
-// Makes a rename in the folder durable.
-bool sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -192,7 +182,6 @@ i32 memcard_open(i32 slot, const char* name, i32 mode) {
         g_card_file = std::fopen(path.c_str(), (mode & 2) ? "r+b" : "rb");
     } else if (mode & 2) {
         g_stream.writing = true;
-        g_stream.folder = folder_path(slot);
         g_stream.target = path;
         g_stream.temp = path + kTempSuffix;
         g_card_file = std::fopen(g_stream.temp.c_str(), "w+b");
@@ -252,18 +241,15 @@ void memcard_close() {
         g_card_file = nullptr;
         return;
     }
-    bool ok = !g_stream.failed && std::fflush(g_card_file) == 0 && ::fsync(::fileno(g_card_file)) == 0;
+    bool ok = !g_stream.failed && std::fflush(g_card_file) == 0;
     ok = std::fclose(g_card_file) == 0 && ok;
     g_card_file = nullptr;
-    const bool renamed = ok && std::rename(g_stream.temp.c_str(), g_stream.target.c_str()) == 0;
-    if (renamed) {
-        // The new name must survive a power loss too.
-        if (!sync_folder(g_stream.folder)) {
-            g_card_result = kCardIoFailed;
-            host::debug_printf("card: %s written but its folder could not be synced\n", g_stream.target.c_str());
-        }
-    } else {
-        ::unlink(g_stream.temp.c_str());
+    if (!ok) ::unlink(g_stream.temp.c_str());
+    const host::FileReplace r = ok ? host::replace_file(g_stream.temp, g_stream.target) : host::FileReplace::kFailed;
+    if (r == host::FileReplace::kFolderNotSynced) {
+        g_card_result = kCardIoFailed;
+        host::debug_printf("card: %s written but its folder could not be synced\n", g_stream.target.c_str());
+    } else if (r == host::FileReplace::kFailed) {
         g_card_result = kCardIoFailed;
         host::debug_printf("card: writing %s failed; the old file is kept\n", g_stream.target.c_str());
     }

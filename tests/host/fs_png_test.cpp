@@ -47,13 +47,21 @@ TEST(ResolvePath, BackslashesAndCaseInsensitiveComponents) {
 TEST(WriteFileAtomic, ReplacesWholeFile) {
     std::string root = make_temp_dir();
     std::string p = root + "/save.bin";
+    const u32 synced = host::folder_syncs();
     ASSERT_TRUE(host::write_file_atomic(p, "old data", 8));
+    EXPECT_EQ(host::folder_syncs(), synced + 1) << "the rename is made durable";
     ASSERT_TRUE(host::write_file_atomic(p, "new", 3));
     std::vector<u8> got;
     ASSERT_TRUE(host::read_file(p, got));
     EXPECT_EQ(std::string(got.begin(), got.end()), "new");
-    // A folder that does not exist fails and writes nothing.
+    // A folder that does not exist fails and writes nothing; a folder in
+    // the file's place stays, and the temporary file goes.
     EXPECT_FALSE(host::write_file_atomic(root + "/no/such/file", "x", 1));
+    ASSERT_EQ(::mkdir((root + "/dir").c_str(), 0755), 0);
+    ASSERT_TRUE(host::write_file_atomic(root + "/dir/inner", "kept", 4));
+    EXPECT_FALSE(host::write_file_atomic(root + "/dir", "x", 1));
+    EXPECT_TRUE(host::read_file(root + "/dir/inner", got));
+    EXPECT_FALSE(host::read_file(root + "/dir.tmp", got));
 }
 
 TEST(Png, RoundTripOf555Pixels) {

@@ -31,6 +31,7 @@ struct WalkState {
     bool overlong_noted = false;
     bool nested_noted = false;
     bool null_noted = false;
+    WalkFaults faults = {};
 };
 WalkState g_walk;
 
@@ -163,6 +164,7 @@ void walk(PacketTag* start) {
     u32 link = *start;
     for (u32 steps = 0; !is_end_tag(link); ++steps) {
         if (steps == kWalkMaxSteps) {
+            ++g_walk.faults.overlong;
             if (!g_walk.overlong_noted) {
                 g_walk.overlong_noted = true;
                 debug_printf("draw_ordering_table: the chain is longer than %u elements (cyclic?); walk stopped\n",
@@ -173,6 +175,7 @@ void walk(PacketTag* start) {
         if (link == 0) {
             // A cleared tag (a packet linked nowhere, a table never
             // initialised) ends the chain rather than following address 0.
+            ++g_walk.faults.null_links;
             if (!g_walk.null_noted) {
                 g_walk.null_noted = true;
                 debug_printf("draw_ordering_table: a null link ends the chain; walk stopped\n");
@@ -192,6 +195,8 @@ void walk(PacketTag* start) {
 }
 
 }  // namespace
+
+WalkFaults walk_faults() { return g_walk.faults; }
 
 void draw_ordering_table(PacketTag* start) {
     texture_cache_age();

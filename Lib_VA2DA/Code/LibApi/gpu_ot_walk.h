@@ -37,8 +37,10 @@
 // The walk cannot hang: after kWalkMaxSteps elements (far more than any real
 // frame holds, so the chain must be cyclic or corrupt) it stops and says so
 // once on the debug sink. A null link (a tag left cleared) ends the chain
-// like the end mark and is also reported once. Debug builds assert that every link points into
-// memory game code may link (the low arena or static storage).
+// like the end mark and is also reported once. Both are faults of whatever
+// built the chain; walk_faults() counts every one, so tests fail on them.
+// Debug builds assert that every link points into memory game code may link
+// (the low arena or static storage).
 // Main thread only, inside the frame's scene.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
@@ -46,6 +48,14 @@
 #include "host/types.h"
 
 inline constexpr u32 kWalkMaxSteps = 1u << 18;
+
+// The faults the walks have met since the program started: walks stopped
+// at the step limit, and null links that ended a chain.
+struct WalkFaults {
+    u32 overlong;
+    u32 null_links;
+};
+WalkFaults walk_faults();
 
 // Address of the packet being executed (valid during a walk).
 extern u32 g_current_packet;

@@ -240,12 +240,15 @@ i32 boss12_entry(BossWork* boss) {
             vibration_request(200, 40);
         }
     }
-    boss12_body_update(b);
+    // After frame 510 the fight's first state runs in this same frame and
+    // updates and draws the body itself: updating it here as well would
+    // step its motion twice and link its packets twice (a cyclic chain).
     if (t > 510) {
         boss_timer_start();
         boss->state = boss12_fight_start;
         return 0;
     }
+    boss12_body_update(b);
     ++b->timer;
     return 1;
 }

@@ -527,8 +527,8 @@ ScatterBomb& bomb(void* record) { return *static_cast<ScatterBomb*>(record); }
 
 void bomb_sprite_init(AnimSprite& a, const AnimScriptEntry* script) {
     anim_sprite_init(&a, script);
-    a.flags = kAnimCornerTable;
-    a.corners = kBombCorners;
+    sprite_anim_set_mode(&a, kAnimCornerTable);
+    sprite_anim_set_table(&a, kBombCorners);
     sprite_quad_init(&a);
 }
 

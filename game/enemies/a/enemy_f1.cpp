@@ -102,7 +102,7 @@ void move_draw(F1Record& f) {
 // frames; patterns 5-9 start there.
 i32 return_to_formation(F1Record& f) {
     EnemyRecord& e = f.header;
-    const u32 s = f.slot;
+    const u32 s = f.slot % kF1Slots;
     const bool mirrored = f.pattern == 2 || f.pattern == 3;
     const i32 (&point)[2] = f.pattern == 0 ? kReturn0[s] : kReturn14[s];
     e.position[0] = (mirrored ? -point[0] : point[0]) + g_camera_state.follow_value;
@@ -178,7 +178,10 @@ i32 enemy_f1_init(void* record, F1Copy copy) {
     f.variant = u8((p >> 16) & 0xF);
     f.slot = u16(p & 0xFF);
     const u32 pattern = (p >> 8) & 0xFF;
-    if (f.variant > kMaxVariant || pattern > kMaxPattern || f.slot >= kF1Slots) {
+    // Patterns 1-4 (and 6-9) take the slot mod 8; the sweep's tables of
+    // patterns 0 and 5 are read by the slot itself.
+    const bool sweep = pattern % 5 == 0;
+    if (f.variant > kMaxVariant || pattern > kMaxPattern || (sweep && f.slot >= kF1Slots)) {
         e.state = nullptr;  // out of the tables: ends unseen and uncounted
         return 0;
     }
@@ -190,7 +193,7 @@ i32 enemy_f1_init(void* record, F1Copy copy) {
     shape_init_sphere(&f.shape, position, 3584);
     target_init(&f.target, position, kF1HitPoints, 14);
     const i32 pan = g_camera_state.follow_value;
-    const u32 s = f.slot;
+    const u32 s = f.slot % kF1Slots;
     switch (pattern) {
     case 0:
         e.position[0] = pan + kStartX0[s];
@@ -243,13 +246,13 @@ i32 enemy_f1_state_sweep(void* record) {
 i32 enemy_f1_state_side(void* record) {
     F1Record& f = rec(record);
     const bool mirrored = f.pattern == 2;
-    const i32 turn = kTurn12[f.slot % 8];
+    const i32 turn = kTurn12[f.slot % kF1Slots];
     return first_pass(f, mirrored ? -turn : turn, false, mirrored);
 }
 
 i32 enemy_f1_state_dive(void* record) {
     F1Record& f = rec(record);
-    const i32 turn = kTurn34[7 - f.slot % 8];
+    const i32 turn = kTurn34[7 - f.slot % kF1Slots];
     return first_pass(f, f.pattern == 3 ? -turn : turn, false, f.pattern == 4);
 }
 
@@ -270,7 +273,7 @@ i32 enemy_f1_state_glide(void* record) {
     EnemyRecord& e = f.header;
     if (!enemy_f1_hit_check(&f)) return start_explode(f);
     if (f.timer > 100) return to_volley(f);
-    e.velocity[1] += 2 * (8 - f.slot % 8);
+    e.velocity[1] += 2 * (8 - f.slot % kF1Slots);
     if (f.timer >= 25) slow_down(e);
     steer_back(f, e.velocity[0]);
     ++f.timer;

@@ -67,9 +67,14 @@ struct Screen {
     i32 sound_period;
     i32 sound;
     TaskEntry* exit;
+    void (*setup)(InterstitialWork* work);
+    void (*title_step)(InterstitialBlock* title, WindowPanel* panel);
+    void (*rows_step)(InterstitialBlock* rows, WindowPanel* panels, i32 count);
 };
-constexpr Screen kLoading = {false, 0x7F35, 0, 0, 180, 63, loading_screen_exit};
-constexpr Screen kGenerating = {true, 0x7F34, 0, 220, 90, 62, generating_screen_exit};
+constexpr Screen kLoading = {false, 0x7F35, 0, 0, 180, 63, loading_screen_exit,
+                             loading_screen_setup, loading_title_step, loading_rows_step};
+constexpr Screen kGenerating = {true, 0x7F34, 0, 220, 90, 62, generating_screen_exit,
+                                generating_screen_setup, generating_title_step, generating_rows_step};
 
 // The strips of the screens' shimmers: source CLUT -> strip.
 constexpr ClutFadePair kLoadingFades[3] = {{0x5035, kPlateShimmer}, {0x5032, kSmallRowClut}, {0x50B2, 0x7E34}};
@@ -179,8 +184,7 @@ void block_step(InterstitialBlock& b, WindowPanel& panel, bool generating) {
             [[fallthrough]];
         case kBlockFading: {
             const i32 t = b.fade++;
-            const u32 g = t > 60 ? 0 : u32((60 - t) * 96 / 60);
-            prims_set_colour(0x64000000u | grey(g), b.count, b.glyphs[buf]);
+            interstitial_row_fade(b.glyphs[buf], t, b.count);
             if (b.counter >= 0 && panel.state != 0) block_link(b, panel);
             if (t == 61) b.state = kBlockDone;
             break;
@@ -192,18 +196,16 @@ void block_step(InterstitialBlock& b, WindowPanel& panel, bool generating) {
 }
 
 void screen_task(const Screen& s) {
-    // An earlier after-stage screen still closing shares the work area: it
-    // ends here.
-    task_kill(kTaskSelSameId);
-    auto& w = *static_cast<InterstitialWork*>(screen_work_area());
-    setup(w, s);
+    auto& w = *static_cast<InterstitialWork*>(screen_work_area_take());
+    s.setup(&w);
     if (s.generating)
         clut_fade_build_list(kGeneratingFades, 4);
     else
         clut_fade_build_list(kLoadingFades, 3);
     task_wait(2);
     for (i32 frame = 0; g_interstitial_state != 0; ++frame) {
-        for (u32 i = 0; i < kInterstitialBlocks; ++i) block_step(w.blocks[i], w.panels[i], s.generating);
+        s.title_step(&w.blocks[0], &w.panels[0]);
+        s.rows_step(&w.blocks[1], &w.panels[1], kInterstitialBlocks - 1);
         const DrawEnvironment& env = g_draw_envs[g_draw_buffer & 1];
         const VramRect clip = env.clip;
         const i16 offset[2] = {env.offset_x, env.offset_y};
@@ -232,6 +234,24 @@ const char* generating_boss_name(i32 stage) { return boss_row(stage).text; }
 i32 interstitial_next_stage() {
     const u32 next = u32(g_stage_index) + 1;
     return next < kStageSequenceLength ? g_stage_sequence[next] : 0;
+}
+
+void loading_screen_setup(InterstitialWork* work) { setup(*work, kLoading); }
+void generating_screen_setup(InterstitialWork* work) { setup(*work, kGenerating); }
+
+void loading_title_step(InterstitialBlock* title, WindowPanel* panel) { block_step(*title, *panel, false); }
+void generating_title_step(InterstitialBlock* title, WindowPanel* panel) { block_step(*title, *panel, true); }
+
+void loading_rows_step(InterstitialBlock* rows, WindowPanel* panels, i32 count) {
+    for (i32 i = 0; i < count; ++i) block_step(rows[i], panels[i], false);
+}
+void generating_rows_step(InterstitialBlock* rows, WindowPanel* panels, i32 count) {
+    for (i32 i = 0; i < count; ++i) block_step(rows[i], panels[i], true);
+}
+
+void interstitial_row_fade(PacketSprite* run, i32 step, i32 count) {
+    const u32 g = step > 60 ? 0 : u32((60 - step) * 96 / 60);
+    prims_set_colour(0x64000000u | grey(g), count, run);
 }
 
 void loading_screen_task(void*, u32) { screen_task(kLoading); }

@@ -393,10 +393,7 @@ void area_results_textures_load(i32 area) {
 void area_results_task(void* params, u32) {
     const i32* args = static_cast<const i32*>(params);
     const i32 level = args[0];
-    // An earlier after-stage screen still closing shares the work area: it
-    // ends here.
-    task_kill(kTaskSelSameId);
-    AreaResultsScreen& s = *static_cast<AreaResultsScreen*>(screen_work_area());
+    AreaResultsScreen& s = *static_cast<AreaResultsScreen*>(screen_work_area_take());
     std::memset(&s, 0, sizeof s);
     AreaResultsBlock& r = g_area_results;
     const i32 area_index = level - 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/encroachment.h"
@@ -170,16 +171,11 @@ void hud_gauge_draw() {
     GaugePackets& g = packets().gauge;
     const u16 clut = clut_of(gauge_clut(), b);
     // The bar always; the marker blinks below 100 %.
-    hud_sprite_set(&g.bar, 68, 156, 72, 3, clut_of(0x5038, b), 63, -105);
     link(&g.bar);
-    if (p < 100 && (g_frame_counter & 0x28) == 0 && !paused()) {
-        hud_sprite_set(&g.marker, 200, 0, 8, 8, clut_of(0x5034, b), 79, -99);
-        link(&g.marker);
-    }
+    if (p < 100 && (g_frame_counter & 0x28) == 0 && !paused()) link(&g.marker);
     const bool blink_off = p >= 100 && g_frame_counter % 60 <= 15 && !paused();
     if (!blink_off) {
-        hud_sprite_set(&g.point, 202, 231, 6, 4, clut, 91, -84);
-        hud_sprite_set(&g.percent, 192, 227, 10, 8, clut, 142, -88);
+        g.point.clut = g.percent.clut = clut;
         link(&g.point);
         link(&g.percent);
     }
@@ -250,7 +246,6 @@ constexpr HudDigitCell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 
 
 void hud_lives_draw() {
     const PlayerRecord& p = player1();
-    const u32 b = g_ot_buffer_index & 1;
     LivesPackets& l = packets().lives;
     if (!confirmed()) {
         link_mode(l.mode, kHudPage);
@@ -258,9 +253,9 @@ void hud_lives_draw() {
     }
     const i32 ship = std::clamp<i32>(p.ship_type, 0, 2) + (p.ship_set ? 3 : 0);
     const HudDigitCell& icon = kShipIcons[std::min(ship, 4)];
-    hud_sprite_set(&l.icon, icon.u, icon.v, 22, 32, clut_of(0x503D, b), -160, 77);
-    set_word1(&l.icon, 0x66000000u | grey(128));
-    digit_large(&l.digit, std::clamp<i32>(p.lives, 0, 9), clut_of(0x5034, b), -158, 91);
+    const HudDigitCell& digit = g_hud_large_digits[std::clamp<i32>(p.lives, 0, 9)];
+    l.icon.uv = {icon.u, icon.v};
+    l.digit.uv = {digit.u, digit.v};
     link(&l.icon);
     link(&l.digit);
     link_mode(l.mode, kHudPage);
@@ -472,10 +467,7 @@ void hud_special_draw() {
     const bool blink = h.bar.shown == h.bar.target && p.gauge_announced && g_special_owner == 0 &&
                        g_player_hold_mask == 0 && g_stage_end_state == 0 && !paused();
     if (blink) {
-        if (h.special_blink % 60 < 50) {
-            hud_sprite_set(&s.ready, 184, 137, 34, 15, clut_of(0x50B8, b), -57, 93);
-            link(&s.ready);
-        }
+        if (h.special_blink % 60 < 50) link(&s.ready);
         ++h.special_blink;
     }
     if (p.ship_set)
@@ -502,15 +494,70 @@ void hud_frame_draw() {
     const u32 b = g_ot_buffer_index & 1;
     FramePackets& f = packets().frame;
     const u16 clut = clut_of(g_hud.warning ? 0x5078 : 0x5038, b);
-    for (u32 i = 0; i < 7; ++i) {
-        const FrameRow& r = kFrame[i];
-        hud_sprite_set(&f.sprites[i], r.u, r.v, r.w, r.h, clut, r.x, r.y);
-        link(&f.sprites[i]);
+    for (PacketSprite& sprite : f.sprites) {
+        sprite.clut = clut;
+        link(&sprite);
     }
     link_mode(f.mode, kHudPage2);
 }
 
 }  // namespace
+
+// ---- Set-up of each element: its state, and the packets of both buffers
+// that every frame draws the same ------------------------------------------------
+
+void hud_gauge_init() {
+    hud_gauge_show();
+    for (u32 b = 0; b < 2; ++b) {
+        GaugePackets& g = g_hud_packets[b].gauge;
+        hud_sprite_set(&g.bar, 68, 156, 72, 3, clut_of(0x5038, b), 63, -105);
+        hud_sprite_set(&g.marker, 200, 0, 8, 8, clut_of(0x5034, b), 79, -99);
+        // The point and the percent sign take the digits' palette each frame.
+        hud_sprite_set(&g.point, 202, 231, 6, 4, 0, 91, -84);
+        hud_sprite_set(&g.percent, 192, 227, 10, 8, 0, 142, -88);
+    }
+}
+
+void hud_score_init() {
+    g_hud.last_score = kHudNoScore;
+    g_hud.score_force = 1;
+    g_hud.score_fell = 0;
+}
+
+void hud_special_init() {
+    g_hud.special_owner_seen = 0;
+    g_hud.special_blink = 0;
+    g_hud.bar = SpecialBar{};
+    for (u32 b = 0; b < 2; ++b)
+        hud_sprite_set(&g_hud_packets[b].special.ready, 184, 137, 34, 15, clut_of(0x50B8, b), -57, 93);
+}
+
+void hud_frame_init() {
+    for (u32 b = 0; b < 2; ++b) {
+        for (u32 i = 0; i < std::size(kFrame); ++i) {
+            const FrameRow& r = kFrame[i];
+            hud_sprite_set(&g_hud_packets[b].frame.sprites[i], r.u, r.v, r.w, r.h, clut_of(0x5038, b), r.x, r.y);
+        }
+    }
+}
+
+void hud_lives_init() {
+    // The icon is semi-transparent; its cell and the digit's follow the ship
+    // and the lives each frame.
+    for (u32 b = 0; b < 2; ++b) {
+        LivesPackets& l = g_hud_packets[b].lives;
+        hud_sprite_set(&l.icon, 0, 0, 22, 32, clut_of(0x503D, b), -160, 77);
+        set_word1(&l.icon, 0x66000000u | grey(128));
+        hud_sprite_set(&l.digit, 0, 0, kLargeDigitW, kLargeDigitH, clut_of(0x5034, b), -158, 91);
+    }
+}
+
+void hud_lock_init() {
+    g_hud.lock_shown = 0;
+    g_hud.lock_key = 99;
+    g_hud.lock_relink = 1;
+    g_hud.lock_limit_shown = 0;
+}
 
 // ---- Entry points ------------------------------------------------------------
 
@@ -535,18 +582,13 @@ void hud_init() {
     h.voice90_played = h.voice100_played = 0;
     h.voice_wait = 0;
     g_overlay_screen_on = 0;
-    hud_gauge_show();                    // gauge
-    h.last_score = kHudNoScore;          // score
-    h.score_force = 1;
-    h.score_fell = 0;
+    hud_gauge_init();
+    hud_score_init();
     hud_message_init();
-    h.special_owner_seen = 0;            // special gauge
-    h.special_blink = 0;
-    h.bar = SpecialBar{};
-    h.lock_shown = 0;                    // lock marks
-    h.lock_key = 99;
-    h.lock_relink = 1;
-    h.lock_limit_shown = 0;
+    hud_special_init();
+    hud_frame_init();
+    hud_lives_init();
+    hud_lock_init();
     hud_popup_init();
 }
 

@@ -197,4 +197,30 @@ TEST(KeyframeTracks, ByteKeysAndUnknownEncodings) {
     EXPECT_EQ(node.local.t[0], 8);
 }
 
+// Counts past 32,767 frames: an animation of 50,000 frames whose first key
+// runs 40,000 of them moves forward through the whole key, then takes the
+// next one.
+TEST(KeyframeTracks, KeysAndAnimationsLongerThan32767Frames) {
+    Anim a;
+    // Rotation, encoding 0: key (39999 + 1 frames; first +1), key (0 + 1 frames; first +100).
+    const u32 rot = a.put(Anim::words({0, 0, 0, 0, 0, 0, 0, 1, 39999, 0, 0, 100, 0, 0}));
+    const u32 pos = a.put(Anim::words({9, 0, 0, 0, 0, 0}));  // unknown: held
+    a.table(50000, rot, pos);
+    KeyframeTracks t;
+    keyframe_tracks_init(a.mem.get(), 0, &t);
+    EXPECT_EQ(t.frame_count, 50000);
+    CoordNode node{};
+    struct Step {
+        i32 n;
+        u16 frame;
+        i16 value;
+    };
+    for (const Step& s : {Step{1, 1, 1}, Step{39998, 39999, i16(39999)}, Step{1, 40000, i16(40000)},
+                          Step{1, 40001, i16(40100)}}) {
+        EXPECT_EQ(keyframe_tracks_advance(&node, &t, s.n), 0) << s.frame;
+        EXPECT_EQ(t.frame, s.frame);
+        EXPECT_EQ(t.rotation.values[0], s.value) << s.frame;
+    }
+}
+
 }  // namespace

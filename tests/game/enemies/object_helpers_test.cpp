@@ -6,8 +6,12 @@
 #include "game/play/player.h"
 #include "game/render/model.h"
 #include "game/runtime/data_files.h"
+#include "game/draw2d/anim_sprite.h"
+#include "host/arena.h"
+#include "host/le_bytes.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tools/model_writer.h"
 
 namespace {
 
@@ -75,6 +79,36 @@ TEST_F(Helpers, PaletteRotationStartsUnrotatedAndCountsDown) {
     EXPECT_EQ(g_clut_rotate_index[kClutRotateStage12], 13);
     EXPECT_EQ(g_clut_rotate_index[kClutRotateStage16], 5);  // each stage keeps its own
     g_clut_rotate_index[kClutRotateStage12] = 0;
+}
+
+// A part's indexed packet-area words, 2 per group and 1: 100 + 2 x 3 + 1.
+TEST(ModelPartSize, IndexedWordsTwoPerGroupAndOne) {
+    tools::ModelObjectDesc part;
+    part.vertices.resize(4);
+    part.normals.resize(1);
+    for (u8 kind : {16, 20, 24}) part.primitives.push_back({.kind = kind});  // three forms, three groups
+    std::vector<u8> bytes = tools::write_model({part});
+    namespace L = tools::model_layout;
+    host::store_le16(bytes, L::kHeaderBytes + L::kIndexedWordsAt, 100);
+    auto* model = static_cast<ModelData*>(tools::place_bytes(bytes));
+    EXPECT_EQ(model_part_size(model, 0), 107);
+    EXPECT_EQ(model->relocated, kModelRelocated) << "the object table was relocated first";
+    EXPECT_EQ(model_part_size(model, 1), 1) << "no such part";
+    host::arena_free(model);
+}
+
+// The sprite's two setters: the mode byte, and the corner table that the
+// corner-table mode reads instead of the frame's box.
+TEST(SpriteAnimSetters, ModeAndCornerTable) {
+    static constexpr AnimScriptEntry kScript[] = {{{0x4000, 1, 0, 0x0F0F, i16(0xF8F8), 0}}, {{0, 0, 0, 0, 0, 0}}};
+    static constexpr AnimCorners kCorners[] = {{{{-4096, -4096}, {4096, -4096}, {-4096, 4096}, {4096, 4096}}}};
+    AnimSprite a{};
+    anim_sprite_init(&a, kScript);
+    sprite_anim_set_mode(&a, kAnimCornerTable | kAnimCull);
+    sprite_anim_set_table(&a, kCorners);
+    sprite_quad_init(&a);
+    EXPECT_EQ(a.flags, kAnimCornerTable | kAnimCull);
+    EXPECT_EQ(a.corners.get(), kCorners) << "the frame's box is not written over the table";
 }
 
 TEST(StepScriptInit, KeepsTheStepLocals) {

@@ -30,8 +30,10 @@ void wave_looper(void*, u32) {
     }
 }
 
-// A stage whose player has just lost the last life, with music playing.
+// A stage whose player has just lost the last life, with music playing;
+// the tints set up as the flow's start sets them.
 void continue_root(void*, u32) {
+    screen_tint_init();
     bgm_play(7);
     task_create(kTaskWave, 0, 0);
     task_wait(10);

@@ -496,5 +496,61 @@ TEST_F(Hud, TheChainCounterTurnsToLargeDigitsAtFifty) {
     EXPECT_EQ(g_hud_popup.timer, 119);
 }
 
+// The sprite at (x, y) of this frame's HUD, as cell, size and palette.
+struct Seen {
+    i32 u, v, w, h, clut;
+    bool operator==(const Seen&) const = default;
+};
+Seen seen(i32 x, i32 y) {
+    const PacketSprite* s = sprite_at(linked_sprites(kHudEntry), x, y);
+    if (!s) return {-1, -1, -1, -1, -1};
+    return {s->uv.u, s->uv.v, s->wh.w, s->wh.h, s->clut};
+}
+
+// The set-up, element by element: each clears its own state and builds the
+// packets of both buffers that its drawing then only links (with the
+// palette or cell of the frame).
+TEST_F(Hud, EachElementSetsUpItsOwnStateAndPackets) {
+    // State left by an earlier game.
+    hud_gauge_hide();
+    g_hud.last_score = 777;
+    g_hud.score_force = 0;
+    g_hud.special_blink = 41;
+    g_hud.bar.shown = 30;
+    g_hud.lock_key = 2;
+    g_hud.lock_relink = 0;
+    g_hud.lock_shown = 5;
+    hud_gauge_init();
+    EXPECT_EQ(g_hud.gauge_visible, 1);
+    hud_score_init();
+    EXPECT_EQ(g_hud.last_score, kHudNoScore);
+    EXPECT_EQ(g_hud.score_force, 1);
+    hud_special_init();
+    EXPECT_EQ(g_hud.special_blink, 0u);
+    EXPECT_EQ(g_hud.bar.shown, 0);
+    hud_lock_init();
+    EXPECT_EQ(g_hud.lock_key, 99);
+    EXPECT_EQ(g_hud.lock_relink, 1);
+    EXPECT_EQ(g_hud.lock_shown, 0);
+    hud_frame_init();
+    hud_lives_init();
+
+    player1.lives = 3;
+    player1.ship_type = 1;
+    for (u32 frame = 0; frame < 2; ++frame) {  // both buffers
+        hud_frame();
+        const i32 second = (g_ot_buffer_index & 1) ? 0xC0 : 0;
+        EXPECT_EQ(seen(63, -105), (Seen{68, 156, 72, 3, 0x5038 + second})) << "the gauge's bar";
+        EXPECT_EQ(seen(-158, 31), (Seen{232, 176, 16, 78, 0x5038 + second})) << "the frame";
+        EXPECT_EQ(seen(139, 64), (Seen{214, 200, 18, 54, 0x5038 + second})) << "the frame";
+        EXPECT_EQ(seen(-160, 77), (Seen{186, 96, 22, 32, 0x503D + second})) << "ship 1's icon";
+        EXPECT_EQ(seen(-158, 91), (Seen{232, 180, 24, 14, 0x5034 + second})) << "three lives";
+    }
+    // Under the warning the frame takes its warning palette.
+    set_gauge(95 * kGaugeOnePercent);
+    hud_frame();
+    EXPECT_EQ(seen(154, -48).clut, 0x5078 + ((g_ot_buffer_index & 1) ? 0xC0 : 0));
+}
+
 }  // namespace
 }  // namespace frontend_test

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/frontend/loading_screens.h"
+#include "game/draw2d/glyph_text.h"
 #include "game/draw2d/sprite_pair.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
@@ -111,6 +112,73 @@ TEST_F(LoadingScreens, ARowWhosePanelNeverOpenedStillFadesAndReports) {
     EXPECT_EQ(work().blocks[3].counter < 70, true);
     EXPECT_EQ(work().panels[3].state, -1);  // never opened
     EXPECT_EQ(g_interstitial_state, 0);
+}
+
+// Each screen's parts by name: its set-up (the GENERATING boss row in the
+// large glyphs), the title's step opening its panel above the plate, the
+// rows' step opening theirs beside the rows, and the shared fade.
+TEST_F(LoadingScreens, ThePartsOfEachScreen) {
+    const u8 sequence[kStageSequenceLength] = {1, 2, 12, 4, 14, 6, 16, 8, 9, 19};
+    std::memcpy(g_stage_sequence, sequence, sizeof sequence);
+    g_stage_index = 7;  // the next stage is 9
+    InterstitialWork& w = work();
+    struct Case {
+        void (*setup)(InterstitialWork*);
+        void (*title_step)(InterstitialBlock*, WindowPanel*);
+        void (*rows_step)(InterstitialBlock*, WindowPanel*, i32);
+        u16 third_row_page;
+        i32 row_panel_dx, row_panel_dy;
+    };
+    const Case cases[] = {{loading_screen_setup, loading_title_step, loading_rows_step, kFontPage, -58, 28},
+                          {generating_screen_setup, generating_title_step, generating_rows_step, kLargeFontPage, 20, 8}};
+    for (const Case& c : cases) {
+        c.setup(&w);
+        EXPECT_EQ(w.blocks[0].count, 1) << "the plate";
+        EXPECT_EQ(w.blocks[3].page, c.third_row_page);
+        tables();
+        c.title_step(&w.blocks[0], &w.panels[0]);
+        EXPECT_EQ(w.panels[0].state, 0) << "opened on counter 0";
+        EXPECT_EQ(w.panels[0].centre_x, w.blocks[0].x + 2);
+        EXPECT_EQ(w.panels[0].centre_y, w.blocks[0].y - 46);
+        for (i32 f = 0; f < 10; ++f) c.rows_step(&w.blocks[1], &w.panels[1], 3);
+        EXPECT_EQ(w.panels[1].state, -1) << "the first row opens ten frames later";
+        c.rows_step(&w.blocks[1], &w.panels[1], 3);
+        EXPECT_EQ(w.panels[1].state, 0);
+        EXPECT_EQ(w.panels[1].centre_x, w.blocks[1].x + c.row_panel_dx);
+        EXPECT_EQ(w.panels[1].centre_y, w.blocks[1].y + c.row_panel_dy);
+        EXPECT_EQ(w.panels[2].state, -1);
+    }
+    PacketSprite run[2] = {};
+    for (const auto& [step, grey] : {std::pair{0, 96u}, {30, 48u}, {60, 0u}, {61, 0u}}) {
+        interstitial_row_fade(run, step, 2);
+        for (const PacketSprite& g : run) {
+            EXPECT_EQ(g.r, grey) << step;
+            EXPECT_EQ(g.b, grey) << step;
+            EXPECT_EQ(g.code, 0x64) << step;
+        }
+    }
+}
+
+// The next after-stage screen starts while the last one still shows (a
+// stage shorter than the fade): the earlier screen ends, and the work area
+// they share is taken a frame later, so that nothing it linked into the
+// frame's tables is overwritten before the frame is drawn.
+TEST_F(LoadingScreens, AScreenThatTakesOverLeavesTheFramesChainsWhole) {
+    g_stage_index = 0;
+    g_interstitial_state = 1;
+    ASSERT_NE(task_create(kTaskCallOverlay, fn_addr32(&loading_screen_task), 0), nullptr);
+    for (i32 f = 0; f < 80; ++f) {
+        if (f == 40) g_interstitial_state = 2;
+        // The new screen's first run follows the old screen's in the frame.
+        if (f == 50) task_create(kTaskCallOverlay, fn_addr32(&generating_screen_task), 0);
+        tables();
+        task_run_all();
+        task_tidy();
+        ASSERT_TRUE(chains_end()) << f;
+    }
+    u32 screens = 0;
+    for (const Ptr32<TaskSlot>& slot : g_task_active) screens += slot && slot->task_id == kTaskCallOverlay;
+    EXPECT_EQ(screens, 1u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Motion math: eased approaches, rank interpolation, B-splines, keyframe
 // tracks, line clipping and the motion scripts.
+#include <cstdint>
 #include <cstdlib>
 #include "game/play/motion.h"
 #include "host/arena.h"
+#include "host/le_bytes.h"
 #include "tests/game/play/play_fixture.h"
 #include "tools/spline_track.h"
 
@@ -209,6 +211,32 @@ TEST_F(TrackTest, LinearKeysAndDegenerateTracks) {
     EXPECT_EQ(out[0], 5);
     keyframe_spline_eval(same, 2, out);
     EXPECT_GT(out[0], 5);
+}
+
+// Shape values at the limit a stored track may hold, with channels at the
+// ends of their range: every product stays inside 64 bits (UBSan watches);
+// one step past the limit is out of range.
+TEST_F(TrackTest, ShapeValuesAtTheLimitStayInsideTheArithmetic) {
+    auto shaped = [](u16 frame, i32 x, i32 t, i32 c, i32 b) {
+        tools::SplineKeyDesc k = key(frame, x);
+        k.tension = t, k.continuity = c, k.bias = b;
+        return k;
+    };
+    constexpr i32 L = kSplineKeyShapeLimit;
+    const std::vector<tools::SplineKeyDesc> keys = {shaped(0, INT32_MIN + 1, -L, L, L), shaped(10, INT32_MAX, -L, -L, -L),
+                                                    shaped(20, INT32_MIN + 1, -L, L, -L), shaped(30, INT32_MAX, -L, -L, L)};
+    SplineTrack* t = place(keys);
+    i32 out[6];
+    for (i16 f = 0; f <= 30; ++f) keyframe_spline_eval(t, f, out);
+    const std::vector<u8> bytes = tools::write_spline_keys(keys);
+    EXPECT_TRUE(spline_keys_in_range(bytes.data(), 4));
+    for (u32 at : {kSplineKeyTensionAt, kSplineKeyTensionAt + 4, kSplineKeyTensionAt + 8}) {
+        for (const i32 v : {L + 1, -L - 1}) {
+            std::vector<u8> past = bytes;
+            host::store_le32(past, kSplineKeyBytes + at, u32(v));
+            EXPECT_FALSE(spline_keys_in_range(past.data(), 4)) << at << " " << v;
+        }
+    }
 }
 
 TEST(LineClip, ChoosesTheCrossingsOfTheRectangle) {

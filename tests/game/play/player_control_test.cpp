@@ -313,11 +313,15 @@ TEST_F(ControlTest, GameOverDropsItemsAndEndsThePlayer) {
         g_fakes.best_scores_noted = 0;
         p_->continues_used = c.continues;
         p_->lives = 0;
+        p_->flow_flag = 1;
+        frame();
+        EXPECT_EQ(p_->flow_flag, 1) << "in play with its last life";
         p_->hit_flags = 1;
         frame();
         EXPECT_EQ(p_->lives, -1);
         EXPECT_EQ(dropped(), c.items);
         EXPECT_EQ(g_players_targetable & kPlayer1Gone, kPlayer1Gone) << "out of lives";
+        EXPECT_EQ(p_->flow_flag, 0) << "the flow's mark goes with the player";
         for (i32 f = 0; f < 88; ++f) frame();
         EXPECT_EQ(p_->active, 1);
         frame();

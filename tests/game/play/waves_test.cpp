@@ -1,6 +1,7 @@
 // Wave scripts and enemy groups, run in their own tasks frame by frame.
 #include <algorithm>
 #include "host/arena.h"
+#include "host/le_bytes.h"
 #include "tests/game/play/play_fixture.h"
 #include "tests/support/frame_runner.h"
 #include "tools/model_writer.h"
@@ -291,6 +292,99 @@ TEST_F(WaveTest, BrokenScriptsEndTheTask) {
     frames(10);
     EXPECT_EQ(wave_tasks(), 0u);
     EXPECT_TRUE(g_spawns.empty());
+}
+
+// Scripts from a data file are checked before any runs: along every path
+// of the interpreter (both ways through a tier block) each command it reads
+// holds its operands inside the section and the path ends there; group ends
+// hold an address only in a listed word.
+TEST(WaveScriptCheck, SoundScriptsPassAndDamagedOnesSayWhy) {
+    constexpr u16 kEnemy = 4096;
+    // A group's end followed by its follow-up script at offset 32.
+    auto with_follow_up = [](u32 follow_up) {
+        WaveScript s;
+        s.group_open().spawn_at_origin(0, kEnemy, 1).group_end(600, follow_up).end();
+        s.spawn_at_origin(0, kEnemy, 9).end();
+        return s;
+    };
+    constexpr u32 kFollowUpWord = 4 + 12 + 8;
+    // Sixteen members end the collection: what follows is fetched on its
+    // own, here a group end outside a group, which ends the script.
+    WaveScript sixteen;
+    sixteen.group_open();
+    for (int i = 0; i < 16; ++i) sixteen.spawn_at_origin(0, kEnemy, 1);
+    sixteen.group_end(600, 999);
+    // Two groups with their follow-ups at 60 and 76; the second one ends
+    // or runs on.
+    auto two_groups = [](bool second_ends) {
+        WaveScript s;
+        s.group_open().spawn_at_origin(0, kEnemy, 1).group_end(600, 60);
+        s.group_open().spawn_at_origin(0, kEnemy, 2).group_end(600, 76).end();
+        s.spawn_at_origin(0, kEnemy, 3).end().spawn_at_origin(0, kEnemy, 4);
+        if (second_ends) s.end();
+        return s;
+    };
+    // A group end that only the skipping of a tier block passes, listed.
+    WaveScript skipped_end;
+    skipped_end.tier_block(1).group_end(0, 0).group_end(0, 36).tier_block(0).end().spawn_at_origin(0, kEnemy, 1).end();
+    struct Case {
+        const char* what;
+        WaveScript script;
+        std::vector<u32> links;
+        const char* why;  // null: sound
+    };
+    const Case cases[] = {
+        {"a group with its listed follow-up", with_follow_up(32), {kFollowUpWord}, nullptr},
+        {"a group without a follow-up", with_follow_up(0), {}, nullptr},
+        {"sixteen members and no group end", sixteen, {}, nullptr},
+        {"two groups with their follow-ups", two_groups(true), {24, 52}, nullptr},
+        {"a group end only a skipped tier block passes", skipped_end, {24}, nullptr},
+        {"a group end outside a group ends it", WaveScript().spawn_at_origin(0, kEnemy, 1).group_end(0, 999), {},
+         nullptr},
+        {"a listed follow-up of a group end that ends it", WaveScript().group_end(0, 12).spawn_at_origin(0, kEnemy, 1).end(),
+         {8}, nullptr},
+        {"both ways through a tier block",
+         WaveScript().tier_block(1).spawn_at_origin(0, kEnemy, 1).tier_block(0).wait(5).end(), {}, nullptr},
+        {"no end", WaveScript().spawn_at_origin(0, kEnemy, 1), {}, "wave script runs past its section"},
+        {"a skipped tier block runs on past a group end",
+         WaveScript().tier_block(1).group_end(0, 0).spawn_at_origin(0, kEnemy, 1), {},
+         "wave script runs past its section"},
+        {"a group's members run on", WaveScript().group_open().spawn_at_origin(0, kEnemy, 1), {},
+         "wave script runs past its section"},
+        {"a closed group, then no end", WaveScript().group_open().spawn_at_origin(0, kEnemy, 1).group_end(600, 0), {},
+         "wave script runs past its section"},
+        {"the second follow-up without an end", two_groups(false), {24, 52}, "wave script runs past its section"},
+        {"a rank spawn without its operands", WaveScript().raw(kWaveSpawnRank, 0, kWaveNoPosition, {0, 0}).end(), {},
+         "wave command too short"},
+        {"a wait without its time", WaveScript().raw(kWaveWait, 0, 0, {}).end(), {}, "wave command too short"},
+        {"a spawn without its operands", WaveScript().raw(kWaveSpawn, 0, kWaveNoPosition, {0}).end(), {},
+         "wave command too short"},
+        {"a group end without its word", WaveScript().group_open().raw(kWaveGroupEnd, 0, 0, {0}).end(), {},
+         "wave command too short"},
+        {"an unlisted follow-up", with_follow_up(32), {}, "wave group end's follow-up not listed"},
+        {"a listed word that is no follow-up",
+         WaveScript().group_open().spawn_at_origin(0, kEnemy, 32).group_end(600, 0).end().spawn_at_origin(0, kEnemy, 9).end(),
+         {12}, "wave link is no follow-up"},
+        {"a link target outside", with_follow_up(4096), {kFollowUpWord}, "wave link target"},
+        {"a link target between words", with_follow_up(34), {kFollowUpWord}, "wave link target"},
+        {"a link outside", with_follow_up(32), {4096}, "wave link position"},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> links;
+        for (u32 l : c.links) host::append_le32(links, l);
+        const std::vector<u8>& b = c.script.bytes();
+        const char* why = wave_scripts_check(b.data(), u32(b.size()), links.data(), u32(c.links.size()));
+        EXPECT_STREQ(why, c.why) << c.what;
+    }
+    // A command whose length runs past the section's end; one of no words
+    // ends the script.
+    std::vector<u8> b = WaveScript().wait(5).end().bytes();
+    b[3] = 4;
+    EXPECT_STREQ(wave_scripts_check(b.data(), u32(b.size()), nullptr, 0), "wave command past its section");
+    b[3] = 0;
+    b.resize(4);
+    EXPECT_EQ(wave_scripts_check(b.data(), u32(b.size()), nullptr, 0), nullptr);
+    EXPECT_STREQ(wave_scripts_check(b.data(), 0, nullptr, 0), "wave script runs past its section") << "no schedule";
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         {"unknown kind", [&](auto& b) { host::store_le16(b, entry(1), 11); }},
         {"twice the same kind", [&](auto& b) { host::store_le16(b, entry(1), W::kPathTrack); }},
         {"too many keys", [&](auto& b) { host::store_le16(b, first_of(b, W::kPathTrack) + W::kTrackCountAt, 3); }},
+        {"a key's tension past 16.0",
+         [&](auto& b) { host::store_le32(b, first_of(b, W::kPathTrack) + W::kTrackHeaderBytes + 24, 0x100001); }},
         {"partial event", [&](auto& b) { host::store_le32(b, entry(2) + W::kSectionLengthAt, 23); }},
         {"wave link outside", [&](auto& b) { host::store_le32(b, first_of(b, W::kWaves0) + 4, 0x1000); }},
         {"wave link target outside",
@@ -113,6 +115,16 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
              const u32 area = first_of(b, W::kWaves0) + 8;
              host::store_le32(b, area + host::load_le32(&b[first_of(b, W::kWaves0) + 4]), 0x10000);
          }},
+        {"wave script without its end",
+         [&](auto& b) {
+             // The follow-up's end becomes a tier block that closes nothing:
+             // the script runs on past the section.
+             const u32 end = first_of(b, W::kWaves0) + 8 + 32 + 12;
+             b[end] = tools::wave_layout::kTierBlock;
+         }},
+        {"wave command past the section", [&](auto& b) { b[first_of(b, W::kWaves0) + 8 + 4 + 3] = 60; }},
+        {"wave link to the group end's time limit",
+         [&](auto& b) { host::store_le32(b, first_of(b, W::kWaves0) + 4, follow_up_at() - 4); }},
         {"tile index", [&](auto& b) { host::store_le32(b, first_of(b, W::kMap1), 2); }},
         {"map size", [&](auto& b) { host::store_le32(b, entry(5) + W::kSectionLengthAt, 64); }},
     };
@@ -132,6 +144,17 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         const std::vector<u8> cut(good.begin(), good.begin() + n);
         stage_content_read(12, cut.data(), u32(cut.size()));
     }
+    // A group end whose follow-up word is not listed keeps the script's
+    // offset, not an address: refused.
+    StageContentDesc unlisted = boss_stage_content();
+    unlisted.waves[0]->links.clear();
+    std::vector<u8> scripts = tools::WaveScript().group_open().spawn_at_origin(0, 4096, 1).group_end(600, 32).end().bytes();
+    unlisted.waves[0]->scripts[0] = scripts;
+    const std::vector<u8> u = tools::write_stage_content(unlisted);
+    debug_.clear();
+    stage_content_read(12, u.data(), u32(u.size()));
+    EXPECT_EQ(stage_waves_of(0), 0u);
+    EXPECT_TRUE(debug_.contains("wave group end's follow-up not listed")) << debug_.text();
     // A tile map in a stage without tiles.
     StageContentDesc opening;
     opening.maps[0] = std::vector<tools::StageCellDesc>(9);

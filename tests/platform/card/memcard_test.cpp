@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <vector>
+#include "host/fs.h"
 #include "platform/card/memcard.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,8 +74,10 @@ TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
     // A write at an offset: the bytes before it read back as zeros.
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 128, 256), 1);
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
+    const u32 synced = host::folder_syncs();
     memcard_close();
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone)) << "replaced and synced";
+    EXPECT_EQ(host::folder_syncs(), synced + 1);
     std::string saved = dir_.read("A/SAVE");
     ASSERT_EQ(saved.size(), 384u);
     EXPECT_EQ(saved.substr(0, 128), std::string(128, '\0'));

@@ -1,8 +1,10 @@
 // The ordering-table walk: hand-built chains of tables and packets walked
 // into the software device.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "tests/support/draw_log.h"
 #include "tests/support/frame_builder.h"
 #include "tests/support/render_fixture.h"
+#include "tests/support/walk_check.h"
 
 using namespace host;
 using test_support::DrawRecorder;
@@ -51,6 +54,16 @@ protected:
     PacketTag* chain(std::initializer_list<void*> packets) {
         PacketTag* t = buf_.table(1);
         link_in_order(&t[0], packets);
+        return t;
+    }
+    // A table whose chain runs round two unknown packets for ever.
+    PacketTag* cyclic_chain() {
+        PrimitivePacket* a = unknown(0x44);
+        PrimitivePacket* b = unknown(0x44);
+        a->tag = addr32(b);
+        b->tag = addr32(a);
+        PacketTag* t = buf_.table(1);
+        t[0] = addr32(a);
         return t;
     }
 
@@ -273,16 +286,14 @@ TEST_F(Walk, VideoMemoryWritesTakeEffectAtTheNextWalk) {
 }
 
 TEST_F(Walk, CyclicChainStopsAndIsReportedOnce) {
-    PrimitivePacket* a = unknown(0x44);
-    PrimitivePacket* b = unknown(0x44);
-    a->tag = addr32(b);
-    b->tag = addr32(a);
-    PacketTag* t = buf_.table(1);
-    t[0] = addr32(a);
+    PacketTag* t = cyclic_chain();
     DebugCapture capture;
+    const WalkFaults before = walk_faults();
     draw_ordering_table(t);
     draw_ordering_table(t);
     EXPECT_EQ(capture.count("walk stopped"), 1);
+    EXPECT_EQ(walk_faults().overlong, before.overlong + 2);  // every walk counts
+    test_support::walk_faults_expected();
 }
 
 TEST_F(Walk, NullLinkEndsTheChainAndIsReportedOnce) {
@@ -293,10 +304,34 @@ TEST_F(Walk, NullLinkEndsTheChainAndIsReportedOnce) {
     last->tag = 0;
     DebugCapture capture;
     DrawRecorder rec;
+    const WalkFaults before = walk_faults();
     draw_ordering_table(t);
     draw_ordering_table(t);
     EXPECT_EQ(rec.draws().size(), 4u);  // both triangles, once per walk
     EXPECT_EQ(capture.count("null link"), 1);
+    EXPECT_EQ(walk_faults().null_links, before.null_links + 2);
+    test_support::walk_faults_expected();
+}
+
+// The check every test runs under: a walk that met a null link or a cycle
+// during a test fails it; one before the test's start does not.
+TEST_F(Walk, TheTestCheckFailsATestDuringWhichAWalkFaulted) {
+    PacketTag* cyclic = cyclic_chain();
+    PacketF3* last = f3(7);
+    PacketTag* broken = chain({last});
+    last->tag = 0;
+    const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+    std::unique_ptr<testing::TestEventListener> check(test_support::new_walk_check());
+    DebugCapture quiet;
+    draw_ordering_table(broken);
+    check->OnTestStart(info);
+    check->OnTestEnd(info);  // the fault came before the start: clean
+    for (PacketTag* t : {cyclic, broken}) {
+        check->OnTestStart(info);
+        draw_ordering_table(t);
+        EXPECT_NONFATAL_FAILURE(check->OnTestEnd(info), "ordering-table walk met");
+    }
+    test_support::walk_faults_expected();
 }
 
 }  // namespace
