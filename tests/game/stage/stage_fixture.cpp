@@ -98,6 +98,17 @@ std::vector<u32> linked_packets() {
     return out;
 }
 
+std::array<i16, 3> light_row0(i16 x, i16 y, i16 z) {
+    Matrix m{};
+    const i16 d[3] = {x, y, z};
+    light_row_from_direction(d, 3328 * 6144 / 4096, 0, &m);
+    return {m.m[0][0], m.m[0][1], m.m[0][2]};
+}
+
+std::array<i16, 3> world_light_row0() {
+    return {g_light_matrix_world.m[0][0], g_light_matrix_world.m[0][1], g_light_matrix_world.m[0][2]};
+}
+
 void look_straight() {
     g_world_eye_matrix = Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {0, 0, 0}};
 }
