@@ -256,6 +256,60 @@ std::vector<ModelObjectDesc> sample_sweeper_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_dart_model(u32 body, u32 trim) {
+    MeshBuilder m;
+    m.hull({{140, 0, 0}, {-60, 80, 0}, {-100, 60, 0}, {-100, -60, 0}, {-60, -80, 0}}, 22, -16, 10, body);
+    m.box({-40, 0, 30}, {34, 12, 10}, trim);
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_body_and_part_model(u32 body, u32 part) {
+    MeshBuilder b;
+    b.hull({{120, 0, 0}, {40, 60, 0}, {-110, 50, 0}, {-110, -50, 0}, {40, -60, 0}}, 30, -26, 11, body);
+    MeshBuilder p;
+    p.box({0, 0, 50}, {90, 14, 6}, part);
+    p.box({0, 0, 50}, {14, 90, 6}, part);
+    return {b.object(), p.object()};
+}
+
+std::vector<ModelObjectDesc> sample_f11_model() {
+    const u32 core = rgb(80, 170, 110), limb = rgb(220, 200, 90);
+    std::vector<ModelObjectDesc> parts;
+    MeshBuilder c;
+    c.pyramid({0, 0, -30}, 60, 60, 60, core);
+    parts.push_back(c.object());
+    for (const Vec at : {Vec{90, 0, 0}, Vec{-60, 70, 0}, Vec{-60, -70, 0}}) {
+        MeshBuilder l;
+        l.box(at, {24, 24, 20}, limb);
+        parts.push_back(l.object());
+    }
+    return parts;
+}
+
+std::vector<ModelObjectDesc> sample_drum_gunship_model() {
+    const u32 body = rgb(120, 130, 150), drum = rgb(200, 80, 60), fin = rgb(230, 230, 200);
+    std::vector<ModelObjectDesc> parts;
+    MeshBuilder b;
+    b.hull({{220, 0, 0}, {80, 120, 0}, {-200, 100, 0}, {-200, -100, 0}, {80, -120, 0}}, 50, -40, 11, body);
+    parts.push_back(b.object());
+    MeshBuilder d;
+    d.box({0, 0, 0}, {70, 70, 70}, drum);
+    parts.push_back(d.object());
+    for (const Vec at : {Vec{0, 90, 0}, Vec{0, -90, 0}, Vec{0, 0, 90}, Vec{0, 0, -90}}) {
+        MeshBuilder f;
+        f.box(at, {60, at.y ? 8 : 30, at.z ? 8 : 30}, fin);
+        parts.push_back(f.object());
+    }
+    return parts;
+}
+
+std::vector<ModelObjectDesc> sample_wing_model() {
+    MeshBuilder m;
+    m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);
+    m.face({{40, 0, 0}, {-60, 0, 0}, {-40, -120, 0}}, rgb(240, 90, 90), true);
+    return {m.object()};
+}
+
 // ---- The stage-12 boss ------------------------------------------------------------------
 
 namespace {

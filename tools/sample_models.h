@@ -78,6 +78,16 @@ std::vector<ModelObjectDesc> sample_ship_model(u32 ship);
 std::vector<ModelObjectDesc> sample_fighter_model(u32 variant);
 std::vector<ModelObjectDesc> sample_hover_model();
 std::vector<ModelObjectDesc> sample_sweeper_model();
+// The other playfield craft: a one-object dart in a colour (F2, F5, F9 and
+// F10, the looper, the rocker, the swooping fighter, the warning flyer's
+// body), a body with a moving part (F6 and the lander, the rotor gunship;
+// the carrier with its pod and without), F11's four parts, the drum
+// gunship's six (body, drum, four fins) and the warning flyer's wing.
+std::vector<ModelObjectDesc> sample_dart_model(u32 body, u32 trim);
+std::vector<ModelObjectDesc> sample_body_and_part_model(u32 body, u32 part);
+std::vector<ModelObjectDesc> sample_f11_model();
+std::vector<ModelObjectDesc> sample_drum_gunship_model();
+std::vector<ModelObjectDesc> sample_wing_model();
 // The stage-12 boss's 45 objects, the bit's three parts and the missile.
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();

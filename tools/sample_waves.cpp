@@ -4,7 +4,8 @@
 //    it has one, which goes on the generator heap), when its spawns come
 //    (first frame, frames between them, how many) and the spawn parameters
 //    they take in turn, as the kind's header documents them (a helper like
-//    f4_generator in sample_waves.h names the fields).
+//    f4_generator in sample_waves.h names the fields). A global type (ids
+//    below 4096) sets .global and gives its type id as the row.
 // 2. Give its model a row in kSampleKindModels (the model file and entry it
 //    reads), with a shape of its own in tools/sample_models.cpp.
 // 3. tests/tools/sample_data_crosscheck_test.cpp compares the rows with the
@@ -25,39 +26,89 @@ namespace sample_waves {
 // stage: every enemy that appears raises the encroachment gauge, so a
 // player who lets most of them go still reaches the boss stages. Rows: F1 0 and 1 in
 // stages 2, 3, 5 and 6; F4 2 and 3 in stages 1 and 4, 7 and 8 in stage 2,
-// 6 and 7 in stage 6; F7 4 and 5 in stage 1, 14 and 15 in stage 5.
+// 6 and 7 in stage 6; F7 4 and 5 in stage 1, 14 and 15 in stage 5. The
+// other families' parameters are their headers' fields (count, spacing,
+// start set, pattern), written out.
+constexpr WaveRow generator(u16 stage, u16 row, i16 first, u32 parameter) {
+    return {.stage = stage, .row = row, .heap = kGeneratorHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = {}};
+}
+// The drum gunship comes on the stage heap, high over the playfield.
+constexpr WaveRow drum_gunship(u16 stage, u16 row, i16 first) {
+    return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {0}, .at = {0, 30000, 0}};
+}
+constexpr u16 kItemCarrierType = 0;
+constexpr u32 kCarrierRoute = 0x20000000;
+
 const WaveRow kSampleWaves[] = {
     // Stage 1: sweeping F7 formations from either side, F4 craft rising
-    // around the ship (random destinations: some head for the ship itself).
+    // around the ship (random destinations: some head for the ship itself);
+    // later a carrier, swooping fighters, rotor gunships and last the drum
+    // gunship.
     {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 3,
      .parameter_count = 3, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7), f7_generator(0, 12, 5, 7)}, .at = {}},
     {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
      .parameter_count = 3, .parameters = {f4_generator(30, 4, 0, 0), f4_generator(24, 3, 1, 2), f4_generator(30, 3, 16, 3)}, .at = {}},
-    // Stage 2: F1 formations, F4 craft between them.
-    {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
-     .parameter_count = 4, .parameters = {f1_generator(10, 5, 0, 0), f1_generator(10, 5, 1, 1),
-                                          f1_generator(10, 5, 3, 0), f1_generator(10, 5, 2, 1)}, .at = {}},
-    {.stage = 2, .row = 8, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 3,
-     .parameter_count = 3, .parameters = {f4_generator(30, 3, 1, 1), f4_generator(30, 3, 16, 3), f4_generator(24, 3, 0, 0)}, .at = {}},
-    // Stage 3: F1 formations in every flight pattern.
-    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1000, .count = 5,
-     .parameter_count = 4, .parameters = {f1_generator(10, 5, 0, 0), f1_generator(10, 5, 4, 1),
-                                          f1_generator(10, 5, 1, 0), f1_generator(10, 5, 3, 1)}, .at = {}},
-    // Stage 4: F4 groups from every edge.
-    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1000, .count = 5,
-     .parameter_count = 4, .parameters = {f4_generator(30, 4, 3, 1), f4_generator(30, 4, 16, 4),
-                                          f4_generator(24, 4, 1, 5), f4_generator(24, 4, 2, 6)}, .at = {}},
-    // Stage 5: F1 formations and F7 sweeps.
-    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
-     .parameter_count = 3, .parameters = {f1_generator(10, 5, 2, 1), f1_generator(10, 5, 0, 0), f1_generator(10, 5, 4, 1)}, .at = {}},
-    {.stage = 5, .row = 15, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 4,
+    {.stage = 1, .row = kItemCarrierType, .heap = kStageHeap, .first = 1000, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {kCarrierRoute}, .at = {}, .global = true},
+    generator(1, 1, 1700, swoop_generator(16, 17, 4)),
+    generator(1, 7, 2000, 1),
+    drum_gunship(1, 8, 2300),
+    // Stage 2: F1 formations, F4 craft between them; F2 groups, F5's eight,
+    // F10 and F11 pairs, swooping fighters.
+    {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
+     .parameter_count = 2, .parameters = {f1_generator(10, 5, 0, 0), f1_generator(10, 5, 1, 1)}, .at = {}},
+    {.stage = 2, .row = 8, .heap = kGeneratorHeap, .first = 720, .every = 1800, .count = 2,
+     .parameter_count = 2, .parameters = {f4_generator(30, 3, 1, 1), f4_generator(30, 3, 16, 3)}, .at = {}},
+    generator(2, 38, 400, 4 | 14 << 4 | 20 << 8),
+    generator(2, 10, 1200, 1),
+    generator(2, 14, 1600, 30 | 2 << 8 | 2 << 16),
+    generator(2, 16, 2200, 30 | 2 << 8 | 1 << 16),
+    generator(2, 6, 2800, swoop_generator(16, 17, 4)),
+    // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
+    {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
+     .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
+    generator(3, 11, 600, 20 | 4 << 8 | 2 << 16),
+    generator(3, 21, 1100, 3 | 14 << 4 | 20 << 8 | 1 << 24),
+    generator(3, 13, 2000, 30 | 2 << 8 | 1 << 20),
+    generator(3, 5, 2500, swoop_generator(16, 17, 4)),
+    // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
+    // fighters and late the drum gunship.
+    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
+     .parameter_count = 2, .parameters = {f4_generator(30, 4, 3, 1), f4_generator(24, 4, 1, 5)}, .at = {}},
+    generator(4, 7, 300, 3),
+    generator(4, 9, 700, 20 | 3 << 8 | 2 << 16),
+    generator(4, 13, 1000, 20 | 3 << 8 | 3 << 16),
+    generator(4, 43, 1300, 4 | 14 << 4 | 20 << 8),
+    generator(4, 5, 1800, 1),
+    generator(4, 15, 2100, 30 | 2 << 8 | 2 << 16),
+    generator(4, 18, 2400, 30 | 2 << 8 | 1 << 16),
+    generator(4, 1, 2700, swoop_generator(16, 17, 4)),
+    drum_gunship(4, 22, 3000),
+    // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
+    // fighters.
+    {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
+     .parameter_count = 2, .parameters = {f1_generator(10, 5, 2, 1), f1_generator(10, 5, 0, 0)}, .at = {}},
+    {.stage = 5, .row = 15, .heap = kGeneratorHeap, .first = 720, .every = 1800, .count = 2,
      .parameter_count = 2, .parameters = {f7_generator(1, 16, 4, 7), f7_generator(0, 16, 4, 7)}, .at = {}},
-    // Stage 6: F1 formations and F4 craft.
-    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1200, .count = 4,
-     .parameter_count = 4, .parameters = {f1_generator(10, 5, 3, 1), f1_generator(10, 5, 1, 0),
-                                          f1_generator(10, 5, 0, 1), f1_generator(10, 5, 2, 0)}, .at = {}},
-    {.stage = 6, .row = 7, .heap = kGeneratorHeap, .first = 720, .every = 1200, .count = 3,
+    generator(5, 11, 400, 10 | 2 << 8 | 2 << 16),
+    generator(5, 13, 1200, 4),
+    generator(5, 17, 1500, 30 | 2 << 8 | 2 << 16),
+    generator(5, 9, 2200, swoop_generator(16, 17, 4)),
+    // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
+    // fighters and rotor gunships.
+    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
+     .parameter_count = 2, .parameters = {f1_generator(10, 5, 3, 1), f1_generator(10, 5, 1, 0)}, .at = {}},
+    {.stage = 6, .row = 7, .heap = kGeneratorHeap, .first = 720, .every = 1800, .count = 2,
      .parameter_count = 2, .parameters = {f4_generator(30, 4, 16, 7), f4_generator(30, 4, 4, 8)}, .at = {}},
+    generator(6, 12, 400, 20 | 3 << 8 | 5 << 16),
+    generator(6, 14, 1000, 30 | 2 << 8 | 3 << 16),
+    generator(6, 9, 1300, 5),
+    generator(6, 43, 1600, 3 | 3 << 4 | 20 << 8),
+    generator(6, 16, 2100, 30 | 2 << 8 | 1 << 16),
+    generator(6, 5, 2400, swoop_generator(16, 17, 4)),
+    generator(6, 18, 2700, 1),
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -73,6 +124,44 @@ const KindModelRow kSampleKindModels[] = {
     // F7: r1/ene30R1.bin, r5/ene30R5.bin.
     {62, 2, sample_sweeper_model},
     {179, 2, sample_sweeper_model},
+    // F2 by stage 2, 3, 4, 6.
+    {111, 2, [] { return sample_dart_model(rgb(200, 200, 210), rgb(220, 60, 60)); }},
+    {134, 2, [] { return sample_dart_model(rgb(200, 200, 210), rgb(220, 60, 60)); }},
+    {148, 2, [] { return sample_dart_model(rgb(200, 200, 210), rgb(220, 60, 60)); }},
+    {189, 2, [] { return sample_dart_model(rgb(200, 200, 210), rgb(220, 60, 60)); }},
+    // F5 by stage 2, 4.
+    {118, 2, [] { return sample_dart_model(rgb(90, 200, 90), rgb(250, 250, 120)); }},
+    {153, 2, [] { return sample_dart_model(rgb(90, 200, 90), rgb(250, 250, 120)); }},
+    // F6 by stage 4 (shared with the lander), 5, 6: body and moving part.
+    {154, 2, [] { return sample_body_and_part_model(rgb(190, 120, 70), rgb(240, 240, 240)); }},
+    {178, 2, [] { return sample_body_and_part_model(rgb(190, 120, 70), rgb(240, 240, 240)); }},
+    {196, 2, [] { return sample_body_and_part_model(rgb(190, 120, 70), rgb(240, 240, 240)); }},
+    // F9 and F10 by stage 4 and 6 (one file), F10 in stage 2.
+    {150, 2, [] { return sample_dart_model(rgb(70, 110, 220), rgb(250, 160, 40)); }},
+    {191, 2, [] { return sample_dart_model(rgb(70, 110, 220), rgb(250, 160, 40)); }},
+    {113, 2, [] { return sample_dart_model(rgb(70, 110, 220), rgb(250, 160, 40)); }},
+    // F11 by stage 2, 3, 4, 5, 6: four parts.
+    {114, 2, sample_f11_model},
+    {138, 2, sample_f11_model},
+    {151, 2, sample_f11_model},
+    {172, 2, sample_f11_model},
+    {192, 2, sample_f11_model},
+    // The looper and the rocker.
+    {171, 2, [] { return sample_dart_model(rgb(230, 90, 200), rgb(255, 255, 255)); }},
+    {137, 2, [] { return sample_dart_model(rgb(140, 90, 40), rgb(250, 200, 80)); }},
+    // The swooping fighter.
+    {13, 2, [] { return sample_dart_model(rgb(240, 240, 250), rgb(60, 120, 250)); }},
+    // The rotor gunship by stage 1, 6: body and rotor.
+    {63, 2, [] { return sample_body_and_part_model(rgb(110, 140, 100), rgb(60, 60, 60)); }},
+    {198, 2, [] { return sample_body_and_part_model(rgb(110, 140, 100), rgb(60, 60, 60)); }},
+    // The drum gunship by stage 1, 4.
+    {64, 2, sample_drum_gunship_model},
+    {161, 2, sample_drum_gunship_model},
+    // The item carrier: with its pod, without it.
+    {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},
+    // The warning flyer: body and wing.
+    {14, 2, [] { return sample_dart_model(rgb(250, 60, 60), rgb(250, 250, 250)); }},
+    {14, 262, sample_wing_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -93,7 +182,7 @@ std::vector<u8> sample_wave_schedule(u16 stage) {
     if (spawns.empty()) return {};
     std::stable_sort(spawns.begin(), spawns.end(), [](const Spawn& a, const Spawn& b) { return a.time < b.time; });
     WaveScript script;
-    for (const Spawn& s : spawns) script.spawn(s.time, u16(kStageTypeBase + s.row->row), s.parameter, s.row->at, s.row->heap);
+    for (const Spawn& s : spawns) script.spawn(s.time, u16(s.row->global ? s.row->row : kStageTypeBase + s.row->row), s.parameter, s.row->at, s.row->heap);
     return script.end().bytes();
 }
 

@@ -20,7 +20,7 @@ inline constexpr u32 kMaxParameters = 4;
 
 struct WaveRow {
     u16 stage;
-    u16 row;          // type id kStageTypeBase + row
+    u16 row;          // type id kStageTypeBase + row (the id itself for a global type)
     u8 heap;          // kStageHeap or kGeneratorHeap
     i16 first;        // the wave task's frame of the first spawn
     i16 every;        // frames between spawns
@@ -28,6 +28,7 @@ struct WaveRow {
     u8 parameter_count;
     std::array<u32, kMaxParameters> parameters;  // taken in turn
     WavePosition at;
+    bool global = false;  // row is a global type id (below kStageTypeBase)
 };
 
 extern const WaveRow kSampleWaves[];
@@ -52,6 +53,10 @@ constexpr u32 f1_generator(u32 interval, u32 count, u32 pattern, u32 variant, u3
 // strafe at depth), order row (0 random destinations, 1-13).
 constexpr u32 f4_generator(u32 interval, u32 count, u32 pattern, u32 order_row) {
     return interval | count << 8 | pattern << 16 | order_row << 24;
+}
+// The swooping fighter: spacing, delay (at least 1), count, item kind.
+constexpr u32 swoop_generator(u32 spacing, u32 delay, u32 count, u32 item = 0) {
+    return spacing | (delay - 1) << 8 | count << 16 | item << 28;
 }
 // F7: side (0 from the left, 1 from the right), interval, count, seconds
 // the generator keeps relaunching its formation (sweep mode).

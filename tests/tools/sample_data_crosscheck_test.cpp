@@ -11,8 +11,22 @@
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
+#include "game/enemies/a/enemy_f10.h"
+#include "game/enemies/a/enemy_f11.h"
+#include "game/enemies/a/enemy_f2.h"
 #include "game/enemies/a/enemy_f4.h"
+#include "game/enemies/a/enemy_f5.h"
+#include "game/enemies/a/enemy_f6.h"
 #include "game/enemies/a/enemy_f7.h"
+#include "game/enemies/a/enemy_f9.h"
+#include "game/enemies/a/enemy_lander.h"
+#include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
 #include "game/stage/stage_content.h"
@@ -29,13 +43,15 @@ namespace S = tools::sample_stage;
 
 bool has_wave(i16 stage, u16 row) {
     for (u32 i = 0; i < W::kSampleWaveCount; ++i)
-        if (W::kSampleWaves[i].stage == u16(stage) && W::kSampleWaves[i].row == row) return true;
+        if (!W::kSampleWaves[i].global && W::kSampleWaves[i].stage == u16(stage) && W::kSampleWaves[i].row == row) return true;
     return false;
 }
 
-bool has_model(i32 file, u32 entry) {
+// The kind's model at its file and entry, with the objects the kind reads.
+bool has_model(i32 file, u32 entry, u32 objects) {
     for (u32 i = 0; i < W::kSampleKindModelCount; ++i)
-        if (W::kSampleKindModels[i].file == file && W::kSampleKindModels[i].entry == entry) return true;
+        if (W::kSampleKindModels[i].file == file && W::kSampleKindModels[i].entry == entry)
+            return W::kSampleKindModels[i].model().size() == objects;
     return false;
 }
 
@@ -45,11 +61,16 @@ TEST(SampleDataCrosscheck, WavesSpawnRowsOfTheirStagesLists) {
         const W::WaveRow& w = W::kSampleWaves[i];
         SCOPED_TRACE("wave row " + std::to_string(i));
         ASSERT_LT(w.stage, kStageIdCount);
+        EXPECT_GE(w.parameter_count, 1);
+        EXPECT_LE(w.parameter_count, W::kMaxParameters);
+        if (w.global) {
+            ASSERT_LT(w.row, kEnemyTypeCount);
+            EXPECT_NE(g_enemy_types[w.row].entry.addr, 0u) << "global type " << w.row;
+            continue;
+        }
         const EnemyTypeList& list = g_enemy_type_lists[w.stage];
         ASSERT_LT(w.row, list.count);
         EXPECT_NE(list.rows.get()[w.row].entry.addr, 0u) << "stage " << w.stage << " row " << w.row;
-        EXPECT_GE(w.parameter_count, 1);
-        EXPECT_LE(w.parameter_count, W::kMaxParameters);
     }
 }
 
@@ -57,15 +78,27 @@ TEST(SampleDataCrosscheck, WavesSpawnRowsOfTheirStagesLists) {
 // and has its model in its model file.
 TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     std::vector<const EnemyKindRows*> copies;
-    for (const EnemyKindRows& k : g_enemy_f1_rows) copies.push_back(&k);
-    for (const EnemyKindRows& k : g_enemy_f4_rows) copies.push_back(&k);
-    for (const EnemyKindRows& k : g_enemy_f7_rows) copies.push_back(&k);
+    const auto add = [&](const auto& kind) {
+        for (const EnemyKindRows& k : kind) copies.push_back(&k);
+    };
+    add(g_enemy_f1_rows), add(g_enemy_f4_rows), add(g_enemy_f7_rows);
+    add(g_enemy_f2_rows), add(g_enemy_f5_rows), add(g_enemy_f6_rows), add(g_enemy_f9_rows);
+    add(g_enemy_f10_rows), add(g_enemy_f11_rows), add(g_enemy_looper_rows), add(g_enemy_lander_rows);
+    add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
     }
-    for (const F4Row& r : kF4Rows) EXPECT_TRUE(has_model(r.model_file, 2)) << "F4 file " << r.model_file;
-    for (const F7Row& r : kF7Rows) EXPECT_TRUE(has_model(r.model_file, 2)) << "F7 file " << r.model_file;
+    const auto models = [](const char* kind, const auto& rows, u32 objects) {
+        for (const auto& r : rows) EXPECT_TRUE(has_model(r.model_file, 2, objects)) << kind << " file " << r.model_file;
+    };
+    models("F4", kF4Rows, 1), models("F7", kF7Rows, 3), models("F2", kF2Rows, 1), models("F5", kF5Rows, 1);
+    models("F6", kF6Rows, 2), models("F9", kF9Rows, 1), models("F10", kF10Rows, 1);
+    models("F11", kF11Rows, kF11Parts), models("rotor gunship", kRotorRows, 2), models("drum gunship", kDrumRows, 6);
+    EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
+    EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
+    EXPECT_TRUE(has_model(kWarningModelFile, kWarningWingEntry, 1));
 }
 
 TEST(SampleDataCrosscheck, StagesFilesRecordsAndTiles) {
