@@ -310,6 +310,13 @@ std::vector<ModelObjectDesc> sample_wing_model() {
     return {m.object()};
 }
 
+std::vector<ModelObjectDesc> sample_item_model(u32 colour) {
+    MeshBuilder m;
+    m.pyramid({0, 0, 0}, 60, 60, 70, colour);
+    m.pyramid({0, 0, 0}, 60, 60, -70, colour);
+    return {m.object()};
+}
+
 // ---- The stage-12 boss ------------------------------------------------------------------
 
 namespace {

@@ -162,6 +162,14 @@ const KindModelRow kSampleKindModels[] = {
     // The warning flyer: body and wing.
     {14, 2, [] { return sample_dart_model(rgb(250, 60, 60), rgb(250, 250, 250)); }},
     {14, 262, sample_wing_model},
+    // The items the carrier drops (com/item.bin, com/itemS.bin in the
+    // special mode): by kind 0-1, 2, 3-4.
+    {15, 74, [] { return sample_item_model(rgb(80, 160, 255)); }},
+    {15, 146, [] { return sample_item_model(rgb(255, 80, 80)); }},
+    {15, 410, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
+    {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
+    {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -99,6 +99,17 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningWingEntry, 1));
+    // Every model file is written, its models apart (checked as it is put
+    // together) and each where its row says.
+    for (u32 i = 0; i < W::kSampleKindModelCount; ++i) {
+        const W::KindModelRow& k = W::kSampleKindModels[i];
+        std::vector<u8> file;
+        ASSERT_TRUE(tools::sample_kind_file(k.file, file)) << k.file;
+        const std::vector<u8> model = tools::write_model(k.model());
+        ASSERT_LE((k.entry + 1) * 4 + model.size(), file.size()) << k.file << " entry " << k.entry;
+        EXPECT_TRUE(std::equal(model.begin(), model.end(), file.begin() + (k.entry + 1) * 4))
+            << k.file << " entry " << k.entry;
+    }
 }
 
 TEST(SampleDataCrosscheck, StagesFilesRecordsAndTiles) {
