@@ -46,8 +46,8 @@ const WaveRow kSampleWaves[] = {
     // around the ship (random destinations: some head for the ship itself);
     // later a carrier, swooping fighters, rotor gunships and last the drum
     // gunship.
-    {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 3,
-     .parameter_count = 3, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7), f7_generator(0, 12, 5, 7)}, .at = {}},
+    {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 2,
+     .parameter_count = 2, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7)}, .at = {}},
     {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
      .parameter_count = 3, .parameters = {f4_generator(30, 4, 0, 0), f4_generator(24, 3, 1, 2), f4_generator(30, 3, 16, 3)}, .at = {}},
     {.stage = 1, .row = kItemCarrierType, .heap = kStageHeap, .first = 1000, .every = 1, .count = 1,
