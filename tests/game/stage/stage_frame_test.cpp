@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "game/play/enemy_pool.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
@@ -40,6 +41,7 @@ void stage_flow(void*, u32) {
     g_end_flag = 0;
     g_stage_end_state = 0;
     camera_lights_reset();
+    enemy_pool_init_empty();  // the waves' spawns find no room: the posts alone
     for (u32 file : {S::kProgramFile, S::kBankFile0}) resource_load(i32(file));
     task_create(kTaskStageScript, S::kStage, 0);
     task_create(kTaskPlayer, 0, 0);
