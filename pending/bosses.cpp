@@ -6,4 +6,3 @@ VT_PENDING void final_boss_position(LongVector* out) {
     pending_note("final_boss_position");
     *out = {0, 0, 0};
 }
-VT_PENDING void boss_task_stage19() { pending_note("boss_task_stage19"); }

@@ -127,7 +127,7 @@ void set_visits(const StageTileVisit* visits) { g_stage_tracks[0].visits = visit
     stage_tiles_begin(stage_map_of(mode), model_bank(row.banks[mode]), kVisitsWide.v);
     linear_camera_frames(kLeadFrames);
     boss_camera_handover_a();
-    start_scene_task(row.stage);
+    start_boss_task(row.stage);
     for (i32 i = 0; i < 60; ++i) {
         light[1] = i16(light[1] - kLightTurnY[i]);
         light[2] = i16(light[2] + kLightTurnZ[i]);
@@ -351,7 +351,7 @@ void stage_script_13(void*, u32) {
     start_side_task(stage13_ring_task);
     linear_camera_frames(kLeadFrames);
     boss_camera_handover_a();
-    start_scene_task(kStageBoss3);
+    start_boss_task(kStageBoss3);
     linear_camera_frames(2);
     // The boss task has the camera now.
     task_wait(600);
@@ -382,7 +382,7 @@ void stage_script_14(void*, u32) {
     start_side_task(stage14_debris_task);
     linear_camera_frames(kLeadFrames);
     // The boss gets the starting camera words, not the camera moved since.
-    start_scene_task(kStageBoss4);
+    start_boss_task(kStageBoss4);
     linear_camera_frames(360);
     set_visits(kVisits14Late.v);
     linear_camera_forever();
@@ -402,7 +402,7 @@ void stage_script_15(void*, u32) {
     g_stage_clock = kStage15From;
     stage_camera_run(t, kStage15Boss);
     boss_camera_handover_b(t);
-    start_scene_task(kStageBoss5);
+    start_boss_task(kStageBoss5);
     stage_camera_run_inclusive(t, g_stage_end_clock);
 }
 

@@ -5,7 +5,9 @@
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
+#include "game/bosses/boss_framework.h"
 #include "game/draw2d/transition.h"
+#include "game/play/effects.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_scripts.h"
@@ -137,6 +139,10 @@ void stage_camera_start(const StageTracks& tracks) {
 
 void stage_end_signal() {
     if (g_end_flag == 0) g_stage_end_state = -1;
+}
+
+void start_boss_task(i32 stage_id) {
+    if (!start_scene_task(stage_id)) boss_start_failed();
 }
 
 void stage_end_protocol() {

@@ -82,6 +82,12 @@ void stage_end_signal();
 // Closes the ground bands, then the end signal.
 void stage_end_protocol();
 
+// Starts the stage's boss task (start_scene_task). A boss task that cannot
+// be started (no boss for the stage yet, or no free task slot) ends the
+// stage as a boss that cannot start does (boss_start_failed), instead of
+// leaving the script waiting for a fight that never comes.
+void start_boss_task(i32 stage_id);
+
 // Hand-over of the camera to a boss task: form A from the CameraState,
 // form B from the tracks' ends (velocity from the path track's last step).
 void boss_camera_handover_a();

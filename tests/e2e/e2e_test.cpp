@@ -51,7 +51,11 @@ const Expected kExpected[] = {
     {"games", "1"},
     {"mode", "original"},
     {"ship", "1"},
-    {"stages", "2", true},   // stage 1, then the route's first area
+    {"end", "finished"},     // the route played to its last stage
+    {"stages", "10"},        // stage 1 and the route's nine areas
+    {"last_stage", "19"},
+    {"score", "10001", true},  // enough for the ranking
+    {"continues", "0"},
     {"name", "ACE"},         // the profile made in the option mode
 };
 

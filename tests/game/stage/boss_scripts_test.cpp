@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include "game/play/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/display.h"
@@ -13,6 +14,7 @@
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_scripts.h"
+#include "host/debug.h"
 #include "tests/game/stage/stage_fixture.h"
 
 namespace stage_test {
@@ -133,6 +135,23 @@ TEST_F(BossScripts, Stage15FollowsItsTrackFrom5300AndHandsOverAt5400) {
         } else {
             EXPECT_EQ(g_stage_clock, 5400) << "returns right after the boss start";
         }
+    }
+}
+
+// A stage whose boss task cannot be started (no boss for it yet) ends
+// instead of waiting for the fight: one line in the log.
+TEST_F(BossScripts, AStageWhoseBossTaskCannotStartEnds) {
+    for (const i32 stage : {9, 12, 13, 14}) {
+        task_system_init();
+        g_fakes = {};
+        g_boss_task_table[stage] = nullptr;
+        g_stage_end_state = 0;
+        host::DebugCapture log;
+        start_script(stage);
+        frames_until([] { return g_stage_end_state == -1; }, 2000);
+        EXPECT_EQ(g_stage_end_state, -1) << stage;
+        EXPECT_TRUE(g_fakes.boss_starts.empty()) << stage;
+        EXPECT_EQ(log.count("the boss cannot start"), 1) << stage << log.text();
     }
 }
 
