@@ -36,6 +36,7 @@
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
+#include "game/enemies/a/enemy_f8.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
+    rows.kind("F8", kStageArea4, g_enemy_f8_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -86,6 +88,7 @@ void enemy_rows_register(EnemyRows& rows) {
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
     rows.kind("F4", kStageArea6, g_enemy_f4_rows);
+    rows.kind("F8", kStageArea6, g_enemy_f8_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
 

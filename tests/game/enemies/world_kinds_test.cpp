@@ -1,0 +1,130 @@
+// The lock-only kinds of the world frame: what only lock-on weapons reach,
+// the turret's fire windows and rates, and each copy's own row.
+#include <gtest/gtest.h>
+
+#include "game/enemies/a/enemy_f8.h"
+#include "game/play/collision_shapes.h"
+#include "game/play/encroachment.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class WorldKinds : public test_support::KindHarness {
+public:
+    // A kind up and hittable: its record, target and hit-point word.
+    struct Standing {
+        EnemyRecord* enemy;
+        LockTarget* target;
+        i16* hit_points;
+        ObjectState* dying;
+    };
+
+    Standing f8_standing() {
+        stage(kStageArea4);
+        model_file(155, 3);
+        auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
+        frame();
+        return {&f->header, &f->target, &f->hit_points, enemy_f8_state_dying};
+    }
+};
+
+// Neither shots nor the ship's body reach these kinds (no shape is ever
+// registered); lock damage equal to the hit points leaves 0 and the kind
+// alive, one point more destroys it by lock.
+TEST_F(WorldKinds, OnlyLocksDestroy) {
+    struct Case {
+        const char* name;
+        Standing (WorldKinds::*make)();
+        i16 hit_points;
+    } cases[] = {
+        {"F8", &WorldKinds::f8_standing, 511},
+    };
+    for (const Case& c : cases) {
+        Standing s = (this->*c.make)();
+        EXPECT_EQ(*s.hit_points, c.hit_points) << c.name;
+        frame();
+        EXPECT_EQ(g_shape_buffer.used, 0u) << c.name;
+        lock_hit(s.target, c.hit_points);
+        frame();
+        EXPECT_EQ(*s.hit_points, 0) << c.name;
+        EXPECT_NE(s.enemy->state, s.dying) << c.name;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0) << c.name;
+        lock_hit(s.target, 1);
+        frame();
+        EXPECT_EQ(s.enemy->state.get(), s.dying) << c.name;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
+    }
+}
+
+// F8 fires only with its target's screen y in -110..-28, on multiples of
+// the rank's interval.
+TEST_F(WorldKinds, F8FireWindowAndRate) {
+    struct Case {
+        u16 rank;
+        i16 screen_y;
+        u32 frames;
+        size_t shots;
+    } cases[] = {
+        {64, -50, 300, 2},    // timer 150 and 300
+        {128, -50, 270, 3},   // 90, 180, 270
+        {128, -28, 90, 1},  {128, -110, 90, 1},
+        {128, -27, 270, 0}, {128, -111, 270, 0},
+    };
+    for (const Case& c : cases) {
+        stage(kStageArea4);
+        model_file(155, 3);
+        g_rank = c.rank;
+        game_camera({0, 0, 0});
+        auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
+        frame();  // init: timer 1
+        for (u32 i = 0; i < c.frames; ++i) {
+            screen_at(&f->target, 0, c.screen_y);
+            frame();
+        }
+        EXPECT_EQ(shots(1).size(), c.shots) << c.rank << " " << c.screen_y;
+    }
+}
+
+// A driving F8 waits out its delay, gains 25 a frame to 775, cruises its
+// time + 1 frames, brakes to a stop and stands.
+TEST_F(WorldKinds, F8DrivesAndStands) {
+    stage(kStageArea4);
+    model_file(155, 3);
+    // Drives, heading 0 (moves along +y), cruise 5, delay 16.
+    auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 1 | 5 << 8 | 1 << 16);
+    frame();
+    frame();  // drive start, then the first drive frame
+    EXPECT_EQ(f->header.state.get(), enemy_f8_state_drive);
+    EXPECT_EQ(f->delay, 15);
+    frame(15);
+    EXPECT_EQ(f->speed, 0);
+    frame(31);
+    EXPECT_EQ(f->speed, 775);
+    frame(6);
+    EXPECT_EQ(f->header.state.get(), enemy_f8_state_brake);
+    EXPECT_GT(f->header.position[1], 0);
+    EXPECT_EQ(f->header.position[0], 0);
+    frame(31);
+    EXPECT_EQ(f->header.state.get(), enemy_f8_state_guard);
+}
+
+TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
+    test_support::expect_distinct_addresses({{"F8", g_enemy_f8_rows}});
+    struct Case {
+        StageId stage;
+        i32 file;
+        F8Copy copy;
+    } cases[] = {{kStageArea4, 155, kF8Stage4}, {kStageArea6, 197, kF8Stage6}};
+    for (const Case& c : cases) {
+        stage(c.stage);
+        model_file(c.file, 3);
+        auto* f = spawn<F8Record>(kind_type_id(kF8Rows[c.copy]), {0, 0, 0}, 0);
+        frame();
+        EXPECT_EQ(f->copy, c.copy);
+        EXPECT_NE(f->models[0].packets.get(), nullptr);
+    }
+}
+
+}  // namespace
