@@ -37,6 +37,7 @@
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_rotorcraft.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void enemy_rows_register(EnemyRows& rows) {
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
     rows.kind("F8", kStageArea4, g_enemy_f8_rows);
+    rows.kind("rotorcraft", kStageArea4, g_enemy_rotorcraft_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/loop_sound.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/encroachment.h"
 #include "game/runtime/game_state.h"
@@ -28,6 +30,22 @@ public:
         frame();
         return {&f->header, &f->target, &f->hit_points, enemy_f8_state_dying};
     }
+    // A rotorcraft past its approach (parameter 1: two frames), levelled out
+    // and attacking.
+    RotorcraftRecord* rotorcraft(u32 parameter = 1) {
+        stage(kStageArea4);
+        model_file(kRotorcraftModelFile, 4);
+        auto* r = spawn<RotorcraftRecord>(kind_type_id(kRotorcraftRows[kRotorcraftStage4]), {0, 0, 0}, parameter);
+        frame();
+        return r;
+    }
+    Standing rotorcraft_standing() {
+        RotorcraftRecord* r = rotorcraft();
+        for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
+        EXPECT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
+        r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
+        return {&r->header, &r->target, &r->hit_points, enemy_rotorcraft_state_dying};
+    }
 };
 
 // Neither shots nor the ship's body reach these kinds (no shape is ever
@@ -40,6 +58,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         i16 hit_points;
     } cases[] = {
         {"F8", &WorldKinds::f8_standing, 511},
+        {"rotorcraft", &WorldKinds::rotorcraft_standing, 511},
     };
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
@@ -108,6 +127,52 @@ TEST_F(WorldKinds, F8DrivesAndStands) {
     EXPECT_EQ(f->header.position[0], 0);
     frame(31);
     EXPECT_EQ(f->header.state.get(), enemy_f8_state_guard);
+}
+
+// Parameter 0: 101 frames of approach, unseen and out of reach of locks;
+// the engine sound's users count the approaches in flight.
+TEST_F(WorldKinds, RotorcraftApproachesUnseen) {
+    g_loop_sound_users = 0;  // as the stage script leaves it
+    RotorcraftRecord* r = rotorcraft(0);
+    auto* second = spawn<RotorcraftRecord>(kind_type_id(kRotorcraftRows[kRotorcraftStage4]), {0, 0, 0}, 50);
+    frame();  // the second's init, the first's first approach frame
+    EXPECT_EQ(g_loop_sound_users, 2);
+    for (int i = 0; i < 99; ++i) {
+        lock_hit(&r->target, 600);
+        frame();
+        ASSERT_EQ(r->header.state.get(), enemy_rotorcraft_state_approach) << i;
+    }
+    EXPECT_EQ(r->hit_points, kRotorcraftHitPoints);
+    EXPECT_EQ(g_shape_buffer.used, 0u);
+    EXPECT_EQ(g_loop_sound_users, 1);  // the second's 51 frames ended first
+    EXPECT_NE(second->header.state.get(), enemy_rotorcraft_state_approach);
+    frame();
+    EXPECT_EQ(r->header.state.get(), enemy_rotorcraft_state_level_out);
+    EXPECT_EQ(g_loop_sound_users, 0);
+    EXPECT_GT(r->header.position[1], 100 * 1664);
+}
+
+// Rank 64: period 150, a volley of two shots at frames 130 and 140 of each
+// period, only inside the fire window.
+TEST_F(WorldKinds, RotorcraftBursts) {
+    for (i16 screen_y : {-50, 0}) {
+        g_rank = 64;
+        RotorcraftRecord* r = rotorcraft(1 | 0x100);  // hovers at rest
+        game_camera({0, 0, 0});
+        player_at(0, -80000);  // far enough for the shots' near cancel
+        for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
+        ASSERT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
+        r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
+        r->header.velocity[0] = r->header.velocity[1] = 0;
+        std::vector<size_t> counts;
+        for (int t = 0; t < 300; ++t) {
+            screen_at(&r->target, 0, screen_y);
+            frame();
+            if (t == 129 || t == 130 || t == 139 || t == 140 || t == 299) counts.push_back(shots(1).size());
+        }
+        if (screen_y == -50) EXPECT_EQ(counts, (std::vector<size_t>{0, 2, 2, 4, 8}));
+        else EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0, 0, 0}));
+    }
 }
 
 TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
