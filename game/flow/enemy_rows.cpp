@@ -37,6 +37,7 @@
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 
 namespace {
@@ -74,6 +75,7 @@ void enemy_rows_register(EnemyRows& rows) {
     // ---- Stage 2 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea2, g_enemy_f1_rows);
     rows.kind("F4", kStageArea2, g_enemy_f4_rows);
+    rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/loop_sound.h"
 #include "game/play/collision_shapes.h"
@@ -29,6 +30,18 @@ public:
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();
         return {&f->header, &f->target, &f->hit_points, enemy_f8_state_dying};
+    }
+    RingDroneRecord* ring_drone(u32 parameter = 0) {
+        stage(kStageArea2);
+        model_file(kRingDroneModelFile, 1);
+        auto* r = spawn<RingDroneRecord>(kind_type_id(kRingDroneRows[kRingDroneStage2]), {0, 0, 0}, parameter);
+        frame();
+        r->hold_time = 190;  // as the generator sets it
+        return r;
+    }
+    Standing ring_drone_standing() {
+        RingDroneRecord* r = ring_drone();
+        return {&r->header, &r->target, &r->hit_points, enemy_ring_drone_state_dying};
     }
     // A rotorcraft past its approach (parameter 1: two frames), levelled out
     // and attacking.
@@ -59,6 +72,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
     } cases[] = {
         {"F8", &WorldKinds::f8_standing, 511},
         {"rotorcraft", &WorldKinds::rotorcraft_standing, 511},
+        {"ring drone", &WorldKinds::ring_drone_standing, 511},
     };
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
@@ -173,6 +187,58 @@ TEST_F(WorldKinds, RotorcraftBursts) {
         if (screen_y == -50) EXPECT_EQ(counts, (std::vector<size_t>{0, 2, 2, 4, 8}));
         else EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0, 0, 0}));
     }
+}
+
+// Only the hold fires: at rank 128 (interval 100) at hold timers 100, 200
+// and 300; at ranks 1-32 (interval 500) never; the place's frame never.
+TEST_F(WorldKinds, RingDroneFiresOnlyInTheHold) {
+    struct Case {
+        u16 rank;
+        std::vector<i16> fired_at;
+    } cases[] = {{128, {100, 200, 300}}, {1, {}}, {32, {}}, {0, {}}};
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        RingDroneRecord* r = ring_drone();
+        game_camera({0, 0, 0});
+        player_at(0, -80000);
+        std::vector<i16> fired_at;
+        size_t before = 0;
+        while (r->header.state == enemy_ring_drone_state_fly && r->phase != kRingDroneSpread) {
+            const i16 timer = r->timer;
+            const i16 phase = r->phase;
+            frame();
+            if (shots(1).size() != before) {
+                EXPECT_EQ(phase, kRingDroneHold) << c.rank;
+                fired_at.push_back(timer);
+                before = shots(1).size();
+            }
+        }
+        EXPECT_EQ(fired_at, c.fired_at) << c.rank;
+    }
+}
+
+// The generator's ring of five, each on its slot; an arc drone leaves after
+// 450 frames, counted as escaped.
+TEST_F(WorldKinds, RingDroneRingAndArc) {
+    stage(kStageArea2);
+    model_file(kRingDroneModelFile, 1);
+    spawn(kind_generator_id(kRingDroneRows[kRingDroneStage2]), {1000, 2000, 0}, 0, 1);
+    frame(3);
+    const auto drones = enemies(kind_type_id(kRingDroneRows[kRingDroneStage2]));
+    ASSERT_EQ(drones.size(), 5u);
+    const auto* first = reinterpret_cast<RingDroneRecord*>(drones[0]);
+    EXPECT_EQ(first->phase, kRingDroneHold);
+    EXPECT_EQ(first->header.position[0], 1000 - 49152);  // heading 0x8000 on radius 49152
+    EXPECT_EQ(first->header.position[1], 2000);
+
+    RingDroneRecord* arc = ring_drone(1);
+    i32 frames = 0;  // of flight, timer 1..451
+    while (arc->header.state == enemy_ring_drone_state_fly) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 451);
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 
 TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
