@@ -34,6 +34,7 @@
 #include <algorithm>
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/enemy_f1.h"
+#include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
 #include "game/enemies/a/enemy_f8.h"
@@ -74,6 +75,7 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 2 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea2, g_enemy_f1_rows);
+    rows.kind("F3", kStageArea2, g_enemy_f3_rows);
     rows.kind("F4", kStageArea2, g_enemy_f4_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
 
@@ -87,6 +89,7 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
+    rows.kind("F3", kStageArea5, g_enemy_f3_rows);
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------

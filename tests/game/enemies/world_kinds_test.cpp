@@ -2,12 +2,14 @@
 // the turret's fire windows and rates, and each copy's own row.
 #include <gtest/gtest.h>
 
+#include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f8.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/loop_sound.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/encroachment.h"
+#include "game/play/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -30,6 +32,18 @@ public:
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();
         return {&f->header, &f->target, &f->hit_points, enemy_f8_state_dying};
+    }
+    F3Record* f3(u32 parameter = 0, F3Copy copy = kF3Stage2) {
+        stage(kF3Rows[copy].stage);
+        model_file(kF3Rows[copy].model_file, kF3Parts);
+        auto* f = spawn<F3Record>(kind_type_id(kF3Rows[copy]), {0, -38912, -32768}, parameter);
+        frame();
+        return f;
+    }
+    Standing f3_standing() {
+        F3Record* f = f3();
+        // The hit check's kill runs the end-next-frame state at once.
+        return {&f->header, &f->target, &f->hit_points, enemy_f3_free};
     }
     RingDroneRecord* ring_drone(u32 parameter = 0) {
         stage(kStageArea2);
@@ -73,6 +87,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         {"F8", &WorldKinds::f8_standing, 511},
         {"rotorcraft", &WorldKinds::rotorcraft_standing, 511},
         {"ring drone", &WorldKinds::ring_drone_standing, 511},
+        {"F3", &WorldKinds::f3_standing, 255},
     };
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
@@ -241,8 +256,63 @@ TEST_F(WorldKinds, RingDroneRingAndArc) {
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 
+// The generator: nothing when its threshold is at or above the rank, else
+// eight children at frames 0, 24 ... 168, the first four variant +1.
+TEST_F(WorldKinds, F3GeneratorByRank) {
+    struct Case {
+        u16 rank;
+        u32 threshold;
+        size_t children;
+    } cases[] = {{64, 64, 0}, {64, 100, 0}, {64, 63, 8}, {1, 0, 8}};
+    for (const Case& c : cases) {
+        stage(kStageArea2);
+        model_file(117, kF3Parts);
+        g_rank = c.rank;
+        const u32 child = kind_type_id(kF3Rows[kF3Stage2]);
+        spawn(kind_generator_id(kF3Rows[kF3Stage2]), {}, c.threshold << 16, 1);
+        frame();  // the generator's init
+        std::vector<i32> born;
+        for (i32 t = 0; t < 200; ++t) {
+            const size_t before = enemies(child).size();
+            frame();
+            if (enemies(child).size() > before) born.push_back(t);
+        }
+        EXPECT_EQ(born.size(), c.children) << c.rank << " " << c.threshold;
+        if (c.children == 0) continue;
+        EXPECT_EQ(born, (std::vector<i32>{0, 24, 48, 72, 96, 120, 144, 168}));
+        const auto kids = enemies(child);
+        EXPECT_EQ(reinterpret_cast<F3Record*>(kids[0])->variant, 1);
+        EXPECT_EQ(reinterpret_cast<F3Record*>(kids[7])->variant, -1);
+    }
+}
+
+// Variant 2 scores 4000 (40 times the others' 100); the unfolding at frame
+// 150 of the glide swaps parts 3, 4 for 1, 2, 5, 6.
+TEST_F(WorldKinds, F3ScoreAndUnfolding) {
+    u32 scores[2] = {};
+    for (u32 v : {0u, 1u}) {
+        F3Record* f = f3(v == 0 ? 0 : 3);
+        frame(150);
+        EXPECT_EQ(f->part_visible[3], 1);
+        frame();
+        EXPECT_EQ(std::vector<i16>(f->part_visible, f->part_visible + kF3Parts),
+                  (std::vector<i16>{1, 1, 1, 0, 0, 1, 1}));
+        const u32 before = g_players[0].score;
+        lock_hit(&f->target, 256);
+        frame();
+        scores[v] = g_players[0].score - before;
+    }
+    EXPECT_GT(scores[0], 0u);
+    EXPECT_EQ(scores[1], 40 * scores[0]);
+}
+
 TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
-    test_support::expect_distinct_addresses({{"F8", g_enemy_f8_rows}});
+    test_support::expect_distinct_addresses({{"F8", g_enemy_f8_rows}, {"F3", g_enemy_f3_rows}});
+    for (F3Copy copy : {kF3Stage2, kF3Stage5}) {
+        F3Record* f = f3(0, copy);
+        EXPECT_EQ(f->copy, copy);
+        EXPECT_NE(f->models[0].packets.get(), nullptr);
+    }
     struct Case {
         StageId stage;
         i32 file;
