@@ -41,7 +41,7 @@ bool kind_model_init(const KindParts& k, ModelData* model, u32 object, const u32
 
 i32 kind_hit_check(const KindParts& k, const KindLook& look) {
     EnemyRecord& e = *k.enemy;
-    auto* position = reinterpret_cast<LongVector*>(e.position);
+    auto* position = reinterpret_cast<const LongVector*>(look.at ? look.at : e.position);
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     const u32 base = score_double_if_flagged(look.base_score, e.parameter);
     const u8 lock_hit = k.target->frame_flags & kTargetKillerMask;

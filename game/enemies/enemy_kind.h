@@ -95,6 +95,7 @@ struct KindLook {
     u16 flash_clut;          // model_parts_flash's CLUT when there are no pairs
     const u32* flash_pairs;  // else model_parts_flash_pairs' list
     const i8* flash_parts;   // part list, ended by -1
+    const i32* at = nullptr;  // where effects and item go (null: the position)
 };
 // This frame's damage: lock damage first (a lock kill: locks released,
 // lock tally, chain score, effect 21, item), then shot damage on the same

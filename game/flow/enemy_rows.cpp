@@ -40,6 +40,7 @@
 #include "game/enemies/a/enemy_f8.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_twinjet.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
+    rows.kind("twinjet", kStageArea6, g_enemy_twinjet_rows);
     rows.kind("F4", kStageArea6, g_enemy_f4_rows);
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
 
