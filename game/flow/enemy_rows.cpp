@@ -38,6 +38,7 @@
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f7.h"
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/enemy_twinjet.h"
@@ -87,6 +88,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
     rows.kind("F8", kStageArea4, g_enemy_f8_rows);
     rows.kind("rotorcraft", kStageArea4, g_enemy_rotorcraft_rows);
+    rows.kind("gunship", kStageArea4, g_enemy_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

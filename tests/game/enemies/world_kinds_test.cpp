@@ -4,6 +4,7 @@
 
 #include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f8.h"
+#include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/loop_sound.h"
@@ -44,6 +45,17 @@ public:
         F3Record* f = f3();
         // The hit check's kill runs the end-next-frame state at once.
         return {&f->header, &f->target, &f->hit_points, enemy_f3_free};
+    }
+    GunshipRecord* gunship(u32 parameter) {
+        stage(kStageArea4);
+        model_file(kGunshipModelFile, 2);
+        auto* g = spawn<GunshipRecord>(kind_type_id(kGunshipRows[kGunshipStage4]), {0, 0, 0}, parameter);
+        frame();
+        return g;
+    }
+    Standing gunship_standing() {
+        GunshipRecord* g = gunship(0);
+        return {&g->header, &g->target, &g->hit_points, enemy_gunship_end_next_frame};
     }
     RingDroneRecord* ring_drone(u32 parameter = 0) {
         stage(kStageArea2);
@@ -88,6 +100,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         {"rotorcraft", &WorldKinds::rotorcraft_standing, 511},
         {"ring drone", &WorldKinds::ring_drone_standing, 511},
         {"F3", &WorldKinds::f3_standing, 255},
+        {"gunship", &WorldKinds::gunship_standing, 511},
     };
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
@@ -304,6 +317,43 @@ TEST_F(WorldKinds, F3ScoreAndUnfolding) {
     }
     EXPECT_GT(scores[0], 0u);
     EXPECT_EQ(scores[1], 40 * scores[0]);
+}
+
+// The swing tracks: forward scale from 0 (track 0) or 6656 sinking back
+// (track 2); a swing block past the eighth ends the craft unseen and
+// uncounted, where the rise reads the same bits as its height.
+TEST_F(WorldKinds, GunshipTracks) {
+    GunshipRecord* g = gunship(0x0000);  // track 0, block 0
+    frame();
+    EXPECT_EQ(g->header.state.get(), enemy_gunship_state_swing);
+    EXPECT_EQ(g->forward_scale, 88);
+    frame(3);
+    EXPECT_EQ(g->forward_scale, 4 * 88);
+    EXPECT_EQ(g->frame_counter, 4);
+
+    g = gunship(0x0702);  // track 2, block 7: ramp step 16
+    EXPECT_EQ(g->forward_scale, 6656);
+    for (int i = 0; i < 2; ++i) {
+        screen_at(&g->target, 0, 100);  // low on the screen: still sinking
+        frame();
+    }
+    EXPECT_EQ(g->header.state.get(), enemy_gunship_state_sink);
+    EXPECT_EQ(g->forward_scale, 6656 - 2 * 28);
+    screen_at(&g->target, 0, 49);
+    frame();
+    EXPECT_EQ(g->header.state.get(), enemy_gunship_next_step);
+    frame();
+    EXPECT_EQ(g->header.state.get(), enemy_gunship_state_swing);
+    EXPECT_EQ(g->segment, 1);
+
+    struct Case {
+        u32 parameter;
+        u16 appeared;
+    } cases[] = {{0x0800, 0}, {0x0802, 0}, {0xFF00, 0}, {0x0801, 1}, {0xFF01, 1}};
+    for (const Case& c : cases) {
+        gunship(c.parameter);
+        EXPECT_EQ(g_enemy_tallies.appeared, c.appeared) << c.parameter;
+    }
 }
 
 TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
