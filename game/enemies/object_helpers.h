@@ -67,6 +67,9 @@ inline constexpr auto& object_end_free_model = object_end_free_models_n<1, 0, 0>
 inline constexpr auto& object_end_free_models1 = object_end_free_models_n<1, 0, 1>;
 inline constexpr auto& object_end_free_models2 = object_end_free_models_n<2, 0, 0>;
 inline constexpr auto& object_end_free_models4 = object_end_free_models_n<4, 0, 0>;
+// Six instances: the drum gunship's body, drum and four fins, and two
+// kinds of the early stages of six parts.
+inline constexpr auto& object_end_free_models6 = object_end_free_models_n<6, 0, 0>;
 inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
 inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/enemy_cross_rotor.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f4.h"
@@ -102,6 +103,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
+    rows.kind("cross rotor", kStageFinal2, g_enemy_cross_rotor_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
 
