@@ -74,11 +74,16 @@ struct KindParts {
     CollisionShape* shape;
     LockTarget* target;
     i16* flash_state;
-    ClutLevel* clut_level;
+    ClutLevel* clut_level;  // null: the kind keeps no damage shading
 };
 template <class K>
 KindParts kind_parts(K& k) {
     return {&k.header, &k.model, &k.node, &k.shape, &k.target, &k.flash_state, &k.clut_level};
+}
+// The parts of a kind without damage shading.
+template <class K>
+KindParts kind_parts_unshaded(K& k) {
+    return {&k.header, &k.model, &k.node, &k.shape, &k.target, &k.flash_state, nullptr};
 }
 
 // Init steps 1-4: builds object `object` of the model, links the node,
@@ -87,6 +92,10 @@ KindParts kind_parts(K& k) {
 // record ends (state word 0): false, and the caller returns 0 with nothing
 // counted.
 bool kind_model_init(const KindParts& k, ModelData* model, u32 object, const u32* patch_pairs);
+// The first `count` objects of the model into consecutive instances (the
+// objects the record has room for, whatever the model holds). When one
+// fails all are freed and the record ends (state word 0): false.
+bool kind_models_build(EnemyRecord* e, ModelInstance* first, i32 count, ModelData* model);
 
 // What the hit check of a kind awards and shows.
 struct KindLook {
@@ -95,14 +104,36 @@ struct KindLook {
     u16 flash_clut;          // model_parts_flash's CLUT when there are no pairs
     const u32* flash_pairs;  // else model_parts_flash_pairs' list
     const i8* flash_parts;   // part list, ended by -1
-    const i32* at = nullptr;  // where effects and item go (null: the position)
+    bool fixed_score = false;  // the base score as it stands, also for a carrier
+    bool no_item = false;      // nothing dropped
+    const LongVector* effects_at = nullptr;  // where the death effects go; null: the position
+    bool item_at_effects = false;            // the item drops there too
 };
 // This frame's damage: lock damage first (a lock kill: locks released,
 // lock tally, chain score, effect 21, item), then shot damage on the same
 // hit points (effect 17, shot score). Hit points that reach exactly 0 leave
-// the enemy alive. 0 when destroyed; 1 alive, with the damage shading
-// applied and the hit flash driven.
+// the enemy alive. 0 when destroyed; 1 alive, with the damage shading (if
+// the kind keeps one) applied and the hit flash driven.
 i32 kind_hit_check(const KindParts& k, const KindLook& look);
+
+// The hit check of the kinds that keep hit points of their own beside the
+// target's (F5, F6). Lock damage (whatever the target took this frame),
+// then shot damage (result bits 0-2: either player's weapons and player 1's
+// body), each lowering both counts. Below 0 the kind dies: effect 21 (lock)
+// or 17 (shot) at scale 5120, debris of the colour, the chain or shot score
+// of the base (doubled for a carrier), the tallies, the item, and the state
+// `dying`. A survivor's damage shading is set (when the kind keeps one);
+// the parts flash while hit; then target and shape are submitted for the
+// frame. Nothing once the state is `dying`.
+struct OwnHitLook {
+    u32 base_score;
+    i16 max_hit_points;
+    const u32* debris_colour;
+    u16 flash_clut;
+    const i8* flash_parts;
+    ObjectState* dying;
+};
+void kind_hit_check_own(const KindParts& k, i16* hit_points, const OwnHitLook& look);
 
 // The explode state's work: debris of the colour at the position, then the
 // kind's end-next-frame state installed.
@@ -127,6 +158,9 @@ void kind_matrix(const EnemyRecord& e, Matrix* m);
 // The node's local matrix = m; the model lit by depth and drawn with the
 // bias.
 void kind_draw(const KindParts& k, const Matrix& m, i32 bias);
+// The whole move and draw: position += velocity, kind_submit, the record's
+// matrix (kind_matrix) drawn with the bias.
+void kind_move_draw(const KindParts& k, i32 bias);
 
 // ---- Generators ------------------------------------------------------------------------------
 
@@ -141,7 +175,17 @@ struct GeneratorRecord {
     i16 pattern;    // handed to the children
 };
 static_assert(sizeof(GeneratorRecord) == 56);
+// A kind kept in several stages whose generator record has no room of its
+// own for the copy keeps it in the header's spare byte (after `cleared`),
+// which nothing else uses.
+inline u8& generator_copy(EnemyRecord& generator) { return generator.pad; }
+inline u8& generator_copy(GeneratorRecord& g) { return generator_copy(g.header); }
 
+// The init of a generator of this layout whose pattern is bits 16-23: wait
+// 0, index 0, remaining = count, pattern, the run installed. A count above
+// max_count or a pattern above max_pattern ends the generator at once
+// (state 0: nothing spawned, nothing reported): false.
+bool generator_start(GeneratorRecord* g, i32 max_count, i32 max_pattern, ObjectState* run);
 // A run's first step: false while waiting (wait counted down); true on a
 // spawning turn, with wait reloaded from the interval.
 bool generator_turn(GeneratorRecord* g);

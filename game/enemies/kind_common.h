@@ -28,6 +28,17 @@ constexpr u32 clut_pair(u32 from, u32 to) { return from | to << 16; }
 // A debris colour word.
 constexpr u32 debris_rgb(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
 
+// The look of a kind whose carrier wears a CLUT of its own: its row's flash
+// CLUT (the carrier flashes in the carrier CLUT), and the debris colour of
+// a pair {ordinary, carrier}.
+template <class Row>
+constexpr u16 flash_clut_of(const Row& row, u32 parameter) {
+    return is_item_carrier(parameter) ? row.carrier_clut : row.clut;
+}
+inline const u32* debris_of(const u32 (&colours)[2], u32 parameter) {
+    return &colours[is_item_carrier(parameter) ? 1 : 0];
+}
+
 // The thin entry of copy C: the kind's one init body with the copy.
 template <auto Init, auto C>
 i32 kind_copy_entry(void* record) {

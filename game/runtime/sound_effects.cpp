@@ -117,17 +117,22 @@ const SoundProgram* se_lookup(i32 bank, i32 program, i16* handle) {
     return &entry.programs[program];
 }
 
+SoundRequestHook g_se_request_hook = nullptr;
+
 void se_play(i32 bank, i32 program) {
+    if (g_se_request_hook) g_se_request_hook(bank, program, SoundRequest::kPlay);
     if (sounds_allowed()) play(bank, program, -1);
 }
 
 void se_play_volume(i32 bank, i32 program, i32 volume) {
+    if (g_se_request_hook) g_se_request_hook(bank, program, SoundRequest::kPlay);
     if (sounds_allowed()) play(bank, program, std::clamp(volume, 0, kFullVolume));
 }
 
 void se_play_raw(i32 bank, i32 program) { play(bank, program, -1); }
 
 void se_stop(i32 bank, i32 program) {
+    if (g_se_request_hook) g_se_request_hook(bank, program, SoundRequest::kStop);
     const SoundProgram* p = se_lookup(bank, program, nullptr);
     if (p && p->channel <= kLastChannel) sound_channel_stop(p->channel);
 }

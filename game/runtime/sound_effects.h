@@ -63,6 +63,13 @@ extern SoundVoiceCacheEntry g_se_voice_cache[kVoiceCacheSize];
 extern u16 g_se_voice_cache_cursor;
 extern u16 g_se_round_robin;  // next channel for programs without a fixed one
 
+// What the game asks for, for tests to watch: when set, se_play,
+// se_play_volume and se_stop report each request to it first, whether or
+// not it sounds.
+enum class SoundRequest : u8 { kPlay, kStop };
+using SoundRequestHook = void (*)(i32 bank, i32 program, SoundRequest request);
+extern SoundRequestHook g_se_request_hook;
+
 // Plays unless a game is not in play (g_phase >= 0) and the flow's
 // sound-in-attract flag is clear.
 void se_play(i32 bank, i32 program);

@@ -19,6 +19,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/random.h"
+#include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "tests/support/listed_heap_fake.h"
@@ -27,6 +28,11 @@
 namespace test_support {
 
 namespace {
+
+std::vector<SoundCall> g_sounds;
+void record_sound(i32 bank, i32 program, SoundRequest request) {
+    g_sounds.push_back({bank, program, request == SoundRequest::kStop});
+}
 
 constexpr i32 kEyeDistance = 1408;  // geometry units: (x, y, 0) projects to x / 256
 constexpr u32 kSeed = 1;
@@ -87,10 +93,13 @@ void KindHarness::SetUp() {
     shape_buffer_reset();
     screen_shake_reset();
     vibration_reset();
+    g_sounds.clear();
+    g_se_request_hook = record_sound;
     stage(kStageOpening);
 }
 
 void KindHarness::TearDown() {
+    g_se_request_hook = nullptr;
     task_system_init();
     for (const auto& [file, saved] : saved_files_) resource_file_set_loaded(file, saved.first, saved.second);
     for (void* p : placed_) host::arena_free(p);
@@ -283,6 +292,8 @@ std::vector<EffectRecord*> KindHarness::effects(u16 type) {
 }
 
 bool KindHarness::alive(const void* record) { return static_cast<const EnemyRecord*>(record)->state.addr != 0; }
+
+const std::vector<SoundCall>& KindHarness::sounds() { return g_sounds; }
 
 u32 KindHarness::rand_draws() {
     u32 s = kSeed, n = 0;

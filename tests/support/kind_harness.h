@@ -52,7 +52,8 @@
 // pools and counters: enemies / shots / effects of a type with their
 // fields, g_enemy_tallies, the groups, player 1's score, g_vibration, the
 // library generator's draws since the seed (rand_draws), and the dropped
-// items in their slots (items). Sounds are not recorded.
+// items in their slots (items), and the sound effects asked for (sounds:
+// every se_play, se_play_volume and se_stop since SetUp, in order).
 //
 // The allocator under the harness is the listed-heap fake
 // (listed_heap_fake.h): a test binary whose tests use the harness links it
@@ -74,6 +75,13 @@
 #include "tests/support/kind_models.h"
 
 namespace test_support {
+
+// A sound effect asked for.
+struct SoundCall {
+    i32 bank, program;
+    bool stop;  // se_stop; else one of the plays
+    bool operator==(const SoundCall&) const = default;
+};
 
 // A dropped item in its slot.
 struct LiveItem {
@@ -168,6 +176,8 @@ protected:
     static std::vector<LiveItem> items();
     // library_rand calls since the seed.
     static u32 rand_draws();
+    // The sound effects asked for since SetUp.
+    static const std::vector<SoundCall>& sounds();
 
 private:
     void* placed(u32 bytes);

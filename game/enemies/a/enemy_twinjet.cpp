@@ -192,7 +192,8 @@ i32 enemy_twinjet_hit_check(TwinjetRecord* t) {
                                            .flash_clut = kFlashCluts[c],
                                            .flash_pairs = nullptr,
                                            .flash_parts = kFlashParts,
-                                           .at = t->view_pos});
+                                           .effects_at = reinterpret_cast<const LongVector*>(t->view_pos),
+                                           .item_at_effects = true});
 }
 
 i32 enemy_twinjet_bounds_check(TwinjetRecord* t) {
