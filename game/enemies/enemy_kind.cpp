@@ -63,7 +63,7 @@ i32 kind_hit_check(const KindParts& k, const KindLook& look) {
             enemy_destroyed_by_lock(&e, k.target->frame_flags, 0x10000);
             const u32 score = target_award_score(k.target, base);
             spawn_destruction_effect_world(k.target, kEffectExplosionSprite2, at, velocity, 4096, -32);
-            if (!look.no_item) item_drop(position, e.parameter, i32(score));
+            if (!look.no_item) item_drop(look.item_at_effects ? at : position, e.parameter, i32(score));
             return 0;
         }
     }
@@ -74,7 +74,7 @@ i32 kind_hit_check(const KindParts& k, const KindLook& look) {
             enemy_destroyed_by_shot(&e, shot_hit, 0x10000);
             const u32 score = shape_award_score(k.shape, base);
             spawn_effect_at_world(kEffectExplosionSprite1b, at, velocity, 4096, -32);
-            if (!look.no_item) item_drop(position, e.parameter, i32(score));
+            if (!look.no_item) item_drop(look.item_at_effects ? at : position, e.parameter, i32(score));
             return 0;
         }
     }

@@ -107,6 +107,7 @@ struct KindLook {
     bool fixed_score = false;  // the base score as it stands, also for a carrier
     bool no_item = false;      // nothing dropped
     const LongVector* effects_at = nullptr;  // where the death effects go; null: the position
+    bool item_at_effects = false;            // the item drops there too
 };
 // This frame's damage: lock damage first (a lock kill: locks released,
 // lock tally, chain score, effect 21, item), then shot damage on the same

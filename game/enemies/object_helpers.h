@@ -79,3 +79,5 @@ inline constexpr auto& object_end_free_models6 = object_end_free_models_n<6, 0, 
 inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
 inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;
+// The rotorcraft's hull, turret and two rotor pods.
+inline constexpr auto& object_end_free_models4_after_word = object_end_free_models_n<4, 4, 0>;

@@ -33,24 +33,31 @@
 
 #include <algorithm>
 #include "game/enemies/a/boss_bit.h"
+#include "game/enemies/a/enemy_cross_rotor.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f10.h"
 #include "game/enemies/a/enemy_f11.h"
 #include "game/enemies/a/enemy_f2.h"
+#include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f5.h"
 #include "game/enemies/a/enemy_f6.h"
 #include "game/enemies/a/enemy_f7.h"
+#include "game/enemies/a/enemy_f8.h"
 #include "game/enemies/a/enemy_f9.h"
+#include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_twinjet.h"
+#include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/warning_squad.h"
-#include "game/enemies/a/stage9_satellites.h"
 
 namespace {
 
@@ -92,12 +99,14 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 2 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea2, g_enemy_f1_rows);
+    rows.kind("F3", kStageArea2, g_enemy_f3_rows);
     rows.kind("F4", kStageArea2, g_enemy_f4_rows);
     rows.kind("F5", kStageArea2, g_enemy_f5_rows);
     rows.kind("F10", kStageArea2, g_enemy_f10_rows);
     rows.kind("F11", kStageArea2, g_enemy_f11_rows);
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
+    rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -108,6 +117,9 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
+    rows.kind("F8", kStageArea4, g_enemy_f8_rows);
+    rows.kind("rotorcraft", kStageArea4, g_enemy_rotorcraft_rows);
+    rows.kind("gunship", kStageArea4, g_enemy_gunship_rows);
     rows.kind("F5", kStageArea4, g_enemy_f5_rows);
     rows.kind("F6", kStageArea4, g_enemy_f6_rows);
     rows.kind("lander", kStageArea4, g_enemy_lander_rows);
@@ -122,12 +134,14 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
     rows.kind("looper", kStageArea5, g_enemy_looper_rows);
     rows.kind("F6", kStageArea5, g_enemy_f6_rows);
+    rows.kind("F3", kStageArea5, g_enemy_f3_rows);
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
+    rows.kind("twinjet", kStageArea6, g_enemy_twinjet_rows);
     rows.kind("F4", kStageArea6, g_enemy_f4_rows);
     rows.kind("F6", kStageArea6, g_enemy_f6_rows);
     rows.kind("F9", kStageArea6, g_enemy_f9_rows);
@@ -136,10 +150,12 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea6, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea6, g_swoop_fighter_rows);
     rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
+    rows.kind("F8", kStageArea6, g_enemy_f8_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
     rows.kind("satellite", kStageFinal2, g_enemy_satellite_rows);
+    rows.kind("cross rotor", kStageFinal2, g_enemy_cross_rotor_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
 
