@@ -51,11 +51,12 @@ const Expected kExpected[] = {
     {"games", "1"},
     {"mode", "original"},
     {"ship", "1"},
-    {"end", "finished"},     // the route played to its last stage
-    {"stages", "10"},        // stage 1 and the route's nine areas
-    {"last_stage", "19"},
+    {"end", "over"},         // the last life lost in the route's fourth stage
+    {"stages", "4"},
+    {"last_stage", "5"},
     {"score", "10001", true},  // enough for the ranking
     {"continues", "0"},
+    {"place", "1"},          // the ranking shows the game at the top
     {"name", "ACE"},         // the profile made in the option mode
 };
 
