@@ -8,6 +8,7 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/b/part_blast.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -165,6 +166,8 @@ void shot_rows_register(StageRows& shots) {
             const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
             shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
+                sizeof(PartBlastRecord));
 }
 
 // The stages' effect lists, row by row.
@@ -182,6 +185,8 @@ void effect_rows_register(StageRows& effects) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
     }
+    effects.place("part blast", kStageBoss3, stage_type_id(kPartBlastEffectRow), part_blast_init,
+                  sizeof(PartBlastRecord));
 }
 
 void object_tables_install() {
