@@ -6,9 +6,12 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "host/d3d.h"
+#include "host/d3d_raster.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ using namespace host;
 
 constexpr int kW = 640, kH = 480;
 
-enum class Kind { Textured, Modulated, Blended, DepthTested };
+enum class Kind { Textured, Modulated, Blended, DepthTested, Lines, BlendedLines };
 
 struct Scene {
     std::vector<TLVertex> vertices;  // triangle lists
@@ -38,20 +41,37 @@ Scene fill_scene(int layers) {
     return s;
 }
 
-// Small triangles (about 32 pixels each) spread over the screen.
-Scene small_scene(int count) {
+// Small right triangles with legs of `leg` pixels (leg² / 2 pixels each)
+// spread over the screen; the texture is read at about a texel a pixel.
+Scene small_scene(int count, int leg = 8) {
     Scene s;
     u32 seed = 99;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const float l = float(leg), duv = 0.03f * l / 8.0f;
     for (int i = 0; i < count; ++i) {
-        float x = float(next() % (kW - 16)), y = float(next() % (kH - 16));
+        float x = float(next() % (kW - 2 * leg)), y = float(next() % (kH - 2 * leg));
         u32 c = 0xFF000000u | (next() & 0xFFFFFF);
         s.vertices.push_back({x, y, 0, 1, c, 0, 0.1f, 0.1f});
-        s.vertices.push_back({x + 8, y, 0, 1, c, 0, 0.13f, 0.1f});
-        s.vertices.push_back({x, y + 8, 0, 1, c, 0, 0.1f, 0.13f});
+        s.vertices.push_back({x + l, y, 0, 1, c, 0, 0.1f + duv, 0.1f});
+        s.vertices.push_back({x, y + l, 0, 1, c, 0, 0.1f, 0.1f + duv});
         s.triangles += 1;
     }
-    s.pixels = 32.0 * count;
+    s.pixels = double(leg) * leg / 2.0 * count;
+    return s;
+}
+
+// Lines of about `length` pixels in every direction, gouraud shaded.
+Scene line_scene(int count, int length) {
+    Scene s;
+    u32 seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; ++i) {
+        const float x = float(length + next() % (kW - 2 * length)), y = float(length + next() % (kH - 2 * length));
+        const float dx = float(int(next() % (2 * length + 1)) - length), dy = float(int(next() % (2 * length + 1)) - length);
+        s.vertices.push_back({x, y, 0, 1, 0xFF000000u | (next() & 0xFFFFFF), 0, 0, 0});
+        s.vertices.push_back({x + dx, y + dy, 0, 1, 0xFF000000u | (next() & 0xFFFFFF), 0, 0, 0});
+        s.pixels += std::max(std::abs(dx), std::abs(dy));
+    }
     return s;
 }
 
@@ -100,6 +120,12 @@ struct Ours {
         dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::Blended);
         dev->set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         dev->set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (kind == Kind::Lines || kind == Kind::BlendedLines) {  // the line drawers' states: diffuse only
+            dev->set_texture(0, nullptr);
+            dev->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+            dev->set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::BlendedLines);
+        }
         if (kind == Kind::DepthTested) {  // the renderer's clip band: depth 0 drawn where the buffer holds 1
             dev->set_render_state(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
             dev->set_render_state(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
@@ -114,8 +140,8 @@ struct Ours {
         ctx->release();
         d3dx_uninitialize();
     }
-    void draw(const Scene& s) {
-        dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, s.vertices.data(), static_cast<u32>(s.vertices.size()), 0);
+    void draw(const Scene& s, u32 type = D3DPT_TRIANGLELIST) {
+        dev->draw_primitive(type, kScreenVertexFvf, s.vertices.data(), static_cast<u32>(s.vertices.size()), 0);
     }
 };
 
@@ -171,6 +197,27 @@ void BM_Ours(benchmark::State& state, Kind kind, bool small) {
     report(state, s);
 }
 
+// Small triangles by size, in the lanes the device chooses (256-bit ones
+// from a width up, where the processor has them) or in the 128-bit lanes
+// throughout.
+void BM_SmallTriangles(benchmark::State& state, bool narrow) {
+    Scene s = small_scene(2000, static_cast<int>(state.range(0)));
+    Ours o(Kind::Modulated);
+    host::raster::force_narrow_spans(narrow);
+    for (auto _ : state) o.draw(s);
+    host::raster::force_narrow_spans(false);
+    report(state, s);
+}
+
+// 2,000 lines of up to 32 pixels, as the line drawers send them.
+void BM_Lines(benchmark::State& state, Kind kind) {
+    Scene s = line_scene(2000, 32);
+    Ours o(kind);
+    for (auto _ : state) o.draw(s, D3DPT_LINELIST);
+    state.counters["pixels/s"] = benchmark::Counter(s.pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_Sdl(benchmark::State& state, Kind kind, bool small, bool rgb555) {
     Scene s = small ? small_scene(2000) : fill_scene(4);
     Sdl r(kind, s, rgb555);
@@ -198,5 +245,9 @@ BENCHMARK_CAPTURE(BM_Sdl, fill_blended_rgb555, Kind::Blended, false, true)->Unit
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles_rgb555, Kind::Modulated, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, false)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, narrow, true)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines)->Unit(benchmark::kMicrosecond);
 // SDL's renderer has no depth test: ours alone, against fill_modulated above.
 BENCHMARK_CAPTURE(BM_Ours, fill_depth_tested, Kind::DepthTested, false)->Unit(benchmark::kMillisecond);

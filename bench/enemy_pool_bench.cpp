@@ -39,13 +39,14 @@ i32 bench_enemy_entry(void* record) {
     return 1;
 }
 
-// Fills the stage heap of stage 1 with records of `size` bytes.
+// Fills the stage heap of stage 1 with records of `size` bytes (global row
+// 0, the item carrier's, taken over: its weight is 0).
 u32 fill_pool(u32 size) {
-    g_enemy_types[kEnemyUncounted] = {bench_enemy_entry, size, 0};
+    g_enemy_types[kEnemyItemCarrier] = {bench_enemy_entry, size, 0};
     g_stage_id = 1;
     enemy_pool_stage_init();
     u32 n = 0;
-    while (EnemyRecord* e = spawn_enemy(kEnemyUncounted)) {
+    while (EnemyRecord* e = spawn_enemy(kEnemyItemCarrier)) {
         e->position[0] = i32(n % 16) * 4096 - 32768;
         e->position[1] = i32(n / 16) * 2048 - 16384;
         ++n;

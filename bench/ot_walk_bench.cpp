@@ -170,12 +170,17 @@ void build(Frame& f, i32 min_size, u32 size_range) {
     }
 }
 
-void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
+// One timed frame (a function of its own, so that profiles can count it
+// apart from the set-up).
+[[gnu::noinline]] void draw_frame(Frame& f) { draw_ordering_table(&f.table[kTableSize - 1]); }
+
+void walk_frame(benchmark::State& state, i32 min_size, u32 size_range, bool narrow = false) {
     test_support::SoftDisplay display;
     if (!display.ok()) {
         state.SkipWithError("no software display");
         return;
     }
+    host::raster::force_narrow_spans(narrow);  // after the display's set-up, which resets it
     test_support::start_drawing_320(0, 0);
     fill_pages();
 
@@ -190,7 +195,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
         state.PauseTiming();
         g_d3dx_context->clear(host::D3DCLEAR_TARGET);
         state.ResumeTiming();
-        draw_ordering_table(&f.table[kTableSize - 1]);
+        draw_frame(f);
     }
     state.counters["packets"] = f.packets;
     state.counters["triangles/frame"] =
@@ -198,6 +203,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
     // Subtractive packets whose three passes were drawn as one.
     state.counters["one-pass subtractive/frame"] =
         benchmark::Counter(double(host::raster::counts().one_pass_subtractive - merged_before) / double(state.iterations()));
+    host::raster::force_narrow_spans(false);
     set_drawing_enabled(0);
     ot_forget_tables(f.memory, bytes);
     host::arena_free(f.memory);
@@ -207,11 +213,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range) {
 // the game's models and sprites draw them.
 void BM_WalkBusyFrame(benchmark::State& s) { walk_frame(s, 4, 24); }
 // The same frame on the 128-bit span paths, as on a processor without AVX2.
-void BM_WalkBusyFrameNarrowLanes(benchmark::State& s) {
-    host::raster::force_narrow_spans(true);
-    walk_frame(s, 4, 24);
-    host::raster::force_narrow_spans(false);
-}
+void BM_WalkBusyFrameNarrowLanes(benchmark::State& s) { walk_frame(s, 4, 24, true); }
 // The same frame with every primitive degenerate (size 0): what the walk,
 // the texture lookups, the drawers and the device calls cost without the
 // pixels.

@@ -20,6 +20,10 @@ void sleep_ms(u32 ms);
 // Gives up the processor for about `us` microseconds (0: just yield); the
 // system may wake the caller somewhat later.
 void sleep_us(u32 us);
+// Gives up the processor until perf_counter() reads `counter` (an absolute
+// time: returns at once when it is past); the system may wake the caller
+// somewhat later.
+void sleep_until(i64 counter);
 
 // The backend table; the real clock fills it at start, a FakeClock swaps it.
 struct ClockBackend {
@@ -27,6 +31,7 @@ struct ClockBackend {
     i64 (*perf_counter)();
     i64 (*perf_frequency)();
     void (*sleep_us)(u32 us);
+    void (*sleep_until)(i64 counter);
 };
 
 // Performance-counter frequency of both clocks: 10 MHz.
@@ -47,6 +52,9 @@ public:
     i64 slept_ticks() const;
     // Every perf_counter() call also advances the clock by `ticks`.
     void set_step_per_query(i64 ticks);
+    // Every sleep ends `ticks` later than asked, as a real system wakes a
+    // sleeper late.
+    void set_sleep_lateness(i64 ticks);
     i64 now_counter() const;
     u32 now_ms() const;
 };

@@ -46,9 +46,8 @@ const std::vector<SoftDeviceConfig>& devices() {
 }
 
 // True (and the injected result in `r`) when this call is to fail.
-bool injected(D3DCall call, HResult& r) {
+bool injected_slow(D3DCall call, HResult& r) {
     auto& f = state().failures;
-    if (f.empty()) return false;
     bool fired = false;
     for (size_t i = 0; i < f.size();) {
         if (f[i].call != call) {
@@ -67,12 +66,18 @@ bool injected(D3DCall call, HResult& r) {
     return fired;
 }
 
-HResult log_call(D3DCall call, HResult result, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0, const char* text = nullptr) {
-    D3DState& s = state();
-    if (s.log_on) {
-        D3DCallRecord r{call, a, b, c, d, result, text ? std::string(text) : std::string(), 0.0f, 0.0f, {}};
-        s.log.push_back(std::move(r));
-    }
+inline bool injected(D3DCall call, HResult& r) { return !state().failures.empty() && injected_slow(call, r); }
+
+void log_record(D3DCall call, HResult result, u32 a, u32 b, u32 c, u32 d, const char* text) {
+    D3DCallRecord r{call, a, b, c, d, result, text ? std::string(text) : std::string(), 0.0f, 0.0f, {}};
+    state().log.push_back(std::move(r));
+}
+
+// Every device call passes here; with the log off (as in play) it costs a
+// test.
+inline HResult log_call(D3DCall call, HResult result, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0,
+                        const char* text = nullptr) {
+    if (state().log_on) log_record(call, result, a, b, c, d, text);
     return result;
 }
 
@@ -86,6 +91,10 @@ HResult run(D3DCall call, u32 a, u32 b, u32 c, u32 d, F&& body) {
 }
 
 u16 to555(u32 argb) { return raster::argb_to_rgb555(argb); }
+
+// Serial numbers of device states (raster::States), unique across devices.
+u64 g_state_serials = 0;
+inline u64 new_state_serial() { return ++g_state_serials; }
 
 void default_states(u32* rs, u32 (*tss)[kTextureStageStateCount], bool depth) {
     std::fill(rs, rs + kRenderStateCount, 0u);
@@ -329,6 +338,7 @@ HResult D3DDevice::end_scene() {
 HResult D3DDevice::set_render_state(u32 st, u32 value) {
     return run(D3DCall::SetRenderState, st, value, 0, 0, [&]() -> HResult {
         if (st >= kRenderStateCount) return DDERR_INVALIDPARAMS;
+        if (rs_[st] != value) state_serial_ = new_state_serial();
         rs_[st] = value;
         return D3D_OK;
     });
@@ -343,6 +353,10 @@ HResult D3DDevice::get_render_state(u32 st, u32* value) const {
 HResult D3DDevice::set_texture_stage_state(u32 stage, u32 type, u32 value) {
     return run(D3DCall::SetTextureStageState, stage, type, value, 0, [&]() -> HResult {
         if (stage >= kTextureStages || type >= kTextureStageStateCount) return DDERR_INVALIDPARAMS;
+        u32* t = tss_[stage];
+        if (stage == 0 && (t[type] != value || (type == D3DTSS_ADDRESS && (t[D3DTSS_ADDRESSU] != value ||
+                                                                          t[D3DTSS_ADDRESSV] != value))))
+            state_serial_ = new_state_serial();
         tss_[stage][type] = value;
         if (type == D3DTSS_ADDRESS) {  // ADDRESS sets both directions
             tss_[stage][D3DTSS_ADDRESSU] = value;
@@ -402,10 +416,10 @@ void D3DDevice::settle() {
     const u32 n = h.count;
     h.count = 0;
     if (detail::g_holding_device == this) detail::g_holding_device = nullptr;
-    const raster::Target t = target_of(target_, target_->pixels_.data(), &depth_);
     for (u32 i = 0; i < n; ++i) {
         const raster::HeldDraw& d = h.draws[i];
-        raster::draw(t, raster::States{d.rs, d.tss0}, d.textured ? &d.texture : nullptr, d.type, d.vertices, d.count, false);
+        const raster::Target t = draw_target(d.rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE);
+        raster::draw(t, raster::States{d.rs, d.tss0, d.serial}, d.textured ? &d.texture : nullptr, d.type, d.vertices, d.count, false);
     }
 }
 
@@ -418,6 +432,7 @@ bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
     auto keep = [&](raster::HeldDraw& d) {
         std::memcpy(d.rs, rs_, sizeof d.rs);
         std::memcpy(d.tss0, tss_[0], sizeof d.tss0);
+        d.serial = state_serial_;
         Surface* s = textures_[0];
         d.texture = raster::Texture{};
         d.textured = texture_of(s, s ? s->pixels_.data() : nullptr, d.texture);
@@ -447,12 +462,14 @@ bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
             std::memcmp(v, first.vertices, sizeof(TLVertex) * count) == 0) {
             h.count = 0;
             detail::g_holding_device = nullptr;
-            raster::draw_subtractive(target_of(target_, target_->pixels_.data(), &depth_), h.draws[0], h.draws[1]);
+            const bool depth = h.draws[0].rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE ||
+                               h.draws[1].rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
+            raster::draw_subtractive(draw_target(depth), h.draws[0], h.draws[1]);
             return true;
         }
     }
     settle();
-    if (!raster::may_invert(raster::States{rs_, tss_[0]}, type, count)) return false;
+    if (!raster::may_invert(raster::States{rs_, tss_[0], state_serial_}, type, count)) return false;
     settle_held_draws();  // another device's
     keep(h.draws[0]);
     h.count = 1;
@@ -471,7 +488,7 @@ HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 c
         raster::Texture tex;
         Surface* s = textures_[0];
         const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
-        raster::draw(target_of(target_, target_->pixels_.data(), &depth_), raster::States{rs_, tss_[0]},
+        raster::draw(draw_target(rs_[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE), raster::States{rs_, tss_[0], state_serial_},
                      textured ? &tex : nullptr, type, v, count, state().reference_raster);
         return D3D_OK;
     });
@@ -501,10 +518,14 @@ HResult D3DDevice::clear(u32 count, const D3DRect* rects, u32 flags, u32 color, 
             const D3DRect& r = list[i];
             if (flags & D3DCLEAR_TARGET) fill_rect(*target_, r.x1, r.y1, r.x2, r.y2, to555(color));
             if ((flags & D3DCLEAR_ZBUFFER) && !depth_.empty()) {
-                i32 w = static_cast<i32>(target_->width()), h = static_cast<i32>(target_->height());
-                i32 x1 = std::max(r.x1, 0), y1 = std::max(r.y1, 0), x2 = std::min(r.x2, w), y2 = std::min(r.y2, h);
-                for (i32 y = y1; y < y2; ++y)
-                    std::fill(depth_.begin() + y * w + x1, depth_.begin() + y * w + std::max(x1, x2), zv);
+                const i32 w = static_cast<i32>(target_->width()), h = static_cast<i32>(target_->height());
+                const i32 x1 = std::max(r.x1, 0), y1 = std::max(r.y1, 0), x2 = std::min(r.x2, w), y2 = std::min(r.y2, h);
+                if (x1 == 0 && y1 == 0 && x2 == w && y2 == h) {
+                    clear_depth(zv);
+                    continue;
+                }
+                settle_depth();
+                for (i32 y = y1; y < y2; ++y) std::fill_n(depth_.data() + y * w + x1, std::max(x2 - x1, 0), zv);
             }
         }
         return D3D_OK;
@@ -533,8 +554,25 @@ HResult D3DDevice::get_render_target(Surface** target) const {
     return D3D_OK;
 }
 
+raster::Target D3DDevice::draw_target(bool reads_depth) const {
+    if (reads_depth) settle_depth();
+    return target_of(target_, target_->pixels_.data(), &depth_);
+}
+
+void D3DDevice::clear_depth(u32 value) {
+    depth_pending_ = true;
+    depth_pending_value_ = value;
+}
+
+void D3DDevice::settle_depth() const {
+    if (!depth_pending_) return;
+    depth_pending_ = false;
+    std::fill(depth_.begin(), depth_.end(), depth_pending_value_);
+}
+
 float D3DDevice::depth_at(u32 x, u32 y) const {
     settle_held_draws();
+    settle_depth();
     if (depth_.empty() || !target_ || x >= target_->width() || y >= target_->height()) return 1.0f;
     return static_cast<float>(static_cast<double>(depth_[static_cast<size_t>(y) * target_->width() + x]) /
                               static_cast<double>(raster::kDepthOne));
@@ -619,7 +657,7 @@ HResult D3DXContext::clear(u32 flags) {
         if (!back_ || back_->is_lost()) return DDERR_SURFACELOST;
         settle_held_draws();
         if (flags & D3DCLEAR_TARGET) fill_rect(*back_, 0, 0, static_cast<i32>(width_), static_cast<i32>(height_), to555(clear_color_));
-        if ((flags & D3DCLEAR_ZBUFFER) && device_) std::fill(device_->depth_.begin(), device_->depth_.end(), raster::kDepthOne);
+        if ((flags & D3DCLEAR_ZBUFFER) && device_) device_->clear_depth(raster::kDepthOne);
         return D3D_OK;
     });
 }
@@ -677,6 +715,7 @@ D3DXContext* D3DXContext::build(const SoftDeviceConfig& c, u32 flags, u32 width,
     dev->target_->add_ref();
     if (depth) dev->depth_.assign(static_cast<size_t>(width) * height, raster::kDepthOne);
     default_states(dev->rs_, dev->tss_, depth);
+    dev->state_serial_ = new_state_serial();
     ctx->device_ = dev;
     return ctx;
 }

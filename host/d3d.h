@@ -474,6 +474,9 @@ private:
 
 class D3DXContext;
 struct SoftDeviceConfig;
+namespace raster {
+struct Target;
+}
 
 // The Direct3D 7 device.
 class D3DDevice : public ComObject {
@@ -519,13 +522,25 @@ private:
     bool hold(u32 type, const TLVertex* vertices, u32 count);
     // Draws what is held, as it came.
     void settle();
+    // The target with its depth buffer, for a draw that reads depth or not.
+    raster::Target draw_target(bool reads_depth) const;
+    // Clears the whole depth buffer to `value`: kept pending (the buffer
+    // then holds the value everywhere) until part of the buffer is read or
+    // written, as the game clears it whole more often than it draws with it.
+    void clear_depth(u32 value);
+    void settle_depth() const;
     Surface* target_ = nullptr;      // the back buffer (a reference held)
-    std::vector<u32> depth_;         // 30-bit fixed point per pixel, empty without depth buffer
+    // 30-bit fixed point per pixel, empty without depth buffer; mutable, as
+    // a pending clear is written out when it is first read.
+    mutable std::vector<u32> depth_;
+    mutable bool depth_pending_ = false;
+    u32 depth_pending_value_ = 0;
     mutable std::vector<float> depth_view_;
     DeviceDesc caps_;
     std::vector<PixelFormat> texture_formats_;
     u32 rs_[kRenderStateCount] = {};
     u32 tss_[kTextureStages][kTextureStageStateCount] = {};
+    u64 state_serial_ = 0;  // renewed whenever rs_ or tss_[0] changes (see raster::States)
     Surface* textures_[kTextureStages] = {};
     bool in_scene_ = false;
     std::unique_ptr<Held> held_;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "host/d3d_raster_internal.h"
 
@@ -176,28 +177,9 @@ BlendKind blend_kind_of(const Pipe& p) {
     return BlendKind::Generic;
 }
 
-Pipe make_pipe(const States& st, const Texture* tex) {
-    const u32* rs = st.rs;
-    const u32* ts = st.tss0;
+// The pipeline of a draw without its texture (see add_texture).
+Pipe pipe_of_states(const u32* rs, const u32* ts) {
     Pipe p;
-    if (tex && tex->pixels && tex->width > 0 && tex->height > 0) {
-        p.tex = tex;
-        const PixelFormat& f = tex->format;
-        p.bpp = f.bit_count / 8;
-        if (f == kFormatA4R4G4B4) p.kind = TexKind::A4R4G4B4;
-        else if (f == kFormatA1R5G5B5) p.kind = TexKind::A1R5G5B5;
-        else p.kind = TexKind::Generic;
-        if (p.kind == TexKind::Generic) {  // the two 16-bit kinds decode without them
-            p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
-            p.ch[1] = channel_of(f.r_mask);
-            p.ch[2] = channel_of(f.g_mask);
-            p.ch[3] = channel_of(f.b_mask);
-        }
-        p.key = tex->color_key && rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
-        p.key_range = tex->key_range;
-        p.key_low = tex->key_low;
-        p.key_high = tex->key_high;
-    }
     p.addr_u = ts[D3DTSS_ADDRESSU];
     p.addr_v = ts[D3DTSS_ADDRESSV];
     p.border = ts[D3DTSS_BORDERCOLOR];
@@ -230,6 +212,27 @@ Pipe make_pipe(const States& st, const Texture* tex) {
     p.planes = planes_of(p);
     p.blend_kind = blend_kind_of(p);
     return p;
+}
+
+// Binds the draw's texture (if any) to a pipeline made by pipe_of_states.
+void add_texture(Pipe& p, const Texture* tex, const u32* rs) {
+    if (!tex || !tex->pixels || tex->width <= 0 || tex->height <= 0) return;
+    p.tex = tex;
+    const PixelFormat& f = tex->format;
+    p.bpp = f.bit_count / 8;
+    if (f == kFormatA4R4G4B4) p.kind = TexKind::A4R4G4B4;
+    else if (f == kFormatA1R5G5B5) p.kind = TexKind::A1R5G5B5;
+    else p.kind = TexKind::Generic;
+    if (p.kind == TexKind::Generic) {  // the two 16-bit kinds decode without them
+        p.ch[0] = channel_of((f.flags & DDPF_ALPHAPIXELS) ? f.a_mask : 0);
+        p.ch[1] = channel_of(f.r_mask);
+        p.ch[2] = channel_of(f.g_mask);
+        p.ch[3] = channel_of(f.b_mask);
+    }
+    p.key = tex->color_key && rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+    p.key_range = tex->key_range;
+    p.key_low = tex->key_low;
+    p.key_high = tex->key_high;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,15 +406,19 @@ inline u16 blend(const Pipe& p, u32 src, u16 dst16) {
     return argb_to_rgb555(r << 16 | g << 8 | b);
 }
 
+// The depth test and write of one pixel; false when the test fails.
+inline bool depth_passes(const Pipe& p, const Target& t, i32 x, i32 y, i64 z) {
+    const u32 zv = depth_value(z);
+    u32& zb = t.depth[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)];
+    if (!compare(p.zfunc, zv, zb)) return false;
+    if (p.zwrite) zb = zv;
+    return true;
+}
+
 // Depth test and write, blend and the 16-bit write of one shaded pixel;
 // false when the depth test fails.
 inline bool finish(const Pipe& p, const Target& t, i32 x, i32 y, u32 argb, i64 z) {
-    if (p.depth && t.depth) {
-        u32 zv = depth_value(z);
-        u32& zb = t.depth[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)];
-        if (!compare(p.zfunc, zv, zb)) return false;
-        if (p.zwrite) zb = zv;
-    }
+    if (p.depth && t.depth && !depth_passes(p, t, x, y, z)) return false;
     u16* d = pixel_at(t, x, y);
     *d = p.subtractive ? invert555(blend(p, argb, invert555(*d))) : blend(p, argb, *d);
     return true;
@@ -443,7 +450,7 @@ struct Snapped {
 // Snaps x and y together: both within ±2^21 pixels (NaN and infinities
 // fail), times 256 rounded to nearest with halves away from zero (as
 // std::llround; the results fit 32 bits).
-bool snap(const TLVertex& v, Snapped& out) {
+[[gnu::always_inline]] inline bool snap(const TLVertex& v, Snapped& out) {
     __m128d c = _mm_set_pd(static_cast<double>(v.y), static_cast<double>(v.x));
     const __m128d magnitude = _mm_and_pd(c, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
     if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kMaxCoord))) != 3) return false;
@@ -458,12 +465,37 @@ bool snap(const TLVertex& v, Snapped& out) {
     return true;
 }
 
-// Sets up one triangle; false when nothing of it can be drawn.
-bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v1, const TLVertex* v2, bool odd,
+// Each vertex of a draw snapped once (strip and fan triangles share two
+// vertices with the one before): the last four asked for, by index.
+class SnapCache {
+public:
+    explicit SnapCache(const TLVertex* v) : v_(v) {}
+    // False when the vertex cannot be drawn (see snap).
+    bool get(u32 i, Snapped& out) {
+        const u32 slot = i & 3;
+        if (index_[slot] != i) {
+            index_[slot] = i;
+            ok_[slot] = snap(v_[i], s_[slot]);
+        }
+        out = s_[slot];
+        return ok_[slot];
+    }
+
+private:
+    const TLVertex* v_;
+    u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
+    Snapped s_[4] = {};
+    bool ok_[4] = {};
+};
+
+// Sets up the triangle of vertices i0, i1, i2; false when nothing of it can
+// be drawn.
+bool setup(const Target& t, const Pipe& p, const TLVertex* v, SnapCache& snaps, u32 i0, u32 i1, u32 i2, bool odd,
            Tri& tri) {
     Snapped s[3];
-    if (!snap(*v0, s[0]) || !snap(*v1, s[1]) || !snap(*v2, s[2])) return false;
-    const TLVertex* vert[3] = {v0, v1, v2};
+    if (!snaps.get(i0, s[0]) || !snaps.get(i1, s[1]) || !snaps.get(i2, s[2])) return false;
+    const TLVertex* const v0 = &v[i0];
+    const TLVertex* vert[3] = {v0, &v[i1], &v[i2]};
     i64 area2 = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
     if (area2 == 0) return false;
     // Positive area is clockwise on the screen (y down). Odd strip
@@ -524,15 +556,29 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v0, const TLVertex* v
     static constexpr i64 Interp::*kColour[4] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b};
     static constexpr i64 Interp::*kSpecular[3] = {&Interp::sr, &Interp::sg, &Interp::sb};
     static constexpr int kShift[4] = {24, 16, 8, 0};
-    for (int k = 0; k < 4; ++k)
-        if (p.planes >> k & 1)
+    // A colour the same at all three vertices gives planes of its own values
+    // (colour_value is an exact integer), as plane() would find them.
+    auto same = [](u32 a, u32 b, u32 c) { return a == b && a == c; };
+    const bool one_diffuse = same(cv[0]->diffuse, cv[1]->diffuse, cv[2]->diffuse);
+    const bool one_specular = same(cv[0]->specular, cv[1]->specular, cv[2]->specular);
+    auto constant = [](u32 c, int shift) { return i64((c >> shift) & 255) * i64(kFracOne) + 32768; };
+    for (int k = 0; k < 4; ++k) {
+        if (!(p.planes >> k & 1)) continue;
+        if (one_diffuse)
+            tri.base.*kColour[k] = constant(cv[0]->diffuse, kShift[k]);
+        else
             plane(colour_value(cv[0]->diffuse, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
                   colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k], tri.dy.*kColour[k]);
-    for (int k = 0; k < 3; ++k)
-        if (p.planes >> (k + 4) & 1)
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!(p.planes >> (k + 4) & 1)) continue;
+        if (one_specular)
+            tri.base.*kSpecular[k] = constant(cv[0]->specular, kShift[k + 1]);
+        else
             plane(colour_value(cv[0]->specular, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
                   colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
                   tri.dy.*kSpecular[k]);
+    }
     if (p.tex) {
         const double tw = p.tex->width, th = p.tex->height;
         plane(coord_value(vert[0]->u, tw), coord_value(vert[1]->u, tw), coord_value(vert[2]->u, tw), tri.base.s, tri.dx.s,
@@ -673,34 +719,9 @@ Stage stage_of(u32 op, const ArgSel& a1, const ArgSel& a2) {
     }
 }
 
-// Chooses the span path for a draw; false when the reference path must
-// draw it.
-bool choose_span(const Pipe& p, SpanDraw& d) {
-    auto pow2 = [](i32 v) { return v > 0 && (v & (v - 1)) == 0; };
-    if (p.tex) {
-        if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
-        if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
-        // Texel offsets are worked out in signed 16-bit halves.
-        if (p.tex->width > 32768 || p.tex->height > 32768) return false;
-        if (p.tex->pitch <= 0 || p.tex->pitch % 2 != 0 || p.tex->pitch / 2 > 32767) return false;
-        auto address_of = [](u32 mode, Address& a) {
-            switch (mode) {
-                case D3DTADDRESS_WRAP: a = Address::Wrap; return true;
-                case D3DTADDRESS_CLAMP: a = Address::Clamp; return true;
-                case D3DTADDRESS_BORDER: a = Address::Border; return true;
-                default: return false;
-            }
-        };
-        if (!address_of(p.addr_u, d.addr_u) || !address_of(p.addr_v, d.addr_v)) return false;
-        if (p.key && p.key_range) return false;
-        d.mask_u = p.tex->width - 1;
-        d.mask_v = p.tex->height - 1;
-        d.pitch = p.tex->pitch / 2;
-        // A key above 16 bits matches no texel.
-        d.key = p.key && p.key_low <= 0xFFFF;
-        d.key_value = static_cast<u16>(p.key_low);
-        d.border = p.border;
-    }
+// The span path's settings from a pipeline without its texture; false when
+// the reference path must draw it.
+bool span_of_states(const Pipe& p, SpanDraw& d) {
     d.c1 = lane_arg(p.c1);
     d.c2 = lane_arg(p.c2);
     d.a1 = lane_arg(p.a1);
@@ -710,6 +731,7 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
     if (d.colour == Stage::Generic || d.alpha == Stage::Generic) d.colour = d.alpha = Stage::Generic;
     d.blend = p.blend_kind;
     d.factor = p.tfactor;
+    d.border = p.border;
     const i16 ref = static_cast<i16>(p.alpha_ref);
     d.alpha_test = p.alpha_test;
     switch (p.alpha_func) {
@@ -722,7 +744,180 @@ bool choose_span(const Pipe& p, SpanDraw& d) {
         case D3DCMP_GREATEREQUAL: d.alpha_low = ref, d.alpha_high = 255; break;
         default: d.alpha_test = false; break;  // always
     }
+    auto address_of = [](u32 mode, Address& a) {
+        switch (mode) {
+            case D3DTADDRESS_WRAP: a = Address::Wrap; return true;
+            case D3DTADDRESS_CLAMP: a = Address::Clamp; return true;
+            case D3DTADDRESS_BORDER: a = Address::Border; return true;
+            default: return false;
+        }
+    };
+    d.addressable = address_of(p.addr_u, d.addr_u) && address_of(p.addr_v, d.addr_v);
     return true;
+}
+
+// Adds the texture's part to the span path's settings; false when the
+// reference path must draw the draw.
+bool span_of_texture(const Pipe& p, SpanDraw& d) {
+    if (!p.tex) {
+        d.addr_u = d.addr_v = Address::Wrap;  // not read
+        return true;
+    }
+    auto pow2 = [](i32 v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (p.kind != TexKind::A4R4G4B4 && p.kind != TexKind::A1R5G5B5) return false;
+    if (!pow2(p.tex->width) || !pow2(p.tex->height)) return false;
+    // Texel offsets are worked out in signed 16-bit halves.
+    if (p.tex->width > 32768 || p.tex->height > 32768) return false;
+    if (p.tex->pitch <= 0 || p.tex->pitch % 2 != 0 || p.tex->pitch / 2 > 32767) return false;
+    if (!d.addressable) return false;
+    if (p.key && p.key_range) return false;
+    d.mask_u = p.tex->width - 1;
+    d.mask_v = p.tex->height - 1;
+    d.pitch = p.tex->pitch / 2;
+    // A key above 16 bits matches no texel.
+    d.key = p.key && p.key_low <= 0xFFFF;
+    d.key_value = static_cast<u16>(p.key_low);
+    return true;
+}
+
+// Pipelines by the states they are made from. A draw whose states were seen
+// recently (most draws: a few states change between runs of draws that
+// share them) takes its pipeline and span settings from here instead of
+// working them out again. The key is the blocks of render and stage-0 states
+// that hold every state pipe_of_states reads (and a few it does not, which
+// the game sets once): render states 7..30 and the texture factor, stage
+// states 0..15, compared and hashed in 128-bit pieces.
+constexpr u32 kKeyRenderFirst = D3DRENDERSTATE_ZENABLE;  // 7 .. 30 in six pieces
+constexpr u32 kKeyRenderPieces = 6;
+constexpr u32 kKeyStagePieces = 4;  // 0 .. 15
+constexpr u32 kKeyPieces = kKeyRenderPieces + kKeyStagePieces + 1;
+// The states pipe_of_states reads all lie in the key.
+constexpr u32 kPipeRenderStates[] = {
+    D3DRENDERSTATE_TEXTUREFACTOR,   D3DRENDERSTATE_SPECULARENABLE, D3DRENDERSTATE_SHADEMODE,
+    D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_ALPHAFUNC,      D3DRENDERSTATE_ALPHAREF,
+    D3DRENDERSTATE_ZENABLE,         D3DRENDERSTATE_ZFUNC,          D3DRENDERSTATE_ZWRITEENABLE,
+    D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_SRCBLEND,      D3DRENDERSTATE_DESTBLEND,
+    D3DRENDERSTATE_CULLMODE};
+constexpr u32 kPipeStageStates[] = {D3DTSS_ADDRESSU,  D3DTSS_ADDRESSV,  D3DTSS_BORDERCOLOR,
+                                    D3DTSS_COLOROP,   D3DTSS_ALPHAOP,   D3DTSS_COLORARG1,
+                                    D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+static_assert(kKeyRenderFirst + 4 * kKeyRenderPieces <= kRenderStateCount);
+static_assert(std::all_of(std::begin(kPipeRenderStates), std::end(kPipeRenderStates), [](u32 s) {
+    return s == D3DRENDERSTATE_TEXTUREFACTOR || (s >= kKeyRenderFirst && s < kKeyRenderFirst + 4 * kKeyRenderPieces);
+}));
+static_assert(std::all_of(std::begin(kPipeStageStates), std::end(kPipeStageStates),
+                          [](u32 s) { return s < 4 * kKeyStagePieces; }));
+
+struct StateKey {
+    __m128i piece[kKeyPieces];  // the last one: the texture factor in its first lane
+};
+
+inline StateKey key_of(const States& st) {
+    StateKey k;
+    for (u32 i = 0; i < kKeyRenderPieces; ++i)
+        k.piece[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.rs + kKeyRenderFirst + 4 * i));
+    for (u32 i = 0; i < kKeyStagePieces; ++i)
+        k.piece[kKeyRenderPieces + i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.tss0 + 4 * i));
+    k.piece[kKeyPieces - 1] = _mm_cvtsi32_si128(static_cast<int>(st.rs[D3DRENDERSTATE_TEXTUREFACTOR]));
+    return k;
+}
+
+inline bool same_key(const StateKey& a, const StateKey& b) {
+    __m128i eq = _mm_cmpeq_epi32(a.piece[0], b.piece[0]);
+    for (u32 i = 1; i < kKeyPieces; ++i) eq = _mm_and_si128(eq, _mm_cmpeq_epi32(a.piece[i], b.piece[i]));
+    return _mm_movemask_epi8(eq) == 0xFFFF;
+}
+
+// A hash of the key: each 16-bit half of every state multiplied by a factor
+// of its own and summed, then mixed.
+struct HashFactors {
+    alignas(16) i16 f[kKeyPieces][8];
+};
+constexpr HashFactors make_hash_factors() {
+    HashFactors h{};
+    u32 x = 0x2545F491u;
+    for (auto& piece : h.f)
+        for (i16& f : piece) {
+            x = x * 1664525u + 1013904223u;
+            f = static_cast<i16>((x >> 16) | 1);
+        }
+    return h;
+}
+constexpr HashFactors kHashFactors = make_hash_factors();
+
+inline u32 hash_of(const StateKey& k) {
+    __m128i sum = _mm_setzero_si128();
+    for (u32 i = 0; i < kKeyPieces; ++i)
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(k.piece[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kHashFactors.f[i]))));
+    alignas(16) u32 lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
+    u32 h = (lane[0] * 0x9E3779B1u) ^ (lane[1] * 0x85EBCA77u) ^ (lane[2] * 0xC2B2AE3Du) ^ (lane[3] * 0x27D4EB2Fu);
+    h ^= h >> 15;
+    return h * 0x2C1B3C6Du;
+}
+
+struct Plan {
+    StateKey key{};
+    u32 hash = 0;
+    bool used = false;
+    Pipe pipe;    // without a texture
+    SpanDraw sd;  // without a texture
+};
+// Four ways to a set, chosen by the hash; a new key replaces the ways of its
+// set in turn.
+constexpr u32 kPlanSets = 64;  // a power of two
+constexpr u32 kPlanWays = 4;
+struct PlanSet {
+    Plan way[kPlanWays];
+    u32 next = 0;
+};
+PlanSet g_plans[kPlanSets];
+
+// The states of the last draw by their serial, and their plan.
+struct LastPlan {
+    u64 serial = 0;
+    const Plan* plan = nullptr;
+};
+LastPlan g_last_plan;
+
+const Plan& plan_of(const States& st) {
+    if (st.serial != 0 && st.serial == g_last_plan.serial) return *g_last_plan.plan;
+    const StateKey k = key_of(st);
+    const u32 h = hash_of(k);
+    PlanSet& set = g_plans[h >> (32 - std::countr_zero(kPlanSets))];  // the best-mixed bits
+    const Plan* found = nullptr;
+    for (const Plan& plan : set.way)
+        if (plan.used && plan.hash == h && same_key(plan.key, k)) found = &plan;
+    if (!found) {
+        Plan& plan = set.way[set.next];
+        set.next = (set.next + 1) % kPlanWays;
+        if (g_last_plan.plan == &plan) g_last_plan = LastPlan{};
+        plan.key = k;
+        plan.hash = h;
+        plan.used = true;
+        plan.pipe = pipe_of_states(st.rs, st.tss0);
+        plan.sd = SpanDraw{};
+        span_of_states(plan.pipe, plan.sd);
+        found = &plan;
+    }
+    if (st.serial != 0) g_last_plan = LastPlan{st.serial, found};
+    return *found;
+}
+
+// A draw's pipeline and span settings; `spans`: false when only the
+// reference path can draw it.
+struct DrawSetup {
+    Pipe pipe;
+    SpanDraw sd;
+    bool spans;
+};
+
+DrawSetup prepare(const States& st, const Texture* tex) {
+    const Plan& plan = plan_of(st);
+    DrawSetup d{plan.pipe, plan.sd, false};
+    add_texture(d.pipe, tex, st.rs);
+    d.spans = span_of_texture(d.pipe, d.sd);
+    return d;
 }
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
@@ -747,14 +942,21 @@ const SpanKernels* start_up_kernels() {
 const SpanKernels* const g_start_kernels = start_up_kernels();
 bool g_force_narrow = false;
 
-SpanFn span_fn(const Pipe& p, const SpanDraw& d, const Target& t) {
+// A draw's span path in the 128-bit lanes and in the widest available.
+struct SpanPair {
+    SpanFn narrow = nullptr, wide = nullptr;
+};
+
+SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
     const SpanKernels& k = g_force_narrow ? kSpanSse2 : *g_start_kernels;
     const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
+    int kind = 0;
     switch (p.tex ? p.kind : TexKind::None) {
-        case TexKind::A4R4G4B4: return k.triangle[1][full];
-        case TexKind::A1R5G5B5: return k.triangle[2][full];
-        default: return k.triangle[0][full];
+        case TexKind::A4R4G4B4: kind = 1; break;
+        case TexKind::A1R5G5B5: kind = 2; break;
+        default: break;
     }
+    return SpanPair{kSpanSse2.triangle[kind][full], k.triangle[kind][full]};
 }
 
 // ---------------------------------------------------------------------------
@@ -874,7 +1076,10 @@ inline u16 blend_pair(const Pipe& p, BlendKind kind, u32 src, u16 dst16) {
     }
 }
 
-void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
+// One pixel of an untextured draw whose stage passes the diffuse colour
+// through, with the blend factor pair's own arithmetic compiled in.
+template <BlendKind K>
+[[gnu::always_inline]] inline void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
     u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
     const u32 alpha = clamp8(in.a);
     if (p.specular) {
@@ -883,20 +1088,26 @@ void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& i
         b = sat8(b + clamp8(in.sb));
     }
     if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
-    if (p.depth && t.depth) {
-        finish(p, t, x, y, alpha << 24 | r << 16 | g << 8 | b, in.z);
-        return;
-    }
+    // As finish() (lines and points are never drawn as subtractive passes),
+    // with the blend below.
+    if (p.depth && t.depth && !depth_passes(p, t, x, y, in.z)) return;
     u16* d = pixel_at(t, x, y);
-    *d = blend_pair(p, p.blend_kind, alpha << 24 | r << 16 | g << 8 | b, *d);
+    if constexpr (K == BlendKind::None || K == BlendKind::Generic) {
+        *d = blend_pair(p, K, alpha << 24 | r << 16 | g << 8 | b, *d);
+    } else {
+        // The factor pair's arithmetic of the span paths, in the first lane.
+        auto lane = [](u32 v) { return _mm_cvtsi32_si128(static_cast<int>(v)); };
+        *d = static_cast<u16>(_mm_cvtsi128_si32(blend_v(p, K, lane(r), lane(g), lane(b), lane(alpha), lane(*d))));
+    }
 }
 
 using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
-PixelFn pixel_fn(const Pipe& p) { return diffuse_only(p) ? pixel_diffuse : pixel_reference; }
 
 // The stepping path: the minor coordinate stepped by a quotient and a
 // remainder, and only the values that the draw reads and that change along
-// the line worked out per pixel, by the reference's own arithmetic.
+// the line worked out per pixel, by the reference's own arithmetic. The
+// pixel's shading is compiled in (see line_fn).
+template <PixelFn Pixel>
 void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
     Snapped a, b;
     LineSteps l;
@@ -904,8 +1115,8 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     VertexValues q0, q1;
     line_values(p, v0, v1, q0, q1);
     Interp in{};
-    int varying[kLineValues];
-    double delta[kLineValues];
+    i64* varying[kLineValues];  // into `in`
+    double start[kLineValues], delta[kLineValues];
     int n = 0;
     const u32 read = values_read(p, t);
     for (int k = 0; k < kLineValues; ++k) {
@@ -914,7 +1125,8 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         if (d == 0.0) {
             in.*kInterp[k] = to_fixed(q0.*kValue[k]);  // q0 + 0 × f
         } else {
-            varying[n] = k;
+            varying[n] = &(in.*kInterp[k]);
+            start[n] = q0.*kValue[k];
             delta[n++] = d;
         }
     }
@@ -925,14 +1137,13 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     i64 q, r, dq, dr;
     floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
     floor_divmod(l.dminor * kSub, den, dq, dr);
-    const PixelFn pixel = pixel_fn(p);
     for (i64 m = l.first;; m += l.step) {
         const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
         const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
         if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
             const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
-            for (int i = 0; i < n; ++i) in.*kInterp[varying[i]] = to_fixed(q0.*kValue[varying[i]] + delta[i] * f);
-            pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+            for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
+            Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
         if (m == l.last) break;
         along += kSub * l.step;
@@ -945,7 +1156,33 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     }
 }
 
-void point(const Target& t, const Pipe& p, const TLVertex& v, bool reference) {
+using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);
+
+// The pixel and line paths of a draw, chosen once per draw by its states:
+// the diffuse colour's own, one per blend factor pair, else the reference
+// pixel stepped along the line.
+struct LinePaths {
+    PixelFn pixel;
+    LineFn line;
+};
+template <BlendKind K>
+constexpr LinePaths kDiffusePaths{pixel_diffuse<K>, line_stepped<pixel_diffuse<K>>};
+constexpr LinePaths kPathsByBlend[] = {
+    kDiffusePaths<BlendKind::None>,        kDiffusePaths<BlendKind::Alpha>,
+    kDiffusePaths<BlendKind::Add>,         kDiffusePaths<BlendKind::AddAlpha>,
+    kDiffusePaths<BlendKind::OneSrcAlpha>, kDiffusePaths<BlendKind::OneInvSrcAlpha>,
+    kDiffusePaths<BlendKind::InvertDest>,  kDiffusePaths<BlendKind::Generic>,
+};
+static_assert(std::size(kPathsByBlend) == static_cast<size_t>(BlendKind::Generic) + 1);
+constexpr LinePaths kReferencePaths{pixel_reference, line_stepped<pixel_reference>};
+
+const LinePaths& line_paths(const Pipe& p) {
+    return diffuse_only(p) ? kPathsByBlend[static_cast<int>(p.blend_kind)] : kReferencePaths;
+}
+PixelFn pixel_fn(const Pipe& p) { return line_paths(p).pixel; }
+LineFn line_fn(const Pipe& p) { return line_paths(p).line; }
+
+void point(const Target& t, const Pipe& p, const TLVertex& v, PixelFn pixel) {
     Snapped s;
     if (!snap(v, s)) return;
     i64 x = floor_div(s.x + kSub / 2, kSub), y = floor_div(s.y + kSub / 2, kSub);
@@ -956,7 +1193,7 @@ void point(const Target& t, const Pipe& p, const TLVertex& v, bool reference) {
     const u32 read = values_read(p, t);
     for (int k = 0; k < kLineValues; ++k)
         if (read >> k & 1) in.*kInterp[k] = to_fixed(q.*kValue[k]);
-    (reference ? pixel_reference : pixel_fn(p))(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
+    pixel(p, t, static_cast<i32>(x), static_cast<i32>(y), in);
 }
 
 Counts g_counts;
@@ -967,6 +1204,8 @@ Counts g_counts;
 // diagonal to one of them, so together they cover its pixels with centres in
 // [x0, x1) × [y0, y1) once).
 bool as_rectangle(Tri& a, const Tri& b) {
+    // The halves of one rectangle have its bounding box.
+    if (a.left != b.left || a.right != b.right || a.top != b.top || a.bottom != b.bottom) return false;
     i64 x0 = a.e[0].xa, x1 = x0, y0 = a.e[0].ya, y1 = y0;
     for (const Edge& e : a.e) {
         x0 = std::min(x0, e.xa);
@@ -1000,11 +1239,14 @@ bool as_rectangle(Tri& a, const Tri& b) {
     return true;
 }
 
-// Triangles (list, strip or fan) with the pipeline p.
-void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVertex* v, u32 count, bool reference) {
-    SpanDraw sd;
-    const SpanFn span = !reference && choose_span(p, sd) ? span_fn(p, sd, target) : nullptr;
-    if (span) ++g_counts.span_draws;
+// Triangles (list, strip or fan) of one draw.
+void draw_triangles(const Target& target, const DrawSetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
+                    bool reference) {
+    const Pipe& p = setup_of_draw.pipe;
+    const SpanDraw& sd = setup_of_draw.sd;
+    const bool spans = !reference && setup_of_draw.spans;
+    const SpanPair span = spans ? span_fns(p, sd, target) : SpanPair{};
+    if (spans) ++g_counts.span_draws;
     u32 n = 0;
     switch (type) {
         case D3DPT_TRIANGLELIST: n = count / 3; break;
@@ -1012,15 +1254,21 @@ void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVerte
         case D3DPT_TRIANGLEFAN: n = count >= 3 ? count - 2 : 0; break;
         default: return;
     }
+    SnapCache snaps(v);
     auto set_up = [&](u32 i, Tri& tri) {
         switch (type) {
-            case D3DPT_TRIANGLELIST: return setup(target, p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], false, tri);
-            case D3DPT_TRIANGLESTRIP: return setup(target, p, &v[i], &v[i + 1], &v[i + 2], (i & 1) != 0, tri);
-            default: return setup(target, p, &v[0], &v[i + 1], &v[i + 2], false, tri);
+            case D3DPT_TRIANGLELIST: return setup(target, p, v, snaps, 3 * i, 3 * i + 1, 3 * i + 2, false, tri);
+            case D3DPT_TRIANGLESTRIP: return setup(target, p, v, snaps, i, i + 1, i + 2, (i & 1) != 0, tri);
+            default: return setup(target, p, v, snaps, 0, i + 1, i + 2, false, tri);
         }
     };
+    // The lanes by the width of what is drawn (see kWideSpanMinWidth).
+    auto draw_span = [&](const Tri& tri) {
+        const i32 width = (tri.rect ? tri.rect_right : tri.right) - tri.left + 1;
+        (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, p, sd, tri);
+    };
     auto one = [&](const Tri& tri) {
-        if (span && span_fits(p, sd, tri)) span(target, p, sd, tri);
+        if (spans && span_fits(p, sd, tri)) draw_span(tri);
         else triangle_reference(target, p, tri);
     };
     // On the span paths, each triangle is first paired with the next one
@@ -1039,11 +1287,11 @@ void draw_triangles(const Target& target, const Pipe& p, u32 type, const TLVerte
             ok = set_up(i, *cur);
         }
         if (!ok) continue;
-        if (span && i + 1 < n) {
+        if (spans && i + 1 < n) {
             next_ok = set_up(i + 1, *next);
             have_next = true;
             if (next_ok && as_rectangle(*cur, *next) && span_fits(p, sd, *cur)) {
-                span(target, p, sd, *cur);
+                draw_span(*cur);
                 ++g_counts.rectangles;
                 have_next = false;
                 ++i;
@@ -1132,19 +1380,22 @@ void force_narrow_spans(bool on) { g_force_narrow = on; }
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {
     if (!target_ok(target) || !v) return;
-    Pipe p = make_pipe(states, texture);
+    const DrawSetup d = prepare(states, texture);
+    const Pipe& p = d.pipe;
     switch (primitive_type) {
-        case D3DPT_POINTLIST:
-            for (u32 i = 0; i < count; ++i) point(target, p, v[i], reference);
+        case D3DPT_POINTLIST: {
+            const PixelFn pixel = reference ? pixel_reference : pixel_fn(p);
+            for (u32 i = 0; i < count; ++i) point(target, p, v[i], pixel);
             return;
+        }
         case D3DPT_LINELIST:
         case D3DPT_LINESTRIP: {
-            const auto line = reference ? line_reference : line_stepped;
+            const LineFn line = reference ? line_reference : line_fn(p);
             const u32 step = primitive_type == D3DPT_LINELIST ? 2 : 1;
             for (u32 i = 0; i + 1 < count; i += step) line(target, p, v[i], v[i + 1]);
             return;
         }
-        default: draw_triangles(target, p, primitive_type, v, count, reference); return;
+        default: draw_triangles(target, d, primitive_type, v, count, reference); return;
     }
 }
 
@@ -1156,17 +1407,16 @@ bool may_invert(const States& states, u32 primitive_type, u32 count) {
 
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add) {
     if (!target_ok(target)) return;
-    const Pipe p1 = make_pipe(States{invert.rs, invert.tss0}, invert.textured ? &invert.texture : nullptr);
-    const Pipe p2 = make_pipe(States{add.rs, add.tss0}, add.textured ? &add.texture : nullptr);
-    Pipe one = p2;
-    if (one_pass(target, invert, p1, add, one)) {
+    const DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
+    DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
+    if (one_pass(target, invert, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
-        draw_triangles(target, one, add.type, add.vertices, add.count, false);
+        draw_triangles(target, d2, add.type, add.vertices, add.count, false);
         return;
     }
-    draw_triangles(target, p1, invert.type, invert.vertices, invert.count, false);
-    draw(target, States{add.rs, add.tss0}, add.textured ? &add.texture : nullptr, add.type, add.vertices, add.count, false);
-    draw_triangles(target, p1, invert.type, invert.vertices, invert.count, false);
+    draw_triangles(target, d1, invert.type, invert.vertices, invert.count, false);
+    draw_triangles(target, d2, add.type, add.vertices, add.count, false);
+    draw_triangles(target, d1, invert.type, invert.vertices, invert.count, false);
 }
 
 }  // namespace host::raster

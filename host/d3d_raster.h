@@ -27,9 +27,13 @@ struct Texture {
 };
 
 // The device states the rasterizer reads: render states and stage 0.
+// `serial` names their values: the device gives each change of a render or
+// stage-0 state a new serial number, so draws under one serial share their
+// pipeline; 0 when unknown.
 struct States {
     const u32* rs = nullptr;   // kRenderStateCount render states
     const u32* tss0 = nullptr; // kTextureStageStateCount stage-0 states
+    u64 serial = 0;
 };
 
 // Draws triangles (list, strip or fan), lines (list or strip) or points.
@@ -46,6 +50,7 @@ inline constexpr u32 kMaxHeldVertices = 8;
 struct HeldDraw {
     u32 rs[kRenderStateCount];
     u32 tss0[kTextureStageStateCount];
+    u64 serial = 0;  // of the states as held
     Texture texture;
     bool textured = false;
     u32 type = 0, count = 0;

@@ -110,6 +110,7 @@ struct SpanDraw {
     Stage colour = Stage::Generic, alpha = Stage::Generic;
     BlendKind blend = BlendKind::Generic;
     Address addr_u = Address::Wrap, addr_v = Address::Wrap;
+    bool addressable = true;     // both addressing modes have lanes of their own
     i32 mask_u = 0, mask_v = 0;  // texture size − 1
     i32 pitch = 0;               // texture row pitch in texels
     bool key = false;
@@ -151,6 +152,14 @@ struct SpanKernels {
 };
 extern const SpanKernels kSpanSse2;  // d3d_raster.cpp
 extern const SpanKernels kSpanAvx2;  // d3d_raster_avx2.cpp, compiled for AVX2
+
+// A triangle (or rectangle) narrower than this many pixels takes the 128-bit
+// lanes even where the 256-bit ones are in use: on short rows the wider
+// lanes spend more on the pixels past each run than they save. Measured with
+// bench_d3d_raster_bench, BM_SmallTriangles in both widths by size: the
+// 256-bit lanes were 5 % slower on triangles 9 pixels wide, 2.5 % faster at
+// 13 and 11 % faster at 17.
+inline constexpr i32 kWideSpanMinWidth = 12;
 
 }  // namespace host::raster::detail
 

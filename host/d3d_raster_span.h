@@ -252,6 +252,7 @@ inline bool fits32(i64 v) { return v >= INT32_MIN && v <= INT32_MAX; }
 // lie at the corners).
 inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
     if (!fits32(base) || !fits32(dx) || !fits32(dy)) return false;
+    if (dx == 0 && dy == 0) return true;  // a flat plane (the common flat colours)
     i64 cx = base + dx * w, cy = base + dy * h;
     return fits32(cx) && fits32(cy) && fits32(cx + dy * h);
 }

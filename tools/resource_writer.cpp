@@ -1,6 +1,8 @@
 #include "tools/resource_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -9,7 +11,10 @@
 #include "tools/font_image.h"
 #include "tools/menu_pictures.h"
 #include "tools/result_packs.h"
+#include "tools/sample_models.h"
+#include "tools/sample_sounds.h"
 #include "tools/sample_stage.h"
+#include "tools/sample_waves.h"
 #include "tools/select_pictures.h"
 #include "tools/title_pictures.h"
 #include "tools/wav_writer.h"
@@ -73,11 +78,19 @@ std::vector<u8> data_file_bytes(u32 id) {
         return PackBuilder().image_list(title_picture_images(int(k))).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
-    // The opening stage is a short playable one.
-    if (id == sample_stage::kProgramFile) return sample_stage_content();
-    if (id == sample_stage::kBankFile0 || id == sample_stage::kBankFile1) return sample_stage_bank();
+    if (id == sample_models_layout::kShipFile) return sample_ship_file();
+    if (id == sample_models_layout::kBossFile) return sample_boss_file();
+    // The stages' content and model banks, and the enemy kinds' models.
+    std::vector<u8> bytes;
+    if (sample_stage_file(id, bytes) || sample_kind_file(id, bytes)) return bytes;
     if (is_textured(name)) return PackBuilder().image_list({plain_image(id)}).end().bytes();
     return word_bytes(std::vector<u32>(16, 0));
+}
+
+std::string sample_name(const std::string& base_name, u32 k) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_%04u.wav", base_name.c_str(), k);
+    return name;
 }
 
 }  // namespace
@@ -127,43 +140,55 @@ std::vector<u8> word_bytes(const std::vector<u32>& words) {
     return out;
 }
 
-bool write_data_file(const std::string& root, const std::string& relative, const std::vector<u8>& bytes) {
+bool write_data_file(const std::string& root, const std::string& relative, const std::vector<u8>& bytes,
+                     std::string* why) {
     const std::filesystem::path path = std::filesystem::path(root) / slashes(relative);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    return host::write_file_atomic(path.string(), bytes.data(), bytes.size());
+    // Plain writes: a set of files is made whole by its writer (the sample
+    // folder is written aside and moved into place once complete).
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    const int error = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) ok = false;
+    if (!ok && why) *why = "cannot write " + slashes(relative) + ": " + std::strerror(error ? error : errno);
+    return ok;
 }
 
 bool write_sound_bank_samples(const std::string& root, const std::string& base_name, u32 count) {
     const std::vector<u8> silence = pcm16_wav(1, 16000, std::vector<i16>(160, 0));
-    for (u32 k = 0; k < count; ++k) {
-        char name[96];
-        std::snprintf(name, sizeof name, "%s_%04u.wav", base_name.c_str(), k);
-        if (!write_data_file(root, name, silence)) return false;
-    }
+    for (u32 k = 0; k < count; ++k)
+        if (!write_data_file(root, sample_name(base_name, k), silence)) return false;
     return true;
 }
 
-bool write_music_track(const std::string& root, const std::string& name, u32 rate, u32 frames) {
-    return write_data_file(root, name, pcm16_wav(1, rate, std::vector<i16>(frames, 0)));
+bool write_bank_sounds(const std::string& root, u32 bank, std::string* why) {
+    if (bank >= kSoundBankCount) return false;
+    const SoundBankRow& row = kSoundBanks[bank];
+    for (u32 k = 0; k < row.sample_count; ++k)
+        if (!write_data_file(root, sample_name(row.sample_base, k), sample_sound_wav(bank, k), why)) return false;
+    return true;
 }
 
-bool write_data_folder(const std::string& root) {
+bool write_music_track(const std::string& root, u32 track, std::string* why) {
+    return track < kMusicTrackCount && write_data_file(root, kMusicFiles[track], sample_music_wav(track), why);
+}
+
+bool write_data_folder(const std::string& root, std::string* why) {
     for (u32 id = 0; id < kResourceFileCount; ++id)
-        if (!write_data_file(root, kResourceFiles[id], data_file_bytes(id))) return false;
-    for (const SoundBankRow& bank : kSoundBanks)
-        if (!write_sound_bank_samples(root, bank.sample_base, bank.sample_count)) return false;
-    for (const char* track : kMusicFiles)
-        if (!write_music_track(root, track, 16000, 8000)) return false;
+        if (!write_data_file(root, kResourceFiles[id], data_file_bytes(id), why)) return false;
+    for (u32 bank = 0; bank < kSoundBankCount; ++bank)
+        if (!write_bank_sounds(root, bank, why)) return false;
+    for (u32 track = 0; track < kMusicTrackCount; ++track)
+        if (!write_music_track(root, track, why)) return false;
     return true;
 }
 
 bool write_resource_files(const std::string& root, const std::vector<u32>& ids) {
     for (u32 id : ids) {
         if (id >= kResourceFileCount || !write_data_file(root, kResourceFiles[id], data_file_bytes(id))) return false;
-        for (const SoundBankRow& bank : kSoundBanks)
-            if (bank.header_file == id && !write_sound_bank_samples(root, bank.sample_base, bank.sample_count))
-                return false;
+        for (u32 bank = 0; bank < kSoundBankCount; ++bank)
+            if (kSoundBanks[bank].header_file == id && !write_bank_sounds(root, bank)) return false;
     }
     return true;
 }

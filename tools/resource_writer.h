@@ -82,14 +82,19 @@ private:
 // Little-endian bytes of words.
 std::vector<u8> word_bytes(const std::vector<u32>& words);
 // Writes bytes to root/relative, creating folders; a Windows-style relative
-// path (backslashes) is written with slashes. False on failure.
-bool write_data_file(const std::string& root, const std::string& relative, const std::vector<u8>& bytes);
+// path (backslashes) is written with slashes. False on failure, with the
+// file and the system's reason in *why when given.
+bool write_data_file(const std::string& root, const std::string& relative, const std::vector<u8>& bytes,
+                     std::string* why = nullptr);
 
 // The sample files of one sound bank: base\name_NNNN.wav for sample indexes
 // 0 .. count - 1, silent 16-bit mono PCM at 16,000 Hz, below root.
 bool write_sound_bank_samples(const std::string& root, const std::string& base_name, u32 count);
-// A silent music track (16-bit mono PCM) of `frames` samples.
-bool write_music_track(const std::string& root, const std::string& name, u32 rate, u32 frames);
+// The sample files of sound bank n as the data folder has them: every
+// sample, the generated sounds of tools/sample_sounds.h.
+bool write_bank_sounds(const std::string& root, u32 bank, std::string* why = nullptr);
+// Music track n (0-based), a generated tune.
+bool write_music_track(const std::string& root, u32 track, std::string* why = nullptr);
 
 // The data folder: every file of the resource table (texture-bearing files
 // and texture packs as one small image list and the end tag; program,
@@ -101,8 +106,14 @@ bool write_music_track(const std::string& root, const std::string& name, u32 rat
 // packs carry the project's own pictures (tools/menu_pictures.h), as do the
 // results and ranking packs (tools/result_packs.h); the title pictures, the
 // ranking background and the loading screens' plates are
-// tools/title_pictures.h's.
-bool write_data_folder(const std::string& root);
+// tools/title_pictures.h's. Every stage's program file holds playable stage
+// content with its model banks (tools/sample_stage.h) and waves of the enemy
+// kinds built so far (tools/sample_waves.h); com/delpl.bin holds the
+// player's ships and com/boss2.bin the stage-12 boss (tools/sample_models.h);
+// the sounds are generated tones (tools/sample_sounds.h). Files are written
+// plainly, one after the other: a caller that needs the set whole writes it
+// aside first.
+bool write_data_folder(const std::string& root, std::string* why = nullptr);
 // The resource files of the ids as the data folder has them (a bank's header
 // file with its sample files).
 bool write_resource_files(const std::string& root, const std::vector<u32>& ids);

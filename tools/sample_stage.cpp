@@ -1,11 +1,47 @@
 #include "tools/sample_stage.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include "tools/model_writer.h"
+#include "tools/sample_models.h"
+#include "tools/sample_waves.h"
 #include "tools/stage_content_writer.h"
 
 namespace tools {
 
 using namespace sample_stage;
+
+namespace sample_stage {
+
+// Program files, model banks and object-record counts by stage, transcribed
+// from the documented stage tables; lengths from the stage scripts (the
+// frame each script hands over or ends at).
+const StageRow kStages[kStageCount] = {
+    {1, 37, {65, 66}, kLastFrame, 46, 0, 0, {rgb(48, 96, 224), rgb(224, 160, 48)}, Scenery::kPosts},
+    {2, 44, {127, 128}, 5040, 52, 0, 0, {rgb(200, 120, 60), rgb(90, 160, 80)}, Scenery::kPosts},
+    {3, 45, {142, 143}, 5160, 27, 0, 0, {rgb(120, 90, 160), rgb(80, 140, 170)}, Scenery::kPosts},
+    {4, 46, {164, 164}, 5460, 63, 0, 0, {rgb(180, 170, 80), rgb(150, 70, 60)}, Scenery::kPosts},
+    {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts},
+    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts},
+    {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
+    {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
+    {10, 52, {33, 33}, 600, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
+    {12, 38, {72, 73}, 0, 50, 3, 9600, {rgb(70, 90, 110), rgb(50, 60, 80)}, Scenery::kTiles},
+    {13, 39, {79, 80}, 0, 50, 3, 8000, {rgb(120, 70, 60), rgb(80, 50, 50)}, Scenery::kTiles},
+    {14, 40, {86, 86}, 0, 50, 1, 4096, {rgb(90, 110, 70), rgb(60, 70, 50)}, Scenery::kTiles},
+    {15, 41, {93, 93}, 5700, 7, 0, 0, {rgb(80, 160, 180), rgb(40, 90, 120)}, Scenery::kPosts},
+    {16, 42, {99, 100}, 0, 50, 3, 9600, {rgb(60, 100, 90), rgb(40, 70, 60)}, Scenery::kTiles},
+    {19, 43, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
+};
+
+const StageRow* stage_row(u16 stage) {
+    for (const StageRow& r : kStages)
+        if (r.stage == stage) return &r;
+    return nullptr;
+}
+
+}  // namespace sample_stage
 
 namespace {
 
@@ -20,66 +56,167 @@ SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
     return k;
 }
 
-// An upright flat panel of half-width w and height h facing the path (an
-// unlit flat quad), in the colour. The world's z points up.
-ModelObjectDesc panel(i16 w, i16 h, u32 colour) {
-    ModelObjectDesc o;
-    o.vertices = {{i16(-w), 0, 0, 0}, {w, 0, 0, 0}, {i16(-w), 0, h, 0}, {w, 0, h, 0}};
-    ModelPrimitiveDesc p;
-    p.kind = 20;
-    p.v[0] = 1;  // wound to face the path's camera (back faces are culled)
-    p.v[1] = 0;
-    p.v[2] = 3;
-    p.v[3] = 2;
-    p.colour[0] = colour;
-    o.primitives = {p};
-    return o;
+// ---- Posts ------------------------------------------------------------------------
+
+constexpr i32 kPostSide = 1700, kPostHeight = 420, kEyeHeight = 300, kEyePitch = -576;
+// A post is shown from a little before it comes near until it is passed.
+constexpr i32 kShowAhead = 6000, kShowBehind = 2000;
+
+// The bank's models of a posts stage: a pillar in each colour, and a
+// pillar with a cap; model words of each.
+std::vector<ModelObjectDesc> post_model(u32 colour, bool capped) {
+    MeshBuilder m;
+    m.tapered_box({0, 0, kPostHeight / 2}, {120, 120, kPostHeight / 2}, 4, colour);
+    if (capped) m.box({0, 0, kPostHeight + 40}, {170, 170, 40}, rgb(230, 230, 230));
+    return {m.object()};
 }
 
-constexpr u32 kColours[2] = {0x3060E0, 0xE0A030};
-constexpr i32 kPostSpacing = 1600, kPostSide = 700, kPosts = 16, kPostHeight = 600, kEyeHeight = 300;
+struct BankModels {
+    std::vector<u8> bytes;
+    std::vector<i32> words;  // model words of each model, from the bank's entry 0
+};
 
-}  // namespace
+// A bank of models: one kept block, entry 0 its word 1.
+BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models) {
+    std::vector<std::pair<u32, std::vector<u8>>> blocks;
+    BankModels b;
+    u32 word = sample_models_layout::kKeptTagWords;
+    for (const auto& m : models) {
+        std::vector<u8> bytes = write_model(m);
+        blocks.emplace_back(word, bytes);
+        b.words.push_back(i32(word) - 1);
+        word += u32(bytes.size() + 3) / 4;
+    }
+    b.bytes = kept_words_file(blocks);
+    return b;
+}
 
-std::vector<u8> sample_stage_content() {
-    StageContentDesc desc;
-    desc.stage = kStage;
-    // The path runs level at kEyeHeight above the ground the posts stand on.
-    desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(kLastFrame), 0, kLastFrame * kStep, kEyeHeight)}, -1};
-    desc.eye = StageTrackDesc{{key(0, 0, 0, 0, -576)}, kLastFrame};
-    desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, kLastFrame};
-    // Posts on both sides, each shown from a little before it comes near
-    // until it is passed; records in turn so that none overlap.
+BankModels posts_bank(const StageRow& row) {
+    return bank_of({post_model(row.colours[0], false), post_model(row.colours[1], false),
+                    post_model(row.colours[0], true)});
+}
+
+// Posts on both sides of the path, records taken in turn: few enough posts
+// are shown at once that a record is free again when its turn comes.
+std::vector<StageEventDesc> posts(const StageRow& row, const BankModels& bank) {
+    const i32 in_turn = std::min<i32>(row.records, 24) & ~1;
+    const i32 shown_span = kShowAhead + kShowBehind;
+    const i32 spacing = std::max(1600, 2 * shown_span / std::max(in_turn - 2, 2) + 1);
     std::vector<StageEventDesc> events;
-    const i32 model_words[2] = {0, i32(write_model({panel(120, kPostHeight, kColours[0])}).size() / 4)};
-    for (i32 i = 0; i < kPosts; ++i) {
-        const i32 y = 2000 + i * kPostSpacing;
-        const i32 start = (y - 6000) / kStep, end = (y + 2000) / kStep;
+    const i32 path_end = row.frames * kStep;
+    for (i32 i = 0;; ++i) {
+        const i32 y = 2000 + i * spacing;
+        if (y > path_end + kShowAhead) break;
+        const i32 start = (y - kShowAhead) / kStep, end = (y + kShowBehind) / kStep;
         for (i32 side = 0; side < 2; ++side) {
             StageEventDesc e;
-            e.start = i16(start < 0 ? 0 : start);
-            e.end = i16(end);
+            e.start = i16(std::max(start, 0));
+            e.end = i16(std::min(end, 32767));
             e.x = side ? kPostSide : -kPostSide;
             e.y = y;
             e.z = 0;
-            e.record = i16(2 * i + side);
-            e.model_words = model_words[(i + side) & 1];
+            e.record = i16((2 * i + side) % in_turn);
+            e.model_words = bank.words[i % 4 == 3 ? 2 : (i + side) & 1];
             events.push_back(e);
         }
     }
-    desc.events[0] = events;
-    desc.events[1] = events;
+    return events;
+}
+
+// ---- Tiles ------------------------------------------------------------------------
+
+// A floor plate of the cell's size in one of the colours, one with a
+// block on it.
+BankModels tiles_bank(const StageRow& row) {
+    const i32 c = row.cell, h = c / 2;
+    auto plate = [&](u32 colour, bool block) {
+        MeshBuilder m;
+        m.face({{0, 0, 0}, {c, 0, 0}, {c, c, 0}, {0, c, 0}}, colour);
+        m.box({h, h, 40}, {h - 200, h - 200, 40}, colour);
+        if (block) m.tapered_box({h, h, 80 + c / 8}, {c / 8, c / 8, c / 8}, 3, rgb(200, 200, 210));
+        return std::vector<ModelObjectDesc>{m.object()};
+    };
+    return bank_of({plate(row.colours[0], false), plate(row.colours[1], false), plate(row.colours[1], true)});
+}
+
+std::vector<StageTileDesc> tiles(const StageRow& row, const BankModels& bank) {
+    std::vector<StageTileDesc> out;
+    for (const i32 words : bank.words) {
+        StageTileDesc t;
+        t.kind = 1;
+        const i16 top = i16(80 + row.cell / 4);
+        const i16 box[6] = {0, row.cell, 0, row.cell, 0, top};
+        std::copy(std::begin(box), std::end(box), t.box);
+        t.model_words = u32(words);
+        out.push_back(t);
+    }
+    return out;
+}
+
+// A chequer of the two plates, with a block on the middle cell.
+std::vector<StageCellDesc> tile_map(const StageRow& row) {
+    std::vector<StageCellDesc> cells;
+    const i32 n = row.map_size;
+    for (i32 r = 0; r < n; ++r)
+        for (i32 c = 0; c < n; ++c) {
+            const bool middle = n > 1 && r == n / 2 && c == n / 2;
+            cells.push_back({middle ? 2u : u32((r + c) & 1), 0});
+        }
+    return cells;
+}
+
+BankModels bank_for(const StageRow& row) {
+    switch (row.scenery) {
+    case Scenery::kPosts: return posts_bank(row);
+    case Scenery::kTiles: return tiles_bank(row);
+    case Scenery::kNone: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<u8> sample_stage_content(u16 stage) {
+    StageContentDesc desc;
+    desc.stage = stage;
+    const StageRow* row = stage_row(stage);
+    if (!row) return write_stage_content(desc);
+    const BankModels bank = bank_for(*row);
+    if (row->scenery == Scenery::kPosts) {
+        // The path runs level at kEyeHeight above the ground the posts stand on.
+        desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)}, -1};
+        desc.eye = StageTrackDesc{{key(0, 0, 0, 0, kEyePitch)}, row->frames};
+        desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, row->frames};
+        const std::vector<StageEventDesc> events = posts(*row, bank);
+        for (u32 mode = 0; mode < 2; ++mode) {
+            desc.events[mode] = events;
+            if (const std::vector<u8> waves = sample_wave_schedule(stage); !waves.empty())
+                desc.waves[mode] = StageWavesDesc{{waves}, {}};
+        }
+    } else if (row->scenery == Scenery::kTiles) {
+        desc.tiles = tiles(*row, bank);
+        desc.maps[0] = desc.maps[1] = tile_map(*row);
+    }
     return write_stage_content(desc);
 }
 
-std::vector<u8> sample_stage_bank() {
-    std::vector<u8> bytes(4, 0);  // the bank's first word; entry 0 follows
-    for (u32 colour : kColours) {
-        const std::vector<u8> m = write_model({panel(120, kPostHeight, colour)});
-        bytes.insert(bytes.end(), m.begin(), m.end());
-        while (bytes.size() % 4) bytes.push_back(0);
+std::vector<u8> sample_stage_bank(u16 stage) {
+    const StageRow* row = stage_row(stage);
+    return row ? bank_for(*row).bytes : std::vector<u8>{};
+}
+
+bool sample_stage_file(u32 file, std::vector<u8>& out) {
+    for (const StageRow& row : kStages) {
+        if (file == row.program_file) {
+            out = sample_stage_content(row.stage);
+            return true;
+        }
+        if (row.scenery != Scenery::kNone && (file == row.banks[0] || file == row.banks[1])) {
+            out = sample_stage_bank(row.stage);
+            return true;
+        }
     }
-    return bytes;
+    return false;
 }
 
 }  // namespace tools

@@ -201,9 +201,17 @@ bool generator_turn(GeneratorRecord* g) {
     return true;
 }
 
+EnemyRecord* generator_release(EnemyRecord* generator, u32 type_id, const LongVector* at, u32 parameter) {
+    EnemyRecord* child = at ? spawn_enemy_at(type_id, at, parameter, 0) : spawn_enemy(type_id);
+    if (!child) return nullptr;
+    child->parameter = parameter;
+    enemy_group_add(generator->group_id, child);
+    return child;
+}
+
 EnemyRecord* generator_spawn(GeneratorRecord* g, u32 type_id, u32 parameter) {
-    EnemyRecord* child = spawn_enemy_at(type_id, reinterpret_cast<LongVector*>(g->header.position), parameter, 0);
-    if (child) enemy_group_add(g->header.group_id, child);
+    EnemyRecord* child =
+        generator_release(&g->header, type_id, reinterpret_cast<LongVector*>(g->header.position), parameter);
     ++g->index;
     if (--g->remaining <= 0) {
         g->header.state = nullptr;

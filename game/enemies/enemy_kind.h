@@ -185,6 +185,15 @@ inline u8& generator_copy(GeneratorRecord& g) { return generator_copy(g.header);
 // max_count or a pattern above max_pattern ends the generator at once
 // (state 0: nothing spawned, nothing reported): false.
 bool generator_start(GeneratorRecord* g, i32 max_count, i32 max_pattern, ObjectState* run);
+// The formation kinds' rows come in pairs: the generator row serves the
+// enemy row just before its own.
+inline u32 generator_sibling_type(const EnemyRecord& generator) { return generator.type_id - 1u; }
+// One release: a record of the type on the stage heap (at the position
+// with the parameter; with a null position the spawn leaves the position
+// alone and only the parameter is written), added to the generator's group.
+// The child, or null when the heap is full.
+EnemyRecord* generator_release(EnemyRecord* generator, u32 type_id, const LongVector* at, u32 parameter);
+
 // A run's first step: false while waiting (wait counted down); true on a
 // spawning turn, with wait reloaded from the interval.
 bool generator_turn(GeneratorRecord* g);

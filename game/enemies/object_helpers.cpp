@@ -41,18 +41,22 @@ constexpr u16 kRotateSource[kRotateColours] = {0xFFFF, 0xBFFF, 0x83FF, 0xBEFF, 0
                                                0xFE0A, 0xFE14, 0xFE1F, 0xBEFF, 0x83FF, 0xBFFF, 0xFFFF};
 constexpr VramRect kRotateRect{881, 287, kRotateColours, 1};
 
-void clut_rotate_step(ClutRotateCopy copy) {
-    u16 work[kRotateColours];
-    i32& index = g_clut_rotate_index[copy];
-    u16_copy_rotated(kRotateSource, work, index, kRotateColours);
-    load_vram_rect(&kRotateRect, work, 1);
-    if (--index < 0) index = kRotateColours - 1;
-}
-
 }  // namespace
 
-void clut_rotate_upload() { clut_rotate_step(kClutRotateStage12); }
-void clut_rotate_upload_copy2() { clut_rotate_step(kClutRotateStage16); }
+void palette_rotate_upload(const u16* colours, i32 n, const VramRect& rect, i32* index) {
+    u16 work[32];
+    n = n < 32 ? n : 32;
+    u16_copy_rotated(colours, work, *index, n);
+    load_vram_rect(&rect, work, 1);
+    if (--*index < 0) *index = n - 1;
+}
+
+void clut_rotate_upload() {
+    palette_rotate_upload(kRotateSource, kRotateColours, kRotateRect, &g_clut_rotate_index[kClutRotateStage12]);
+}
+void clut_rotate_upload_copy2() {
+    palette_rotate_upload(kRotateSource, kRotateColours, kRotateRect, &g_clut_rotate_index[kClutRotateStage16]);
+}
 
 // ---- End states ----------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 // one model part (model_part_size) with the models (game/render/model.h):
 // effects and shots below this layer use them too.
 #pragma once
+#include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/render/ot_links.h"
 #include "game/runtime/shared_states.h"
 #include "host/types.h"
@@ -35,6 +36,11 @@ i32 shot_angle_to_player(const ShotRecord* shot);
 // the step locals keep what they held (a step sets them up when flag bit 0
 // is clear).
 void step_script_init(StepScriptCursor* cursor, Fn32<StepFunction>* script);
+
+// One step of a palette rotation: the n colours, rotated left by *index,
+// go to video memory at the rectangle (its width of them, n at most 32);
+// the index then counts down, from 0 back to n - 1.
+void palette_rotate_upload(const u16* colours, i32 n, const VramRect& rect, i32* index);
 
 // One step of the palette rotation of stage 12 (16): the 15 source colours,
 // rotated left by the copy's index, go to video memory at (881, 287); the
@@ -67,6 +73,9 @@ inline constexpr auto& object_end_free_model = object_end_free_models_n<1, 0, 0>
 inline constexpr auto& object_end_free_models1 = object_end_free_models_n<1, 0, 1>;
 inline constexpr auto& object_end_free_models2 = object_end_free_models_n<2, 0, 0>;
 inline constexpr auto& object_end_free_models4 = object_end_free_models_n<4, 0, 0>;
+// Six instances: the drum gunship's body, drum and four fins, and two
+// kinds of the early stages of six parts.
+inline constexpr auto& object_end_free_models6 = object_end_free_models_n<6, 0, 0>;
 inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
 inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;

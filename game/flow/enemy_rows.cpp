@@ -45,6 +45,12 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/warning_squad.h"
+#include "game/enemies/a/stage9_satellites.h"
 
 namespace {
 
@@ -73,10 +79,16 @@ const EnemyListSizes& enemy_list_sizes() { return kEnemyListSizes; }
 
 void enemy_rows_register(EnemyRows& rows) {
     // ---- Global types ------------------------------------------------------------------------------
+    rows.global("item carrier", kEnemyItemCarrier, item_carrier_init, sizeof(ItemCarrierRecord), 0);
+    rows.global("warning flyer", kEnemyWarningMember, warning_flyer_init, sizeof(WarningFlyerRecord), 0x10000);
+    rows.global("warning squad", kEnemyWarningGenerator, warning_squad_init, sizeof(WarningSquadRecord), 0);
 
     // ---- Stage 1 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageOpening, g_enemy_f4_rows);
     rows.kind("F7", kStageOpening, g_enemy_f7_rows);
+    rows.kind("swoop fighter", kStageOpening, g_swoop_fighter_rows);
+    rows.kind("rotor gunship", kStageOpening, g_rotor_gunship_rows);
+    rows.kind("drum gunship", kStageOpening, g_drum_gunship_rows);
 
     // ---- Stage 2 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea2, g_enemy_f1_rows);
@@ -85,12 +97,14 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F10", kStageArea2, g_enemy_f10_rows);
     rows.kind("F11", kStageArea2, g_enemy_f11_rows);
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
+    rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
     rows.kind("rocker", kStageArea3, g_enemy_rocker_rows);
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
+    rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
@@ -101,6 +115,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F10", kStageArea4, g_enemy_f10_rows);
     rows.kind("F11", kStageArea4, g_enemy_f11_rows);
     rows.kind("F2", kStageArea4, g_enemy_f2_rows);
+    rows.kind("swoop fighter", kStageArea4, g_swoop_fighter_rows);
+    rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -108,6 +124,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F6", kStageArea5, g_enemy_f6_rows);
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
+    rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
@@ -117,8 +134,12 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F10", kStageArea6, g_enemy_f10_rows);
     rows.kind("F11", kStageArea6, g_enemy_f11_rows);
     rows.kind("F2", kStageArea6, g_enemy_f2_rows);
+    rows.kind("swoop fighter", kStageArea6, g_swoop_fighter_rows);
+    rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
+    rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
+    rows.kind("satellite", kStageFinal2, g_enemy_satellite_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
 

@@ -221,6 +221,9 @@ void first_stage_begin(i32 stage) {
     stage_tasks_start(stage, u32(stage));
 }
 
+// Mended: a cut-scene skipped while the flow waits for its end (its state
+// turns negative before it reaches 4) takes the skip path as well, where
+// waiting for a 4 that never comes would hold the game for good.
 void launch_skip_check() {
     if (g_launch_state >= 0) {
         wait_while([] { return g_launch_state >= 0 && g_launch_state != 4; });
@@ -320,8 +323,10 @@ bool play_stage(i32* kind) {
 i32 stage_loop() {
     for (;; ++g_stage_index) {
         const u32 index = g_stage_index;
-        // A sequence that runs out (stage 19 ended without clearing the game)
-        // ends the game as played.
+        // Mended: a sequence that runs out (the last stage ended without the
+        // game being cleared) ends the game as played through. Going on would
+        // start stage id 0, which the unused entries hold, or read past the
+        // special mode's fourteen.
         if (index >= kStageSequenceLength || g_stage_sequence[index] == 0) return kEndFinished;
         g_area_level = area_level_at(index, g_game_mode);
         const i32 stage = g_stage_sequence[index];

@@ -2,6 +2,7 @@
 
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/enemies/c/stage_shots.h"
 #include "game/flow/game_flow.h"
 #include "game/play/effects.h"
 #include "game/stage/stage_script.h"
@@ -42,7 +43,8 @@ void game_hooks_install() {
                     .profile_note_best_score = profile_note_best_score,
                     .ship_model_draw = ship_model_draw,
                     .hud_popup_volley_bonus = hud_popup_volley_bonus,
-                    .boss_position = boss_position_ptr};
+                    .boss_position = boss_position_ptr,
+                    .enemy_record_freed = owner_children_check};
     g_gallery_hooks.title_background_load = title_background_load;
     g_debug_hooks.play_start = debug_play_start;
     g_attract_hooks = {.stage_resources_load = stage_resources_load,

@@ -8,7 +8,25 @@
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/a/stage15_funnel.h"
+#include "game/enemies/a/stage9_mortar.h"
+#include "game/enemies/a/stage9_sparks.h"
 #include "game/enemies/b/part_blast.h"
+#include "game/enemies/c/bolt_shots.h"
+#include "game/enemies/c/burst_missile.h"
+#include "game/enemies/c/energy_sphere.h"
+#include "game/enemies/c/lash_beam.h"
+#include "game/enemies/c/lightning_bolt.h"
+#include "game/enemies/c/ring_effect.h"
+#include "game/enemies/c/shockwave.h"
+#include "game/enemies/c/spiral_seed.h"
+#include "game/enemies/c/stage14_launcher.h"
+#include "game/enemies/c/stage14_mine.h"
+#include "game/enemies/c/stage14_sprites.h"
+#include "game/enemies/c/stage6_shots.h"
+#include "game/enemies/c/stage_shots.h"
+#include "game/enemies/c/tethered_orb.h"
+#include "game/enemies/c/whip.h"
 #include "game/flow/type_rows.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -166,6 +184,44 @@ void shot_rows_register(StageRows& shots) {
             const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
             shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    // Stage 9's mortar.
+    shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
+    // The stages' special shots and children; a row that also lies in the
+    // stage's effect list (its tail) has a line in effect_rows_register too.
+    shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
+                sizeof(BoltShotRecord));
+    shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));
+    shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
+    shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
+    shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
+    shots.place("straight bolt", kStageArea5, stage_type_id(kS5StraightBolt), straight_bolt_entry_copy2,
+                sizeof(BoltShotRecord));
+    shots.place("trail bolt", kStageArea5, stage_type_id(kS5TrailBolt), trail_bolt_entry_copy2,
+                sizeof(BoltShotRecord));
+    shots.place("homing dart", kStageArea6, stage_type_id(kS6HomingDart), homing_dart_init, sizeof(HomingDartRecord));
+    shots.place("spinning bar", kStageArea6, stage_type_id(kS6SpinningBar), spinning_bar_init,
+                sizeof(SpinningBarRecord));
+    shots.place("lightning bolt", kStageFinal2, stage_type_id(kS9LightningBolt), lightning_bolt_init,
+                sizeof(LightningBoltRecord));
+    shots.place("lightning chain", kStageFinal2, stage_type_id(kS9LightningChain), lightning_chain_init,
+                sizeof(LightningChainRecord));
+    shots.place("tethered orb", kStageFinal2, stage_type_id(kS9TetheredOrb), tethered_orb_init,
+                sizeof(TetheredOrbRecord));
+    shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
+                sizeof(BurstMissileRecord));
+    shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
+    shots.place("spiral seed", kStageBoss4, stage_type_id(kS14SpiralSeed), spiral_seed_init, sizeof(SpiralSeedRecord));
+    shots.place("launcher", kStageBoss4, stage_type_id(kS14Launcher), launcher_init, sizeof(LauncherRecord));
+    shots.place("mine", kStageBoss4, stage_type_id(kS14Mine), mine_init, sizeof(MineRecord));
+    shots.place("glow sprite", kStageBoss4, stage_type_id(kS14GlowSprite), glow_sprite_init, sizeof(GlowSpriteRecord));
+    shots.place("drive line", kStageBoss4, stage_type_id(kS14DriveLine), drive_line_init, sizeof(DriveLineRecord));
+    shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
+    shots.place("drifting flash", kStageBoss4, stage_type_id(kS14DriftingFlash), flash_sprite_init,
+                sizeof(FlashSpriteRecord));
+    shots.place("energy sphere", kStageLast, stage_type_id(kS19EnergySphere), energy_sphere_init,
+                sizeof(EnergySphereRecord));
+    shots.place("looping mine", kStageLast, stage_type_id(kS19LoopingMine), looping_mine_init,
+                sizeof(LoopingMineRecord));
     shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
                 sizeof(PartBlastRecord));
 }
@@ -181,6 +237,31 @@ void effect_rows_register(StageRows& effects) {
             const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
             effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
+    // Stage 15's funnel beam.
+    effects.place("funnel spawner", kStageBoss5, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
+                  sizeof(FunnelSpawnerEffect));
+    effects.place("funnel", kStageBoss5, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
+    // Stage 9's flare sprite and spark spiral.
+    effects.place("flare sprite", kStageFinal2, stage_type_id(kFlareSpriteRow), effect_flare_sprite_init,
+                  sizeof(SpriteEffect));
+    effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
+                  sizeof(SparkSpiralEffect));
+    effects.place("ring effect", kStageArea3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
+                  sizeof(RingEffectRecord));
+    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkShort), spark_sprite_init,
+                  sizeof(SparkSpriteRecord));
+    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkLong), spark_sprite_init_copy2,
+                  sizeof(SparkSpriteRecord));
+    effects.place("shockwave", kStageArea4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
+                  sizeof(ShockwaveRecord));
+    effects.place("glow sprite", kStageBoss4, tail_effect_id(kS14GlowSprite, kS14EffectTail), glow_sprite_init,
+                  sizeof(GlowSpriteRecord));
+    effects.place("drive line", kStageBoss4, tail_effect_id(kS14DriveLine, kS14EffectTail), drive_line_init,
+                  sizeof(DriveLineRecord));
+    effects.place("shockwave", kStageBoss4, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
+                  sizeof(ShockwaveRecord));
+    effects.place("drifting flash", kStageBoss4, tail_effect_id(kS14DriftingFlash, kS14EffectTail),
+                  flash_sprite_init, sizeof(FlashSpriteRecord));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);

@@ -22,10 +22,11 @@ constexpr u32 kDarkTile = 0x62000000u;   // semi-transparent black
 constexpr u32 kWhiteLine = 0x48FFFFFFu;  // polyline of three points
 constexpr i32 kFrameMargin = 6;
 
-// The pad reading raises the pause request in the blank after the pads'
-// update, from the frame's new presses: a START press that closes the pause
-// raises it again in that frame's blank. The frame of such a close, so that
-// the next frame drops that request.
+// Mended: the pad reading raises the pause request in the blank after the
+// pads' update, from the frame's new presses, so a START press that closes
+// the pause raises it again in that frame's blank and the game would pause
+// at once once more. The frame of such a close is kept, and the next frame
+// drops that request.
 u32 g_start_closed_frame = 0;
 bool g_start_closed = false;
 
@@ -51,7 +52,9 @@ void set_build(PauseSet& set) {
         line.end = kPolylineEndWord;
     }
 
-    // Draw mode -> tile -> word -> frame.
+    // Draw mode -> tile -> word -> frame. Mended: the draw mode takes the
+    // page our font pack keeps the small font on (kFontPage, page 26); the
+    // word's sprites come from there, and page 27 holds other pictures.
     set_draw_mode_prim_linked(set.mode, kFontPage, addr32(&set.tile));
     set.tile.tag = addr32(set.text);
     set.last_text->tag = addr32(&set.frame[0]);

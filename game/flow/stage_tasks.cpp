@@ -174,6 +174,7 @@ void stage_pools_setup() {
 }
 
 void game_reset_per_credit() {
+    ship_models_load();
     player_game_reset();
     special_hooks_init();
     particle_overlay_init();

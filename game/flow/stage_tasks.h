@@ -81,8 +81,9 @@ void stage_tasks_resume();
 void stage_resources_load(i32 stage);
 // The stage's pools after its resources are loaded: enemies, shots, effects.
 void stage_pools_setup();
-// Per new game: player 1, the special attack's hooks, the particle overlay
-// and the collision point sizes.
+// Per new game (and demo play): the ship models (read once), player 1, the
+// special attack's hooks, the particle overlay and the collision point
+// sizes.
 void game_reset_per_credit();
 // Per stage: the random seed, the pools, the feedback services, the rank
 // and the special attack's per-stage state.

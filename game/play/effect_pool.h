@@ -28,6 +28,23 @@ struct EffectRecord {
 static_assert(sizeof(EffectRecord) == 52 && offsetof(EffectRecord, position) == 12 &&
               offsetof(EffectRecord, angles) == 36 && offsetof(EffectRecord, flags) == 48);
 
+// The part of the header that spawn_effect writes (state, slot, serial and
+// type id; the rest cleared): the types created with spawn_effect alone
+// keep fields of their own from offset 44, where spawn_effect_at would
+// store the depth bias, scale and flags.
+struct EffectRecordHead {
+    Fn32<ObjectState> state;
+    u16 slot;
+    u16 serial;
+    u32 work;
+    i32 position[3];
+    i32 second[3];
+    u16 angles[3];
+    u16 type_id;
+};
+static_assert(sizeof(EffectRecordHead) == offsetof(EffectRecord, depth_bias) &&
+              offsetof(EffectRecordHead, type_id) == offsetof(EffectRecord, type_id));
+
 // EffectRecord::flags (the id argument's high half).
 inline constexpr u16 kEffectWorld = 0x0001;       // position and second vector in world coordinates
 inline constexpr u16 kEffectShipStyle = 0x0006;   // player 1's ship type (destruction variants)

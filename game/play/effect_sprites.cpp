@@ -149,7 +149,6 @@ i32 sprite_run(SpriteEffect* e, Run run) {
     return r ? effect_draw::end(e) : 0;
 }
 
-i32 sprite_drift(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kDrift); }
 i32 sprite_grow1(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kGrow1); }
 i32 sprite_grow2(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kGrow2); }
 i32 sprite_drift_no_cull(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kDriftNoCull); }
@@ -157,6 +156,8 @@ i32 sprite_drift_no_cull(void* record) { return sprite_run(static_cast<SpriteEff
 bool stage_3_or_4() { return g_stage_id == 3 || g_stage_id == 4; }
 
 }  // namespace
+
+i32 effect_sprite_drift_run(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kDrift); }
 
 i32 effect_sprite_init(void* record) {
     auto* e = static_cast<SpriteEffect*>(record);
@@ -192,7 +193,7 @@ i32 effect_sprite_init(void* record) {
     if (kind->semi)
         for (PacketFT4& q : e->sprite.quads) set_packet_semi_transparent(&q, 1);
     switch (kind->run) {
-        case Run::kDrift: h.state = sprite_drift; break;
+        case Run::kDrift: h.state = effect_sprite_drift_run; break;
         case Run::kGrow1: h.state = sprite_grow1; break;
         case Run::kGrow2: h.state = sprite_grow2; break;
         case Run::kDriftNoCull: h.state = sprite_drift_no_cull; return 1;

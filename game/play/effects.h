@@ -45,6 +45,12 @@ static_assert(sizeof(SpriteEffect) == 152 && offsetof(SpriteEffect, sprite) == 5
 // the sprite).
 i32 effect_sprite_init(void* record);
 i32 effect_spark_run(void* record);
+// The drifting run of the sprite family: each velocity axis loses a
+// sixteenth (v >> 4) a frame, the sprite is drawn at scale x the screen
+// scale and the third angle; a failed projection, the script's end or (with
+// the culling mode) leaving the window ends the effect. The stages' own
+// sprite effects run on it too.
+i32 effect_sprite_drift_run(void* record);
 
 // Type 3 with the spark script: scale 4,096, depth bias depth - 16, angle 0.
 i32 spawn_spark(const LongVector* position, i16 depth);

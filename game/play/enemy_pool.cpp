@@ -1,6 +1,7 @@
 #include "game/play/enemy_pool.h"
 
 #include <cstring>
+#include "game/play/play_hooks.h"
 #include "game/runtime/game_state.h"
 
 namespace {
@@ -22,6 +23,12 @@ EnemyRecord* spawn_on(void* heap, u32 id) {
 }
 
 void run_heap(void* heap) {
+#ifndef NDEBUG
+    // The records this run frees: nothing may still point into them.
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r))
+        if (*static_cast<const u32*>(r) == 0)
+            play_enemy_record_freed(r, (static_cast<const HeapBlockHeader*>(r) - 1)->used - sizeof(HeapBlockHeader));
+#endif
     object_pool::run(heap, kSlotAt, [](void*) {});
 }
 

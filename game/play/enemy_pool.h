@@ -36,9 +36,9 @@ static_assert(sizeof(EnemyRecord) == 48 && offsetof(EnemyRecord, position) == 12
 
 // The global enemy types.
 enum EnemyTypeId : u32 {
-    kEnemyUncounted = 0,         // weight 0
-    kEnemyWarningMember = 1,     // the warning formation's members, weight 65,536
-    kEnemyWarningGenerator = 2,  // the warning formation generator, weight 0
+    kEnemyItemCarrier = 0,       // weight 0
+    kEnemyWarningMember = 1,     // the warning squad's flyers, weight 65,536
+    kEnemyWarningGenerator = 2,  // the warning squad's spawner, weight 0
     kEnemyTypeCount = 3,
 };
 extern EnemyTypeEntry g_enemy_types[kEnemyTypeCount];

@@ -57,7 +57,12 @@ ClutPulse g_clut_pulse = {};
 VibrationRequests g_vibration = {};
 ScreenShake g_screen_shake = {};
 
-void warning_spawner_reset() { g_warning_spawner = {}; }
+u16 g_warning_squad_alive[kWarningSlots] = {};
+
+void warning_spawner_reset() {
+    g_warning_spawner = {};
+    for (u16& alive : g_warning_squad_alive) alive = 0;
+}
 
 void warning_spawner_update() {
     WarningSpawner& w = g_warning_spawner;
@@ -67,11 +72,11 @@ void warning_spawner_update() {
     }
     if (w.counter >= kWarningInterval) {
         u32 parameter = 0;
-        if (w.slot_a == 0) {
-            w.slot_a = 5;
+        if (g_warning_squad_alive[0] == 0) {
+            g_warning_squad_alive[0] = kWarningSquadSize;
             parameter = kWarningParameterA;
-        } else if (w.slot_b == 0) {
-            w.slot_b = 5;
+        } else if (g_warning_squad_alive[1] == 0) {
+            g_warning_squad_alive[1] = kWarningSquadSize;
             parameter = kWarningParameterB;
         }
         if (parameter) {

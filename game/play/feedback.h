@@ -12,17 +12,23 @@
 
 struct WarningSpawner {
     u32 counter;
-    u16 slot_a, slot_b;  // busy while nonzero; the formation counts its slot down
 };
 extern WarningSpawner g_warning_spawner;
-// Spawn parameters of the two slots (bit 24 names slot B).
+// The living flyers of each squad slot: a slot is busy while nonzero. The
+// spawner sets 5 when it starts a squad there; each flyer of the squad
+// lowers it by one when it is freed (never below 0).
+inline constexpr u32 kWarningSlots = 2;
+extern u16 g_warning_squad_alive[kWarningSlots];
+// Spawn parameters of the two slots (bits 24-27 name the slot).
 inline constexpr u32 kWarningParameterA = 0x508;
 inline constexpr u32 kWarningParameterB = 0x1000508;
 inline constexpr u32 kWarningInterval = 300;
+inline constexpr u16 kWarningSquadSize = 5;
 
+// The counter and both slots cleared (every stage start).
 void warning_spawner_reset();
 // While the shown gauge stands at 90-99 %: every 300 frames a warning
-// formation (global enemy type 2) into a free slot.
+// squad (global enemy type 2) into a free slot, slot 0 first.
 void warning_spawner_update();
 
 // ---- Charge sound ------------------------------------------------------------

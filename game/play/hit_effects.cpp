@@ -66,7 +66,7 @@ i32 spark_burst_run(void* record) {
     auto* e = static_cast<SparkBurstEffect*>(record);
     if (e->burst.frame < 16) {
         ScreenPoint sp{};
-        if (project_point(&sp, 0, e->position, -64) != 0) return effect_draw::end(e);
+        if (project_point(&sp, 0, e->header.position, -64) != 0) return effect_draw::end(e);
         sprite_anim_step(&e->sprite, &sp.x, sp.ot_entry, u16(sp.scale), 0);
     }
     if (spark_burst_step(&e->burst, e->particles) != 0) return object_set_state_finish(e);
@@ -146,7 +146,7 @@ i32 chain_marker_run(void* record) {
     if (e->hits == e->hits_seen) return effect_draw::end(e);
     e->hits_seen = e->hits;
     ScreenPoint sp{};
-    if (project_point(&sp, 0, e->position, -48) != 0) return effect_draw::end(e);
+    if (project_point(&sp, 0, e->header.position, -48) != 0) return effect_draw::end(e);
     const i32 f = sp.scale - sp.scale / 4;
     if (sprite_anim_step(&e->sprite, &sp.x, sp.ot_entry, u16(f), 0) == 1) return effect_draw::end(e);
     return 0;
@@ -223,8 +223,8 @@ i32 effect_spark_burst_init(void* record) {
     auto* e = static_cast<SparkBurstEffect*>(record);
     anim_sprite_init(&e->sprite, kSparkBurstScript.data());
     const u16 angles[2] = {u16(2816 + (library_rand() & 511)), 0};
-    spark_burst_init(&e->burst, e->particles, &kSparkStyle, e->position, angles);
-    e->state = spark_burst_run;
+    spark_burst_init(&e->burst, e->particles, &kSparkStyle, e->header.position, angles);
+    e->header.state = spark_burst_run;
     return 0;
 }
 
@@ -251,7 +251,7 @@ i32 effect_chain_marker_init(void* record) {
     e->hits = 1;
     e->hits_seen = 0;
     anim_sprite_init(&e->sprite, kChainScript.data());
-    e->state = chain_marker_run;
+    e->header.state = chain_marker_run;
     return 1;
 }
 
@@ -313,8 +313,8 @@ void hit_marker_update(ObjectHandle* marker, i32 x, i32 y, i32 size) {
 EffectRecord* chain_marker_update(ObjectHandle* marker, i32 x, i32 y) {
     auto* e = marker->slot >= 0 ? reinterpret_cast<ChainMarkerEffect*>(effect_from_handle(marker)) : nullptr;
     if (e) {
-        e->position[0] = x;
-        e->position[1] = y;
+        e->header.position[0] = x;
+        e->header.position[1] = y;
         ++e->hits;
         return reinterpret_cast<EffectRecord*>(e);
     }

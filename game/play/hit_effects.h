@@ -37,14 +37,7 @@ static_assert(sizeof(HitFlashEffect) == 176);
 // scale and flags are not used.
 inline constexpr u32 kSparkBurstParticles = 8;
 struct SparkBurstEffect {
-    Fn32<ObjectState> state;
-    u16 slot;
-    u16 serial;
-    u32 work;
-    i32 position[3];
-    i32 second[3];
-    u16 angles[3];
-    u16 type_id;
+    EffectRecordHead header;
     AnimSprite sprite;
     SparkBurst burst;
     SparkParticle particles[kSparkBurstParticles];
@@ -68,14 +61,7 @@ static_assert(sizeof(HitMarkerEffect) == 148);
 
 // Chain marker (11): a sprite over the hit point while it is hit.
 struct ChainMarkerEffect {
-    Fn32<ObjectState> state;
-    u16 slot;
-    u16 serial;
-    u32 work;
-    i32 position[3];
-    i32 second[3];
-    u16 angles[3];
-    u16 type_id;
+    EffectRecordHead header;
     AnimSprite sprite;
     u8 hits;
     u8 hits_seen;

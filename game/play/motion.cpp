@@ -114,31 +114,6 @@ i32 rank_lerp_split(i32 low1, i32 high1, i32 low2, i32 high2) {
     return rank() < 64 ? rank_lerp(low1, high1) : rank_lerp(low2, high2);
 }
 
-void ease_toward_noresult(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing) {
-    const i64 v = *value;
-    if (target >= v) {
-        const i64 desired = (target - v) / divisor + minimum_step;
-        const i64 speed = std::min<i64>(*velocity + (desired - *velocity) / smoothing, desired);
-        const i64 next = v + speed;
-        *velocity = i32(speed);
-        *value = i32(next);
-        if (next > target) {
-            *value = target;
-            *velocity = 0;
-        }
-    } else {
-        const i64 desired = (target - v) / divisor - minimum_step;
-        const i64 speed = std::max<i64>(*velocity + (desired - *velocity) / smoothing, desired);
-        const i64 next = v + speed;
-        *velocity = i32(speed);
-        *value = i32(next);
-        if (next < target) {
-            *value = target;
-            *velocity = 0;
-        }
-    }
-}
-
 void bspline_point(i32 t, const PointList* list, LongVector* out, i32 loop) {
     const i32 n = list->count;
     if (n <= 0) {

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
+#include "game/render/projection.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -24,12 +25,8 @@ i32 approach_value(i32 current, i32 target, i32* speed, i32 limit);
 i16 approach_value_limited(i16 current, i16 target, i16* speed, i32 packed);
 i16 approach_value_packed(i16 current, i16 target, i16* speed, i16 limit);
 
-// Moves *value toward target: the wanted velocity is (target - value) /
-// divisor plus the minimum step toward the target; the velocity closes on it
-// by 1 / smoothing of the difference and is held to it; the value moves by
-// the velocity and, once past the target, is set to it with velocity 0.
-// Divisions truncate toward zero.
-void ease_toward_noresult(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing);
+// The gameplay core's name of ease_toward_value (game/render/projection.h).
+inline constexpr auto& ease_toward_noresult = ease_toward_value;
 
 // Interpolation by g_rank, rounded through 4 fraction bits: low at rank 0,
 // mid at 64 and high at 256; low to high over 0..256; and the two pairs split

@@ -28,3 +28,7 @@ const i32* play_boss_position() {
     if (g_play_hooks.boss_position) return g_play_hooks.boss_position();
     return &g_zero_vector.x;
 }
+
+void play_enemy_record_freed(const void* record, u32 bytes) {
+    if (g_play_hooks.enemy_record_freed) g_play_hooks.enemy_record_freed(record, bytes);
+}

@@ -8,6 +8,8 @@
 #include "game/play/score_popups.h"
 #include "game/play/gauge_attack.h"
 #include "game/render/palette.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
 #include "game/runtime/sound_effects.h"
@@ -102,6 +104,41 @@ u8 g_players_targetable = 0;
 u8 g_player_hold_mask = 0;
 PlayerBounds g_player_bounds = {};
 Ptr32<ModelData> g_ship_models[2][3] = {};
+const u16 g_ship_model_entries[kShipIndexes] = {4434, 7397, 10157, 2, 2269};
+
+namespace {
+
+// The ship file's kept words, read once (the models outlast every heap and
+// resource set), and its models by ship index.
+constexpr u32 kShipFileWords = 32768;
+struct ShipModelFile {
+    u32 words[kShipFileWords];
+    u32 bytes;
+    Ptr32<ModelData> models[kShipIndexes];
+};
+ShipModelFile g_ship_file;
+
+}  // namespace
+
+void ship_models_load() {
+    ShipModelFile& f = g_ship_file;
+    if (f.bytes == 0) {
+        u32* block = resource_load_textured(kShipModelFile);
+        if (!block) return;
+        const u32 bytes = resource_loaded_bytes(kShipModelFile);
+        f.bytes = std::min<u32>(bytes, sizeof f.words);
+        std::memcpy(f.words, block, f.bytes);
+        mem_free(block);
+        resource_file_set_loaded(kShipModelFile, nullptr, 0);
+        for (u32 ship = 0; ship < kShipIndexes; ++ship) {
+            // Entry n is word n + 1 of the file.
+            const u32 at = (u32(g_ship_model_entries[ship]) + 1) * 4;
+            auto* model = at < f.bytes ? reinterpret_cast<ModelData*>(f.words + at / 4) : nullptr;
+            f.models[ship] = model && model_data_valid(model, f.bytes - at) ? model : nullptr;
+        }
+    }
+    for (u32 ship = 0; ship < kShipIndexes; ++ship) g_ship_models[ship / 3][ship % 3] = f.models[ship];
+}
 
 const ShipPowerRow g_ship_power_rows[3] = {{6, 30, 8, 5}, {6, 30, 16, 5}, {4, 30, 24, 5}};
 const u8 g_initial_lock_limits[3] = {5, 8, 8};

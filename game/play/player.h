@@ -163,9 +163,22 @@ struct PlayerBounds {
 };
 extern PlayerBounds g_player_bounds;
 
-// The ship models by ship set and ship type (type 2 uses set 0's), filled in
-// as the stage's resources are loaded.
+// The ship models by ship set and ship type (type 2 uses set 0's).
 extern Ptr32<ModelData> g_ship_models[2][3];
+
+// The ship models live in com/delpl.bin, the file of the player's ship that
+// the launch and the ending also draw from: by ship index (type, plus 3 for
+// the second set) at its model entries. ship_models_load reads the file
+// once (images to video memory, as a set would) and keeps its words for
+// the program's life, so the models outlast the heaps and the resource sets
+// of the stages; it points g_ship_models at the entries that hold a valid
+// model. The game's reset per credit (a new game, a demo play) calls it
+// before the ship is chosen; a file that could not be read is tried again
+// at the next call.
+inline constexpr i32 kShipModelFile = 10;
+inline constexpr u32 kShipIndexes = 5;
+extern const u16 g_ship_model_entries[kShipIndexes];
+void ship_models_load();
 
 struct PlayerStateRow {
     Fn32<PlayerState> state;

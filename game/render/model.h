@@ -194,6 +194,18 @@ inline constexpr bool form_textured(u32 form) { return form < kFormF3; }
 inline u32 group_count(u32 header) { return header & 0xFFFF; }
 inline u32 group_form(u32 header) { return (header >> 16) & 0xFF; }
 
+// ---- Walking a packet buffer -------------------------------------------------
+
+// Groups of an instance's packet buffer (0 while unbuilt) and group i's
+// header word, followed by its slots.
+inline u32 model_group_total(const u32* packets) { return packets ? packets[0] : 0; }
+inline u32* model_group_at(const u32* packets, u32 i) { return from32<u32>(packets[1 + i]); }
+// The packet of buffer b in a group's first slot (copied layout); the
+// slot_words(form) words after it is the next slot's.
+inline u32* group_first_packet(u32* group, u32 form, u32 buffer) {
+    return group + 1 + (buffer & 1) * form_packet_words(form);
+}
+
 // ---- Instances -------------------------------------------------------------
 
 // The per-object handle, 16 bytes. While unbuilt after a failed allocation

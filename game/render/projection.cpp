@@ -108,6 +108,10 @@ i32 ease_toward(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_
     return 0;
 }
 
+void ease_toward_value(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing) {
+    ease_toward(value, velocity, target, divisor, minimum_step, smoothing);
+}
+
 u16 turn_toward_angle(u16 current, u16 target, i16 min_step, i16 rate) {
     const i16 diff = i16(u16(target - current));
     i32 d = std::abs(i32(diff));  // 0 .. 32768

@@ -299,6 +299,17 @@ u32* resource_load(i32 id) {
     return load_block(id, &size);
 }
 
+u32* resource_load_textured(i32 id) {
+    u32 size = 0;
+    u32* block = load_block(id, &size);
+    if (!block) return nullptr;
+    g_uploading_id = id;
+    const u32* end = squeeze_textured(block, words_of(size));
+    g_uploading_id = -1;
+    note_loaded(id, block, u32(end - block));
+    return block;
+}
+
 u32* resource_load_to(i32 id, u32* dest) {
     task_wait(1);
     if (u32(id) >= kResourceFileCount) return dest;

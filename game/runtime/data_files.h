@@ -76,6 +76,10 @@ u32 pc_file_read_calls(u32 size);
 // entry's data. Null when the file could not be read or no block was free
 // ("FILE MALLOC ERROR: ").
 u32* resource_load(i32 id);
+// Loads a texture-bearing file into a new block as a set would hold it: its
+// images go to video memory and are squeezed out, the rest is kept. Null
+// as resource_load.
+u32* resource_load_textured(i32 id);
 // Waits one frame (tasks only), then copies the file to dest, which becomes
 // the entry's data. Returns the end of the copy (dest when nothing was
 // read). The caller provides room for the whole file.

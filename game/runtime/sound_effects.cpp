@@ -137,7 +137,10 @@ void se_stop(i32 bank, i32 program) {
     if (p && p->channel <= kLastChannel) sound_channel_stop(p->channel);
 }
 
+SoundVolumeHook g_se_volume_hook = nullptr;
+
 void se_set_volume(i32 bank, i32 program, i32 volume) {
+    if (g_se_volume_hook) g_se_volume_hook(bank, program, volume);
     const SoundProgram* p = se_lookup(bank, program, nullptr);
     if (!p || p->channel > kLastChannel) return;
     const SoundChannelLevels levels = se_program_levels(*p, std::clamp(volume, 0, kFullVolume));

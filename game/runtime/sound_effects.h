@@ -82,6 +82,10 @@ void se_stop(i32 bank, i32 program);
 // For a program with a fixed channel: new levels as se_play_volume would
 // play them, applied without restarting the sound.
 void se_set_volume(i32 bank, i32 program, i32 volume);
+// For tests to watch the volumes asked for: when set, se_set_volume reports
+// each request to it first.
+using SoundVolumeHook = void (*)(i32 bank, i32 program, i32 volume);
+extern SoundVolumeHook g_se_volume_hook;
 // The levels (0..16383) a program plays at: program level x 16383 / 127 x
 // master / 4096, then x volume / 4096 when volume >= 0, each step
 // truncated; both sides averaged with the mono option.

@@ -1,5 +1,6 @@
 #include "platform/display/frame_pacing.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "host/clock.h"
@@ -20,15 +21,19 @@ namespace {
 
 constexpr FramePacing kInitialPacing = {4, 0.2f, 10.0f, std::bit_cast<float>(0x41855555u), 3, 60, 20, 333};
 
-// The last part of an early frame's wait, in ms, that spins instead of
-// sleeping: more than the system's usual lateness in waking a sleeper.
-constexpr float kSpinMs = 1.0f;
+// An early frame's wait sleeps to an absolute deadline a margin before the
+// period ends and spins on the counter for the margin: the system's lateness
+// in waking a sleeper, as measured on the recent waits (the largest, less a
+// sixteenth a frame, plus kSpinHeadroomUs), within kMaxSpinUs.
+constexpr i64 kMaxSpinUs = 200;
+constexpr i64 kSpinHeadroomUs = 20;
 
 struct PacingCounters {
     u32 last_counter = 0;        // low 32 bits of the counter at the end of the previous step
     float counter_frequency = 0; // counts per second; 0 until the first step
     u32 interval_start = 0;      // tick count
     u32 frames_counted = 0;
+    i64 spin_margin = -1;        // counter ticks; -1 until the first wait (then kMaxSpinUs)
 };
 PacingCounters g_counters;
 
@@ -44,6 +49,28 @@ void derive() {
 
 float elapsed_ms(u32 now) {
     return static_cast<float>(now - g_counters.last_counter) * 1000.0f / g_counters.counter_frequency;
+}
+
+i64 counts_of_us(i64 us) { return us * host::perf_frequency() / 1'000'000; }
+
+// Waits from the counter reading `now` until elapsed_ms() reaches `period`.
+// Ends at the first reading past the period, as a spin throughout would,
+// unless the sleep itself ends later than that.
+void wait_for_period(i64 now, float period) {
+    PacingCounters& c = g_counters;
+    const i64 most = counts_of_us(kMaxSpinUs);
+    if (c.spin_margin < 0) c.spin_margin = most;
+    const float left_ms = period - elapsed_ms(static_cast<u32>(now));
+    const i64 wake = now + static_cast<i64>(left_ms * c.counter_frequency / 1000.0f) - c.spin_margin;
+    if (wake > now) {
+        sleep_until(wake);
+        const i64 late = perf_counter() - wake;
+        const i64 decayed = c.spin_margin - c.spin_margin / 16;
+        c.spin_margin = std::min(most, std::max(decayed, late + counts_of_us(kSpinHeadroomUs)));
+    }
+    u32 reading = static_cast<u32>(now);
+    while (elapsed_ms(reading) < period) reading = static_cast<u32>(perf_counter());
+    c.last_counter = reading;
 }
 
 // UpdateFrame, with the repair of a lost surface or a changed mode.
@@ -93,8 +120,9 @@ void frame_pacing_step(float period) {
         c.frames_counted = 0;
     }
     if (c.counter_frequency == 0.0f) c.counter_frequency = static_cast<float>(static_cast<u32>(perf_frequency()));
-    u32 now = static_cast<u32>(perf_counter());
-    float e = elapsed_ms(now);
+    const i64 reading = perf_counter();
+    const u32 now = static_cast<u32>(reading);
+    const float e = elapsed_ms(now);
     if (g_frame_skip != 0) {
         g_frame_skip -= 1;
     } else if (e - period > g_pacing_correction) {
@@ -106,16 +134,9 @@ void frame_pacing_step(float period) {
         if (!(ratio >= 0.0f)) ratio = 0.0f;
         g_frame_skip = ratio < static_cast<float>(p.max_skip) ? static_cast<u32>(ratio) : p.max_skip;
     } else if (e < period) {
-        // Early: wait until the counter shows the period has passed. The
-        // wait sleeps until shortly before that and spins on the counter
-        // only for the last part, so it ends at the same reading as a spin
-        // throughout while the processor is free for the rest.
-        while (e < period) {
-            const float left = period - e;
-            if (left > kSpinMs) sleep_us(static_cast<u32>((left - kSpinMs) * 1000.0f));
-            now = static_cast<u32>(perf_counter());
-            e = elapsed_ms(now);
-        }
+        // Early: wait until the counter shows the period has passed.
+        wait_for_period(reading, period);
+        return;
     }
     c.last_counter = now;
 }

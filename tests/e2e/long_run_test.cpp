@@ -63,7 +63,7 @@ TEST_F(LongRun, DamagedStageFilesShowTheirMessagesAndTheChainsStayWhole) {
     const std::string log = run(6000);  // the demo plays load stages 2, 3 and 5
     ASSERT_EQ(status_, 0) << log;
     for (const char* message :
-         {"NOT TIM FORMAT FILE: R2/SCR2.BIN", "PC-FILE OPEN ERROR ./R3/SCR3.BIN", "NOT TIM FORMAT FILE: R5/E61WF.BIN"})
+         {"MODEL DATA ERROR: R2/SCR2.BIN", "PC-FILE OPEN ERROR ./R3/SCR3.BIN", "MODEL DATA ERROR: R5/E61WF.BIN"})
         EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
     expect_whole_chains(log);
 }

@@ -260,6 +260,32 @@ TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
     }
 }
 
+// A whole-buffer depth clear takes effect for the next draw that tests
+// depth, and for reads, whatever came between.
+TEST_F(Raster, WholeDepthClearsHoldForTheNextDepthTest) {
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    for (Path path : paths()) {
+        use(path);
+        fill(0);
+        rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+        rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+        rs(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        ASSERT_EQ(dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        strip(quad(0, 0, 8, 8, 0xFFFFFFFF));  // writes depth 0 in its square
+        ASSERT_EQ(dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+        rs(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+        strip(quad(40, 0, 48, 8, 0xFFFFFFFF));  // no depth test: drawn, depth untouched
+        EXPECT_FLOAT_EQ(dev->depth_at(2, 2), 0.25f) << name(path);
+        ctx->clear(D3DCLEAR_ZBUFFER);  // 1.0 everywhere
+        rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+        strip(quad(4, 0, 12, 8, 0xFF0000FF));
+        for (u32 x = 0; x < 16; ++x) EXPECT_EQ(px(x, 2), x < 4 ? 0x7FFF : x < 12 ? 0x001F : 0) << x << name(path);
+        EXPECT_EQ(px(44, 2), 0x7FFF) << name(path);
+        EXPECT_FLOAT_EQ(dev->depth_at(6, 2), 0.0f) << name(path);
+        EXPECT_FLOAT_EQ(dev->depth_at(20, 2), 1.0f) << name(path);
+    }
+}
+
 TEST_F(Raster, InverseDestinationPassesSubtractClampedAtZero) {
     const u32 s5[3] = {10, 3, 25};
     const u32 src = 0xFF000000u | raster::widen5(s5[0]) << 16 | raster::widen5(s5[1]) << 8 | raster::widen5(s5[2]);
@@ -577,6 +603,8 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
         {"untextured flat, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
          D3DTA_DIFFUSE, D3DCMP_LESS, 0xA0},
+        {"untextured gouraud, depth, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2,
+         D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
         {"untextured, one and inverse source alpha", nullptr, D3DTOP_DISABLE, D3DTOP_DISABLE, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
         {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,

@@ -210,12 +210,38 @@ EnemyRecord* KindHarness::fake_enemy(u32 size, ObjectState* state) {
     return e;
 }
 
-void KindHarness::model_file(i32 file, u32 objects) {
-    // Three words ahead of the model: resource_entry(file, 2) points past them.
-    std::vector<u8> bytes(12, 0);
-    const std::vector<u8> model = kind_model_bytes(objects);
-    bytes.insert(bytes.end(), model.begin(), model.end());
-    file_bytes(file, bytes);
+void KindHarness::model_file(i32 file, u32 objects, u16 clut) { model_entries(file, {{2, objects, clut}}); }
+
+void KindHarness::model_entries(i32 file, const std::vector<FixtureModel>& models) {
+    file_bytes(file, kind_model_file(models));
+}
+
+namespace {
+// Calls fn(packet, form) for each packet of buffer b of the instance.
+template <class F>
+void each_packet(const ModelInstance& m, u32 buffer, F fn) {
+    const u32* packets = m.packets.get();
+    for (u32 i = 0; i < model_group_total(packets); ++i) {
+        u32* group = model_group_at(packets, i);
+        const u32 form = group_form(*group) & 7;
+        u32* packet = group_first_packet(group, form, buffer);
+        for (u32 k = 0; k < group_count(*group); ++k, packet += form_slot_words(form)) fn(packet, form);
+    }
+}
+}  // namespace
+
+std::vector<u16> KindHarness::packet_cluts(const ModelInstance& m, u32 buffer) {
+    std::vector<u16> out;
+    each_packet(m, buffer, [&](u32* packet, u32 form) {
+        if (form_textured(form)) out.push_back(u16(packet[kClutWord] >> 16));
+    });
+    return out;
+}
+
+std::vector<u32> KindHarness::packet_commands(const ModelInstance& m, u32 buffer) {
+    std::vector<u32> out;
+    each_packet(m, buffer, [&](u32* packet, u32) { out.push_back(packet[1]); });
+    return out;
 }
 
 void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {

@@ -33,7 +33,9 @@
 // follow_x, camera_step, game_camera (the game's camera at a position and
 // turn instead of the identity), gauge_percent, encroachment_tier,
 // end_flag. model_file(file, objects) puts a fixture model of cubes at
-// entry 2 of a resource file (fail_model(file) makes builds from it fail,
+// entry 2 of a resource file (model_entries at other entries, textured in a
+// CLUT to read back with packet_cluts and packet_commands; fail_model(file)
+// makes builds from it fail,
 // fail_allocation(k) the k-th allocation from now on, such as a kind's
 // k-th model build), file_bytes(file, bytes) a whole file.
 //
@@ -70,6 +72,7 @@
 #include "game/play/enemy_pool.h"
 #include "game/play/lock_on.h"
 #include "game/play/shots.h"
+#include "game/render/model.h"
 #include "game/runtime/stage_ids.h"
 #include "host/types.h"
 #include "tests/support/kind_models.h"
@@ -135,8 +138,19 @@ protected:
         return reinterpret_cast<R*>(fake_enemy(sizeof(R), state));
     }
     static constexpr u16 kFakeCarrierType = 0xFFFF;
-    // A fixture model of cubes at entry 2 of the resource file.
-    void model_file(i32 file, u32 objects = 3);
+    // A fixture model of cubes at entry 2 of the resource file (with a
+    // CLUT: textured cubes in it, kind_models.h).
+    void model_file(i32 file, u32 objects = 3, u16 clut = 0);
+    // Fixture models at entries of one file: entry n is word n + 1 of the
+    // file (entry 262 begins at byte 1,052). The models must not overlap.
+    using FixtureModel = KindModelAt;
+    void model_entries(i32 file, const std::vector<FixtureModel>& models);
+    // What a built instance's packet buffer holds for buffer b, packet by
+    // packet in group and slot order: the CLUTs of the textured packets,
+    // and every packet's command-and-colour word (the code in its top
+    // byte).
+    static std::vector<u16> packet_cluts(const ModelInstance& m, u32 buffer);
+    static std::vector<u32> packet_commands(const ModelInstance& m, u32 buffer);
     // The whole resource file, placed as given (for objects that read their
     // data at fixed offsets in a file).
     void file_bytes(i32 file, const std::vector<u8>& bytes);

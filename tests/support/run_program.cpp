@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -20,7 +21,8 @@ std::string build_dir() {
     return p.substr(0, p.rfind('/'));
 }
 
-int run_program(const ProgramRun& run) {
+int run_program(const ProgramRun& run, ProgramUsage* usage) {
+    const auto start = std::chrono::steady_clock::now();
     const std::string exe = run.exe.empty() ? build_dir() + "/vanterrow" : run.exe;
     pid_t pid = fork();
     if (pid == 0) {
@@ -53,13 +55,19 @@ int run_program(const ProgramRun& run) {
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage used{};
+    while (wait4(pid, &status, WNOHANG, &used) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -100;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (usage) {
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        usage->cpu_seconds = seconds(used.ru_utime) + seconds(used.ru_stime);
+        usage->wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (!WIFEXITED(status)) return -300 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return WEXITSTATUS(status);

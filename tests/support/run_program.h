@@ -23,8 +23,15 @@ struct ProgramRun {
     int timeout_seconds = 60;
 };
 
+// What a run cost: processor time (user and system) and wall time.
+struct ProgramUsage {
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+};
+
 // Its exit status; -100 when it did not end within the time and was
-// stopped, -300 - signal when a signal ended it.
-int run_program(const ProgramRun& run);
+// stopped, -300 - signal when a signal ended it. `usage`, when given,
+// receives what the run cost.
+int run_program(const ProgramRun& run, ProgramUsage* usage = nullptr);
 
 }  // namespace testing_support

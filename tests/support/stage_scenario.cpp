@@ -173,6 +173,7 @@ void stage_helper(void*, u32) {
 
 void stage_update(void*, u32) {
     for (;;) {
+        if (g_scenario->options.warnings && g_stage_end_state == 0) warning_spawner_update();
         enemy_pool_run();
         enemy_groups_update();
         encroachment_update();
@@ -229,6 +230,7 @@ void root(void*, u32) {
     special_hooks_clear();
     special_volley_reset();
     encroachment_reset();
+    warning_spawner_reset();
     score_popups_clear();
     shape_buffer_reset();
     screen_shake_reset();
@@ -272,6 +274,7 @@ StageScenario::StageScenario(const ScenarioOptions& options) {
         bytes.insert(bytes.end(), model.begin(), model.end());
         place_file(file, bytes);
     }
+    for (const auto& [file, models] : options.model_entries) place_file(file, kind_model_file(models));
     for (const auto& [file, bytes] : options.files) place_file(file, bytes);
 }
 

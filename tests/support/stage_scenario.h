@@ -11,7 +11,7 @@
 // While a scenario lives it replaces the task rows of the root flow
 // (kTaskGameFlow), the stage helper (kTaskStageHelper: the shape buffer,
 // the screen shake, player 1's control) and the stage update
-// (kTaskStageUpdate: enemies, gauge, lock markers, lock weapons, the special
+// (kTaskStageUpdate: the warning spawner when asked, enemies, gauge, lock markers, lock weapons, the special
 // attack, shots, effects, dropped items, the collision pass, ship type 1's
 // beam, the score pop-ups, the shake's restore); the player task (kTaskPlayer) and the demo input (kTaskDemoInput) are the
 // game's own. The stage's enemy list is the fixture enemy (type 4096); the
@@ -29,6 +29,7 @@
 #include "game/play/player.h"
 #include "game/runtime/task.h"
 #include "host/types.h"
+#include "tests/support/kind_models.h"
 
 namespace test_support {
 
@@ -61,10 +62,15 @@ struct ScenarioOptions {
     bool stage_kinds = false;
     std::vector<ScenarioSpawn> spawns = {};
     std::vector<std::pair<i32, u32>> model_files = {};
+    // Fixture models at other entries of resource files {file, models}.
+    std::vector<std::pair<i32, std::vector<KindModelAt>>> model_entries = {};
     // Whole resource files {file, bytes}, placed as given.
     std::vector<std::pair<i32, std::vector<u8>>> files = {};
     // Starts the stage's boss task (start_scene_task) at the spawn frame.
     bool boss = false;
+    // The stage update runs the encroachment warning spawner, as the game's
+    // does in the original mode.
+    bool warnings = false;
 };
 
 // A destroyed fixture enemy.

@@ -111,17 +111,29 @@ u32 covered_cells(i32 x, i32 y, i32 w, i32 h) {
     return mask;
 }
 
-void read_clut(u16 clut, int count, u16* out) {
-    const i32 cx = clut_origin_x(clut), cy = clut_origin_y(clut);
-    for (int i = 0; i < count; ++i) out[i] = vram_read(cx + i, cy);
+// n words of video-memory row y from x on, wrapping past the right edge as
+// vram_read does.
+void read_vram_row(i32 x, i32 y, i32 n, u16* out) {
+    const u16* row = &g_vram[(u32(y) & (kVramHeight - 1)) * kVramWidth];
+    for (i32 done = 0; done < n;) {
+        const i32 at = i32((u32(x) + u32(done)) & (kVramWidth - 1));
+        const i32 k = std::min(n - done, kVramWidth - at);
+        std::memcpy(out + done, row + at, std::size_t(k) * 2);
+        done += k;
+    }
 }
 
+void read_clut(u16 clut, int count, u16* out) { read_vram_row(clut_origin_x(clut), clut_origin_y(clut), count, out); }
+
+// Runs at every lookup of a CLUT page: the colours are compared as the two
+// pieces of video-memory row they lie in (one, unless the CLUT runs past the
+// right edge and wraps as vram_read does).
 bool clut_matches(const OwnedEntry& o, u16 clut, int count) {
-    const i32 cx = clut_origin_x(clut), cy = clut_origin_y(clut);
-    for (int i = 0; i < count; ++i) {
-        if (o.clut[i] != vram_read(cx + i, cy)) return false;
-    }
-    return true;
+    const u16* row = &g_vram[(u32(clut_origin_y(clut)) & (kVramHeight - 1)) * kVramWidth];
+    const i32 x = clut_origin_x(clut) & (kVramWidth - 1);
+    const int first = std::min(count, kVramWidth - x);
+    return std::memcmp(o.clut.data(), row + x, std::size_t(first) * 2) == 0 &&
+           std::memcmp(o.clut.data() + first, row, std::size_t(count - first) * 2) == 0;
 }
 
 void release(std::unique_ptr<OwnedEntry>& o) {
@@ -142,7 +154,7 @@ void fill_surface(TextureCacheEntry& e, RowFn convert_row) {
         const i32 span = pixels_per_row(e.colour_mode, width);
         std::vector<u16> source(std::size_t(span) + 1);
         for (i32 row = 0; row < rows; ++row) {
-            for (i32 i = 0; i < span; ++i) source[i] = vram_read(e.x + i, e.y + row);
+            read_vram_row(e.x, e.y + row, span, source.data());
             convert_row(source.data(), width, static_cast<u8*>(desc.surface) + std::size_t(row) * desc.pitch);
         }
     }
@@ -161,7 +173,16 @@ void fill_clut_texture(OwnedEntry& o) {
         fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
             u16* out = reinterpret_cast<u16*>(dst);
             const i32 bytes = std::min(e.width / 2, (width + 1) / 2);
-            for (i32 i = 0; i < bytes; ++i) {
+            // Whole source words (four texels) first, where all four lie in the row.
+            i32 i = 0;
+            for (; i + 1 < bytes && 2 * i + 3 < width; i += 2) {
+                const u16 w = src[i >> 1];
+                out[2 * i] = palette[w & 0xF];
+                out[2 * i + 1] = palette[(w >> 4) & 0xF];
+                out[2 * i + 2] = palette[(w >> 8) & 0xF];
+                out[2 * i + 3] = palette[w >> 12];
+            }
+            for (; i < bytes; ++i) {
                 const u8 b = u8(src[i >> 1] >> ((i & 1) * 8));
                 if (2 * i < width) out[2 * i] = palette[b & 0xF];
                 if (2 * i + 1 < width) out[2 * i + 1] = palette[b >> 4];
@@ -170,7 +191,12 @@ void fill_clut_texture(OwnedEntry& o) {
     } else {
         fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
             u16* out = reinterpret_cast<u16*>(dst);
-            for (i32 i = 0; i < width; ++i) out[i] = palette[u8(src[i >> 1] >> ((i & 1) * 8))];
+            i32 i = 0;
+            for (; i + 1 < width; i += 2) {  // a source word: two texels
+                out[i] = palette[src[i >> 1] & 0xFF];
+                out[i + 1] = palette[src[i >> 1] >> 8];
+            }
+            if (i < width) out[i] = palette[src[i >> 1] & 0xFF];
         });
     }
 }

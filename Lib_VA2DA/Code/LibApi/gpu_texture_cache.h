@@ -24,6 +24,14 @@
 //     others alphaPlain[m] | 4-4-4 (inverted for mode 2 in CLUT pages); a
 //     visible colour never comes out as the transparent or the key value
 //     (see the .cpp for the exact nudges).
+// Memory: every entry holds a device surface of its whole page, 256 x 256
+// texels of 16 bits (128 KiB and its row padding), and a CLUT page makes one
+// entry per CLUT and per palette drawn from it. The brightness steps of the
+// 2D screens' fades (clut_fade_build: each step a CLUT of its own, in both
+// buffers' rows) thus make dozens of entries of one page within a second,
+// each kept until 121 walks without a bind: in the sample attract sequence
+// the ranking screen's fade-in holds some 55 of them, about 7 MiB, the
+// largest part of the program's peak memory.
 // Main thread only (inside the walk).
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"

@@ -1,5 +1,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 
+#include <algorithm>
+
 #include "host/debug.h"
 #include "host/ptr32.h"
 
@@ -11,20 +13,49 @@ struct TableRange {
     u32 serial; // order of registration, to drop the oldest when full
 };
 
+// The pages (4 KiB) of the 32-bit address space that hold part of a
+// registered table, one bit each. Packets mostly lie on pages without a
+// table, so most questions are answered by one bit; only on a table's pages
+// are the ranges looked at. 128 KiB of address space, of which only the
+// words for pages that hold tables are ever written.
+constexpr u32 kPageShift = 12;
+constexpr u32 kPageWords = (u64(1) << (32 - kPageShift)) / 64;
+
 // The registry of cleared tables. Main thread only.
 struct OtRegistry {
     TableRange ranges[kOtRegistryCapacity];
     int count = 0;
     u32 next_serial = 0;
-    int last_hit = 0;  // the walk visits entries of one table in a row
     bool full_noted = false;
+    u64 pages[kPageWords];
 };
 OtRegistry g_ot_registry;
 
+// Any change of the registered ranges forgets the last table found.
+void forget_last_table() { ot_detail::g_last_table = ot_detail::LastTable{}; }
+
+u32 first_page(const TableRange& t) { return t.start >> kPageShift; }
+u32 last_page(const TableRange& t) { return (t.end - 1) >> kPageShift; }  // ranges are never empty
+
+bool page_marked(u32 page) { return (g_ot_registry.pages[page / 64] >> (page % 64) & 1) != 0; }
+
+// Marks the pages first..last that hold part of a registered table (and
+// clears the others).
+void mark_pages(u32 first, u32 last) {
+    OtRegistry& r = g_ot_registry;
+    for (u32 p = first; p <= last; ++p) r.pages[p / 64] &= ~(u64(1) << (p % 64));
+    for (int i = 0; i < r.count; ++i) {
+        const u32 a = std::max(first, first_page(r.ranges[i])), b = std::min(last, last_page(r.ranges[i]));
+        for (u32 p = a; p <= b && a <= b; ++p) r.pages[p / 64] |= u64(1) << (p % 64);
+    }
+}
+
 void remove_at(int i) {
     OtRegistry& r = g_ot_registry;
+    const TableRange gone = r.ranges[i];
     r.ranges[i] = r.ranges[--r.count];
-    r.last_hit = 0;
+    forget_last_table();
+    mark_pages(first_page(gone), last_page(gone));
 }
 
 void remove_overlapping(u32 start, u32 end) {
@@ -55,6 +86,7 @@ void register_table(PacketTag* table, i32 n) {
         }
     }
     r.ranges[r.count++] = {start, end, r.next_serial++};
+    mark_pages(first_page(r.ranges[r.count - 1]), last_page(r.ranges[r.count - 1]));
 }
 
 }  // namespace
@@ -88,20 +120,23 @@ PacketTag* ot_add_packet_run(PacketTag* entry, void* first, void* last) {
 
 void set_link_word(PacketTag* link, u32 value) { *link = value; }
 
-bool ot_is_table_entry(u32 address) {
-    OtRegistry& r = g_ot_registry;
-    if (r.last_hit < r.count) {
-        const TableRange& h = r.ranges[r.last_hit];
-        if (address >= h.start && address < h.end) return true;
-    }
+namespace ot_detail {
+
+LastTable g_last_table;
+
+bool is_entry_of_other_table(u32 address) {
+    const OtRegistry& r = g_ot_registry;
+    if (!page_marked(address >> kPageShift)) return false;
     for (int i = 0; i < r.count; ++i) {
         if (address >= r.ranges[i].start && address < r.ranges[i].end) {
-            r.last_hit = i;
+            g_last_table = LastTable{r.ranges[i].start, r.ranges[i].end};
             return true;
         }
     }
     return false;
 }
+
+}  // namespace ot_detail
 
 void ot_forget_tables(const void* start, std::size_t bytes) {
     const u32 s = addr32(start);

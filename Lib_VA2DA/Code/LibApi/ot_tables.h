@@ -15,7 +15,8 @@
 // over it without reading a second word. Both clear functions therefore
 // register the table's address range [table, table + 4n) in a small registry,
 // and ot_is_table_entry(address) answers whether an address lies in a
-// registered table. Rules:
+// registered table: in constant time for addresses on pages (4 KiB) that hold
+// no table, which is where packets mostly lie. Rules:
 //   - clearing a table again (same start) updates its range; a new range that
 //     overlaps registered ranges replaces them (the memory is a new table now);
 //   - the registry holds kOtRegistryCapacity ranges; when it is full the range
@@ -54,8 +55,22 @@ inline void* link_target(PacketTag t) { return reinterpret_cast<void*>(static_ca
 
 inline constexpr int kOtRegistryCapacity = 64;
 
+namespace ot_detail {
+// The range [start, end) of the table whose entry was found last (the walk
+// visits the entries of one table in a row); empty when none.
+struct LastTable {
+    u32 start = 0, end = 0;
+};
+extern LastTable g_last_table;
+// ot_is_table_entry past the last table found.
+bool is_entry_of_other_table(u32 address);
+}  // namespace ot_detail
+
 // True when the 32-bit address lies inside a registered ordering table.
-bool ot_is_table_entry(u32 address);
+inline bool ot_is_table_entry(u32 address) {
+    const ot_detail::LastTable& t = ot_detail::g_last_table;
+    return address - t.start < t.end - t.start || ot_detail::is_entry_of_other_table(address);
+}
 // Unregisters every table that overlaps [start, start + bytes).
 void ot_forget_tables(const void* start, std::size_t bytes);
 // Number of registered tables (for tests and diagnostics).

@@ -59,6 +59,12 @@ void draw_frames(ModeMenu& m, i32 n) {
 
 }  // namespace
 
+// Mended: the menu's sprites are kept by the front tables' buffer, as every
+// front-end screen's are, so they are linked into a front table (over the
+// scene and the title backdrop, as entry 1 of the scene's table would draw
+// them). The scene's tables go by their own buffer index, which a frozen
+// scene holds and a restarted one flips once more, and a pair written for
+// one buffer must go into a table of the same buffer.
 void mode_menu_draw(ModeMenu* menu, i32) {
     ModeMenu& m = *menu;
     SpriteEntry* s = m.sprites[screen_buffer()];

@@ -7,13 +7,27 @@
 #include "game/play/collision_shapes.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
+#include "game/render/camera.h"
+#include "game/render/rotation.h"
 #include "game/runtime/data_files.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
 
-class Families : public test_support::KindHarness {};
+class Families : public test_support::KindHarness {
+protected:
+    // An F1 of stage 2 spawned at (1,234, 5,678, 0) with the camera panned
+    // by 1,000, after its init.
+    F1Record* f1_panned(u32 parameter) {
+        stage(kStageArea2);
+        model_file(12, 1);
+        g_camera_state.follow_value = 1000;
+        auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, parameter);
+        frame();
+        return f;
+    }
+};
 
 TEST_F(Families, F1VolleyByRank) {
     struct Case {
@@ -39,6 +53,111 @@ TEST_F(Families, F1VolleyByRank) {
         frame();
         EXPECT_EQ(f->header.state, enemy_f1_state_leave) << c.rank;
         EXPECT_GE(f->exhaust.slot, 0) << c.rank;
+    }
+}
+
+// F1's start poses by pattern (slot 2, the camera panned by 1,000), and the
+// first frame of each first pass: the turn of its slot and the bank that
+// follows the climb; a kill then ends the pass.
+TEST_F(Families, F1StartPosesAndFirstPasses) {
+    struct Case {
+        u32 pattern;
+        i32 x, y;
+        u16 course, turned;
+        i32 speed;
+        u16 bank_target;  // after the first pass's first frame: 16 x the climb or the sideways speed
+    };
+    const Case cases[] = {
+        {0, 1000 - 24576, -40960, 16384, 16384 + 80, 1536, u16(-384)},
+        {1, 1000 + 0x20000, 57344, 32768, 32768 - 24, 1792, 0},
+        {2, 1000 - 0x20000, 57344, 0, 24, 1792, 0},
+        {3, 1000 - 24576, -40960, 16384, 16384 - 80, 1280, 6144},
+        {4, 1000 + 24576, -40960, 16384, 16384 + 80, 1280, u16(-6144)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        F1Record* f = f1_panned(c.pattern << 8 | 2);
+        EXPECT_EQ(f->header.position[0], c.x);
+        EXPECT_EQ(f->header.position[1], c.y);
+        EXPECT_EQ(f->header.position[2], -49152);
+        EXPECT_EQ(f->header.angles[2], c.course);
+        EXPECT_EQ(f->speed, c.speed);
+        EXPECT_EQ(f->hidden, 0);
+        EXPECT_EQ(f->timer, 0);
+        frame();
+        EXPECT_EQ(f->header.angles[2], c.turned);
+        EXPECT_EQ(f->roll.target, c.bank_target);
+        lock_hit(&f->target, 400);
+        frame();
+        EXPECT_EQ(f->header.state, enemy_f1_end_next_frame) << "killed in its first pass";
+        EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+        EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    }
+}
+
+// Patterns 5-9 skip the first pass: on their first frame they jump to the
+// return point of their slot (patterns 2 and 3 mirrored), head off along the
+// slot's heading and speed, and brake (pattern 0) or glide (1-4).
+TEST_F(Families, F1ReturnsToItsFormationPoint) {
+    struct Case {
+        u32 pattern;
+        i32 x, y;
+        u16 heading;
+        i32 speed;
+        u16 heading_target;
+        bool brakes;
+    };
+    // Slot 3, the camera panned by 1,000.
+    const Case cases[] = {
+        {5, 1000 + 90000, 32000, u16(-29696), 1024, 16384, true},
+        {6, 1000 - 99800, 31000, u16(-4352), 1824, 16384 + 3072, false},
+        {7, 1000 + 99800, 31000, u16(32768 + 4352), 1824, 16384 - 3072, false},
+        {8, 1000 + 99800, 31000, u16(32768 + 4352), 1824, 16384 - 3072, false},
+        {9, 1000 - 99800, 31000, u16(-4352), 1824, 16384 + 3072, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        F1Record* f = f1_panned(c.pattern << 8 | 3);
+        EXPECT_EQ(f->header.position[0], 1234) << "where the spawner put it";
+        EXPECT_EQ(f->hidden, 1);
+        EXPECT_EQ(f->pattern, i16(c.pattern - 5));
+        frame();
+        const EnemyRecord& e = f->header;
+        EXPECT_EQ(e.state, c.brakes ? enemy_f1_state_brake : enemy_f1_state_glide);
+        EXPECT_EQ(e.position[0] - e.velocity[0], c.x) << "moved once from the return point";
+        EXPECT_EQ(e.position[1] - e.velocity[1], c.y);
+        EXPECT_EQ(e.position[2], 0);
+        EXPECT_EQ(e.velocity[0], ((g_sincos_table[c.heading >> 4].cos >> 6) * c.speed) >> 6);
+        EXPECT_EQ(f->heading.target, c.heading_target);
+        EXPECT_EQ(f->hidden, 0);
+        EXPECT_EQ(f->speed, 0);
+    }
+}
+
+// Leaving, from rank 64 on, an F1 fires a single shot whenever its shot
+// timer reaches its interval.
+TEST_F(Families, F1LeaveShots) {
+    for (const u16 rank : {63, 64}) {
+        SCOPED_TRACE(rank);
+        stage(kStageArea2);
+        model_file(12, 1);
+        player_at(0, -40000);
+        g_rank = rank;
+        auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0500);
+        frame();
+        f->header.state = enemy_f1_state_leave;
+        f->header.position[0] = f->header.position[1] = f->header.position[2] = 0;
+        f->speed = 0;
+        f->shot_timer = 0;
+        f->shot_interval = 5;
+        std::vector<size_t> counts;
+        for (int i = 0; i < 11; ++i) {
+            frame();
+            counts.push_back(shots(0).size());
+        }
+        const std::vector<size_t> expected = rank < 64 ? std::vector<size_t>(11, 0)
+                                                       : std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
+        EXPECT_EQ(counts, expected);
     }
 }
 

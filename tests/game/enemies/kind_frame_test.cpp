@@ -34,16 +34,53 @@ protected:
 };
 
 TEST_F(KindFrame, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
-    F1Record* f = f1();
-    lock_hit(&f->target, 352);
-    frame();
-    EXPECT_EQ(f->target.hit_points, 0);
-    EXPECT_NE(f->header.state, enemy_f1_state_explode);
-    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
-    shot_hit(&f->shape, 1);
-    frame();
-    EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1);
-    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock);
+        stage(kStageArea2);
+        F1Record* f = f1();
+        if (lock) lock_hit(&f->target, 352);
+        else shot_hit(&f->shape, 352);
+        frame();
+        EXPECT_EQ(f->target.hit_points, 0);
+        EXPECT_NE(f->header.state, enemy_f1_state_explode);
+        EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+        shot_hit(&f->shape, 1);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1);
+        EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    }
+}
+
+// Player 1's locks on a kind go when it dies, by either weapon, and when it
+// leaves the screen.
+TEST_F(KindFrame, ItsLocksGoWhenItDiesOrEscapes) {
+    static LockSlot slots[8];
+    PlayerRecord& p = g_players[0];
+    p.slot_first = &slots[0];
+    p.slot_last = &slots[7];
+    p.slot_stride = sizeof(LockSlot);
+    enum How { kLock, kShot, kEscape };
+    for (const How how : {kLock, kShot, kEscape}) {
+        SCOPED_TRACE(how);
+        stage(kStageArea2);
+        lock_slots_clear(&p);
+        F1Record* f = f1();
+        lock_slot_acquire(&p, &f->target);
+        ASSERT_EQ(target_lock_count(&f->target), 1);
+        if (how == kLock) {
+            lock_hit(&f->target, 400);
+        } else if (how == kShot) {
+            shot_hit(&f->shape, 400);
+        } else {
+            f->header.state = enemy_f1_state_leave;
+            screen_at(&f->target, 185, 0);
+        }
+        frame();
+        EXPECT_EQ(target_lock_count(&f->target), 0);
+        EXPECT_FALSE(p.lock_head);
+    }
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    p.slot_first = p.slot_last = nullptr;
 }
 
 TEST_F(KindFrame, LockAndShotInOneFrameBothSubtractLockFirst) {
@@ -169,7 +206,11 @@ TEST_F(KindFrame, F1GeneratorCountsAndFirstSlots) {
         }
         ASSERT_EQ(seen.size(), c.children) << c.count << "/" << c.first_slot;
         EXPECT_FALSE(alive(g));
-        EXPECT_EQ(enemy_group_find(group)->issued, c.children ? 1 : 0);
+        const EnemyGroup& members = *enemy_group_find(group);
+        EXPECT_EQ(members.issued, c.children ? 1 : 0);
+        EXPECT_EQ(members.added, c.children) << "every child joins the generator's group";
+        EXPECT_EQ(members.appeared, c.children);
+        for (EnemyRecord* e : enemies(kF1)) EXPECT_EQ(e->group_id, group);
         if (!c.children) continue;
         // Slot, pattern 3, variant 1; the item goes to the last child only.
         EXPECT_EQ(seen.front() & 0x0FFFFFFF, c.first_slot | 3u << 8 | 1u << 16);

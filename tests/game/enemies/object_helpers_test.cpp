@@ -132,6 +132,7 @@ TEST_F(Helpers, EndStatesFreeTheirInstancesAndStayApart) {
 #define ENTRY(f) {#f, fn_addr32(&f)}
     test_support::expect_distinct_addresses({ENTRY(object_end_free_model), ENTRY(object_end_free_models1),
                                              ENTRY(object_end_free_models2), ENTRY(object_end_free_models4),
+                                             ENTRY(object_end_free_models6),
                                              ENTRY(object_end_free_model_after_word),
                                              ENTRY(object_end_free_models2_after_word),
                                              ENTRY(object_end_free_models3_after_word)});
@@ -151,6 +152,18 @@ TEST_F(Helpers, EndStatesFreeTheirInstancesAndStayApart) {
     EXPECT_FALSE(r.models[1].packets);
     EXPECT_TRUE(r.models[2].packets);  // not one of the two
     model_instances_free(r.models, 3);
+
+    struct Six {
+        EnemyRecord header;
+        ModelInstance models[7];
+    } six{};
+    six.header.state = object_end;
+    for (u32 k = 0; k < 7; ++k) ASSERT_EQ(model_instance_build(&six.models[k], model, k % 3), 1);
+    EXPECT_EQ(object_end_free_models6(&six), 0);
+    EXPECT_FALSE(six.header.state);
+    for (u32 k = 0; k < 6; ++k) EXPECT_FALSE(six.models[k].packets) << k;
+    EXPECT_TRUE(six.models[6].packets);
+    model_instance_free(&six.models[6]);
 }
 
 TEST(KindRules, SmallRules) {

@@ -1,7 +1,13 @@
 // Waves of real kinds through the game's frame: stage 1's F4 and F7
-// formations, stage 2's F1 formation and the playfield families of stages
-// 2 to 6 spawn, fire, take the ship's locks and lasers, and die or leave.
+// formations, stage 2's F1 formation, the playfield families of stages 2
+// to 6, and the fighters, gunships and item carrier of stages 1, 4 and 6
+// spawn, fire, take the ship's locks and lasers, and die or leave; warning
+// squads come and go at a 90 % gauge.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <utility>
 
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f10.h"
@@ -15,8 +21,16 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/warning_squad.h"
+#include "game/play/feedback.h"
+#include "game/play/shots.h"
 #include "game/play/encroachment.h"
 #include "host/input.h"
+#include "tests/support/kind_harness.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
 
@@ -25,23 +39,35 @@ namespace {
 using test_support::FrameRunner;
 using test_support::StageScenario;
 
+// The harness's look at the pools, without a harness.
+struct Pools : test_support::KindHarness {
+    using KindHarness::enemies;
+    using KindHarness::shots;
+};
+
 struct WaveCounts {
     u16 appeared = 0, destroyed = 0, escaped = 0;
+    i32 alive = 0;        // enemies left at the end
+    u32 enemy_shots = 0;  // frames that began with an enemy shot in flight
 };
 
 // Runs the wave with the lock button held for 40 frames and released, then
-// 20 frames of shots, again and again.
-WaveCounts fly(const test_support::ScenarioOptions& options, u32 frames) {
+// 20 frames of shots, again and again; `each` runs before every frame.
+WaveCounts fly(const test_support::ScenarioOptions& options, u32 frames,
+               const std::function<void(u32)>& each = {}) {
     StageScenario scenario(options);
     FrameRunner runner;
     WaveCounts w;
     runner.run(frames, [&](u32 f) {
         runner.input().set_key(host::scan::Z, f % 60 < 40);
         runner.input().set_key(host::scan::S, f % 60 >= 40);
+        if (!Pools::shots(0).empty()) ++w.enemy_shots;
+        if (each) each(f);
     });
     w.appeared = g_enemy_tallies.appeared;
     w.destroyed = g_enemy_tallies.destroyed;
     w.escaped = g_enemy_tallies.escaped;
+    w.alive = scenario.enemies_alive();
     return w;
 }
 
@@ -139,5 +165,81 @@ TEST_P(PlayfieldFamilyWaves, SpawnFightAndEnd) {
 
 INSTANTIATE_TEST_SUITE_P(EnemyWaves, PlayfieldFamilyWaves, ::testing::ValuesIn(kFamilyWaves),
                          [](const ::testing::TestParamInfo<FamilyWave>& info) { return std::string(info.param.name); });
+// Stage 1: a row of four swooping fighters, rotor gunship list 1 (eight),
+// a drum gunship and an item carrier.
+TEST(EnemyWaves, Stage1FightersGunshipsAndTheCarrier) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageOpening;
+    o.stage_kinds = true;
+    o.spawns = {{kind_generator_id(kSwoopRows[kSwoopStage1]), {}, 0x00041010, 1},
+                {kind_generator_id(kRotorRows[kRotorStage1]), {}, 1, 1},
+                {kind_type_id(kDrumRows[kDrumStage1]), {0, 30000, 0}, 0},
+                {kEnemyItemCarrier, {}, 0x20000000, 0}};
+    o.model_files = {{kSwoopModelFile, 1},
+                     {kRotorRows[kRotorStage1].model_file, 2},
+                     {kDrumRows[kDrumStage1].model_file, 6},
+                     {kCarrierModelFile, 2}};
+    const WaveCounts w = fly(o, 1500);
+    EXPECT_EQ(w.appeared, 13);
+    EXPECT_GT(w.destroyed, 0);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(w.enemy_shots, 0u);
+}
+
+// Stages 4 and 6: their swooping fighters beside stage 4's drum gunship and
+// stage 6's rotor gunships.
+TEST(EnemyWaves, Stages4And6FightersAndGunships) {
+    struct Case {
+        StageId stage;
+        test_support::ScenarioSpawn gunships;
+        std::pair<i32, u32> gunship_model;
+        u16 appeared;
+    } cases[] = {
+        {kStageArea4, {kind_type_id(kDrumRows[kDrumStage4]), {0, 30000, 0}, 0}, {kDrumRows[kDrumStage4].model_file, 6}, 6},
+        {kStageArea6, {kind_generator_id(kRotorRows[kRotorStage6]), {}, 1, 1}, {kRotorRows[kRotorStage6].model_file, 2}, 13},
+    };
+    for (const Case& c : cases) {
+        const SwoopCopy copy = c.stage == kStageArea4 ? kSwoopStage4 : kSwoopStage6;
+        test_support::ScenarioOptions o;
+        o.stage_id = c.stage;
+        o.stage_kinds = true;
+        o.spawns = {{kind_generator_id(kSwoopRows[copy]), {}, 0x00050881, 1}, c.gunships};
+        o.model_files = {{kSwoopModelFile, 1}, c.gunship_model};
+        const WaveCounts w = fly(o, 1500);
+        EXPECT_EQ(w.appeared, c.appeared) << c.stage;
+        EXPECT_GT(w.destroyed, 0) << c.stage;
+        EXPECT_EQ(w.destroyed + w.escaped, w.appeared) << c.stage;
+        EXPECT_EQ(w.alive, 0) << c.stage;
+        EXPECT_GT(w.enemy_shots, 0u) << c.stage;
+    }
+}
+
+// With the shown gauge held at 90 %, squads start every 300 frames in a
+// free slot and release their five flyers, which spiral out of the screen
+// (or are shot down) and free the slot for the squads after them.
+TEST(EnemyWaves, WarningSquadsCycleAtANinetyPercentGauge) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageOpening;
+    o.stage_kinds = true;
+    o.warnings = true;
+    o.model_entries = {{kWarningModelFile, {{kWarningBodyEntry, 1}, {kWarningWingEntry, 1}}}};
+    u32 squads = 0, freed = 0;
+    u16 last[kWarningSlots] = {};
+    std::set<std::pair<const EnemyRecord*, u16>> flyers;
+    fly(o, 1600, [&](u32) {
+        g_encroachment = g_encroachment_target = 90 * kGaugeOnePercent;
+        g_encroachment_percent = g_encroachment_target_percent = 90;
+        for (EnemyRecord* e : Pools::enemies(kEnemyWarningMember)) flyers.insert({e, e->serial});
+        for (u32 s = 0; s < kWarningSlots; ++s) {
+            if (last[s] == 0 && g_warning_squad_alive[s] == kWarningSquadSize) ++squads;
+            if (last[s] != 0 && g_warning_squad_alive[s] == 0) ++freed;
+            last[s] = g_warning_squad_alive[s];
+        }
+    });
+    EXPECT_GE(squads, 3u);  // two slots: the third squad reused a freed one
+    EXPECT_GE(freed, 2u);
+    EXPECT_GE(flyers.size(), 5 * (squads - 1));  // the last squad may still be releasing
+}
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/display.h"
+#include "game/render/camera.h"
+#include "game/draw2d/transition.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
@@ -78,7 +80,13 @@ void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
 
 // ---- Stage update neighbours -------------------------------------------------
 
-void particle_overlay_step() { ++g_fakes.particle_steps; }
+// The whole overlay is faked, so that its own file is never linked in.
+void particle_overlay_init() {}
+void particle_overlay_reset() {}
+i32 particle_overlay_step() {
+    ++g_fakes.particle_steps;
+    return 0;
+}
 
 // ---- Launch cut-scene and stage script ----------------------------------------
 
@@ -100,11 +108,13 @@ void launch_cutscene_flight(LaunchContext*) {
 
 namespace {
 
+// Every data file of the stage's set is loaded (banks aside).
 bool stage_set_loaded(i32 stage) {
     const u16* set = g_stage_resource_sets[g_game_mode][stage];
-    for (; set && *set; ++set)
-        if ((*set & kSetKindMask) != kSetBank && g_resource_files[*set & kSetIndexMask].data) return true;
-    return false;
+    if (!set || !*set) return false;
+    for (; *set; ++set)
+        if ((*set & kSetKindMask) != kSetBank && !g_resource_files[*set & kSetIndexMask].data) return false;
+    return true;
 }
 
 bool on_stage_area(object_pool::PoolKind kind, const void* heap, i32 stage) {
@@ -127,6 +137,26 @@ bool per_stage_words_cleared() {
     const bool cleared = !g_chain2_counter && !g_lock_dummy_mode && !g_special_owner;
     g_chain2_counter = g_lock_dummy_mode = g_special_owner = 1;
     return cleared;
+}
+
+// The camera at its start; then moved along the stage as a script moves
+// it, so that the next stage must put it back.
+bool camera_at_start() {
+    CameraState& c = g_camera_state;
+    const bool at_start = c.position[1] == 0;
+    c.position[1] = 64000;
+    return at_start;
+}
+
+// The task drawing the scene's transition: the opening ground bands, the
+// white flash, or none.
+std::string scene_task() {
+    for (const Ptr32<TaskSlot>& slot : g_task_active) {
+        if (!slot || slot->task_id != kTaskCallScene) continue;
+        if (slot->start_arg == fn_addr32(&ground_bands_task)) return "bands";
+        if (slot->start_arg == fn_addr32(&white_flash_task)) return "flash";
+    }
+    return "-";
 }
 
 }  // namespace
@@ -153,6 +183,7 @@ void note_screens() {
 }  // namespace
 
 void stage_script_task(void*, u32) {
+    note("script " + std::to_string(g_stage_id));
     const bool ends = g_fakes.on_stage ? g_fakes.on_stage() : true;
     const flow_test::StageVisit visit = {g_stage_id,
                                          g_stage_index,
@@ -161,14 +192,22 @@ void stage_script_task(void*, u32) {
                                          g_bgm_pending_row ? i32(g_bgm_record.track_word >> 24) : -1,
                                          stage_set_loaded(g_stage_id),
                                          pools_on_stage_areas(g_stage_id),
-                                         per_stage_words_cleared()};
+                                         per_stage_words_cleared(),
+                                         camera_at_start()};
     if (g_fakes.visits.empty() || g_fakes.visits.back().stage != visit.stage ||
         g_fakes.visits.back().index != visit.index) {
         note_screens();
         g_fakes.visits.push_back(visit);
         note("stage " + std::to_string(visit.stage));
+        note("begin " + std::to_string(visit.stage) + " " + std::to_string(g_interstitial_state) + " " +
+             std::to_string(g_players[0].flow_flag) + " " + std::to_string(area_results_done()) + " " + scene_task());
+        note("gap " + std::to_string(g_frame_counter - g_fakes.end_frame));
+        g_players[0].flow_flag = 0;  // the next stage's begin sets it again
     }
     task_wait(g_fakes.stage_frames);
-    if (ends) g_stage_end_state = -1;
+    if (ends) {
+        g_stage_end_state = -1;
+        g_fakes.end_frame = g_frame_counter;
+    }
     for (;;) task_wait(1);
 }

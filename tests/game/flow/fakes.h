@@ -19,6 +19,7 @@ struct StageVisit {
     bool resources = true;  // a file of the stage's resource set is loaded
     bool pools = true;      // the three pools stand on the stage's own areas
     bool cleared = true;    // the per-stage words were cleared (the script then sets them)
+    bool camera = true;     // the camera stood at its start (the script then moves it)
     bool operator==(const StageVisit&) const = default;
 };
 
@@ -35,8 +36,15 @@ struct Fakes {
 
     u32 particle_steps = 0;         // particle_overlay_step calls
 
+    u32 end_frame = 0;  // g_frame_counter when a script last ended its stage
     std::vector<StageVisit> visits;
-    std::vector<std::string> log;  // the screens and calls, in order
+    // The screens and calls, in order. Besides the screens' own entries:
+    // "script <stage>" each time a stage script starts, and, when a stage's
+    // script first runs, "begin <stage> <interstitial state> <player 1's
+    // stage-entry byte> <area results done> <scene task>", the scene task
+    // being "bands" (opening ground bands), "flash" (white flash) or "-",
+    // and "gap <frames since the last stage's script ended it>".
+    std::vector<std::string> log;
 };
 extern Fakes g_fakes;
 

@@ -23,7 +23,9 @@
 #include "game/frontend/select_screen.h"
 #include "game/frontend/ship_window.h"
 #include "game/play/collision_shapes.h"
+#include "game/play/gauge_attack.h"
 #include "game/play/player.h"
+#include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
@@ -48,6 +50,7 @@ protected:
         g_players[0] = g_players[1] = {};  // as a new process has them
         g_ranking_display = nullptr;       // (a block of an earlier run's heap)
         g_collision_point_sizes = {};
+        saved_camera_ = g_camera_state;
         runner_ = std::make_unique<test_support::FrameRunner>();
         ASSERT_TRUE(sample_data_write(runner_->folder()));
     }
@@ -57,6 +60,7 @@ protected:
     // suites' stand-in roots do not.
     void TearDown() override {
         runner_.reset();
+        g_camera_state = saved_camera_;  // the fake scripts move it
         g_stage_running = 0;
         g_pause_request = 0;
         g_overlay_screen_on = 0;
@@ -133,6 +137,7 @@ protected:
     }
 
     std::unique_ptr<test_support::FrameRunner> runner_;
+    CameraState saved_camera_{};
     std::function<void()> hook_;
     u32 frame_ = 0;
     bool end_seen_ = false, menu_seen_ = false, attract_seen_ = false;
@@ -148,18 +153,41 @@ bool end_stage_19_cleared() {
 
 TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     bool entry_held = false;
-    g_fakes.on_stage = [&entry_held] {
+    i8 launch_state = 0;
+    g_fakes.on_stage = [&] {
         entry_held |= g_demo_play != 0;  // the entry controller runs freely in a game
+        if (g_stage_id == 1) launch_state = g_launch_state;
         return end_stage_19_cleared();
     };
     ASSERT_TRUE(run_game());
     EXPECT_FALSE(entry_held);
-
+    // The first stage's tasks start once the cut-scene has handed over, and
+    // only once.
+    EXPECT_EQ(launch_state, 3);
+    EXPECT_EQ(std::count(g_fakes.log.begin(), g_fakes.log.end(), "script 1"), 1);
     const std::vector<StageVisit> expected = {
         {1, 0, 1, 60, 35},  {2, 1, 2, 60, 5},   {12, 2, 2, 60, 6},  {4, 3, 3, 60, 7},  {14, 4, 3, 60, 8},
         {6, 5, 4, 60, 9},   {16, 6, 4, 60, 10}, {8, 7, 5, 60, -1},  {9, 8, 5, 50, 29}, {19, 9, 5, 50, -1},
     };
     EXPECT_EQ(g_fakes.visits, expected);
+    // How each stage began: the next stage has begun for the after-stage
+    // screens (which a finished results screen has already let go) and
+    // player 1 has entered it; an area's first stage opens with the ground
+    // bands once the results are done, a boss stage and the last stage with
+    // the white flash.
+    EXPECT_EQ(entries({"begin"}), (Log{"begin 1 0 1 0 -", "begin 2 2 1 0 bands", "begin 12 2 1 0 flash",
+                                       "begin 4 0 1 1 bands", "begin 14 2 1 1 flash", "begin 6 0 1 1 bands",
+                                       "begin 16 2 1 1 flash", "begin 8 0 1 1 bands", "begin 9 2 1 1 -",
+                                       "begin 19 2 1 1 flash"}));
+    // The frames from a stage's end to the next one's script: the 56 of the
+    // after-stage screens, the begin's three, and the white flash's 56.
+    const Log gaps = entries({"gap"});
+    ASSERT_EQ(gaps.size(), expected.size());
+    for (std::size_t i = 1; i < gaps.size(); ++i) {
+        const i16 stage = expected[i].stage;
+        const i32 least = 56 + 3 + ((stage >= 12 && stage <= 16) || stage == 19 ? 56 : 0);
+        EXPECT_GE(std::stoi(gaps[i].substr(4)), least) << gaps[i] << " before stage " << stage;
+    }
     EXPECT_EQ(g_collision_point_sizes.coarse, 128);
     EXPECT_EQ(g_collision_point_sizes.fine, 16);
     // The after-stage screens, each still closing when the next stage's
@@ -175,12 +203,15 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     // The end of the game runs at 60 again; the attract screens come back
     // with the game's results.
     EXPECT_TRUE(logged("end_sequence 60 black"));
+    // No START from here until the ranking shows: the flow takes the first
+    // one after the attract task starts as a new game, so a press falling in
+    // those frames would skip the ranking.
+    press_start_ = false;
     ASSERT_TRUE(run_until([] { return logged("attract 1"); }, 10));
     EXPECT_EQ(g_phase, 1);
 
     // The attract loop opens with the ranking display on the table of the
     // game just played; START then goes to the mode menu.
-    press_start_ = false;
     ASSERT_TRUE(run_until([] { return task_slot(kTaskRankingDisplay) != nullptr; }, 100));
     run_until([] { return false; }, 200);
     EXPECT_EQ(task_slot(kTaskRankingDisplay)->start_arg, 1u);
@@ -194,6 +225,19 @@ TEST_F(FlowRun, OriginalModeRouteThroughEveryStage) {
     ASSERT_TRUE(run_until([] { return std::count(g_fakes.log.begin(), g_fakes.log.end(), "menu 60") == 2; }, 100));
     EXPECT_FALSE(attract_seen_);
     EXPECT_EQ(task_slot(kTaskRankingDisplay), nullptr);
+}
+
+// The last stage ends without the game being cleared: the sequence has
+// run out, and the game ends as played through, with no game-over fade.
+TEST_F(FlowRun, TheSequenceRunningOutEndsTheGame) {
+    bool dark = false;
+    hook_ = [&dark] { dark |= g_phase == 1 && g_screen_tint_kind == kTintDark; };
+    ASSERT_TRUE(run_game());
+    ASSERT_EQ(g_fakes.visits.size(), 10u);
+    EXPECT_EQ(g_fakes.visits.back().stage, 19);
+    EXPECT_EQ(entries({"end_camera", "ending", "end_sequence", "card_save"}),
+              (Log{"end_sequence 60 black", "card_save"}));
+    EXPECT_FALSE(dark);
 }
 
 TEST_F(FlowRun, SpecialModeAreaLevelsAndScreens) {
@@ -258,6 +302,34 @@ TEST_F(FlowRun, AFullGaugeJumpsToTheFinalRunOfStageNine) {
     EXPECT_EQ(entries({"generating 4", "end_camera", "ending"}), (Log{"end_camera 0", "ending 0"}));
 }
 
+// The ship is lost with its last life in the final run of stage 9: the
+// entry controller's countdown runs, and only its end ends the game, as a
+// game over without the ending.
+TEST_F(FlowRun, ALostFinalRunEndsWhenItsCountdownRunsOut) {
+    g_fakes.on_stage = [] {
+        if (g_stage_id == 4) g_end_flag = 1;
+        return g_stage_id != 9;  // the final run goes on until the game ends
+    };
+    PlayerRecord& p = g_players[0];
+    bool killed = false;
+    i32 lowest_count = 1000;
+    hook_ = [&] {
+        if (g_end_flag != -1 || !g_stage_running) return;
+        if (!killed && p.body_hit && p.state) {
+            g_special_owner = 0;  // (the fake script marks it at its start)
+            p.lives = 0;
+            p.hit_flags = 1;  // hit with no life left
+        }
+        killed |= p.lives < 0;
+        const EntryBlock& b = g_entry_blocks[0];
+        if (b.state == entry_state_continue_timer) lowest_count = std::min<i32>(lowest_count, b.timer);
+    };
+    ASSERT_TRUE(run_game()) << ::testing::PrintToString(g_fakes.log);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(lowest_count, 0) << "the whole countdown";
+    EXPECT_EQ(entries({"end_camera", "ending", "end_sequence"}), (Log{"end_sequence 60 black"}));
+}
+
 TEST_F(FlowRun, ASkippedLaunchRestartsTheFirstStageFromItsStartPosition) {
     g_fakes.launch_skipped = true;
     i32 start_y = 0;
@@ -287,9 +359,10 @@ TEST_F(FlowRun, LostLastLifeInTheOriginalModeRunsTheContinueCountdown) {
         g_players[0].present = 0;  // the last life is lost in this stage
         return false;
     };
-    bool countdown_seen = false;
+    bool countdown_seen = false, dark = false;
     hook_ = [&] {
         countdown_seen |= g_continue_active != 0;
+        dark |= g_phase == 1 && g_screen_tint_kind == kTintDark;
         // Cross again and again speeds the count once it has stepped.
         if (g_continue_active) runner_->input().set_key(host::scan::Z, (frame_ & 1) != 0);
     };
@@ -297,6 +370,7 @@ TEST_F(FlowRun, LostLastLifeInTheOriginalModeRunsTheContinueCountdown) {
     EXPECT_TRUE(countdown_seen);
     EXPECT_EQ(g_fakes.visits.size(), 2u);
     EXPECT_TRUE(logged("end_sequence 60 black"));
+    EXPECT_TRUE(dark) << "the game-over fade";
 }
 
 // The HUD through a game: it shows player 1's score in the first stage; the

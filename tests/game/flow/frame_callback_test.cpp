@@ -9,6 +9,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/callbacks.h"
+#include "game/flow/sample_data.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/display.h"
 #include "game/runtime/task.h"
@@ -126,6 +127,26 @@ TEST_F(FrameCallback, NoOverlayWithoutItsSwitches) {
     runner.run(2);
     EXPECT_EQ(runner.frames()[1].calls, (Calls{"BeginScene()", "ContextClear(1)", "DrawPrimitive(5,4)", "EndScene()",
                                                "UpdateFrame(0)"}));
+}
+
+// A sample set that could not be written is named on every frame, with the
+// reason, in lines that fit the screen.
+TEST_F(FrameCallback, ASampleSetThatCouldNotBeWrittenIsNamedOnScreen) {
+    test_support::FrameRunner runner;
+    sample_data_failure_set("cannot write bgm/no01atract.wav: No space left on device");
+    runner.run(2);
+    sample_data_failure_set("");
+    for (const auto& f : runner.frames()) {
+        Calls texts;
+        for (const std::string& c : f.calls)
+            if (c.rfind("DrawDebugText", 0) == 0) texts.push_back(c);
+        EXPECT_EQ(texts, (Calls{"DrawDebugText(SAMPLE DATA NOT WRITTEN:)", "DrawDebugText(SAMPLE DATA NOT WRITTEN:)",
+                                "DrawDebugText(cannot write bgm/no01atract.wav: No )",
+                                "DrawDebugText(cannot write bgm/no01atract.wav: No )",
+                                "DrawDebugText(space left on device)", "DrawDebugText(space left on device)"}));
+    }
+    runner.run(1);
+    for (const std::string& c : runner.frames().back().calls) EXPECT_EQ(c.rfind("DrawDebugText", 0), std::string::npos);
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST_F(Entry, AShipChoiceSetsTheTypeSetAndVariant) {
     } cases[] = {{0, 0, 0, 0}, {2, 1, 2, 0}, {3, 2, 0, 1}, {4, 3, 1, 1}};
     for (const Case& c : cases) {
         player1.active = 0;
+        player1.lock_limit = player1.initial_lock_limit = 0;
+        player1.slot_first = nullptr;
         entry_apply_ship_choice(0, c.choice, c.variant);
         EXPECT_EQ(player1.ship_type, c.type) << c.choice;
         EXPECT_EQ(player1.ship_set, c.set);
@@ -99,6 +101,10 @@ TEST_F(Entry, AShipChoiceSetsTheTypeSetAndVariant) {
         EXPECT_EQ(entry_ship_choice(0), c.choice);
         EXPECT_EQ(entry_ship_variant(0), c.variant);
         EXPECT_TRUE(player1.state == player_state_enter);
+        // The ship is set up for its type: its starting locks and its slots.
+        EXPECT_EQ(player1.lock_limit, g_initial_lock_limits[c.type]);
+        EXPECT_EQ(player1.initial_lock_limit, g_initial_lock_limits[c.type]);
+        EXPECT_EQ(lock_slot_area_count(&player1), i32(g_ship_power_rows[c.type].lock_max));
     }
 }
 
@@ -267,11 +273,15 @@ TEST_F(Entry, TheTaskPromptsAndContinues) {
     frame();
     EXPECT_EQ(block.message_kind, kMessageStart);
     EXPECT_EQ(std::string(g_hud_message.text), "PRESS START \x21\x22\x23\x23\x24\x25 TO START    ");
+    EXPECT_TRUE(block.state == nullptr) << "no countdown without a credit";
     player1.continuing = 1;
     frame();
     EXPECT_EQ(block.message_kind, kMessageContinue);
     EXPECT_EQ(std::string(g_hud_message.text), "PRESS START \x21\x22\x23\x23\x24\x25 TO CONTINUE    ");
     EXPECT_TRUE(block.state == entry_state_continue_timer);
+    const i32 count = block.timer;
+    for (int f = 0; f < 80; ++f) frame();
+    EXPECT_EQ(block.timer, count - 1) << "the countdown runs on";
     press(padbit::Start, 0);
     frame();
     EXPECT_EQ(player1.present, 1);

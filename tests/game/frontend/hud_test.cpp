@@ -1,6 +1,9 @@
 // The in-game HUD: the encroachment readout and its warning voices, the
 // score, the special bar, the message ticker, and the bonus pop-ups.
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/game/frontend/play_screen_fixture.h"
 
@@ -100,6 +103,195 @@ TEST_F(Hud, TheNinetyPercentVoiceWaitsSixtyFramesAndAJumpToFullGivesOnlyTheFullV
     hud_frame();
     EXPECT_EQ(g_hud.voice100_played, 0);
     EXPECT_EQ(g_hud.warning_frames, 0);
+}
+
+TEST_F(Hud, TheWarningStartsAtNinetyPercent) {
+    for (const i32 percent : {89, 90, 99, 100}) {
+        hud_init();
+        set_gauge(percent * kGaugeOnePercent);
+        g_frame_counter = 30;
+        hud_frame();
+        EXPECT_EQ(g_hud.warning, percent >= 90 ? 1 : 0) << percent;
+        const PacketSprite* units = sprite_at(linked_sprites(kHudEntry), 113, -103);
+        ASSERT_NE(units, nullptr);
+        const u16 buffer = g_ot_buffer_index & 1 ? 0xC0 : 0;
+        EXPECT_EQ(units->clut, (percent >= 90 ? 0x5073 : 0x5037) + buffer) << percent;
+    }
+    // Back below 90 %: the warning goes, and its 60 frames start again.
+    hud_init();
+    set_gauge(95 * kGaugeOnePercent);
+    for (int f = 0; f < 59; ++f) hud_frame();
+    set_gauge(89 * kGaugeOnePercent);
+    hud_frame();
+    EXPECT_EQ(g_hud.warning, 0);
+    set_gauge(95 * kGaugeOnePercent);
+    for (int f = 0; f < 59; ++f) hud_frame();
+    EXPECT_EQ(g_hud.voice90_played, 0);
+    hud_frame();
+    EXPECT_EQ(g_hud.voice90_played, 1);
+}
+
+TEST_F(Hud, TheShipIconAndTheLivesDigit) {
+    struct Case {
+        i16 type;
+        u8 set;
+        i8 lives;
+        u8 u, v;     // the icon's cell
+        i32 digit;
+    } cases[] = {{0, 0, 2, 146, 96, 2}, {1, 0, 0, 186, 96, 0}, {2, 0, 9, 162, 128, 9},
+                 {0, 1, 12, 226, 96, 9}, {1, 1, -1, 202, 128, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + 3 * c.set);
+        player1.ship_type = c.type;
+        player1.ship_set = c.set;
+        player1.lives = c.lives;
+        hud_frame();
+        const auto s = linked_sprites(kHudEntry);
+        const PacketSprite* icon = sprite_at(s, -160, 77);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->uv.u, c.u);
+        EXPECT_EQ(icon->uv.v, c.v);
+        EXPECT_EQ(icon->wh.w, 22);
+        EXPECT_EQ(icon->wh.h, 32);
+        EXPECT_EQ(reinterpret_cast<const u8*>(icon)[7], 0x66) << "semi-transparent";
+        EXPECT_EQ(rgb_of(icon), grey(128));
+        const PacketSprite* digit = sprite_at(s, -158, 91);
+        EXPECT_EQ(digit_of(digit, g_hud_large_digits), c.digit);
+        EXPECT_EQ(page_for(kHudEntry, icon), kHudPage);
+        EXPECT_EQ(page_for(kHudEntry, digit), kHudPage);
+    }
+    // Without a confirmed ship neither shows.
+    player1.active = 0;
+    hud_frame();
+    const auto s = linked_sprites(kHudEntry);
+    EXPECT_EQ(sprite_at(s, -160, 77), nullptr);
+    EXPECT_EQ(sprite_at(s, -158, 91), nullptr);
+}
+
+// Ship types 1 and 2 show eight and twelve marks for their 16 and 24 locks:
+// above half a mark's first colour stands for two locks. Buffer 0's marks
+// are a little darker.
+TEST_F(Hud, LockMarksOfEachShipType) {
+    struct Case {
+        i16 type;
+        u8 limit, count;
+        i32 y0, step;
+        std::vector<u16> cluts;  // mark by mark
+    };
+    const Case cases[] = {
+        {0, 8, 3, 37, 5, {0x5079, 0x5079, 0x5079, 0x5079, 0x5079, 0x507A, 0x507A, 0x507A}},
+        {1, 16, 4, 37, 5, {0x503F, 0x503F, 0x503F, 0x503F, 0x507F, 0x507F, 0x507F, 0x507F}},
+        {1, 6, 6, 37, 5, {0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF}},
+        {1, 9, 8, 37, 5, {0x507F, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF, 0x50BF}},
+        {2, 24, 10, 34, 4,
+         {0x5036, 0x5036, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076}},
+        {2, 10, 3, 34, 4, {0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x5076, 0x50B6, 0x50B6, 0x50B6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << int(c.limit) << " " << int(c.count));
+        hud_init();
+        player1.ship_type = c.type;
+        player1.lock_limit = c.limit;
+        player1.lock_count = c.count;
+        for (int f = 0; f < 29; ++f) hud_frame();  // the lit count steps one a frame
+        for (int f = 0; f < 2; ++f) {               // one frame in each buffer
+            hud_frame();
+            const auto s = linked_sprites(kHudEntry);
+            const bool second = g_ot_buffer_index & 1;
+            std::vector<u16> cluts;
+            for (i32 k = 0; k < 12; ++k) {
+                const PacketSprite* m = sprite_at(s, -151, c.y0 + k * c.step);
+                if (!m) continue;
+                cluts.push_back(u16(m->clut - (second ? 0xC0 : 0)));
+                EXPECT_EQ(rgb_of(m), grey(second ? 128 : 120)) << k;
+                EXPECT_EQ(m->uv.u, 192);
+                EXPECT_EQ(m->uv.v, 40);
+                EXPECT_EQ(m->wh.w, 15);
+                EXPECT_EQ(m->wh.h, 3);
+                EXPECT_EQ(page_for(kHudEntry, m), kHudPage2);
+            }
+            EXPECT_EQ(cluts, c.cluts) << "buffer " << second;
+        }
+    }
+}
+
+// The lit marks follow the free locks one a frame, down as locks are taken
+// and up as they come free; without a confirmed ship they start from none.
+TEST_F(Hud, LitLockMarksStepOneAFrame) {
+    player1.ship_type = 0;
+    player1.lock_limit = 8;
+    player1.lock_count = 0;
+    const auto lit = [] {
+        i32 n = 0;
+        for (const PacketSprite* m : linked_sprites(kHudEntry))
+            if (m->xy.x == -151 && u16(m->clut - (g_ot_buffer_index & 1 ? 0xC0 : 0)) == 0x5079) ++n;
+        return n;
+    };
+    for (int f = 0; f < 10; ++f) hud_frame();
+    EXPECT_EQ(lit(), 8);
+    player1.lock_count = 3;
+    hud_frame();
+    EXPECT_EQ(lit(), 7);
+    hud_frame();
+    hud_frame();
+    EXPECT_EQ(lit(), 5);
+    hud_frame();
+    EXPECT_EQ(lit(), 5);
+    player1.lock_count = 1;
+    hud_frame();
+    EXPECT_EQ(lit(), 6);
+    player1.active = 0;
+    hud_frame();
+    EXPECT_EQ(lit(), 0);
+    player1.active = 1;
+    hud_frame();
+    EXPECT_EQ(lit(), 1);
+}
+
+// The ticker's glyphs are drawn inside a band 106 pixels high, 6 pixels
+// past the screen's middle: its clip rectangle goes first, the glyphs, then
+// the whole area's.
+TEST_F(Hud, TheTickerDrawsInsideItsBand) {
+    hud_message_set(0, "AB", kMessageReplace);
+    for (int f = 0; f < 12; ++f) hud_frame();
+    const u32 b = g_ot_buffer_index & 1;
+    std::vector<u32> chain;
+    for (u32 a = g_front_ot[kHudEntry]; !is_end_tag(a) && !ot_is_table_entry(a) && chain.size() < 4096;
+         a = *from32<u32>(a))
+        chain.push_back(a);
+    auto at = [&](const void* packet) {
+        return std::find(chain.begin(), chain.end(), addr32(packet)) - chain.begin();
+    };
+    const auto band = at(&g_hud_message.band[b]), full = at(&g_hud_message.full[b]);
+    ASSERT_LT(band, full);
+    ASSERT_LT(full, i64(chain.size()));
+    i32 glyphs = 0;
+    for (auto k = band + 1; k < full; ++k)
+        if (from32<u8>(chain[k])[7] == 0x64) {
+            ++glyphs;
+            EXPECT_EQ(page_for(kHudEntry, from32<const void>(chain[k])), kHudPage);
+        }
+    EXPECT_EQ(glyphs, 2) << "both characters between the two";
+    const VramRect& clip = g_draw_envs[g_draw_buffer & 1].clip;
+    const PacketDepthClip& r = g_hud_message.band[b];
+    EXPECT_EQ(r.x, clip.x);
+    EXPECT_EQ(r.y, clip.y + 120 + 6 - 53);
+    EXPECT_EQ(r.w, clip.w);
+    EXPECT_EQ(r.h, 106);
+    const PacketDepthClip& w = g_hud_message.full[b];
+    EXPECT_EQ(w.y, clip.y);
+    EXPECT_EQ(w.h, clip.h);
+    // A frame of a single step (the blank count has not moved) keeps both.
+    tables();
+    g_hud_message.last_counter = g_vblank_total;
+    hud_draw();
+    std::vector<u32> one;
+    for (u32 a = g_front_ot[kHudEntry]; !is_end_tag(a) && !ot_is_table_entry(a) && one.size() < 4096;
+         a = *from32<u32>(a))
+        one.push_back(a);
+    const u32 now = g_ot_buffer_index & 1;
+    EXPECT_NE(std::find(one.begin(), one.end(), addr32(&g_hud_message.band[now])), one.end());
+    EXPECT_NE(std::find(one.begin(), one.end(), addr32(&g_hud_message.full[now])), one.end());
 }
 
 TEST_F(Hud, AZeroScoreShowsItsUnitsAndNineDimZeros) {

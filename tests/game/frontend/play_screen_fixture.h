@@ -17,6 +17,7 @@
 #include "game/play/gauge_attack.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/packet_words.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
@@ -33,6 +34,26 @@ inline std::vector<const PacketSprite*> linked_sprites(u32 entry) {
         if ((code & 0xFC) == 0x64) out.push_back(from32<const PacketSprite>(a));
     }
     return out;
+}
+
+// The texture page a linked packet is drawn with: that of the nearest draw
+// mode ahead of it in its entry's chain (-1 none, or the packet not linked).
+inline i32 page_for(u32 entry, const void* packet) {
+    i32 page = -1;
+    for (u32 a = g_front_ot[entry], n = 0; !is_end_tag(a) && !ot_is_table_entry(a) && n < 4096;
+         a = *from32<u32>(a), ++n) {
+        if (from32<const void>(a) == packet) return page;
+        const u32 word1 = from32<u32>(a)[1];
+        if (word1 >> 24 == 0xE1) page = i32(word1 & 0x9FF);
+    }
+    return -1;
+}
+
+// A sprite's colour word (r | g << 8 | b << 16).
+inline u32 rgb_of(const PacketSprite* s) {
+    u32 w;
+    std::memcpy(&w, reinterpret_cast<const u8*>(s) + 4, 4);
+    return w & 0xFFFFFF;
 }
 
 // The sprite linked at (x, y), or null.

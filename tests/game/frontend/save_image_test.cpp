@@ -15,8 +15,14 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "host/le_bytes.h"
+#include "host/run_options.h"
+#include "host/sound.h"
+#include "platform/audio/voices.h"
+#include "game/runtime/music_queue.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/card/memcard.h"
 #include "tests/game/frontend/records_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tools/save_image_writer.h"
 
@@ -196,6 +202,125 @@ TEST_F(SaveImage, IndexesOutsideTheirRangeAreClamped) {
     EXPECT_EQ(g_settings.se_volume, 100);
     EXPECT_EQ(g_settings.display_x, -15);
     EXPECT_EQ(g_settings.display_y, 16);
+}
+
+// The first value outside each range is brought back; the last inside and
+// the lower ends stay.
+TEST_F(SaveImage, ClampsStartAtTheirBounds) {
+    struct Ranged {
+        i8 profile;
+        u8 lives, difficulty, vibration, volume, gallery;  // both volumes
+        i8 display_x, display_y;
+    };
+    struct Case {
+        const char* what;
+        u8 ranking_profile, last_route;
+        Ranged stored, loaded;
+        u8 ranking_profile_after, last_route_after;
+    };
+    constexpr i8 kLastProfile = i8(kProfileCount - 1);
+    const Case cases[] = {
+        {"the lower ends", 0, 0, {-1, 1, 0, 0, 0, 0, -15, 0}, {-1, 1, 0, 0, 0, 0, -15, 0}, 0, 0},
+        {"the upper ends", u8(kLastProfile), u8(kRouteCount - 1), {kLastProfile, 9, 4, 2, 100, 4, 15, 16},
+         {kLastProfile, 9, 4, 2, 100, 4, 15, 16}, u8(kLastProfile), u8(kRouteCount - 1)},
+        {"just past them", u8(kProfileCount), u8(kRouteCount), {i8(kProfileCount), 10, 5, 3, 101, 5, 16, 17},
+         {-1, 9, 4, 2, 100, 4, 15, 16}, kNoProfile, 0},
+        {"just below them", kNoProfile, 0, {-2, 0, 0, 0, 0, 0, -16, -1}, {-1, 1, 0, 0, 0, 0, -15, 0}, kNoProfile, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools::SaveImageFields fields = sample_fields();
+        fields.rankings[0].profile = c.ranking_profile;
+        fields.profiles[0].last_route = c.last_route;
+        tools::SaveSettings& t = fields.settings;
+        t.profile = c.stored.profile;
+        t.lives = c.stored.lives;
+        t.difficulty = c.stored.difficulty;
+        t.vibration = c.stored.vibration;
+        t.se_volume = t.bgm_volume = c.stored.volume;
+        t.gallery_level = c.stored.gallery;
+        t.display_x = c.stored.display_x;
+        t.display_y = c.stored.display_y;
+        ASSERT_EQ(save_image_accept(tools::save_image_bytes(fields).data(), false), 0);
+        EXPECT_EQ(g_ranking_tables[0][0][0].profile, c.ranking_profile_after);
+        EXPECT_EQ(g_profiles[1].last_route, c.last_route_after);
+        const SettingsBlock& s = g_settings;
+        const Ranged& r = c.loaded;
+        EXPECT_EQ(s.profile, r.profile);
+        EXPECT_EQ(s.display_x, r.display_x);
+        EXPECT_EQ(s.display_y, r.display_y);
+        EXPECT_EQ(s.lives, r.lives);
+        EXPECT_EQ(s.difficulty, r.difficulty);
+        EXPECT_EQ(s.vibration, r.vibration);
+        EXPECT_EQ(s.se_volume, r.volume);
+        EXPECT_EQ(s.bgm_volume, r.volume);
+        EXPECT_EQ(s.gallery_level, r.gallery);
+    }
+}
+
+// Every settings field is written at its place, and a load applies the
+// sound settings: mono or stereo, both volumes.
+TEST_F(SaveImage, EverySettingIsStoredAndTheSoundOnesApplied) {
+    const SettingsBlock s = {.key_config = {1, 2, 3, 4, 5, 6, 7, 8},
+                             .pda_best = 0x01020304,
+                             .gallery_viewed = 0x0A0B0C0D,
+                             .display_x = -3,
+                             .display_y = 7,
+                             .profile = 5,
+                             .lives = 6,
+                             .difficulty = 4,
+                             .vibration = 1,
+                             .se_volume = 33,
+                             .bgm_volume = 44,
+                             .reserved0 = 55,
+                             .flags = kSettingsMono,
+                             .gallery_level = 3,
+                             .reserved1 = 66};
+    g_settings = s;
+    save_image_store();
+    const u8* at = g_save_image + layout::kSettingsAt;
+    EXPECT_EQ(std::memcmp(at + layout::kKeyConfigAt, s.key_config, 8), 0);
+    EXPECT_EQ(host::load_le32(at + layout::kPdaBestAt), s.pda_best);
+    EXPECT_EQ(host::load_le32(at + layout::kGalleryViewedAt), s.gallery_viewed);
+    EXPECT_EQ(i8(at[layout::kDisplayXAt]), -3);
+    EXPECT_EQ(at[layout::kDisplayYAt], 7);
+    EXPECT_EQ(at[layout::kProfileAt], 5);
+    EXPECT_EQ(at[layout::kLivesAt], 6);
+    EXPECT_EQ(at[layout::kDifficultyAt], 4);
+    EXPECT_EQ(at[layout::kVibrationAt], 1);
+    EXPECT_EQ(at[layout::kSeVolumeAt], 33);
+    EXPECT_EQ(at[layout::kBgmVolumeAt], 44);
+    EXPECT_EQ(at[24], 55);
+    EXPECT_EQ(at[layout::kFlagsAt], kSettingsMono);
+    EXPECT_EQ(at[layout::kGalleryLevelAt], 3);
+    EXPECT_EQ(at[27], 66);
+
+    std::vector<u8> image(g_save_image, g_save_image + kSaveImageSize);
+    // The sound system, started headless as game start-up starts it.
+    const host::RunOptions saved_options = host::run_options();
+    host::RunOptions headless = saved_options;
+    headless.headless = true;
+    host::set_run_options(headless);
+    host::reset_sound_test_controls();
+    ASSERT_EQ(sound_system_init(1, 128, 16000, 1, 16), 1);
+    sound_bank_init(16000, 1, 16);
+    for (const u8 flags : {u8(kSettingsMono), u8(0)}) {
+        SCOPED_TRACE(int(flags));
+        image[layout::kSettingsAt + layout::kFlagsAt] = flags;  // outside the checksum
+        g_settings = kSettingsDefaults;
+        g_bgm_queue.count = 0;
+        ASSERT_EQ(save_image_accept(image.data(), false), 0);
+        EXPECT_EQ(g_speaker_mode, flags ? 2 : 1) << "2 mono, 1 stereo";
+        EXPECT_EQ(g_se_master_volume, 33 * 4096 / 100);
+        EXPECT_EQ(g_bgm_music_volume, 44 * 32767 / 100);
+        ASSERT_EQ(g_bgm_queue.count, 1);
+        EXPECT_EQ(g_bgm_queue.command[0], kBgmSetVolume);
+    }
+    sound_bank_shutdown();
+    sound_system_shutdown();
+    host::reset_sound_test_controls();
+    host::set_run_options(saved_options);
+    g_bgm_queue.count = 0;
 }
 
 TEST(CardRecordCrc, CheckValueAndEmptyInput) {
@@ -430,6 +555,42 @@ TEST_F(CardTasks, AFailedWriteKeepsTheOldSave) {
     CurrentDir in_other(other.path());
     other.write("A", "not a folder");
     EXPECT_EQ(write(0), kCardCannotCreate);
+}
+
+void parked_task(void*, u32) {
+    for (;;) task_wait(1);
+}
+
+// With every task slot taken a card operation cannot start: it reports a
+// failed card at once, so that a dialog waiting on the status goes on.
+TEST_F(CardTasks, NoFreeTaskSlotReportsAFailedCard) {
+    while (task_create(kTaskCallOverlay, fn_addr32(&parked_task), 0)) {
+    }
+    g_card_status = 0;
+    EXPECT_EQ(card_write_start(0), nullptr);
+    EXPECT_EQ(g_card_status, kCardIoFailed);
+    g_card_status = 0;
+    EXPECT_EQ(card_read_start(0), nullptr);
+    EXPECT_EQ(g_card_status, kCardIoFailed);
+}
+
+// A read gives its buffer back on every road; without memory for it, it
+// says so and reads nothing.
+TEST_F(CardTasks, AReadKeepsNoMemoryAndSaysWhenThereIsNone) {
+    dir_.write(kSavePath, tools::save_image_bytes(sample_fields()));
+    const int live = test_support::g_alloc_live;
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    card_.check = 2;
+    EXPECT_EQ(read(0), kCardIoFailed);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    card_.check = 0;
+    g_settings.lives = 2;
+    test_support::g_alloc_failures = 1;
+    EXPECT_EQ(read(0), kCardNoMemory);
+    test_support::g_alloc_failures = 0;
+    EXPECT_EQ(g_settings.lives, 2);
+    EXPECT_EQ(test_support::g_alloc_live, live);
 }
 
 TEST_F(CardTasks, ReadStatuses) {

@@ -3,6 +3,7 @@
 // shape; the homing retarget.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "game/play/collision_pass.h"
@@ -23,7 +24,6 @@ struct Shapes {
     LongVector position[4];
     Matrix matrix;
     StripPoint strip[5];
-    i32 chain[3][3];
 };
 Shapes g_shapes;
 
@@ -246,6 +246,16 @@ protected:
         b.top = 40096;
         b.covered = 36000;
     }
+    // The first edge strip: five points over the left half, their centres at
+    // x -1050 to -650, reaching from 4,096 to 30,000, without markers.
+    EdgeStrip& strip_of_five() {
+        EdgeStrip& strip = p_->ship1.beam.strips[0];
+        strip.points = g_shapes.strip;
+        strip.count = 5;
+        for (i32 i = 0; i < 5; ++i)
+            g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+        return strip;
+    }
 };
 
 TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
@@ -287,6 +297,14 @@ TEST_F(BeamTest, TheLowerOfTwoShapesCutsTheBeam) {
     EXPECT_EQ(p_->ship1.beam.halves[0].tip, 40096) << "the left half passes";
     EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 1u);
     EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
+    // One half blocked, the other damaging: only the blocked sound.
+    beam_up();
+    p_->ship1.beam.sounds = kBeamSoundCutting;
+    box(0, 0, 15000, 4000, 2000, kShapeArmoured);
+    CollisionShape& plain = box(1, -2000, 15000, 1000, 2000);
+    pass();
+    EXPECT_EQ(plain.damage, 13);
+    EXPECT_EQ(p_->ship1.beam.sounds, kBeamSoundBlocked);
 }
 
 TEST_F(BeamTest, ThroughAPolygonInCoarseThenFineSteps) {
@@ -322,29 +340,163 @@ TEST_F(BeamTest, ThroughAPolygonInCoarseThenFineSteps) {
 }
 
 TEST_F(BeamTest, StripPointsHitInRuns) {
-    EdgeStrip& strip = p_->ship1.beam.strips[0];
-    strip.points = g_shapes.strip;
-    strip.count = 5;
-    for (i32 i = 0; i < 5; ++i)
-        g_shapes.strip[i] = {4096, -1000 + i * 100, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+    strip_of_five();
     // Over the left half and the strip.
     CollisionShape& s = box(0, -1280, 20000, 1080, 2000);
     effect_pool_stage_init();
     pass();
     EXPECT_EQ(s.damage, 13 + 5) << "the half's and one a point";
+    EXPECT_EQ(s.result, kShapeHitWeapon1) << "the points' hits credit the shape";
+    EXPECT_EQ(p_->special_gauge, 154 + 5 * 7);
     const std::vector<EffectRecord*> markers = effects_of(kEffectChainMarker);
     ASSERT_EQ(markers.size(), 2u) << "runs of three and two";
     EXPECT_EQ(markers[0]->position[0], -950) << "the run's mean centre";
     EXPECT_EQ(markers[1]->position[0], -700);
     EXPECT_EQ(markers[0]->position[1], 20000);
+    // A frame without the shape: last frame's hits are gone.
+    shape_buffer_reset();
+    pass();
+    EXPECT_EQ(s.damage, 13 + 5);
+    EXPECT_EQ(p_->special_gauge, 154 + 5 * 7);
     // An armoured shape: one spark for the whole run.
     shape_buffer_reset();
     effect_pool_stage_init();
     for (i32 i = 0; i < 5; ++i) g_shapes.strip[i].tip = 30000;
+    for (StripPoint& pt : g_shapes.strip) pt.marker = {0, 0};
     CollisionShape& a = box(1, -1280, 20000, 1080, 2000, kShapeArmoured);
     pass();
     EXPECT_EQ(a.damage, 0);
-    EXPECT_EQ(effects_of(kEffectHitFlash2).size(), 2u) << "the halves' spark and the run's";
+    EXPECT_EQ(a.result, kShapeHitWeapon1);
+    const std::vector<EffectRecord*> sparks = effects_of(kEffectHitFlash2);
+    ASSERT_EQ(sparks.size(), 2u) << "the halves' spark and the run's";
+    for (const EffectRecord* e : sparks) {
+        EXPECT_LE(std::abs(e->position[0] + 800), 2400) << "about the hits' x";
+        EXPECT_LE(20000 - e->position[1], 1024) << "and y";
+        EXPECT_GE(20000 - e->position[1], 0);
+    }
+    for (const StripPoint& pt : g_shapes.strip) EXPECT_EQ(pt.marker.slot, kNoSlot) << "no markers on armour";
+}
+
+// A run keeps the first of its markers that still lives and lets the others
+// go; points that hit nothing let theirs go.
+TEST_F(BeamTest, AStripRunKeepsItsFirstLiveMarker) {
+    EdgeStrip& strip = strip_of_five();
+    effect_pool_stage_init();
+    box(0, -1280, 20000, 1080, 2000);
+    pass();
+    StripPoint* pts = g_shapes.strip;
+    const ObjectHandle second_run = pts[3].marker;
+    box(0, -1280, 20000, 1080, 2000);
+    pass();
+    ASSERT_EQ(effects_of(kEffectChainMarker).size(), 2u) << "each run moves its own marker";
+    EXPECT_EQ(pts[3].marker.slot, second_run.slot);
+    const ObjectHandle first = pts[0].marker;
+    ASSERT_GE(first.slot, 0);
+    // The run's first point now holds a dead handle, its second the live one;
+    // the shape has moved off the last two points.
+    pts[0].marker = {first.slot, u16(first.serial + 1)};
+    pts[1].marker = first;
+    pts[2].marker = first;
+    box(0, -1280, 18000, 460, 2000);
+    pass();
+    EXPECT_EQ(pts[0].marker.slot, kNoSlot);
+    EXPECT_EQ(pts[1].marker.slot, first.slot);
+    EXPECT_EQ(pts[2].marker.slot, kNoSlot);
+    EXPECT_EQ(pts[3].marker.slot, kNoSlot);
+    EXPECT_EQ(pts[4].marker.slot, kNoSlot);
+    const std::vector<EffectRecord*> markers = effects_of(kEffectChainMarker);
+    ASSERT_EQ(markers.size(), 2u) << "moved, not made anew";
+    EXPECT_EQ(markers[0]->position[1], 18000);
+    // An armoured run lets only its own points' markers go.
+    effect_pool_stage_init();
+    strip_of_five();
+    for (i32 frame = 0; frame < 2; ++frame) {
+        box(0, -1280, 20000, 460, 2000, kShapeArmoured);
+        box(1, -780, 25000, 180, 2000);
+        pass();
+    }
+    EXPECT_EQ(effects_of(kEffectChainMarker).size(), 1u) << "the plain run's marker moved on";
+    EXPECT_GE(pts[3].marker.slot, 0);
+    // A strip of one point makes no marker.
+    effect_pool_stage_init();
+    strip_of_five();
+    strip.count = 1;
+    box(0, -1280, 20000, 1080, 2000);
+    pass();
+    EXPECT_TRUE(effects_of(kEffectChainMarker).empty());
+    EXPECT_EQ(pts[0].tip, 20000);
+    EXPECT_EQ(pts[1].tip, 30000) << "a point past the strip's count";
+}
+
+// Spheres cut each half where the circle's lower edge crosses the half's
+// centre line; the beam reaches from its base to its top, both included.
+TEST_F(BeamTest, ShapesCutTheBeamOnlyWithinItsReach) {
+    struct Case {
+        const char* what;
+        i32 x, y, w, h;  // a box, or a sphere of radius w at (x, y) when h is 0
+        i32 tip0, tip1;  // the halves' tips after the pass (40096: uncut)
+    };
+    // A radius of 2,048: at the left half's centre line (under the centre)
+    // the circle's edge lies 2,048 below it, at the right half's (1,280 off)
+    // 32 x sqrt(64^2 - 1,280^2 / 1,024) = 32 x 49 below.
+    const Case cases[] = {
+        {"a sphere over the left half", -640, 20000, 2048, 0, 20000 - 2048, 20000 - 32 * 49},
+        {"a sphere whose square only reaches the right half", 640 + 2049 + 640, 20000, 2048, 0, 40096, 40096},
+        {"a box on the top", -2000, 40096, 4000, 2000, 40096, 40096},
+        {"a box above the top", -2000, 40097, 4000, 2000, 40096, 40096},
+        {"a box ending at the base", -2000, 2096, 4000, 2000, 40096, 40096},
+        {"a box over the base", -2000, 2096, 4000, 2001, 4096, 4096},
+        {"a sphere over the base", -640, 6000, 2048, 0, 4096, 6000 - 32 * 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        beam_up();
+        effect_pool_stage_init();
+        CollisionShape& s = c.h ? box(0, c.x, c.y, c.w, c.h) : sphere(0, c.x, c.y, c.w);
+        pass();
+        const Ship1Beam& b = p_->ship1.beam;
+        EXPECT_EQ(b.halves[0].tip, c.tip0);
+        EXPECT_EQ(b.halves[1].tip, c.tip1);
+        const bool hit = c.tip0 != 40096 || c.y == 40096;
+        EXPECT_EQ(s.damage, hit ? 2 * 13 : 0);
+    }
+    // Strip points are cut where the circle's edge crosses their own centre
+    // line: at x -850, 210 from the centre, 32 x sqrt(64^2 - 210^2 / 1,024).
+    beam_up();
+    strip_of_five();
+    sphere(0, -640, 20000, 2048);
+    pass();
+    EXPECT_EQ(g_shapes.strip[2].tip, 20000 - 32 * 63);
+    p_->ship1.beam.strips[0].points = nullptr;
+    // A half already cut short by a shape keeps its cut; the other half
+    // still reaches a higher shape.
+    beam_up();
+    CollisionShape& low = box(0, -1280, 10000, 1280, 1000);
+    CollisionShape& high = box(1, -2000, 20000, 4000, 2000);
+    pass();
+    EXPECT_EQ(p_->ship1.beam.halves[0].tip, 10000);
+    EXPECT_EQ(p_->ship1.beam.halves[1].tip, 20000);
+    EXPECT_EQ(low.damage, 13);
+    EXPECT_EQ(high.damage, 13);
+    // A shape whose top reaches a short half's tip cuts it further.
+    beam_up();
+    box(0, -1280, 10000, 1280, 1000);
+    CollisionShape& under = box(1, -1280, 8000, 1280, 2000);
+    pass();
+    EXPECT_EQ(p_->ship1.beam.halves[0].tip, 8000);
+    EXPECT_EQ(under.damage, 13);
+    // Strip points reach from their own base to their tip.
+    beam_up();
+    EdgeStrip& strip = p_->ship1.beam.strips[0];
+    strip.points = g_shapes.strip;
+    strip.count = 2;
+    g_shapes.strip[0] = {4096, -1000, 100, 30000, 25904, nullptr, {kNoSlot, 0}};
+    g_shapes.strip[1] = {4096, -900, 100, 20000, 15904, nullptr, {kNoSlot, 0}};
+    CollisionShape& top = box(2, -1100, 30000, 100, 100, kShapeArmoured);
+    pass();
+    EXPECT_EQ(g_shapes.strip[0].hit.get(), &top);
+    EXPECT_EQ(g_shapes.strip[1].hit.get(), nullptr);
+    EXPECT_EQ(g_shapes.strip[0].tip, 30000);
 }
 
 TEST_F(CollisionTest, ContactDamageScoresNothing) {
@@ -393,6 +545,10 @@ TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
     shape_submit_simple(&point);
     pass();
     EXPECT_EQ(point.result, kShapeHitBody1);
+    g_shapes.position[0].z = -1023;
+    shape_submit_simple(&point);
+    pass();
+    EXPECT_EQ(point.result, kShapeHitBody1);
     g_shapes.position[0].z = -1024;
     shape_submit_simple(&point);
     pass();
@@ -402,17 +558,68 @@ TEST_F(CollisionTest, PointsAndChainsAgainstTheBody) {
     CollisionShape& chain = g_shapes.shape[1];
     shape_init_type5(&chain, 12);
     chain.flags = 0;
+    static i32 rows[3][3];
     const i32 pts[3][3] = {{-5000, 0, 0}, {5000, 0, 0}, {9000, 0, 0}};
-    std::memcpy(g_shapes.chain, pts, sizeof pts);
-    chain.chain.first = addr32(g_shapes.chain);
+    std::memcpy(rows, pts, sizeof pts);
+    chain.chain.first = addr32(rows);
     chain.chain.first_segments = 2;
     shape_submit_simple(&chain);
     pass();
     EXPECT_EQ(chain.result, kShapeHitBody1);
-    g_shapes.chain[1][2] = 32;
+    rows[1][2] = 32;
     shape_submit_simple(&chain);
     pass();
     EXPECT_EQ(chain.result, 0);
+}
+
+// While a special attack runs, points and the midpoints of chains report
+// the blast they lie in: 16 times one plus its owner.
+TEST_F(CollisionTest, PointsAndChainsAskTheSpecialBlasts) {
+    CollisionShape& point = g_shapes.shape[0];
+    g_shapes.position[0] = {40 * 256, 0, 2000};  // off the plane: no body test
+    point.type = kShapePoint;
+    point.point.position = addr32(&g_shapes.position[0]);
+    // A chain of three points: the first two on the plane, apart from the
+    // ship; the last at twice the eye's distance, so that the second pair's
+    // midpoint is seen at half scale.
+    CollisionShape& chain = g_shapes.shape[1];
+    shape_init_type5(&chain, 12);
+    chain.flags = 0;
+    const i32 pts[3][3] = {
+        {-60 * 256, 40 * 256, 0}, {-20 * 256, 40 * 256, 0}, {-20 * 256, 80 * 256, 2 * play_test::kEyeDistance * 32}};
+    static i32 rows[3][3];
+    std::memcpy(rows, pts, sizeof pts);
+    chain.chain.first = addr32(rows);
+    chain.chain.first_segments = 2;
+    struct Case {
+        u8 owner;  // g_special_owner
+        i16 bx, by;
+        u8 blast_owner;
+        u8 point, chain;
+        u8 chain_flags;
+    };
+    const Case cases[] = {
+        {1, 40, 0, 0, 16, 0, 0},                  // on the point
+        {1, -40, 40, 1, 0, 32, 0},                // on the first pair's midpoint
+        {1, -10, 30, 0, 0, 16, 0},                // on the second pair's, (-20, 60) x 256 at half scale
+        {1, 0, 10, 0, 0, 0, 0},                   // elsewhere
+        {0, 40, 0, 0, 0, 0, 0},                   // no attack runs
+        {1, -40, 40, 0, 0, 0, kShapeNoBodyTest},  // a chain with bit 6 is skipped
+    };
+    for (const Case& c : cases) {
+        g_special_owner = c.owner;
+        g_special_blasts.count = 0;
+        const i16 centre[2] = {c.bx, c.by};
+        special_blast_add_circle(centre, 10 * 10, 1, c.blast_owner);
+        chain.flags = c.chain_flags;
+        shape_submit_simple(&point);
+        shape_submit_simple(&chain);
+        pass();
+        EXPECT_EQ(point.result, c.point) << c.bx << "," << c.by;
+        EXPECT_EQ(chain.result, c.chain) << c.bx << "," << c.by;
+    }
+    g_special_owner = 0;
+    g_special_blasts.count = 0;
 }
 
 TEST_F(CollisionTest, HomingShotsTakeTheNearestShapeInTheirCone) {

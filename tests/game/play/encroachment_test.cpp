@@ -231,7 +231,7 @@ TEST_F(GaugeTest, TalliesAndGroupCounts) {
     EXPECT_EQ(g->destroyed, 2);
     EXPECT_EQ(g->escaped, 1);
     EXPECT_EQ(enemy_type_column(0, 0), 65536u);
-    EXPECT_EQ(enemy_type_column(4096, 0), 0u);
+    EXPECT_EQ(enemy_type_column(4096 + 999, 0), 0u);  // past every stage's list
 }
 
 TEST(PiecewiseLookup, InterpolatesAndRounds) {

@@ -16,7 +16,8 @@ void install_recording_hooks() {
                     .profile_note_best_score = [] { ++g_fakes.best_scores_noted; },
                     .ship_model_draw = nullptr,
                     .hud_popup_volley_bonus = [](i32 index) { g_fakes.volley_popups.push_back(index); },
-                    .boss_position = nullptr};
+                    .boss_position = nullptr,
+                    .enemy_record_freed = nullptr};
 }
 
 }  // namespace play_test

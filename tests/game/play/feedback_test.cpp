@@ -27,22 +27,27 @@ TEST_F(FeedbackTest, WarningsSpawnIntoFreeSlotsEvery300Frames) {
     EnemyRecord* a = enemy_from_slot(6);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->parameter, kWarningParameterA + (r & 3) * 0x10000);
-    EXPECT_EQ(g_warning_spawner.slot_a, 5);
+    EXPECT_EQ(g_warning_squad_alive[0], 5);
     EXPECT_EQ(g_warning_spawner.counter, 1u);
     for (int i = 0; i < 300; ++i) warning_spawner_update();
-    EXPECT_EQ(g_warning_spawner.slot_b, 5);
+    EXPECT_EQ(g_warning_squad_alive[1], 5);
     // Both busy: no spawn, the counter rises until a slot frees.
     const u16 serial = g_enemy_pool.serial;
     for (int i = 0; i < 400; ++i) warning_spawner_update();
     EXPECT_EQ(g_enemy_pool.serial, serial);
     EXPECT_EQ(g_warning_spawner.counter, 401u);
-    g_warning_spawner.slot_a = 0;
+    g_warning_squad_alive[0] = 0;
     warning_spawner_update();
     EXPECT_EQ(g_enemy_pool.serial, u16(serial + 1));
     // Outside 90-99 % the counter clears.
     g_encroachment_percent = 100;
     warning_spawner_update();
     EXPECT_EQ(g_warning_spawner.counter, 0u);
+    // A new stage frees both slots.
+    g_warning_squad_alive[1] = 3;
+    warning_spawner_reset();
+    EXPECT_EQ(g_warning_squad_alive[0], 0);
+    EXPECT_EQ(g_warning_squad_alive[1], 0);
 }
 
 TEST_F(FeedbackTest, ChargeSoundFollowsTheChargers) {

@@ -49,7 +49,11 @@ TEST_F(SpecialTest, TheGaugeLandsOnFullAndIsAnnouncedOncePerFilling) {
     special_gauge_add(&p, -5000);
     EXPECT_EQ(p.special_gauge, kSpecialGaugeFull - 5000) << "no lower cap";
 
+    g_special_score = 777;
+    g_special_tally = 5;
     special_attack_start(&p);
+    EXPECT_EQ(g_special_score, 0) << "a new attack's own kills";
+    EXPECT_EQ(g_special_tally, 0);
     EXPECT_EQ(g_special_owner, 1);
     EXPECT_EQ(p.special_running, 1);
     EXPECT_EQ(p.special_gauge, 0);
@@ -102,6 +106,44 @@ TEST_F(SpecialTest, TheBonusIsPaidWhenThePresentationEnds) {
     EXPECT_EQ(g_special_owner, 0);
     EXPECT_EQ(g_special_score, 2400);
     EXPECT_EQ(p.score, 2400u);
+}
+
+// With a boss present the nova's disc closes onto the boss's screen
+// position and, once small, sends the stage's boss shot along with it.
+TEST_F(SpecialTest, WithABossTheNovaClosesOnIt) {
+    static const ObjectTypeEntry boss_shot_row[1] = {{play_test::state_log, 128}};
+    StageTableDescriptor& shots = g_shot_stage_tables[12];
+    const StageTableDescriptor saved = shots;
+    shots.rows = boss_shot_row;
+    shots.row_count = 1;
+    stage(12);
+    // The boss is seen through the world's eye matrix, here as the
+    // playfield's: on screen at (80, 40).
+    const Matrix saved_world_eye = g_world_eye_matrix;
+    g_world_eye_matrix = g_eye_matrix;
+    static const i32 boss[3] = {80 * 256, 40 * 256, 0};
+    g_play_hooks.boss_position = [] { return boss; };
+    PlayerRecord& p = player_in_play();
+    special_attack_start(&p);
+    g_special_boss_flag = 1;
+    std::vector<i16> xs;
+    u32 boss_shots = 0;
+    bool rings = false;  // both converging rings with the shot
+    for (i32 f = 0; f < 600 && g_special_owner; ++f) {
+        frame();
+        xs.push_back(g_special_state.screen_x);
+        const u32 n = u32(play_test::shots_of(kStageTypeBase).size());
+        boss_shots = std::max(boss_shots, n);
+        rings |= n && g_special_state.rings[0].state && g_special_state.rings[1].state;
+    }
+    shots = saved;
+    g_world_eye_matrix = saved_world_eye;
+    EXPECT_EQ(g_special_owner, 0) << "the attack ended";
+    EXPECT_EQ(xs.front(), 0);
+    EXPECT_EQ(xs.back(), 80) << "on the boss";
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_EQ(boss_shots, 1u);
+    EXPECT_TRUE(rings);
 }
 
 TEST_F(SpecialTest, TheVolleyLaunchesThirtyTwoLasersThatBurstAndThenPays) {

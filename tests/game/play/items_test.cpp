@@ -93,21 +93,90 @@ TEST_F(ItemTest, AKindFourItemHangsSwayingAtTheTopOfItsArc) {
     EXPECT_EQ(used(), 1u);
 }
 
-TEST_F(ItemTest, ASurplusStepBecomesAThousandPoints) {
-    PlayerRecord& p = player_in_play();
-    const ShipPowerRow& row = g_ship_power_rows[0];
-    p.shot_level = row.shot_max;
-    p.score = 0;
+// Drops an item of the kind and flies the ship under it until it is taken.
+void collect(PlayerRecord& p, u32 kind) {
     const LongVector at{0, 0, 0};
-    item_drop(&at, 0x10000000, 1);
-    for (i32 f = 0; f < 400 && used(); ++f) {
+    ASSERT_GT(item_drop(&at, kind << 28, 1), 0);
+    u32 f = 0;
+    for (; f < 400 && g_item_slot_free[0] != kItemSlotFree; ++f) {
         item_pool_run();
         // The ship waits under the item once it falls.
         p.x = g_item_slots[0].x;
         if (g_item_slots[0].phase == 1) p.y = g_item_slots[0].y;
     }
-    EXPECT_EQ(used(), 0u);
+    EXPECT_LT(f, 400u) << "taken";
+}
+
+TEST_F(ItemTest, ASurplusStepBecomesAThousandPoints) {
+    PlayerRecord& p = player_in_play();
+    const ShipPowerRow& row = g_ship_power_rows[0];
+    p.shot_level = row.shot_max;
+    p.score = 0;
+    collect(p, 1);
     EXPECT_EQ(p.score, 1000u);
+}
+
+// What each kind gives, for ship type 0 (shot levels 0..6 by 30, lock limit
+// 5..8 by 5).
+TEST_F(ItemTest, EachKindsPowerAndPoints) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        u8 shot, shot_exp, lock;
+        u8 shot_after, lock_after;
+        u16 lock_surplus;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"a lock step", 2, 0, 0, 5, 0, 6, 0, 0},
+        {"a lock step at the maximum: one surplus step", 2, 0, 0, 8, 0, 8, 5, 1000},
+        {"a shot step over the maximum with 20 already: one surplus step", 1, 6, 20, 5, 6, 5, 0, 1000},
+        {"three steps of each", 3, 0, 0, 5, 3, 8, 0, 0},
+        {"three steps of each, both at their maxima", 3, 6, 0, 8, 6, 8, 15, 30000},
+        {"three steps of each, only the shot at its maximum", 3, 6, 0, 5, 6, 8, 0, 0},
+        {"everything", 4, 0, 0, 5, 6, 8, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        item_pool_init();
+        PlayerRecord& p = player_in_play();
+        p.shot_level = c.shot;
+        p.shot_exp = c.shot_exp;
+        p.lock_limit = c.lock;
+        p.score = 0;
+        collect(p, c.kind);
+        EXPECT_EQ(p.shot_level, c.shot_after);
+        EXPECT_EQ(p.lock_limit, c.lock_after);
+        EXPECT_EQ(p.lock_surplus, c.lock_surplus);
+        EXPECT_EQ(p.score, c.score);
+    }
+}
+
+// In the special mode the items are the chain bonus, an extra life and a
+// doubled score; kind 4 does nothing.
+TEST_F(ItemTest, SpecialModeItemsGiveScoreAndLives) {
+    g_game_mode = kGameModeSpecial;
+    struct Case {
+        u32 kind;
+        u32 score_after;
+        i8 lives_after;
+        i32 gauge_change;
+    };
+    const Case cases[] = {{1, 5000 + 20000, 2, -655360}, {2, 5000, 3, 0}, {3, 10000, 2, 0}, {4, 5000, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        item_pool_init();
+        PlayerRecord& p = player_in_play();
+        p.score = 5000;
+        p.lives = 2;
+        p.item_bonus = 0;
+        encroachment_set(kGaugeFull / 2);
+        collect(p, c.kind);
+        EXPECT_EQ(p.score, c.score_after);
+        EXPECT_EQ(p.lives, c.lives_after);
+        EXPECT_EQ(g_encroachment_target - kGaugeFull / 2, c.gauge_change);
+        EXPECT_EQ(p.shot_level, g_ship_power_rows[0].shot_max);
+    }
 }
 
 TEST_F(ItemTest, DamageCirclesWithFallOffFadeFromCentreToRim) {

@@ -11,6 +11,10 @@ namespace {
 using play_test::g_fakes;
 using play_test::g_targets;
 
+// Lock weapons that stay where the test puts them.
+void parked_chain(PlayerRecord*, ChainLaser*) {}
+void parked_missile(PlayerRecord*, Missile*) {}
+
 class LockTest : public play_test::PlayTest {
 protected:
     void SetUp() override {
@@ -83,6 +87,109 @@ TEST_F(LockTest, TargetsLockInOneFrameUpToTheLimit) {
     EXPECT_EQ(target_lock_count(ts[0]), 0);
     EXPECT_EQ(target_lock_count(ts[1]), 1);
     EXPECT_EQ(p_->lock_count, 4);
+}
+
+// A lock takes the first free slot of the area; a full area takes none.
+TEST_F(LockTest, ALockTakesTheFirstFreeSlot) {
+    LockTarget* ts[8];
+    for (i32 n = 0; n < 8; ++n) {
+        ts[n] = target(n, 100);
+        lock_slot_acquire(p_, ts[n]);
+        EXPECT_EQ(lock_slot_at(p_, n)->target.get(), ts[n]) << n;
+    }
+    LockTarget* late = &g_lock_dummy_target;
+    lock_slot_acquire(p_, late);
+    EXPECT_EQ(target_lock_count(late), 0);
+    EXPECT_EQ(p_->lock_tail->target.get(), ts[7]);
+    lock_slot_unlink(p_, lock_slot_at(p_, 5));
+    lock_slot_unlink(p_, lock_slot_at(p_, 2));
+    lock_slot_acquire(p_, late);
+    EXPECT_EQ(lock_slot_at(p_, 2)->target.get(), late);
+    EXPECT_EQ(lock_slot_at(p_, 5)->state, kSlotFree);
+    // The list in lock order, both ways.
+    std::vector<LockTarget*> order, back;
+    for (const LockSlot* s = p_->lock_head.get(); s && order.size() < 16; s = s->next.get()) order.push_back(s->target.get());
+    for (const LockSlot* s = p_->lock_tail.get(); s && back.size() < 16; s = s->prev.get()) back.insert(back.begin(), s->target.get());
+    const std::vector<LockTarget*> expected = {ts[0], ts[1], ts[3], ts[4], ts[6], ts[7], late};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(back, expected);
+}
+
+// A death frees every slot and sends the lasers on without their locks.
+TEST_F(LockTest, ADeathReleasesEveryLock) {
+    LockTarget* a = target(0, 100, -1024);
+    LockTarget* b = target(1, 1000, 1024);
+    frame({a, b});
+    for (i32 f = 0; f < 11; ++f) frame({a, b});
+    lock_fire(p_);
+    ASSERT_EQ(lasers_in_use(p_), 3);
+    p_->lives = 2;
+    p_->hit_flags = 1;
+    player_control_frame();
+    EXPECT_FALSE(p_->lock_head);
+    EXPECT_FALSE(p_->lock_tail);
+    for (i32 n = 0; n < lock_slot_area_count(p_); ++n) {
+        EXPECT_EQ(lock_slot_at(p_, n)->state, kSlotFree) << n;
+        EXPECT_EQ(lock_slot_at(p_, n)->weapon, 0) << n;
+    }
+    EXPECT_EQ(target_lock_count(a) + target_lock_count(b), 0);
+    for (const HomingLaser& l : p_->ship0.lasers) {
+        EXPECT_FALSE(l.slot);
+        EXPECT_FALSE(l.target);
+    }
+    EXPECT_EQ(lasers_in_use(p_), 3) << "they fly on";
+}
+
+// While ship type 1's chained laser flies, new locks count on the laser's
+// own count, under the same limit, and join its flight at once.
+TEST_F(LockTest, Ship1LocksJoinAFlyingChainedLaser) {
+    p_ = &player_in_play(1);
+    aim_sight(60);
+    for (const bool flying : {false, true}) {
+        SCOPED_TRACE(flying);
+        lock_slots_clear(p_);
+        p_->lock_count = 0;
+        p_->ship1.chain.state = flying ? parked_chain : nullptr;
+        p_->ship1.chain.lock_count = 0;
+        LockTarget* t = target(0, 100);
+        target_update(t);
+        ASSERT_EQ(target_lock_count(t), 1);
+        EXPECT_EQ(p_->lock_head->weapon, flying ? 1 : 0);
+        EXPECT_EQ(p_->lock_head->burn_countdown, 11);
+        EXPECT_EQ(p_->ship1.chain.lock_count, flying ? 1 : 0);
+        EXPECT_EQ(p_->lock_count, flying ? 0 : 1);
+        // At the limit nothing more locks.
+        LockTarget* u = target(1, 100, 1024);
+        if (flying) p_->ship1.chain.lock_count = p_->lock_limit;
+        else p_->lock_count = p_->lock_limit;
+        target_update(u);
+        EXPECT_EQ(target_lock_count(u), 0);
+    }
+    p_->ship1.chain.state = nullptr;
+}
+
+// Releasing a target sends ship type 2's missile at it on without a target;
+// the other missiles keep theirs.
+TEST_F(LockTest, ReleasingLocksDetachesTheirMissiles) {
+    p_ = &player_in_play(2);
+    aim_sight(60);
+    LockTarget* a = target(0, 100, -1024);
+    LockTarget* b = target(1, 100, 1024);
+    frame({a, b});
+    LockSlot* sa = p_->lock_head.get();
+    LockSlot* sb = p_->lock_tail.get();
+    ASSERT_EQ(sb->target.get(), b);
+    Missile* m = p_->ship2.missiles;
+    m[0].state = parked_missile, m[0].slot = sa, m[0].target = a;
+    m[1].state = parked_missile, m[1].slot = sb, m[1].target = b;
+    sa->weapon = sb->weapon = 1;
+    target_release_locks(a);
+    EXPECT_FALSE(m[0].slot);
+    EXPECT_FALSE(m[0].target);
+    EXPECT_EQ(m[1].slot.get(), sb);
+    EXPECT_EQ(m[1].target.get(), b);
+    EXPECT_TRUE(m[0].state);
+    for (Missile& x : p_->ship2.missiles) x.state = nullptr;
 }
 
 TEST_F(LockTest, AnUnfiredLockExpiresAFiredOneDoesNot) {
@@ -272,6 +379,23 @@ TEST_F(LockTest, SpecialBlastsOnScreen) {
     EXPECT_EQ(special_point_hit(&at_centre), 1);
     EXPECT_EQ(special_point_hit(&in_hole), 2) << "a ring answers inside its inner radius";
     EXPECT_EQ(special_point_hit(&on_ring), 0);
+    // A point on a circle's edge lies outside it; the area is wider than it
+    // is high.
+    g_special_blasts.count = 0;
+    special_blast_add_circle(centre, 100, 30, 0);
+    static const LongVector on_edge{10 * 256, 0, 0}, inside_edge{9 * 256, 4 * 256, 0};
+    EXPECT_EQ(special_point_hit(&on_edge), 0);
+    EXPECT_EQ(special_point_hit(&inside_edge), 1);
+    g_special_blasts.count = 0;
+    const i16 far_left[2] = {-150, 0}, far_up[2] = {0, -150};
+    special_blast_add_circle(far_left, 100, 30, 1);
+    special_blast_add_circle(far_up, 100, 30, 0);
+    static const LongVector left_point{-150 * 256, 0, 0}, up_point{0, -150 * 256, 0};
+    EXPECT_EQ(special_point_hit(&left_point), 2);
+    EXPECT_EQ(special_point_hit(&up_point), 0) << "above the area";
+    g_special_blasts.count = 0;
+    special_blast_add_circle(centre, 100, 30, 0);
+    special_blast_add_ring(centre, 400, 900, 7, 1);
     // 32 entries at most.
     for (i32 i = 0; i < 40; ++i) special_blast_add_circle(centre, 1, 1, 0);
     EXPECT_EQ(g_special_blasts.count, kSpecialBlastMax);

@@ -15,7 +15,12 @@ namespace {
 
 using play_test::g_fakes;
 
-constexpr u8 kUp = 0x01, kLeft = 0x04, kRight = 0x08, kShot = 0x10;
+constexpr u8 kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08, kShot = 0x10;
+
+// Lock weapons that stay where the test puts them.
+void parked_laser(PlayerRecord*, HomingLaser*) {}
+void parked_chain(PlayerRecord*, ChainLaser*) {}
+void parked_missile(PlayerRecord*, Missile*) {}
 
 class ControlTest : public play_test::PlayTest {
 protected:
@@ -90,6 +95,137 @@ TEST_F(ControlTest, MovesByTheTableClampedToTheField) {
     g_input_freeze = 1;
     frame(kLeft | kShot);
     EXPECT_EQ(p_->vx, 0);
+}
+
+TEST_F(ControlTest, TheShipDivesOnlyLowAndDescending) {
+    struct Case {
+        i32 y;
+        i8 pitch;
+        u8 held;
+        i8 after;
+    };
+    const Case cases[] = {
+        {-21031, 0, kDown, -2},     // below the dive line, descending
+        {-21030, 0, kDown, 0},      // on the line
+        {-21504, -41, kDown, -42},  // not below -42
+        {-21504, -10, 0, -9},       // no descent: the pitch rises
+        {-21504, -10, kUp, -9},
+        {0, 0, kDown, 0},           // descending high up
+    };
+    for (const Case& c : cases) {
+        p_->y = c.y;
+        p_->pitch = c.pitch;
+        frame(c.held);
+        EXPECT_EQ(p_->pitch, c.after) << c.y << " " << int(c.pitch) << " " << int(c.held);
+    }
+}
+
+// The ship's x bounds are where the screen's edge (160 pixels out) meets
+// the plane 672 units below the ship's line, about the eye's x offset; the
+// sight's row limit is screen row -104 on the plane, kept when that row's
+// ray does not come down to it.
+TEST_F(ControlTest, TheBoundsFollowTheViewsEdges) {
+    struct Case {
+        u16 pitch;
+        i32 base;
+        i32 min_x, max_x, sight_row;
+    };
+    // Eye distance 1,408. Looking straight down: the edge 160 x 1,408 / 176
+    // = 1,280 units out, row -104 at 104 x 1,408 / 176 = 832. A quarter
+    // turn up: the plane point lies 672 nearer (669 units out) and the row
+    // never meets it.
+    const Case cases[] = {
+        {0, 100, 100 - 1152 * 32, 100 + 1152 * 32, 832},
+        {1024, -50, -50 - 541 * 32, -50 + 541 * 32, 777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        g_camera_state.pitch_in_use = c.pitch;
+        g_camera_state.eye_offset[0] = c.base;
+        g_player_bounds.sight_row = 777;
+        frame();
+        EXPECT_EQ(g_player_bounds.min_x, c.min_x);
+        EXPECT_EQ(g_player_bounds.max_x, c.max_x);
+        EXPECT_EQ(g_player_bounds.sight_row, c.sight_row);
+        // The ship stops at either bound.
+        p_->x = c.min_x + 100;
+        frame(kLeft);
+        EXPECT_EQ(p_->x, c.min_x);
+        p_->x = c.max_x - 100;
+        frame(kRight);
+        EXPECT_EQ(p_->x, c.max_x);
+    }
+}
+
+TEST_F(ControlTest, NothingFiresWhileTheStageOrTheGameEnds) {
+    struct Case {
+        const char* what;
+        i16 ship;
+        i16 stage_end;
+        i8 end_flag;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"in play", 0, 0, 0, true},
+        {"the gauge has ended the game", 0, 0, 1, false},
+        {"the stage ends", 0, 1, 0, false},
+        {"ship type 2, the gauge has ended the game", 2, 0, 1, false},
+        {"ship type 2 in play", 2, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pad_state[0] = {};
+        p_ = &player_in_play(c.ship);
+        // A tap's volleys half done, or a ship type 2 sequence under way.
+        if (c.ship == 0) {
+            wide_shots_clear(p_);
+            p_->ship0.burst_counter = 2;
+            p_->ship0.shot_timer = 1;
+        } else {
+            for (auto& h : p_->ship2.shots) h.state = nullptr;
+            p_->ship2.pattern_step = 3;
+            p_->ship2.refire_timer = 10;
+        }
+        g_stage_end_state = c.stage_end;
+        g_end_flag = c.end_flag;
+        if (c.stage_end) p_->state = player_state_stage_end_start;
+        frame(kShot);
+        g_stage_end_state = 0;
+        g_end_flag = 0;
+        if (c.ship == 0) {
+            i32 cursor = -1;
+            EXPECT_EQ(wide_shot_heap_next(p_->ship0.shot_heap, &cursor) != nullptr, c.fires);
+            if (c.fires) continue;
+            EXPECT_EQ(p_->ship0.burst_counter, 0);
+            EXPECT_EQ(p_->ship0.shot_timer, 0);
+        } else {
+            EXPECT_EQ(std::any_of(std::begin(p_->ship2.shots), std::end(p_->ship2.shots),
+                                  [](auto& h) { return bool(h.state); }),
+                      c.fires);
+            if (c.fires) continue;
+            EXPECT_EQ(p_->ship2.pattern_step, 0);
+            EXPECT_EQ(p_->ship2.refire_timer, 0);
+        }
+    }
+}
+
+TEST_F(ControlTest, TheLastLifeRespawnsTheNextDeathEndsTheGame) {
+    struct Case {
+        i8 lives;
+        bool respawns;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(int(c.lives));
+        p_ = &player_in_play(0);
+        item_pool_init();
+        p_->lives = c.lives;
+        p_->hit_flags = 1;
+        frame();
+        EXPECT_EQ(p_->lives, c.lives - 1);
+        for (i32 f = 0; f < 62; ++f) frame();
+        EXPECT_EQ(p_->state_timer == 54, c.respawns) << "entering again";
+        EXPECT_EQ(g_item_slot_free[0] == kItemSlotFree, c.respawns) << "game-over items";
+    }
 }
 
 TEST_F(ControlTest, TheLifesTimeline) {
@@ -204,6 +340,38 @@ TEST_F(ControlTest, GameOverDropsItemsAndEndsThePlayer) {
     for (i32 f = 0; f < 91; ++f) frame();
     EXPECT_TRUE(dropped().empty());
     EXPECT_EQ(p_->score, 0u);
+}
+
+// The lock weapon in flight when the last life is lost flies on until the
+// frame before the player ends.
+TEST_F(ControlTest, GameOverStopsTheLockWeaponsAFrameBeforeTheEnd) {
+    for (i16 ship = 0; ship < 3; ++ship) {
+        SCOPED_TRACE(ship);
+        p_ = &player_in_play(ship);
+        switch (ship) {
+            case 0: p_->ship0.lasers[0].state = parked_laser; break;
+            case 1: p_->ship1.chain.state = parked_chain; break;
+            default: p_->ship2.missiles[0].state = parked_missile; break;
+        }
+        auto flying = [&] {
+            switch (ship) {
+                case 0: return bool(p_->ship0.lasers[0].state);
+                case 1: return bool(p_->ship1.chain.state);
+                default: return bool(p_->ship2.missiles[0].state);
+            }
+        };
+        p_->attack.beam_running = 1;  // the full-lock beams too
+        p_->lives = 0;
+        p_->hit_flags = 1;
+        frame();
+        for (i32 f = 0; f < 87; ++f) frame();
+        EXPECT_TRUE(flying());
+        EXPECT_EQ(p_->attack.beam_running, 1);
+        frame();
+        EXPECT_FALSE(flying());
+        EXPECT_EQ(p_->attack.beam_running, 0);
+        EXPECT_EQ(p_->active, 1);
+    }
 }
 
 TEST_F(ControlTest, AScriptHoldGlidesTheShipToItsPlace) {

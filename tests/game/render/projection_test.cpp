@@ -3,6 +3,7 @@
 #include <climits>
 #include "game/render/camera.h"
 #include "game/render/projection.h"
+#include "game/render/rotation.h"
 #include "tests/game/draw2d/draw2d_fixture.h"
 
 namespace {
@@ -138,6 +139,48 @@ TEST(DiscFans, RimPoints) {
     EXPECT_EQ(quads[0].xy0, (ScreenXY{-10, 0}));  // 180 degrees first
     EXPECT_EQ(quads[2].xy0, (ScreenXY{0, -10}));  // 270 degrees
     EXPECT_EQ(quads[7].xy3, (ScreenXY{-10, 0}));
+}
+
+// The shared motion of the enemies: a world position as a geometry-unit
+// vector, and the eased value.
+TEST(SharedMotion, WorldToSvectorFloorsWrapsAndKeepsThePad) {
+    struct Case {
+        LongVector in;
+        ShortVector out;
+    } cases[] = {
+        {{31, -1, -33}, {0, -1, -2, 77}},
+        {{1048576, 0, 0}, {-32768, 0, 0, 77}},  // wraps, no clamp
+        {{-1048608, 2097151, 32}, {32767, -1, 1, 77}},
+    };
+    for (const Case& c : cases) {
+        ShortVector out{9, 9, 9, 77};
+        world_to_svector(&out, &c.in);
+        EXPECT_EQ(out.x, c.out.x) << c.in.x;
+        EXPECT_EQ(out.y, c.out.y) << c.in.y;
+        EXPECT_EQ(out.z, c.out.z) << c.in.z;
+        EXPECT_EQ(out.pad, 77);
+    }
+}
+
+TEST(SharedMotion, EaseTowardValue) {
+    struct Case {
+        i32 value, velocity, target, divisor, minimum, smoothing;
+        i32 value_after, velocity_after;
+    } cases[] = {
+        {0, 0, 1000, 10, 5, 2, 52, 52},      // limit 105, half of it
+        {1000, 0, 1000, 10, 5, 2, 1000, 0},  // at the target: pushed over, snapped back
+        {0, -400, 1000, 10, 5, 2, -148, -148},  // a velocity the other way is pulled, not reset
+        {1000, 0, 0, 10, 5, 2, 948, -52},    // the mirror
+        {90, 10, 100, 1, 0, 1, 100, 10},     // an exact landing keeps its velocity
+        {-90, -10, -100, 1, 0, 1, -100, -10},
+        {95, 10, 100, 1, 3, 1, 100, 0},      // passing clears it
+    };
+    for (const Case& c : cases) {
+        i32 value = c.value, velocity = c.velocity;
+        ease_toward_value(&value, &velocity, c.target, c.divisor, c.minimum, c.smoothing);
+        EXPECT_EQ(value, c.value_after) << c.value << " -> " << c.target;
+        EXPECT_EQ(velocity, c.velocity_after) << c.value << " -> " << c.target;
+    }
 }
 
 }  // namespace

@@ -26,17 +26,6 @@ u32 visit_count(const StageTileVisit* v) {
     return n;
 }
 
-// Row 0 of the world light matrix as the direction at 3328 gives it.
-std::array<i16, 3> light_row0(i16 x, i16 y, i16 z) {
-    Matrix m{};
-    const i16 d[3] = {x, y, z};
-    light_row_from_direction(d, 3328 * 6144 / 4096, 0, &m);
-    return {m.m[0][0], m.m[0][1], m.m[0][2]};
-}
-std::array<i16, 3> world_light_row0() {
-    return {g_light_matrix_world.m[0][0], g_light_matrix_world.m[0][1], g_light_matrix_world.m[0][2]};
-}
-
 class BossScripts : public StageTest {};
 
 TEST_F(BossScripts, Stages12And16HandOverAfter60FramesThenTurnTheirLight) {

@@ -8,10 +8,16 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/sound_effects.h"
+#include "game/runtime/task.h"
+#include "game/stage/stage_content.h"
+#include "game/stage/stage_objects.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_scripts.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tools/wave_script.h"
 
 namespace stage_test {
 namespace {
@@ -82,6 +88,65 @@ TEST_F(OpeningScripts, Stage2EasesItsLightToWhiteInSpecialMode) {
     EXPECT_GT(seen[2100].light0[1], 3552);
     EXPECT_EQ(seen[2199].light0[1], 4096);
     EXPECT_EQ(seen[2199].light0[2], 4096);
+}
+
+// Stage 2 places its mode's events with its mode's model bank and starts
+// its mode's waves.
+TEST_F(OpeningScripts, Stage2PlacesItsEventsAndStartsItsWaves) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        SCOPED_TRACE(int(mode));
+        g_game_mode = mode;
+        const i32 bank = mode ? 128 : 127;
+        StageContentDesc desc;
+        desc.stage = 2;
+        desc.path = still({0, 0, 0}, 5040);
+        desc.events[mode] = std::vector<tools::StageEventDesc>{{.start = 100, .end = 200}};
+        desc.waves[mode] = tools::StageWavesDesc{{tools::WaveScript().spawn_at_origin(100, 4096, 0).end().bytes()}, {}};
+        load_content(desc);
+        load_bank(bank, {});
+        start_script(2);
+        frames(3);
+        EXPECT_EQ(g_stage_tracks[0].event_cursor.get(), stage_events_of(mode));
+        EXPECT_NE(stage_events_of(mode), nullptr);
+        EXPECT_EQ(g_stage_tracks[0].model_bank.get(), static_cast<u32*>(resource_entry(bank, 0)));
+        bool waves = false;
+        for (const Ptr32<TaskSlot>& t : g_task_active)
+            waves |= t && t->task_id == kTaskWave && t->start_arg == stage_waves_of(mode);
+        EXPECT_TRUE(waves);
+        EXPECT_NE(stage_waves_of(mode), 0u);
+        task_system_init();
+        g_stage_tracks[0] = {};
+    }
+}
+
+// Stage 3 lights its scene from its start, in world space, and turns its
+// ambient sound over from the first loop to the second at 660 in 256
+// frames.
+TEST_F(OpeningScripts, Stage3LightsAndAmbientSound) {
+    constexpr i32 kAmbientBank = 14, kFirstLoop = 23, kSecondLoop = 22;  // programs 1 and 0
+    const i16 saved_handle = g_se_bank_handles[kAmbientBank];
+    g_se_bank_handles[kAmbientBank] = 0;
+    g_light_mode = 1;
+    std::map<i32, std::pair<i16, i16>> levels;  // the two loops' left levels by the clock
+    each = [&] { levels[g_stage_clock] = {g_se_channel_levels[kFirstLoop].left, g_se_channel_levels[kSecondLoop].left}; };
+    StageContentDesc desc;
+    desc.stage = 3;
+    desc.path = still({0, 0, 0}, 5160);
+    load_content(desc);
+    load_bank(142, {});
+    start_script(3);
+    frames(2);
+    EXPECT_EQ(world_light_row0(), light_row0(-100, 100, -100));
+    EXPECT_EQ(g_light_mode, 2);
+    frames_until([] { return g_stage_clock >= 1000; });
+    g_se_bank_handles[kAmbientBank] = saved_handle;
+    const i16 full = levels[10].first;
+    EXPECT_GT(full, 0) << "the first loop plays from the start";
+    EXPECT_EQ(levels[10].second, 0);
+    EXPECT_EQ(levels[660 + 128].first, levels[660 + 128].second) << "halfway";
+    EXPECT_LT(levels[660 + 128].first, full);
+    EXPECT_GT(levels[660 + 128].first, 0);
+    EXPECT_EQ(levels[999], std::make_pair(i16(0), full));
 }
 
 // Stage 3's palette rows in video memory: the four lightning rows (normal

@@ -63,7 +63,10 @@ void boss_task_stage19() {
     stage_test::g_fakes.stage19_calls += 1;
     task_wait(5);
 }
+// The whole overlay is faked, so that its own file is never linked in.
 void particle_overlay_init() { stage_test::g_fakes.particle_inits += 1; }
+void particle_overlay_reset() {}
+i32 particle_overlay_step() { return 0; }
 void panel_grid_task(void*, u32) {
     stage_test::g_fakes.panel_grids += 1;
     for (;;) task_wait(1);
@@ -93,6 +96,17 @@ std::vector<u32> linked_packets() {
         for (u32 a = g_current_ot[i]; !is_end_tag(a) && (a < first || a >= last); a = *from32<u32>(a))
             out.push_back(a);
     return out;
+}
+
+std::array<i16, 3> light_row0(i16 x, i16 y, i16 z) {
+    Matrix m{};
+    const i16 d[3] = {x, y, z};
+    light_row_from_direction(d, 3328 * 6144 / 4096, 0, &m);
+    return {m.m[0][0], m.m[0][1], m.m[0][2]};
+}
+
+std::array<i16, 3> world_light_row0() {
+    return {g_light_matrix_world.m[0][0], g_light_matrix_world.m[0][1], g_light_matrix_world.m[0][2]};
 }
 
 void look_straight() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ u32 listed_blocks();
 std::vector<u32> linked_packets();
 // The world-eye view straight along +z from the origin, no offset.
 void look_straight();
+// Row 0 of the world light matrix as the direction at strength 3328 gives
+// it, and as it stands.
+std::array<i16, 3> light_row0(i16 x, i16 y, i16 z);
+std::array<i16, 3> world_light_row0();
 
 class StageTest : public ::testing::Test {
 protected:

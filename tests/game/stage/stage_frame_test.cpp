@@ -1,4 +1,4 @@
-// The sample data's short stage played through the real frame callback:
+// The sample data's opening stage played through the real frame callback:
 // the opening stage's script drives the camera along its path, the stage
 // objects task draws the posts its events place, and the stage ends with
 // the closing ground bands 56 frames before the path does. Frames at three

@@ -54,10 +54,15 @@ TEST_F(StageScriptTest, TheCameraStepWrapsAnglesAndFormBKeepsThemWhole) {
     EXPECT_EQ(g_boss_camera_eye[2], -3);
 
     // Form A takes the moving camera's 16-bit fields as they are.
+    for (int i = 0; i < 3; ++i) g_boss_camera_position[i] = g_boss_camera_angles[i] = g_boss_camera_eye[i] = 0x5A5A;
     boss_camera_handover_a();
     EXPECT_EQ(g_boss_camera_angles[0], 25536);
+    EXPECT_EQ(g_boss_camera_angles[2], i32(u16(-(65536 - 3))));
+    EXPECT_EQ(g_boss_camera_eye[0], 11024);
     EXPECT_EQ(g_boss_camera_eye[1], i32(u16(70000)));
+    EXPECT_EQ(g_boss_camera_eye[2], i32(u16(-3)));
     EXPECT_EQ(g_boss_camera_position[1], 1600);
+    EXPECT_EQ(g_boss_camera_position[2], -224);
 }
 
 TEST_F(StageScriptTest, TheOpeningStageRunsItsPathAndEndsBeforeIt) {

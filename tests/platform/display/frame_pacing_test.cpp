@@ -52,20 +52,46 @@ TEST_F(Pacing, LateEarlyAndSkippedFrames) {
     }
 }
 
-// The wait of an early frame sleeps, and spins on the counter only for its
-// last millisecond; it still ends at the first reading past the period.
-TEST_F(Pacing, AnEarlyFrameSleepsAllButTheLastMillisecond) {
-    clock.set_step_per_query(100);
+// The wait of an early frame sleeps to a deadline and spins on the counter
+// only for a margin: the system's measured lateness in waking a sleeper plus
+// 0.02 ms, at most 0.2 ms. It still ends at the first reading past the
+// period, unless the sleeper wakes later than that.
+TEST_F(Pacing, AnEarlyFrameSleepsAndSpinsOnlyTheMeasuredMargin) {
+    clock.set_step_per_query(100);  // 0.01 ms a reading
     warm_up();
-    const i64 slept_before = clock.slept_ticks();
-    const double waited = frame(10.0);
-    const double slept = static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
-    EXPECT_GE(waited, 16.6667 - 10.0);
-    EXPECT_LE(waited, 16.6667 - 10.0 + 0.011) << "a reading or two past the period";
-    EXPECT_NEAR(waited - slept, 1.0, 0.05) << "spun";
-    // A frame with less than a millisecond left only spins.
+    auto early_frame = [&](double& spun) {
+        const i64 slept_before = clock.slept_ticks();
+        const double waited = frame(10.0);
+        spun = waited - static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
+        return waited;
+    };
+    const double period = 1000.0 / 60.0, wait = period - 10.0;
+    struct Case {
+        const char* name;
+        double lateness_ms;      // of every wake-up
+        double most_spun_ms;     // after 100 frames, with the step's own readings
+        double least_waited_ms, most_waited_ms;
+    };
+    const Case cases[] = {
+        {"waking on time", 0.0, 0.06, wait, wait + 0.011},
+        {"waking 0.08 ms late", 0.08, 0.14, wait, wait + 0.011},
+        {"waking 0.5 ms late: the margin stops at 0.2 ms", 0.5, 0.04, wait + 0.3, wait + 0.331},
+    };
+    for (const Case& c : cases) {
+        clock.set_sleep_lateness(static_cast<i64>(c.lateness_ms * 10000.0));
+        double spun = 0.0, waited = 0.0;
+        for (int i = 0; i < 100; ++i) {
+            waited = early_frame(spun);
+            EXPECT_LE(spun, 0.2 + 0.04) << c.name << " frame " << i;
+        }
+        EXPECT_LE(spun, c.most_spun_ms) << c.name;
+        EXPECT_GE(waited, c.least_waited_ms) << c.name;
+        EXPECT_LE(waited, c.most_waited_ms) << c.name;
+    }
+    // A frame with less than the margin left only spins.
+    clock.set_sleep_lateness(0);
     const i64 before = clock.slept_ticks();
-    frame(16.0);
+    frame(period - 0.1);
     EXPECT_EQ(clock.slept_ticks(), before);
 }
 

@@ -258,9 +258,25 @@ TEST(OrderingTable, RegistryTracksReclearsOverlapsAndForgets) {
     EXPECT_TRUE(ot_is_table_entry(addr32(&big[39])));
     EXPECT_FALSE(ot_is_table_entry(addr32(&big[40])));
 
+    // forgetting one of two tables on one page keeps the other
+    ot_forget_tables(big + 32, 8 * sizeof(PacketTag));
+    EXPECT_EQ(ot_registered_table_count(), before + 1);
+    EXPECT_TRUE(ot_is_table_entry(addr32(&big[7])));
+    EXPECT_FALSE(ot_is_table_entry(addr32(&big[39])));
+
     ot_forget_tables(big, sizeof big);
     EXPECT_EQ(ot_registered_table_count(), before);
     EXPECT_FALSE(ot_is_table_entry(addr32(&big[0])));
+
+    // a table over several pages: every entry, and nothing past its ends
+    static PacketTag wide[4 + 3 * 1024 + 4];
+    clear_ordering_table_reversed(wide + 4, 3 * 1024);
+    for (int i = 4; i < 4 + 3 * 1024; i += 97) EXPECT_TRUE(ot_is_table_entry(addr32(&wide[i]))) << i;
+    EXPECT_TRUE(ot_is_table_entry(addr32(&wide[4 + 3 * 1024 - 1])));
+    EXPECT_FALSE(ot_is_table_entry(addr32(&wide[3])));
+    EXPECT_FALSE(ot_is_table_entry(addr32(&wide[4 + 3 * 1024])));
+    ot_forget_tables(wide, sizeof wide);
+    EXPECT_FALSE(ot_is_table_entry(addr32(&wide[1000])));
 }
 
 TEST(OrderingTable, FullRegistryDropsTheOldestTable) {

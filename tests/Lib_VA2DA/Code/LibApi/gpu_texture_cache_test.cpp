@@ -98,6 +98,17 @@ TEST_F(TextureCache, EightBitPageReadsOneTexelPerByteWithWrappedClut) {
     EXPECT_EQ(texel(e, 2), 0xFCE1);  // colour 0x04FF, read from x = 239
     EXPECT_EQ(texel(e, 3), 0x8001);
     EXPECT_EQ(e->clut_copy[255], 0x04FF);
+    // the same colours find the entry again; one changed on either side of
+    // the edge makes a new one
+    EXPECT_EQ(texture_cache_clut(&region, page, make_clut_word(1008, 300), 0), e);
+    for (const i16 x : {i16(1015), i16(200)}) {
+        const u16 other = 0x7777;
+        const VramRect one{x, 300, 1, 1};
+        load_vram_rect(&one, &other, 1);
+        TextureCacheEntry* again = texture_cache_clut(&region, page, make_clut_word(1008, 300), 0);
+        EXPECT_NE(again, e) << x;
+        e = again;
+    }
 }
 
 TEST_F(TextureCache, DirectTexels) {

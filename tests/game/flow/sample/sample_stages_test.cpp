@@ -1,0 +1,259 @@
+// The sample folder's stages played through the real frame callback, with
+// the game's own stage scripts, objects, enemies and bosses: a stand-in root
+// flow puts player 1 into play as a new game does (the reset per credit,
+// which reads the ships, and a ship choice) and starts a stage as the stage
+// loop does (its resource set from the sample folder, the pools, the stage
+// tasks). Every stage's content is read without a refusal, the ship is
+// drawn, the enemy kinds of its waves appear, and the stage-12 and
+// stage-16 bosses start and land.
+//
+// To look at a stage: VANTERROW_SAMPLE_STAGE=<id> runs SampleStages.Look
+// for VANTERROW_SAMPLE_FRAMES frames (default 1200) with the fire and lock
+// keys pressed now and then, writing every 60th frame as a PNG into
+// VANTERROW_SAMPLE_DUMP (a folder) when set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include "game/bosses/boss_framework.h"
+#include "game/bosses/stage12/boss12.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/sample_data.h"
+#include "game/flow/stage_tasks.h"
+#include "game/frontend/entry.h"
+#include "game/play/encroachment.h"
+#include "game/play/player.h"
+#include "game/render/camera.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/sound_effects.h"
+#include "game/runtime/task.h"
+#include "game/stage/stage_content.h"
+#include "game/stage/stage_objects.h"
+#include "game/play/effect_pool.h"
+#include "game/play/enemy_pool.h"
+#include "game/play/shots.h"
+#include "host/debug.h"
+#include "host/png.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/golden_frame.h"
+
+namespace {
+
+// What the test asks of the stand-in root: a stage to start (again and
+// again in one run) with a ship choice; `started` counts the stages begun.
+struct StageRun {
+    i32 stage = 1;
+    i32 ship = 0;  // ship choice 0..4
+    u32 requested = 0, started = 0;
+};
+StageRun g_run;
+
+void stage_root(void*, u32) {
+    g_phase = -1;
+    g_game_mode = kGameModeOriginal;
+    g_rank = 64;
+    g_area_level = 2;
+    g_end_flag = 0;
+    resource_area_reset();
+    common_textures_load();
+    se_bank_load_common();
+    game_reset_per_credit();
+    PlayerRecord& p = g_players[0];
+    p.lives = 2;
+    entry_player_join(0);
+    for (;;) {
+        while (g_run.started == g_run.requested) task_wait(1);
+        // As the stage loop begins a stage, from a clean slate.
+        stage_tasks_stop();
+        g_boss_work = nullptr;
+        entry_apply_ship_choice(0, g_run.ship, 0);
+        player_set_state(0, 1);
+        p.x = 0;
+        p.y = -12288;
+        camera_lights_reset();
+        g_stage_id = i16(g_run.stage);
+        encroachment_reset();  // each stage from a gauge at its start
+        stage_reset();
+        next_stage_loader_start(g_run.stage);
+        while (next_stage_loader_busy()) task_wait(1);
+        stage_pools_setup();
+        g_stage_end_state = 0;
+        g_stage_running = 1;
+        stage_tasks_start(g_run.stage, u32(g_run.stage));
+        g_run.started = g_run.requested;
+    }
+}
+
+class SampleStages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_flow_ = g_task_table[kTaskGameFlow];
+        g_task_table[kTaskGameFlow].entry = stage_root;
+        g_boss_work = nullptr;
+        g_run = {};
+    }
+    void TearDown() override {
+        // The stage's records, blocks, content and pools live in the
+        // runner's heap: let them go with it.
+        task_system_init();
+        g_stage_id = 0;
+        stage_blocks_release();
+        stage_objects_create();
+        stage_work_clear();
+        stage_content_read(0, nullptr, 0);
+        shot_pool_init_empty();
+        effect_pool_init_empty();
+        enemy_pool_init_empty();
+        runner_.reset();
+        g_task_table[kTaskGameFlow] = saved_flow_;
+        g_players[0] = g_players[1] = {};
+        for (auto& row : g_ship_models) std::fill(std::begin(row), std::end(row), nullptr);
+        g_boss_work = nullptr;
+        g_phase = 0;
+        g_stage_id = 0;
+        g_stage_running = 0;
+        g_stage_end_state = 0;
+    }
+    // Starts the stage on the sample folder (written once for the runner).
+    void start(i32 stage, i32 ship) {
+        if (!runner_) {
+            runner_ = std::make_unique<test_support::FrameRunner>();
+            ASSERT_TRUE(sample_data_write(runner_->folder()));
+        }
+        g_run.stage = stage;
+        g_run.ship = ship;
+        ++g_run.requested;
+        for (u32 i = 0; i < 200 && g_run.started != g_run.requested; ++i) runner_->run(1);
+        ASSERT_EQ(g_run.started, g_run.requested);
+    }
+    void run(u32 frames, bool fire = false, const char* dump = nullptr) {
+        for (u32 i = 0; i < frames; ++i, ++ran_) {
+            if (fire) {
+                runner_->input().set_key(host::scan::S, (ran_ / 4) % 2 == 0);
+                runner_->input().set_key(host::scan::Z, (ran_ / 30) % 4 == 0);
+            }
+            runner_->run(1);
+            if (dump && (ran_ + 1) % 60 == 0) {
+                int w = 0, h = 0;
+                std::vector<u8> rgb;
+                if (test_support::back_buffer_rgb(w, h, rgb))
+                    host::png_write_rgb(std::string(dump) + "/stage" + std::to_string(g_run.stage) + "_" +
+                                            std::to_string(ran_ + 1) + ".png",
+                                        w, h, rgb.data());
+            }
+        }
+    }
+    // Pixels of the ship's body colours (a blue, red or green body, or the
+    // second set's dark blue or crimson) below the middle of the screen,
+    // where the ship flies.
+    int ship_pixels() const {
+        int w = 0, h = 0;
+        std::vector<u8> rgb;
+        if (!test_support::back_buffer_rgb(w, h, rgb)) return 0;
+        int n = 0;
+        for (int y = h / 2; y < h; ++y)
+            for (int x = w / 3; x < 2 * w / 3; ++x) {
+                const u8* p = &rgb[3 * (y * w + x)];
+                const int r = p[0], g = p[1], b = p[2];
+                const bool blue = b > r + 60 && b > g + 30, red = r > g + 100 && r > b + 80, green = g > r + 60 && g > b + 40;
+                const bool crimson = r > 2 * g + 40 && r > b + 40;
+                n += blue || red || green || crimson;
+            }
+        return n;
+    }
+
+    std::unique_ptr<test_support::FrameRunner> runner_;
+    TaskTableEntry saved_flow_{};
+    u32 ran_ = 0;
+};
+
+struct StageCase {
+    i32 stage;
+    i32 ship;
+    u32 frames;      // long enough for the first enemies
+    bool enemies;    // its waves spawn enemies
+    bool tiles;      // a tile floor rather than camera tracks
+};
+
+TEST_F(SampleStages, EveryStagePlaysItsContentWithTheShip) {
+    const StageCase cases[] = {
+        {1, 0, 100, true, false}, {2, 1, 100, true, false}, {3, 2, 100, true, false},
+        {4, 3, 100, true, false}, {5, 4, 100, true, false}, {6, 0, 100, true, false},
+        {8, 1, 30, false, false}, {12, 2, 30, false, true}, {13, 0, 30, false, true},
+        {14, 1, 30, false, true}, {15, 0, 30, false, false}, {16, 0, 30, false, true},
+    };
+    for (const StageCase& c : cases) {
+        SCOPED_TRACE("stage " + std::to_string(c.stage));
+        host::DebugCapture log;
+        start(c.stage, c.ship);
+        run(c.frames);
+        EXPECT_FALSE(log.contains("refused")) << log.text();
+        EXPECT_FALSE(log.contains("ERROR")) << log.text();
+        const StageContent& content = stage_content();
+        if (c.tiles) {
+            EXPECT_TRUE(content.maps[0] && content.maps[1]);
+        } else {
+            EXPECT_GE(content.tracks[kTrackPath].key_count, 2);
+            EXPECT_GT(content.tracks[kTrackPath].last_frame, i16(c.frames));
+            EXPECT_TRUE(content.events[0] && content.events[1]);
+        }
+        EXPECT_EQ(content.waves[0].addr != 0, c.enemies);
+        if (c.enemies) {
+            EXPECT_GT(g_enemy_tallies.appeared, 0);
+        }
+        const PlayerRecord& p = g_players[0];
+        ASSERT_NE(p.model.get(), nullptr);
+        EXPECT_NE(p.model->packets.get(), nullptr) << "ship " << c.ship << " has its model";
+        // The ship's pixels go when the ship is hidden for a frame.
+        const int shown = ship_pixels();
+        g_players[0].display = kDisplayHidden;
+        run(1);
+        EXPECT_GT(shown - ship_pixels(), 40) << "ship " << c.ship << " is drawn";
+        g_players[0].display = kDisplayShown;
+    }
+}
+
+// The boss of stages 12 and 16 starts on the sample boss file and builds
+// its machine; on stage 12 it appears over the camera and lands.
+TEST_F(SampleStages, TheBossesOfStages12And16Start) {
+    for (const i32 stage : {16, 12}) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        host::DebugCapture log;
+        start(stage, 0);
+        run(stage == 12 ? 420 : 80);
+        const auto* boss = reinterpret_cast<const Boss12Work*>(g_boss_work.get());
+        ASSERT_NE(boss, nullptr);
+        EXPECT_NE(boss->head.state.addr, 0u);
+        for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
+        EXPECT_FALSE(log.contains("refused")) << log.text();
+    }
+    const auto* boss = reinterpret_cast<const Boss12Work*>(g_boss_work.get());
+    EXPECT_TRUE(boss->body_drawn);
+    EXPECT_EQ(boss->work[1], 1) << "landed";
+    EXPECT_EQ(boss->head.position[2], kBoss12Ground);
+}
+
+TEST_F(SampleStages, Look) {
+    const char* stage = std::getenv("VANTERROW_SAMPLE_STAGE");
+    if (!stage) GTEST_SKIP() << "VANTERROW_SAMPLE_STAGE names the stage to look at";
+    const char* frames = std::getenv("VANTERROW_SAMPLE_FRAMES");
+    const char* ship = std::getenv("VANTERROW_SAMPLE_SHIP");
+    start(std::atoi(stage), ship ? std::atoi(ship) : 0);
+    run(frames ? u32(std::atoi(frames)) : 1200, true, std::getenv("VANTERROW_SAMPLE_DUMP"));
+    std::printf("stage %s: %d enemies appeared, %d destroyed, %d escaped; lives %d, score %u\n", stage,
+                g_enemy_tallies.appeared, g_enemy_tallies.destroyed, g_enemy_tallies.escaped, g_players[0].lives,
+                g_players[0].score);
+    const auto* boss = reinterpret_cast<const Boss12Work*>(g_boss_work.get());
+    if (boss && (g_run.stage == 12 || g_run.stage == 16)) {
+        std::printf("boss: %s%s, stage end state %d; the parts' hit points",
+                    boss->attack_kind == kBoss12KindDefeat ? "defeated" : "fighting",
+                    boss->timed_out ? " (timed out)" : "", g_stage_end_state);
+        for (const Boss12Part& part : boss->parts) std::printf(" %d/%d", part.hit_points, part.start_hit_points);
+        std::printf("\n");
+    }
+}
+
+}  // namespace

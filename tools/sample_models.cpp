@@ -1,0 +1,389 @@
+#include "tools/sample_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cassert>
+#include "host/le_bytes.h"
+
+namespace tools {
+
+using namespace sample_models_layout;
+using Vec = MeshBuilder::Vec;
+
+namespace {
+
+// The kept-block tag ("2000") and the end tag ("0000").
+constexpr u32 kTagKept = 0x30303032;
+constexpr u32 kTagEnd = 0x30303030;
+constexpr u8 kFlatTriangle = 16, kFlatQuad = 20;
+
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The face's colour under a fixed light from above, a little toward the
+// viewer: lit faces keep their colour, faces turned away darken to 45 %.
+u32 shade(u32 colour, Vec normal) {
+    const double l[3] = {0.30, -0.45, 0.84};
+    const double len = std::sqrt(double(normal.x) * normal.x + double(normal.y) * normal.y + double(normal.z) * normal.z);
+    const double d = len > 0 ? (normal.x * l[0] + normal.y * l[1] + normal.z * l[2]) / len : 1.0;
+    const double k = 0.45 + 0.55 * std::max(0.0, d);
+    u32 out = 0;
+    for (int c = 0; c < 3; ++c) out |= u32(std::lround(((colour >> (8 * c)) & 0xFF) * k)) << (8 * c);
+    return out;
+}
+
+}  // namespace
+
+u8 MeshBuilder::vertex(Vec v) {
+    const ModelVector m{i16(v.x), i16(v.y), i16(v.z), 0};
+    for (std::size_t i = 0; i < object_.vertices.size(); ++i) {
+        const ModelVector& o = object_.vertices[i];
+        if (o.x == m.x && o.y == m.y && o.z == m.z) return u8(i);
+    }
+    assert(object_.vertices.size() < 255 && "sample model: too many vertices in one object");
+    object_.vertices.push_back(m);
+    return u8(object_.vertices.size() - 1);
+}
+
+// A loop seen from its front is counter-clockwise; the model drawers show a
+// primitive whose first three corners turn the other way on the screen, so
+// the corners are stored as a, c, b (triangles) or a, d, b, c (quads).
+MeshBuilder& MeshBuilder::face(const std::vector<Vec>& loop, u32 colour, bool two_sided) {
+    assert((loop.size() == 3 || loop.size() == 4) && "sample model: faces have 3 or 4 corners");
+    const Vec normal = cross(sub(loop[1], loop[0]), sub(loop[loop.size() - 1], loop[0]));
+    ModelPrimitiveDesc p;
+    p.colour[0] = shade(colour, normal);
+    const u8 a = vertex(loop[0]), b = vertex(loop[1]), c = vertex(loop[2]);
+    if (loop.size() == 3) {
+        p.kind = kFlatTriangle;
+        p.v[0] = a, p.v[1] = c, p.v[2] = b;
+    } else {
+        const u8 d = vertex(loop[3]);
+        p.kind = kFlatQuad;
+        p.v[0] = a, p.v[1] = d, p.v[2] = b, p.v[3] = c;
+    }
+    object_.primitives.push_back(p);
+    if (two_sided) {
+        std::vector<Vec> back(loop.rbegin(), loop.rend());
+        face(back, colour);
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::tapered_box(Vec c, Vec h, i32 taper16, u32 colour) {
+    const i32 tx = h.x * (16 - taper16) / 16, ty = h.y * (16 - taper16) / 16;
+    const Vec b[4] = {{c.x - h.x, c.y - h.y, c.z - h.z}, {c.x + h.x, c.y - h.y, c.z - h.z},
+                      {c.x + h.x, c.y + h.y, c.z - h.z}, {c.x - h.x, c.y + h.y, c.z - h.z}};
+    const Vec t[4] = {{c.x - tx, c.y - ty, c.z + h.z}, {c.x + tx, c.y - ty, c.z + h.z},
+                      {c.x + tx, c.y + ty, c.z + h.z}, {c.x - tx, c.y + ty, c.z + h.z}};
+    face({t[0], t[1], t[2], t[3]}, colour);  // top
+    face({b[3], b[2], b[1], b[0]}, colour);  // bottom
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        face({b[i], b[j], t[j], t[i]}, colour);
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::box(Vec c, Vec h, u32 colour) { return tapered_box(c, h, 0, colour); }
+
+MeshBuilder& MeshBuilder::pyramid(Vec c, i32 hx, i32 hy, i32 apex_z, u32 colour) {
+    const Vec b[4] = {{c.x - hx, c.y - hy, c.z}, {c.x + hx, c.y - hy, c.z}, {c.x + hx, c.y + hy, c.z},
+                      {c.x - hx, c.y + hy, c.z}};
+    const Vec apex{c.x, c.y, apex_z};
+    const bool up = apex_z > c.z;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if (up)
+            face({b[i], b[j], apex}, colour);
+        else
+            face({b[j], b[i], apex}, colour);
+    }
+    if (up)
+        face({b[3], b[2], b[1], b[0]}, colour);
+    else
+        face({b[0], b[1], b[2], b[3]}, colour);
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::hull(const std::vector<Vec>& outline, i32 top, i32 bottom, i32 bottom16, u32 colour) {
+    const std::size_t n = outline.size();
+    Vec centre{};
+    for (const Vec& p : outline) centre = {centre.x + p.x, centre.y + p.y, 0};
+    centre = {centre.x / i32(n), centre.y / i32(n), 0};
+    std::vector<Vec> t, b;
+    for (const Vec& p : outline) {
+        t.push_back({p.x, p.y, top});
+        b.push_back({centre.x + (p.x - centre.x) * bottom16 / 16, centre.y + (p.y - centre.y) * bottom16 / 16, bottom});
+    }
+    // Top and bottom as fans around the first point, of quads while two
+    // points are left and a triangle for the last one.
+    for (std::size_t i = 1; i + 1 < n; i += 2) {
+        if (i + 2 < n) {
+            face({t[0], t[i], t[i + 1], t[i + 2]}, colour);
+            face({b[0], b[i + 2], b[i + 1], b[i]}, colour);
+        } else {
+            face({t[0], t[i], t[i + 1]}, colour);
+            face({b[0], b[i + 1], b[i]}, colour);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        face({b[i], b[j], t[j], t[i]}, colour);
+    }
+    return *this;
+}
+
+// ---- The ships ------------------------------------------------------------------------
+
+namespace {
+
+struct ShipLook {
+    u32 body, wing, canopy, engine;
+};
+// By ship index: the three types of the first set, then the second set's
+// two in their own colours.
+constexpr ShipLook kShipLooks[kShipCount] = {
+    {rgb(80, 150, 255), rgb(230, 235, 245), rgb(255, 220, 60), rgb(255, 120, 40)},
+    {rgb(230, 60, 50), rgb(250, 200, 180), rgb(120, 230, 255), rgb(255, 230, 80)},
+    {rgb(70, 190, 90), rgb(240, 220, 90), rgb(255, 255, 255), rgb(255, 120, 40)},
+    {rgb(40, 60, 150), rgb(150, 160, 200), rgb(255, 150, 60), rgb(120, 200, 255)},
+    {rgb(140, 30, 60), rgb(200, 120, 140), rgb(255, 255, 160), rgb(120, 200, 255)},
+};
+
+// An arrowhead with swept wings (type 0), a forward-swept lance (type 1),
+// a broad twin-hull gunship (type 2); nose up the screen (+y).
+ModelObjectDesc ship_body(u32 type, const ShipLook& look) {
+    MeshBuilder m;
+    switch (type) {
+    case 0:
+        m.hull({{0, 120, 0}, {-26, 10, 0}, {-26, -70, 0}, {26, -70, 0}, {26, 10, 0}}, 22, -14, 10, look.body);
+        m.hull({{-22, 20, 0}, {-104, -62, 0}, {-96, -78, 0}, {-22, -58, 0}}, 6, -4, 14, look.wing);
+        m.hull({{22, 20, 0}, {22, -58, 0}, {96, -78, 0}, {104, -62, 0}}, 6, -4, 14, look.wing);
+        m.hull({{0, 60, 0}, {-12, 20, 0}, {0, -4, 0}, {12, 20, 0}}, 34, 20, 16, look.canopy);
+        break;
+    case 1:
+        m.hull({{0, 140, 0}, {-16, 40, 0}, {-20, -80, 0}, {20, -80, 0}, {16, 40, 0}}, 18, -12, 10, look.body);
+        m.hull({{-18, -10, 0}, {-90, 36, 0}, {-96, 20, 0}, {-20, -56, 0}}, 6, -4, 14, look.wing);
+        m.hull({{18, -10, 0}, {20, -56, 0}, {96, 20, 0}, {90, 36, 0}}, 6, -4, 14, look.wing);
+        m.hull({{0, 84, 0}, {-10, 44, 0}, {0, 20, 0}, {10, 44, 0}}, 30, 16, 16, look.canopy);
+        break;
+    default:
+        m.box({-46, -6, 0}, {22, 82, 18}, look.body);
+        m.box({46, -6, 0}, {22, 82, 18}, look.body);
+        m.hull({{0, 70, 0}, {-32, 30, 0}, {-32, -60, 0}, {32, -60, 0}, {32, 30, 0}}, 14, -10, 12, look.wing);
+        m.box({0, 24, 22}, {14, 22, 10}, look.canopy);
+        break;
+    }
+    return m.object();
+}
+
+// The engine glow behind the body.
+ModelObjectDesc ship_engine(u32 type, const ShipLook& look) {
+    MeshBuilder m;
+    if (type == 2) {
+        m.box({-46, -96, 0}, {12, 8, 10}, look.engine);
+        m.box({46, -96, 0}, {12, 8, 10}, look.engine);
+    } else {
+        m.box({0, type == 0 ? -80 : -90, 0}, {14, 10, 10}, look.engine);
+    }
+    return m.object();
+}
+
+}  // namespace
+
+std::vector<ModelObjectDesc> sample_ship_model(u32 ship) {
+    const u32 s = std::min(ship, kShipCount - 1);
+    const u32 type = s % 3;
+    const ShipLook& look = kShipLooks[s];
+    std::vector<ModelObjectDesc> parts = {ship_body(type, look)};
+    if (kShipParts[s] > 1) parts.push_back(ship_engine(type, look));
+    // The second set's ships carry one object: the engine is part of the body.
+    if (kShipParts[s] == 1) {
+        const ModelObjectDesc engine = ship_engine(type, look);
+        ModelObjectDesc& body = parts[0];
+        const u8 base = u8(body.vertices.size());
+        body.vertices.insert(body.vertices.end(), engine.vertices.begin(), engine.vertices.end());
+        for (ModelPrimitiveDesc p : engine.primitives) {
+            for (u8& v : p.v) v = u8(v + base);
+            body.primitives.push_back(p);
+        }
+    }
+    return parts;
+}
+
+// ---- The enemy craft ------------------------------------------------------------------
+
+std::vector<ModelObjectDesc> sample_fighter_model(u32 variant) {
+    const u32 body = variant == 0 ? rgb(110, 176, 128) : rgb(240, 208, 40);
+    const u32 trim = variant == 0 ? rgb(216, 88, 64) : rgb(200, 48, 32);
+    MeshBuilder m;
+    m.hull({{150, 0, 0}, {20, 30, 0}, {-130, 26, 0}, {-130, -26, 0}, {20, -30, 0}}, 26, -18, 10, body);
+    m.hull({{30, 24, 0}, {-80, 120, 0}, {-110, 118, 0}, {-90, 24, 0}}, 8, -6, 14, trim);
+    m.hull({{30, -24, 0}, {-90, -24, 0}, {-110, -118, 0}, {-80, -120, 0}}, 8, -6, 14, trim);
+    m.box({-100, 0, 40}, {26, 6, 26}, trim);
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_hover_model() {
+    const u32 body = rgb(168, 96, 192), pods = rgb(96, 200, 220), deck = rgb(230, 220, 240);
+    MeshBuilder m;
+    m.hull({{130, 0, 0}, {60, 70, 0}, {-90, 70, 0}, {-120, 0, 0}, {-90, -70, 0}, {60, -70, 0}}, 30, -26, 11, body);
+    for (const Vec at : {Vec{-106, 103, -28}, Vec{-106, -103, -28}, Vec{119, 66, -28}, Vec{119, -66, -28}})
+        m.box(at, {22, 22, 18}, pods);
+    m.tapered_box({-10, 0, 42}, {46, 30, 14}, 6, deck);
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_sweeper_model() {
+    const u32 body = rgb(150, 150, 160), fin = rgb(230, 110, 60), canopy = rgb(90, 220, 255);
+    MeshBuilder core;
+    core.hull({{120, 0, 0}, {40, 36, 0}, {-100, 30, 0}, {-100, -30, 0}, {40, -36, 0}}, 28, -24, 11, body);
+    core.box({30, 0, 34}, {30, 14, 10}, canopy);
+    std::vector<ModelObjectDesc> parts = {core.object()};
+    // The side parts sit at (22, +-62, 0) of the body: each a fin around its
+    // own origin, part 1 on the -y side, part 2 on the +y side.
+    for (const i32 side : {-1, 1}) {
+        MeshBuilder f;
+        f.hull(side > 0 ? std::vector<Vec>{{40, -10, 0}, {-80, 70, 0}, {-110, 60, 0}, {-60, -10, 0}}
+                        : std::vector<Vec>{{40, 10, 0}, {-60, 10, 0}, {-110, -60, 0}, {-80, -70, 0}},
+               10, -10, 14, fin);
+        parts.push_back(f.object());
+    }
+    return parts;
+}
+
+// ---- The stage-12 boss ------------------------------------------------------------------
+
+namespace {
+
+// One box per object, placed where the part it shows sits in the machine
+// (the boss's parts hang on shared nodes, so each object carries its own
+// place): {centre, half sizes, colour}.
+struct BossPiece {
+    Vec centre, half;
+    u32 colour;
+};
+constexpr u32 kHull = rgb(110, 120, 140), kArmour = rgb(150, 150, 170), kCore = rgb(255, 80, 60),
+              kCoreDim = rgb(150, 50, 40), kPod = rgb(220, 170, 60), kGun = rgb(90, 200, 120),
+              kDark = rgb(70, 70, 85), kLauncher = rgb(200, 90, 200);
+constexpr BossPiece kBossPieces[kBossModelObjects] = {
+    /*  0 hull        */ {{0, 0, 0}, {700, 420, 120}, kHull},
+    /*  1 core        */ {{480, 0, 440}, {150, 150, 110}, kCore},
+    /*  2 core, hurt  */ {{480, 0, 440}, {140, 140, 100}, kCoreDim},
+    /*  3 core ring   */ {{480, 0, 300}, {220, 220, 40}, kArmour},
+    /*  4 core cover  */ {{0, 0, 140}, {160, 260, 60}, kArmour},
+    /*  5 core, open  */ {{480, 0, 420}, {90, 90, 60}, kDark},
+    /*  6 core frame  */ {{380, 0, 380}, {40, 200, 60}, kDark},
+    /*  7 left pod    */ {{440, 0, 200}, {170, 130, 110}, kPod},
+    /*  8 left pod, hurt */ {{440, 0, 180}, {150, 110, 90}, kDark},
+    /*  9 left fin    */ {{300, 120, 200}, {120, 30, 60}, kArmour},
+    /* 10 left fin    */ {{300, -120, 200}, {120, 30, 60}, kArmour},
+    /* 11 right pod   */ {{440, 0, 200}, {170, 130, 110}, kPod},
+    /* 12 right pod, hurt */ {{440, 0, 180}, {150, 110, 90}, kDark},
+    /* 13 right fin   */ {{300, 120, 200}, {120, 30, 60}, kArmour},
+    /* 14 right fin   */ {{300, -120, 200}, {120, 30, 60}, kArmour},
+    /* 15 keel        */ {{-200, 0, -200}, {300, 180, 80}, kDark},
+    /* 16 leg         */ {{-300, 300, -400}, {60, 60, 200}, kDark},
+    /* 17 leg         */ {{-300, -300, -400}, {60, 60, 200}, kDark},
+    /* 18 foot        */ {{-300, 300, -640}, {120, 90, 40}, kArmour},
+    /* 19 foot        */ {{-300, -300, -640}, {120, 90, 40}, kArmour},
+    /* 20 spine       */ {{-600, 0, 60}, {140, 120, 90}, kHull},
+    /* 21 launcher    */ {{0, -120, -700}, {110, 110, 200}, kLauncher},
+    /* 22 launcher, open */ {{0, -120, -760}, {120, 120, 180}, kLauncher},
+    /* 23 door        */ {{80, -120, -900}, {40, 110, 80}, kArmour},
+    /* 24 door        */ {{-80, -120, -900}, {40, 110, 80}, kArmour},
+    /* 25 muzzle      */ {{0, 0, -60}, {60, 60, 60}, kDark},
+    /* 26 left gun    */ {{-520, 260, -920}, {120, 120, 160}, kGun},
+    /* 27 left gun, hurt */ {{-520, 260, -920}, {110, 110, 140}, kDark},
+    /* 28 left gun, gone */ {{-520, 260, -880}, {70, 70, 60}, kDark},
+    /* 29 barrel      */ {{0, 0, -40}, {26, 26, 120}, kArmour},
+    /* 30 barrel      */ {{40, 0, -40}, {26, 26, 120}, kArmour},
+    /* 31 barrel      */ {{-40, 0, -40}, {26, 26, 120}, kArmour},
+    /* 32 arm         */ {{-200, 200, -400}, {70, 70, 260}, kHull},
+    /* 33 arm         */ {{-360, 240, -700}, {60, 60, 120}, kHull},
+    /* 34 shoulder    */ {{-100, 160, -120}, {110, 110, 90}, kArmour},
+    /* 35 right gun   */ {{-520, -260, -920}, {120, 120, 160}, kGun},
+    /* 36 right gun, hurt */ {{-520, -260, -920}, {110, 110, 140}, kDark},
+    /* 37 right gun, gone */ {{-520, -260, -880}, {70, 70, 60}, kDark},
+    /* 38 barrel      */ {{0, 0, -40}, {26, 26, 120}, kArmour},
+    /* 39 barrel      */ {{40, 0, -40}, {26, 26, 120}, kArmour},
+    /* 40 barrel      */ {{-40, 0, -40}, {26, 26, 120}, kArmour},
+    /* 41 arm         */ {{-200, -200, -400}, {70, 70, 260}, kHull},
+    /* 42 arm         */ {{-360, -240, -700}, {60, 60, 120}, kHull},
+    /* 43 shoulder    */ {{-100, -160, -120}, {110, 110, 90}, kArmour},
+    /* 44 spare       */ {{0, 0, 0}, {40, 40, 40}, kDark},
+};
+
+}  // namespace
+
+std::vector<ModelObjectDesc> sample_boss_model() {
+    std::vector<ModelObjectDesc> objects;
+    for (const BossPiece& p : kBossPieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    return objects;
+}
+
+std::vector<ModelObjectDesc> sample_bit_model() {
+    // Two shells that part along z as the bit opens, and the eye between.
+    MeshBuilder upper, lower, eye;
+    upper.tapered_box({0, 0, 30}, {70, 150, 26}, 6, rgb(200, 200, 220));
+    lower.tapered_box({0, 0, -30}, {70, 150, 26}, 0, rgb(120, 120, 150));
+    eye.box({0, 0, 0}, {30, 30, 30}, rgb(255, 60, 160));
+    return {upper.object(), lower.object(), eye.object()};
+}
+
+std::vector<ModelObjectDesc> sample_missile_model() {
+    MeshBuilder m;
+    m.hull({{90, 0, 0}, {20, 16, 0}, {-70, 14, 0}, {-70, -14, 0}, {20, -16, 0}}, 14, -14, 16, rgb(240, 240, 200));
+    m.box({-70, 0, 0}, {10, 30, 20}, rgb(240, 90, 40));
+    return {m.object()};
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+std::vector<u8> kept_words_file(const std::vector<std::pair<u32, std::vector<u8>>>& blocks) {
+    std::vector<u8> kept(kKeptTagWords * 4, 0);
+    for (const auto& [word, bytes] : blocks) {
+        assert(word * 4 >= kept.size() && "sample file: blocks overlap or run out of order");
+        kept.resize(word * 4, 0);
+        kept.insert(kept.end(), bytes.begin(), bytes.end());
+        while (kept.size() % 4) kept.push_back(0);
+    }
+    host::store_le32(kept, 0, kTagKept);
+    host::store_le32(kept, 4, u32(kept.size() / 4 - kKeptTagWords));
+    host::append_le32(kept, kTagEnd);
+    return kept;
+}
+
+std::vector<u8> model_entries_file(const std::vector<std::pair<u32, std::vector<ModelObjectDesc>>>& models) {
+    std::vector<std::pair<u32, std::vector<u8>>> blocks;
+    for (const auto& [entry, objects] : models) blocks.emplace_back(entry + 1, write_model(objects));
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return kept_words_file(blocks);
+}
+
+std::vector<u8> sample_ship_file() {
+    std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> models;
+    for (u32 s = 0; s < kShipCount; ++s) models.emplace_back(kShipEntries[s], sample_ship_model(s));
+    return model_entries_file(models);
+}
+
+std::vector<u8> sample_boss_file() {
+    // The bit's morph table: both shells part without changing shape (no
+    // deltas), so every row is empty.
+    std::vector<u8> morph;
+    const u32 rows = 3;
+    host::append_le32(morph, 0);
+    host::append_le32(morph, (8 + 16 * rows) / 4);
+    host::append_le32(morph, (8 + 16 * rows) / 4);
+    morph.resize(12 + 16 * rows, 0);
+    return kept_words_file({{3, write_model(sample_boss_model())},
+                            {kBitModelWord, write_model(sample_bit_model())},
+                            {kBitMorphWord, morph},
+                            {kBossMissileWord, write_model(sample_missile_model())}});
+}
+
+}  // namespace tools

@@ -1,0 +1,97 @@
+// The models of the sample data folder: the project's own plain shapes
+// (boxes, wedges and pyramids of flat-coloured faces, shaded by a fixed
+// light so they read as solids under any stage lighting), and the files
+// that carry them at the entries the game reads.
+//
+// Every model uses the unlit flat kinds (flat triangles and quads), so it
+// looks the same whichever set-up draws it. Model units are geometry units;
+// x points forward for the enemy craft, y up the screen for the ships, z up
+// toward the camera.
+#pragma once
+#include <utility>
+#include <vector>
+#include "host/types.h"
+#include "tools/model_writer.h"
+
+namespace tools {
+
+namespace sample_models_layout {
+
+// A texture-bearing file whose kept words hold models: one kept block from
+// the file's first word, so entry n (word n + 1 of the loaded data) is the
+// same word whether the file is loaded on its own or squeezed in a set.
+inline constexpr u32 kKeptTagWords = 2;
+
+// The player's ships: com/delpl.bin, by ship index (type, plus 3 for the
+// second set).
+inline constexpr u32 kShipFile = 10;
+inline constexpr u32 kShipCount = 5;
+inline constexpr u32 kShipEntries[kShipCount] = {4434, 7397, 10157, 2, 2269};
+inline constexpr u32 kShipParts[kShipCount] = {2, 2, 2, 1, 1};
+
+// The stage-12 and stage-16 boss file, com/boss2.bin: the boss's model at
+// entry 2, the escort bit's three-part model and its morph table, and the
+// boss missile's model, each at its word of the loaded data.
+inline constexpr u32 kBossFile = 9;
+inline constexpr u32 kBossModelObjects = 45;
+inline constexpr u32 kBitModelWord = 11585;
+inline constexpr u32 kBitMorphWord = 12607;
+inline constexpr u32 kBossMissileWord = 12861;
+
+}  // namespace sample_models_layout
+
+// A growing model object of flat faces.
+class MeshBuilder {
+public:
+    struct Vec {
+        i32 x = 0, y = 0, z = 0;
+    };
+    // An axis-aligned box around `centre` with half sizes `half`.
+    MeshBuilder& box(Vec centre, Vec half, u32 colour);
+    // A box whose top (+z) face is shrunk by `taper` (0..1 of each half size
+    // as a 1/16 fraction) toward its centre: a plinth, a tower.
+    MeshBuilder& tapered_box(Vec centre, Vec half, i32 taper16, u32 colour);
+    // A four-sided pyramid on a rectangle (base at z0, apex at z1).
+    MeshBuilder& pyramid(Vec base_centre, i32 half_x, i32 half_y, i32 apex_z, u32 colour);
+    // A flat polygon given as a loop of points seen from its front (a
+    // triangle or a quad); both faces when two_sided.
+    MeshBuilder& face(const std::vector<Vec>& loop, u32 colour, bool two_sided = false);
+    // A closed wedge-shaped hull: a top outline (a convex loop of points in
+    // the x-y plane, counter-clockwise from above) at z top, the same
+    // outline scaled by bottom16 / 16 at z bottom.
+    MeshBuilder& hull(const std::vector<Vec>& outline, i32 top, i32 bottom, i32 bottom16, u32 colour);
+
+    const ModelObjectDesc& object() const { return object_; }
+
+private:
+    u8 vertex(Vec v);
+    ModelObjectDesc object_;
+};
+
+// A colour word r | g << 8 | b << 16.
+constexpr u32 rgb(u32 r, u32 g, u32 b) { return r | g << 8 | b << 16; }
+
+// The player's ship of a ship index (its parts, body first).
+std::vector<ModelObjectDesc> sample_ship_model(u32 ship);
+// The enemy craft: F1's fighter by variant, F4's craft, F7's body and its
+// two side parts.
+std::vector<ModelObjectDesc> sample_fighter_model(u32 variant);
+std::vector<ModelObjectDesc> sample_hover_model();
+std::vector<ModelObjectDesc> sample_sweeper_model();
+// The stage-12 boss's 45 objects, the bit's three parts and the missile.
+std::vector<ModelObjectDesc> sample_boss_model();
+std::vector<ModelObjectDesc> sample_bit_model();
+std::vector<ModelObjectDesc> sample_missile_model();
+
+// The words of a texture-bearing file holding blocks at words of its loaded
+// data ({word, bytes}, in word order): one kept block from word 0, then the
+// end tag.
+std::vector<u8> kept_words_file(const std::vector<std::pair<u32, std::vector<u8>>>& blocks);
+// The same with models at entries (entry n at word n + 1).
+std::vector<u8> model_entries_file(const std::vector<std::pair<u32, std::vector<ModelObjectDesc>>>& models);
+
+// com/delpl.bin and com/boss2.bin as the sample folder has them.
+std::vector<u8> sample_ship_file();
+std::vector<u8> sample_boss_file();
+
+}  // namespace tools

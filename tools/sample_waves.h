@@ -1,0 +1,70 @@
+// The wave schedules of the sample stages: which of the enemy kinds built
+// so far come when, on the stages that have them. The rows of one stage
+// become one schedule, the spawns in time order. How a new kind joins is
+// written at the top of tools/sample_waves.cpp.
+#pragma once
+#include <array>
+#include <utility>
+#include <vector>
+#include "host/types.h"
+#include "tools/model_writer.h"
+#include "tools/wave_script.h"
+
+namespace tools {
+
+namespace sample_waves {
+
+inline constexpr u16 kStageTypeBase = 4096;
+inline constexpr u8 kStageHeap = 0, kGeneratorHeap = 1;
+inline constexpr u32 kMaxParameters = 4;
+
+struct WaveRow {
+    u16 stage;
+    u16 row;          // type id kStageTypeBase + row
+    u8 heap;          // kStageHeap or kGeneratorHeap
+    i16 first;        // the wave task's frame of the first spawn
+    i16 every;        // frames between spawns
+    u8 count;         // spawns
+    u8 parameter_count;
+    std::array<u32, kMaxParameters> parameters;  // taken in turn
+    WavePosition at;
+};
+
+extern const WaveRow kSampleWaves[];
+extern const u32 kSampleWaveCount;
+
+// A kind's model in the sample folder: the model file, the entry it reads
+// (entry n is word n + 1 of the loaded data) and its objects.
+struct KindModelRow {
+    u16 file;
+    u16 entry;
+    std::vector<ModelObjectDesc> (*model)();
+};
+extern const KindModelRow kSampleKindModels[];
+extern const u32 kSampleKindModelCount;
+
+// The spawn parameters of the kinds' generators, field by field.
+// F1: interval, count, flight pattern 0-4, variant 0-1, first formation slot.
+constexpr u32 f1_generator(u32 interval, u32 count, u32 pattern, u32 variant, u32 first_slot = 0) {
+    return interval | count << 8 | pattern << 16 | variant << 20 | first_slot << 24;
+}
+// F4: interval, count (at most 4), pattern (0 random edge, 1-4 an edge, 16
+// strafe at depth), order row (0 random destinations, 1-13).
+constexpr u32 f4_generator(u32 interval, u32 count, u32 pattern, u32 order_row) {
+    return interval | count << 8 | pattern << 16 | order_row << 24;
+}
+// F7: side (0 from the left, 1 from the right), interval, count, seconds
+// the generator keeps relaunching its formation (sweep mode).
+constexpr u32 f7_generator(u32 side, u32 interval, u32 count, u32 seconds) {
+    return side | (interval & 0x7F) << 1 | count << 8 | seconds << 16;
+}
+
+}  // namespace sample_waves
+
+// The schedule of a stage (empty when it has no waves).
+std::vector<u8> sample_wave_schedule(u16 stage);
+// The kinds' model files: the bytes of a file that holds a kind's model;
+// false for any other file.
+bool sample_kind_file(u32 file, std::vector<u8>& out);
+
+}  // namespace tools
