@@ -11,6 +11,7 @@
 #include "game/enemies/a/stage15_funnel.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
+#include "game/enemies/b/part_blast.h"
 #include "game/enemies/c/bolt_shots.h"
 #include "game/enemies/c/burst_missile.h"
 #include "game/enemies/c/energy_sphere.h"
@@ -221,6 +222,8 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(EnergySphereRecord));
     shots.place("looping mine", kStageLast, stage_type_id(kS19LoopingMine), looping_mine_init,
                 sizeof(LoopingMineRecord));
+    shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
+                sizeof(PartBlastRecord));
 }
 
 // The stages' effect lists, row by row.
@@ -263,6 +266,8 @@ void effect_rows_register(StageRows& effects) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
     }
+    effects.place("part blast", kStageBoss3, stage_type_id(kPartBlastEffectRow), part_blast_init,
+                  sizeof(PartBlastRecord));
 }
 
 void object_tables_install() {

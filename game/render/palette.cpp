@@ -217,3 +217,13 @@ i32 clut_fade_restore(ClutFade* fade) {
     load_vram_rect(&rect, fade->a.get(), 1);
     return 0;
 }
+
+u16 color15_lerp(u16 a, u16 b, i16 w) {
+    const i32 weight = std::clamp<i32>(w, 0, 4096);
+    u16 out = a & 0x8000;
+    for (i32 shift : {0, 5, 10}) {
+        const i32 ca = a >> shift & 31, cb = b >> shift & 31;
+        out = u16(out | (ca + ((cb - ca) * weight >> 12)) << shift);
+    }
+    return out;
+}

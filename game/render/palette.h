@@ -79,3 +79,8 @@ i32 clut_fade_init(ClutFade* fade, i16 x, i16 y, i16 count, u16* a, u16* b, i16*
 i32 clut_fade_step(ClutFade* fade);
 // Uploads palette A to the rectangle.
 i32 clut_fade_restore(ClutFade* fade);
+
+// Blends two 15-bit colours channel by channel (red bits 0-4, green 5-9,
+// blue 10-14): a + floor((b - a) * w / 4096) with w clamped to 0..4096, so
+// a falling channel drops by at least 1 for any w above 0. Bit 15 is a's.
+u16 color15_lerp(u16 a, u16 b, i16 w);

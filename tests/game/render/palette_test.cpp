@@ -198,4 +198,23 @@ TEST(Palette, FadeSwingsBetweenTheTwoPalettes) {
     }
 }
 
+TEST(Color15Lerp, BlendsEachChannelAndKeepsTheTopBitOfA) {
+    struct Case {
+        u16 a, b;
+        i16 w;
+        u16 expected;
+    };
+    const Case cases[] = {
+        {0x8000, 0x7FFF, 4096, 0xFFFF},  // b's channels, a's top bit
+        {0x7FFF, 0x0000, 1, 0x7BDE},     // a falling channel drops by 1 at the least weight
+        {0x7FFF, 0x0000, 0, 0x7FFF},
+        {0x8421, 0x7FFF, -5, 0x8421},    // below 0 acts as 0
+        {0x0000, 0xFFFF, 4097, 0x7FFF},  // above 4096 as 4096, b's top bit dropped
+        {0x0000, 0x7FFF, 2048, 0x3DEF},  // 15 in each channel
+        {0x001F, 0x7C00, 2048, 0x3C0F},  // red falls to 15, blue rises to 15
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(color15_lerp(c.a, c.b, c.w), c.expected) << std::hex << c.a << " " << c.b << " " << std::dec << c.w;
+}
+
 }  // namespace
