@@ -44,6 +44,16 @@ i32 start_explode(LanderRecord& l) {
     return 1;
 }
 
+// The last part of a descent or a rise: the flames flare once as it begins,
+// and the moving part turns toward its landing pose.
+void final_approach(LanderRecord& l) {
+    if (l.descent_step == 1) {
+        light_flames(l, 30);
+        l.descent_step = 2;
+    }
+    approach_angle(&l.part_turn);
+}
+
 void turn_pitch(LanderRecord& l) {
     approach_angle(&l.pitch_turn);
     pitch(l) = l.pitch_turn.current;
@@ -141,11 +151,7 @@ i32 enemy_lander_state_descend(void* record) {
         turn_pitch(l);
         if (e.position[2] < 0x2000) {
             if (vz < -64) vz -= vz >> 4;
-            if (l.descent_step == 1) {
-                light_flames(l, 30);
-                l.descent_step = 2;
-            }
-            approach_angle(&l.part_turn);
+            final_approach(l);
         }
     }
     ++l.timer;
@@ -178,11 +184,7 @@ i32 enemy_lander_state_rise(void* record) {
         turn_pitch(l);
         if (e.position[2] > -6144) {
             if (vz > 256) vz -= vz >> 3;
-            if (l.descent_step == 1) {
-                light_flames(l, 30);
-                l.descent_step = 2;
-            }
-            approach_angle(&l.part_turn);
+            final_approach(l);
         }
     }
     ++l.timer;

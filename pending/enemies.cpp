@@ -1,4 +1,0 @@
-#include "pending/pending.h"
-
-#include "game/enemies/a/boss_bit.h"
-

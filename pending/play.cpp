@@ -1,1 +1,0 @@
-#include "pending/pending.h"
