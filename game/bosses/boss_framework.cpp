@@ -12,6 +12,7 @@
 #include "host/debug.h"
 
 Ptr32<BossWork> g_boss_work;
+u32 g_bosses_shot_down = 0;
 
 // ---- Command slots ------------------------------------------------------------
 
@@ -105,7 +106,10 @@ u32 boss_kill_bonus() {
     return g_area_level >= 0 ? kSpecial[g_area_level] : 0;
 }
 
-void boss_bonus_award() { player_add_score(&g_players[0], i32(boss_kill_bonus())); }
+void boss_bonus_award() {
+    player_add_score(&g_players[0], i32(boss_kill_bonus()));
+    ++g_bosses_shot_down;
+}
 
 const BossItemTable g_boss_item_table = {
     {1, 1, 1, 1, 1, 2, 2, 2}, {1, 2, 2, 2, 0, 0, 0, 0}, {1, 1, 1, 2, 2, 0, 0, 0}, {1, 1, 1, 1, 1, 2, 0, 0},

@@ -120,8 +120,12 @@ const i32* boss_position_ptr();
 
 // The kill bonus by end flag, mode, area level and the game's completion.
 u32 boss_kill_bonus();
-// Adds it to player 1's score.
+// Adds it to player 1's score, and counts the boss as shot down.
 void boss_bonus_award();
+// The bosses shot down (their kill bonus awarded after the defeat
+// presentation; a fight that timed out does not count) since the program
+// started. The run summary reads it.
+extern u32 g_bosses_shot_down;
 // The special mode's eight items: the row of the table chosen by the shown
 // encroachment percent modulo 10; world 1 drops at a world position, 0 at a
 // playfield one.

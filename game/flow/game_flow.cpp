@@ -279,6 +279,7 @@ void after_stage(i32 stage) {
     switch (next.screen) {
     case kAfterResults:
         area_results_start(g_area_level, route_entry(g_area_level - 1), route_entry(g_area_level));
+        run_summary_results_shown();
         g_interstitial_state = 1;
         break;
     case kAfterLoading:
@@ -314,6 +315,7 @@ bool play_stage(i32* kind) {
                 *kind = kEndGameOver;
                 return false;
             }
+            run_summary_continue_taken();
         }
     } while (g_stage_end_state >= 0);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "game/bosses/boss_framework.h"
 #include "game/frontend/records.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
@@ -20,8 +21,14 @@ void take_figures(RunSummary& s) {
     s.score = p.score;
     s.kills = g_enemy_tallies.destroyed;
     s.enemies = g_enemy_tallies.appeared;
-    s.continues = p.continues_used;
     std::copy(k.profile.name, k.profile.name + 3, s.name);
+}
+
+// A boss shot down since the last look belongs to the stage last entered.
+void take_bosses(RunSummary& s) {
+    if (g_bosses_shot_down == s.bosses_seen) return;
+    s.bosses_seen = g_bosses_shot_down;
+    if (s.boss_count < RunSummary::kBossStages) s.boss_stages[s.boss_count++] = i16(s.last_stage);
 }
 
 const char* end_text(GameEnd end) {
@@ -38,17 +45,24 @@ const char* end_text(GameEnd end) {
 void run_summary_game_begun() {
     RunSummary& s = g_run_summary;
     s = RunSummary{.games = s.games + 1};
+    s.bosses_seen = g_bosses_shot_down;
 }
 
 void run_summary_stage_begun(i32 stage) {
+    take_bosses(g_run_summary);
     g_run_summary.stages += 1;
     g_run_summary.last_stage = stage;
 }
+
+void run_summary_continue_taken() { g_run_summary.continues += 1; }
+
+void run_summary_results_shown() { g_run_summary.results += 1; }
 
 void run_summary_game_ended(GameEnd end) {
     RunSummary& s = g_run_summary;
     if (s.games == 0 || s.end != GameEnd::Playing) return;
     take_figures(s);
+    take_bosses(s);
     s.end = end;
     const RecordKeeping& k = g_record_keeping;
     s.place = *std::min_element(std::begin(k.ranking_place), std::end(k.ranking_place));
@@ -57,17 +71,24 @@ void run_summary_game_ended(GameEnd end) {
 std::string run_summary_line() {
     RunSummary s = g_run_summary;
     if (s.games == 0) return "vanterrow: games=0";
-    if (s.end == GameEnd::Playing) take_figures(s);
+    if (s.end == GameEnd::Playing) {
+        take_figures(s);
+        take_bosses(s);
+    }
     char place[8] = "-";
     if (s.place < kRankingPlaces) std::snprintf(place, sizeof place, "%u", s.place + 1u);
     char name[4] = "---";
     if (s.name[0] | s.name[1] | s.name[2])
         for (int i = 0; i < 3; ++i) name[i] = s.name[i] >= 0x21 && s.name[i] <= 0x7E ? char(s.name[i]) : '_';
-    char line[256];
+    char bosses[8 * RunSummary::kBossStages] = "-";
+    for (u32 i = 0, at = 0; i < s.boss_count && at < sizeof bosses; ++i)
+        at += u32(std::snprintf(bosses + at, sizeof bosses - at, &",%d"[i == 0], s.boss_stages[i]));
+    char line[320];
     std::snprintf(line, sizeof line,
                   "vanterrow: games=%u end=%s mode=%s ship=%d stages=%u last_stage=%d score=%u kills=%u "
-                  "enemies=%u continues=%u place=%s name=%s",
+                  "enemies=%u continues=%u bosses=%s results=%u place=%s name=%s",
                   s.games, end_text(s.end), s.mode == kGameModeSpecial ? "special" : "original", s.ship + 1,
-                  s.stages, s.last_stage, s.score, s.kills, s.enemies, s.continues, place, name);
+                  s.stages, s.last_stage, s.score, s.kills, s.enemies, s.continues, bosses, s.results, place,
+                  name);
     return line;
 }

@@ -2,14 +2,17 @@
 // standard output (printed also with VANTERROW_QUIET=1), so that a script or
 // a test can tell that a game was played and how far it went:
 //
-//   vanterrow: games=1 end=over mode=original ship=1 stages=2 last_stage=12
-//   score=23450 kills=40 enemies=52 continues=1 place=4 name=ACE
+//   vanterrow: games=1 end=over mode=original ship=1 stages=3 last_stage=2
+//   score=23450 kills=40 enemies=52 continues=1 bosses=12 results=1 place=4
+//   name=ACE
 //
 // (one line). games counts the games begun (the selection done) since the
 // start; the rest describes the last of them: how it ended (over, finished,
 // special, or playing when the program ended during it), the mode, the ship
 // type (1..3), the stages entered and the last one's id, the score, the
-// enemies destroyed and those that appeared, the continues used, the best
+// enemies destroyed and those that appeared, the continues taken, the
+// stages whose boss was shot down, in order ("-" none; a fight that timed
+// out does not count), the area results screens shown, the best
 // ranking place its profile's entries took at its end (1..14, "-" none) and
 // the profile's name ("---" without one). Figures of an ended game are those
 // of its end; of a game in progress, those of the moment. Without a game
@@ -33,6 +36,13 @@ struct RunSummary {
     u32 kills = 0;
     u32 enemies = 0;
     u32 continues = 0;
+    u32 results = 0;
+    // The stages whose boss was shot down; bosses_seen is the count of
+    // g_bosses_shot_down taken into account.
+    static constexpr u32 kBossStages = 8;
+    i16 boss_stages[kBossStages] = {};
+    u32 boss_count = 0;
+    u32 bosses_seen = 0;
     u8 place = 0xFF;  // 0..13, 0xFF none (kNoPlace)
     u8 name[3] = {};
 };
@@ -42,6 +52,10 @@ extern RunSummary g_run_summary;
 void run_summary_game_begun();
 // The flow enters a stage.
 void run_summary_stage_begun(i32 stage);
+// The player has taken a continue.
+void run_summary_continue_taken();
+// The area results screen starts.
+void run_summary_results_shown();
 // The game has ended and its records are stored.
 void run_summary_game_ended(GameEnd end);
 // The line, without its newline.

@@ -4,7 +4,10 @@
 // must be the same in every run and in the debug build.
 //
 // To extend the game: add steps to game.keys (the run ends at its last
-// step) and tighten kExpected below to what the longer game reaches.
+// step) and tighten kExpected below to what the longer game reaches. The
+// checks are bounds and memberships where the sample waves decide (how
+// many stages, continues and points the game takes), so that a kind that
+// joins the waves does not break the game's course.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -40,25 +43,40 @@ unsigned script_end() {
     return script.back().frame;
 }
 
-// What the summary line must say: a field, and its value exactly or as a
-// lower bound.
+// What the summary line must say: a field, and its value exactly, as a
+// lower bound, or as one of the field's comma-separated items.
+enum class Check { Equal, AtLeast, Among };
 struct Expected {
     const char* field;
     const char* value;
-    bool at_least = false;
+    Check check = Check::Equal;
 };
 const Expected kExpected[] = {
     {"games", "1"},
     {"mode", "original"},
     {"ship", "1"},
-    {"end", "over"},         // the last life lost in the route's fourth stage
-    {"stages", "4"},
-    {"last_stage", "5"},
-    {"score", "10001", true},  // enough for the ranking
-    {"continues", "0"},
-    {"place", "1"},          // the ranking shows the game at the top
-    {"name", "ACE"},         // the profile made in the option mode
+    {"end", "over"},                       // the continue after the last fall ran out
+    {"stages", "3", Check::AtLeast},       // 1, the first area's 2 and its boss stage 12
+    {"score", "10001", Check::AtLeast},    // enough for the ranking
+    {"continues", "1", Check::AtLeast},    // taken on the continue screen
+    {"bosses", "12", Check::Among},        // shot down to its defeat presentation
+    {"results", "1", Check::AtLeast},      // the area results after the boss stage
+    {"place", "1"},                        // the ranking shows the game at the top
+    {"name", "ACE"},                       // the profile made in the option mode
 };
+
+bool holds(const Expected& e, const std::string& got) {
+    switch (e.check) {
+        case Check::AtLeast: return std::strtoul(got.c_str(), nullptr, 10) >= std::strtoul(e.value, nullptr, 10);
+        case Check::Among: {
+            std::istringstream items(got);
+            for (std::string item; std::getline(items, item, ',');)
+                if (item == e.value) return true;
+            return false;
+        }
+        default: return got == e.value;
+    }
+}
 
 struct Played {
     int status = -1;
@@ -131,19 +149,16 @@ TEST(EndToEnd, TheScriptedGameIsPlayed) {
         SCOPED_TRACE(run.summary);
         const auto it = got.find(e.field);
         ASSERT_NE(it, got.end()) << e.field;
-        if (e.at_least)
-            EXPECT_GE(std::strtoul(it->second.c_str(), nullptr, 10), std::strtoul(e.value, nullptr, 10)) << e.field;
-        else
-            EXPECT_EQ(it->second, e.value) << e.field;
+        EXPECT_TRUE(holds(e, it->second)) << e.field << "=" << it->second << ", expected " << e.value;
     }
     // A hash line for every frame from the first.
     EXPECT_EQ(run.hashes.rfind("0 ", 0), 0u);
     EXPECT_GE(std::count(run.hashes.begin(), run.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
 }
 
-// The first part of the game (the menus and stage 1) twice, and in the debug
-// build: the same pictures frame by frame.
-constexpr unsigned kCompareFrames = 4500;
+// The first part of the game (the menus, stage 1, the ship's fall and the
+// continue) twice, and in the debug build: the same pictures frame by frame.
+constexpr unsigned kCompareFrames = 6500;
 
 TEST(EndToEnd, TwoRunsPresentTheSameFrames) {
     const Played a = play(release_program(), kCompareFrames);

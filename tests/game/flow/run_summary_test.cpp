@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include "game/bosses/boss_framework.h"
 #include "game/flow/run_summary.h"
 #include "game/frontend/records.h"
 #include "game/play/encroachment.h"
@@ -37,7 +38,27 @@ TEST_F(RunSummaryTest, AGameInProgressShowsItsFiguresOfTheMoment) {
     std::memcpy(g_record_keeping.profile.name, "ACE", 3);
     EXPECT_EQ(run_summary_line(),
               "vanterrow: games=1 end=playing mode=original ship=2 stages=2 last_stage=2 score=1230 kills=7 "
-              "enemies=9 continues=0 place=- name=ACE");
+              "enemies=9 continues=0 bosses=- results=0 place=- name=ACE");
+}
+
+// Bosses shot down count for the stage last entered, as they fall; one that
+// fell before the game began (an attract demo's) does not count.
+TEST_F(RunSummaryTest, BossesShotDownAreListedByStage) {
+    ++g_bosses_shot_down;
+    run_summary_game_begun();
+    run_summary_stage_begun(2);
+    run_summary_stage_begun(12);
+    ++g_bosses_shot_down;
+    EXPECT_NE(run_summary_line().find(" bosses=12 "), std::string::npos) << run_summary_line();
+    run_summary_results_shown();
+    run_summary_stage_begun(4);
+    run_summary_stage_begun(14);
+    run_summary_stage_begun(5);
+    run_summary_stage_begun(16);
+    ++g_bosses_shot_down;
+    run_summary_game_ended(GameEnd::Over);
+    ++g_bosses_shot_down;  // after the end: not this game's
+    EXPECT_NE(run_summary_line().find(" bosses=12,16 results=1 "), std::string::npos) << run_summary_line();
 }
 
 TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
@@ -46,7 +67,8 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
     run_summary_stage_begun(1);
     g_players[0].ship_type = 0;
     g_players[0].score = 25001;
-    g_players[0].continues_used = 1;
+    g_players[0].continues_used = 0;  // a continue that ran out clears it
+    run_summary_continue_taken();
     g_enemy_tallies.appeared = 52;
     g_enemy_tallies.destroyed = 40;
     g_record_keeping.ranking_place[0] = 6;
@@ -61,7 +83,7 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
     run_summary_game_ended(GameEnd::Finished);  // a second end changes nothing
     EXPECT_EQ(run_summary_line(),
               "vanterrow: games=1 end=over mode=special ship=1 stages=1 last_stage=1 score=25001 kills=40 "
-              "enemies=52 continues=1 place=4 name=A_C");
+              "enemies=52 continues=1 bosses=- results=0 place=4 name=A_C");
     // The next game starts afresh and counts on.
     run_summary_game_begun();
     EXPECT_EQ(run_summary_line().rfind("vanterrow: games=2 end=playing mode=original ship=1 stages=0 last_stage=0 "
