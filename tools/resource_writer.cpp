@@ -9,6 +9,7 @@
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "tools/font_image.h"
+#include "tools/hud_pictures.h"
 #include "tools/menu_pictures.h"
 #include "tools/result_packs.h"
 #include "tools/sample_models.h"
@@ -63,7 +64,12 @@ std::vector<u8> data_file_bytes(u32 id) {
         header.resize(2 + header[1], 0);
         return word_bytes(header);
     }
-    if (id == kFontPackFile) return PackBuilder().image_list(font_images()).image_list(loading_plate_images()).end().bytes();
+    if (id == kFontPackFile) {
+        std::vector<TimImage> fonts = font_images();
+        const std::vector<TimImage> plates = loading_plate_images();
+        fonts.insert(fonts.end(), plates.begin(), plates.end());
+        return PackBuilder().image_list(fonts).image_list(hud_page_images(fonts)).end().bytes();
+    }
     using menu_pictures_layout::Set;
     const std::pair<u32, Set> picture_packs[] = {{kOptionPackFile, Set::Option},
                                                  {kAutoSavePackFile, Set::Card},

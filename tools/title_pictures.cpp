@@ -161,15 +161,19 @@ TimImage title_table(int k) {
 // ---- Plates -----------------------------------------------------------------------------
 
 constexpr u8 kPlateInk = 3, kPlateGrey = 2;
+// The LOADING plate lies under the HUD font (tools/hud_pictures.h): its
+// stencil is texel bit 3, which only its table shows.
+constexpr u8 kLoadingPlateInk = 8;
+constexpr u16 kLoadingPlateClut = 0x5035;
 
 // A stencil in one colour: a frame, a gap, and the plate with its word cut
 // out, so that it reads the same through whatever table the screens before
 // left in 0x5034 and 0x5035 (their entries from 3 on are the ink).
-Canvas plate_canvas(const char* word) {
+Canvas plate_canvas(const char* word, u8 ink) {
     Canvas c{kPlateWidth, kPlateHeight};
-    c.fill(0, 0, c.w, c.h, kPlateInk);
+    c.fill(0, 0, c.w, c.h, ink);
     c.fill(1, 1, c.w - 1, c.h - 1, 0);
-    c.fill(2, 2, c.w - 2, c.h - 2, kPlateInk);
+    c.fill(2, 2, c.w - 2, c.h - 2, ink);
     // Corners cut on the diagonal.
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3 - y; ++x)
@@ -181,6 +185,10 @@ Canvas plate_canvas(const char* word) {
 
 TimImage plate_table(u16 word, const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
+    if (c.word == kLoadingPlateClut) {
+        for (int i = 0; i < kLoadingPlateInk; ++i) colours[std::size_t(i)] = 0;
+        return clut_row_image(word, colours);
+    }
     for (int i = 0; i < c.first_ink; ++i) colours[std::size_t(i)] = 0;
     colours[kPlateGrey] = 0x4210;
     return clut_row_image(word, colours);
@@ -226,7 +234,7 @@ std::vector<TimImage> loading_plate_images() {
         Canvas band{256, b.last - b.first + 1};
         for (const Plate& p : kPlates) {
             if (p.v < b.first || p.v + kPlateHeight - 1 > b.last) continue;
-            const Canvas plate = plate_canvas(p.word);
+            const Canvas plate = plate_canvas(p.word, p.clut == kLoadingPlateClut ? kLoadingPlateInk : kPlateInk);
             for (int y = 0; y < kPlateHeight; ++y)
                 for (int x = 0; x < kPlateWidth; ++x) band.set(p.u + x, p.v - b.first + y, plate.at(x, y));
         }

@@ -17,9 +17,11 @@
 //   ranking background: 320 x 240 direct-colour pixels at x 704, y 0 (pages
 //     0x10B and 0x10F).
 //   plates: 192 x 36 texels of 4 bits in page 0x1A, LOADING at (0, 0) and
-//     GENERATING at (0, 220); a stencil in texel 3 (a frame, a gap and the
-//     plate with its word cut out), as the screens before may leave other
-//     tables in 0x5034 and 0x5035 whose entries from 3 on are their ink.
+//     GENERATING at (0, 220); a stencil (a frame, a gap and the plate with
+//     its word cut out) in texel 3, as the screens before may leave other
+//     tables in 0x5034 and 0x5035 whose entries from 3 on are their ink;
+//     the LOADING plate's in texel 8 (bit 3), as it lies under the HUD font
+//     (tools/hud_pictures.h).
 //     They are written as the page's rows v 0-63 and v 163-255, the rows
 //     that the font image (tools/font_image.h) leaves, so that the whole
 //     page is known once the font pack is loaded.
@@ -28,8 +30,8 @@
 //     0xC0 further on: entry 0 transparent, 2 grey, the rest the ink (as the
 //     results' and ranking packs have them), except entry 1 of 0x5034: the
 //     HUD's gauge marker draws with that table from a cell of page 0x1B
-//     that holds a large glyph here (the sample data has no HUD pictures),
-//     and stays unseen.
+//     that holds a large glyph too, and stays unseen; and 0x5035, whose
+//     entries 8-15 are the ink and the rest transparent.
 #pragma once
 #include <vector>
 #include "tools/tim_writer.h"

@@ -10,6 +10,7 @@
 #include "game/frontend/records/area_results.h"
 #include "game/play/gauge_attack.h"
 #include "game/draw2d/sprite_pair.h"
+#include "game/runtime/data_files.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -28,9 +29,7 @@ class PlayScreenFrames : public PlayScreenTest {};
 // Player 1 in play with ship type 1: a score, three lives, eight lock marks
 // of which five are free, the special gauge two-thirds full, the gauge at
 // 47.1234 % (tier 1); a laser volley's bonus has flown in.
-void hud_in_play() {
-    display_set_320();
-    test_support::hud_images_upload();
+void hud_in_play_figures() {
     PlayerRecord& p = g_players[0];
     p.present = p.active = 1;
     p.ship_type = 1;
@@ -51,11 +50,31 @@ void hud_in_play() {
     }
 }
 
+void hud_in_play() {
+    display_set_320();
+    test_support::hud_images_upload();
+    hud_in_play_figures();
+}
+
 TEST_F(PlayScreenFrames, HudInPlay) {
     ScreenRunner r(hud_in_play);
     r.frames(100);
     EXPECT_EQ(g_hud_popup.level, 4);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("hud_in_play")));
+}
+
+// The same on the sample data's font pack, as a game loads it: the HUD's
+// cells hold the project's own pictures there (tools/hud_pictures.h).
+TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
+    ScreenRunner r([] {
+        display_set_320();
+        texture_pack_load(tools::data_layout::kFontPackFile);
+        hud_in_play_figures();
+    });
+    ASSERT_TRUE(tools::write_resource_files(r.folder(), {tools::data_layout::kFontPackFile}));
+    r.frames(100);
+    EXPECT_EQ(g_hud_popup.level, 4);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("hud_in_play_sample")));
 }
 
 // A player joins during a stage: the entry task asks for a ship in the

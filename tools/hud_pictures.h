@@ -1,0 +1,58 @@
+// The project's own HUD and lock-on pictures: plain shapes laid over the
+// font pack's pages 0x1A and 0x1B, where the game's HUD and lock-on sprites
+// take their cells from (the HUD font and digits, the ship icons, the
+// gauge's and the frame's pieces, the lock marks, the bonus labels, the
+// lock-on markers and the sight).
+//
+// Those cells share the pages with the fonts and the loading plates, so the
+// pictures keep apart by texel bits:
+//   bits 0-1  the fonts (1) and the GENERATING plate (3), as written by
+//             tools/font_image.h and tools/title_pictures.h;
+//   bit 2     the HUD and lock-on pictures (texel 4 and up);
+//   bit 3     the LOADING plate, which lies under the HUD font.
+// Every colour table of the font pack shows only its own bits: a font's
+// table takes entries 4-7 as 0-3, and every table but the LOADING plate's
+// takes entries 8-15 as 0-7. The tables the HUD draws with show bit 2 in
+// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5034
+// and the text-window tables) keep the font's entries 1-3 as well.
+//
+// Cells (page, u, v, w, h; the colour tables in brackets):
+//   page 0x1A: the HUD font, 16 x 10 cells of the characters 0x20-0x5F at
+//     v 0-29, turned a quarter counter-clockwise as the HUD's text runs up
+//     the screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
+//     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
+//     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
+//     [0x5034 and the gauge's]; the ship icons 22 x 32 [0x503D].
+//   page 0x1B: the frame's seven pieces, the gauge bar and the special
+//     gauge's strips [0x5038, 0x5078], the gauge marker (200, 0) [0x5034],
+//     point and percent sign [the gauge's 0x5037, 0x5077, 0x50B7, 0x5073],
+//     the special gauge's READY (184, 137) [0x50B8], the lock marks
+//     (192, 40) 15 x 3 [0x5079, 0x507A, 0x5036, 0x5076, 0x50B6 and the
+//     text-window tables], the chain labels [0x5030]; the lock-on markers,
+//     nine 24 x 24 cells a ship type from (0, 24) [0x48F2, 0x4932], and the
+//     sight, nine 32 x 24 cells from (0, 120) [0x48F0 .. 0x49B1].
+// Each table has its second display buffer's copy 0xC0 further on.
+#pragma once
+#include <vector>
+#include "tools/tim_writer.h"
+
+namespace tools {
+
+namespace hud_pictures_layout {
+
+inline constexpr u16 kHudPage = 0x1A;
+inline constexpr u16 kHudPage2 = 0x1B;
+inline constexpr u16 kSecondBuffer = 0xC0;
+inline constexpr u8 kHudBit = 4;
+inline constexpr u8 kLoadingPlateBit = 8;
+inline constexpr u16 kLoadingPlateClut = 0x5035;
+
+}  // namespace hud_pictures_layout
+
+// The font pack's pages 0x1A and 0x1B as `font_pack` (its images, in load
+// order) leaves them, with the HUD and lock-on pictures laid in, and the
+// colour tables: those of `font_pack` rewritten to show their own bits, and
+// the HUD's own. Loaded after `font_pack`.
+std::vector<TimImage> hud_page_images(const std::vector<TimImage>& font_pack);
+
+}  // namespace tools
