@@ -17,6 +17,7 @@
 #include "tools/sample_stage.h"
 #include "tools/sample_waves.h"
 #include "tools/select_pictures.h"
+#include "tools/sprite_pages.h"
 #include "tools/title_pictures.h"
 #include "tools/wav_writer.h"
 
@@ -82,6 +83,7 @@ std::vector<u8> data_file_bytes(u32 id) {
         return PackBuilder().image_list(ranking_pack_images()).image_list(ranking_background_images()).end().bytes();
     if (const u32 k = id - title_pictures_layout::kTitlePictureFirstFile; k < title_pictures_layout::kTitlePictures)
         return PackBuilder().image_list(title_picture_images(int(k))).end().bytes();
+    if (id == sprite_pages_layout::kSpritePackFile) return PackBuilder().image_list(sprite_page_images()).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     if (id == sample_models_layout::kShipFile) return sample_ship_file();

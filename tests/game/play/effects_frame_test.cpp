@@ -3,9 +3,9 @@
 // stage's pools, spawns the effects and shots, and runs the shot and effect
 // pools once a frame as the stage update does; the display framework walks
 // the table on the software device. The texture pages and palettes the
-// effects name hold fixture images here: soft round blobs in warm and cold
-// colours. Regenerate with VANTERROW_REGEN_GOLDEN=1 and look at every image
-// before checking it in.
+// effects name hold the sample data's sprite pages: soft round blobs in
+// warm and cold colours. Regenerate with VANTERROW_REGEN_GOLDEN=1 and look
+// at every image before checking it in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,49 +26,18 @@
 #include "game/runtime/task.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
+#include "tools/sprite_pages.h"
 
 namespace {
 
 std::string golden(const char* name) { return std::string(VT_SOURCE_DIR) + "/tests/game/play/golden/" + name + ".png"; }
 
-// The 4-bit pages from x 512 to 959 (pages 8 to 14 and their semi-
-// transparent twins 40 to 46): blobs of 16 texels, brightest in the middle.
+// The sample data's sprite pages and their colour tables (blobs of 16
+// texels in warm and cold ramps: tools/sprite_pages.h).
 void load_fixture_pages() {
-    constexpr i32 kX = 512, kW = 448, kH = 256;
-    std::vector<u16> pixels(kW * kH);
-    for (i32 y = 0; y < kH; ++y)
-        for (i32 x = 0; x < kW; ++x) {
-            u16 word = 0;
-            for (i32 n = 0; n < 4; ++n) {
-                const i32 u = (x * 4 + n) % 16, v = y % 16;
-                const i32 d2 = (2 * u - 15) * (2 * u - 15) + (2 * v - 15) * (2 * v - 15);
-                const i32 index = d2 >= 240 ? 0 : 15 - d2 / 16;
-                word = u16(word | index << (4 * n));
-            }
-            pixels[y * kW + x] = word;
-        }
-    const VramRect rect{kX, 0, kW, kH};
-    load_vram_rect(&rect, pixels.data(), 0);
-}
-
-// A palette for each CLUT the effects and shots name: transparent 0, then
-// a ramp toward white in a hue picked by the CLUT word.
-void load_fixture_palettes() {
-    const u16 cluts[] = {0x44F3, 0x4533, 0x4573, 0x4673, 0x4633, 0x46F4, 0x4734, 0x4774, 0x47B4, 0x47F4,
-                         0x45B2, 0x4572, 0x45B1, 0x4630, 0x4670, 0x46B2, 0x48FA, 0x493A, 0x497B, 0x4535,
-                         0x46B4, 0x4674, 0x4634, 0x45F4, 0x45B4, 0x4534, 0x44F4, 0x46BD, 0x467D, 0x463D,
-                         0x45FD, 0x463C, 0x47B0};
-    const i32 hues[4][3] = {{31, 12, 2}, {31, 24, 4}, {6, 16, 31}, {12, 31, 14}};
-    for (u16 clut : cluts) {
-        const i32* hue = hues[(clut >> 6) % 4];
-        u16 colours[16] = {};
-        for (i32 i = 1; i < 16; ++i) {
-            i32 c[3];
-            for (int k = 0; k < 3; ++k) c[k] = std::min(31, hue[k] * i / 15 + std::max(0, i - 11) * 4);
-            colours[i] = u16(0x8000 | c[0] | c[1] << 5 | c[2] << 10);
-        }
-        const VramRect rect{i16(clut_origin_x(clut)), i16(clut_origin_y(clut)), 16, 1};
-        load_vram_rect(&rect, colours, 0);
+    for (const tools::TimImage& im : tools::sprite_page_images()) {
+        const VramRect rect{i16(im.pixels.x), i16(im.pixels.y), i16(im.pixels.w), i16(im.pixels.h)};
+        load_vram_rect(&rect, im.pixels.data.data(), 0);
     }
 }
 
@@ -83,7 +52,6 @@ void play_flow(void*, u32) {
     shot_pool_clear();
     effect_pool_stage_init();
     load_fixture_pages();
-    load_fixture_palettes();
     for (u32 f = 0;; ++f) {
         g_eye_matrix = g_identity_matrix;
         g_eye_matrix.t[2] = 1408;
