@@ -90,10 +90,6 @@ void word(Page& p, const char* text, int u, int v) {
 
 // ---- Page 0x1A ------------------------------------------------------------------
 
-struct Cell {
-    u8 u, v;
-};
-
 // The HUD font's cells as the game's glyph table has them.
 void hud_font(Page& p) {
     auto cell = [&p](char c, int u, int v) { glyph_turned(p, u8(c), u + 4, v + 7); };
@@ -109,10 +105,6 @@ void hud_font(Page& p) {
     for (int i = 0; i < 5; ++i) cell(char(0x21 + i), 128 + 16 * i, 20);
 }
 
-constexpr Cell kLargeDigits[10] = {{208, 166}, {232, 166}, {208, 180}, {232, 180}, {208, 194},
-                                   {232, 194}, {208, 208}, {232, 208}, {208, 222}, {232, 222}};
-constexpr Cell kSmallDigits[10] = {{192, 236}, {204, 236}, {216, 236}, {228, 236}, {240, 236},
-                                   {192, 246}, {204, 246}, {216, 246}, {228, 246}, {240, 246}};
 constexpr Cell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 96}, {202, 128}};
 
 struct Label {
@@ -157,8 +149,6 @@ constexpr Piece kFrame[7] = {{232, 176, 16, 78}, {72, 162, 108, 21}, {216, 160, 
                              {136, 192, 24, 39}, {252, 145, 2, 108}, {214, 200, 18, 54}};
 constexpr Piece kStrips[3] = {{68, 156, 72, 3}, {142, 156, 80, 3}, {0, 156, 66, 3}};  // gauge bar, special gauge
 constexpr Piece kLockMark = {192, 40, 15, 3};
-constexpr Cell kMarkerCells = {0, 24};  // nine 24 x 24 cells a ship type, five a row
-constexpr Cell kSightCells = {0, 120};  // nine 32 x 24 cells, three a row
 
 // A lock-on marker of ship type t, frame k (0..8): a diamond that shrinks.
 void marker(Page& p, int u, int v, int t, int k) {
@@ -193,12 +183,12 @@ void page_1b(Page& p) {
     p.rect(kLockMark.u, kLockMark.v, kLockMark.w, kLockMark.h);
     for (const Label& l : kLabels1B) label(p, l);
     for (int t = 0; t < 3; ++t)
-        for (int k = 0; k < 9; ++k) {
-            const int u = kMarkerCells.u + (t == 1 ? 120 : 0) + 24 * (k % 5);
-            const int v = kMarkerCells.v + (t == 2 ? 48 : 0) + 24 * (k / 5);
-            marker(p, u, v, t, k);
-        }
-    for (int k = 0; k < 9; ++k) sight(p, kSightCells.u + 32 * (k % 3), kSightCells.v + 24 * (k / 3), k);
+        for (int k = 0; k < 9; ++k)
+            marker(p, kMarkerFirst[t].u + kMarkerSize * (k % kMarkersPerRow),
+                   kMarkerFirst[t].v + kMarkerSize * (k / kMarkersPerRow), t, k);
+    for (int k = 0; k < 9; ++k)
+        sight(p, kSightFirst.u + kSightWidth * (k % kSightsPerRow), kSightFirst.v + kSightHeight * (k / kSightsPerRow),
+              k);
 }
 
 // ---- Colour tables ---------------------------------------------------------------

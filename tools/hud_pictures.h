@@ -47,6 +47,20 @@ inline constexpr u8 kHudBit = 4;
 inline constexpr u8 kLoadingPlateBit = 8;
 inline constexpr u16 kLoadingPlateClut = 0x5035;
 
+struct Cell {
+    u8 u, v;
+};
+inline constexpr Cell kLargeDigits[10] = {{208, 166}, {232, 166}, {208, 180}, {232, 180}, {208, 194},
+                                          {232, 194}, {208, 208}, {232, 208}, {208, 222}, {232, 222}};
+inline constexpr Cell kSmallDigits[10] = {{192, 236}, {204, 236}, {216, 236}, {228, 236}, {240, 236},
+                                          {192, 246}, {204, 246}, {216, 246}, {228, 246}, {240, 246}};
+// The lock-on markers: nine 24 x 24 cells a ship type, five a row.
+inline constexpr Cell kMarkerFirst[3] = {{0, 24}, {120, 24}, {0, 72}};
+inline constexpr int kMarkerSize = 24, kMarkersPerRow = 5;
+// The sight: nine 32 x 24 cells, three a row.
+inline constexpr Cell kSightFirst = {0, 120};
+inline constexpr int kSightWidth = 32, kSightHeight = 24, kSightsPerRow = 3;
+
 }  // namespace hud_pictures_layout
 
 // The font pack's pages 0x1A and 0x1B as `font_pack` (its images, in load
