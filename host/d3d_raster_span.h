@@ -54,8 +54,10 @@ inline void floor_divmod(i64 a, i64 b, i64& q, i64& r) {
 // The edge function at the left of row y, and its change per row.
 inline i64 edge_row(const Edge& e, i32 y) { return e.b * (i64(y) * kSub - e.ya) - e.a * e.xa; }
 
+inline constexpr EdgeWalk kNoWalk{0, 0, 1, 0, 0, -kNoBound, kNoBound};  // bounds nothing
+
 inline EdgeWalk walk_of(const Edge& e, i32 y) {
-    EdgeWalk w{0, 0, 1, 0, 0, -kNoBound, kNoBound};
+    EdgeWalk w = kNoWalk;
     const i64 c = edge_row(e, y), dc = e.b * kSub, step = e.a * kSub;
     i64 m, dm;
     if (step == 0) return w;  // a flat edge: see rows_of
@@ -362,10 +364,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // Rows outside those where the flat edges hold have no pixels: the rows
     // start and end there.
     i32 first_row = tri.top, last_row = tri.rect ? tri.rect_bottom : tri.bottom;
-    EdgeWalk walks[3];
+    // The edges that bound x come first; a triangle has two or three.
+    EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
+    int bounding = 0;
     if (!tri.rect) {
-        for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
-        for (int k = 0; k < 3; ++k) walks[k] = walk_of(tri.e[k], first_row);
+        for (const Edge& e : tri.e) {
+            rows_of(e, tri.top, first_row, last_row);
+            if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
+        }
     }
     if (first_row > last_row) return;
     if (first_row != tri.top) {
@@ -380,7 +386,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (!tri.rect) {
             bound_row(walks[0], lo, hi);
             bound_row(walks[1], lo, hi);
-            bound_row(walks[2], lo, hi);
+            if (bounding > 2) bound_row(walks[2], lo, hi);
         }
         if (lo <= hi) {
             const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
