@@ -697,9 +697,7 @@ inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, 
 
 namespace host::raster::detail {
 
-const SpanKernels kSpanSse2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
-                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
-                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
+constinit const SpanKernels kSpanSse2 = span_kernels();
 
 namespace {
 
@@ -956,7 +954,8 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
         case TexKind::A1R5G5B5: kind = 2; break;
         default: break;
     }
-    return SpanPair{kSpanSse2.triangle[kind][full], k.triangle[kind][full]};
+    const PlaneSet set = plane_set_of(p.planes);
+    return SpanPair{kSpanSse2.triangle[kind][full][set], k.triangle[kind][full][set]};
 }
 
 // ---------------------------------------------------------------------------

@@ -133,8 +133,6 @@ PlaneLanes lanes_of(i64 d) {
 
 namespace host::raster::detail {
 
-const SpanKernels kSpanAvx2 = {{{triangle_span<TexKind::None, false>, triangle_span<TexKind::None, true>},
-                                 {triangle_span<TexKind::A4R4G4B4, false>, triangle_span<TexKind::A4R4G4B4, true>},
-                                 {triangle_span<TexKind::A1R5G5B5, false>, triangle_span<TexKind::A1R5G5B5, true>}}};
+constinit const SpanKernels kSpanAvx2 = span_kernels();
 
 }  // namespace host::raster::detail

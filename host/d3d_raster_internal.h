@@ -144,11 +144,21 @@ struct Tri {
 // A span path draws one triangle (or rectangle) whose planes fit its lanes.
 using SpanFn = void (*)(const Target&, const Pipe&, const SpanDraw&, const Tri&);
 
+// The colour planes a span path steps, as one of a few sets fixed when
+// compiling: none (the plain texture), the diffuse ones, all.
+enum PlaneSet : u8 { kPlanesNone, kPlanesDiffuse, kPlanesAll, kPlaneSets };
+inline constexpr u32 kPlaneSetMask[kPlaneSets] = {0, kDiffuseAlpha | kDiffuseColour, 0x7F};
+// The smallest set that holds a draw's planes.
+inline PlaneSet plane_set_of(u32 planes) {
+    if (planes == 0) return kPlanesNone;
+    return (planes & ~kPlaneSetMask[kPlanesDiffuse]) == 0 ? kPlanesDiffuse : kPlanesAll;
+}
+
 // The span paths of one instruction set, by texture kind (none, 4-4-4-4,
 // 1-5-5-5), without and with the depth test, border addressing and the
-// subtractive passes.
+// subtractive passes, and by plane set.
 struct SpanKernels {
-    SpanFn triangle[3][2];
+    SpanFn triangle[3][2][kPlaneSets];
 };
 extern const SpanKernels kSpanSse2;  // d3d_raster.cpp
 extern const SpanKernels kSpanAvx2;  // d3d_raster_avx2.cpp, compiled for AVX2
@@ -173,7 +183,7 @@ inline u32 clamp8(i64 v) {
 }
 inline u32 ch(u32 c, int shift) { return (c >> shift) & 255; }
 
-inline bool compare(u32 func, u32 a, u32 b) {
+[[gnu::always_inline]] inline bool compare(u32 func, u32 a, u32 b) {
     switch (func) {
         case D3DCMP_NEVER: return false;
         case D3DCMP_LESS: return a < b;

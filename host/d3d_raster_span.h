@@ -23,12 +23,17 @@ namespace {
 
 // One edge's bound on x, stepped from row to row without dividing: the
 // bound is floor(m / s) with m changing by a constant per row, kept as a
-// quotient and a remainder. Gives exactly the edge functions' bounds.
+// quotient and a remainder. Gives exactly the edge functions' bounds. Each
+// row takes every edge's bound as a lower and as an upper bound, without a
+// branch on the edge's kind: `to_lower` is 0 for an edge that bounds x from
+// below, else far below any x, and `to_upper` 0 for one that bounds it from
+// above, else far above. A flat edge (along a row) bounds the rows instead
+// (rows_of), and neither.
 struct EdgeWalk {
-    enum Kind : u8 { Lower, Upper, Flat } kind;
     i64 q, r, s, dq, dr;
-    i64 c, dc, bias;  // flat edges: E = c, all or nothing
+    i64 to_lower, to_upper;
 };
+inline constexpr i64 kNoBound = i64(1) << 60;
 
 // floor(a / b) and a − floor(a / b) × b for b > 0; divides in 32 bits when
 // both fit.
@@ -46,26 +51,23 @@ inline void floor_divmod(i64 a, i64 b, i64& q, i64& r) {
     }
 }
 
+// The edge function at the left of row y, and its change per row.
+inline i64 edge_row(const Edge& e, i32 y) { return e.b * (i64(y) * kSub - e.ya) - e.a * e.xa; }
+
+inline constexpr EdgeWalk kNoWalk{0, 0, 1, 0, 0, -kNoBound, kNoBound};  // bounds nothing
+
 inline EdgeWalk walk_of(const Edge& e, i32 y) {
-    EdgeWalk w{};
-    i64 c = e.b * (i64(y) * kSub - e.ya) - e.a * e.xa;
-    i64 dc = e.b * kSub;
-    i64 step = e.a * kSub;
+    EdgeWalk w = kNoWalk;
+    const i64 c = edge_row(e, y), dc = e.b * kSub, step = e.a * kSub;
     i64 m, dm;
-    if (step == 0) {
-        w.kind = EdgeWalk::Flat;
-        w.c = c;
-        w.dc = dc;
-        w.bias = e.bias;
-        return w;
-    }
+    if (step == 0) return w;  // a flat edge: see rows_of
     if (step > 0) {  // x >= ceil((bias - c) / step) = floor((bias - c + step - 1) / step)
-        w.kind = EdgeWalk::Lower;
+        w.to_lower = 0;
         w.s = step;
         m = e.bias - c + step - 1;
         dm = -dc;
     } else {  // x <= floor((c - bias) / -step)
-        w.kind = EdgeWalk::Upper;
+        w.to_upper = 0;
         w.s = -step;
         m = c - e.bias;
         dm = dc;
@@ -75,17 +77,31 @@ inline EdgeWalk walk_of(const Edge& e, i32 y) {
     return w;
 }
 
-inline void advance(EdgeWalk& w) {
-    if (w.kind == EdgeWalk::Flat) {
-        w.c += w.dc;
-        return;
+// Narrows the rows first .. last to those where a flat edge (one along a
+// row) holds: E = c + dc × (y − y0) ≥ bias, all or nothing along each row.
+inline void rows_of(const Edge& e, i32 y0, i32& first, i32& last) {
+    if (e.a != 0) return;
+    const i64 c = edge_row(e, y0) - e.bias, dc = e.b * kSub;
+    i64 q, r;
+    if (dc > 0) {  // y − y0 ≥ ceil(−c / dc)
+        floor_divmod(-c + dc - 1, dc, q, r);
+        if (q > i64(first) - y0) first = static_cast<i32>(q + y0 < i64(last) + 1 ? q + y0 : i64(last) + 1);
+    } else if (dc < 0) {  // y − y0 ≤ floor(c / −dc)
+        floor_divmod(c, -dc, q, r);
+        if (q < i64(last) - y0) last = static_cast<i32>(q + y0 > i64(first) - 1 ? q + y0 : i64(first) - 1);
+    } else if (c < 0) {
+        last = first - 1;
     }
-    w.q += w.dq;
+}
+
+// The row's bounds from a walk, and the walk moved to the next row.
+[[gnu::always_inline]] inline void bound_row(EdgeWalk& w, i64& lo, i64& hi) {
+    lo = lo > w.q + w.to_lower ? lo : w.q + w.to_lower;
+    hi = hi < w.q + w.to_upper ? hi : w.q + w.to_upper;
     w.r += w.dr;
-    if (w.r >= w.s) {
-        w.r -= w.s;
-        w.q += 1;
-    }
+    const bool carry = w.r >= w.s;
+    w.q += w.dq + carry;
+    w.r -= carry ? w.s : 0;
 }
 
 inline i64 min_i64(i64 a, i64 b) { return a < b ? a : b; }
@@ -289,9 +305,12 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
 // compiled in; `Full`: the depth test, border addressing and the
 // subtractive passes may be used, else none of them is). The caller has
 // checked that the planes fit 32-bit lanes.
-template <TexKind K, bool Full>
+// The planes stepped are those of the set S, known when compiling (the
+// draw's own planes are among them; the others are 0 throughout, as the
+// set-up leaves them).
+template <TexKind K, bool Full, PlaneSet S>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
-    const u32 read = p.planes;
+    constexpr u32 read = kPlaneSetMask[S];
     auto planes = [&](auto&& f) { for_planes(read, f); };
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
     // Colours that do not change along a row (flat shading, one colour per
@@ -342,19 +361,32 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                          tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
     const V low15 = splat16(0x7FFF);
 
-    EdgeWalk walks[3];
-    if (!tri.rect)
-        for (int k = 0; k < 3; ++k) walks[k] = walk_of(tri.e[k], tri.top);
-    const i32 last_row = tri.rect ? tri.rect_bottom : tri.bottom;
-    for (i32 y = tri.top; y <= last_row; ++y) {
+    // Rows outside those where the flat edges hold have no pixels: the rows
+    // start and end there.
+    i32 first_row = tri.top, last_row = tri.rect ? tri.rect_bottom : tri.bottom;
+    // The edges that bound x come first; a triangle has two or three.
+    EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
+    int bounding = 0;
+    if (!tri.rect) {
+        for (const Edge& e : tri.e) {
+            rows_of(e, tri.top, first_row, last_row);
+            if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
+        }
+    }
+    if (first_row > last_row) return;
+    if (first_row != tri.top) {
+        const i64 skipped = first_row - tri.top;
+        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c] * skipped; });
+        row_s += tri.dy.s * skipped;
+        row_t += tri.dy.t * skipped;
+        row_z += tri.dy.z * skipped;
+    }
+    for (i32 y = first_row; y <= last_row; ++y) {
         i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
         if (!tri.rect) {
-            for (EdgeWalk& w : walks) {
-                if (w.kind == EdgeWalk::Lower) lo = max_i64(lo, w.q);
-                else if (w.kind == EdgeWalk::Upper) hi = min_i64(hi, w.q);
-                else if (w.c - w.bias < 0) hi = lo - 1;
-                advance(w);
-            }
+            bound_row(walks[0], lo, hi);
+            bound_row(walks[1], lo, hi);
+            if (bounding > 2) bound_row(walks[2], lo, hi);
         }
         if (lo <= hi) {
             const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
@@ -541,6 +573,25 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         row_t += tri.dy.t;
         row_z += tri.dy.z;
     }
+}
+
+// The span paths of this translation unit's lanes.
+template <TexKind K, bool Full>
+constexpr SpanFn kBySet[kPlaneSets] = {triangle_span<K, Full, kPlanesNone>, triangle_span<K, Full, kPlanesDiffuse>,
+                                       triangle_span<K, Full, kPlanesAll>};
+template <TexKind K>
+constexpr SpanFn kByFull[2][kPlaneSets] = {{kBySet<K, false>[0], kBySet<K, false>[1], kBySet<K, false>[2]},
+                                          {kBySet<K, true>[0], kBySet<K, true>[1], kBySet<K, true>[2]}};
+constexpr SpanKernels span_kernels() {
+    SpanKernels k{};
+    auto fill = [&](int kind, const SpanFn (&f)[2][kPlaneSets]) {
+        for (int full = 0; full < 2; ++full)
+            for (int set = 0; set < kPlaneSets; ++set) k.triangle[kind][full][set] = f[full][set];
+    };
+    fill(0, kByFull<TexKind::None>);
+    fill(1, kByFull<TexKind::A4R4G4B4>);
+    fill(2, kByFull<TexKind::A1R5G5B5>);
+    return k;
 }
 
 }  // namespace

@@ -385,6 +385,12 @@ protected:
         strips.push_back({v(5, 5), v(20, 20), v(35, 35)});          // degenerate
         strips.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
         strips.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
+        // Edges along a row, on a row of pixel centres and between rows, at
+        // the top and the bottom, and a triangle between two rows.
+        strips.push_back({v(10, 40), v(30, 40), v(12, 55), v(31, 55)});
+        strips.push_back({v(40, 20), v(70, 35), v(50, 35)});
+        strips.push_back({v(5, 60.4f), v(25, 60.4f), v(15, 66.6f), v(35, 66.6f)});
+        strips.push_back({v(60, 12.2f), v(90, 12.2f), v(75, 12.7f)});
         // Texture coordinates far outside the texture: texel coordinates beyond 32 bits.
         auto far = [&](float x, float y, float u, float w) {
             TLVertex o = v(x, y);
