@@ -81,6 +81,11 @@ const WaveRow kSampleWaves[] = {
     generator(2, 6, 2800, swoop_generator(16, 17, 4)),
     generator(2, 4, 900, 0),
     world_generator(2, 12, 1400),
+    // Stage 2's tanks on their scripts (rows 0-13 of the stage's table).
+    world_kind(2, 2, 1000, 0, -8000),
+    world_kind(2, 2, 1060, 4, 8000),
+    world_kind(2, 2, 1900, 11, 6000),
+    world_kind(2, 2, 1960, 12, -6000),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -193,6 +198,8 @@ const KindModelRow kSampleKindModels[] = {
     // The ring drone; the twinjet.
     {119, 2, [] { return sample_dart_model(rgb(90, 220, 200), rgb(250, 250, 250)); }},
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
+    // The tank: body and turret.
+    {110, 2, [] { return sample_hull_and_parts_model(rgb(90, 130, 70), rgb(170, 190, 120), 2); }},
     // F8 by stage 4, 6: hull, turret, a fixed part.
     {155, 2, [] { return sample_hull_and_parts_model(rgb(110, 120, 90), rgb(200, 190, 150), 3); }},
     {197, 2, [] { return sample_hull_and_parts_model(rgb(110, 120, 90), rgb(200, 190, 150), 3); }},

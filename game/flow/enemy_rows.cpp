@@ -51,6 +51,7 @@
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drum_gunship.h"
@@ -107,6 +108,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
+    rows.kind("tank", kStageArea2, g_enemy_tank_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
