@@ -122,6 +122,9 @@ const WaveRow kSampleWaves[] = {
     generator(5, 17, 1500, 30 | 2 << 8 | 2 << 16),
     generator(5, 9, 2200, swoop_generator(16, 17, 4)),
     generator(5, 7, 1000, 0),
+    // Seeker pods in formation: a random one, then formation 2.
+    generator(5, 3, 600, 20 | 5 << 8),
+    generator(5, 3, 1800, 20 | 5 << 8 | 2 << 16),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -198,6 +201,8 @@ const KindModelRow kSampleKindModels[] = {
     // The ring drone; the twinjet.
     {119, 2, [] { return sample_dart_model(rgb(90, 220, 200), rgb(250, 250, 250)); }},
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
+    // The seeker pod: hub, core and arm.
+    {176, 2, [] { return sample_hull_and_parts_model(rgb(200, 200, 215), rgb(90, 200, 255), 3); }},
     // The tank: body and turret.
     {110, 2, [] { return sample_hull_and_parts_model(rgb(90, 130, 70), rgb(170, 190, 120), 2); }},
     // F8 by stage 4, 6: hull, turret, a fixed part.
