@@ -125,6 +125,9 @@ const WaveRow kSampleWaves[] = {
     // Seeker pods in formation: a random one, then formation 2.
     generator(5, 3, 600, 20 | 5 << 8),
     generator(5, 3, 1800, 20 | 5 << 8 | 2 << 16),
+    // Twin-pods from the left edge, then from the right.
+    generator(5, 5, 1300, 40 | 3 << 8 | 1 << 16),
+    generator(5, 5, 2500, 40 | 3 << 8),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -203,6 +206,9 @@ const KindModelRow kSampleKindModels[] = {
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
     // The seeker pod: hub, core and arm.
     {176, 2, [] { return sample_hull_and_parts_model(rgb(200, 200, 215), rgb(90, 200, 255), 3); }},
+    // The twin-pod: its body, and the pod both sides carry.
+    {170, 2, [] { return sample_dart_model(rgb(150, 90, 160), rgb(120, 255, 60)); }},
+    {170, 879, [] { return sample_item_model(rgb(200, 200, 200)); }},
     // The tank: body and turret.
     {110, 2, [] { return sample_hull_and_parts_model(rgb(90, 130, 70), rgb(170, 190, 120), 2); }},
     // F8 by stage 4, 6: hull, turret, a fixed part.

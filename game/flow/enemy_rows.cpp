@@ -53,6 +53,7 @@
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
+#include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drum_gunship.h"
@@ -139,6 +140,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F6", kStageArea5, g_enemy_f6_rows);
     rows.kind("F3", kStageArea5, g_enemy_f3_rows);
     rows.kind("seeker pod", kStageArea5, g_enemy_seeker_pod_rows);
+    rows.kind("twin-pod", kStageArea5, g_enemy_twin_pod_rows);
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
