@@ -303,6 +303,21 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_hull_and_parts_model(u32 body, u32 part, u32 parts) {
+    MeshBuilder b;
+    b.hull({{140, 0, 0}, {50, 70, 0}, {-120, 60, 0}, {-120, -60, 0}, {50, -70, 0}}, 34, -28, 11, body);
+    std::vector<ModelObjectDesc> out = {b.object()};
+    // Each part a small block about its own origin, a little larger for the
+    // first (a turret, a hub's core).
+    for (u32 k = 1; k < parts; ++k) {
+        MeshBuilder m;
+        const i32 half = k == 1 ? 40 : 26;
+        m.box({0, 0, k == 1 ? 30 : 0}, {half + 20, half, half / 2 + 6}, part);
+        out.push_back(m.object());
+    }
+    return out;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

@@ -87,6 +87,9 @@ std::vector<ModelObjectDesc> sample_dart_model(u32 body, u32 trim);
 std::vector<ModelObjectDesc> sample_body_and_part_model(u32 body, u32 part);
 std::vector<ModelObjectDesc> sample_f11_model();
 std::vector<ModelObjectDesc> sample_drum_gunship_model();
+// A hull and `parts` - 1 blocks for its moving parts (turrets, rotor pods,
+// unfolding wings, a hub's core and arms): the multi-part kinds.
+std::vector<ModelObjectDesc> sample_hull_and_parts_model(u32 body, u32 part, u32 parts);
 std::vector<ModelObjectDesc> sample_wing_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).

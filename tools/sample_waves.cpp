@@ -38,6 +38,19 @@ constexpr WaveRow drum_gunship(u16 stage, u16 row, i16 first) {
     return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
             .parameter_count = 1, .parameters = {0}, .at = {0, 30000, 0}};
 }
+// The kinds of the world frame stand on the ground the camera flies over:
+// the camera's path runs along y at kPathStep geometry units a frame, so a
+// spawn at frame t comes kWorldAhead units ahead of it.
+constexpr i32 kPathStep = 48, kWorldAhead = 1500;
+constexpr WavePosition world_at(i16 first, i32 x) { return {x, 32 * (kPathStep * first + kWorldAhead), 0}; }
+constexpr WaveRow world_kind(u16 stage, u16 row, i16 first, u32 parameter, i32 x) {
+    return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = world_at(first, x)};
+}
+constexpr WaveRow world_generator(u16 stage, u16 row, i16 first) {
+    return {.stage = stage, .row = row, .heap = kGeneratorHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {0}, .at = world_at(first, 0)};
+}
 constexpr u16 kItemCarrierType = 0;
 constexpr u32 kCarrierRoute = 0x20000000;
 
@@ -66,6 +79,13 @@ const WaveRow kSampleWaves[] = {
     generator(2, 14, 1600, 30 | 2 << 8 | 2 << 16),
     generator(2, 16, 2200, 30 | 2 << 8 | 1 << 16),
     generator(2, 6, 2800, swoop_generator(16, 17, 4)),
+    generator(2, 4, 900, 0),
+    world_generator(2, 12, 1400),
+    // Stage 2's tanks on their scripts (rows 0-13 of the stage's table).
+    world_kind(2, 2, 1000, 0, -8000),
+    world_kind(2, 2, 1060, 4, 8000),
+    world_kind(2, 2, 1900, 11, 6000),
+    world_kind(2, 2, 1960, 12, -6000),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -86,6 +106,11 @@ const WaveRow kSampleWaves[] = {
     generator(4, 18, 2400, 30 | 2 << 8 | 1 << 16),
     generator(4, 1, 2700, swoop_generator(16, 17, 4)),
     drum_gunship(4, 22, 3000),
+    world_kind(4, 10, 500, 0, -6000),
+    world_kind(4, 10, 560, 0, 6000),
+    world_kind(4, 10, 620, 1 | 5 << 8 | 1 << 16, 0),
+    world_kind(4, 11, 1500, 0x0164, 0),
+    world_kind(4, 16, 2200, 0, 0),
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -96,6 +121,13 @@ const WaveRow kSampleWaves[] = {
     generator(5, 13, 1200, 4),
     generator(5, 17, 1500, 30 | 2 << 8 | 2 << 16),
     generator(5, 9, 2200, swoop_generator(16, 17, 4)),
+    generator(5, 7, 1000, 0),
+    // Seeker pods in formation: a random one, then formation 2.
+    generator(5, 3, 600, 20 | 5 << 8),
+    generator(5, 3, 1800, 20 | 5 << 8 | 2 << 16),
+    // Twin-pods from the left edge, then from the right.
+    generator(5, 5, 1300, 40 | 3 << 8 | 1 << 16),
+    generator(5, 5, 2500, 40 | 3 << 8),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -109,6 +141,10 @@ const WaveRow kSampleWaves[] = {
     generator(6, 16, 2100, 30 | 2 << 8 | 1 << 16),
     generator(6, 5, 2400, swoop_generator(16, 17, 4)),
     generator(6, 18, 2700, 1),
+    world_kind(6, 10, 800, 0, -6000),
+    world_kind(6, 10, 860, 0, 6000),
+    world_kind(6, 10, 920, 1 | 5 << 8 | 1 << 16, 0),
+    generator(6, 3, 1900, 30 | 2 << 8),
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -162,6 +198,26 @@ const KindModelRow kSampleKindModels[] = {
     // The warning flyer: body and wing.
     {14, 2, [] { return sample_dart_model(rgb(250, 60, 60), rgb(250, 250, 250)); }},
     {14, 262, sample_wing_model},
+    // F3 by stage 2, 5: seven parts.
+    {117, 2, [] { return sample_hull_and_parts_model(rgb(120, 120, 200), rgb(250, 200, 90), 7); }},
+    {177, 2, [] { return sample_hull_and_parts_model(rgb(120, 120, 200), rgb(250, 200, 90), 7); }},
+    // The ring drone; the twinjet.
+    {119, 2, [] { return sample_dart_model(rgb(90, 220, 200), rgb(250, 250, 250)); }},
+    {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
+    // The seeker pod: hub, core and arm.
+    {176, 2, [] { return sample_hull_and_parts_model(rgb(200, 200, 215), rgb(90, 200, 255), 3); }},
+    // The twin-pod: its body, and the pod both sides carry.
+    {170, 2, [] { return sample_dart_model(rgb(150, 90, 160), rgb(120, 255, 60)); }},
+    {170, 879, [] { return sample_item_model(rgb(200, 200, 200)); }},
+    // The tank: body and turret.
+    {110, 2, [] { return sample_hull_and_parts_model(rgb(90, 130, 70), rgb(170, 190, 120), 2); }},
+    // F8 by stage 4, 6: hull, turret, a fixed part.
+    {155, 2, [] { return sample_hull_and_parts_model(rgb(110, 120, 90), rgb(200, 190, 150), 3); }},
+    {197, 2, [] { return sample_hull_and_parts_model(rgb(110, 120, 90), rgb(200, 190, 150), 3); }},
+    // The rotorcraft (hull, turret, two rotor pods) and the gunship (hull,
+    // turret).
+    {156, 2, [] { return sample_hull_and_parts_model(rgb(160, 90, 70), rgb(220, 220, 220), 4); }},
+    {157, 2, [] { return sample_hull_and_parts_model(rgb(80, 100, 150), rgb(240, 170, 60), 2); }},
     // The items the carrier drops (com/item.bin, com/itemS.bin in the
     // special mode): by kind 0-1, 2, 3-4.
     {15, 74, [] { return sample_item_model(rgb(80, 160, 255)); }},

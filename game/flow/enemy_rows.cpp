@@ -51,6 +51,9 @@
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_seeker_pod.h"
+#include "game/enemies/a/enemy_tank.h"
+#include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drum_gunship.h"
@@ -107,6 +110,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
+    rows.kind("tank", kStageArea2, g_enemy_tank_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -135,6 +139,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("looper", kStageArea5, g_enemy_looper_rows);
     rows.kind("F6", kStageArea5, g_enemy_f6_rows);
     rows.kind("F3", kStageArea5, g_enemy_f3_rows);
+    rows.kind("seeker pod", kStageArea5, g_enemy_seeker_pod_rows);
+    rows.kind("twin-pod", kStageArea5, g_enemy_twin_pod_rows);
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);

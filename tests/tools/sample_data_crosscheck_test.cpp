@@ -14,14 +14,23 @@
 #include "game/enemies/a/enemy_f10.h"
 #include "game/enemies/a/enemy_f11.h"
 #include "game/enemies/a/enemy_f2.h"
+#include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f4.h"
 #include "game/enemies/a/enemy_f5.h"
 #include "game/enemies/a/enemy_f6.h"
 #include "game/enemies/a/enemy_f7.h"
+#include "game/enemies/a/enemy_f8.h"
 #include "game/enemies/a/enemy_f9.h"
+#include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_seeker_pod.h"
+#include "game/enemies/a/enemy_tank.h"
+#include "game/enemies/a/enemy_twin_pod.h"
+#include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
@@ -85,6 +94,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_f2_rows), add(g_enemy_f5_rows), add(g_enemy_f6_rows), add(g_enemy_f9_rows);
     add(g_enemy_f10_rows), add(g_enemy_f11_rows), add(g_enemy_looper_rows), add(g_enemy_lander_rows);
     add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
+    add(g_enemy_f3_rows), add(g_enemy_ring_drone_rows), add(g_enemy_f8_rows), add(g_enemy_rotorcraft_rows);
+    add(g_enemy_gunship_rows), add(g_enemy_twinjet_rows), add(g_enemy_tank_rows);
+    add(g_enemy_seeker_pod_rows), add(g_enemy_twin_pod_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -95,6 +107,15 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("F4", kF4Rows, 1), models("F7", kF7Rows, 3), models("F2", kF2Rows, 1), models("F5", kF5Rows, 1);
     models("F6", kF6Rows, 2), models("F9", kF9Rows, 1), models("F10", kF10Rows, 1);
     models("F11", kF11Rows, kF11Parts), models("rotor gunship", kRotorRows, 2), models("drum gunship", kDrumRows, 6);
+    models("F3", kF3Rows, kF3Parts), models("F8", kF8Rows, 3);
+    EXPECT_TRUE(has_model(kRingDroneModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kRotorcraftModelFile, 2, 4));
+    EXPECT_TRUE(has_model(kGunshipModelFile, 2, 2));
+    EXPECT_TRUE(has_model(kTwinjetModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kTankModelFile, 2, 2));
+    EXPECT_TRUE(has_model(kSeekerPodModelFile, 2, 3));
+    EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodBodyEntry, 1));
+    EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodPodEntry, 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));

@@ -27,16 +27,13 @@ constexpr u32 kCarrierPairs[] = {clut_pair(0x403F, 0x40BF), 0};
 constexpr u16 kFlashClut = 0x403F;
 constexpr i8 kFlashParts[] = {0, -1};
 constexpr u32 kDebris[2] = {debris_rgb(0x50, 0x90, 0xD8), debris_rgb(0xF8, 0x48, 0x48)};
-struct Arm {
-    i32 rotation;
-    i32 t[3];
-};
-constexpr Arm kArms[4] = {{0, {30, 0, 86}}, {1024, {30, -86, 0}}, {2048, {30, 0, -86}}, {3072, {30, 86, 0}}};
+constexpr i32 kArms[4][3] = {{30, 0, 86}, {30, -86, 0}, {30, 0, -86}, {30, 86, 0}};
 constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 constexpr i32 kSpeed = 320;
 constexpr i32 kHomeFrames = 120;
 
 CrossRotorRecord& rec(void* record) { return *static_cast<CrossRotorRecord*>(record); }
+HubRecordPrefix& hub_of(CrossRotorRecord& r) { return *reinterpret_cast<HubRecordPrefix*>(&r); }
 i32 sin12(i32 a) { return g_sincos_table[a & 4095].sin; }
 i32 cos12(i32 a) { return g_sincos_table[a & 4095].cos; }
 i16 mode_hit_points() { return kCrossRotorHitPoints[g_game_mode ? 1 : 0]; }
@@ -69,23 +66,7 @@ const std::array<EnemyKindRows, kCrossRotorCopyCount> g_enemy_cross_rotor_rows =
 i32 enemy_cross_rotor_init(void* record, CrossRotorCopy) {
     CrossRotorRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(kCrossRotorModelFile, 2));
-    if (!model_build_all(r.models, model)) {
-        model_instances_free(r.models, 3);
-        e.state = nullptr;
-        return 0;
-    }
-    for (int k = 3; k < kCrossRotorParts; ++k) {
-        if (!model_instance_build(&r.models[k], model, 2)) {
-            model_instances_free(r.models, k + 1);
-            e.state = nullptr;
-            return 0;
-        }
-    }
-    for (int k = 0; k < kCrossRotorParts; ++k) {
-        r.models[k].node = &r.nodes[k];
-        coord_init(k == 0 ? nullptr : &r.nodes[0], &r.nodes[k]);
-    }
+    if (!hub_build(hub_of(r), reinterpret_cast<ModelData*>(resource_entry(kCrossRotorModelFile, 2)))) return 0;
     r.hp = mode_hit_points();
     auto* position = reinterpret_cast<LongVector*>(e.position);
     shape_init_sphere(&r.shape, position, 4096);
@@ -247,12 +228,7 @@ void enemy_cross_rotor_draw(CrossRotorRecord* r) {
     for (int i = 0; i < 3; ++i) core.m[i][i] = i16(r->scale[i]);
     core.t[0] = 64;
     core.t[1] = core.t[2] = 0;
-    for (int k = 2; k < kCrossRotorParts; ++k) {
-        const Arm& arm = kArms[k - 2];
-        Matrix& m = r->nodes[k].local;
-        rot_matrix_xyz(arm.rotation, r->swing >> 4, 0, &m);
-        for (int i = 0; i < 3; ++i) m.t[i] = arm.t[i];
-    }
+    hub_set_arms(hub_of(*r), kArms, r->swing >> 4);
     for (int k = kCrossRotorParts - 1; k >= 0; --k) {
         const Matrix& l = r->nodes[k].local;
         const ShortVector point = k == 0 ? ShortVector{} : ShortVector{i16(l.t[0]), i16(l.t[1]), i16(l.t[2]), 0};

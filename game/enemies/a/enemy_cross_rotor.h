@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
+#include "game/enemies/a/six_part_hub.h"
 #include "game/enemies/enemy_kind.h"
 #include "game/enemies/kind_common.h"
 
@@ -19,7 +20,7 @@ inline constexpr CrossRotorRow kCrossRotorRows[] = {{.stage = kStageFinal2, .ene
 static_assert(std::size(kCrossRotorRows) == kCrossRotorCopyCount);
 
 inline constexpr i32 kCrossRotorModelFile = 217;
-inline constexpr i32 kCrossRotorParts = 6;
+inline constexpr i32 kCrossRotorParts = kHubParts;
 // By g_game_mode: the original mode, the special mode.
 inline constexpr i16 kCrossRotorHitPoints[2] = {1023, 511};
 
@@ -46,6 +47,8 @@ static_assert(offsetof(CrossRotorRecord, nodes) == 144 && offsetof(CrossRotorRec
               offsetof(CrossRotorRecord, shape) == 612 && offsetof(CrossRotorRecord, hp) == 644 &&
               offsetof(CrossRotorRecord, scale) == 660 && offsetof(CrossRotorRecord, debris_colour) == 680 &&
               sizeof(CrossRotorRecord) == 720);
+static_assert(offsetof(CrossRotorRecord, models) == offsetof(HubRecordPrefix, models) &&
+              offsetof(CrossRotorRecord, nodes) == offsetof(HubRecordPrefix, nodes));
 
 i32 enemy_cross_rotor_init(void* record, CrossRotorCopy copy);
 

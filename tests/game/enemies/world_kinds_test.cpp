@@ -2,11 +2,14 @@
 // the turret's fire windows and rates, and each copy's own row.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/enemies/a/enemy_f3.h"
 #include "game/enemies/a/enemy_f8.h"
 #include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/loop_sound.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/encroachment.h"
@@ -23,7 +26,7 @@ public:
     struct Standing {
         EnemyRecord* enemy;
         LockTarget* target;
-        i16* hit_points;
+        std::function<i32()> hit_points;
         ObjectState* dying;
     };
 
@@ -32,7 +35,7 @@ public:
         model_file(155, 3);
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();
-        return {&f->header, &f->target, &f->hit_points, enemy_f8_state_dying};
+        return {&f->header, &f->target, [f] { return i32(f->hit_points); }, enemy_f8_state_dying};
     }
     F3Record* f3(u32 parameter = 0, F3Copy copy = kF3Stage2) {
         stage(kF3Rows[copy].stage);
@@ -41,10 +44,23 @@ public:
         frame();
         return f;
     }
+    // A tank standing guard (script row 11), on screen.
+    TankRecord* tank(u32 parameter = 11) {
+        stage(kStageArea2);
+        model_file(kTankModelFile, 2);
+        auto* t = spawn<TankRecord>(kind_type_id(kTankRows[kTankStage2]), {0, 16384, 0}, parameter);
+        frame();
+        return t;
+    }
+    Standing tank_standing() {
+        TankRecord* t = tank();
+        frame();
+        return {&t->header, &t->target, [t] { return t->target.hit_points; }, enemy_tank_state_dying};
+    }
     Standing f3_standing() {
         F3Record* f = f3();
         // The hit check's kill runs the end-next-frame state at once.
-        return {&f->header, &f->target, &f->hit_points, enemy_f3_free};
+        return {&f->header, &f->target, [f] { return i32(f->hit_points); }, enemy_f3_free};
     }
     GunshipRecord* gunship(u32 parameter) {
         stage(kStageArea4);
@@ -55,7 +71,7 @@ public:
     }
     Standing gunship_standing() {
         GunshipRecord* g = gunship(0);
-        return {&g->header, &g->target, &g->hit_points, enemy_gunship_end_next_frame};
+        return {&g->header, &g->target, [g] { return i32(g->hit_points); }, enemy_gunship_end_next_frame};
     }
     RingDroneRecord* ring_drone(u32 parameter = 0) {
         stage(kStageArea2);
@@ -67,7 +83,7 @@ public:
     }
     Standing ring_drone_standing() {
         RingDroneRecord* r = ring_drone();
-        return {&r->header, &r->target, &r->hit_points, enemy_ring_drone_state_dying};
+        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, enemy_ring_drone_state_dying};
     }
     // A rotorcraft past its approach (parameter 1: two frames), levelled out
     // and attacking.
@@ -83,7 +99,7 @@ public:
         for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
         EXPECT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
         r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
-        return {&r->header, &r->target, &r->hit_points, enemy_rotorcraft_state_dying};
+        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, enemy_rotorcraft_state_dying};
     }
 };
 
@@ -101,15 +117,16 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         {"ring drone", &WorldKinds::ring_drone_standing, 511},
         {"F3", &WorldKinds::f3_standing, 255},
         {"gunship", &WorldKinds::gunship_standing, 511},
+        {"tank", &WorldKinds::tank_standing, 511},
     };
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
-        EXPECT_EQ(*s.hit_points, c.hit_points) << c.name;
+        EXPECT_EQ(s.hit_points(), c.hit_points) << c.name;
         frame();
         EXPECT_EQ(g_shape_buffer.used, 0u) << c.name;
         lock_hit(s.target, c.hit_points);
         frame();
-        EXPECT_EQ(*s.hit_points, 0) << c.name;
+        EXPECT_EQ(s.hit_points(), 0) << c.name;
         EXPECT_NE(s.enemy->state, s.dying) << c.name;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0) << c.name;
         lock_hit(s.target, 1);
