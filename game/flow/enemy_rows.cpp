@@ -56,8 +56,11 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
+#include "game/enemies/b/drone.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/ring_turret.h"
+#include "game/enemies/b/satellite.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/warning_squad.h"
@@ -169,6 +172,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("bit", kStageBoss2, g_enemy_bit_rows);
 
     // ---- Stage 13 -----------------------------------------------------------------------------------
+    rows.kind("drone", kStageBoss3, g_drone_rows);
 
     // ---- Stage 15 -----------------------------------------------------------------------------------
 
@@ -176,4 +180,6 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("bit", kStageBoss6, g_enemy_bit_rows);
 
     // ---- Stage 19 -----------------------------------------------------------------------------------
+    rows.kind("ring turret", kStageLast, g_ring_turret_rows);
+    rows.kind("satellite unit", kStageLast, g_satellite_rows);
 }

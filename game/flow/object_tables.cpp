@@ -11,6 +11,7 @@
 #include "game/enemies/a/stage15_funnel.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
+#include "game/enemies/b/light_streak.h"
 #include "game/enemies/b/part_blast.h"
 #include "game/enemies/c/bolt_shots.h"
 #include "game/enemies/c/burst_missile.h"
@@ -224,6 +225,8 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(LoopingMineRecord));
     shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
                 sizeof(PartBlastRecord));
+    shots.place("light streak", kStageBoss3, stage_type_id(kLightStreakShotRow), light_streak_init,
+                sizeof(LightStreakRecord));
 }
 
 // The stages' effect lists, row by row.

@@ -2,6 +2,8 @@
 #include "game/flow/stage_tasks.h"
 
 #include <iterator>
+#include "game/enemies/b/drone.h"
+#include "game/enemies/b/satellite.h"
 #include "game/play/collision_pass.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/effect_pool.h"
@@ -187,6 +189,7 @@ void stage_reset() {
     g_special_owner = 0;
     g_players_targetable = 0;
     g_chain2_counter = 0;
+    satellites_release();
     enemy_pool_init_empty();
     enemy_groups_reset();
     effect_pool_init_empty();
@@ -202,4 +205,5 @@ void stage_reset() {
     special_volley_reset();
     particle_overlay_reset();
     large_effects_clear();
+    drone_index_reset();
 }

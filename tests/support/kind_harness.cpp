@@ -217,15 +217,17 @@ void KindHarness::model_entries(i32 file, const std::vector<FixtureModel>& model
 }
 
 namespace {
-// Calls fn(packet, form) for each packet of buffer b of the instance.
+// Calls fn(packet, form) for each packet of buffer b of the instance (in
+// either layout).
 template <class F>
 void each_packet(const ModelInstance& m, u32 buffer, F fn) {
     const u32* packets = m.packets.get();
     for (u32 i = 0; i < model_group_total(packets); ++i) {
         u32* group = model_group_at(packets, i);
         const u32 form = group_form(*group) & 7;
+        const u32 slot = m.layout ? form_indexed_slot_words(form) : form_slot_words(form);
         u32* packet = group_first_packet(group, form, buffer);
-        for (u32 k = 0; k < group_count(*group); ++k, packet += form_slot_words(form)) fn(packet, form);
+        for (u32 k = 0; k < group_count(*group); ++k, packet += slot) fn(packet, form);
     }
 }
 }  // namespace

@@ -145,10 +145,10 @@ protected:
     // file (entry 262 begins at byte 1,052). The models must not overlap.
     using FixtureModel = KindModelAt;
     void model_entries(i32 file, const std::vector<FixtureModel>& models);
-    // What a built instance's packet buffer holds for buffer b, packet by
-    // packet in group and slot order: the CLUTs of the textured packets,
-    // and every packet's command-and-colour word (the code in its top
-    // byte).
+    // What a built instance's packet buffer (either layout) holds for
+    // buffer b, packet by packet in group and slot order: the CLUTs of the
+    // textured packets, and every packet's command-and-colour word (the
+    // code in its top byte).
     static std::vector<u16> packet_cluts(const ModelInstance& m, u32 buffer);
     static std::vector<u32> packet_commands(const ModelInstance& m, u32 buffer);
     // The whole resource file, placed as given (for objects that read their

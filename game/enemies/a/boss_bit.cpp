@@ -1,6 +1,7 @@
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/b/indexed_model.h"
 #include "game/enemies/kind_common.h"
 
 #include <algorithm>
@@ -28,21 +29,6 @@
 #include "game/runtime/sound_effects.h"
 
 namespace {
-
-constexpr ModelDrawTables indexed_draw_tables() {
-    return {
-        .group = {group_draw_indexed_ft3, group_draw_indexed_ft4, group_draw_indexed_gt3, group_draw_indexed_gt4,
-                  group_draw_indexed_f3, group_draw_indexed_f4, group_draw_indexed_g3, group_draw_indexed_g4},
-        // Only the lit kinds of the bit's models have handlers; the others'
-        // groups are stepped over.
-        .relight = {model_relight_indexed_kind0, nullptr, nullptr, nullptr, model_relight_indexed_kind4, nullptr,
-                    model_relight_indexed_kind6, nullptr, nullptr, nullptr, model_relight_indexed_kind10, nullptr,
-                    nullptr, nullptr, nullptr, nullptr},
-        .unlit = {group_draw_indexed_f3, group_draw_indexed_g3, group_draw_indexed_ft3, group_draw_indexed_gt3,
-                  group_draw_indexed_f4, group_draw_indexed_g4, group_draw_indexed_ft4, group_draw_indexed_gt4,
-                  group_draw_indexed_g3, group_draw_indexed_gt3, group_draw_indexed_g4, group_draw_indexed_gt4},
-    };
-}
 
 constexpr BitTables bit_tables() {
     return {
