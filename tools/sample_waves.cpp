@@ -93,6 +93,8 @@ const WaveRow kSampleWaves[] = {
     generator(3, 21, 1100, 3 | 14 << 4 | 20 << 8 | 1 << 24),
     generator(3, 13, 2000, 30 | 2 << 8 | 1 << 20),
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
+    // Warp strafers: a leader and two escorts.
+    generator(3, 3, 400, 20),
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -209,6 +211,8 @@ const KindModelRow kSampleKindModels[] = {
     // The twin-pod: its body, and the pod both sides carry.
     {170, 2, [] { return sample_dart_model(rgb(150, 90, 160), rgb(120, 255, 60)); }},
     {170, 879, [] { return sample_item_model(rgb(200, 200, 200)); }},
+    // The warp strafer.
+    {133, 2, [] { return sample_fighter_model(1); }},
     // The tank: body and turret.
     {110, 2, [] { return sample_hull_and_parts_model(rgb(90, 130, 70), rgb(170, 190, 120), 2); }},
     // F8 by stage 4, 6: hull, turret, a fixed part.

@@ -88,6 +88,34 @@ i32 kind_hit_check(const KindParts& k, const KindLook& look) {
     return 1;
 }
 
+KindDamage kind_damage_quiet(const KindParts& k, u32 base_score, i32* hit) {
+    EnemyRecord& e = *k.enemy;
+    auto* position = reinterpret_cast<LongVector*>(e.position);
+    const u32 base = score_double_if_flagged(base_score, e.parameter);
+    const u8 lock_hit = k.target->frame_flags & kTargetKillerMask;
+    const u8 shot_hit = k.shape->result;
+    *hit = lock_hit | shot_hit;
+    if (lock_hit) {
+        k.target->hit_points -= k.target->damage;
+        if (k.target->hit_points < 0) {
+            target_release_locks(k.target);
+            enemy_destroyed_by_lock(&e, k.target->frame_flags, 0x10000);
+            item_drop(position, e.parameter, i32(target_award_score(k.target, base)));
+            return kKindKilledByLock;
+        }
+    }
+    if (shot_hit) {
+        k.target->hit_points -= k.shape->damage;
+        if (k.target->hit_points < 0) {
+            target_release_locks(k.target);
+            enemy_destroyed_by_shot(&e, shot_hit, 0x10000);
+            item_drop(position, e.parameter, i32(shape_award_score(k.shape, base)));
+            return kKindKilledByShot;
+        }
+    }
+    return kKindAlive;
+}
+
 void kind_hit_check_own(const KindParts& k, i16* hit_points, const OwnHitLook& look) {
     EnemyRecord& e = *k.enemy;
     if (e.state == look.dying) return;

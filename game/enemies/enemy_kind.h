@@ -116,6 +116,15 @@ struct KindLook {
 // the kind keeps one) applied and the hit flash driven.
 i32 kind_hit_check(const KindParts& k, const KindLook& look);
 
+// The damage of the frame for the kinds whose death plays out in states of
+// their own (a crash, a tumble): lock damage, then shot damage, on the
+// target's hit points, exactly 0 still alive. A kill releases the locks,
+// tallies it, awards the chain or shot score of the base (doubled for a
+// carrier) and drops the item at the position, and shows nothing. *hit:
+// the frame's hit bits (lock killer bits | shot result), 0 for none.
+enum KindDamage { kKindAlive, kKindKilledByLock, kKindKilledByShot };
+KindDamage kind_damage_quiet(const KindParts& k, u32 base_score, i32* hit);
+
 // The hit check of the kinds that keep hit points of their own beside the
 // target's (F5, F6). Lock damage (whatever the target took this frame),
 // then shot damage (result bits 0-2: either player's weapons and player 1's

@@ -60,8 +60,7 @@ void clut_rotate_upload_copy2() {
 
 // ---- End states ----------------------------------------------------------------------------------
 
-void enemy_end::free_models(void* record, u32 skip_bytes, i32 count) {
-    auto* models = reinterpret_cast<ModelInstance*>(static_cast<u8*>(record) + sizeof(EnemyRecord) + skip_bytes);
+void enemy_end::free_models(EnemyRecord* header, ModelInstance* models, i32 count) {
     model_instances_free(models, count);
-    shared_states::clear_state_word(record);
+    shared_states::clear_state_word(header);
 }

@@ -12,12 +12,15 @@
 // one model part (model_part_size) with the models (game/render/model.h):
 // effects and shots below this layer use them too.
 #pragma once
+#include <cstddef>
+#include <iterator>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
+#include "game/play/enemy_pool.h"
+#include "game/render/model.h"
 #include "game/render/ot_links.h"
 #include "game/runtime/shared_states.h"
 #include "host/types.h"
 
-struct EnemyRecord;
 struct ShotRecord;
 
 // Moves *value one frame toward target with the eased velocity *velocity
@@ -54,30 +57,53 @@ extern i32 g_clut_rotate_index[kClutRotateCopyCount];
 
 // ---- End states -------------------------------------------------------------------------------
 //
-// Each frees the model instances that follow the EnemyRecord header (or
-// one 32-bit kind field placed before them), stores 0 in the state word and
-// returns 0: the pool frees the record on its next pass. Entries of the
-// same work stay apart by address (kinds install them by name).
+// Each frees the model instances of a record that begins like its prefix
+// (the instances right after the EnemyRecord header, or after one 32-bit
+// kind word), stores 0 in the state word and returns 0: the pool frees the
+// record on its next pass. Entries of the same work stay apart by address
+// (kinds install them by name). A kind that installs one asserts that its
+// record begins like the prefix (ends_through).
+
+// The record beginnings the end states free through.
+template <i32 Count>
+struct ModelsAfterHeader {
+    EnemyRecord header;
+    ModelInstance models[Count];
+};
+template <i32 Count>
+struct ModelsAfterWord {
+    EnemyRecord header;
+    u32 word;
+    ModelInstance models[Count];
+};
+
+// True when the record's instances (its member at offset `models`) sit
+// where the prefix keeps them.
+template <class Prefix>
+constexpr bool ends_through(std::size_t models) {
+    return models == offsetof(Prefix, models);
+}
 
 namespace enemy_end {
-void free_models(void* record, u32 skip_bytes, i32 count);
+void free_models(EnemyRecord* header, ModelInstance* models, i32 count);
 }
 
-template <i32 Count, u32 SkipBytes, int Copy>
-i32 object_end_free_models_n(void* record) {
-    enemy_end::free_models(record, SkipBytes, Count);
+template <class Prefix, int Copy>
+i32 object_end_free_models_of(void* record) {
+    Prefix& p = *static_cast<Prefix*>(record);
+    enemy_end::free_models(&p.header, p.models, i32(std::size(p.models)));
     return 0;
 }
-inline constexpr auto& object_end_free_model = object_end_free_models_n<1, 0, 0>;
+inline constexpr auto& object_end_free_model = object_end_free_models_of<ModelsAfterHeader<1>, 0>;
 // The same through the counted free.
-inline constexpr auto& object_end_free_models1 = object_end_free_models_n<1, 0, 1>;
-inline constexpr auto& object_end_free_models2 = object_end_free_models_n<2, 0, 0>;
-inline constexpr auto& object_end_free_models4 = object_end_free_models_n<4, 0, 0>;
-// Six instances: the drum gunship's body, drum and four fins, and two
-// kinds of the early stages of six parts.
-inline constexpr auto& object_end_free_models6 = object_end_free_models_n<6, 0, 0>;
-inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
-inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
-inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;
+inline constexpr auto& object_end_free_models1 = object_end_free_models_of<ModelsAfterHeader<1>, 1>;
+inline constexpr auto& object_end_free_models2 = object_end_free_models_of<ModelsAfterHeader<2>, 0>;
+inline constexpr auto& object_end_free_models4 = object_end_free_models_of<ModelsAfterHeader<4>, 0>;
+// Six instances: the drum gunship's body, drum and four fins, and the
+// six-part hub of the cross rotor and the seeker pod.
+inline constexpr auto& object_end_free_models6 = object_end_free_models_of<ModelsAfterHeader<6>, 0>;
+inline constexpr auto& object_end_free_model_after_word = object_end_free_models_of<ModelsAfterWord<1>, 0>;
+inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_of<ModelsAfterWord<2>, 0>;
+inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_of<ModelsAfterWord<3>, 0>;
 // The rotorcraft's hull, turret and two rotor pods.
-inline constexpr auto& object_end_free_models4_after_word = object_end_free_models_n<4, 4, 0>;
+inline constexpr auto& object_end_free_models4_after_word = object_end_free_models_of<ModelsAfterWord<4>, 0>;

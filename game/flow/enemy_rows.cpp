@@ -55,6 +55,7 @@
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
+#include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drone.h"
 #include "game/enemies/b/drum_gunship.h"
@@ -118,6 +119,7 @@ void enemy_rows_register(EnemyRows& rows) {
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
     rows.kind("rocker", kStageArea3, g_enemy_rocker_rows);
+    rows.kind("warp strafer", kStageArea3, g_enemy_warp_strafer_rows);
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);

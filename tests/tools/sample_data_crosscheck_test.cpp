@@ -31,6 +31,7 @@
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
+#include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
@@ -96,7 +97,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
     add(g_enemy_f3_rows), add(g_enemy_ring_drone_rows), add(g_enemy_f8_rows), add(g_enemy_rotorcraft_rows);
     add(g_enemy_gunship_rows), add(g_enemy_twinjet_rows), add(g_enemy_tank_rows);
-    add(g_enemy_seeker_pod_rows), add(g_enemy_twin_pod_rows);
+    add(g_enemy_seeker_pod_rows), add(g_enemy_twin_pod_rows), add(g_enemy_warp_strafer_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -116,6 +117,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kSeekerPodModelFile, 2, 3));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodBodyEntry, 1));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodPodEntry, 1));
+    EXPECT_TRUE(has_model(kWarpStraferModelFile, 2, 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));

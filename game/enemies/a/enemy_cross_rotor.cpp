@@ -15,6 +15,9 @@
 #include "game/runtime/display.h"
 #include "game/runtime/random.h"
 
+static_assert(ends_through<ModelsAfterHeader<6>>(offsetof(CrossRotorRecord, models)),
+              "object_end_free_models6 frees the instances");
+
 namespace {
 
 struct ScriptRow {

@@ -7,6 +7,9 @@
 #include "game/render/model_draw.h"
 #include "game/runtime/data_files.h"
 
+static_assert(ends_through<ModelsAfterWord<3>>(offsetof(F8Record, models)),
+              "object_end_free_models3_after_word frees the instances");
+
 namespace {
 
 // By g_rank >> 4.

@@ -9,6 +9,9 @@
 #include "game/render/projection.h"
 #include "game/runtime/data_files.h"
 
+static_assert(ends_through<ModelsAfterWord<2>>(offsetof(GunshipRecord, models)),
+              "object_end_free_models2_after_word frees the instances");
+
 namespace {
 
 struct Segment {

@@ -11,6 +11,9 @@
 #include "game/runtime/random.h"
 #include "game/runtime/display.h"
 
+static_assert(ends_through<ModelsAfterWord<1>>(offsetof(RingDroneRecord, model)),
+              "object_end_free_model_after_word frees the instances");
+
 namespace {
 
 // By (g_rank - 1) >> 4; rank 0 takes the first entry.

@@ -12,6 +12,9 @@
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
 
+static_assert(ends_through<ModelsAfterWord<4>>(offsetof(RotorcraftRecord, models)),
+              "object_end_free_models4_after_word frees the instances");
+
 namespace {
 
 // By g_rank >> 4.

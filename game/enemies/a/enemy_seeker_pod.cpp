@@ -13,6 +13,9 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/random.h"
 
+static_assert(ends_through<ModelsAfterHeader<6>>(offsetof(SeekerPodRecord, models)),
+              "object_end_free_models6 frees the instances");
+
 namespace {
 
 constexpr u16 kFlashClut = 0x413C;
@@ -67,7 +70,7 @@ i32 enemy_seeker_pod_init(void* record, SeekerPodCopy) {
             e.velocity[0] = e.position[0] < 1 ? random_byte() : -random_byte();
             e.velocity[1] = -random_byte() - 1;
             e.velocity[2] = 1024;
-            spawn_effect_at_world(38, position_of(p), &g_zero_vector, 10240, -256);
+            spawn_effect_at_world(kEffectSmallSprite12, position_of(p), &g_zero_vector, 10240, -256);
         }
     } else {
         if (e.position[2] == 0) {

@@ -2,12 +2,10 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/object_helpers.h"
-#include "game/play/collision_pass.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
 #include "game/play/encroachment.h"
 #include "game/play/flash_effects.h"
-#include "game/play/items.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/camera.h"
@@ -74,6 +72,8 @@ i32 finish(TwinPodRecord& p) {
 }
 
 }  // namespace
+
+static_assert(ends_through<ModelsAfterHeader<3>>(offsetof(TwinPodRecord, models)));
 
 const std::array<EnemyKindRows, kTwinPodCopyCount> g_enemy_twin_pod_rows =
     kind_copy_rows<TwinPodRecord, GeneratorRecord, 0x10000, kTwinPodRows, enemy_twin_pod_init,
@@ -244,7 +244,7 @@ i32 enemy_twin_pod_start_crash(TwinPodRecord* p) {
     p->timer = 0;
     p->header.velocity[2] = 0;
     p->header.state = enemy_twin_pod_state_crash;
-    spawn_effect_at(1, position_of(*p), velocity_of(*p), 3072, 0);
+    spawn_effect_at(kEffectFlashShort, position_of(*p), velocity_of(*p), 3072, 0);
     return 1;
 }
 
@@ -260,7 +260,7 @@ i32 enemy_twin_pod_state_crash(void* record) {
     e.velocity[2] -= 4;
     if (p.roll.max_speed < 256) p.roll.max_speed = u16(p.roll.max_speed + 2);
     e.angles[0] = u16(e.angles[0] + p.side * p.roll.max_speed);
-    if (p.timer % 16 == 0) spawn_effect_at(34, position_of(p), velocity_of(p), 3072, -32);
+    if (p.timer % 16 == 0) spawn_effect_at(kEffectBurstSprite, position_of(p), velocity_of(p), 3072, -32);
     flash(p, 0);
     return finish(p);
 }
@@ -278,43 +278,16 @@ i32 enemy_twin_pod_end_next_frame(void* record) {
     return 0;
 }
 
-i32 enemy_twin_pod_state_free(void* record) {
-    TwinPodRecord& p = rec(record);
-    model_instances_free(p.models, 3);
-    p.header.state = nullptr;
-    return 0;
-}
+i32 enemy_twin_pod_state_free(void* record) { return object_end_free_models_of<ModelsAfterHeader<3>, 0>(record); }
 
-// The hit check of the frame (lock damage, then shot damage, on the
-// target's hit points); the effects are the crash's.
 i32 enemy_twin_pod_hit_check(TwinPodRecord* p) {
-    EnemyRecord& e = p->header;
-    LockTarget& t = p->target;
-    const u32 base = score_double_if_flagged(kScore, e.parameter);
-    const u8 lock_hit = t.frame_flags & kTargetKillerMask;
-    const u8 shot_hit = p->shape.result;
-    if (lock_hit) {
-        t.hit_points -= t.damage;
-        if (t.hit_points < 0) {
-            target_release_locks(&t);
-            enemy_destroyed_by_lock(&e, t.frame_flags, 0x10000);
-            item_drop(position_of(*p), e.parameter, i32(target_award_score(&t, base)));
-            return 0;
-        }
-    }
-    if (shot_hit) {
-        t.hit_points -= p->shape.damage;
-        if (t.hit_points < 0) {
-            target_release_locks(&t);
-            enemy_destroyed_by_shot(&e, shot_hit, 0x10000);
-            item_drop(position_of(*p), e.parameter, i32(shape_award_score(&p->shape, base)));
-            return 0;
-        }
-    }
-    const i32 on = lock_hit | shot_hit;
+    const KindParts k{&p->header, p->models, p->nodes, &p->shape, &p->target, &p->flash_state, &p->clut_level};
+    i32 hit = 0;
+    // The effects are the crash's.
+    if (kind_damage_quiet(k, kScore, &hit) != kKindAlive) return 0;
     clut_level_apply(&p->clut_level, p->models, g_packet_buffer_index);
-    if (on) clut_level_set(&p->clut_level, t.hit_points, kTwinPodHitPoints);
-    flash(*p, on);
+    if (hit) clut_level_set(&p->clut_level, p->target.hit_points, kTwinPodHitPoints);
+    flash(*p, hit);
     return 1;
 }
 

@@ -10,6 +10,9 @@
 #include "game/render/projection.h"
 #include "game/runtime/data_files.h"
 
+static_assert(ends_through<ModelsAfterHeader<1>>(offsetof(TwinjetRecord, model)),
+              "object_end_free_model frees the instances");
+
 namespace {
 
 constexpr u32 kCarrierPairs[] = {clut_pair(0x4235, 0x42B5), 0};

@@ -1,7 +1,11 @@
 #include "game/enemies/a/six_part_hub.h"
 
+#include "game/enemies/object_helpers.h"
 #include "game/render/model.h"
 #include "game/render/rotation.h"
+
+static_assert(ends_through<ModelsAfterHeader<kHubParts>>(offsetof(HubRecordPrefix, models)),
+              "object_end_free_models6 frees the hub");
 
 bool hub_build(HubRecordPrefix& hub, ModelData* model) {
     if (!model_build_all(hub.models, model)) {

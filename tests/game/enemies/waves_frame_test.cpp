@@ -21,6 +21,10 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_seeker_pod.h"
+#include "game/enemies/a/enemy_tank.h"
+#include "game/enemies/a/enemy_twin_pod.h"
+#include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
@@ -165,6 +169,49 @@ TEST_P(PlayfieldFamilyWaves, SpawnFightAndEnd) {
 
 INSTANTIATE_TEST_SUITE_P(EnemyWaves, PlayfieldFamilyWaves, ::testing::ValuesIn(kFamilyWaves),
                          [](const ::testing::TestParamInfo<FamilyWave>& info) { return std::string(info.param.name); });
+// Stage 3's warp strafers, stage 5's seeker pods and twin-pods, and stage
+// 2's tanks on their authored scripts: each spawns, fights and dies or
+// leaves through the frame.
+TEST(EnemyWaves, StrafersPodsAndTanks) {
+    struct Case {
+        const char* name;
+        StageId stage;
+        std::vector<test_support::ScenarioSpawn> spawns;
+        std::vector<std::pair<i32, std::vector<test_support::KindModelAt>>> models;
+        u16 appeared;
+        bool kills = true;  // the scripted ship destroys some
+    } cases[] = {
+        {"strafers", kStageArea3, {generator(kWarpStraferRows[kWarpStraferStage3], 20)},
+         {{kWarpStraferModelFile, {{}}}}, 3, false},
+        {"pods", kStageArea5,
+         {generator(kSeekerPodRows[kSeekerPodStage5], 20 | 5u << 8 | 2u << 16),
+          generator(kTwinPodRows[kTwinPodStage5], 40 | 2u << 8 | 1u << 16)},
+         {{kSeekerPodModelFile, {{.entry = 2, .objects = 3}}},
+          {kTwinPodModelFile, {{.entry = kTwinPodBodyEntry}, {.entry = kTwinPodPodEntry}}}},
+         7},
+        {"tanks", kStageArea2,
+         {{kind_type_id(kTankRows[kTankStage2]), {-8000, 12000, 0}, 11},
+          {kind_type_id(kTankRows[kTankStage2]), {8000, 20000, 0}, 13},
+          {kind_type_id(kTankRows[kTankStage2]), {0, 16000, 0}, 0}},
+         {{kTankModelFile, {{.entry = 2, .objects = 2}}}},
+         3},
+    };
+    for (const Case& c : cases) {
+        test_support::ScenarioOptions o;
+        o.stage_id = c.stage;
+        o.stage_kinds = true;
+        o.spawns = c.spawns;
+        o.model_entries = c.models;
+        const WaveCounts w = fly(o, 1200);
+        EXPECT_EQ(w.appeared, c.appeared) << c.name;
+        if (c.kills) {
+            EXPECT_GT(w.destroyed, 0) << c.name;
+        }
+        EXPECT_EQ(w.destroyed + w.escaped, w.appeared) << c.name;
+        EXPECT_EQ(w.alive, 0) << c.name;
+    }
+}
+
 // Stage 1: a row of four swooping fighters, rotor gunship list 1 (eight),
 // a drum gunship and an item carrier.
 TEST(EnemyWaves, Stage1FightersGunshipsAndTheCarrier) {
