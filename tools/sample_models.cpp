@@ -303,6 +303,27 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model() {
     return parts;
 }
 
+// The hopping gun pod: a squat box with a gun pyramid on each side.
+std::vector<ModelObjectDesc> sample_pod_model() {
+    const u32 body = rgb(120, 150, 90), gun = rgb(240, 200, 120);
+    MeshBuilder m;
+    m.box({0, 0, 0}, {70, 70, 50}, body);
+    m.pyramid({110, 0, 0}, 30, 30, 40, gun);
+    m.pyramid({-110, 0, 0}, 30, 30, 40, gun);
+    return {m.object()};
+}
+
+// The spinner drone: a pyramid body and a flat cross of blades.
+std::vector<ModelObjectDesc> sample_spinner_model() {
+    const u32 body = rgb(200, 200, 90), blade = rgb(120, 200, 200);
+    MeshBuilder b;
+    b.pyramid({0, 0, -20}, 50, 50, 60, body);
+    MeshBuilder p;
+    p.box({0, 0, 20}, {110, 10, 4}, blade);
+    p.box({0, 0, 20}, {10, 110, 4}, blade);
+    return {b.object(), p.object()};
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);
