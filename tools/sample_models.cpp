@@ -324,6 +324,22 @@ std::vector<ModelObjectDesc> sample_spinner_model() {
     return {b.object(), p.object()};
 }
 
+// The path fighter: a slim body, a hull on it and two wing plates.
+std::vector<ModelObjectDesc> sample_path_fighter_model() {
+    const u32 body = rgb(90, 170, 100), hull = rgb(200, 220, 200), wing = rgb(60, 120, 70);
+    MeshBuilder b;
+    b.hull({{120, 0, 0}, {-80, 30, 0}, {-80, -30, 0}}, 16, -12, 10, body);
+    MeshBuilder h;
+    h.box({0, 0, 20}, {50, 20, 12}, hull);
+    std::vector<ModelObjectDesc> parts = {b.object(), h.object()};
+    for (const i32 side : {1, -1}) {
+        MeshBuilder w;
+        w.box({0, 0, side * 30}, {40, 6, 30}, wing);
+        parts.push_back(w.object());
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

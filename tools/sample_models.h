@@ -89,6 +89,7 @@ std::vector<ModelObjectDesc> sample_f11_model();
 std::vector<ModelObjectDesc> sample_drum_gunship_model();
 std::vector<ModelObjectDesc> sample_wing_model();
 std::vector<ModelObjectDesc> sample_pod_model();
+std::vector<ModelObjectDesc> sample_path_fighter_model();
 std::vector<ModelObjectDesc> sample_spinner_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).

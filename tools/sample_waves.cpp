@@ -95,7 +95,7 @@ const WaveRow kSampleWaves[] = {
     generator(3, 21, 1100, 3 | 14 << 4 | 20 << 8 | 1 << 24),
     generator(3, 13, 2000, 30 | 2 << 8 | 1 << 20),
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
-    generator(3, 15, 1400, hop_or_spinner_count(5, 10, 1 << 4)),
+    generator(3, 15, 1400, hop_or_spinner_count(5, 10, 3 << 4)),
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -120,7 +120,7 @@ const WaveRow kSampleWaves[] = {
     generator(5, 13, 1200, 4),
     generator(5, 17, 1500, 30 | 2 << 8 | 2 << 16),
     generator(5, 9, 2200, swoop_generator(16, 17, 4)),
-    generator(5, 19, 1000, hop_or_spinner_count(6, 8, 0)),
+    generator(5, 19, 1000, hop_or_spinner_count(6, 8, 3 << 4)),
     generator(5, 30, 1800, hop_or_spinner_count(2, 20, 0x10)),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
@@ -143,6 +143,8 @@ const WaveRow kSampleWaves[] = {
     // 25 frames apart.
     {.stage = 6, .row = 24, .heap = kGeneratorHeap, .first = 1100, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {24 | 3 << 8 | 6 << 16}, .at = {-40000, 0, -32768}},
+    // The path fighter squad's launcher, once.
+    generator(6, 20, 2160, 0),
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -195,6 +197,8 @@ const KindModelRow kSampleKindModels[] = {
     // The half-loop fighter's stage-6 file (stage 2's is the loop
     // fighter's).
     {195, 2, [] { return sample_dart_model(rgb(150, 130, 220), rgb(250, 120, 80)); }},
+    // The path fighter: body, hull and two wings.
+    {193, 2, sample_path_fighter_model},
     {139, 2, sample_spinner_model},
     {174, 2, sample_spinner_model},
     // The rotor gunship by stage 1, 6: body and rotor.

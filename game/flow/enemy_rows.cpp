@@ -60,6 +60,7 @@
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
+#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
@@ -171,6 +172,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("half-loop fighter", kStageArea6, g_halfloop_fighter_rows);
     rows.kind("climbing gunship", kStageArea6, g_climb_gunship_rows);
     rows.kind("trail fighter", kStageArea6, g_trail_fighter_rows);
+    rows.kind("path fighter", kStageArea6, g_path_fighter_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -28,6 +28,7 @@
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/loop_fighter.h"
+#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/spinner_drone.h"
@@ -95,6 +96,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_hop_pod_rows), add(g_spinner_drone_rows), add(g_loop_fighter_rows);
     add(g_dive_fighter_rows), add(g_halfloop_fighter_rows);
     add(g_climb_gunship_rows), add(g_trail_fighter_rows);
+    add(g_path_fighter_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -108,7 +110,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("hopping gun pod", kHopRows, 1), models("spinner drone", kSpinnerRows, 2);
     models("loop fighter", kLoopRows, 1), models("diving turn fighter", kDiveRows, 1);
     models("half-loop fighter", kHalfLoopRows, 1), models("climbing gunship", kClimbRows, 2);
-    models("trail fighter", kTrailRows, 1);
+    models("trail fighter", kTrailRows, 1), models("path fighter", kPathRows, 4);
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
