@@ -42,8 +42,8 @@ void clamp_velocity_x(HalfLoopFighterRecord& f) {
 }
 
 void trail_at(HalfLoopFighterRecord& f, int k, const i16 (&point)[3]) {
-    // QUIRK: a live trail is one whose slot is not negative; slot 0 is a
-    // live effect too (HalfLoopFighter.TrailsFollowFromTheLoopInStageTwo).
+    // A live trail is one whose slot is not negative: slot 0 is a live
+    // effect too.
     if (f.trails[k].slot < 0) return;
     EnemyRecord& e = f.header;
     const LongVector local{point[0], point[1], point[2]};

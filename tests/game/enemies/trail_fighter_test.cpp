@@ -50,6 +50,21 @@ TEST_F(TrailFighter, PatternSixSwitchesOncePerFrameThenCruisesFrom200) {
     EXPECT_LE(f->header.position[2], 0);
 }
 
+// Patterns 10 and 11 fill all five rows: the fifth row's end starts the
+// cruise without a sixth row being read.
+TEST_F(TrailFighter, TheFifthSegmentEndsInTheCruise) {
+    for (u32 pattern : {10u, 11u}) {
+        stage(kStageArea6);
+        auto* f = fighter(pattern);
+        for (int n = 0; n < 500 && f->header.state == trail_fighter_manoeuvre; ++n) {
+            screen_at(&f->target, 0, 0);
+            frame();
+        }
+        EXPECT_TRUE(f->header.state != trail_fighter_manoeuvre) << pattern;
+        EXPECT_EQ(f->segment, 4) << pattern;
+    }
+}
+
 // (rank >> 6) + 1 shots: the Part's "1 to 3" holds only to rank 191.
 TEST_F(TrailFighter, DeathBurstByRank) {
     struct Case {
