@@ -318,6 +318,43 @@ std::vector<ModelObjectDesc> sample_hull_and_parts_model(u32 body, u32 part, u32
     return out;
 }
 
+// The hopping gun pod: a squat box with a gun pyramid on each side.
+std::vector<ModelObjectDesc> sample_pod_model() {
+    const u32 body = rgb(120, 150, 90), gun = rgb(240, 200, 120);
+    MeshBuilder m;
+    m.box({0, 0, 0}, {70, 70, 50}, body);
+    m.pyramid({110, 0, 0}, 30, 30, 40, gun);
+    m.pyramid({-110, 0, 0}, 30, 30, 40, gun);
+    return {m.object()};
+}
+
+// The spinner drone: a pyramid body and a flat cross of blades.
+std::vector<ModelObjectDesc> sample_spinner_model() {
+    const u32 body = rgb(200, 200, 90), blade = rgb(120, 200, 200);
+    MeshBuilder b;
+    b.pyramid({0, 0, -20}, 50, 50, 60, body);
+    MeshBuilder p;
+    p.box({0, 0, 20}, {110, 10, 4}, blade);
+    p.box({0, 0, 20}, {10, 110, 4}, blade);
+    return {b.object(), p.object()};
+}
+
+// The path fighter: a slim body, a hull on it and two wing plates.
+std::vector<ModelObjectDesc> sample_path_fighter_model() {
+    const u32 body = rgb(90, 170, 100), hull = rgb(200, 220, 200), wing = rgb(60, 120, 70);
+    MeshBuilder b;
+    b.hull({{120, 0, 0}, {-80, 30, 0}, {-80, -30, 0}}, 16, -12, 10, body);
+    MeshBuilder h;
+    h.box({0, 0, 20}, {50, 20, 12}, hull);
+    std::vector<ModelObjectDesc> parts = {b.object(), h.object()};
+    for (const i32 side : {1, -1}) {
+        MeshBuilder w;
+        w.box({0, 0, side * 30}, {40, 6, 30}, wing);
+        parts.push_back(w.object());
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

@@ -91,6 +91,9 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model();
 // unfolding wings, a hub's core and arms): the multi-part kinds.
 std::vector<ModelObjectDesc> sample_hull_and_parts_model(u32 body, u32 part, u32 parts);
 std::vector<ModelObjectDesc> sample_wing_model();
+std::vector<ModelObjectDesc> sample_pod_model();
+std::vector<ModelObjectDesc> sample_path_fighter_model();
+std::vector<ModelObjectDesc> sample_spinner_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).
 std::vector<ModelObjectDesc> sample_item_model(u32 colour);

@@ -51,6 +51,15 @@ constexpr WaveRow world_generator(u16 stage, u16 row, i16 first) {
     return {.stage = stage, .row = row, .heap = kGeneratorHeap, .first = first, .every = 1, .count = 1,
             .parameter_count = 1, .parameters = {0}, .at = world_at(first, 0)};
 }
+// The hopping gun pod's and the spinner drone's generators by count: n
+// members, `every` frames less one between them, and the kind's bits 4-7
+// (the pod's alternative shot; the drones' script choice).
+constexpr u32 hop_or_spinner_count(u32 n, u32 every, u32 bits) { return n | bits | every << 8; }
+// The half-loop fighters' generator: frames between them less one, count,
+// placement row, first column.
+constexpr u32 halfloop_generator(u32 every, u32 n, u32 row, u32 column) {
+    return every | n << 8 | row << 16 | column << 24;
+}
 constexpr u16 kItemCarrierType = 0;
 constexpr u32 kCarrierRoute = 0x20000000;
 
@@ -86,6 +95,19 @@ const WaveRow kSampleWaves[] = {
     world_kind(2, 2, 1060, 4, 8000),
     world_kind(2, 2, 1900, 11, 6000),
     world_kind(2, 2, 1960, 12, -6000),
+    generator(2, 18, 1000, hop_or_spinner_count(6, 8, 0)),
+    generator(2, 40, 1900, hop_or_spinner_count(2, 16, 0)),
+    // The loop fighters' five scripts, far ahead in the world; the fourth
+    // carries an item.
+    {.stage = 2, .row = 19, .heap = kStageHeap, .first = 600, .every = 20, .count = 4,
+     .parameter_count = 4, .parameters = {0, 1, 2, 0x10000003}, .at = {}},
+    {.stage = 2, .row = 19, .heap = kStageHeap, .first = 680, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {4}, .at = {}},
+    // The diving turn fighters: four, 13 frames apart.
+    generator(2, 21, 2580, 12 | 4 << 8),
+    // Half-loop fighters: five of placement row 0, 17 frames apart, the
+    // fifth with an item; in stage 6 four of row 1.
+    generator(2, 23, 2200, halfloop_generator(16, 5, 0, 0) | 0x10000000),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -95,6 +117,7 @@ const WaveRow kSampleWaves[] = {
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
     // Warp strafers: a leader and two escorts.
     generator(3, 3, 400, 20),
+    generator(3, 15, 1400, hop_or_spinner_count(5, 10, 3 << 4)),
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -113,6 +136,7 @@ const WaveRow kSampleWaves[] = {
     world_kind(4, 10, 620, 1 | 5 << 8 | 1 << 16, 0),
     world_kind(4, 11, 1500, 0x0164, 0),
     world_kind(4, 16, 2200, 0, 0),
+    generator(4, 45, 1500, hop_or_spinner_count(3, 24, 0)),
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -130,6 +154,8 @@ const WaveRow kSampleWaves[] = {
     // Twin-pods from the left edge, then from the right.
     generator(5, 5, 1300, 40 | 3 << 8 | 1 << 16),
     generator(5, 5, 2500, 40 | 3 << 8),
+    generator(5, 19, 1000, hop_or_spinner_count(6, 8, 3 << 4)),
+    generator(5, 30, 1800, hop_or_spinner_count(2, 20, 0x10)),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -147,6 +173,16 @@ const WaveRow kSampleWaves[] = {
     world_kind(6, 10, 860, 0, 6000),
     world_kind(6, 10, 920, 1 | 5 << 8 | 1 << 16, 0),
     generator(6, 3, 1900, 30 | 2 << 8),
+    generator(6, 45, 1900, hop_or_spinner_count(2, 16, 0)),
+    generator(6, 26, 2200, halfloop_generator(20, 4, 1, 0)),
+    // Climbing gunships: three of formation 0, 25 frames apart.
+    generator(6, 22, 1500, 24 | 3 << 8 | 0 << 16),
+    // Trail fighters: three of pattern 6 from the left, below the plane,
+    // 25 frames apart.
+    {.stage = 6, .row = 24, .heap = kGeneratorHeap, .first = 1100, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {24 | 3 << 8 | 6 << 16}, .at = {-40000, 0, -32768}},
+    // The path fighter squad's launcher, once.
+    generator(6, 20, 2160, 0),
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -189,6 +225,20 @@ const KindModelRow kSampleKindModels[] = {
     {137, 2, [] { return sample_dart_model(rgb(140, 90, 40), rgb(250, 200, 80)); }},
     // The swooping fighter.
     {13, 2, [] { return sample_dart_model(rgb(240, 240, 250), rgb(60, 120, 250)); }},
+    // The hopping gun pod by stage 2, 4, 5, 6; the spinner drone by stage
+    // 2, 3, 5 (body and blade).
+    {115, 2, sample_pod_model},
+    {152, 2, sample_pod_model},
+    {173, 2, sample_pod_model},
+    {194, 2, sample_pod_model},
+    {116, 2, sample_spinner_model},
+    // The half-loop fighter's stage-6 file (stage 2's is the loop
+    // fighter's).
+    {195, 2, [] { return sample_dart_model(rgb(150, 130, 220), rgb(250, 120, 80)); }},
+    // The path fighter: body, hull and two wings.
+    {193, 2, sample_path_fighter_model},
+    {139, 2, sample_spinner_model},
+    {174, 2, sample_spinner_model},
     // The rotor gunship by stage 1, 6: body and rotor.
     {63, 2, [] { return sample_body_and_part_model(rgb(110, 140, 100), rgb(60, 60, 60)); }},
     {198, 2, [] { return sample_body_and_part_model(rgb(110, 140, 100), rgb(60, 60, 60)); }},

@@ -58,12 +58,20 @@
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drone.h"
+#include "game/enemies/b/climb_gunship.h"
+#include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/halfloop_fighter.h"
+#include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/satellite.h"
+#include "game/enemies/b/loop_fighter.h"
+#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/warning_squad.h"
 
 namespace {
@@ -115,6 +123,11 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
     rows.kind("tank", kStageArea2, g_enemy_tank_rows);
+    rows.kind("hopping gun pod", kStageArea2, g_hop_pod_rows);
+    rows.kind("spinner drone", kStageArea2, g_spinner_drone_rows);
+    rows.kind("loop fighter", kStageArea2, g_loop_fighter_rows);
+    rows.kind("diving turn fighter", kStageArea2, g_dive_fighter_rows);
+    rows.kind("half-loop fighter", kStageArea2, g_halfloop_fighter_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -123,6 +136,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
+    rows.kind("spinner drone", kStageArea3, g_spinner_drone_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
@@ -138,6 +152,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea4, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea4, g_swoop_fighter_rows);
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
+    rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -149,6 +164,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
+    rows.kind("hopping gun pod", kStageArea5, g_hop_pod_rows);
+    rows.kind("spinner drone", kStageArea5, g_spinner_drone_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
@@ -162,6 +179,11 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea6, g_swoop_fighter_rows);
     rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
+    rows.kind("hopping gun pod", kStageArea6, g_hop_pod_rows);
+    rows.kind("half-loop fighter", kStageArea6, g_halfloop_fighter_rows);
+    rows.kind("climbing gunship", kStageArea6, g_climb_gunship_rows);
+    rows.kind("trail fighter", kStageArea6, g_trail_fighter_rows);
+    rows.kind("path fighter", kStageArea6, g_path_fighter_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -32,10 +32,18 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
+#include "game/enemies/b/climb_gunship.h"
+#include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/halfloop_fighter.h"
+#include "game/enemies/b/hop_pod.h"
+#include "game/enemies/b/loop_fighter.h"
+#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
@@ -98,6 +106,10 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_f3_rows), add(g_enemy_ring_drone_rows), add(g_enemy_f8_rows), add(g_enemy_rotorcraft_rows);
     add(g_enemy_gunship_rows), add(g_enemy_twinjet_rows), add(g_enemy_tank_rows);
     add(g_enemy_seeker_pod_rows), add(g_enemy_twin_pod_rows), add(g_enemy_warp_strafer_rows);
+    add(g_hop_pod_rows), add(g_spinner_drone_rows), add(g_loop_fighter_rows);
+    add(g_dive_fighter_rows), add(g_halfloop_fighter_rows);
+    add(g_climb_gunship_rows), add(g_trail_fighter_rows);
+    add(g_path_fighter_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -118,6 +130,10 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodBodyEntry, 1));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodPodEntry, 1));
     EXPECT_TRUE(has_model(kWarpStraferModelFile, 2, 1));
+    models("hopping gun pod", kHopRows, 1), models("spinner drone", kSpinnerRows, 2);
+    models("loop fighter", kLoopRows, 1), models("diving turn fighter", kDiveRows, 1);
+    models("half-loop fighter", kHalfLoopRows, 1), models("climbing gunship", kClimbRows, 2);
+    models("trail fighter", kTrailRows, 1), models("path fighter", kPathRows, 4);
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
