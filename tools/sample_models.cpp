@@ -303,6 +303,47 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_twin_arm_gunship_model() {
+    const u32 body = rgb(150, 110, 170), arm = rgb(220, 200, 90), rotor = rgb(70, 70, 80);
+    MeshBuilder b;
+    b.hull({{260, 0, 0}, {100, 110, 0}, {-220, 90, 0}, {-220, -90, 0}, {100, -110, 0}}, 50, -60, 10, body);
+    MeshBuilder shoulder;
+    shoulder.box({47, 0, 0}, {50, 16, 16}, arm);
+    MeshBuilder forearm;
+    forearm.box({78, 0, 0}, {78, 10, 10}, arm);
+    MeshBuilder r;
+    r.box({0, 0, 143}, {230, 14, 4}, rotor);
+    r.box({0, 0, 143}, {14, 230, 4}, rotor);
+    return {b.object(), shoulder.object(), forearm.object(), r.object()};
+}
+
+std::vector<ModelObjectDesc> sample_chain_carrier_model() {
+    const u32 head = rgb(90, 170, 200), segment = rgb(60, 120, 160);
+    MeshBuilder h;
+    h.hull({{300, 0, 0}, {120, 160, 0}, {-260, 140, 0}, {-260, -140, 0}, {120, -160, 0}}, 60, -60, 10, head);
+    std::vector<ModelObjectDesc> parts{h.object()};
+    for (i32 k = 0; k < 2; ++k) {
+        MeshBuilder s;
+        s.box({0, 0, 0}, {220, 130, 50}, segment);
+        s.box({0, 0, 60}, {60, 60, 20}, head);
+        parts.push_back(s.object());
+    }
+    return parts;
+}
+
+std::vector<ModelObjectDesc> sample_volley_gunship_model() {
+    const u32 body = rgb(200, 140, 70), gun = rgb(120, 120, 130);
+    MeshBuilder b;
+    b.hull({{240, 0, 0}, {60, 120, 0}, {-280, 100, 0}, {-280, -100, 0}, {60, -120, 0}}, 40, -40, 12, body);
+    std::vector<ModelObjectDesc> parts{b.object()};
+    for (i32 k = 0; k < 4; ++k) {
+        MeshBuilder g;
+        g.box({-118, k < 2 ? 133 : -133, 0}, {60, 12, 12}, gun);
+        parts.push_back(g.object());
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

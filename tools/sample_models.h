@@ -87,6 +87,12 @@ std::vector<ModelObjectDesc> sample_dart_model(u32 body, u32 trim);
 std::vector<ModelObjectDesc> sample_body_and_part_model(u32 body, u32 part);
 std::vector<ModelObjectDesc> sample_f11_model();
 std::vector<ModelObjectDesc> sample_drum_gunship_model();
+// The twin-arm gunship: body, shoulder, forearm, rotor. The chain
+// carrier: head and two segments. The volley gunship: body and four gun
+// arms.
+std::vector<ModelObjectDesc> sample_twin_arm_gunship_model();
+std::vector<ModelObjectDesc> sample_chain_carrier_model();
+std::vector<ModelObjectDesc> sample_volley_gunship_model();
 std::vector<ModelObjectDesc> sample_wing_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).

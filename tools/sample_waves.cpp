@@ -66,6 +66,12 @@ const WaveRow kSampleWaves[] = {
     generator(2, 14, 1600, 30 | 2 << 8 | 2 << 16),
     generator(2, 16, 2200, 30 | 2 << 8 | 1 << 16),
     generator(2, 6, 2800, swoop_generator(16, 17, 4)),
+    // The chain carrier with its twin-arm gunship cargo, then a twin-arm
+    // gunship entering from the side.
+    {.stage = 2, .row = 24, .heap = kStageHeap, .first = 0, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x11}, .at = {}},
+    {.stage = 2, .row = 26, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {3}, .at = {}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -73,6 +79,9 @@ const WaveRow kSampleWaves[] = {
     generator(3, 21, 1100, 3 | 14 << 4 | 20 << 8 | 1 << 24),
     generator(3, 13, 2000, 30 | 2 << 8 | 1 << 20),
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
+    // The volley gunship: one volley, from the left.
+    {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -86,6 +95,9 @@ const WaveRow kSampleWaves[] = {
     generator(4, 18, 2400, 30 | 2 << 8 | 1 << 16),
     generator(4, 1, 2700, swoop_generator(16, 17, 4)),
     drum_gunship(4, 22, 3000),
+    // The twin-arm gunship from the side.
+    {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {2}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -109,6 +121,11 @@ const WaveRow kSampleWaves[] = {
     generator(6, 16, 2100, 30 | 2 << 8 | 1 << 16),
     generator(6, 5, 2400, swoop_generator(16, 17, 4)),
     generator(6, 18, 2700, 1),
+    // The twin-arm gunship from the side, the volley gunship from the right.
+    {.stage = 6, .row = 28, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {3}, .at = {}},
+    {.stage = 6, .row = 30, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -157,6 +174,14 @@ const KindModelRow kSampleKindModels[] = {
     // The drum gunship by stage 1, 4.
     {64, 2, sample_drum_gunship_model},
     {161, 2, sample_drum_gunship_model},
+    // The twin-arm gunship by stage 2, 4, 6; the chain carrier; the volley
+    // gunship by stage 3, 6.
+    {122, 2, sample_twin_arm_gunship_model},
+    {158, 2, sample_twin_arm_gunship_model},
+    {199, 2, sample_twin_arm_gunship_model},
+    {120, 2, sample_chain_carrier_model},
+    {141, 2, sample_volley_gunship_model},
+    {201, 2, sample_volley_gunship_model},
     // The item carrier: with its pod, without it.
     {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},
     // The warning flyer: body and wing.

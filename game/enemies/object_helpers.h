@@ -76,6 +76,10 @@ inline constexpr auto& object_end_free_models4 = object_end_free_models_n<4, 0, 
 // Six instances: the drum gunship's body, drum and four fins, and two
 // kinds of the early stages of six parts.
 inline constexpr auto& object_end_free_models6 = object_end_free_models_n<6, 0, 0>;
+// Five instances: the volley gunship's body and four gun arms.
+inline constexpr auto& object_end_free_models5 = object_end_free_models_n<5, 0, 0>;
+// Seven instances: the twin-arm gunship's and the folding gunship's.
+inline constexpr auto& object_end_free_models7 = object_end_free_models_n<7, 0, 0>;
 inline constexpr auto& object_end_free_model_after_word = object_end_free_models_n<1, 4, 0>;
 inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_n<2, 4, 0>;
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_n<3, 4, 0>;

@@ -53,9 +53,13 @@
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
+#include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/warning_squad.h"
 
@@ -107,6 +111,9 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
+    rows.kind("twin-arm gunship", kStageArea2, g_twin_arm_gunship_rows);
+    rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
+    rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -114,6 +121,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
+    rows.kind("volley gunship", kStageArea3, g_volley_gunship_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
@@ -129,6 +137,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea4, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea4, g_swoop_fighter_rows);
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
+    rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -138,6 +147,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F7", kStageArea5, g_enemy_f7_rows);
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
+    rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
@@ -151,6 +161,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea6, g_swoop_fighter_rows);
     rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
+    rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
+    rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
