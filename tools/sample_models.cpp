@@ -344,6 +344,34 @@ std::vector<ModelObjectDesc> sample_volley_gunship_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_armoured_gunship_model() {
+    const u32 body = rgb(110, 120, 90), armour = rgb(200, 200, 210), rotor = rgb(60, 60, 60);
+    MeshBuilder b;
+    b.hull({{320, 0, 0}, {120, 150, 0}, {-300, 120, 0}, {-300, -120, 0}, {120, -150, 0}}, 70, -70, 10, body);
+    MeshBuilder first;
+    first.box({270, 300, 0}, {160, 140, 30}, armour);
+    MeshBuilder r;
+    r.box({-200, 0, 110}, {260, 16, 6}, rotor);
+    MeshBuilder second;
+    second.box({270, -300, 0}, {160, 140, 30}, armour);
+    return {b.object(), first.object(), r.object(), second.object()};
+}
+
+std::vector<ModelObjectDesc> sample_folding_gunship_model() {
+    const u32 body = rgb(90, 160, 120), pod = rgb(230, 150, 60);
+    MeshBuilder b;
+    b.hull({{240, 0, 0}, {80, 90, 0}, {-180, 80, 0}, {-180, -80, 0}, {80, -90, 0}}, 50, -50, 10, body);
+    std::vector<ModelObjectDesc> parts{b.object()};
+    const MeshBuilder::Vec at[6] = {{120, 90, -20}, {120, -90, -20}, {0, 150, -30},
+                                    {0, -150, -30}, {-120, 150, -30}, {-120, -150, -30}};
+    for (const MeshBuilder::Vec& c : at) {
+        MeshBuilder p;
+        p.box(c, {50, 24, 24}, pod);
+        parts.push_back(p.object());
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

@@ -93,6 +93,10 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model();
 std::vector<ModelObjectDesc> sample_twin_arm_gunship_model();
 std::vector<ModelObjectDesc> sample_chain_carrier_model();
 std::vector<ModelObjectDesc> sample_volley_gunship_model();
+// The armoured gunship: body, first side part, rotor, second side part.
+std::vector<ModelObjectDesc> sample_armoured_gunship_model();
+// The folding gunship: body and six pods.
+std::vector<ModelObjectDesc> sample_folding_gunship_model();
 std::vector<ModelObjectDesc> sample_wing_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).

@@ -72,6 +72,11 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {0x11}, .at = {}},
     {.stage = 2, .row = 26, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {3}, .at = {}},
+    // The armoured gunship: the full run, later the armoured fly-by.
+    {.stage = 2, .row = 25, .heap = kStageHeap, .first = 3200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    {.stage = 2, .row = 41, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -108,6 +113,12 @@ const WaveRow kSampleWaves[] = {
     generator(5, 13, 1200, 4),
     generator(5, 17, 1500, 30 | 2 << 8 | 2 << 16),
     generator(5, 9, 2200, swoop_generator(16, 17, 4)),
+    // The armoured gunship's plain body, then folding gunships from the
+    // right and from the left.
+    {.stage = 5, .row = 20, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {2}, .at = {}},
+    {.stage = 5, .row = 21, .heap = kStageHeap, .first = 3400, .every = 240, .count = 2,
+     .parameter_count = 2, .parameters = {0x102, 0x201}, .at = {}},
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -126,6 +137,9 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {3}, .at = {}},
     {.stage = 6, .row = 30, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {}},
+    // The folding gunship's wander.
+    {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -181,6 +195,11 @@ const KindModelRow kSampleKindModels[] = {
     {199, 2, sample_twin_arm_gunship_model},
     {120, 2, sample_chain_carrier_model},
     {141, 2, sample_volley_gunship_model},
+    // The folding gunship (r5 and r6 share its file).
+    {18, 2, sample_folding_gunship_model},
+    // The armoured gunship by stage 2, 5.
+    {121, 2, sample_armoured_gunship_model},
+    {180, 2, sample_armoured_gunship_model},
     {201, 2, sample_volley_gunship_model},
     // The item carrier: with its pod, without it.
     {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},

@@ -56,6 +56,7 @@
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/twin_arm_gunship.h"
@@ -148,6 +149,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F11", kStageArea5, g_enemy_f11_rows);
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
     rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
+    rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
@@ -163,6 +165,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
     rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
     rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
+    rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -22,8 +22,10 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
@@ -89,6 +91,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_f10_rows), add(g_enemy_f11_rows), add(g_enemy_looper_rows), add(g_enemy_lander_rows);
     add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
+    add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -100,6 +103,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("F6", kF6Rows, 2), models("F9", kF9Rows, 1), models("F10", kF10Rows, 1);
     models("F11", kF11Rows, kF11Parts), models("rotor gunship", kRotorRows, 2), models("drum gunship", kDrumRows, 6);
     models("twin-arm gunship", kTwinArmRows, 4), models("volley gunship", kVolleyRows, 5);
+    models("armoured gunship", kArmouredRows, 4), models("folding gunship", kFoldingRows, 7);
     EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));

@@ -58,7 +58,7 @@ void gunship_final_blast(EnemyRecord& e, const FinalBlast& b, const u32* colour)
 }
 
 i32 gunship_body_damage(EnemyRecord& e, LockTarget& t, CollisionShape& shape, u32 score, u16 scale, i16 bias,
-                        u8* hit) {
+                        u8* hit, bool world) {
     const u8 lock_hit = t.frame_flags & kTargetKillerMask;
     const u8 shot_hit = shape.result;
     *hit = lock_hit | shot_hit;
@@ -68,7 +68,10 @@ i32 gunship_body_damage(EnemyRecord& e, LockTarget& t, CollisionShape& shape, u3
             target_release_locks(&t);
             enemy_destroyed_by_lock(&e, t.frame_flags, 0);
             target_award_score(&t, score);
-            spawn_destruction_effect(&t, kEffectExplosionSprite2, position_of(e), velocity_of(e), scale, bias);
+            if (world)
+                spawn_destruction_effect_world(&t, kEffectExplosionSprite2, position_of(e), velocity_of(e), scale, bias);
+            else
+                spawn_destruction_effect(&t, kEffectExplosionSprite2, position_of(e), velocity_of(e), scale, bias);
             return 0;
         }
     }

@@ -47,7 +47,7 @@ void gunship_final_blast(EnemyRecord& e, const FinalBlast& b, const u32* colour)
 // This frame's damage to a gunship's body: lock damage, then shot damage,
 // off the target's hit points. Below 0: the locks released, the kill
 // tallied, the score awarded and, for a lock kill, effect 21 at the
-// position (scale, bias): 0. Else 1, with *hit the frame's weapon and shot
-// bits for the caller's flash.
+// position (scale, bias; through the world spawner when `world`): 0. Else
+// 1, with *hit the frame's weapon and shot bits for the caller's flash.
 i32 gunship_body_damage(EnemyRecord& e, LockTarget& t, CollisionShape& shape, u32 score, u16 scale, i16 bias,
-                        u8* hit);
+                        u8* hit, bool world = false);
