@@ -64,7 +64,7 @@ FoldingGunshipRecord& rec(void* record) { return *static_cast<FoldingGunshipReco
 LongVector* position_of(FoldingGunshipRecord& g) { return reinterpret_cast<LongVector*>(g.header.position); }
 LongVector* velocity_of(FoldingGunshipRecord& g) { return reinterpret_cast<LongVector*>(g.header.velocity); }
 CoordNode* node_of(FoldingGunshipRecord& g, i32 k) {
-    return k == 0 ? &g.body_node : reinterpret_cast<CoordNode*>(&g.pods[k - 1]);
+    return k == 0 ? &g.body_node : &g.pods[k - 1];
 }
 i32 pattern(const FoldingGunshipRecord& g) { return g.variant % 3; }
 bool stage6() { return g_stage_id == kStageArea6; }
@@ -120,15 +120,16 @@ void fire_shot(FoldingGunshipRecord& g, i32 r) {
 }
 
 void draw_pod_flight(FoldingGunshipRecord& g, i32 k) {
-    FoldingPodNode& n = g.pods[k];
-    if (n.life < 0) return;
+    CoordNode& n = g.pods[k];
+    FoldingPodFlight& f = g.flights[k];
+    if (f.life < 0) return;
     ModelInstance* m = &g.models[1 + k];
-    if (g.frame_counter < n.life) {
+    if (g.frame_counter < f.life) {
         Matrix turn{};
-        rot_matrix_x(192 - n.spin, &turn);
-        rotate_matrix_z((192 - n.spin) >> 1, &turn);
+        rot_matrix_x(192 - f.spin, &turn);
+        rotate_matrix_z((192 - f.spin) >> 1, &turn);
         multiply_matrix_left(&n.local, &turn);
-        const LongVector along{n.speed, 0, 0};
+        const LongVector along{f.speed, 0, 0};
         LongVector step;
         apply_matrix_long(&n.local, &along, &step);
         n.local.t[0] += step.x;
@@ -138,14 +139,14 @@ void draw_pod_flight(FoldingGunshipRecord& g, i32 k) {
         model_draw_biased(m, -128);
         const LongVector at{n.local.t[0] * 32, n.local.t[1] * 32, n.local.t[2] * 32};
         if (g.frame_counter % 10 == 0) spawn_effect_at(kEffectBurstSprite | kSilent, &at, &g_zero_vector, 5120, -32);
-        if (n.speed > 64) n.speed -= n.speed >> 6;
+        if (f.speed > 64) f.speed -= f.speed >> 6;
         return;
     }
     const LongVector at{n.local.t[0] * 32, n.local.t[1] * 32, n.local.t[2] * 32};
     spawn_effect_at(kEffectExplosionSprite1b, &at, &g_zero_vector, 7168, -32);
     spawn_effect_at_world(kEffectFlashShort, position_of(g), velocity_of(g), 3072, -128);
     spawn_effect_at_point(&at, &g_zero_vector, 16, &kExplosionColour[pattern(g)], 4096, 4096, 4);
-    n.life = -1;
+    f.life = -1;
 }
 
 }  // namespace
@@ -449,7 +450,7 @@ void folding_gunship_move_draw(FoldingGunshipRecord* g) {
     if (g->alive >= 0) {
         if (wandering) return;
         for (i32 k = 0; k < 6; ++k) {
-            FoldingPodNode& n = g->pods[k];
+            CoordNode& n = g->pods[k];
             n.valid = 0;
             if (k < 2) {
                 n.local = g_identity_matrix;
@@ -491,7 +492,9 @@ i32 folding_gunship_death_start(FoldingGunshipRecord* g) {
     }
     spawn_effect_at(kEffectBurstSprite, position_of(*g), velocity_of(*g), 4096, -128);
     spawn_effect_at(kEffectFlashShort, position_of(*g), velocity_of(*g), 4096, -128);
-    for (FoldingPodNode& n : g->pods) {
+    for (i32 k = 0; k < 6; ++k) {
+        CoordNode& n = g->pods[k];
+        FoldingPodFlight& f = g->flights[k];
         n.local.t[0] = e.position[0] >> 5;
         n.local.t[1] = e.position[1] >> 5;
         n.local.t[2] = e.position[2] >> 5;
@@ -499,9 +502,9 @@ i32 folding_gunship_death_start(FoldingGunshipRecord* g) {
         rot_matrix_x(ax, &n.local);
         rotate_matrix_y(library_rand() >> 3, &n.local);
         rotate_matrix_z(library_rand() >> 3, &n.local);
-        n.speed = (library_rand() & 0x3FF) + 1536;
-        n.spin = (library_rand() & 0x3F) + 192;
-        n.life = (library_rand() & 0x1F) + 32;
+        f.speed = (library_rand() & 0x3FF) + 1536;
+        f.spin = (library_rand() & 0x3F) + 192;
+        f.life = (library_rand() & 0x1F) + 32;
     }
     e.velocity[2] = 0;
     g->frame_counter = 0;

@@ -34,21 +34,12 @@ static_assert(std::size(kFoldingRows) == kFoldingCopyCount);
 
 inline constexpr i32 kFoldingHitPoints = 5119;
 
-// A pod's node: after the death the place of the world matrix's
-// translation holds the flung pod's flight (the kind never resolves the
-// pods' world matrices then).
-struct FoldingPodNode {
-    u32 valid;
-    Ptr32<CoordNode> parent;
-    Matrix local;
-    i16 unused_world[10];
-    i32 life;   // frames; -1 once it has burst
+// A flung pod's flight, set at the death.
+struct FoldingPodFlight {
+    i32 life;  // frames; -1 once it has burst
     i32 spin;
     i32 speed;
 };
-static_assert(sizeof(FoldingPodNode) == sizeof(CoordNode) &&
-              offsetof(FoldingPodNode, local) == offsetof(CoordNode, local) &&
-              offsetof(FoldingPodNode, life) == offsetof(CoordNode, world) + offsetof(Matrix, t));
 
 struct FoldingJet {
     AnimSprite sprite;
@@ -59,7 +50,7 @@ struct FoldingGunshipRecord {
     EnemyRecord header;
     ModelInstance models[7];  // body, six pods
     CoordNode body_node;
-    FoldingPodNode pods[6];   // children of the body node
+    CoordNode pods[6];        // children of the body node; after the death each flung pod's own matrix
     CollisionShape shape;     // sphere of 6,144 on the position
     LockTarget target;
     FoldingJet jets[3];       // stage 6
@@ -80,9 +71,10 @@ struct FoldingGunshipRecord {
     AngleApproach tilt_x, tilt_y, facing;
     i32 anchor[3];       // stage 6: the world point the wander moves
     ObjectHandle glows[2];
+    FoldingPodFlight flights[6];
 };
 static_assert(offsetof(FoldingGunshipRecord, shape) == 664 && offsetof(FoldingGunshipRecord, jets) == 732 &&
-              sizeof(FoldingGunshipRecord) == 1116);
+              sizeof(FoldingGunshipRecord) == 1188);
 
 i32 folding_gunship_init(void* record, FoldingCopy copy);
 

@@ -107,15 +107,15 @@ TEST_F(Folding, KilledInFlightItFlingsItsPods) {
     frame();
     EXPECT_EQ(g->header.state, folding_gunship_death_fall);
     EXPECT_EQ(g->alive, -1);
-    for (const FoldingPodNode& n : g->pods) {
-        EXPECT_GE(n.life, 32);
-        EXPECT_LE(n.life, 63);
+    for (const FoldingPodFlight& f : g->flights) {
+        EXPECT_GE(f.life, 32);
+        EXPECT_LE(f.life, 63);
     }
     frame(63);
     EXPECT_EQ(g->header.state, folding_gunship_death_fall);
     frame();
     EXPECT_EQ(g->header.state, folding_gunship_end);
-    for (const FoldingPodNode& n : g->pods) EXPECT_EQ(n.life, -1);
+    for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
 }
 
 TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
