@@ -355,6 +355,75 @@ std::vector<ModelObjectDesc> sample_path_fighter_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_twin_arm_gunship_model() {
+    const u32 body = rgb(150, 110, 170), arm = rgb(220, 200, 90), rotor = rgb(70, 70, 80);
+    MeshBuilder b;
+    b.hull({{260, 0, 0}, {100, 110, 0}, {-220, 90, 0}, {-220, -90, 0}, {100, -110, 0}}, 50, -60, 10, body);
+    MeshBuilder shoulder;
+    shoulder.box({47, 0, 0}, {50, 16, 16}, arm);
+    MeshBuilder forearm;
+    forearm.box({78, 0, 0}, {78, 10, 10}, arm);
+    MeshBuilder r;
+    r.box({0, 0, 143}, {230, 14, 4}, rotor);
+    r.box({0, 0, 143}, {14, 230, 4}, rotor);
+    return {b.object(), shoulder.object(), forearm.object(), r.object()};
+}
+
+std::vector<ModelObjectDesc> sample_chain_carrier_model() {
+    const u32 head = rgb(90, 170, 200), segment = rgb(60, 120, 160);
+    MeshBuilder h;
+    h.hull({{300, 0, 0}, {120, 160, 0}, {-260, 140, 0}, {-260, -140, 0}, {120, -160, 0}}, 60, -60, 10, head);
+    std::vector<ModelObjectDesc> parts{h.object()};
+    for (i32 k = 0; k < 2; ++k) {
+        MeshBuilder s;
+        s.box({0, 0, 0}, {220, 130, 50}, segment);
+        s.box({0, 0, 60}, {60, 60, 20}, head);
+        parts.push_back(s.object());
+    }
+    return parts;
+}
+
+std::vector<ModelObjectDesc> sample_volley_gunship_model() {
+    const u32 body = rgb(200, 140, 70), gun = rgb(120, 120, 130);
+    MeshBuilder b;
+    b.hull({{240, 0, 0}, {60, 120, 0}, {-280, 100, 0}, {-280, -100, 0}, {60, -120, 0}}, 40, -40, 12, body);
+    std::vector<ModelObjectDesc> parts{b.object()};
+    for (i32 k = 0; k < 4; ++k) {
+        MeshBuilder g;
+        g.box({-118, k < 2 ? 133 : -133, 0}, {60, 12, 12}, gun);
+        parts.push_back(g.object());
+    }
+    return parts;
+}
+
+std::vector<ModelObjectDesc> sample_armoured_gunship_model() {
+    const u32 body = rgb(110, 120, 90), armour = rgb(200, 200, 210), rotor = rgb(60, 60, 60);
+    MeshBuilder b;
+    b.hull({{320, 0, 0}, {120, 150, 0}, {-300, 120, 0}, {-300, -120, 0}, {120, -150, 0}}, 70, -70, 10, body);
+    MeshBuilder first;
+    first.box({270, 300, 0}, {160, 140, 30}, armour);
+    MeshBuilder r;
+    r.box({-200, 0, 110}, {260, 16, 6}, rotor);
+    MeshBuilder second;
+    second.box({270, -300, 0}, {160, 140, 30}, armour);
+    return {b.object(), first.object(), r.object(), second.object()};
+}
+
+std::vector<ModelObjectDesc> sample_folding_gunship_model() {
+    const u32 body = rgb(90, 160, 120), pod = rgb(230, 150, 60);
+    MeshBuilder b;
+    b.hull({{240, 0, 0}, {80, 90, 0}, {-180, 80, 0}, {-180, -80, 0}, {80, -90, 0}}, 50, -50, 10, body);
+    std::vector<ModelObjectDesc> parts{b.object()};
+    const MeshBuilder::Vec at[6] = {{120, 90, -20}, {120, -90, -20}, {0, 150, -30},
+                                    {0, -150, -30}, {-120, 150, -30}, {-120, -150, -30}};
+    for (const MeshBuilder::Vec& c : at) {
+        MeshBuilder p;
+        p.box(c, {50, 24, 24}, pod);
+        parts.push_back(p.object());
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

@@ -90,6 +90,16 @@ std::vector<ModelObjectDesc> sample_drum_gunship_model();
 // A hull and `parts` - 1 blocks for its moving parts (turrets, rotor pods,
 // unfolding wings, a hub's core and arms): the multi-part kinds.
 std::vector<ModelObjectDesc> sample_hull_and_parts_model(u32 body, u32 part, u32 parts);
+// The twin-arm gunship: body, shoulder, forearm, rotor. The chain
+// carrier: head and two segments. The volley gunship: body and four gun
+// arms.
+std::vector<ModelObjectDesc> sample_twin_arm_gunship_model();
+std::vector<ModelObjectDesc> sample_chain_carrier_model();
+std::vector<ModelObjectDesc> sample_volley_gunship_model();
+// The armoured gunship: body, first side part, rotor, second side part.
+std::vector<ModelObjectDesc> sample_armoured_gunship_model();
+// The folding gunship: body and six pods.
+std::vector<ModelObjectDesc> sample_folding_gunship_model();
 std::vector<ModelObjectDesc> sample_wing_model();
 std::vector<ModelObjectDesc> sample_pod_model();
 std::vector<ModelObjectDesc> sample_path_fighter_model();

@@ -108,6 +108,17 @@ const WaveRow kSampleWaves[] = {
     // Half-loop fighters: five of placement row 0, 17 frames apart, the
     // fifth with an item; in stage 6 four of row 1.
     generator(2, 23, 2200, halfloop_generator(16, 5, 0, 0) | 0x10000000),
+    // The chain carrier with its twin-arm gunship cargo, then a twin-arm
+    // gunship entering from the side.
+    {.stage = 2, .row = 24, .heap = kStageHeap, .first = 0, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x11}, .at = {}},
+    {.stage = 2, .row = 26, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {3}, .at = {}},
+    // The armoured gunship: the full run, later the armoured fly-by.
+    {.stage = 2, .row = 25, .heap = kStageHeap, .first = 3200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    {.stage = 2, .row = 41, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -118,6 +129,9 @@ const WaveRow kSampleWaves[] = {
     // Warp strafers: a leader and two escorts.
     generator(3, 3, 400, 20),
     generator(3, 15, 1400, hop_or_spinner_count(5, 10, 3 << 4)),
+    // The volley gunship: one volley, from the left.
+    {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -137,6 +151,9 @@ const WaveRow kSampleWaves[] = {
     world_kind(4, 11, 1500, 0x0164, 0),
     world_kind(4, 16, 2200, 0, 0),
     generator(4, 45, 1500, hop_or_spinner_count(3, 24, 0)),
+    // The twin-arm gunship from the side.
+    {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {2}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -156,6 +173,12 @@ const WaveRow kSampleWaves[] = {
     generator(5, 5, 2500, 40 | 3 << 8),
     generator(5, 19, 1000, hop_or_spinner_count(6, 8, 3 << 4)),
     generator(5, 30, 1800, hop_or_spinner_count(2, 20, 0x10)),
+    // The armoured gunship's plain body, then folding gunships from the
+    // right and from the left.
+    {.stage = 5, .row = 20, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {2}, .at = {}},
+    {.stage = 5, .row = 21, .heap = kStageHeap, .first = 3400, .every = 240, .count = 2,
+     .parameter_count = 2, .parameters = {0x102, 0x201}, .at = {}},
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -183,6 +206,14 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {24 | 3 << 8 | 6 << 16}, .at = {-40000, 0, -32768}},
     // The path fighter squad's launcher, once.
     generator(6, 20, 2160, 0),
+    // The twin-arm gunship from the side, the volley gunship from the right.
+    {.stage = 6, .row = 28, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {3}, .at = {}},
+    {.stage = 6, .row = 30, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {}},
+    // The folding gunship's wander.
+    {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -245,6 +276,19 @@ const KindModelRow kSampleKindModels[] = {
     // The drum gunship by stage 1, 4.
     {64, 2, sample_drum_gunship_model},
     {161, 2, sample_drum_gunship_model},
+    // The twin-arm gunship by stage 2, 4, 6; the chain carrier; the volley
+    // gunship by stage 3, 6.
+    {122, 2, sample_twin_arm_gunship_model},
+    {158, 2, sample_twin_arm_gunship_model},
+    {199, 2, sample_twin_arm_gunship_model},
+    {120, 2, sample_chain_carrier_model},
+    {141, 2, sample_volley_gunship_model},
+    // The folding gunship (r5 and r6 share its file).
+    {18, 2, sample_folding_gunship_model},
+    // The armoured gunship by stage 2, 5.
+    {121, 2, sample_armoured_gunship_model},
+    {180, 2, sample_armoured_gunship_model},
+    {201, 2, sample_volley_gunship_model},
     // The item carrier: with its pod, without it.
     {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},
     // The warning flyer: body and wing.

@@ -72,3 +72,14 @@ constexpr auto kind_copy_rows() {
                 Rows[C].stage, Rows[C].enemy_row, kind_copy_entry<Init, Copy(C)>, sizeof(Record), Weight, nullptr, 0}...};
     }(std::make_index_sequence<std::size(Rows)>{});
 }
+
+// The rows of a kind spawned alone whose copies weigh differently on the
+// gauge: each copy's row gives its own .weight.
+template <class Record, auto& Rows, auto Init>
+constexpr auto kind_copy_rows_weighted() {
+    using Copy = decltype(kind_copies_detail::copy_of(Init));
+    return []<std::size_t... C>(std::index_sequence<C...>) {
+        return std::array<EnemyKindRows, sizeof...(C)>{EnemyKindRows{
+            Rows[C].stage, Rows[C].enemy_row, kind_copy_entry<Init, Copy(C)>, sizeof(Record), Rows[C].weight, nullptr, 0}...};
+    }(std::make_index_sequence<std::size(Rows)>{});
+}

@@ -99,9 +99,13 @@ inline constexpr auto& object_end_free_model = object_end_free_models_of<ModelsA
 inline constexpr auto& object_end_free_models1 = object_end_free_models_of<ModelsAfterHeader<1>, 1>;
 inline constexpr auto& object_end_free_models2 = object_end_free_models_of<ModelsAfterHeader<2>, 0>;
 inline constexpr auto& object_end_free_models4 = object_end_free_models_of<ModelsAfterHeader<4>, 0>;
+// Five instances: the volley gunship's body and four gun arms.
+inline constexpr auto& object_end_free_models5 = object_end_free_models_of<ModelsAfterHeader<5>, 0>;
 // Six instances: the drum gunship's body, drum and four fins, and the
 // six-part hub of the cross rotor and the seeker pod.
 inline constexpr auto& object_end_free_models6 = object_end_free_models_of<ModelsAfterHeader<6>, 0>;
+// Seven instances: the twin-arm gunship's and the folding gunship's.
+inline constexpr auto& object_end_free_models7 = object_end_free_models_of<ModelsAfterHeader<7>, 0>;
 inline constexpr auto& object_end_free_model_after_word = object_end_free_models_of<ModelsAfterWord<1>, 0>;
 inline constexpr auto& object_end_free_models2_after_word = object_end_free_models_of<ModelsAfterWord<2>, 0>;
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_of<ModelsAfterWord<3>, 0>;

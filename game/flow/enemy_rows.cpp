@@ -63,6 +63,10 @@
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
+#include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/satellite.h"
@@ -70,6 +74,8 @@
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/spinner_drone.h"
+#include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/warning_squad.h"
@@ -128,6 +134,9 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("loop fighter", kStageArea2, g_loop_fighter_rows);
     rows.kind("diving turn fighter", kStageArea2, g_dive_fighter_rows);
     rows.kind("half-loop fighter", kStageArea2, g_halfloop_fighter_rows);
+    rows.kind("twin-arm gunship", kStageArea2, g_twin_arm_gunship_rows);
+    rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
+    rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -137,6 +146,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
     rows.kind("spinner drone", kStageArea3, g_spinner_drone_rows);
+    rows.kind("volley gunship", kStageArea3, g_volley_gunship_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
@@ -153,6 +163,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea4, g_swoop_fighter_rows);
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
+    rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -166,6 +177,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
     rows.kind("hopping gun pod", kStageArea5, g_hop_pod_rows);
     rows.kind("spinner drone", kStageArea5, g_spinner_drone_rows);
+    rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
+    rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);
@@ -184,6 +197,9 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("climbing gunship", kStageArea6, g_climb_gunship_rows);
     rows.kind("trail fighter", kStageArea6, g_trail_fighter_rows);
     rows.kind("path fighter", kStageArea6, g_path_fighter_rows);
+    rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
+    rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
+    rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -39,11 +39,17 @@
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
+#include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
+#include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
@@ -110,6 +116,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_dive_fighter_rows), add(g_halfloop_fighter_rows);
     add(g_climb_gunship_rows), add(g_trail_fighter_rows);
     add(g_path_fighter_rows);
+    add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
+    add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -134,6 +142,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("loop fighter", kLoopRows, 1), models("diving turn fighter", kDiveRows, 1);
     models("half-loop fighter", kHalfLoopRows, 1), models("climbing gunship", kClimbRows, 2);
     models("trail fighter", kTrailRows, 1), models("path fighter", kPathRows, 4);
+    models("twin-arm gunship", kTwinArmRows, 4), models("volley gunship", kVolleyRows, 5);
+    models("armoured gunship", kArmouredRows, 4), models("folding gunship", kFoldingRows, 7);
+    EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
