@@ -88,6 +88,9 @@ std::vector<ModelObjectDesc> sample_body_and_part_model(u32 body, u32 part);
 std::vector<ModelObjectDesc> sample_f11_model();
 std::vector<ModelObjectDesc> sample_drum_gunship_model();
 std::vector<ModelObjectDesc> sample_wing_model();
+// The twin-claw enemy's eleven parts: turret, body, two arms, the first
+// and the second jaw of each claw, three tail segments.
+std::vector<ModelObjectDesc> sample_twin_claw_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).
 std::vector<ModelObjectDesc> sample_item_model(u32 colour);

@@ -66,6 +66,9 @@ const WaveRow kSampleWaves[] = {
     generator(2, 14, 1600, 30 | 2 << 8 | 2 << 16),
     generator(2, 16, 2200, 30 | 2 << 8 | 1 << 16),
     generator(2, 6, 2800, swoop_generator(16, 17, 4)),
+    // Dropships coming down to hover, empty as in the game's stage 2.
+    {.stage = 2, .row = 27, .heap = kStageHeap, .first = 3100, .every = 240, .count = 2,
+     .parameter_count = 2, .parameters = {0, 1}, .at = {-20000, 30000, -30000}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -73,6 +76,13 @@ const WaveRow kSampleWaves[] = {
     generator(3, 21, 1100, 3 | 14 << 4 | 20 << 8 | 1 << 24),
     generator(3, 13, 2000, 30 | 2 << 8 | 1 << 20),
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
+    // The twin-claw enemy from the left, its claws firing homing missiles
+    // at any rank (shot row 0).
+    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 2900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x1000}, .at = {}},
+    // A dropship rising to its hover with two enemies aboard: its rings.
+    {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {10000, -20000, -130000}},
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -157,6 +167,12 @@ const KindModelRow kSampleKindModels[] = {
     // The drum gunship by stage 1, 4.
     {64, 2, sample_drum_gunship_model},
     {161, 2, sample_drum_gunship_model},
+    // The twin-claw enemy (r3) and the homing missile of stages 2 and 3.
+    {140, 2, sample_twin_claw_model},
+    {21, 2, sample_missile_model},
+    // The dropship of stages 2 and 3 (com/m10zl.bin).
+    {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
+    {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     // The item carrier: with its pod, without it.
     {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},
     // The warning flyer: body and wing.

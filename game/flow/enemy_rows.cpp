@@ -54,9 +54,11 @@
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/warning_squad.h"
 
 namespace {
@@ -107,6 +109,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F2", kStageArea2, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
     rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
+    rows.kind("dropship", kStageArea2, g_dropship_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -114,6 +117,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);
     rows.kind("F2", kStageArea3, g_enemy_f2_rows);
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
+    rows.kind("twin-claw enemy", kStageArea3, g_twin_claw_rows);
+    rows.kind("dropship", kStageArea3, g_dropship_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);

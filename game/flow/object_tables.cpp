@@ -11,6 +11,7 @@
 #include "game/enemies/a/stage15_funnel.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
+#include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/part_blast.h"
 #include "game/enemies/c/bolt_shots.h"
 #include "game/enemies/c/burst_missile.h"
@@ -188,6 +189,10 @@ void shot_rows_register(StageRows& shots) {
     shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
     // The stages' special shots and children; a row that also lies in the
     // stage's effect list (its tail) has a line in effect_rows_register too.
+    shots.place("homing missile", kStageArea2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+                sizeof(HomingMissileRecord));
+    shots.place("homing missile", kStageArea3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+                sizeof(HomingMissileRecord));
     shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
                 sizeof(BoltShotRecord));
     shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));

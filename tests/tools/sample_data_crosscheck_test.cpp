@@ -22,10 +22,13 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
@@ -85,6 +88,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_f2_rows), add(g_enemy_f5_rows), add(g_enemy_f6_rows), add(g_enemy_f9_rows);
     add(g_enemy_f10_rows), add(g_enemy_f11_rows), add(g_enemy_looper_rows), add(g_enemy_lander_rows);
     add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
+    add(g_twin_claw_rows), add(g_dropship_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -95,6 +99,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("F4", kF4Rows, 1), models("F7", kF7Rows, 3), models("F2", kF2Rows, 1), models("F5", kF5Rows, 1);
     models("F6", kF6Rows, 2), models("F9", kF9Rows, 1), models("F10", kF10Rows, 1);
     models("F11", kF11Rows, kF11Parts), models("rotor gunship", kRotorRows, 2), models("drum gunship", kDrumRows, 6);
+    models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
+    EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
+    for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
