@@ -732,18 +732,23 @@ void arm_loss_start(TwinClawRecord& t) {
 void smoke(TwinClawRecord& t, i32 every, i32 bias) {
     if (!t.smoke) return;
     const i32 c = t.death_counter;
-    if (c % every == 0)
-        explode_at(t, t.body_node, 376 - rnd() * 512 / 32768, rnd() * 192 / 32768 - 96, 0,
-                   random_size(every == 5 ? 5 : 40, every == 5 ? 4096 : 32768, 90, bias), kFlying, &t.body_target);
-    if (c % 16 == 0)
-        explode_at(t, t.body_node, rnd() * 192 / 32768 - 96, rnd() * 192 / 32768 - 96, 0, size_of(2048, bias), 1,
-                   &t.body_target);
+    const bool core = every == 5;
+    if (c % every == 0) {
+        const i32 x = 376 - rnd() * 512 / 32768, y = rnd() * 192 / 32768 - 96;
+        const u32 size = core ? random_size(5, 4096, 90, bias) : random_size(40, 32768, 90, bias);
+        explode_at(t, t.body_node, x, y, 0, size, kFlying, &t.body_target);
+    }
+    if (c % 16 == 0) {
+        const i32 x = rnd() * 192 / 32768 - 96, y = rnd() * 192 / 32768 - 96;
+        explode_at(t, t.body_node, x, y, 0, size_of(2048, bias), 1, &t.body_target);
+    }
     if (c % 64 == 0) se_play(1, 40);
     if (c % 4 == 0) {
         LongVector at = body_position(t);
         at.x += rnd() * 6144 / 32768 - 3072;
-        at.y += rnd() * 6144 / 32768 - 3072;
-        debris(t, at, 2048, rnd() * 4095 / 32768 + 14336, bias, 3072, kDebrisStyle);
+        at.y += core ? rnd() * 6144 / 32768 - 3072 : rnd() * 4096 / 32768 - 2048;
+        const i32 spin = rnd() * 4095 / 32768 + 14336;
+        debris(t, at, 2048, spin, core ? -51 : -20, 3072, kDebrisStyle);
     }
 }
 
@@ -763,7 +768,8 @@ i32 twinclaw_core_death(void* record) {
         case 10: {
             const u32 special = (t.turret_flags & kPartByLock) ? kSpecial : 0;
             body_matrix(t);
-            explode_at(t, t.body_node, rnd() / 128 - 128, rnd() * 3 / 1024 - 48, 0, size_of(8192, -100),
+            const i32 x = rnd() / 128 - 128, y = rnd() * 3 / 1024 - 48;
+            explode_at(t, t.body_node, x, y, 0, size_of(8192, -100),
                        kFlying | kFlash | special, &t.body_target);
             vibration_request(144, 12);
             break;
@@ -1258,12 +1264,14 @@ i32 twinclaw_arm_wreck(TwinClawArm* a, TwinClawRecord* t) {
         }
         case 1:
             ++a->counter;
-            if (a->counter % 5 == 0)
-                explode_at(*t, a->node, rnd() * 45 / 8192, s * (rnd() * 560 / 32768), 0, random_size(5, 8192, 100, 0),
-                           kFlying, &a->target);
-            if (a->counter % 15 == 0)
-                explode_at(*t, a->node, rnd() * 15 / 2048, s * (rnd() * 420 / 32768 + 168), 0, size_of(1638, 0), 1,
-                           &a->target);
+            if (a->counter % 5 == 0) {
+                const i32 x = rnd() * 45 / 8192, y = s * (rnd() * 560 / 32768);
+                explode_at(*t, a->node, x, y, 0, random_size(5, 8192, 100, 0), kFlying, &a->target);
+            }
+            if (a->counter % 15 == 0) {
+                const i32 x = rnd() * 15 / 2048, y = s * (rnd() * 420 / 32768 + 168);
+                explode_at(*t, a->node, x, y, 0, size_of(1638, 0), 1, &a->target);
+            }
             if (a->flags & kArmFinal) a->phase = 2;
             break;
         case 2:
@@ -1350,12 +1358,14 @@ i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
     const bool right = right_side(a->flags);
     const i32 s = side_sign(a->flags);
     auto trail = [&] {
-        if (a->counter % 5 == 0)
-            explode_at(*t, a->node, 120 + rnd() * 5 / 2048, rnd() * 5 / 1024 + a->trail_offset - 80, 0,
-                       random_size(5, 8192, 100, -20), kFlying, &a->target);
-        if (a->counter % 11 == 0)
-            explode_at(*t, a->node, 120 + rnd() * 5 / 2048, rnd() * 75 / 2048 - 600, 0, size_of(1228, 0), 1,
-                       &a->target);
+        if (a->counter % 5 == 0) {
+            const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 5 / 1024 + a->trail_offset - 80;
+            explode_at(*t, a->node, x, y, 0, random_size(5, 8192, 100, -20), kFlying, &a->target);
+        }
+        if (a->counter % 11 == 0) {
+            const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 75 / 2048 - 600;
+            explode_at(*t, a->node, x, y, 0, size_of(1228, 0), 1, &a->target);
+        }
         if (a->counter % 64 == 0) se_play(1, 40);
         a->trail_offset = i16(a->trail_offset + (right ? -28 : 28));
     };
@@ -1392,12 +1402,15 @@ i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
                 }
                 break;
             case 3:
-                if (a->counter % 4 == 0)
-                    explode_at(*t, a->node, 120 + rnd() * 5 / 2048, s * (rnd() * 420 / 32768 + 210), 0,
-                               random_size(20, 32768, 100, -30), kFlying, &a->target);
-                if (a->counter % 2 == 0)
-                    debris(*t, node_point(a->node, 120 + rnd() * 5 / 2048, rnd() * 1200 / 32768 - 480, 0),
-                           rnd() / 32 + 1792, rnd() * 4095 / 32768 + 14336, -10, 3276, kDebrisStyle);
+                if (a->counter % 4 == 0) {
+                    const i32 x = 120 + rnd() * 5 / 2048, y = s * (rnd() * 420 / 32768 + 210);
+                    explode_at(*t, a->node, x, y, 0, random_size(20, 32768, 100, -30), kFlying, &a->target);
+                }
+                if (a->counter % 2 == 0) {
+                    const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 1200 / 32768 - 480;
+                    const i32 speed = rnd() / 32 + 1792, spin = rnd() * 4095 / 32768 + 14336;
+                    debris(*t, node_point(a->node, x, y, 0), speed, spin, -10, 3276, kDebrisStyle);
+                }
                 if (a->counter % 64 == 0) se_play(1, 40);
                 if (--a->counter < 1) a->phase = 4;
                 break;
@@ -1592,15 +1605,19 @@ i32 twinclaw_claw_explode(TwinClawClaw* c, TwinClawRecord* t) {
         case 2:
             c->visible &= 2;
             ++c->counter;
-            if (c->counter % 4 == 0)
-                explode_at(*t, jaw, rnd() * 15 / 2048 - 260, rnd() * 15 / 2048 - 120, 0, random_size(5, 8192, 100, -10),
-                           kFlying, &c->target);
-            if (c->counter % 16 == 0)
-                explode_at(*t, jaw, rnd() * 15 / 2048 - 260, rnd() * 15 / 2048 - 120, 0, size_of(2457, 0), 1,
-                           &c->target);
-            if (c->counter % 3 == 0)
-                debris(*t, node_point(jaw, rnd() * 15 / 2048 - 260, rnd() * 15 / 2048 - 120, 0), rnd() / 32 + 2048,
-                       rnd() * 4095 / 32768 + 14336, 0, 2662, kDebrisStyle);
+            if (c->counter % 4 == 0) {
+                const i32 x = rnd() * 15 / 2048 - 260, y = rnd() * 15 / 2048 - 120;
+                explode_at(*t, jaw, x, y, 0, random_size(5, 8192, 100, -10), kFlying, &c->target);
+            }
+            if (c->counter % 16 == 0) {
+                const i32 x = rnd() * 15 / 2048 - 260, y = rnd() * 15 / 2048 - 120;
+                explode_at(*t, jaw, x, y, 0, size_of(2457, 0), 1, &c->target);
+            }
+            if (c->counter % 3 == 0) {
+                const i32 x = rnd() * 15 / 2048 - 260, y = rnd() * 15 / 2048 - 120;
+                const i32 speed = rnd() / 32 + 2048, spin = rnd() * 4095 / 32768 + 14336;
+                debris(*t, node_point(jaw, x, y, 0), speed, spin, 0, 2662, kDebrisStyle);
+            }
             if (c->counter % 32 == 0) se_play(1, 40);
             if (c->counter > 30) c->phase = 3;
             break;
