@@ -104,6 +104,20 @@ TEST_F(TwinClaw, EndsUnreportedWhereItCannotBePlacedOrOutsideStage3) {
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
 }
 
+// A build failing on any of the eleven models frees those built and ends
+// the record before it is counted.
+TEST_F(TwinClaw, AFailedModelBuildEndsItUncounted) {
+    for (u32 k : {1u, 6u, 11u}) {
+        fail_allocation(k);
+        auto* t = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]));
+        frame();
+        EXPECT_FALSE(alive(t)) << k;
+        EXPECT_FALSE(t->turret_model.packets) << k;
+        EXPECT_FALSE(t->tail.segments[2].packets) << k;
+    }
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
 TEST_F(TwinClaw, TheTurretKeepsWithinItsReach) {
     TwinClawRecord* t = twin_claw();
     const i32 xs[] = {-300000, 300000, 0, 0}, ys[] = {0, 0, 300000, -300000};
