@@ -424,6 +424,34 @@ std::vector<ModelObjectDesc> sample_folding_gunship_model() {
     return parts;
 }
 
+std::vector<ModelObjectDesc> sample_twin_claw_model() {
+    const u32 hull = rgb(150, 110, 170), metal = rgb(190, 190, 200), claw = rgb(230, 120, 40), tail = rgb(120, 90, 140);
+    std::vector<ModelObjectDesc> parts(11);
+    MeshBuilder turret;
+    turret.box({0, 0, 40}, {50, 50, 40}, metal);
+    turret.box({-110, 0, 80}, {70, 12, 12}, claw);
+    parts[0] = turret.object();
+    MeshBuilder body;
+    body.hull({{140, 0, 0}, {60, 700, 0}, {-120, 640, 0}, {-120, -640, 0}, {60, -700, 0}}, 60, -50, 12, hull);
+    parts[1] = body.object();
+    for (i32 side = 0; side < 2; ++side) {
+        const i32 y = side ? -1 : 1;
+        MeshBuilder arm, jaw0, jaw1;
+        arm.box({60, 250 * y, 20}, {50, 120, 30}, metal);
+        jaw0.box({-130, 0, 0}, {130, 25, 20}, claw);
+        jaw1.box({-110, 0, 0}, {110, 20, 16}, claw);
+        parts[2 + side] = arm.object();
+        parts[4 + side] = jaw0.object();
+        parts[6 + side] = jaw1.object();
+    }
+    for (i32 k = 0; k < 3; ++k) {
+        MeshBuilder segment;
+        segment.box({60, 0, 0}, {60, 40 - 8 * k, 30 - 6 * k}, tail);
+        parts[8 + k] = segment.object();
+    }
+    return parts;
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

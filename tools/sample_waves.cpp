@@ -119,6 +119,9 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {0}, .at = {}},
     {.stage = 2, .row = 41, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
+    // Dropships coming down to hover, empty as in the game's stage 2.
+    {.stage = 2, .row = 27, .heap = kStageHeap, .first = 3100, .every = 240, .count = 2,
+     .parameter_count = 2, .parameters = {0, 1}, .at = {-20000, 30000, -30000}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -132,6 +135,13 @@ const WaveRow kSampleWaves[] = {
     // The volley gunship: one volley, from the left.
     {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
+    // The twin-claw enemy from the left, its claws firing homing missiles
+    // at any rank (shot row 0).
+    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 2900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x1000}, .at = {}},
+    // A dropship rising to its hover with two enemies aboard: its rings.
+    {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {10000, -20000, -130000}},
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -263,9 +273,6 @@ const KindModelRow kSampleKindModels[] = {
     {173, 2, sample_pod_model},
     {194, 2, sample_pod_model},
     {116, 2, sample_spinner_model},
-    // The half-loop fighter's stage-6 file (stage 2's is the loop
-    // fighter's).
-    {195, 2, [] { return sample_dart_model(rgb(150, 130, 220), rgb(250, 120, 80)); }},
     // The path fighter: body, hull and two wings.
     {193, 2, sample_path_fighter_model},
     {139, 2, sample_spinner_model},
@@ -289,6 +296,12 @@ const KindModelRow kSampleKindModels[] = {
     {121, 2, sample_armoured_gunship_model},
     {180, 2, sample_armoured_gunship_model},
     {201, 2, sample_volley_gunship_model},
+    // The twin-claw enemy (r3) and the homing missile of stages 2 and 3.
+    {140, 2, sample_twin_claw_model},
+    {21, 2, sample_missile_model},
+    // The dropship of stages 2 and 3 (com/m10zl.bin).
+    {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
+    {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     // The item carrier: with its pod, without it.
     {17, 2, [] { return sample_body_and_part_model(rgb(240, 200, 60), rgb(80, 220, 255)); }},
     // The warning flyer: body and wing.
@@ -297,7 +310,8 @@ const KindModelRow kSampleKindModels[] = {
     // F3 by stage 2, 5: seven parts.
     {117, 2, [] { return sample_hull_and_parts_model(rgb(120, 120, 200), rgb(250, 200, 90), 7); }},
     {177, 2, [] { return sample_hull_and_parts_model(rgb(120, 120, 200), rgb(250, 200, 90), 7); }},
-    // The ring drone; the twinjet.
+    // The ring drone; the twinjet, whose file the half-loop fighter's
+    // stage-6 copy shares (stage 2's is the loop fighter's).
     {119, 2, [] { return sample_dart_model(rgb(90, 220, 200), rgb(250, 250, 250)); }},
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
     // The seeker pod: hub, core and arm.

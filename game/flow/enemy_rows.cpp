@@ -57,27 +57,28 @@
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage9_satellites.h"
-#include "game/enemies/b/drone.h"
-#include "game/enemies/b/climb_gunship.h"
-#include "game/enemies/b/dive_fighter.h"
-#include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/b/halfloop_fighter.h"
-#include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/climb_gunship.h"
+#include "game/enemies/b/dive_fighter.h"
+#include "game/enemies/b/drone.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/folding_gunship.h"
+#include "game/enemies/b/halfloop_fighter.h"
+#include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
-#include "game/enemies/b/ring_turret.h"
-#include "game/enemies/b/satellite.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
+#include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/satellite.h"
 #include "game/enemies/b/spinner_drone.h"
-#include "game/enemies/b/twin_arm_gunship.h"
-#include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
+#include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/twin_claw.h"
+#include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 
 namespace {
@@ -137,6 +138,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("twin-arm gunship", kStageArea2, g_twin_arm_gunship_rows);
     rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
     rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
+    rows.kind("dropship", kStageArea2, g_dropship_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -147,6 +149,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
     rows.kind("spinner drone", kStageArea3, g_spinner_drone_rows);
     rows.kind("volley gunship", kStageArea3, g_volley_gunship_rows);
+    rows.kind("twin-claw enemy", kStageArea3, g_twin_claw_rows);
+    rows.kind("dropship", kStageArea3, g_dropship_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <iterator>
 #include "game/bosses/boss_defeat.h"
-#include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/stage15_funnel.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
+#include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/light_streak.h"
 #include "game/enemies/b/part_blast.h"
 #include "game/enemies/c/bolt_shots.h"
@@ -189,6 +190,10 @@ void shot_rows_register(StageRows& shots) {
     shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
     // The stages' special shots and children; a row that also lies in the
     // stage's effect list (its tail) has a line in effect_rows_register too.
+    shots.place("homing missile", kStageArea2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+                sizeof(HomingMissileRecord));
+    shots.place("homing missile", kStageArea3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+                sizeof(HomingMissileRecord));
     shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
                 sizeof(BoltShotRecord));
     shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));

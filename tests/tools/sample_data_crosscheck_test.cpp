@@ -32,23 +32,25 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
-#include "game/enemies/b/climb_gunship.h"
-#include "game/enemies/b/dive_fighter.h"
-#include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/b/halfloop_fighter.h"
-#include "game/enemies/b/hop_pod.h"
-#include "game/enemies/b/loop_fighter.h"
-#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/climb_gunship.h"
+#include "game/enemies/b/dive_fighter.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/folding_gunship.h"
+#include "game/enemies/b/halfloop_fighter.h"
+#include "game/enemies/b/homing_missile.h"
+#include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/loop_fighter.h"
+#include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
@@ -118,6 +120,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_path_fighter_rows);
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
+    add(g_twin_claw_rows), add(g_dropship_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -145,6 +148,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("twin-arm gunship", kTwinArmRows, 4), models("volley gunship", kVolleyRows, 5);
     models("armoured gunship", kArmouredRows, 4), models("folding gunship", kFoldingRows, 7);
     EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
+    models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
+    EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
+    for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));

@@ -25,17 +25,21 @@
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/item_carrier.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/swoop_fighter.h"
+#include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/stage_shots.h"
+#include "game/play/encroachment.h"
 #include "game/play/feedback.h"
 #include "game/play/shots.h"
-#include "game/play/encroachment.h"
 #include "host/input.h"
-#include "tests/support/kind_harness.h"
 #include "tests/support/frame_runner.h"
+#include "tests/support/kind_harness.h"
 #include "tests/support/stage_scenario.h"
 
 namespace {
@@ -47,6 +51,7 @@ using test_support::StageScenario;
 struct Pools : test_support::KindHarness {
     using KindHarness::enemies;
     using KindHarness::shots;
+    using KindHarness::effects;
 };
 
 struct WaveCounts {
@@ -260,6 +265,30 @@ TEST(EnemyWaves, Stages4And6FightersAndGunships) {
         EXPECT_EQ(w.alive, 0) << c.stage;
         EXPECT_GT(w.enemy_shots, 0u) << c.stage;
     }
+}
+
+// Stage 3: the twin-claw enemy fires its homing missiles at any rank, and a
+// dropship with two enemies aboard shows its rings.
+TEST(EnemyWaves, Stage3TwinClawAndDropship) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea3;
+    o.stage_kinds = true;
+    o.spawns = {{kind_type_id(kTwinClawRows[kTwinClawStage3]), {}, kTwinClawEarlyMissiles, 0},
+                {kind_type_id(kDropshipRows[kDropshipStage3]), {10000, -20000, -130000}, 1 | 2 << 8, 0}};
+    o.model_files = {{kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels},
+                     {kHomingMissileModelFile, 1},
+                     {kDropshipRows[kDropshipStage3].model_file, 1}};
+    u32 missiles = 0, rings = 0;
+    const WaveCounts w = fly(o, 1500, [&](u32) {
+        missiles += u32(Pools::shots(stage_type_id(kHomingMissileShotRow)).size());
+        rings += u32(Pools::effects(tail_effect_id(kS3RingEffect, kS3EffectTail)).size());
+    });
+    EXPECT_EQ(w.appeared, 2);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(missiles, 0u);
+    EXPECT_GT(rings, 0u);
+    EXPECT_GT(w.enemy_shots, 0u);
 }
 
 // With the shown gauge held at 90 %, squads start every 300 frames in a
