@@ -51,9 +51,9 @@ const Expected kExpected[] = {
     {"games", "1"},
     {"mode", "original"},
     {"ship", "1"},
-    {"end", "over"},         // the last life lost in the route's fourth stage
-    {"stages", "4"},
-    {"last_stage", "5"},
+    {"end", "over"},         // the last life lost in the route's sixth stage
+    {"stages", "6"},
+    {"last_stage", "4"},
     {"score", "10001", true},  // enough for the ranking
     {"continues", "0"},
     {"place", "1"},          // the ranking shows the game at the top
