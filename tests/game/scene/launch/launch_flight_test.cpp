@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/draw2d/pulse_overlay.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
@@ -258,6 +259,27 @@ TEST(LaunchFades, TileColours) {
     EXPECT_GE(next >> 8 & 0xFF, 200u);
     EXPECT_EQ(launch_tile_colour(2048) >> 8 & 0xFF, 1u);
     EXPECT_EQ(launch_tile_colour(68), 0u);
+}
+
+// The palette fade: level 4096 uploads the rows as saved, a low level turns
+// them to black (no green below half), and past half toward green.
+TEST(LaunchFades, PaletteLevels) {
+    const std::vector<u16> saved_vram(g_vram, g_vram + kVramWidth * 512);
+    auto* c = static_cast<LaunchContext*>(host::arena_alloc(sizeof(LaunchContext)));
+    std::memset(static_cast<void*>(c), 0, sizeof(LaunchContext));
+    for (u32 i = 0; i < kLaunchPalettes; ++i)
+        for (u32 x = 0; x < 16; ++x) c->saved_palettes[i][x] = 0x7FFF;
+    auto row = [](u32 i) { return &g_vram[g_launch_palette_rects[i].y * kVramWidth + g_launch_palette_rects[i].x]; };
+    launch_palette_fade(c, 4096);
+    for (u32 i = 0; i < kLaunchPalettes; ++i) EXPECT_EQ(row(i)[7], 0x7FFF) << i;
+    launch_palette_fade(c, 1024);
+    EXPECT_LT(row(0)[7] & 31, 31);  // red on its way to 0
+    launch_palette_fade(c, 0);
+    EXPECT_EQ(row(6)[7], 0);
+    launch_palette_fade(c, 3072);
+    EXPECT_GT(row(0)[7] >> 5 & 31, row(0)[7] & 31);  // green above red
+    host::arena_free(c);
+    std::copy(saved_vram.begin(), saved_vram.end(), g_vram);
 }
 
 // The lattice seems to stay put while the scene travels: its phase moves
