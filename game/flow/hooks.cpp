@@ -8,6 +8,7 @@
 #include "game/stage/stage_script.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/attract.h"
+#include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
@@ -38,6 +39,8 @@ void game_hooks_install() {
     g_camera_hooks.follow_player1 = camera_follow_player1;
     g_trail_hooks.segment_hits_player = segment_hits_player_near;
     g_launch_hooks.area_results_phase_clear = area_results_phase_clear;
+    g_launch_hooks.entry_waiting = entry_waiting;
+    g_launch_hooks.ship_palette_load = ship_palette_load;
     g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,

@@ -53,6 +53,12 @@ static_assert(offsetof(LaunchContext, fade_tiles) == 448);
 // floor installs it (a null hook does nothing).
 struct LaunchHooks {
     void (*area_results_phase_clear)();
+    // Whether the entry screen of player n waits for a start (1).
+    u8 (*entry_waiting)(i32 n);
+    // Uploads a ship's colour variant as its palette row.
+    void (*ship_palette_load)(i32 ship, i32 variant);
+    // The STARTUP screen the flight runs beside it in stage 1 (task 21).
+    void (*startup_task)(void* params, u32 arg);
 };
 extern LaunchHooks g_launch_hooks;
 

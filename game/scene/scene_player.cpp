@@ -204,6 +204,13 @@ void scene_player_draw_in(const SceneCopyRow& copy) {
 void scene_player_draw() { scene_player_draw_in(g_scene_copies[kSceneOpening]); }
 void scene_player_draw_copy2() { scene_player_draw_in(g_scene_copies[kSceneLaunch]); }
 
+void scene_slots_set_fade(i32 level) {
+    for (SceneSlot& slot : g_scene_b.slots) {
+        slot.fade = 1;
+        slot.fade_factor = i16(level);
+    }
+}
+
 void scene_player_advance() {
     scene_player_draw();
     g_scene_a.distance = wrapping_add(g_scene_a.distance, kSceneStep);

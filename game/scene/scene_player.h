@@ -146,6 +146,9 @@ void scene_slots_setup_copy2();
 void scene_player_draw_copy2();
 void scene_ring_walk_copy2(ScenePlayerState* state);
 void scene_models_draw_lit_copy2(const Matrix* matrix, ModelInstance* instances, i32 count, i32 use_second_ot);
+// Every slot of copy B fades its line object toward the fade colour by the
+// level (4.12) from the next draw on.
+void scene_slots_set_fade(i32 level);
 
 // ---- The bodies and their steps ----------------------------------------------------
 
