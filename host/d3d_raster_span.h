@@ -368,10 +368,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
     int bounding = 0;
     if (!tri.rect) {
-        for (const Edge& e : tri.e) {
-            rows_of(e, tri.top, first_row, last_row);
+        for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
+        for (const Edge& e : tri.e)
             if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
-        }
     }
     if (first_row > last_row) return;
     if (first_row != tri.top) {
