@@ -43,7 +43,9 @@ void gunship_fall_bursts(EnemyRecord& e, i32 frame, const FallBursts& b) {
     const u32 silent = frame % b.loud_period == 0 ? 0 : u32(kEffectSilent) << 16;
     spawn_effect_at(kEffectBurstSprite | silent, &first, velocity_of(e), b.burst_scale, b.burst_bias);
     // QUIRK: the kinds that write the flash at (x - ox, y - ox) put it on
-    // the diagonal through the position; kept as it stands.
+    // the diagonal through the position (the twin-arm and folding
+    // gunships); kept as it stands. Pinned by
+    // TwinArm.AHeldGunshipDiesThroughItsBodyButItsArmsTakeNoHits.
     const LongVector second = b.mirrored_flash ? LongVector{e.position[0] - ox, e.position[1] - ox, e.position[2]} : first;
     spawn_effect_at(kEffectFlashShort, &second, velocity_of(e), b.flash_scale, b.flash_bias);
     vibration_request(96, 1);

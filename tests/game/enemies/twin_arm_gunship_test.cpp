@@ -3,6 +3,7 @@
 
 #include "game/enemies/b/twin_arm_gunship.h"
 #include "game/enemies/object_helpers.h"
+#include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
 #include "tests/support/copies.h"
@@ -63,9 +64,18 @@ TEST_F(TwinArm, AHeldGunshipDiesThroughItsBodyButItsArmsTakeNoHits) {
     EXPECT_EQ(g->header.state, twin_arm_gunship_death_fall);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     EXPECT_EQ(g_players[0].score, 1000u);
-    // Never let go, it keeps to its anchor while it falls, then ends.
+    // Never let go, it keeps to its anchor while it falls, then ends. Its
+    // small blasts of the fall stand at (x - ox, y - ox): on the diagonal
+    // through the position.
     frame(131);
     EXPECT_EQ(g->header.position[0], 0);
+    size_t blasts = 0;
+    for (EffectRecord* f : effects(kEffectFlashShort)) {
+        if (f->scale != 2048) continue;
+        ++blasts;
+        EXPECT_EQ(f->position[0] - g->header.position[0], f->position[1] - g->header.position[1]);
+    }
+    EXPECT_GT(blasts, 0u);
     EXPECT_EQ(g->header.state, twin_arm_gunship_death_fall);
     frame();
     EXPECT_EQ(g->header.state, twin_arm_gunship_end);
