@@ -78,7 +78,7 @@ const WaveRow kSampleWaves[] = {
     generator(3, 5, 2500, swoop_generator(16, 17, 4)),
     // The twin-claw enemy from the left, its claws firing homing missiles
     // at any rank (shot row 0).
-    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 2900, .every = 1, .count = 1,
+    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 4700, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0x1000}, .at = {}},
     // A dropship rising to its hover with two enemies aboard: its rings.
     {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,

@@ -51,12 +51,12 @@ const Expected kExpected[] = {
     {"games", "1"},
     {"mode", "original"},
     {"ship", "1"},
-    {"end", "over"},         // the last life lost in the route's fourth stage
-    {"stages", "4"},
-    {"last_stage", "5"},
-    {"score", "10001", true},  // enough for the ranking
+    {"end", "over"},         // the gauge full after stage 3's twin-claw enemy and dropships
+    {"stages", "3"},
+    {"last_stage", "13"},
+    {"score", "600", true},
     {"continues", "0"},
-    {"place", "1"},          // the ranking shows the game at the top
+    {"place", "-"},          // too low a score for the ranking
     {"name", "ACE"},         // the profile made in the option mode
 };
 
