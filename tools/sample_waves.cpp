@@ -137,7 +137,7 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
     // The twin-claw enemy from the left, its claws firing homing missiles
     // at any rank (shot row 0).
-    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 2900, .every = 1, .count = 1,
+    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 4700, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0x1000}, .at = {}},
     // A dropship rising to its hover with two enemies aboard: its rings.
     {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,
