@@ -10,5 +10,9 @@
 #include "game/runtime/game_state.h"
 
 VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
-VT_PENDING void ending_presentation_task(void*, u32) { pending_note("ending_presentation_task"); }
+// Ends at once, so the flow that waits for it goes on to the results.
+VT_PENDING void ending_presentation_task(void*, u32) {
+    pending_note("ending_presentation_task");
+    g_presentation_done = 1;
+}
 VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }

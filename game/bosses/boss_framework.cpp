@@ -60,7 +60,9 @@ i32 boss_state_loop(BossWork* boss) {
 void boss_start_failed() {
     host::debug_printf("stage %d: the boss cannot start (its data is missing or damaged); the stage ends\n",
                        i32(g_stage_id));
-    if (g_end_flag == 0) g_stage_end_state = -1;
+    // Also in the final run (end flag -1), which otherwise waits for a
+    // boss that never comes.
+    if (g_end_flag <= 0) g_stage_end_state = -1;
 }
 
 void boss_task_run(const BossTaskRow& row) {
