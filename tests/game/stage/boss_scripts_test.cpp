@@ -139,13 +139,20 @@ TEST_F(BossScripts, Stage15FollowsItsTrackFrom5300AndHandsOverAt5400) {
 }
 
 // A stage whose boss task cannot be started (no boss for it yet) ends
-// instead of waiting for the fight: one line in the log.
+// instead of waiting for the fight: one line in the log. So does the final
+// run's stage 9 (end flag -1), whose flow would otherwise wait for ever.
 TEST_F(BossScripts, AStageWhoseBossTaskCannotStartEnds) {
-    for (const i32 stage : {9, 12, 13, 14}) {
+    struct Case {
+        i32 stage;
+        i8 end_flag;
+    };
+    for (const Case c : {Case{9, 0}, Case{12, 0}, Case{13, 0}, Case{14, 0}, Case{9, -1}}) {
+        const i32 stage = c.stage;
         task_system_init();
         g_fakes = {};
         g_boss_task_table[stage] = nullptr;
         g_stage_end_state = 0;
+        g_end_flag = c.end_flag;
         host::DebugCapture log;
         start_script(stage);
         frames_until([] { return g_stage_end_state == -1; }, 2000);
@@ -153,6 +160,7 @@ TEST_F(BossScripts, AStageWhoseBossTaskCannotStartEnds) {
         EXPECT_TRUE(g_fakes.boss_starts.empty()) << stage;
         EXPECT_EQ(log.count("the boss cannot start"), 1) << stage << log.text();
     }
+    g_end_flag = 0;
 }
 
 TEST_F(BossScripts, Stage19RunsItsBossInsideTheScriptAndEnds) {
