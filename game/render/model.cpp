@@ -160,6 +160,7 @@ u32 first_invalid_object(const ModelData* model, u32 size) {
 bool model_data_valid(const ModelData* model, u32 size) { return first_invalid_object(model, size) == model->object_count; }
 
 bool model_data_relocate(ModelData* model) {
+    if (!model) return false;  // its file is missing: nothing to build or draw
     if (model->relocated != 0) return model->relocated == kModelRelocated;
     u32 size = kModelSizeUnknown;  // kept when no loaded file holds it
     resource_file_holding(model, &size);
@@ -311,6 +312,7 @@ u32* model_instance_build_into(ModelInstance* instance, ModelData* model, u32* m
 }
 
 i32 model_build_all(ModelInstance* first, ModelData* model) {
+    if (!model) return 0;  // its file is missing: how many objects is unknown
     i32 ok = 1;
     for (u32 i = 0; i < model->object_count; ++i)
         if (!model_instance_build(first + i, model, i)) ok = 0;
@@ -351,6 +353,7 @@ i32 model_instance_build_indexed(ModelInstance* instance, ModelData* model, u32 
 }
 
 i32 model_instances_build_indexed(ModelInstance* first, ModelData* model) {
+    if (!model) return 0;
     i32 ok = 1;
     for (u32 i = 0; i < model->object_count; ++i)
         if (!model_instance_build_indexed(first + i, model, i)) ok = 0;

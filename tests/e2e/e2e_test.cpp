@@ -56,10 +56,12 @@ const Expected kExpected[] = {
     {"mode", "original"},
     {"ship", "1"},
     {"end", "finished"},                   // the final run after the gauge filled in stage 2
-    {"stages", "3", Check::AtLeast},       // 1, the first area's 2 and the final run's 9
+    {"stages", "3", Check::AtLeast},       // 1, the first area's 6 and its boss stage 16, ...
     {"score", "10001", Check::AtLeast},    // enough for the ranking
     {"continues", "1", Check::AtLeast},    // taken on the continue screen
-    {"place", "1", Check::AtLeast},        // the ranking shows the game
+    {"bosses", "16", Check::Among},        // shot down to its defeat presentation
+    {"results", "1", Check::AtLeast},      // the area results after the boss stage
+    {"place", "1"},                        // the ranking shows the game at the top
     {"name", "ACE"},                       // the profile made in the option mode
 };
 

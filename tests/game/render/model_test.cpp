@@ -272,6 +272,15 @@ TEST(ModelInstances, AllocationFailureLeavesTheUnbuiltTriple) {
     untouched.refresh_flags = 0x55;
     EXPECT_EQ(model_build_all(&untouched, reinterpret_cast<ModelData*>(empty.p)), 1);
     EXPECT_EQ(untouched.refresh_flags, 0x55);
+
+    // A model whose file is missing (no data behind the entry) is never
+    // built, and a draw that retries the build draws nothing.
+    ModelInstance missing{};
+    EXPECT_EQ(model_instance_build(&missing, nullptr, 0), 0);
+    EXPECT_FALSE(missing.packets);
+    EXPECT_EQ(model_instance_build_lazy(&missing, nullptr, 0), 0);
+    EXPECT_FALSE(model_data_relocate(nullptr));
+    EXPECT_EQ(model_build_all(&missing, nullptr), 0);
 }
 
 TEST(ModelBuild, CountsChangedAfterTheCheckNeverWritePastTheBuffer) {
