@@ -1,12 +1,6 @@
 #include "pending/pending.h"
 
-#include "game/frontend/end_sequence.h"
-#include "game/frontend/entry.h"
-#include "game/frontend/hud.h"
-#include "game/frontend/mode_menu.h"
 #include "game/frontend/presentation.h"
-#include "game/frontend/ranking_display.h"
-#include "game/frontend/select_screen.h"
 #include "game/runtime/game_state.h"
 
 VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }

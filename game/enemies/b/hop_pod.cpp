@@ -66,49 +66,24 @@ const std::array<EnemyKindRows, kHopCopyCount> g_hop_pod_rows =
 
 i32 hop_generator_init(void* record, HopCopy) {
     auto& g = *static_cast<HopGeneratorRecord*>(record);
-    const u32 duration = (g.header.parameter >> 16) & 0x7FF;
-    if (duration != 0) {
-        g.frames_left = u16(duration);
-        g.remaining = 16;
-        g.mode = 0;
-    } else {
-        g.frames_left = 1;
-        g.remaining = u16(g.header.parameter & 15);
-        g.mode = 1;
-    }
-    g.timer = 0;
-    g.released = 0;
+    count_generator_setup(g);
     g.random = u16(library_rand());
     g.header.state = hop_generator_run;
     return 1;
 }
 
 i32 hop_generator_run(void* record) {
-    auto& g = *static_cast<HopGeneratorRecord*>(record);
-    EnemyRecord& e = g.header;
-    if (g.frames_left == 0) {
-        enemy_group_count_issued(e.group_id);
-        e.state = nullptr;
-        return 0;
-    }
-    --g.frames_left;
-    if (g.remaining == 0 || --g.timer >= 0) return 0;
-    u32 parameter = e.parameter & kHopAltShot;
-    if (g.released == 0) parameter |= e.parameter & kItemBitsMask;
-    const LongVector at{e.position[0], e.position[1], e.position[2]};
-    if (EnemyRecord* pod = generator_release(&e, generator_sibling_type(e), &at, parameter)) {
-        const i32 offset = (library_rand() * 5) >> 3;
-        pod->position[0] = follow_x() + ((g.remaining & 1) ? -offset : offset);
-        ++g.released;
-    }
-    if (g.mode == 0) {
-        g.timer = i16(rank_lerp(60, 24));
-    } else {
-        g.timer = i16((e.parameter >> 8) & 0xFF);
-        g.frames_left = u16(g.timer + 1);
-    }
-    --g.remaining;
-    return 0;
+    return count_generator_step(*static_cast<HopGeneratorRecord*>(record), [](HopGeneratorRecord& g) {
+        EnemyRecord& e = g.header;
+        u32 parameter = e.parameter & kHopAltShot;
+        if (g.released == 0) parameter |= e.parameter & kItemBitsMask;
+        const LongVector at{e.position[0], e.position[1], e.position[2]};
+        if (EnemyRecord* pod = generator_release(&e, generator_sibling_type(e), &at, parameter)) {
+            const i32 offset = (library_rand() * 5) >> 3;
+            pod->position[0] = follow_x() + ((g.remaining & 1) ? -offset : offset);
+            ++g.released;
+        }
+    });
 }
 
 // ---- Pod -----------------------------------------------------------------------------------------

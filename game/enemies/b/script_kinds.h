@@ -4,6 +4,8 @@
 // killed through the lock-on record.
 #pragma once
 #include "game/enemies/enemy_kind.h"
+#include "game/play/motion.h"
+#include "game/play/waves.h"
 
 struct ScriptKindParts {
     EnemyRecord* enemy;
@@ -28,3 +30,46 @@ void script_kind_explode(const ScriptKindParts& k, i16 argument);
 // 1 inside the bounds; 0 after the escape (locks released, escaped tally,
 // alive cleared, the state `release_wait`).
 i32 script_kind_onscreen(const ScriptKindParts& k, const ScreenBounds& bounds, ObjectState* release_wait);
+
+// The counting generator the two pods share. Parameter bits 16-26 a
+// duration D: 16 members, one every rank_lerp (60, 24) + 1 frames, until D
+// has passed; else bits 0-3 the count, bits 8-15 the frames between them
+// less one. The record has frames_left, remaining, mode, timer and released.
+template <class Generator>
+void count_generator_setup(Generator& g) {
+    const u32 duration = (g.header.parameter >> 16) & 0x7FF;
+    if (duration != 0) {
+        g.frames_left = u16(duration);
+        g.remaining = 16;
+        g.mode = 0;
+    } else {
+        g.frames_left = 1;
+        g.remaining = u16(g.header.parameter & 15);
+        g.mode = 1;
+    }
+    g.timer = 0;
+    g.released = 0;
+}
+
+// One frame: at its end the group's count is issued and the generator
+// ends; when the timer runs out, release(g) spawns the next member.
+template <class Generator, class Release>
+i32 count_generator_step(Generator& g, Release release) {
+    EnemyRecord& e = g.header;
+    if (g.frames_left == 0) {
+        enemy_group_count_issued(e.group_id);
+        e.state = nullptr;
+        return 0;
+    }
+    --g.frames_left;
+    if (g.remaining == 0 || --g.timer >= 0) return 0;
+    release(g);
+    if (g.mode == 0) {
+        g.timer = i16(rank_lerp(60, 24));
+    } else {
+        g.timer = i16((e.parameter >> 8) & 0xFF);
+        g.frames_left = u16(g.timer + 1);
+    }
+    --g.remaining;
+    return 0;
+}

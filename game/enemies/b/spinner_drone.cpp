@@ -191,46 +191,22 @@ u32 spinner_member_parameter(u32 gp, i32 n, i32 remaining, i32 total) {
 i32 spinner_generator_init(void* record, SpinnerCopy copy) {
     auto& g = *static_cast<SpinnerGeneratorRecord*>(record);
     generator_copy(g.header) = u8(copy);
-    const u32 duration = (g.header.parameter >> 16) & 0x7FF;
-    if (duration != 0) {
-        g.frames_left = u16(duration);
-        g.remaining = g.total = 16;
-        g.mode = 0;
-    } else {
-        g.frames_left = 1;
-        g.remaining = g.total = u16(g.header.parameter & 15);
-        g.mode = 1;
-    }
-    g.timer = 0;
-    g.released = 0;
+    count_generator_setup(g);
+    g.total = g.remaining;
     g.header.state = spinner_generator_run;
     return 1;
 }
 
 i32 spinner_generator_run(void* record) {
-    auto& g = *static_cast<SpinnerGeneratorRecord*>(record);
-    EnemyRecord& e = g.header;
-    if (g.frames_left == 0) {
-        enemy_group_count_issued(e.group_id);
-        e.state = nullptr;
-        return 0;
-    }
-    --g.frames_left;
-    if (g.remaining == 0 || --g.timer >= 0) return 0;
-    const u32 parameter = spinner_member_parameter(e.parameter, g.released, g.remaining, g.total);
-    const LongVector at{e.position[0], e.position[1], e.position[2]};
-    if (EnemyRecord* drone = generator_release(&e, generator_sibling_type(e), &at, parameter)) {
-        place(*drone);
-        ++g.released;
-    }
-    if (g.mode == 0) {
-        g.timer = i16(rank_lerp(60, 24));
-    } else {
-        g.timer = i16((e.parameter >> 8) & 0xFF);
-        g.frames_left = u16(g.timer + 1);
-    }
-    --g.remaining;
-    return 0;
+    return count_generator_step(*static_cast<SpinnerGeneratorRecord*>(record), [](SpinnerGeneratorRecord& g) {
+        EnemyRecord& e = g.header;
+        const u32 parameter = spinner_member_parameter(e.parameter, g.released, g.remaining, g.total);
+        const LongVector at{e.position[0], e.position[1], e.position[2]};
+        if (EnemyRecord* drone = generator_release(&e, generator_sibling_type(e), &at, parameter)) {
+            place(*drone);
+            ++g.released;
+        }
+    });
 }
 
 // ---- Drone ---------------------------------------------------------------------------------------
