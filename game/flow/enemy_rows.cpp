@@ -56,6 +56,7 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
+#include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
@@ -139,6 +140,9 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
     rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
     rows.kind("dropship", kStageArea2, g_dropship_rows);
+    rows.kind("hatch ship", kStageArea2, g_enemy_hatchship_rows);
+    rows.kind("hatch-ship core", kStageArea2, g_enemy_hatchship_core_rows);
+    rows.kind("hatch-ship door", kStageArea2, g_enemy_hatchship_door_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
