@@ -466,6 +466,34 @@ std::vector<ModelObjectDesc> sample_item_model(u32 colour) {
     return {m.object()};
 }
 
+// ---- Stage 2's hatch ship ------------------------------------------------------------------
+
+// The ship: a long hull along +x (-x when mirrored) with a raised deck
+// between the doors.
+std::vector<ModelObjectDesc> sample_hatchship_model(bool mirrored) {
+    const i32 s = mirrored ? -1 : 1;
+    MeshBuilder m;
+    m.box({s * 1009, 0, 0}, {1182, 560, 120}, rgb(120, 130, 150));
+    m.box({s * 304, 0, 180}, {300, 300, 60}, rgb(90, 100, 120));
+    return {m.object()};
+}
+
+// A door: one flat panel across the hatch, standing up (door A) or hanging
+// down (door B) from the hinge line, at the side of the mirror.
+std::vector<ModelObjectDesc> sample_hatchship_door_model(bool door_b, bool mirrored) {
+    const i32 x = mirrored ? -88 : 88, z = door_b ? -552 : 552;
+    MeshBuilder m;
+    m.face({{x, -408, 0}, {x, 408, 0}, {x, 408, z}, {x, -408, z}}, rgb(200, 170, 60), true);
+    return {m.object()};
+}
+
+// The core: a glowing red block.
+std::vector<ModelObjectDesc> sample_hatchship_core_model() {
+    MeshBuilder m;
+    m.box({0, 0, 0}, {120, 120, 120}, rgb(240, 60, 50));
+    return {m.object()};
+}
+
 // ---- The stage-12 boss ------------------------------------------------------------------
 
 namespace {

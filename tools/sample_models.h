@@ -110,6 +110,11 @@ std::vector<ModelObjectDesc> sample_twin_claw_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).
 std::vector<ModelObjectDesc> sample_item_model(u32 colour);
+// Stage 2's hatch ship (by mirror), its doors (A or B, by mirror; small
+// enough to sit between the file's entries) and its core.
+std::vector<ModelObjectDesc> sample_hatchship_model(bool mirrored);
+std::vector<ModelObjectDesc> sample_hatchship_door_model(bool door_b, bool mirrored);
+std::vector<ModelObjectDesc> sample_hatchship_core_model();
 // The stage-12 boss's 45 objects, the bit's three parts and the missile.
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();

@@ -122,6 +122,10 @@ const WaveRow kSampleWaves[] = {
     // Dropships coming down to hover, empty as in the game's stage 2.
     {.stage = 2, .row = 27, .heap = kStageHeap, .first = 3100, .every = 240, .count = 2,
      .parameter_count = 2, .parameters = {0, 1}, .at = {-20000, 30000, -30000}},
+    // The hatch ship on its path set 0, waiting for its frames on the
+    // stage clock (its doors, pods and core come with it).
+    {.stage = 2, .row = 30, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -338,6 +342,15 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // Stage 2's hatch ship (r2, file 125) by mirror, its doors A and B by
+    // mirror, and its core (file 126).
+    {125, 778, [] { return sample_hatchship_model(false); }},
+    {125, 1158, [] { return sample_hatchship_door_model(false, false); }},
+    {125, 1204, [] { return sample_hatchship_door_model(true, false); }},
+    {125, 1250, [] { return sample_hatchship_model(true); }},
+    {125, 1630, [] { return sample_hatchship_door_model(false, true); }},
+    {125, 1676, [] { return sample_hatchship_door_model(true, true); }},
+    {126, 2, sample_hatchship_core_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

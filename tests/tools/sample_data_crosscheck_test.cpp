@@ -32,6 +32,7 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_twinjet.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
+#include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/climb_gunship.h"
@@ -121,6 +122,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
+    add(g_enemy_hatchship_rows);  // its doors and core come with it
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -155,6 +157,10 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningWingEntry, 1));
+    for (u32 entry : {kHatchshipEntry, kHatchshipEntryMirrored, kHatchshipDoorAEntry, kHatchshipDoorAEntryMirrored,
+                      kHatchshipDoorBEntry, kHatchshipDoorBEntryMirrored})
+        EXPECT_TRUE(has_model(kHatchshipModelFile, entry, 1)) << entry;
+    EXPECT_TRUE(has_model(kHatchshipCoreModelFile, kHatchshipCoreEntry, 1));
     // Every model file is written, its models apart (checked as it is put
     // together) and each where its row says.
     for (u32 i = 0; i < W::kSampleKindModelCount; ++i) {
