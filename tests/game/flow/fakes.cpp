@@ -90,7 +90,11 @@ i32 particle_overlay_step() {
 
 // ---- Launch cut-scene and stage script ----------------------------------------
 
-// The flight inside the real cut-scene task: the hand-over with the flow.
+// The flight inside the real cut-scene task: only its hand-over with the
+// flow (progress 1, the flow's 2, then 3; or a skip). The real flight runs
+// some 400 frames over copy B's corridor content that these games do not
+// load; it is tested in the real task in tests/game/scene, and with the
+// flow in the end-to-end game.
 void launch_cutscene_flight(LaunchContext*) {
     task_wait(1);
     if (g_fakes.launch_skipped) {

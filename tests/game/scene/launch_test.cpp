@@ -1,6 +1,5 @@
-// The launch task around the flight (a recording fake here): the palette
-// rows it saves and restores, the hand-over word, copy B's set-up and the
-// fade tiles; the texture pack of a ship choice; the ship's drawing modes.
+// The texture pack of a ship choice and the ship's drawing modes (the launch
+// task with its flight: launch_flight_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "game/runtime/task.h"
 #include "game/scene/launch.h"
 #include "game/scene/scene_player.h"
-#include "tests/game/scene/launch_flight_fake.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tools/corridor_models.h"
 
@@ -26,117 +24,6 @@ TEST(Launch, TexturePackOfTheShipChoice) {
         EXPECT_EQ(launch_texture_pack(choice % 3, choice >= 3), packs[choice]) << choice;
     EXPECT_EQ(launch_texture_pack(2, 1), 0);
     EXPECT_EQ(launch_texture_pack(-4, 0), 0);
-}
-
-class LaunchTask : public SchedulerTest {
-protected:
-    void SetUp() override {
-        SchedulerTest::SetUp();
-        saved_state_ = g_launch_state;
-        saved_hooks_ = g_launch_hooks;
-        std::memcpy(&saved_scene_, &g_scene_b, sizeof g_scene_b);
-        for (u32 i = 0; i < kLaunchPalettes; ++i) {
-            const VramRect& r = g_launch_palette_rects[i];
-            for (i32 x = 0; x < 16; ++x) g_vram[r.y * kVramWidth + r.x + x] = u16(0x1000 + 16 * i + x);
-        }
-        rows_ = rows();
-        g_launch_hooks.area_results_phase_clear = [] { ++phase_clears; };
-        phase_clears = 0;
-    }
-    void TearDown() override {
-        SchedulerTest::TearDown();
-        g_flight_body = nullptr;
-        g_launch_state = saved_state_;
-        g_launch_hooks = saved_hooks_;
-        std::memcpy(&g_scene_b, &saved_scene_, sizeof g_scene_b);
-    }
-    // The seven rows (two of them overlap) as they are now.
-    static std::vector<u16> rows() {
-        std::vector<u16> out;
-        for (const VramRect& r : g_launch_palette_rects)
-            for (i32 x = 0; x < 16; ++x) out.push_back(g_vram[r.y * kVramWidth + r.x + x]);
-        return out;
-    }
-    bool palettes_as_saved() const { return rows() == rows_; }
-    // Runs frames until the flight has returned; the frames it took.
-    static u32 run_until_returned(const bool& returned) {
-        u32 n = 0;
-        while (!returned && n < 50) {
-            frame();
-            ++n;
-        }
-        return n;
-    }
-    static bool launch_task_alive() {
-        for (u32 i = 0; i < kTaskSlotCount; ++i)
-            if (TaskSlot* s = g_task_active[i]; s && s->task_id == kTaskLaunchCutscene) return true;
-        return false;
-    }
-
-    static inline int phase_clears = 0;
-    i8 saved_state_ = 0;
-    LaunchHooks saved_hooks_{};
-    ScenePlayerState saved_scene_;
-    std::vector<u16> rows_;
-};
-
-// The flight fades the palettes and hands over at 1 and 3; two frames
-// after it returns the rows are as they were, a frame later the word is 4
-// and the task has ended.
-TEST_F(LaunchTask, PalettesComeBackAfterTheFlight) {
-    bool returned = false;
-    g_flight_body = [&](LaunchContext* c) {
-        // What the task did before: the saved rows, the tiles, copy B.
-        EXPECT_EQ(c->saved_palettes[3][5], u16(0x1000 + 16 * 3 + 5));
-        EXPECT_EQ(c->fade_tiles[1][1], 0xE1000440u);
-        EXPECT_EQ(c->fade_tiles[0][5], 0x00F00140u);
-        EXPECT_EQ(g_scene_b.near, kSceneSetupNear);
-        EXPECT_EQ(g_scene_b.distance, 0);
-        EXPECT_EQ(phase_clears, 1);
-        g_ot_layer_mode = 2;
-        for (const VramRect& r : g_launch_palette_rects) fill_vram_rect(&r, 255, 0, 0);
-        g_launch_state = 1;
-        task_wait(1);
-        g_launch_state = 3;
-        returned = true;
-    };
-    g_scene_b.near = 7;
-    g_launch_state = 0;
-    task_create(kTaskLaunchCutscene, u32(-1), 0);
-    run_until_returned(returned);
-    EXPECT_EQ(g_ot_layer_mode, 0);
-    EXPECT_FALSE(palettes_as_saved());
-    frame();
-    EXPECT_FALSE(palettes_as_saved());
-    frame();
-    EXPECT_TRUE(palettes_as_saved());
-    EXPECT_EQ(g_launch_state, 3);
-    frame();
-    EXPECT_EQ(g_launch_state, 4);
-    frame();
-    EXPECT_FALSE(launch_task_alive());
-}
-
-// Cut short: the rows come back as soon as the flight returns, and the
-// word is never 4.
-TEST_F(LaunchTask, ACutShortLaunchRestoresAtOnce) {
-    bool returned = false;
-    g_flight_body = [&](LaunchContext*) {
-        g_ot_layer_mode = 1;
-        for (const VramRect& r : g_launch_palette_rects) fill_vram_rect(&r, 0, 255, 0);
-        task_wait(1);
-        g_launch_state = -1;
-        returned = true;
-    };
-    task_create(kTaskLaunchCutscene, u32(-1), 0);
-    run_until_returned(returned);
-    EXPECT_TRUE(palettes_as_saved());
-    EXPECT_EQ(g_ot_layer_mode, 0);
-    for (int n = 0; n < 4; ++n) {
-        frame();
-        EXPECT_EQ(g_launch_state, -1);
-    }
-    EXPECT_FALSE(launch_task_alive());
 }
 
 class ShipDraw : public SceneTest {

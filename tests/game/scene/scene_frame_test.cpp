@@ -27,7 +27,6 @@
 #include "host/arena.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
-#include "tests/game/scene/launch_flight_fake.h"
 #include "tests/game/scene/scene_support.h"
 #include "tools/corridor_models.h"
 
@@ -114,45 +113,6 @@ TEST_F(SceneFrames, CorridorWalk) {
         << "the first walk only marks";
     EXPECT_GT(frames.back().draws.size(), 100u);
     EXPECT_NE(frames[12].image_hash, frames[13].image_hash) << "it moves";
-}
-
-// The launch task on copy B: a stand-in flight draws the corridor into the
-// second table (presented before the main one) with the ship ahead in the
-// corridor's lights, as the flight does in the middle of the launch.
-TEST_F(SceneFrames, LaunchCorridor) {
-    install_corridor_models(kSceneLaunch);
-    ModelData* ship_model = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(11)}));
-    keep(ship_model);
-    auto* player = static_cast<PlayerRecord*>(host::arena_alloc(sizeof(PlayerRecord)));
-    keep(player);
-    *player = PlayerRecord{};
-    auto* ship = static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)));
-    keep(ship);
-    *ship = ModelInstance{};
-    player->model = ship;
-    const u8 saved_view = g_launch_view;
-    scene_test::g_flight_body = [&](LaunchContext*) {
-        model_instance_build(ship, ship_model, 0);
-        g_scene_b.near = i32(0x90000000u);
-        g_ot_layer_mode = 2;
-        g_launch_view = 2;
-        for (u32 t = 0;; ++t) {
-            corridor_view(t);
-            g_scene_b.distance += kSceneStep;
-            scene_player_draw_copy2();
-            Matrix m{{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}, 0, {0, 2200, -400}};
-            ship_model_draw(player, &m);
-            task_wait(1);
-        }
-    };
-    const auto frames = run("scene_launch", 12, [](u32 f) {
-        if (f == 0) task_create(kTaskLaunchCutscene, u32(-1), 0);
-    });
-    scene_test::g_flight_body = nullptr;
-    model_instance_free(ship);
-    g_launch_view = saved_view;
-    g_ot_layer_mode = 0;
-    EXPECT_GT(frames.back().draws.size(), 100u);
 }
 
 // ---- Textures for the backgrounds ------------------------------------------

@@ -1,6 +1,8 @@
 // The launch flight inside the real launch task: the lattice's dimming and
 // its end, the camera path's helpers, the skip rule, the whole flight to its
-// end, the fades; and a golden frame of the launch through the frame runner.
+// end, the fades, the palette rows the task saves before the flight and
+// puts back after it; and golden frames of the launch through the frame
+// runner.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/corridor_models.h"
+#include "tools/sample_models.h"
 
 namespace {
 
@@ -78,6 +81,20 @@ protected:
         fog_reset();
     }
     void start() { ASSERT_NE(task_create(kTaskLaunchCutscene, u32(-1), 0), nullptr); }
+    // The seven palette rows (two of them overlap) as they are now, and
+    // painted with a pattern of their own.
+    static std::vector<u16> palette_rows() {
+        std::vector<u16> out;
+        for (const VramRect& r : g_launch_palette_rects)
+            for (i32 x = 0; x < 16; ++x) out.push_back(g_vram[r.y * kVramWidth + r.x + x]);
+        return out;
+    }
+    static void paint_palette_rows(u16 base) {
+        for (u32 i = 0; i < kLaunchPalettes; ++i) {
+            const VramRect& r = g_launch_palette_rects[i];
+            for (i32 x = 0; x < 16; ++x) g_vram[r.y * kVramWidth + r.x + x] = u16(base + 16 * i + x);
+        }
+    }
     // One frame; what the flight shows of it afterwards.
     struct Seen {
         i32 t;
@@ -222,6 +239,61 @@ TEST_F(LaunchFlight, TheWholeFlight) {
     EXPECT_EQ(g_launch_frame, -1);
 }
 
+// The task saves the palette rows before the flight and puts them back
+// after it: the rows the flight faded come back two frames after it
+// returns, the word is 4 a frame later, and the task ends.
+TEST_F(LaunchFlight, ThePalettesComeBackAfterTheFlight) {
+    static i32 phase_clears;
+    phase_clears = 0;
+    g_launch_hooks.area_results_phase_clear = [] { ++phase_clears; };
+    paint_palette_rows(0x1000);
+    const std::vector<u16> saved = palette_rows();
+    start();
+    bool faded = false;
+    u32 n = 0;
+    for (bool flying = false; n < 2000; ++n) {
+        frame();
+        faded |= palette_rows() != saved;
+        if (g_launch_frame >= 0) flying = true;
+        else if (flying) break;  // the flight has returned this frame
+    }
+    ASSERT_LT(n, 2000u);
+    EXPECT_EQ(phase_clears, 1);
+    EXPECT_TRUE(faded);
+    EXPECT_EQ(g_ot_layer_mode, 0);
+    EXPECT_NE(palette_rows(), saved);
+    frame();
+    EXPECT_NE(palette_rows(), saved);
+    frame();
+    EXPECT_EQ(palette_rows(), saved);
+    EXPECT_EQ(g_launch_state, 3);
+    frame();
+    EXPECT_EQ(g_launch_state, 4);
+    frame();
+    EXPECT_FALSE(task_alive(kTaskLaunchCutscene));
+}
+
+// A skipped flight gets its rows back at once, and the word stays at -1.
+TEST_F(LaunchFlight, ASkippedLaunchRestoresThePalettesAtOnce) {
+    paint_palette_rows(0x2000);
+    const std::vector<u16> saved = palette_rows();
+    start();
+    for (u32 n = 0; n < 40; ++n) step();
+    paint_palette_rows(0x3000);  // as a fade would leave them
+    g_pad_state[0].buttons = padbit::Start;
+    u32 n = 0;
+    while (g_launch_state != -1 && n++ < 20) step();
+    g_pad_state[0].buttons = 0;
+    ASSERT_EQ(g_launch_state, -1);
+    EXPECT_EQ(palette_rows(), saved);
+    EXPECT_EQ(g_ot_layer_mode, 0);
+    for (int k = 0; k < 4; ++k) {
+        frame();
+        EXPECT_EQ(g_launch_state, -1);
+    }
+    EXPECT_FALSE(task_alive(kTaskLaunchCutscene));
+}
+
 // The camera path turns the camera's eye about its look-at point into two
 // points and back.
 TEST(LaunchCamera, PointsAndBack) {
@@ -309,12 +381,18 @@ protected:
         };
         std::memcpy(saved_models_, g_scene_b_models, sizeof saved_models_);
         std::memcpy(static_cast<void*>(saved_player_), static_cast<const void*>(&g_players[0]), sizeof saved_player_);
+        std::memcpy(&saved_scene_, &g_scene_b, sizeof g_scene_b);
+        saved_camera_ = g_camera_state;
+        std::memcpy(saved_ship_models_, g_ship_models, sizeof saved_ship_models_);
         saved_stage_ = g_stage_id;
     }
     void TearDown() override {
         g_task_table[kTaskGameFlow] = saved_flow_;
         std::memcpy(g_scene_b_models, saved_models_, sizeof saved_models_);
         std::memcpy(static_cast<void*>(&g_players[0]), saved_player_, sizeof saved_player_);
+        std::memcpy(&g_scene_b, &saved_scene_, sizeof g_scene_b);
+        g_camera_state = saved_camera_;
+        std::memcpy(g_ship_models, saved_ship_models_, sizeof saved_ship_models_);
         g_stage_id = saved_stage_;
         g_launch_state = 0;
         g_launch_view = 0;
@@ -327,24 +405,53 @@ protected:
     TaskTableEntry saved_flow_{};
     SceneContentRow saved_models_[kSceneSlots];
     alignas(PlayerRecord) u8 saved_player_[sizeof(PlayerRecord)];
+    ScenePlayerState saved_scene_;
+    CameraState saved_camera_{};
+    Ptr32<ModelData> saved_ship_models_[2][3]{};
     i16 saved_stage_ = 0;
+    // The corridor models in copy B's slots.
+    void install_corridor() {
+        ModelData* models[kSceneModelCount];
+        for (u32 n = 1; n <= kSceneModelCount; ++n) {
+            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
+            keep(models[n - 1]);
+        }
+        scene_content_install(kSceneLaunch, models);
+    }
 };
 
 // The launch at its frame 60: the green lattice dimming round the look-at
 // point as the corridor rises from black under it.
 TEST_F(LaunchFrames, TheLatticeOverTheCorridor) {
-    ModelData* models[kSceneModelCount];
-    for (u32 n = 1; n <= kSceneModelCount; ++n) {
-        models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
-        keep(models[n - 1]);
-    }
-    scene_content_install(kSceneLaunch, models);
+    install_corridor();
     g_stage_id = kStageOpening;
     g_players[0] = PlayerRecord{};
     {
         test_support::FrameRunner runner;
         runner.run(64);
         EXPECT_TRUE(test_support::matches_golden_frame(golden("launch_flight")));
+        EXPECT_GT(runner.frames().back().draws.size(), 100u);
+    }
+}
+
+// Later, the lattice gone and the corridor faded in: player 1's ship flies
+// ahead down copy B's corridor in the corridor's lights, drawn into the
+// second table, before it hands over.
+TEST_F(LaunchFrames, TheShipFliesAheadDownTheCorridor) {
+    install_corridor();
+    // The sample ship of type 0: its two parts.
+    ModelData* ship = tools::place_model<ModelData>(tools::write_model(tools::sample_ship_model(0)));
+    keep(ship);
+    g_ship_models[0][0] = ship;
+    g_stage_id = kStageOpening;
+    g_players[0] = PlayerRecord{};
+    g_players[0].present = 1;
+    g_players[0].flow_flag = 1;
+    {
+        test_support::FrameRunner runner;
+        runner.run(194);
+        EXPECT_TRUE(test_support::matches_golden_frame(golden("launch_ship")));
+        EXPECT_LT(g_launch_state, 3);  // not yet handed over
         EXPECT_GT(runner.frames().back().draws.size(), 100u);
     }
 }
