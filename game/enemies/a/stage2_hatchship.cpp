@@ -431,8 +431,10 @@ i32 enemy_hatchship_door_state_hold(void* record) {
     const Matrix m = object_matrix(e);
     const auto& boxes = (e.parameter & kHatchshipDoorB) ? kDoorBBoxes : kDoorABoxes;
     if (object_on_screen(&m, boxes[mirrored(e) ? 1 : 0])) return 0;
+    // Drawn this frame: the instance is freed on the next run, once the
+    // frame's tables no longer hold its packets.
     e.state = enemy_hatchship_door_end;
-    return 1;
+    return 0;
 }
 
 i32 enemy_hatchship_door_end(void* record) {

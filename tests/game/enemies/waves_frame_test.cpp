@@ -2,9 +2,11 @@
 // formations, stage 2's F1 formation, the playfield families of stages 2
 // to 6, and the fighters, gunships and item carrier of stages 1, 4 and 6
 // spawn, fire, take the ship's locks and lasers, and die or leave; warning
-// squads come and go at a 90 % gauge.
+// squads come and go at a 90 % gauge; stage 2's hatch ship plays its
+// timetable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
+#include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/homing_missile.h"
@@ -316,6 +319,38 @@ TEST(EnemyWaves, WarningSquadsCycleAtANinetyPercentGauge) {
     EXPECT_GE(squads, 3u);  // two slots: the third squad reused a freed one
     EXPECT_GE(freed, 2u);
     EXPECT_GE(flyers.size(), 5 * (squads - 1));  // the last squad may still be releasing
+}
+
+// Stage 2's hatch ship on the stage clock through the frame: its doors
+// come with it, slide open and end once out of view; its core comes when it
+// glides in (its pods, the stage's salvo turrets, with it when their type
+// is there); the ship holds with its core while its wide box is still in
+// view. Nothing of it weighs on the gauge.
+TEST(EnemyWaves, Stage2HatchShipPlaysItsTimetable) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea2;
+    o.stage_kinds = true;
+    o.spawns = {{kind_type_id(kHatchshipRows[kHatchshipStage2]), {}, 0}};
+    o.model_entries = {{kHatchshipModelFile, {{kHatchshipEntry, 1}, {kHatchshipDoorAEntry, 1}, {kHatchshipDoorBEntry, 1}}}};
+    o.model_files = {{kHatchshipCoreModelFile, 1}};
+    const i32 saved_clock = g_stage_clock;
+    u32 doors = 0, cores = 0, doors_now = 0;
+    bool held = false;
+    const WaveCounts w = fly(o, 300, [&](u32 f) {
+        g_stage_clock = 2880 + i32(f);
+        doors_now = u32(Pools::enemies(kind_type_id(kHatchshipDoorRows[kHatchshipStage2])).size());
+        doors = std::max(doors, doors_now);
+        cores = std::max<u32>(cores, u32(Pools::enemies(kind_type_id(kHatchshipCoreRows[kHatchshipStage2])).size()));
+        for (EnemyRecord* e : Pools::enemies(kind_type_id(kHatchshipRows[kHatchshipStage2])))
+            held |= e->state == enemy_hatchship_state_hold;
+    });
+    g_stage_clock = saved_clock;
+    EXPECT_EQ(doors, 2u);
+    EXPECT_EQ(cores, 1u);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(w.appeared, 0);
+    EXPECT_EQ(doors_now, 0u);
+    EXPECT_EQ(w.alive, 2);  // the ship and its core
 }
 
 }  // namespace
