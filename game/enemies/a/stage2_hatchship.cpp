@@ -1,5 +1,7 @@
 #include "game/enemies/a/stage2_hatchship.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/object_helpers.h"
@@ -10,6 +12,8 @@
 #include "game/render/palette.h"
 #include "game/render/visibility.h"
 #include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
 
@@ -212,6 +216,22 @@ void hatchship_pod_break_off(EnemyRecord* pod) {
     const EnemyTypeEntry* row = enemy_type_row(pod->type_id);
     if (!row || row->size <= kSalvoTurretCrashFlagOffset) return;
     reinterpret_cast<u8*>(pod)[kSalvoTurretCrashFlagOffset] = 1;
+}
+
+void hatchship_cores_check([[maybe_unused]] const void* owner, [[maybe_unused]] u32 bytes) {
+#ifndef NDEBUG
+    u8* heap = g_enemy_pool.stage_heap.get();
+    if (!heap || g_stage_id != kStageArea2) return;
+    const u32 core_type = kind_type_id(kHatchshipCoreRows[kHatchshipStage2]);
+    const u32 first = addr32(owner);
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        const auto* c = static_cast<const HatchshipCoreRecord*>(r);
+        if (!c->header.state || c->header.type_id != core_type) continue;
+        if (c->entering.addr < first || c->entering.addr - first >= bytes) continue;
+        std::fprintf(stderr, "a hatch-ship core outlives the ship at %#x it points into\n", first);
+        std::abort();
+    }
+#endif
 }
 
 // ---- Ship ---------------------------------------------------------------------------------------

@@ -119,6 +119,11 @@ void hatchship_pod_break_off(EnemyRecord* pod);
 // Where the crash flag lies in a salvo turret's record.
 inline constexpr u32 kSalvoTurretCrashFlagOffset = 284;
 
+// Debug builds: stops the game when a live core still points into the
+// record about to be freed (the enemy pool asks this of every record it
+// frees).
+void hatchship_cores_check(const void* owner, u32 bytes);
+
 // Copies (one stage).
 enum HatchshipCopy : u8 { kHatchshipStage2, kHatchshipCopyCount };
 struct HatchshipRow {

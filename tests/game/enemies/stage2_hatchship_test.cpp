@@ -208,6 +208,10 @@ TEST_F(Hatchship, HoldEndsOnlyOffScreenAndSkipsTheTestOneFrameInFour) {
         run_to(g_stage_clock + 100);
     }
     EXPECT_EQ(s->header.state, enemy_hatchship_state_hold);
+#ifndef NDEBUG
+    // Freeing the ship now would leave its core pointing into it.
+    EXPECT_DEATH(hatchship_cores_check(s, sizeof *s), "outlives the ship");
+#endif
     // Out of view: not on phase 0, then on the next phase.
     s->header.position[0] = -22832 * 32;
     g_frame_mod4 = 0;
@@ -217,6 +221,10 @@ TEST_F(Hatchship, HoldEndsOnlyOffScreenAndSkipsTheTestOneFrameInFour) {
     frame();
     EXPECT_NE(s->header.state, enemy_hatchship_state_hold);
     EXPECT_FALSE(alive(c) && c->header.state == enemy_hatchship_core_state_run);
+    // The core no longer points into the ship, which a debug build checks
+    // as each record is freed.
+    EXPECT_FALSE(alive(c) && c->entering);
+    hatchship_cores_check(s, sizeof *s);
     frame(2);
     EXPECT_TRUE(enemies(kShip).empty());
     EXPECT_TRUE(enemies(kCore).empty());
