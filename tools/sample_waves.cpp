@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include "tools/sample_models.h"
+#include "tools/sample_stage.h"
 
 namespace tools {
 
@@ -60,6 +61,12 @@ constexpr u32 hop_or_spinner_count(u32 n, u32 every, u32 bits) { return n | bits
 constexpr u32 halfloop_generator(u32 every, u32 n, u32 row, u32 column) {
     return every | n << 8 | row << 16 | column << 24;
 }
+// A section object of the stages' scenery: one spawn on its heap, placed
+// by its own init.
+constexpr WaveRow section_object(u16 stage, u16 row, i16 first, u32 parameter, u8 heap) {
+    return {.stage = stage, .row = row, .heap = heap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = {}};
+}
 constexpr u16 kItemCarrierType = 0;
 constexpr u32 kCarrierRoute = 0x20000000;
 
@@ -77,6 +84,11 @@ const WaveRow kSampleWaves[] = {
     generator(1, 1, 1700, swoop_generator(16, 17, 4)),
     generator(1, 7, 2000, 1),
     drum_gunship(1, 8, 2300),
+    // The scenery props (turntable, plate, beacon) at the start: each
+    // stands where its init puts it.
+    section_object(1, 10, 0, 0, kStageHeap),
+    section_object(1, 9, 0, 0, kStageHeap),
+    section_object(1, 11, 0, 0, kStageHeap),
     // Stage 2: F1 formations, F4 craft between them; F2 groups, F5's eight,
     // F10 and F11 pairs, swooping fighters.
     {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -338,6 +350,15 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // Stage 1's props in its scene bank (r1/scr1.bin; r1/scr1S.bin is the
+    // same bank): a square plate, a turntable, the beacon's four images
+    // (small: 26 words apart).
+    {65, 2, [] { return sample_plate_model(2400, rgb(150, 150, 170)); }},
+    {65, 262, [] { return sample_plate_model(5500, rgb(110, 120, 100)); }},
+    {65, 522, [] { return sample_beacon_image(rgb(255, 60, 60)); }},
+    {65, 548, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
+    {65, 574, [] { return sample_beacon_image(rgb(255, 240, 80)); }},
+    {65, 600, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -363,6 +384,8 @@ std::vector<u8> sample_wave_schedule(u16 stage) {
 }
 
 bool sample_kind_file(u32 file, std::vector<u8>& out) {
+    // A stage's model bank carries the models of the kinds that read it.
+    if (sample_stage_file(file, out)) return true;
     std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> models;
     for (const KindModelRow& k : kSampleKindModels)
         if (k.file == file) models.emplace_back(k.entry, k.model());

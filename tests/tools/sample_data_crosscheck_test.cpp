@@ -38,6 +38,7 @@
 #include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/c/stage1_props.h"
 #include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/homing_missile.h"
@@ -121,6 +122,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
+    add(g_stage1_plate_rows), add(g_stage1_turntable_rows), add(g_stage1_beacon_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -155,6 +157,11 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningBodyEntry, 1));
     EXPECT_TRUE(has_model(kWarningModelFile, kWarningWingEntry, 1));
+    for (const Stage1PropRow& r : kStage1PropRows)
+        for (u16 e : r.entries)
+            if (e != 0) {
+                EXPECT_TRUE(has_model(kStage1SceneFile, e, 1)) << "stage-1 prop entry " << e;
+            }
     // Every model file is written, its models apart (checked as it is put
     // together) and each where its row says.
     for (u32 i = 0; i < W::kSampleKindModelCount; ++i) {
