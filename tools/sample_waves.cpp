@@ -134,6 +134,10 @@ const WaveRow kSampleWaves[] = {
     // Dropships coming down to hover, empty as in the game's stage 2.
     {.stage = 2, .row = 27, .heap = kStageHeap, .first = 3100, .every = 240, .count = 2,
      .parameter_count = 2, .parameters = {0, 1}, .at = {-20000, 30000, -30000}},
+    // The sliding gate's spawner and the bursting capsule (opening at
+    // stage frame 4090, preset 0), at their places of the stage-2 world.
+    section_object(2, 34, 2000, 0, kGeneratorHeap),
+    section_object(2, 35, 2700, 0xFFA, kStageHeap),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -350,6 +354,22 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // Stage 2's gate pieces and capsule (r2/r2obj.bin), the capsule's
+    // fragments by variant (r2/piece.bin).
+    {125, 2, [] { return sample_plate_model(1200, rgb(150, 110, 90)); }},
+    {125, 152, [] { return sample_plate_model(1200, rgb(150, 110, 90)); }},
+    {125, 374, [] { return sample_plate_model(1200, rgb(120, 90, 80)); }},
+    {125, 576, [] { return sample_plate_model(1200, rgb(120, 90, 80)); }},
+    {125, 3610, [] { return sample_item_model(rgb(230, 230, 120)); }},
+    {125, 3748, [] { return sample_plate_model(600, rgb(230, 230, 120)); }},
+    {124, 2, [] { return sample_item_model(rgb(230, 200, 90)); }},
+    {124, 381, [] { return sample_item_model(rgb(230, 200, 90)); }},
+    {124, 781, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 994, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 1210, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 1391, [] { return sample_item_model(rgb(170, 140, 70)); }},
+    {124, 1518, [] { return sample_item_model(rgb(170, 140, 70)); }},
+    {124, 1645, [] { return sample_item_model(rgb(170, 140, 70)); }},
     // Stage 1's props in its scene bank (r1/scr1.bin; r1/scr1S.bin is the
     // same bank): a square plate, a turntable, the beacon's four images
     // (small: 26 words apart).
