@@ -80,6 +80,7 @@
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/ending_scene.h"
 #include "game/enemies/c/stage1_props.h"
 #include "game/enemies/c/stage2_capsule.h"
 #include "game/enemies/c/stage2_gate.h"
@@ -221,6 +222,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("cross rotor", kStageFinal2, g_enemy_cross_rotor_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
+    rows.kind("ending craft", kStageEndingBackdrop, g_ending_craft_rows);
+    rows.kind("ending cradle", kStageEndingBackdrop, g_ending_arms_rows);
 
     // ---- Stage 12 -----------------------------------------------------------------------------------
     rows.kind("bit", kStageBoss2, g_enemy_bit_rows);
