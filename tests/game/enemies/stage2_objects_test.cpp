@@ -13,6 +13,7 @@
 #include "game/play/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/random.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -179,22 +180,22 @@ TEST_F(Stage2Objects, CapsuleFlashesReleasesAndLingers) {
     EXPECT_EQ(g_vibration.big_strength, 144);
     for (i32 f = 0; f < kCapsuleReleaseDelay; ++f) at(clock++);
     EXPECT_TRUE(fragments().empty());
-    const u32 random = g_capsule_random;
+    const u32 random = g_capsule_random, state = g_library_rand_state;
     g_frame_mod4 = 0;
     at(clock++);
     EXPECT_EQ(c->header.state, stage2_capsule_leave);
     std::vector<FragmentRecord*> f = fragments();
     ASSERT_EQ(f.size(), kCapsuleFragments);
-    // The variants, replayed from the shared generator's draws.
-    (void)random;
+    // The variants, replayed from the shared generator's draws: the capsule
+    // draws once for each, before any fragment's init.
+    std::sort(f.begin(), f.end(), [](auto* a, auto* b) { return a->header.parameter < b->header.parameter; });
+    g_library_rand_state = state;
+    u32 g = random;
     for (FragmentRecord* r : f) {
         SCOPED_TRACE(r->header.parameter);
-        if ((r->header.parameter & 3) == 0) {
-            EXPECT_LT(r->variant, 2);
-        } else {
-            EXPECT_GE(r->variant, 2);
-        }
-        EXPECT_LT(r->variant, 8);
+        g += u32(library_rand());
+        EXPECT_EQ(r->variant, (r->header.parameter & 3) != 0 ? g % 6 + 2 : g & 1);
+        EXPECT_EQ(r->header.state, stage2_fragment_run);
     }
     // Leaving the view: 60 frames more, then the end.
     c->header.position[0] = 40000000;
