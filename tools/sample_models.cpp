@@ -494,6 +494,21 @@ std::vector<ModelObjectDesc> sample_hatchship_core_model() {
     return {m.object()};
 }
 
+// ---- Scenery props -------------------------------------------------------------------------
+
+std::vector<ModelObjectDesc> sample_plate_model(i32 half, u32 colour) {
+    MeshBuilder m;
+    m.face({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, colour, true);
+    m.box({0, 0, -60}, {half / 3, half / 3, 60}, rgb(90, 90, 100));
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_beacon_image(u32 colour) {
+    MeshBuilder m;
+    m.face({{0, 0, 4871}, {-600, 0, 4735}, {600, 0, 4735}}, colour);
+    return {m.object()};
+}
+
 // ---- The stage-12 boss ------------------------------------------------------------------
 
 namespace {

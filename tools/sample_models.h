@@ -115,6 +115,11 @@ std::vector<ModelObjectDesc> sample_item_model(u32 colour);
 std::vector<ModelObjectDesc> sample_hatchship_model(bool mirrored);
 std::vector<ModelObjectDesc> sample_hatchship_door_model(bool door_b, bool mirrored);
 std::vector<ModelObjectDesc> sample_hatchship_core_model();
+// Scenery props: a square plate of a half size with a low rim block
+// under it, and a beacon image, one small triangle (the beacon's images
+// stand 26 words apart).
+std::vector<ModelObjectDesc> sample_plate_model(i32 half, u32 colour);
+std::vector<ModelObjectDesc> sample_beacon_image(u32 colour);
 // The stage-12 boss's 45 objects, the bit's three parts and the missile.
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();

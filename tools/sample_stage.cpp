@@ -76,11 +76,21 @@ struct BankModels {
     std::vector<i32> words;  // model words of each model, from the bank's entry 0
 };
 
-// A bank of models: one kept block, entry 0 its word 1.
-BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models) {
+// A bank of models: one kept block, entry 0 its word 1. The models of the
+// stage's kinds that read the bank (kSampleKindModels rows of the file)
+// stand at their entries first; the scenery's models follow them.
+BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models, u32 file = 0) {
     std::vector<std::pair<u32, std::vector<u8>>> blocks;
     BankModels b;
     u32 word = sample_models_layout::kKeptTagWords;
+    for (u32 i = 0; file != 0 && i < sample_waves::kSampleKindModelCount; ++i) {
+        const sample_waves::KindModelRow& k = sample_waves::kSampleKindModels[i];
+        if (k.file != file) continue;
+        std::vector<u8> bytes = write_model(k.model());
+        blocks.emplace_back(k.entry + 1, bytes);
+        word = std::max(word, k.entry + 1 + u32(bytes.size() + 3) / 4);
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& m : models) {
         std::vector<u8> bytes = write_model(m);
         blocks.emplace_back(word, bytes);
@@ -93,7 +103,8 @@ BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models) {
 
 BankModels posts_bank(const StageRow& row) {
     return bank_of({post_model(row.colours[0], false), post_model(row.colours[1], false),
-                    post_model(row.colours[0], true)});
+                    post_model(row.colours[0], true)},
+                   row.banks[0]);
 }
 
 // Posts on both sides of the path, records taken in turn: few enough posts

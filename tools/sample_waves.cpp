@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include "tools/sample_models.h"
+#include "tools/sample_stage.h"
 
 namespace tools {
 
@@ -60,6 +61,12 @@ constexpr u32 hop_or_spinner_count(u32 n, u32 every, u32 bits) { return n | bits
 constexpr u32 halfloop_generator(u32 every, u32 n, u32 row, u32 column) {
     return every | n << 8 | row << 16 | column << 24;
 }
+// A section object of the stages' scenery: one spawn on its heap, placed
+// by its own init.
+constexpr WaveRow section_object(u16 stage, u16 row, i16 first, u32 parameter, u8 heap) {
+    return {.stage = stage, .row = row, .heap = heap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = {}};
+}
 constexpr u16 kItemCarrierType = 0;
 constexpr u32 kCarrierRoute = 0x20000000;
 
@@ -77,6 +84,11 @@ const WaveRow kSampleWaves[] = {
     generator(1, 1, 1700, swoop_generator(16, 17, 4)),
     generator(1, 7, 2000, 1),
     drum_gunship(1, 8, 2300),
+    // The scenery props (turntable, plate, beacon) at the start: each
+    // stands where its init puts it.
+    section_object(1, 10, 0, 0, kStageHeap),
+    section_object(1, 9, 0, 0, kStageHeap),
+    section_object(1, 11, 0, 0, kStageHeap),
     // Stage 2: F1 formations, F4 craft between them; F2 groups, F5's eight,
     // F10 and F11 pairs, swooping fighters.
     {.stage = 2, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -126,6 +138,10 @@ const WaveRow kSampleWaves[] = {
     // stage clock (its doors, pods and core come with it).
     {.stage = 2, .row = 30, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
+    // The sliding gate's spawner and the bursting capsule (opening at
+    // stage frame 4090, preset 0), at their places of the stage-2 world.
+    section_object(2, 34, 2000, 0, kGeneratorHeap),
+    section_object(2, 35, 2700, 0xFFA, kStageHeap),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
     {.stage = 3, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
      .parameter_count = 2, .parameters = {f1_generator(10, 5, 4, 1), f1_generator(10, 5, 3, 1)}, .at = {}},
@@ -351,6 +367,31 @@ const KindModelRow kSampleKindModels[] = {
     {125, 1630, [] { return sample_hatchship_door_model(false, true); }},
     {125, 1676, [] { return sample_hatchship_door_model(true, true); }},
     {126, 2, sample_hatchship_core_model},
+    // Stage 2's gate pieces and capsule (r2/r2obj.bin), the capsule's
+    // fragments by variant (r2/piece.bin).
+    {125, 2, [] { return sample_plate_model(1200, rgb(150, 110, 90)); }},
+    {125, 152, [] { return sample_plate_model(1200, rgb(150, 110, 90)); }},
+    {125, 374, [] { return sample_plate_model(1200, rgb(120, 90, 80)); }},
+    {125, 576, [] { return sample_plate_model(1200, rgb(120, 90, 80)); }},
+    {125, 3610, [] { return sample_item_model(rgb(230, 230, 120)); }},
+    {125, 3748, [] { return sample_plate_model(600, rgb(230, 230, 120)); }},
+    {124, 2, [] { return sample_item_model(rgb(230, 200, 90)); }},
+    {124, 381, [] { return sample_item_model(rgb(230, 200, 90)); }},
+    {124, 781, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 994, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 1210, [] { return sample_item_model(rgb(200, 170, 80)); }},
+    {124, 1391, [] { return sample_item_model(rgb(170, 140, 70)); }},
+    {124, 1518, [] { return sample_item_model(rgb(170, 140, 70)); }},
+    {124, 1645, [] { return sample_item_model(rgb(170, 140, 70)); }},
+    // Stage 1's props in its scene bank (r1/scr1.bin; r1/scr1S.bin is the
+    // same bank): a square plate, a turntable, the beacon's four images
+    // (small: 26 words apart).
+    {65, 2, [] { return sample_plate_model(2400, rgb(150, 150, 170)); }},
+    {65, 262, [] { return sample_plate_model(5500, rgb(110, 120, 100)); }},
+    {65, 522, [] { return sample_beacon_image(rgb(255, 60, 60)); }},
+    {65, 548, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
+    {65, 574, [] { return sample_beacon_image(rgb(255, 240, 80)); }},
+    {65, 600, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -376,6 +417,8 @@ std::vector<u8> sample_wave_schedule(u16 stage) {
 }
 
 bool sample_kind_file(u32 file, std::vector<u8>& out) {
+    // A stage's model bank carries the models of the kinds that read it.
+    if (sample_stage_file(file, out)) return true;
     std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> models;
     for (const KindModelRow& k : kSampleKindModels)
         if (k.file == file) models.emplace_back(k.entry, k.model());

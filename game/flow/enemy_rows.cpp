@@ -81,6 +81,10 @@
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/ending_scene.h"
+#include "game/enemies/c/stage1_props.h"
+#include "game/enemies/c/stage2_capsule.h"
+#include "game/enemies/c/stage2_gate.h"
 
 namespace {
 
@@ -119,6 +123,9 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("swoop fighter", kStageOpening, g_swoop_fighter_rows);
     rows.kind("rotor gunship", kStageOpening, g_rotor_gunship_rows);
     rows.kind("drum gunship", kStageOpening, g_drum_gunship_rows);
+    rows.kind("stage-1 plate", kStageOpening, g_stage1_plate_rows);
+    rows.kind("stage-1 turntable", kStageOpening, g_stage1_turntable_rows);
+    rows.kind("stage-1 beacon", kStageOpening, g_stage1_beacon_rows);
 
     // ---- Stage 2 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea2, g_enemy_f1_rows);
@@ -143,6 +150,10 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("hatch ship", kStageArea2, g_enemy_hatchship_rows);
     rows.kind("hatch-ship core", kStageArea2, g_enemy_hatchship_core_rows);
     rows.kind("hatch-ship door", kStageArea2, g_enemy_hatchship_door_rows);
+    rows.kind("capsule fragment", kStageArea2, g_stage2_fragment_rows);
+    rows.kind("gate spawner", kStageArea2, g_stage2_gate_spawner_rows);
+    rows.kind("bursting capsule", kStageArea2, g_stage2_capsule_rows);
+    rows.kind("gate piece", kStageArea2, g_stage2_gate_piece_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -215,6 +226,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("cross rotor", kStageFinal2, g_enemy_cross_rotor_rows);
 
     // ---- Stage 10 -----------------------------------------------------------------------------------
+    rows.kind("ending craft", kStageEndingBackdrop, g_ending_craft_rows);
+    rows.kind("ending cradle", kStageEndingBackdrop, g_ending_arms_rows);
 
     // ---- Stage 12 -----------------------------------------------------------------------------------
     rows.kind("bit", kStageBoss2, g_enemy_bit_rows);

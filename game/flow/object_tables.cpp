@@ -25,6 +25,7 @@
 #include "game/enemies/c/stage14_launcher.h"
 #include "game/enemies/c/stage14_mine.h"
 #include "game/enemies/c/stage14_sprites.h"
+#include "game/enemies/c/stage2_billboard.h"
 #include "game/enemies/c/stage6_shots.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/enemies/c/tethered_orb.h"
@@ -192,6 +193,10 @@ void shot_rows_register(StageRows& shots) {
     // stage's effect list (its tail) has a line in effect_rows_register too.
     shots.place("homing missile", kStageArea2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
                 sizeof(HomingMissileRecord));
+    shots.place("billboard", kStageArea2, stage_type_id(kStage2BillboardShotRow), stage2_billboard_init,
+                sizeof(BillboardRecord));
+    shots.place("shard cloud", kStageArea2, stage_type_id(kStage2ShardCloudShotRow), stage2_shard_cloud_init,
+                sizeof(ShardCloudRecord));
     shots.place("homing missile", kStageArea3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
                 sizeof(HomingMissileRecord));
     shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
@@ -254,6 +259,10 @@ void effect_rows_register(StageRows& effects) {
                   sizeof(SpriteEffect));
     effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
                   sizeof(SparkSpiralEffect));
+    effects.place("billboard", kStageArea2, tail_effect_id(kStage2BillboardShotRow, kStage2EffectTail),
+                  stage2_billboard_init, sizeof(BillboardRecord));
+    effects.place("shard cloud", kStageArea2, tail_effect_id(kStage2ShardCloudShotRow, kStage2EffectTail),
+                  stage2_shard_cloud_init, sizeof(ShardCloudRecord));
     effects.place("ring effect", kStageArea3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
                   sizeof(RingEffectRecord));
     effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkShort), spark_sprite_init,

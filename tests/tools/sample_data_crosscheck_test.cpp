@@ -39,6 +39,9 @@
 #include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/c/stage1_props.h"
+#include "game/enemies/c/stage2_capsule.h"
+#include "game/enemies/c/stage2_gate.h"
 #include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/homing_missile.h"
@@ -123,6 +126,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
     add(g_enemy_hatchship_rows);  // its doors and core come with it
+    add(g_stage1_plate_rows), add(g_stage1_turntable_rows), add(g_stage1_beacon_rows);
+    add(g_stage2_gate_spawner_rows), add(g_stage2_capsule_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -161,6 +166,15 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
                       kHatchshipDoorBEntry, kHatchshipDoorBEntryMirrored})
         EXPECT_TRUE(has_model(kHatchshipModelFile, entry, 1)) << entry;
     EXPECT_TRUE(has_model(kHatchshipCoreModelFile, kHatchshipCoreEntry, 1));
+    for (const GatePieceRow& r : kGatePieceRows) EXPECT_TRUE(has_model(kStage2ObjectFile, r.entry, 1));
+    EXPECT_TRUE(has_model(kStage2ObjectFile, kCapsuleClosedEntry, 1));
+    EXPECT_TRUE(has_model(kStage2ObjectFile, kCapsuleOpenEntry, 1));
+    for (const FragmentVariant& v : kFragmentVariantRows) EXPECT_TRUE(has_model(kStage2FragmentFile, v.entry, 1));
+    for (const Stage1PropRow& r : kStage1PropRows)
+        for (u16 e : r.entries)
+            if (e != 0) {
+                EXPECT_TRUE(has_model(kStage1SceneFile, e, 1)) << "stage-1 prop entry " << e;
+            }
     // Every model file is written, its models apart (checked as it is put
     // together) and each where its row says.
     for (u32 i = 0; i < W::kSampleKindModelCount; ++i) {
