@@ -164,6 +164,10 @@ const WaveRow kSampleWaves[] = {
     // The twin-arm gunship from the side.
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
+    // The serpent on its first course: it flies the stage's own world
+    // coordinates, releases its segments and leaves.
+    {.stage = 4, .row = 20, .heap = kStageHeap, .first = 2300, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -299,6 +303,8 @@ const KindModelRow kSampleKindModels[] = {
     // The twin-claw enemy (r3) and the homing missile of stages 2 and 3.
     {140, 2, sample_twin_claw_model},
     {21, 2, sample_missile_model},
+    // The serpent (r4): head parts and a segment.
+    {159, 2, sample_serpent_model},
     // The dropship of stages 2 and 3 (com/m10zl.bin).
     {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},

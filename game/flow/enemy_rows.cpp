@@ -72,6 +72,7 @@
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/satellite.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
@@ -168,6 +169,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
+    rows.kind("serpent", kStageArea4, g_serpent_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
