@@ -58,6 +58,7 @@
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/climb_gunship.h"
 #include "game/enemies/b/dive_fighter.h"
@@ -68,6 +69,7 @@
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/ring_turret.h"
@@ -185,6 +187,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("spinner drone", kStageArea5, g_spinner_drone_rows);
     rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
     rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
+    rows.kind("launch carrier", kStageArea5, g_launch_carrier_rows);
+    rows.kind("carrier drone", kStageArea5, g_carrier_drone_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);

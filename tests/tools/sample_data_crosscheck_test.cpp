@@ -50,6 +50,8 @@
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/carrier_drone.h"
+#include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/serpent.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
@@ -122,7 +124,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
-    add(g_serpent_rows);
+    add(g_serpent_rows), add(g_launch_carrier_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -153,6 +155,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
     EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
     EXPECT_TRUE(has_model(kSerpentModelFile, 2, 7));
+    EXPECT_TRUE(has_model(kLaunchCarrierModelFile, 2, kLaunchCarrierModels));
+    EXPECT_TRUE(has_model(kCarrierDroneModelFile, 2, 1));
     for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));
