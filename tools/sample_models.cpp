@@ -452,6 +452,66 @@ std::vector<ModelObjectDesc> sample_twin_claw_model() {
     return parts;
 }
 
+// The serpent: head (jaw, crest, two eyes) and a segment (body, two wings).
+std::vector<ModelObjectDesc> sample_serpent_model() {
+    const u32 head = rgb(70, 160, 120), crest = rgb(230, 220, 90), eye = rgb(255, 60, 40), wing = rgb(40, 110, 90);
+    MeshBuilder jaw, top, left, right, body, wing1, wing2;
+    jaw.hull({{150, 0, 0}, {40, 60, 0}, {-90, 50, 0}, {-90, -50, 0}, {40, -60, 0}}, 30, -24, 11, head);
+    top.box({-20, 0, 40}, {60, 12, 14}, crest);
+    left.box({70, 34, 24}, {10, 10, 10}, eye);
+    right.box({70, -34, 24}, {10, 10, 10}, eye);
+    body.tapered_box({-90, 0, 0}, {90, 36, 30}, 10, head);
+    wing1.face({{0, 0, 0}, {-60, 150, 0}, {-110, 130, 0}}, wing, true);
+    wing2.face({{0, 0, 0}, {-110, -130, 0}, {-60, -150, 0}}, wing, true);
+    return {jaw.object(), top.object(), left.object(), right.object(), body.object(), wing1.object(), wing2.object()};
+}
+
+// The launch carrier: a long hull in pieces, two wing pods, a core, four
+// gun pods and the wreck's pieces.
+std::vector<ModelObjectDesc> sample_launch_carrier_model() {
+    const u32 hull = rgb(130, 140, 170), dark = rgb(70, 80, 100), pod = rgb(220, 160, 60), core = rgb(240, 80, 80);
+    std::vector<ModelObjectDesc> parts(13);
+    MeshBuilder keel;
+    keel.hull({{3300, 0, 0}, {2200, 500, 0}, {-3600, 600, 0}, {-3600, -600, 0}, {2200, -500, 0}}, 260, -200, 12, hull);
+    parts[0] = keel.object();
+    MeshBuilder deck, bridge, mast;
+    deck.box({-600, 0, 500}, {1400, 300, 80}, dark);
+    bridge.box({-1400, 0, 700}, {300, 200, 140}, hull);
+    mast.box({-1400, 0, 900}, {40, 40, 200}, dark);
+    parts[1] = deck.object();
+    parts[2] = bridge.object();
+    parts[3] = mast.object();
+    MeshBuilder wreck0, wreck1;
+    wreck0.box({-600, 200, 400}, {900, 160, 60}, dark);
+    wreck1.box({-300, -220, 380}, {700, 140, 50}, dark);
+    parts[4] = wreck0.object();
+    parts[5] = wreck1.object();
+    for (i32 side = 0; side < 2; ++side) {
+        const i32 y = side ? -1 : 1;
+        MeshBuilder gun;
+        gun.box({-1930, 770 * y, 100}, {300, 120, 100}, pod);
+        parts[6 + side] = gun.object();
+        MeshBuilder w;
+        w.box({0, 0, 0}, {500, 90, 60}, pod);
+        parts[8 + side] = w.object();
+        MeshBuilder small;
+        small.box({900, 270 * y, 210}, {150, 60, 60}, pod);
+        parts[10 + side] = small.object();
+    }
+    MeshBuilder c;
+    c.box({-607, 0, 620}, {220, 220, 120}, core);
+    parts[12] = c.object();
+    return parts;
+}
+
+// The carrier drone: a small dart that spins about its length.
+std::vector<ModelObjectDesc> sample_carrier_drone_model() {
+    MeshBuilder d;
+    d.hull({{140, 0, 0}, {-50, 33, 0}, {-50, -33, 0}}, 33, -33, 11, rgb(200, 210, 230));
+    d.box({-40, 0, 0}, {10, 20, 20}, rgb(255, 140, 40));
+    return {d.object()};
+}
+
 std::vector<ModelObjectDesc> sample_wing_model() {
     MeshBuilder m;
     m.face({{40, 0, 0}, {-40, 120, 0}, {-60, 0, 0}}, rgb(240, 90, 90), true);

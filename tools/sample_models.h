@@ -107,6 +107,9 @@ std::vector<ModelObjectDesc> sample_spinner_model();
 // The twin-claw enemy's eleven parts: turret, body, two arms, the first
 // and the second jaw of each claw, three tail segments.
 std::vector<ModelObjectDesc> sample_twin_claw_model();
+std::vector<ModelObjectDesc> sample_serpent_model();
+std::vector<ModelObjectDesc> sample_launch_carrier_model();
+std::vector<ModelObjectDesc> sample_carrier_drone_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).
 std::vector<ModelObjectDesc> sample_item_model(u32 colour);

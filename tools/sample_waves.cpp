@@ -67,6 +67,12 @@ constexpr WaveRow section_object(u16 stage, u16 row, i16 first, u32 parameter, u
     return {.stage = stage, .row = row, .heap = heap, .first = first, .every = 1, .count = 1,
             .parameter_count = 1, .parameters = {parameter}, .at = {}};
 }
+// The launch carrier crosses the stage's world on its own course from a
+// point `ahead` geometry units before the camera.
+constexpr WaveRow launch_carrier(u16 stage, u16 row, i16 first, u32 course, i32 ahead) {
+    return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {course}, .at = {0, 32 * (kPathStep * first + ahead), 0}};
+}
 constexpr u16 kItemCarrierType = 0;
 constexpr u32 kCarrierRoute = 0x20000000;
 
@@ -184,6 +190,10 @@ const WaveRow kSampleWaves[] = {
     // The twin-arm gunship from the side.
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
+    // The serpent on its first course: it flies the stage's own world
+    // coordinates, releases its segments and leaves.
+    {.stage = 4, .row = 20, .heap = kStageHeap, .first = 2300, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -209,6 +219,12 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {2}, .at = {}},
     {.stage = 5, .row = 21, .heap = kStageHeap, .first = 3400, .every = 240, .count = 2,
      .parameter_count = 2, .parameters = {0x102, 0x201}, .at = {}},
+    // Launch carriers far ahead over the ground, so that the camera closes
+    // in on them while their programmes run: course 5 unfolds its wings
+    // (and launches drones from the second tier on), course 1 charges and
+    // lashes out with its pods.
+    launch_carrier(5, 22, 3800, 5, 24000),
+    launch_carrier(5, 22, 4500, 1, 22000),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -319,6 +335,11 @@ const KindModelRow kSampleKindModels[] = {
     // The twin-claw enemy (r3) and the homing missile of stages 2 and 3.
     {140, 2, sample_twin_claw_model},
     {21, 2, sample_missile_model},
+    // The serpent (r4): head parts and a segment.
+    {159, 2, sample_serpent_model},
+    // The launch carrier and its drone (r5).
+    {181, 2, sample_launch_carrier_model},
+    {184, 2, sample_carrier_drone_model},
     // The dropship of stages 2 and 3 (com/m10zl.bin).
     {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},

@@ -59,6 +59,7 @@
 #include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/climb_gunship.h"
 #include "game/enemies/b/dive_fighter.h"
@@ -69,10 +70,12 @@
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/satellite.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
@@ -183,6 +186,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
+    rows.kind("serpent", kStageArea4, g_serpent_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -198,6 +202,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("spinner drone", kStageArea5, g_spinner_drone_rows);
     rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
     rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
+    rows.kind("launch carrier", kStageArea5, g_launch_carrier_rows);
+    rows.kind("carrier drone", kStageArea5, g_carrier_drone_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);

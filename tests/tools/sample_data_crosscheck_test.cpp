@@ -54,6 +54,9 @@
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/carrier_drone.h"
+#include "game/enemies/b/launch_carrier.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
@@ -128,6 +131,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_enemy_hatchship_rows);  // its doors and core come with it
     add(g_stage1_plate_rows), add(g_stage1_turntable_rows), add(g_stage1_beacon_rows);
     add(g_stage2_gate_spawner_rows), add(g_stage2_capsule_rows);
+    add(g_serpent_rows), add(g_launch_carrier_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -157,6 +161,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
     models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
     EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kSerpentModelFile, 2, 7));
+    EXPECT_TRUE(has_model(kLaunchCarrierModelFile, 2, kLaunchCarrierModels));
+    EXPECT_TRUE(has_model(kCarrierDroneModelFile, 2, 1));
     for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));

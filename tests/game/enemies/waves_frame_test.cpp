@@ -29,10 +29,14 @@
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/b/dropship.h"
+#include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/launch_carrier.h"
+#include "game/enemies/b/loop_sound.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/warning_squad.h"
@@ -292,6 +296,53 @@ TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     EXPECT_GT(missiles, 0u);
     EXPECT_GT(rings, 0u);
     EXPECT_GT(w.enemy_shots, 0u);
+}
+
+// Stage 4: the serpent glides its course, lets its segments go and leaves
+// (or dies); stage 5: a launch carrier at tier 1, its parts holding out
+// under the locks until its programme has run, launches its drones and
+// lashes out from its front pods.
+TEST(EnemyWaves, Stage4SerpentAndStage5LaunchCarrier) {
+    {
+        test_support::ScenarioOptions o;
+        o.stage_id = kSerpentStage;
+        o.stage_kinds = true;
+        o.spawns = {{stage_type_id(kSerpentRow), {}, 1, 0}};
+        o.model_files = {{kSerpentModelFile, 7}};
+        u32 released = 0;
+        const WaveCounts w = fly(o, 1200, [&](u32) {
+            for (EnemyRecord* e : Pools::enemies(stage_type_id(kSerpentRow)))
+                if (reinterpret_cast<SerpentRecord*>(e)->flags & kSerpentReleased) ++released;
+        });
+        EXPECT_EQ(w.appeared, 1);
+        EXPECT_GT(released, 0u);
+        EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+        EXPECT_EQ(w.alive, 0);
+    }
+    g_loop_sound_countdown = 255;
+    test_support::ScenarioOptions o;
+    o.stage_id = kLaunchCarrierStage;
+    o.stage_kinds = true;
+    o.spawns = {{stage_type_id(kLaunchCarrierRow), {0, 40000, 0}, 5, 0}};
+    o.model_files = {{kLaunchCarrierModelFile, kLaunchCarrierModels}, {kCarrierDroneModelFile, 1}};
+    u32 beams = 0, drones = 0;
+    const WaveCounts w = fly(o, 900, [&](u32 f) {
+        if (f < o.spawn_frame + 1) g_encroachment_tier = 1;  // the stage start resets it
+        beams += u32(Pools::shots(u16(stage_type_id(kS5LashBeam))).size());
+        drones += u32(Pools::enemies(stage_type_id(kCarrierDroneRow)).size());
+        // The parts hold out until the programme has run, then the locks
+        // may take them.
+        for (EnemyRecord* e : Pools::enemies(stage_type_id(kLaunchCarrierRow))) {
+            auto* c = reinterpret_cast<LaunchCarrierRecord*>(e);
+            if (c->clock < 500)
+                for (CarrierPart& p : c->parts) p.target.hit_points = std::max(p.target.hit_points, 400);
+        }
+    });
+    g_encroachment_tier = 0;
+    EXPECT_EQ(w.appeared, 1);
+    EXPECT_GT(drones, 0u);
+    EXPECT_GT(beams, 0u);
+    g_loop_sound_countdown = 255;
 }
 
 // With the shown gauge held at 90 %, squads start every 300 frames in a
