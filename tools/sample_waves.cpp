@@ -338,6 +338,10 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // The stage-15 boss (r15/boss1.bin): its drone, its body and its missile.
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15DroneEntry, sample_boss15_drone_model},
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15Entry, sample_boss15_model},
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15MissileEntry, sample_missile_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -1,0 +1,71 @@
+// A fixture stage 15 played through the frame runner: the boss task starts,
+// flies in, fights its rounds and ends the stage after the defeat
+// presentation has signalled. At area level 2 the core worn below a quarter
+// in phase A defeats it with the bonus.
+#include <gtest/gtest.h>
+
+#include "game/bosses/stage15/boss15.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/task.h"
+#include "game/stage/stage_script.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/stage_scenario.h"
+
+namespace {
+
+test_support::ScenarioOptions boss15_options() {
+    test_support::ScenarioOptions options;
+    options.stage_id = kStageBoss5;
+    options.stage_kinds = true;
+    options.model_entries = {{kBoss15ModelFile,
+                              {{.entry = kBoss15DroneEntry, .objects = 1},
+                               {.entry = kBoss15ModelEntry, .objects = 10},
+                               {.entry = kBoss15MissileEntry, .objects = 1}}}};
+    options.boss = true;
+    return options;
+}
+
+Boss15Work* boss() { return reinterpret_cast<Boss15Work*>(g_boss_work.get()); }
+
+TEST(Boss15Stage, AtAreaLevelTwoTheWornCoreEndsTheFightWithTheBonus) {
+    g_boss_work = nullptr;
+    test_support::StageScenario scenario(boss15_options());
+    test_support::FrameRunner runner;
+    struct Seen {
+        i32 phase_a = -1, defeat = -1, end = -1;
+        u8 special_flag_in_fight = 0;
+        size_t draws_in_fight = 0;
+    } seen;
+    for (u32 f = 0; f < 3000 && seen.end < 0; ++f) {
+        runner.run(1, [&](u32) {
+            Boss15Work* b = boss();
+            if (b && b->head.state == boss15_phase_a && b->phase_timer == 40) {
+                seen.special_flag_in_fight = g_special_boss_flag;
+                g_area_level = 2;
+                b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
+            }
+        });
+        Boss15Work* b = boss();
+        if (!b) continue;
+        if (seen.phase_a < 0 && b->head.state == boss15_phase_a) {
+            seen.phase_a = i32(f);
+            seen.draws_in_fight = runner.frames().back().draws.size();
+        }
+        if (seen.defeat < 0 && b->head.state == boss15_defeat) {
+            seen.defeat = i32(f);
+            EXPECT_EQ(g_stage_end_state, 1);
+            EXPECT_EQ(g_special_boss_flag, 0);
+        }
+        if (g_stage_end_state == -1) seen.end = i32(f);
+    }
+    ASSERT_GE(seen.phase_a, 0) << "the intro ends";
+    EXPECT_GT(seen.draws_in_fight, 0u) << "the body is drawn";
+    EXPECT_EQ(seen.special_flag_in_fight, 1);
+    ASSERT_GE(seen.defeat, 0);
+    EXPECT_GE(seen.end, 0);
+    EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
+    g_area_level = 1;
+}
+
+}  // namespace
