@@ -180,6 +180,7 @@ i32 boss15_init(BossWork* boss) {
     command_slots_clear(b->commands.array());
     b->flags = 0;
     b->debug = 0;
+    b->floor = kBoss15Floor;
     return 0;
 }
 

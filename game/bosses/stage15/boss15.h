@@ -75,6 +75,10 @@ inline constexpr i32 kBoss15DrawNone = 1;
 inline constexpr i32 kBoss15DrawShaded = 2;
 inline constexpr i32 kBoss15DrawFlashing = 4;
 
+// The floor under the fight: muzzles below it hold fire, thrown-off pods
+// vanish 65,536 below it. The stage keeps no floor level of its own.
+inline constexpr i32 kBoss15Floor = -32768;
+
 inline constexpr u16 kBoss15Vulnerable = 0;
 inline constexpr u16 kBoss15Invulnerable = 2;
 

@@ -405,6 +405,7 @@ i32 boss15_grid_pick(i32 w, i32 h, i32 min, i32 max, i32 previous, i32 current) 
 // ---- The frame ------------------------------------------------------------------------
 
 void boss15_body_update(Boss15Work* b, i32 draw_mode) {
+    b->floor = kBoss15Floor;
     b->flags &= ~kBoss15SideLostNow;
     part_damage(b);
     part_flash(b);
