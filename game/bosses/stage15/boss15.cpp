@@ -613,10 +613,18 @@ i32 boss15_defeat(BossWork* boss) {
     return 1;
 }
 
-// The bonus, then the wait before the stage ends.
+// The bonus (unless the fight ran out of time or rounds), then the wait
+// before the stage ends.
 i32 boss15_bonus(BossWork* boss) {
     Boss15Work* b = boss15(boss);
-    if (b->phase_timer == 0 && !b->no_bonus) boss15_bonus_award(b);
+    if (!b->no_bonus) boss15_bonus_award(b);
+    b->phase_timer = 0;
+    boss->state = boss15_end_wait;
+    return 0;
+}
+
+i32 boss15_end_wait(BossWork* boss) {
+    Boss15Work* b = boss15(boss);
     const i32 end = g_game_mode == kGameModeSpecial ? kEndWaitSpecial : kEndWait;
     if (b->phase_timer++ >= end) {
         if (g_end_flag == 0) g_stage_end_state = -1;

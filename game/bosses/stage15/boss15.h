@@ -249,6 +249,7 @@ i32 boss15_phase_e(BossWork* boss);
 i32 boss15_defeat_setup(BossWork* boss);
 i32 boss15_defeat(BossWork* boss);
 i32 boss15_bonus(BossWork* boss);
+i32 boss15_end_wait(BossWork* boss);
 
 // ---- Body (boss15_body.cpp) ----------------------------------------------------
 
@@ -273,6 +274,8 @@ i32 boss15_grid_pick(i32 w, i32 h, i32 min, i32 max, i32 previous, i32 current);
 LongVector boss15_node_point(const CoordNode* node, const ShortVector& offset);
 LongVector boss15_matrix_point(const Matrix& m, const ShortVector& offset);
 bool boss15_core_broken(const Boss15Work* b);
+// A dust puff on the floor under a playfield point.
+void boss15_dust_puff(const i32 at[3], i32 floor);
 void boss15_bonus_award(Boss15Work* b);
 // The special mode's eight items at a playfield position (the framework's
 // table).

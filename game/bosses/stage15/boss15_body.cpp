@@ -238,14 +238,8 @@ void targets_update(Boss15Work* b, i32 draw_mode) {
 
 void dust_and_scatter(Boss15Work* b, i32 draw_mode) {
     const i32* p = b->head.position;
-    if (b->clock % 20 == 0 && p[2] >= -4095 && p[2] <= 2047 && !(draw_mode & kBoss15DrawNone)) {
-        auto* puff = reinterpret_cast<BossDefeatPuff*>(spawn_effect(kBoss15EffectDust));
-        if (puff) {
-            puff->position[0] = p[0], puff->position[1] = p[1], puff->position[2] = b->floor;
-            puff->drift[0] = puff->drift[1] = 2048;
-            puff->drift[2] = 0;
-        }
-    }
+    if (b->clock % 20 == 0 && p[2] >= -4095 && p[2] <= 2047 && !(draw_mode & kBoss15DrawNone))
+        boss15_dust_puff(p, b->floor);
     if (b->scatter_request) {
         b->scatter_request = 0;
         const LongVector at{p[0] + b->scatter_offset[0], p[1] + b->scatter_offset[1], p[2] + b->scatter_offset[2]};
@@ -254,6 +248,14 @@ void dust_and_scatter(Boss15Work* b, i32 draw_mode) {
 }
 
 }  // namespace
+
+void boss15_dust_puff(const i32 at[3], i32 floor) {
+    auto* puff = reinterpret_cast<BossDefeatPuff*>(spawn_effect(kBoss15EffectDust));
+    if (!puff) return;
+    puff->position[0] = at[0], puff->position[1] = at[1], puff->position[2] = floor;
+    puff->drift[0] = puff->drift[1] = 2048;
+    puff->drift[2] = 0;
+}
 
 LongVector boss15_node_point(const CoordNode* node, const ShortVector& o) { return boss15_matrix_point(node->world, o); }
 
@@ -359,9 +361,14 @@ void boss15_pods_update(Boss15Work* b) {
             const LongVector spark{e.velocity[0], e.velocity[1], 0};
             spawn_effect_at_world(kEffectSpark, &at, &spark, 4096, 0);
             for (i32 n = 0; n < 5; ++n) {
+                auto* debris = reinterpret_cast<BossDefeatSpark*>(spawn_effect(kBoss15EffectDebris));
+                if (!debris) break;
                 const i32 a = library_rand() & 4095;
-                const LongVector v{(fixed_cos(a) * 512) >> 12, (fixed_sin(a) * 512) >> 12, 0};
-                spawn_effect_at_world(kBoss15EffectDebris, &at, &v, 4096, 0);
+                debris->position[0] = at.x, debris->position[1] = at.y, debris->position[2] = at.z;
+                debris->velocity[0] = (fixed_cos(a) * 512) >> 12;
+                debris->velocity[1] = (fixed_sin(a) * 512) >> 12;
+                debris->velocity[2] = 0;
+                debris->fade = 20;
             }
         }
         if (e.age >= 6) {

@@ -180,6 +180,7 @@ void drone_draw(Boss15Drone& d) {
     setup_object_play_lit(&d.matrix);
     d.model.refresh_flags |= kRefreshNow;
     model_draw(&d.model);
+    if (d.timer % 40 == 0 && h.position[2] == 0) boss15_dust_puff(h.position, kBoss15Floor);
     if (d.targets_on) {
         shape_submit_sphere(&d.shape);
         target_update(&d.target);
