@@ -156,8 +156,11 @@ void boss_task_stage15(void*, u32) {
             break;
         }
     }
+    // Elsewhere the rounds are only the first form: phases D and E follow
+    // until the core breaks or phase E's time runs out.
     if (g_area_level != 2) {
         b->no_bonus = 0;
+        b->leave_rounds = 0;
         while (!b->leave_rounds) run_state(b, boss15_phase_d_setup);
     }
     run_state(b, boss15_defeat_setup);

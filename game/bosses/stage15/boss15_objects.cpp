@@ -152,6 +152,9 @@ const std::array<EnemyKindRows, 1> g_boss15_drone_rows = {kBoss15DroneRow};
 namespace {
 
 constexpr i32 kDroneHitPoints = 1023;
+// The lock-on radius as the other small craft have it; the hit sphere in
+// world units, large enough for the ship's shots to meet the drone.
+constexpr u16 kDroneTargetRadius = 12;
 constexpr i32 kDroneRadius = 12 * 32;
 constexpr u32 kDroneScore = 500;
 constexpr u8 kGlowKeys[3][3] = {{223, 0, 0}, {255, 255, 255}, {128, 0, 0}};
@@ -267,7 +270,7 @@ i32 boss15_drone_init(void* record) {
     }
     d.glow = glow;
     shape_init_sphere(&d.shape, as_vector(d.header.position), kDroneRadius);
-    target_init(&d.target, as_vector(d.header.position), kDroneHitPoints, u16(kDroneRadius));
+    target_init(&d.target, as_vector(d.header.position), kDroneHitPoints, kDroneTargetRadius);
     d.targets_on = 1;
     d.flash = -1;
     d.header.state = boss15_drone_start;

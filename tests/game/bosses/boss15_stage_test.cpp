@@ -91,4 +91,35 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
     }
 }
 
+// Elsewhere the worn core only ends the rounds: phases D and E follow, and
+// a core broken in phase E ends the fight with the bonus.
+TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
+    g_boss_work = nullptr;
+    test_support::StageScenario scenario(boss15_options());
+    test_support::FrameRunner runner;
+    bool phase_d = false, phase_e = false, defeat = false;
+    for (u32 f = 0; f < 2000 && !defeat; ++f) {
+        runner.run(1, [&](u32) {
+            Boss15Work* b = boss();
+            if (!b) return;
+            g_area_level = 1;
+            if (b->head.state == boss15_phase_a && b->phase_timer == 40)
+                b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+            if (b->head.state == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
+        });
+        Boss15Work* b = boss();
+        if (!b) continue;
+        phase_d = phase_d || b->head.state == boss15_phase_d;
+        phase_e = phase_e || b->head.state == boss15_phase_e;
+        if (b->head.state == boss15_defeat) {
+            defeat = true;
+            EXPECT_EQ(b->no_bonus, 0);
+            EXPECT_EQ(b->round_count, 0);
+        }
+    }
+    EXPECT_TRUE(phase_d);
+    EXPECT_TRUE(phase_e);
+    EXPECT_TRUE(defeat);
+}
+
 }  // namespace
