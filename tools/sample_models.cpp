@@ -655,6 +655,37 @@ std::vector<ModelObjectDesc> sample_missile_model() {
     return {m.object()};
 }
 
+// ---- The stage-15 boss ---------------------------------------------------------------------
+
+std::vector<ModelObjectDesc> sample_boss15_model() {
+    // Each object sits around its own node (the pods and side units hang
+    // apart from the hull), by object number.
+    constexpr u32 kShell = rgb(90, 130, 150), kPlate = rgb(150, 170, 180), kEye = rgb(255, 90, 70),
+                  kUnit = rgb(200, 160, 70), kPodColour = rgb(120, 200, 200), kArm = rgb(70, 90, 110);
+    const BossPiece pieces[kBoss15Objects] = {
+        /* 0 hull      */ {{0, 0, 0}, {300, 440, 120}, kShell},
+        /* 1 spine     */ {{0, 0, 0}, {110, 220, 90}, kPlate},
+        /* 2 head      */ {{0, 60, 0}, {120, 120, 100}, kEye},
+        /* 3 crest     */ {{0, 0, 40}, {60, 90, 60}, kPlate},
+        /* 4 unit, -x  */ {{-100, 0, 0}, {150, 220, 100}, kUnit},
+        /* 5 unit, +x  */ {{100, 0, 0}, {150, 220, 100}, kUnit},
+        /* 6 pod, -x   */ {{-60, 0, 0}, {110, 70, 50}, kPodColour},
+        /* 7 pod, +x   */ {{60, 0, 0}, {110, 70, 50}, kPodColour},
+        /* 8 arm, -x   */ {{0, 0, 0}, {60, 140, 60}, kArm},
+        /* 9 arm, +x   */ {{0, 0, 0}, {60, 140, 60}, kArm},
+    };
+    std::vector<ModelObjectDesc> objects;
+    for (const BossPiece& p : pieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    return objects;
+}
+
+std::vector<ModelObjectDesc> sample_boss15_drone_model() {
+    MeshBuilder m;
+    m.pyramid({0, 0, 0}, 90, 90, 110, rgb(220, 60, 60));
+    m.pyramid({0, 0, 0}, 90, 90, -110, rgb(120, 30, 30));
+    return {m.object()};
+}
+
 // ---- Files ---------------------------------------------------------------------------------
 
 std::vector<u8> kept_words_file(const std::vector<std::pair<u32, std::vector<u8>>>& blocks) {

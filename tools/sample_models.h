@@ -38,6 +38,14 @@ inline constexpr u32 kBitModelWord = 11585;
 inline constexpr u32 kBitMorphWord = 12607;
 inline constexpr u32 kBossMissileWord = 12861;
 
+// The stage-15 boss file, r15/boss1.bin: the drone's model at entry 2, the
+// boss's ten objects at entry 295 and its missile at entry 5245.
+inline constexpr u32 kBoss15File = 92;
+inline constexpr u32 kBoss15DroneEntry = 2;
+inline constexpr u32 kBoss15Entry = 295;
+inline constexpr u32 kBoss15MissileEntry = 5245;
+inline constexpr u32 kBoss15Objects = 10;
+
 }  // namespace sample_models_layout
 
 // A growing model object of flat faces.
@@ -127,6 +135,10 @@ std::vector<ModelObjectDesc> sample_beacon_image(u32 colour);
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();
 std::vector<ModelObjectDesc> sample_missile_model();
+// The stage-15 boss's ten objects (hull, spine, head, crest, the two side
+// units, the two pods, the two side arms) and its drone.
+std::vector<ModelObjectDesc> sample_boss15_model();
+std::vector<ModelObjectDesc> sample_boss15_drone_model();
 
 // The words of a texture-bearing file holding blocks at words of its loaded
 // data ({word, bytes}, in word order): one kept block from word 0, then the

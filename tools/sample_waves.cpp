@@ -413,6 +413,10 @@ const KindModelRow kSampleKindModels[] = {
     {65, 548, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
     {65, 574, [] { return sample_beacon_image(rgb(255, 240, 80)); }},
     {65, 600, [] { return sample_beacon_image(rgb(255, 160, 60)); }},
+    // The stage-15 boss (r15/boss1.bin): its drone, its body and its missile.
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15DroneEntry, sample_boss15_drone_model},
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15Entry, sample_boss15_model},
+    {sample_models_layout::kBoss15File, sample_models_layout::kBoss15MissileEntry, sample_missile_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -32,6 +32,7 @@
 #include "game/flow/type_rows.h"
 
 #include <algorithm>
+#include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/enemy_cross_rotor.h"
 #include "game/enemies/a/enemy_f1.h"
@@ -242,6 +243,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("drone", kStageBoss3, g_drone_rows);
 
     // ---- Stage 15 -----------------------------------------------------------------------------------
+    rows.kind("stage-15 boss drone", kStageBoss5, g_boss15_drone_rows);
 
     // ---- Stage 16 -----------------------------------------------------------------------------------
     rows.kind("bit", kStageBoss6, g_enemy_bit_rows);

@@ -2,11 +2,11 @@
 
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage15/boss15.h"
+#include "game/draw2d/trail.h"
 #include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/flow/game_flow.h"
-#include "game/play/effects.h"
-#include "game/stage/stage_script.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/attract.h"
 #include "game/frontend/entry.h"
@@ -16,11 +16,12 @@
 #include "game/frontend/screens/debug_screens.h"
 #include "game/frontend/screens/gallery.h"
 #include "game/play/collision_shapes.h"
+#include "game/play/effects.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
-#include "game/draw2d/trail.h"
 #include "game/scene/launch.h"
+#include "game/stage/stage_script.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void boss_table_install() {
     };
     static constexpr Row kBossRows[] = {
         {kStageBoss2, boss_task_stage12},
+        {kStageBoss5, boss_task_stage15},
         {kStageBoss6, boss_task_stage16},
     };
     for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;

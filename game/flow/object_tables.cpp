@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include "game/bosses/boss_defeat.h"
+#include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/boss_stage_copies.h"
@@ -237,6 +238,7 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(PartBlastRecord));
     shots.place("light streak", kStageBoss3, stage_type_id(kLightStreakShotRow), light_streak_init,
                 sizeof(LightStreakRecord));
+    shots.place("stage-15 boss missile", kStageBoss5, kBoss15ShotMissile, boss15_missile_init, sizeof(Boss15Missile));
 }
 
 // The stages' effect lists, row by row.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
@@ -228,6 +229,13 @@ TEST(SampleDataCrosscheck, ShipsAndBossAtTheirWords) {
     EXPECT_EQ(M::kBitModelWord, kBitModelWord);
     EXPECT_EQ(M::kBitMorphWord, kBitMorphWord);
     EXPECT_EQ(M::kBossMissileWord, kBossMissileModelWord);
+    EXPECT_EQ(i32(M::kBoss15File), kBoss15ModelFile);
+    EXPECT_EQ(i32(M::kBoss15Entry), kBoss15ModelEntry);
+    EXPECT_EQ(i32(M::kBoss15DroneEntry), kBoss15DroneEntry);
+    EXPECT_EQ(i32(M::kBoss15MissileEntry), kBoss15MissileEntry);
+    u8 highest = 0;
+    for (u8 object : kBoss15Objects) highest = std::max(highest, object);
+    EXPECT_EQ(M::kBoss15Objects, u32(highest) + 1);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// A fixture stage 15 played through the frame runner: the boss task starts,
+// flies in, fights its rounds and ends the stage after the defeat
+// presentation has signalled. At area level 2 the core worn below a quarter
+// in phase A defeats it with the bonus.
+#include <gtest/gtest.h>
+
+#include "game/bosses/stage15/boss15.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/task.h"
+#include "game/stage/stage_script.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/stage_scenario.h"
+
+namespace {
+
+test_support::ScenarioOptions boss15_options() {
+    test_support::ScenarioOptions options;
+    options.stage_id = kStageBoss5;
+    options.stage_kinds = true;
+    options.model_entries = {{kBoss15ModelFile,
+                              {{.entry = kBoss15DroneEntry, .objects = 1},
+                               {.entry = kBoss15ModelEntry, .objects = 10},
+                               {.entry = kBoss15MissileEntry, .objects = 1}}}};
+    options.boss = true;
+    return options;
+}
+
+Boss15Work* boss() { return reinterpret_cast<Boss15Work*>(g_boss_work.get()); }
+
+TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
+    struct Case {
+        const char* what;
+        bool wear;
+        u8 no_bonus;
+        u16 rounds;
+    };
+    // The first runs on to the end of the stage and the bonus; the second
+    // stops at the defeat, whose no-bonus flag is set by then.
+    for (const Case& c : {Case{"core worn in phase A", true, 0, 0}, Case{"three rounds", false, 1, 3}}) {
+        SCOPED_TRACE(c.what);
+        g_boss_work = nullptr;
+        test_support::StageScenario scenario(boss15_options());
+        test_support::FrameRunner runner;
+        struct Seen {
+            i32 phase_a = -1, defeat = -1, end = -1;
+            u8 special_flag_in_fight = 0;
+            size_t draws_in_fight = 0;
+        } seen;
+        for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
+            runner.run(1, [&](u32) {
+                Boss15Work* b = boss();
+                if (!b) return;
+                BossState* s = b->head.state.get();
+                if (s == boss15_phase_a && b->phase_timer == 40) {
+                    seen.special_flag_in_fight = g_special_boss_flag;
+                    g_area_level = 2;
+                    if (c.wear) b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
+                    else b->phase_timer = 551, b->cycle_timer = 270;  // the run ends, the leap follows
+                }
+                // The rounds shortened: no drones, no volley.
+                if (s == boss15_leap && b->phase_timer == 1) b->phase_timer = 200;
+                if (s == boss15_phase_b) b->summon_done = 1;
+                if (s == boss15_phase_c && b->phase_timer < 390) b->phase_timer = 390;
+            });
+            Boss15Work* b = boss();
+            if (!b) continue;
+            if (seen.phase_a < 0 && b->head.state == boss15_phase_a) {
+                seen.phase_a = i32(f);
+                seen.draws_in_fight = runner.frames().back().draws.size();
+            }
+            if (seen.defeat < 0 && b->head.state == boss15_defeat) {
+                seen.defeat = i32(f);
+                EXPECT_EQ(g_stage_end_state, 1);
+                EXPECT_EQ(g_special_boss_flag, 0);
+                EXPECT_EQ(b->round_count, c.rounds);
+                EXPECT_EQ(b->no_bonus, c.no_bonus);
+                if (c.no_bonus) break;
+            }
+            if (g_stage_end_state == -1) seen.end = i32(f);
+        }
+        ASSERT_GE(seen.phase_a, 0) << "the intro ends";
+        EXPECT_GT(seen.draws_in_fight, 0u) << "the body is drawn";
+        EXPECT_EQ(seen.special_flag_in_fight, 1);
+        ASSERT_GE(seen.defeat, 0);
+        if (!c.no_bonus) {
+            EXPECT_GE(seen.end, 0);
+            EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
+        }
+        g_area_level = 1;
+    }
+}
+
+// Elsewhere the worn core only ends the rounds: phases D and E follow, and
+// a core broken in phase E ends the fight with the bonus.
+TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
+    g_boss_work = nullptr;
+    test_support::StageScenario scenario(boss15_options());
+    test_support::FrameRunner runner;
+    bool phase_d = false, phase_e = false, defeat = false;
+    for (u32 f = 0; f < 2000 && !defeat; ++f) {
+        runner.run(1, [&](u32) {
+            Boss15Work* b = boss();
+            if (!b) return;
+            g_area_level = 1;
+            if (b->head.state == boss15_phase_a && b->phase_timer == 40)
+                b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+            if (b->head.state == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
+        });
+        Boss15Work* b = boss();
+        if (!b) continue;
+        phase_d = phase_d || b->head.state == boss15_phase_d;
+        phase_e = phase_e || b->head.state == boss15_phase_e;
+        if (b->head.state == boss15_defeat) {
+            defeat = true;
+            EXPECT_EQ(b->no_bonus, 0);
+            EXPECT_EQ(b->round_count, 0);
+        }
+    }
+    EXPECT_TRUE(phase_d);
+    EXPECT_TRUE(phase_e);
+    EXPECT_TRUE(defeat);
+}
+
+}  // namespace
