@@ -50,6 +50,7 @@
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
 #include "game/enemies/b/twin_arm_gunship.h"
+#include "game/enemies/b/turret_craft.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
@@ -121,6 +122,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
+    add(g_turret_craft_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));

@@ -149,15 +149,34 @@ TEST_F(TurretCraft, FiresByRank) {
     EXPECT_TRUE(volleys(300).empty());
 }
 
-// No pair while player 1 is within 32 pixels of the turret on the screen.
-TEST_F(TurretCraft, HoldsFireNearThePlayer) {
-    TurretCraftRecord* c = craft(0);
+// No pair while player 1's screen point lies within 32 pixels of the
+// turret's, or the turret outside its screen window (-160..160 x -110..64),
+// or turned more than 4,096 away from its aim.
+TEST_F(TurretCraft, FireWindowAndNearPlayer) {
+    TurretCraftRecord* c = craft(kCraftHoldsFire);
     frame(2);
-    const LockTarget& t = c->turret.target;
-    player_at(t.screen_x * 256 + 20 * 256, -t.screen_y * 256);
-    EXPECT_TRUE(volleys(250).empty());
-    player_at(0, -40000);
-    EXPECT_FALSE(volleys(250).empty());
+    TurretCraftTurret& t = c->turret;
+    struct Case {
+        i16 turret_x, turret_y, player_dx, player_dy;
+        u16 turn;
+        size_t shots;
+    };
+    for (const Case k : {Case{0, 0, 40, 0, 0, 2}, Case{0, 0, 31, 0, 0, 0}, Case{0, 0, 22, 23, 0, 0},
+                         Case{0, 0, 23, 23, 0, 2}, Case{160, 64, 0, 40, 0, 2}, Case{161, 0, 0, 40, 0, 0},
+                         Case{0, -111, 0, 40, 0, 0}, Case{0, 65, 0, 40, 0, 0}, Case{0, 0, 40, 0, 4096, 2},
+                         Case{0, 0, 40, 0, 4097, 0}}) {
+        SCOPED_TRACE(testing::Message() << k.turret_x << " " << k.turret_y << " " << k.player_dx << " " << k.turn);
+        t.target.screen_x = k.turret_x;
+        t.target.screen_y = k.turret_y;
+        t.player_screen[0] = i16(k.turret_x + k.player_dx);
+        t.player_screen[1] = i16(k.turret_y + k.player_dy);
+        t.wanted = 0x4000;
+        t.angle = u16(0x4000 - k.turn);
+        turret_craft_turret_fire(c);
+        EXPECT_EQ(shots(kShotDepthBullet).size(), k.shots);
+        for (ShotRecord* s : shots(kShotDepthBullet)) s->state = nullptr;
+        shot_frame();
+    }
 }
 
 // The body takes no lock damage while the turret lives; the turret's kill
