@@ -155,11 +155,11 @@ struct TurretCraftRecord {
     i16 fire_delay;
     i16 speed;                          // the course speed
     u8 variant;                         // 0, 1, 2
-    u8 pad;
+    u8 pad[5];                          // the row's record size
 };
 static_assert(offsetof(TurretCraftRecord, models) == 48 && offsetof(TurretCraftRecord, nodes) == 144 &&
               offsetof(TurretCraftRecord, target) == 576 && offsetof(TurretCraftRecord, course) == 624 &&
-              offsetof(TurretCraftRecord, turret) == 696 && sizeof(TurretCraftRecord) == 796);
+              offsetof(TurretCraftRecord, turret) == 696 && sizeof(TurretCraftRecord) == 800);
 
 i32 turret_craft_init(void* record, TurretCraftCopy copy);
 extern const std::array<EnemyKindRows, kCraftCopyCount> g_turret_craft_rows;
