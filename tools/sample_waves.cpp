@@ -260,6 +260,13 @@ const WaveRow kSampleWaves[] = {
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
+    // The turret craft over the ground: in stage 2 one that stays where it
+    // stands, firing after six seconds, its turret carrying an item; in
+    // stage 4 one cruising ahead with its exhaust flames; in stage 6 one
+    // gliding out ahead.
+    world_kind(2, 28, 1000, 0x10000060, -8000),
+    world_kind(4, 23, 1800, 0x13, 6000),
+    world_kind(6, 31, 3300, 0x16, 0),
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -371,6 +378,10 @@ const KindModelRow kSampleKindModels[] = {
     // turret).
     {156, 2, [] { return sample_hull_and_parts_model(rgb(160, 90, 70), rgb(220, 220, 220), 4); }},
     {157, 2, [] { return sample_hull_and_parts_model(rgb(80, 100, 150), rgb(240, 170, 60), 2); }},
+    // The turret craft by stage 2, 4, 6: body, turret and five parts.
+    {123, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
+    {162, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
+    {202, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
     // The items the carrier drops (com/item.bin, com/itemS.bin in the
     // special mode): by kind 0-1, 2, 3-4.
     {15, 74, [] { return sample_item_model(rgb(80, 160, 255)); }},

@@ -67,6 +67,7 @@
 #include "game/enemies/b/drone.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
+#include "game/enemies/b/turret_craft.h"
 #include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
@@ -158,6 +159,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("gate spawner", kStageArea2, g_stage2_gate_spawner_rows);
     rows.kind("bursting capsule", kStageArea2, g_stage2_capsule_rows);
     rows.kind("gate piece", kStageArea2, g_stage2_gate_piece_rows);
+    rows.kind("turret craft", kStageArea2, g_turret_craft_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -188,6 +190,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
     rows.kind("serpent", kStageArea4, g_serpent_rows);
+    rows.kind("turret craft", kStageArea4, g_turret_craft_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -220,6 +223,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("F8", kStageArea6, g_enemy_f8_rows);
     rows.kind("hopping gun pod", kStageArea6, g_hop_pod_rows);
     rows.kind("half-loop fighter", kStageArea6, g_halfloop_fighter_rows);
+    rows.kind("turret craft", kStageArea6, g_turret_craft_rows);
     rows.kind("climbing gunship", kStageArea6, g_climb_gunship_rows);
     rows.kind("trail fighter", kStageArea6, g_trail_fighter_rows);
     rows.kind("path fighter", kStageArea6, g_path_fighter_rows);

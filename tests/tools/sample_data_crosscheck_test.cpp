@@ -35,32 +35,33 @@
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/b/armoured_gunship.h"
+#include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/chain_carrier.h"
 #include "game/enemies/b/climb_gunship.h"
 #include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/c/stage1_props.h"
-#include "game/enemies/c/stage2_capsule.h"
-#include "game/enemies/c/stage2_gate.h"
 #include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/hop_pod.h"
 #include "game/enemies/b/item_carrier.h"
+#include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/rotor_gunship.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
+#include "game/enemies/b/turret_craft.h"
 #include "game/enemies/b/twin_arm_gunship.h"
-#include "game/enemies/b/carrier_drone.h"
-#include "game/enemies/b/launch_carrier.h"
-#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/stage1_props.h"
+#include "game/enemies/c/stage2_capsule.h"
+#include "game/enemies/c/stage2_gate.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
 #include "game/stage/stage_content.h"
@@ -133,6 +134,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_stage1_plate_rows), add(g_stage1_turntable_rows), add(g_stage1_beacon_rows);
     add(g_stage2_gate_spawner_rows), add(g_stage2_capsule_rows);
     add(g_serpent_rows), add(g_launch_carrier_rows);
+    add(g_turret_craft_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
