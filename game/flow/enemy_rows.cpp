@@ -80,6 +80,7 @@
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/salvo_turret.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
     rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
     rows.kind("dropship", kStageArea2, g_dropship_rows);
+    rows.kind("salvo turret", kStageArea2, g_salvo_turret_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -168,6 +170,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
+    rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

@@ -1,0 +1,63 @@
+#include "game/enemies/c/section_burst.h"
+
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "game/play/effect_pool.h"
+#include "game/play/effects.h"
+#include "game/play/feedback.h"
+#include "game/runtime/random.h"
+
+namespace {
+
+LongVector turned(const Matrix& rotation, i32 x, i32 y, i32 z, const LongVector& origin) {
+    const ShortVector v{i16(x), i16(y), i16(z), 0};
+    LongVector p{};
+    apply_matrix(&rotation, &v, &p);
+    return {p.x * 32 + origin.x, p.y * 32 + origin.y, p.z * 32 + origin.z};
+}
+
+}  // namespace
+
+void section_smoke(const SmokeLook& smoke, u16 angle, const LongVector& at, const LongVector* velocity) {
+    spawn_sprite_effect_sized_moving(&at, velocity, smoke.size, &smoke.ramp[angle & smoke.ramp_mask], smoke.scale1,
+                                     smoke.scale2, kSmokeFlags);
+}
+
+BurstTick section_burst_step(SectionBurst* b, const BurstStyle& s, const Matrix& rotation, const LongVector& origin,
+                             const LongVector* velocity) {
+    const i16 old_frame = b->frame;
+    b->frame = i16(b->frame + 1);
+    if (old_frame < 5) return BurstTick::kQuiet;
+    if (b->frame == s.end_frame) return BurstTick::kEnd;
+    if (!s.every_count && (b->frame & 1) == 0) return BurstTick::kQuiet;
+
+    const u16 old_step = b->step;
+    const SectionBurstRow& row = s.rows[old_step % s.row_count];
+    b->step = u16(old_step + 1);
+    b->angle = (old_step & 1) ? u16(library_rand()) : u16(b->angle + 2048);
+    const i32 radius = s.radius != 0 ? s.radius : row.radius;
+    const i32 draw = library_rand();
+    const i32 r = radius > 0 ? draw % radius : 0;
+    const i32 a = b->angle & 0xFFF;
+    const LongVector point = turned(rotation, row.x + ((fixed_cos(a) * r) >> 12), row.y + ((fixed_sin(a) * r) >> 12),
+                                    row.z + s.z_sign * (b->angle & 255) + s.z_bias, origin);
+    const LongVector zero{};
+    spawn_effect_at((b->step & 15) == 0 ? s.id_marked : s.id_plain, &point, &zero,
+                    u16((b->angle & s.scale_mask) + row.scale_base), row.parameter);
+    if (s.smoke != nullptr && (b->step & 7) == 0) {
+        b->angle = u16(b->angle + 1);
+        section_smoke(*s.smoke, b->angle, point, velocity);
+    }
+    return BurstTick::kPuff;
+}
+
+LongVector section_burst_final(SectionBurst* b, const BurstFinal& f, const SmokeLook& smoke, const Matrix& rotation,
+                               const LongVector& origin, const LongVector* velocity) {
+    const LongVector point = turned(rotation, f.at[0], f.at[1], f.at[2], origin);
+    const LongVector zero{};
+    spawn_effect_at(kBurstBlast, &point, &zero, f.scale, f.parameter);
+    if (f.vibration_strength != 0) vibration_request(f.vibration_strength, f.vibration_frames);
+    b->angle = u16(b->angle + 1);
+    section_smoke(smoke, b->angle, point, velocity);
+    return point;
+}
