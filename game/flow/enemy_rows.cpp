@@ -81,6 +81,7 @@
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/salvo_turret.h"
+#include "game/enemies/c/stage4_ground_targets.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
     rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
+    rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

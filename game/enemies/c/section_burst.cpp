@@ -3,6 +3,12 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/play/effect_pool.h"
+#include "game/play/enemy_pool.h"
+#include "game/render/model.h"
+#include "game/render/rotation.h"
+#include "game/render/visibility.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
 #include "game/play/effects.h"
 #include "game/play/feedback.h"
 #include "game/runtime/random.h"
@@ -60,4 +66,39 @@ LongVector section_burst_final(SectionBurst* b, const BurstFinal& f, const Smoke
     b->angle = u16(b->angle + 1);
     section_smoke(smoke, b->angle, point, velocity);
     return point;
+}
+
+bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file) {
+    for (i32 k = 0; k < count; ++k) {
+        auto* model = reinterpret_cast<ModelData*>(resource_entry(file, entries[k]));
+        if (!model_instance_build(&first[k], model, 0)) {
+            model_instances_free(first, k + 1);
+            e->state = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+SectionView section_view(const Matrix& m, const i16 box[6], u8* seen) {
+    if (object_box_on_screen(&m, box)) {
+        *seen = 1;
+        return SectionView::kDraw;
+    }
+    if (*seen && g_frame_mod4 != 0 && !object_on_screen(&m, box)) return SectionView::kGone;
+    return SectionView::kHidden;
+}
+
+void section_matrix(const EnemyRecord& e, Matrix* m) {
+    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, m);
+    for (int i = 0; i < 3; ++i) m->t[i] = e.position[i] >> 5;
+}
+
+i32 section_spawn_pieces(void* spawner, u32 type_id, const u32* parameters, i32 count) {
+    for (i32 k = 0; k < count; ++k) {
+        EnemyRecord* piece = spawn_enemy(type_id);
+        if (piece != nullptr) piece->parameter = parameters[k];
+    }
+    static_cast<EnemyRecord*>(spawner)->state = nullptr;
+    return 0;
 }

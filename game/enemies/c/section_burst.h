@@ -95,3 +95,27 @@ LongVector section_burst_final(SectionBurst* burst, const BurstFinal& final_blas
 
 // The smoke sprite of ramp[angle & mask] at the point.
 void section_smoke(const SmokeLook& smoke, u16 angle, const LongVector& at, const LongVector* velocity);
+
+// ---- What the section objects share beside the burst -------------------------------------------
+
+struct EnemyRecord;
+struct ModelInstance;
+
+// The instances of the entries of a resource file (object 0 of each), in
+// order. When one fails all are freed and the record ends (state word 0):
+// false.
+bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file);
+
+// The view test of a fixed piece: kDraw when its box is on screen (it has
+// then been seen); kGone once it was seen and, on a frame with
+// g_frame_mod4 != 0, is wholly off screen; else kHidden.
+enum class SectionView { kDraw, kHidden, kGone };
+SectionView section_view(const Matrix& m, const i16 box[6], u8* seen);
+
+// The matrix of a piece: rot_matrix_zyx of its angles >> 4 (z, y, x),
+// translation position >> 5.
+void section_matrix(const EnemyRecord& e, Matrix* m);
+
+// A spawner's one run: spawn_enemy of the type once for each parameter in
+// turn (the parameter written into each), then its state word cleared.
+i32 section_spawn_pieces(void* spawner, u32 type_id, const u32* parameters, i32 count);
