@@ -82,6 +82,7 @@
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_ground_targets.h"
+#include "game/enemies/c/stage4_rising_gun.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
     rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
     rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
+    rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
