@@ -83,6 +83,7 @@
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_ground_targets.h"
 #include "game/enemies/c/stage4_rising_gun.h"
+#include "game/enemies/c/stage4_tilt_hatch.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
     rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
     rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
+    rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

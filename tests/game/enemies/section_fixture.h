@@ -30,6 +30,15 @@ struct SpawnedEffect {
 
 class SectionHarness : public KindHarness {
 protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        saved_mod4_ = g_frame_mod4;
+        g_frame_mod4 = 0;
+    }
+    void TearDown() override {
+        g_frame_mod4 = saved_mod4_;
+        KindHarness::TearDown();
+    }
     // The file with a plate at each entry.
     void scene_file(i32 file, std::initializer_list<i32> entries) {
         std::vector<std::pair<u32, std::vector<tools::ModelObjectDesc>>> models;
@@ -55,6 +64,9 @@ protected:
             frame();
         }
     }
+
+private:
+    u32 saved_mod4_ = 0;
 };
 
 // The burst frame by frame: the frames with a puff, with their flags, the
