@@ -82,6 +82,7 @@
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_ground_targets.h"
+#include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_tilt_hatch.h"
 
@@ -174,6 +175,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
     rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
+    rows.kind("stage-4 moving scenery", kStageArea4, g_stage4_scenery_rows);
     rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
     rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
     rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
