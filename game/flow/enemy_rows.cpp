@@ -81,6 +81,7 @@
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/salvo_turret.h"
+#include "game/enemies/c/stage4_carrier.h"
 #include "game/enemies/c/stage4_ground_targets.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_rising_gun.h"
@@ -179,6 +180,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
     rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
     rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
+    rows.kind("stage-4 carrier", kStageArea4, g_stage4_carrier_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
