@@ -76,11 +76,19 @@ struct BankModels {
     std::vector<i32> words;  // model words of each model, from the bank's entry 0
 };
 
-// A bank of models: one kept block, entry 0 its word 1.
-BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models) {
+// A bank of models: one kept block, entry 0 its word 1. The stage's section
+// models (sample_section_models) come first, at their entries; the bank's
+// own models after them.
+BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models, u32 file = 0) {
     std::vector<std::pair<u32, std::vector<u8>>> blocks;
     BankModels b;
     u32 word = sample_models_layout::kKeptTagWords;
+    for (const auto& [entry, objects] : sample_section_models(file)) {
+        const std::vector<u8> bytes = write_model(objects);
+        blocks.emplace_back(entry + 1, bytes);
+        word = std::max(word, entry + 1 + u32(bytes.size() + 3) / 4);
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& m : models) {
         std::vector<u8> bytes = write_model(m);
         blocks.emplace_back(word, bytes);
@@ -93,7 +101,8 @@ BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models) {
 
 BankModels posts_bank(const StageRow& row) {
     return bank_of({post_model(row.colours[0], false), post_model(row.colours[1], false),
-                    post_model(row.colours[0], true)});
+                    post_model(row.colours[0], true)},
+                   row.banks[0]);
 }
 
 // Posts on both sides of the path, records taken in turn: few enough posts
