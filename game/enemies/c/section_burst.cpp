@@ -80,6 +80,13 @@ bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entri
     return true;
 }
 
+i32 section_variant(EnemyRecord* e, u32 first, u32 end) {
+    const u32 v = e->parameter & 15;
+    if (v >= first && v < end) return i32(v);
+    e->state = nullptr;
+    return -1;
+}
+
 SectionView section_view(const Matrix& m, const i16 box[6], u8* seen) {
     if (object_box_on_screen(&m, box)) {
         *seen = 1;

@@ -106,6 +106,11 @@ struct ModelInstance;
 // false.
 bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file);
 
+// The variant of a piece, its parameter's low four bits, when its tables
+// hold it (first <= variant < end); else the record ends at once (state
+// word 0, nothing built or counted) and -1 comes back.
+i32 section_variant(EnemyRecord* e, u32 first, u32 end);
+
 // The view test of a fixed piece: kDraw when its box is on screen (it has
 // then been seen); kGone once it was seen and, on a frame with
 // g_frame_mod4 != 0, is wholly off screen; else kHidden.

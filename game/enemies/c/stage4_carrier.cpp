@@ -315,12 +315,16 @@ i32 stage4_carrier_starter(void* record) {
     return 0;
 }
 
+// The starter's states end from clock 3900 on: true then.
+bool starter_ended(Stage4CarrierStarterRecord& s) {
+    if (g_stage_clock < kCarrierStarterEndClock) return false;
+    s.header.state = nullptr;
+    return true;
+}
+
 i32 stage4_carrier_starter_wait(void* record) {
     auto& s = *static_cast<Stage4CarrierStarterRecord*>(record);
-    if (g_stage_clock >= kCarrierStarterEndClock) {
-        s.header.state = nullptr;
-        return 0;
-    }
+    if (starter_ended(s)) return 0;
     EnemyRecord* carrier = enemy_from_handle(&s.carrier);
     if (carrier != nullptr && rec(carrier).pod_destroyed) {
         if (EnemyRecord* g = spawn_enemy_generator(stage_type_id(kReinforcementGeneratorRow))) g->parameter = 7;
@@ -331,10 +335,7 @@ i32 stage4_carrier_starter_wait(void* record) {
 
 i32 stage4_carrier_reinforcer(void* record) {
     auto& s = *static_cast<Stage4CarrierStarterRecord*>(record);
-    if (g_stage_clock >= kCarrierStarterEndClock) {
-        s.header.state = nullptr;
-        return 0;
-    }
+    if (starter_ended(s)) return 0;
     bool any = false;
     i32 cursor = -1;
     while (EnemyRecord* e = enemy_iterate(&cursor))
@@ -471,11 +472,8 @@ i32 stage4_carrier_end(void* record) {
 i32 stage4_carrier_pod_init(void* record) {
     Stage4CarrierPodRecord& p = pod(record);
     EnemyRecord& e = p.header;
-    const u32 v = e.parameter & 15;
-    if (v < 1 || v > 2) {  // pods are variants 1 and 2
-        e.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&e, 1, 3);  // pods are variants 1 and 2
+    if (v < 0) return 0;
     if (!section_models_build(&e, &p.model, &kBodyModels[v], 1, kStage4SceneFile)) return 0;
     p.track = &kTrack;
     p.unused = 0;

@@ -184,11 +184,8 @@ i32 stage4_bunker_spawner(void* record) {
 
 i32 stage4_emplacement_init(void* record) {
     GroundTargetRecord& g = rec(record);
-    const u32 v = g.header.parameter & 15;
-    if (v >= 5) {  // no such emplacement
-        g.header.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&g.header, 0, 5);
+    if (v < 0) return 0;
     g.variant = u8(v);
     if (!init_common(g, kEmplacementModels, 2, kEmplacementPositions[v], kEmplacementLook.draw_bias, 64)) return 0;
     g.header.state = stage4_emplacement_run;
@@ -198,11 +195,8 @@ i32 stage4_emplacement_init(void* record) {
 i32 stage4_bunker_init(void* record) {
     BunkerRecord& b = bunker(record);
     GroundTargetRecord& g = b.base;
-    const u32 v = g.header.parameter & 15;
-    if (v >= 5) {
-        g.header.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&g.header, 0, 5);
+    if (v < 0) return 0;
     g.variant = u8(v);
     const bool target = i32(v) < kBunkerTargets;
     if (!init_common(g, kBunkerModels[v], target ? 2 : 1, kBunkerPositions[v], kBunkerLook.draw_bias, target ? 32 : 0))

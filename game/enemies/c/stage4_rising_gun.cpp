@@ -57,7 +57,6 @@ constexpr BurstFinal kFinal{{0, 0, 91}, 12288, 0, 0, 0};
 constexpr u32 kDustEffect = 0x11000;
 
 RisingGunRecord& rec(void* record) { return *static_cast<RisingGunRecord*>(record); }
-u32 variant(const RisingGunRecord& g) { return g.header.parameter & 15; }
 bool counted(const RisingGunRecord& g) { return (g.header.parameter & 255) < 16; }
 LongVector* velocity_of(RisingGunRecord& g) { return reinterpret_cast<LongVector*>(g.header.velocity); }
 LongVector turret_of(const RisingGunRecord& g) { return {g.turret_point[0], g.turret_point[1], g.turret_point[2]}; }
@@ -106,11 +105,8 @@ i32 stage4_rising_gun_spawner(void* record) {
 i32 stage4_rising_gun_init(void* record) {
     RisingGunRecord& g = rec(record);
     EnemyRecord& e = g.header;
-    const u32 v = variant(g);
-    if (v >= 5) {  // no such gun
-        e.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&e, 0, 5);
+    if (v < 0) return 0;
     if (!section_models_build(&e, g.models, kModels[v], 6, kStage4SceneFile)) return 0;
     for (int i = 0; i < 3; ++i) {
         e.position[i] = kPositions[v][i];

@@ -65,11 +65,8 @@ bool build(EnemyRecord* e, ModelInstance* model, i16 entry) {
 i32 track_piece_init(void* record, const i16* models, const SplineTrack* tracks, u32 count, ObjectState* run) {
     TrackPieceRecord& p = piece(record);
     EnemyRecord& e = p.header;
-    const u32 v = e.parameter & 15;
-    if (v >= count) {  // no such piece
-        e.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&e, 0, count);
+    if (v < 0) return 0;
     if (!build(&e, &p.model, models[v])) return 0;
     p.variant = u8(v);
     p.track = &tracks[v];
@@ -137,11 +134,8 @@ i32 stage4_closing_piece_spawner(void* record) {
 i32 stage4_swing_door_init(void* record) {
     SwingDoorRecord& d = swing(record);
     EnemyRecord& e = d.header;
-    const u32 v = e.parameter & 15;
-    if (v >= 2) {  // no such door
-        e.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&e, 0, 2);
+    if (v < 0) return 0;
     if (!build(&e, &d.model, kSwingModels[v])) return 0;
     d.variant = u8(v);
     for (int i = 0; i < 3; ++i) {

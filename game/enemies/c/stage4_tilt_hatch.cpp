@@ -61,11 +61,8 @@ i32 stage4_tilt_hatch_spawner(void* record) {
 i32 stage4_tilt_hatch_init(void* record) {
     TiltHatchRecord& h = rec(record);
     EnemyRecord& e = h.header;
-    const u32 v = e.parameter & 15;
-    if (v >= 2) {  // no such hatch
-        e.state = nullptr;
-        return 0;
-    }
+    const i32 v = section_variant(&e, 0, 2);
+    if (v < 0) return 0;
     if (!section_models_build(&e, h.models, kModels, 3, kStage4SceneFile)) return 0;
     for (int i = 0; i < 3; ++i) {
         e.position[i] = kPositions[v][i];
