@@ -132,7 +132,8 @@ i32 salvo_turret_damage(SalvoTurretRecord* t) {
             spawn_destruction_effect_world(&lt, kEffectExplosionSprite2, position_copy(*t), velocity_of(*t), 8192, -128);
             return 0;
         }
-    } else if (t->crash_flag != 0) {
+    }
+    if (t->crash_flag != 0) {
         target_release_locks(&lt);
         enemy_destroyed_by_lock(&e, lt.frame_flags, 0x10000);
         spawn_effect_at_world(kEffectExplosionSprite2, position_copy(*t), velocity_of(*t), 8192, -128);

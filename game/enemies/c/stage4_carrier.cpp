@@ -270,18 +270,14 @@ void crash_explosions(Stage4CarrierRecord& c, const Matrix& m) {
 
 // ---- Pods ----
 
-void pod_move_draw(Stage4CarrierPodRecord& p, bool biased) {
+// The fed matrix moved onto the pod's place, and the position with it.
+void pod_move(Stage4CarrierPodRecord& p) {
     Matrix& m = p.carrier_matrix;
     const LongVector d = rotate(m, p.offset.get());
     m.t[0] += d.x;
     m.t[1] += d.y;
     m.t[2] += d.z;
     for (int i = 0; i < 3; ++i) p.header.position[i] = m.t[i] * 32;
-    setup_object_world_lit(&m);
-    if (biased)
-        model_draw_biased(&p.model, -64);
-    else
-        model_draw(&p.model);
 }
 
 }  // namespace
@@ -501,7 +497,7 @@ i32 stage4_carrier_pod_init(void* record) {
 i32 stage4_carrier_pod_run(void* record) {
     Stage4CarrierPodRecord& p = pod(record);
     EnemyRecord& e = p.header;
-    pod_move_draw(p, false);
+    pod_move(p);
     LockTarget& t = p.target;
     if (t.frame_flags & kTargetKillerMask) {
         t.hit_points -= t.damage;
@@ -536,7 +532,9 @@ i32 stage4_carrier_pod_run(void* record) {
 
 i32 stage4_carrier_pod_burst(void* record) {
     Stage4CarrierPodRecord& p = pod(record);
-    pod_move_draw(p, false);
+    pod_move(p);
+    setup_object_world_lit(&p.carrier_matrix);
+    model_draw(&p.model);
     const i32 f = p.burst_frame;
     if (f >= kCrashFrames) {
         p.header.state = stage4_carrier_end;
