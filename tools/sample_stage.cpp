@@ -77,18 +77,16 @@ struct BankModels {
 };
 
 // A bank of models: one kept block, entry 0 its word 1. The models of the
-// stage's kinds that read the bank (kSampleKindModels rows of the file)
-// stand at their entries first; the scenery's models follow them.
+// stage's kinds that read the bank (sample_section_models) stand at their
+// entries first; the scenery's models follow them.
 BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models, u32 file = 0) {
     std::vector<std::pair<u32, std::vector<u8>>> blocks;
     BankModels b;
     u32 word = sample_models_layout::kKeptTagWords;
-    for (u32 i = 0; file != 0 && i < sample_waves::kSampleKindModelCount; ++i) {
-        const sample_waves::KindModelRow& k = sample_waves::kSampleKindModels[i];
-        if (k.file != file) continue;
-        std::vector<u8> bytes = write_model(k.model());
-        blocks.emplace_back(k.entry + 1, bytes);
-        word = std::max(word, k.entry + 1 + u32(bytes.size() + 3) / 4);
+    for (const auto& [entry, objects] : sample_section_models(file)) {
+        const std::vector<u8> bytes = write_model(objects);
+        blocks.emplace_back(entry + 1, bytes);
+        word = std::max(word, entry + 1 + u32(bytes.size() + 3) / 4);
     }
     std::sort(blocks.begin(), blocks.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& m : models) {

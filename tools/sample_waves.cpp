@@ -137,6 +137,9 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {0}, .at = {}},
     {.stage = 2, .row = 41, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
+    // A free-standing salvo turret beside the path (its stage-2 carrier
+    // mounts others).
+    world_kind(2, 29, 1500, 0, 6000),
     // Dropships coming down to hover, empty as in the game's stage 2.
     {.stage = 2, .row = 27, .heap = kStageHeap, .first = 3100, .every = 240, .count = 2,
      .parameter_count = 2, .parameters = {0, 1}, .at = {-20000, 30000, -30000}},
@@ -187,6 +190,18 @@ const WaveRow kSampleWaves[] = {
     world_kind(4, 11, 1500, 0x0164, 0),
     world_kind(4, 16, 2200, 0, 0),
     generator(4, 45, 1500, hop_or_spinner_count(3, 24, 0)),
+    // The section objects, their spawners started as the camera comes up
+    // to where they stand: the emplacements, the rising guns, the bunkers
+    // and the hatches, the swing, sliding and closing doors, and the
+    // carrier's starter (the carrier brings its pods and salvo turrets).
+    generator(4, 25, 60, 0),
+    generator(4, 34, 800, 0),
+    generator(4, 36, 950, 0),
+    generator(4, 38, 1100, 0),
+    generator(4, 40, 1100, 0),
+    generator(4, 27, 1400, 0),
+    generator(4, 33, 1450, 0),
+    generator(4, 29, 1550, 0),
     // The twin-arm gunship from the side.
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
@@ -382,6 +397,10 @@ const KindModelRow kSampleKindModels[] = {
     {123, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
     {162, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
     {202, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 120), rgb(230, 120, 60), 7); }},
+    // The salvo turret by stage 2 (r2/salcanR2.bin entry 61) and 4: the
+    // spinning top and the base.
+    {126, 61, [] { return sample_body_and_part_model(rgb(180, 180, 120), rgb(90, 90, 80)); }},
+    {163, 2, [] { return sample_body_and_part_model(rgb(180, 180, 120), rgb(90, 90, 80)); }},
     // The items the carrier drops (com/item.bin, com/itemS.bin in the
     // special mode): by kind 0-1, 2, 3-4.
     {15, 74, [] { return sample_item_model(rgb(80, 160, 255)); }},
@@ -431,6 +450,72 @@ const KindModelRow kSampleKindModels[] = {
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
+// Stage 4's scene file (r4/scr4.bin): blocks for the section objects, flat
+// plates where the entries lie too close for more (the rising guns' pits).
+namespace {
+std::vector<ModelObjectDesc> block(MeshBuilder::Vec half, u32 colour) {
+    MeshBuilder m;
+    m.box({0, 0, half.z}, half, colour);
+    return {m.object()};
+}
+std::vector<ModelObjectDesc> plate(i32 half, u32 colour) {
+    MeshBuilder m;
+    m.face({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, colour);
+    return {m.object()};
+}
+constexpr u32 kSceneryColour = rgb(150, 150, 160), kTargetColour = rgb(200, 120, 60), kWreckColour = rgb(70, 60, 55),
+              kGunColour = rgb(120, 160, 110), kCarrierColour = rgb(110, 120, 150);
+}  // namespace
+const KindModelRow kSampleSectionModels[] = {
+    // Closing pieces, sliding doors, swing doors.
+    {164, 18464, [] { return block({500, 500, 60}, kSceneryColour); }},
+    {164, 18654, [] { return block({500, 500, 60}, kSceneryColour); }},
+    {164, 18844, [] { return block({500, 500, 60}, kSceneryColour); }},
+    {164, 19174, [] { return block({900, 60, 700}, kSceneryColour); }},
+    {164, 19421, [] { return block({900, 60, 700}, kSceneryColour); }},
+    {164, 20168, [] { return block({700, 40, 900}, kSceneryColour); }},
+    {164, 20371, [] { return block({700, 40, 900}, kSceneryColour); }},
+    // Bunkers (intact, wreck; 3 and 4 scenery), emplacements, hatches.
+    {164, 510, [] { return block({300, 500, 300}, kTargetColour); }},
+    {164, 836, [] { return block({300, 500, 80}, kWreckColour); }},
+    {164, 948, [] { return block({200, 450, 200}, kTargetColour); }},
+    {164, 1070, [] { return block({200, 450, 60}, kWreckColour); }},
+    {164, 1182, [] { return block({200, 450, 200}, kTargetColour); }},
+    {164, 1304, [] { return block({200, 450, 60}, kWreckColour); }},
+    {164, 1416, [] { return block({200, 450, 150}, kSceneryColour); }},
+    {164, 1518, [] { return block({200, 450, 150}, kSceneryColour); }},
+    {164, 2780, [] { return block({1800, 220, 60}, kTargetColour); }},
+    {164, 2968, [] { return block({1800, 220, 30}, kWreckColour); }},
+    {164, 3188, [] { return block({500, 500, 250}, kTargetColour); }},
+    {164, 3385, [] { return block({500, 500, 60}, kWreckColour); }},
+    {164, 3597, [] { return block({200, 220, 40}, kSceneryColour); }},
+    // The carrier and its pods.
+    {164, 12768, [] { return block({1200, 2400, 300}, kCarrierColour); }},
+    {164, 13208, [] { return block({200, 400, 200}, kTargetColour); }},
+    {164, 13834, [] { return block({200, 400, 200}, kTargetColour); }},
+    // The rising guns: pits by variant, body and turret, raised ones by
+    // variant, wrecks by variant.
+    {164, 21126, [] { return plate(500, kWreckColour); }},
+    {164, 21150, [] { return plate(500, kWreckColour); }},
+    {164, 21174, [] { return plate(500, kWreckColour); }},
+    {164, 21198, [] { return plate(500, kWreckColour); }},
+    {164, 21222, [] { return plate(500, kWreckColour); }},
+    {164, 21246, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 21478, [] { return block({120, 300, 120}, kGunColour); }},
+    {164, 22162, [] { return block({120, 300, 120}, kGunColour); }},
+    {164, 22712, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 22888, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 23064, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 23240, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 23416, [] { return block({300, 300, 300}, kGunColour); }},
+    {164, 23592, [] { return block({300, 300, 80}, kWreckColour); }},
+    {164, 23760, [] { return block({300, 300, 80}, kWreckColour); }},
+    {164, 23928, [] { return block({300, 300, 80}, kWreckColour); }},
+    {164, 24096, [] { return block({300, 300, 80}, kWreckColour); }},
+    {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
+};
+const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
+
 }  // namespace sample_waves
 
 std::vector<u8> sample_wave_schedule(u16 stage) {
@@ -450,6 +535,15 @@ std::vector<u8> sample_wave_schedule(u16 stage) {
     WaveScript script;
     for (const Spawn& s : spawns) script.spawn(s.time, u16(s.row->global ? s.row->row : kStageTypeBase + s.row->row), s.parameter, s.row->at, s.row->heap);
     return script.end().bytes();
+}
+
+std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> sample_section_models(u32 bank_file) {
+    std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> out;
+    for (const KindModelRow& k : kSampleSectionModels)
+        if (k.file == bank_file) out.emplace_back(k.entry, k.model());
+    for (const KindModelRow& k : kSampleKindModels)
+        if (k.file == bank_file) out.emplace_back(k.entry, k.model());
+    return out;
 }
 
 bool sample_kind_file(u32 file, std::vector<u8>& out) {

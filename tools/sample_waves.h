@@ -44,6 +44,12 @@ struct KindModelRow {
 extern const KindModelRow kSampleKindModels[];
 extern const u32 kSampleKindModelCount;
 
+// The models the section objects of a stage read from the stage's model
+// bank (its scene file), at their entries; the bank's own models follow
+// them.
+extern const KindModelRow kSampleSectionModels[];
+extern const u32 kSampleSectionModelCount;
+
 // The spawn parameters of the kinds' generators, field by field.
 // F1: interval, count, flight pattern 0-4, variant 0-1, first formation slot.
 constexpr u32 f1_generator(u32 interval, u32 count, u32 pattern, u32 variant, u32 first_slot = 0) {
@@ -65,6 +71,10 @@ constexpr u32 f7_generator(u32 side, u32 interval, u32 count, u32 seconds) {
 }
 
 }  // namespace sample_waves
+
+// The models of the kinds that read a stage's bank file (section models and
+// kind models of that file), as {entry, model}.
+std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> sample_section_models(u32 bank_file);
 
 // The schedule of a stage (empty when it has no waves).
 std::vector<u8> sample_wave_schedule(u16 stage);

@@ -67,7 +67,6 @@
 #include "game/enemies/b/drone.h"
 #include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/b/turret_craft.h"
 #include "game/enemies/b/folding_gunship.h"
 #include "game/enemies/b/halfloop_fighter.h"
 #include "game/enemies/b/hop_pod.h"
@@ -77,19 +76,26 @@
 #include "game/enemies/b/path_fighter.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/rotor_gunship.h"
-#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/satellite.h"
+#include "game/enemies/b/serpent.h"
 #include "game/enemies/b/spinner_drone.h"
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/trail_fighter.h"
+#include "game/enemies/b/turret_craft.h"
 #include "game/enemies/b/twin_arm_gunship.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/ending_scene.h"
+#include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage1_props.h"
 #include "game/enemies/c/stage2_capsule.h"
 #include "game/enemies/c/stage2_gate.h"
+#include "game/enemies/c/stage4_carrier.h"
+#include "game/enemies/c/stage4_ground_targets.h"
+#include "game/enemies/c/stage4_rising_gun.h"
+#include "game/enemies/c/stage4_scenery.h"
+#include "game/enemies/c/stage4_tilt_hatch.h"
 
 namespace {
 
@@ -160,6 +166,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("bursting capsule", kStageArea2, g_stage2_capsule_rows);
     rows.kind("gate piece", kStageArea2, g_stage2_gate_piece_rows);
     rows.kind("turret craft", kStageArea2, g_turret_craft_rows);
+    rows.kind("salvo turret", kStageArea2, g_salvo_turret_rows);
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
@@ -191,6 +198,12 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
     rows.kind("serpent", kStageArea4, g_serpent_rows);
     rows.kind("turret craft", kStageArea4, g_turret_craft_rows);
+    rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
+    rows.kind("stage-4 moving scenery", kStageArea4, g_stage4_scenery_rows);
+    rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
+    rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
+    rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
+    rows.kind("stage-4 carrier", kStageArea4, g_stage4_carrier_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/effect_pool.h"
 #include "game/play/feedback.h"
@@ -214,8 +215,8 @@ const std::array<EnemyKindRows, kHatchshipCopyCount> g_enemy_hatchship_door_rows
 
 void hatchship_pod_break_off(EnemyRecord* pod) {
     const EnemyTypeEntry* row = enemy_type_row(pod->type_id);
-    if (!row || row->size <= kSalvoTurretCrashFlagOffset) return;
-    reinterpret_cast<u8*>(pod)[kSalvoTurretCrashFlagOffset] = 1;
+    if (!row || row->size < sizeof(SalvoTurretRecord)) return;
+    reinterpret_cast<SalvoTurretRecord*>(pod)->crash_flag = 1;
 }
 
 void hatchship_cores_check([[maybe_unused]] const void* owner, [[maybe_unused]] u32 bytes) {

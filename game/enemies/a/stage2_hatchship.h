@@ -116,8 +116,6 @@ inline constexpr u16 kHatchshipPodRow = 29;
 // place the ship writes into a pod's record. Nothing when the pod's record
 // is too small to hold the flag.
 void hatchship_pod_break_off(EnemyRecord* pod);
-// Where the crash flag lies in a salvo turret's record.
-inline constexpr u32 kSalvoTurretCrashFlagOffset = 284;
 
 // Debug builds: stops the game when a live core still points into the
 // record about to be freed (the enemy pool asks this of every record it

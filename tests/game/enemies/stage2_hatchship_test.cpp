@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 #include "game/enemies/a/stage2_hatchship.h"
+#include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/player.h"
 #include "game/runtime/display.h"
@@ -19,7 +20,7 @@ const u32 kShip = kind_type_id(kHatchshipRows[kHatchshipStage2]);
 const u32 kCore = kind_type_id(kHatchshipCoreRows[kHatchshipStage2]);
 const u32 kDoor = kind_type_id(kHatchshipDoorRows[kHatchshipStage2]);
 const u32 kPod = stage_type_id(kHatchshipPodRow);
-constexpr u32 kPodRecordSize = 352;  // the salvo turret's
+constexpr u32 kPodRecordSize = sizeof(SalvoTurretRecord);
 constexpr u16 kExplosionType = 0x15;
 
 // The side pods' stand-in: records of the pod's size that do nothing, and
@@ -32,7 +33,7 @@ i32 pod_init(void* record) {
     e->state = pod_idle;
     return 0;
 }
-u8 pod_crash_flag(const EnemyRecord* pod) { return reinterpret_cast<const u8*>(pod)[kSalvoTurretCrashFlagOffset]; }
+u8 pod_crash_flag(const EnemyRecord* pod) { return reinterpret_cast<const SalvoTurretRecord*>(pod)->crash_flag; }
 
 class Hatchship : public test_support::KindHarness {
 protected:
