@@ -46,7 +46,9 @@ protected:
                                             {kHatchshipEntryMirrored, 1},
                                             {kHatchshipDoorAEntryMirrored, 1},
                                             {kHatchshipDoorBEntryMirrored, 1}});
-        model_file(kHatchshipCoreModelFile, 1);
+        // The core and the stage's salvo turret share a file.
+        model_entries(kHatchshipCoreModelFile,
+                      {{kHatchshipCoreEntry, 1}, {u32(kSalvoTurretModelEntry[kSalvoTurretStage2]), 2}});
         stage(kStageArea2);
         g_frame_mod4 = 0;  // no view test unless a test asks for one
     }

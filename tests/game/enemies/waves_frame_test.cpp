@@ -28,8 +28,8 @@
 #include "game/enemies/a/enemy_twin_pod.h"
 #include "game/enemies/a/enemy_warp_strafer.h"
 #include "game/enemies/a/stage2_hatchship.h"
-#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/carrier_drone.h"
+#include "game/enemies/b/dropship.h"
 #include "game/enemies/b/drum_gunship.h"
 #include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/item_carrier.h"
@@ -40,6 +40,7 @@
 #include "game/enemies/b/swoop_fighter.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/warning_squad.h"
+#include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/play/encroachment.h"
 #include "game/play/feedback.h"
@@ -376,14 +377,15 @@ TEST(EnemyWaves, WarningSquadsCycleAtANinetyPercentGauge) {
 // come with it, slide open and end once out of view; its core comes when it
 // glides in (its pods, the stage's salvo turrets, with it when their type
 // is there); the ship holds with its core while its wide box is still in
-// view. Nothing of it weighs on the gauge.
+// view. Of it only the pods weigh on the gauge.
 TEST(EnemyWaves, Stage2HatchShipPlaysItsTimetable) {
     test_support::ScenarioOptions o;
     o.stage_id = kStageArea2;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kHatchshipRows[kHatchshipStage2]), {}, 0}};
     o.model_entries = {{kHatchshipModelFile, {{kHatchshipEntry, 1}, {kHatchshipDoorAEntry, 1}, {kHatchshipDoorBEntry, 1}}}};
-    o.model_files = {{kHatchshipCoreModelFile, 1}};
+    o.model_entries.push_back({kHatchshipCoreModelFile,
+                               {{kHatchshipCoreEntry, 1}, {u32(kSalvoTurretModelEntry[kSalvoTurretStage2]), 2}}});
     const i32 saved_clock = g_stage_clock;
     u32 doors = 0, cores = 0, doors_now = 0;
     bool held = false;
@@ -399,9 +401,9 @@ TEST(EnemyWaves, Stage2HatchShipPlaysItsTimetable) {
     EXPECT_EQ(doors, 2u);
     EXPECT_EQ(cores, 1u);
     EXPECT_TRUE(held);
-    EXPECT_EQ(w.appeared, 0);
+    EXPECT_EQ(w.appeared, 2);  // only its two side pods, the stage's salvo turrets
     EXPECT_EQ(doors_now, 0u);
-    EXPECT_EQ(w.alive, 2);  // the ship and its core
+    EXPECT_EQ(w.alive, 4);  // the ship, its core and its pods
 }
 
 }  // namespace
