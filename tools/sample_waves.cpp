@@ -164,6 +164,11 @@ const WaveRow kSampleWaves[] = {
     // The twin-arm gunship from the side.
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
+    // The payload gunship on its own (the special mode's variant), hanging
+    // where the camera reaches it as its targets come up, its hull at the
+    // plane.
+    {.stage = 4, .row = 21, .heap = kStageHeap, .first = 2500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {0, world_at(2900, 0).y, -15616}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -338,6 +343,9 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // The payload gunship (r4): hull, pods, lids and top plate; its arms.
+    {160, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 170), rgb(230, 120, 40), 16); }},
+    {160, 5285, [] { return sample_hull_and_parts_model(rgb(120, 130, 150), rgb(240, 220, 90), 8); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

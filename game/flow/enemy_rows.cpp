@@ -79,6 +79,7 @@
 #include "game/enemies/b/twin_arm_gunship.h"
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
+#include "game/enemies/b/payload_gunship.h"
 #include "game/enemies/b/warning_squad.h"
 
 namespace {
@@ -168,6 +169,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
     rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
     rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
+    rows.kind("payload gunship", kStageArea4, g_payload_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
