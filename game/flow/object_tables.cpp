@@ -11,6 +11,7 @@
 #include "game/enemies/a/stage15_funnel.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
+#include "game/enemies/b/boss_beam.h"
 #include "game/enemies/b/homing_missile.h"
 #include "game/enemies/b/light_streak.h"
 #include "game/enemies/b/part_blast.h"
@@ -232,6 +233,9 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(PartBlastRecord));
     shots.place("light streak", kStageBoss3, stage_type_id(kLightStreakShotRow), light_streak_init,
                 sizeof(LightStreakRecord));
+    for (u32 c = 0; c < kBeamCopyCount; ++c)
+        shots.place("beam", kBeamRows[c].stage, beam_type_id(BeamCopy(c)), g_beam_rows[c].entry.get(),
+                    g_beam_rows[c].size);
 }
 
 // The stages' effect lists, row by row.

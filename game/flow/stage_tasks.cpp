@@ -2,6 +2,7 @@
 #include "game/flow/stage_tasks.h"
 
 #include <iterator>
+#include "game/enemies/b/boss_beam.h"
 #include "game/enemies/b/drone.h"
 #include "game/enemies/b/satellite.h"
 #include "game/play/collision_pass.h"
@@ -206,4 +207,5 @@ void stage_reset() {
     particle_overlay_reset();
     large_effects_clear();
     drone_index_reset();
+    beam_palette_reset();
 }
