@@ -114,6 +114,9 @@ std::vector<ModelObjectDesc> sample_item_model(u32 colour);
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();
 std::vector<ModelObjectDesc> sample_missile_model();
+// The beam of stages 19, 9 and 6: one long bar along +x, the length of a
+// beam section.
+std::vector<ModelObjectDesc> sample_beam_model();
 
 // The words of a texture-bearing file holding blocks at words of its loaded
 // data ({word, bytes}, in word order): one kept block from word 0, then the

@@ -229,6 +229,10 @@ const WaveRow kSampleWaves[] = {
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
+    // The claw cruiser on its course, entering ahead on the right with its
+    // hull at the plane.
+    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -346,6 +350,11 @@ const KindModelRow kSampleKindModels[] = {
     // The payload gunship (r4): hull, pods, lids and top plate; its arms.
     {160, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 170), rgb(230, 120, 40), 16); }},
     {160, 5285, [] { return sample_hull_and_parts_model(rgb(120, 130, 150), rgb(240, 220, 90), 8); }},
+    // The stage-6 beam and the claw cruiser (r6/m20ypR6.bin): the hull, its
+    // pods, lids and top plate; the guns and the arms.
+    {200, 2, sample_beam_model},
+    {200, 1742, [] { return sample_hull_and_parts_model(rgb(170, 130, 70), rgb(220, 220, 230), 16); }},
+    {200, 7025, [] { return sample_hull_and_parts_model(rgb(150, 140, 130), rgb(250, 120, 60), 16); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

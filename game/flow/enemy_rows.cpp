@@ -80,6 +80,7 @@
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/payload_gunship.h"
+#include "game/enemies/b/claw_cruiser.h"
 #include "game/enemies/b/warning_squad.h"
 
 namespace {
@@ -206,6 +207,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
     rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
     rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
+    rows.kind("claw cruiser", kStageArea6, g_claw_cruiser_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

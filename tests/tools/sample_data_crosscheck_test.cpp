@@ -53,6 +53,7 @@
 #include "game/enemies/b/twin_claw.h"
 #include "game/enemies/b/volley_gunship.h"
 #include "game/enemies/b/payload_gunship.h"
+#include "game/enemies/b/claw_cruiser.h"
 #include "game/enemies/b/warning_squad.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
@@ -122,7 +123,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
-    add(g_payload_gunship_rows);
+    add(g_payload_gunship_rows), add(g_claw_cruiser_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -155,6 +156,10 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     for (const PayloadRow& r : kPayloadRows) {
         EXPECT_TRUE(has_model(r.model_file, kPayloadFirstEntry, kPayloadFirstModels));
         EXPECT_TRUE(has_model(r.model_file, kPayloadSecondEntry, kPayloadModels - kPayloadFirstModels));
+    }
+    for (const ClawCruiserRow& r : kClawCruiserRows) {
+        EXPECT_TRUE(has_model(r.model_file, kClawCruiserFirstEntry, kClawCruiserFirstModels));
+        EXPECT_TRUE(has_model(r.model_file, kClawCruiserSecondEntry, kClawCruiserModels - kClawCruiserFirstModels));
     }
     for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));

@@ -224,13 +224,7 @@ i32 payload_gunship_init(void* record, PayloadCopy copy) {
         if (payload_gunship_standalone(g))
             for (u32 b = 0; b < 2; ++b) model_patch_clut(&g.models[i], kStandaloneRemap, b);
     }
-    coord_init(nullptr, &g.nodes[0]);
-    for (i32 k = 0; k < kHullPods; ++k) {
-        coord_init(&g.nodes[0], &g.nodes[pod_closed_node(k)]);
-        coord_init(&g.nodes[0], &g.nodes[pod_base_node(k)]);
-        coord_init(&g.nodes[pod_base_node(k)], &g.nodes[pod_lid_node(k)]);
-    }
-    coord_init(&g.nodes[0], &g.nodes[kTopPlateNode]);
+    pod_hull_tree_init(g.nodes);
     coord_init(&g.nodes[0], &g.nodes[14]);
     coord_init(&g.nodes[0], &g.nodes[15]);
     for (i32 k = 0; k < 2; ++k) {
@@ -439,16 +433,17 @@ i32 payload_gunship_hold(void* record) {
 
 void payload_gunship_arm_step(PayloadGunshipRecord* g, i32 k, i32 fold) {
     if (g->arm_state[k] != kPayloadMoving) return;
+    // The step that completes the motion ends it.
     if (!fold) {
         if (g->arm_open[k] < 48) g->arm_open[k] = i16(g->arm_open[k] + 2);
         else if (g->arm_bend[k] < 40) g->arm_bend[k] = i16(g->arm_bend[k] + 2);
         else if (g->arm_tip[k] < 24) g->arm_tip[k] = i16(g->arm_tip[k] + 2);
-        else g->arm_state[k] = kPayloadUnfolded;
+        if (g->arm_tip[k] >= 24) g->arm_state[k] = kPayloadUnfolded;
     } else {
         if (g->arm_tip[k] > 0) g->arm_tip[k] = i16(g->arm_tip[k] - 2);
         else if (g->arm_bend[k] > 0) g->arm_bend[k] = i16(g->arm_bend[k] - 2);
         else if (g->arm_open[k] > 0) g->arm_open[k] = i16(g->arm_open[k] - 2);
-        else g->arm_state[k] = kPayloadFolded;
+        if (g->arm_open[k] <= 0) g->arm_state[k] = kPayloadFolded;
     }
 }
 
@@ -736,12 +731,8 @@ i32 payload_gunship_dying(void* record) {
         const i32 s = (g.timer - 144) / 10;
         if (s >= 1 && s <= 4)
             for (i32 k = 0; k < kHullPods; ++k) {
-                LongVector point = kDyingBlastPoints[s - 1];
-                if (k >= 2) point.x = -point.x;
-                CoordNode& base = g.nodes[pod_base_node(k)];
-                coord_resolve(&base);
                 i32 p[3];
-                node_point_camera(base, point, p);
+                pod_base_blast_point(g.nodes, k, kDyingBlastPoints[s - 1], p);
                 const LongVector b = vec(p);
                 spawn_effect_at(kEffectBurstSprite, &b, velocity_of(g), l.dying1, -192);
                 spawn_effect_at(kEffectFlashShort, &b, velocity_of(g), l.dying3, -128);

@@ -58,6 +58,23 @@ void pod_place_lid(CoordNode* nodes, i32 k, i16 open, i32 point[3]) {
     node_point_camera(lid, g_pod_target_point[k], point);
 }
 
+void pod_hull_tree_init(CoordNode* nodes) {
+    coord_init(nullptr, &nodes[0]);
+    for (i32 k = 0; k < kHullPods; ++k) {
+        coord_init(&nodes[0], &nodes[pod_closed_node(k)]);
+        coord_init(&nodes[0], &nodes[pod_base_node(k)]);
+        coord_init(&nodes[pod_base_node(k)], &nodes[pod_lid_node(k)]);
+    }
+    coord_init(&nodes[0], &nodes[kTopPlateNode]);
+}
+
+void pod_base_blast_point(CoordNode* nodes, i32 k, LongVector offset, i32 out[3]) {
+    if (k >= 2) offset.x = -offset.x;
+    CoordNode& base = nodes[pod_base_node(k)];
+    coord_resolve(&base);
+    node_point_camera(base, offset, out);
+}
+
 void pod_burn_point(CoordNode* nodes, i32 k, i32 point[3]) {
     CoordNode& base = nodes[pod_base_node(k)];
     coord_resolve(&base);

@@ -85,6 +85,12 @@ void node_point_camera(const CoordNode& node, const LongVector& offset, i32 out[
 void node_point_camera_rotated(const Matrix& rotation, const i32 origin_world[3], const LongVector& offset,
                                i32 out[3]);
 
+// The hull's root node, the pods' nodes and the top plate, linked.
+void pod_hull_tree_init(CoordNode* nodes);
+// A point on pod k's base (resolved now), x mirrored for the rear pods 2
+// and 3: where the dying hull's blasts go. Camera space.
+void pod_base_blast_point(CoordNode* nodes, i32 k, LongVector offset, i32 out[3]);
+
 // Pod k's base nodes: Rz Ry Rx of the tilt (>> 4) at the base offset.
 void pod_place_base(CoordNode* nodes, i32 k, const i16 tilt[3]);
 // Pod k's lid slid open by `open`; the target point on the lid (as last
