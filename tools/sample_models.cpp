@@ -686,6 +686,12 @@ std::vector<ModelObjectDesc> sample_boss15_drone_model() {
     return {m.object()};
 }
 
+std::vector<ModelObjectDesc> sample_beam_model() {
+    MeshBuilder m;
+    m.box({2470, 0, 0}, {2470, 90, 90}, rgb(255, 150, 230));
+    return {m.object()};
+}
+
 // ---- Files ---------------------------------------------------------------------------------
 
 std::vector<u8> kept_words_file(const std::vector<std::pair<u32, std::vector<u8>>>& blocks) {

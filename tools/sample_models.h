@@ -139,6 +139,9 @@ std::vector<ModelObjectDesc> sample_missile_model();
 // units, the two pods, the two side arms) and its drone.
 std::vector<ModelObjectDesc> sample_boss15_model();
 std::vector<ModelObjectDesc> sample_boss15_drone_model();
+// The beam of stages 19, 9 and 6: one long bar along +x, the length of a
+// beam section.
+std::vector<ModelObjectDesc> sample_beam_model();
 
 // The words of a texture-bearing file holding blocks at words of its loaded
 // data ({word, bytes}, in word order): one kept block from word 0, then the

@@ -209,6 +209,11 @@ const WaveRow kSampleWaves[] = {
     // coordinates, releases its segments and leaves.
     {.stage = 4, .row = 20, .heap = kStageHeap, .first = 2300, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
+    // The payload gunship on its own (the special mode's variant), hanging
+    // where the camera reaches it as its targets come up, its hull at the
+    // plane.
+    {.stage = 4, .row = 21, .heap = kStageHeap, .first = 2500, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {0, world_at(2900, 0).y, -15616}},
     // Stage 5: F1 formations and F7 sweeps, loopers, F6, F11, swooping
     // fighters.
     {.stage = 5, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -282,6 +287,10 @@ const WaveRow kSampleWaves[] = {
     world_kind(2, 28, 1000, 0x10000060, -8000),
     world_kind(4, 23, 1800, 0x13, 6000),
     world_kind(6, 31, 3300, 0x16, 0),
+    // The claw cruiser on its course, entering ahead on the right with its
+    // hull at the plane.
+    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -447,6 +456,14 @@ const KindModelRow kSampleKindModels[] = {
     {sample_models_layout::kBoss15File, sample_models_layout::kBoss15DroneEntry, sample_boss15_drone_model},
     {sample_models_layout::kBoss15File, sample_models_layout::kBoss15Entry, sample_boss15_model},
     {sample_models_layout::kBoss15File, sample_models_layout::kBoss15MissileEntry, sample_missile_model},
+    // The payload gunship (r4): hull, pods, lids and top plate; its arms.
+    {160, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 170), rgb(230, 120, 40), 16); }},
+    {160, 5285, [] { return sample_hull_and_parts_model(rgb(120, 130, 150), rgb(240, 220, 90), 8); }},
+    // The stage-6 beam and the claw cruiser (r6/m20ypR6.bin): the hull, its
+    // pods, lids and top plate; the guns and the arms.
+    {200, 2, sample_beam_model},
+    {200, 1742, [] { return sample_hull_and_parts_model(rgb(170, 130, 70), rgb(220, 220, 230), 16); }},
+    {200, 7025, [] { return sample_hull_and_parts_model(rgb(150, 140, 130), rgb(250, 120, 60), 16); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

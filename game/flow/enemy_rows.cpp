@@ -62,6 +62,7 @@
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/claw_cruiser.h"
 #include "game/enemies/b/climb_gunship.h"
 #include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/drone.h"
@@ -74,6 +75,7 @@
 #include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
+#include "game/enemies/b/payload_gunship.h"
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/satellite.h"
@@ -204,6 +206,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
     rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
     rows.kind("stage-4 carrier", kStageArea4, g_stage4_carrier_rows);
+    rows.kind("payload gunship", kStageArea4, g_payload_gunship_rows);
 
     // ---- Stage 5 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea5, g_enemy_f1_rows);
@@ -243,6 +246,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
     rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
     rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
+    rows.kind("claw cruiser", kStageArea6, g_claw_cruiser_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -299,6 +299,11 @@ void KindHarness::lock_hit(LockTarget* target, i32 damage, u8 killer) {
     target->frame_flags |= killer;
 }
 
+void KindHarness::special_hit(LockTarget* target) {
+    target->frame_flags |= kTargetKindLocked;
+    target->chain = 0;  // the special attack's chain
+}
+
 void KindHarness::screen_at(LockTarget* target, i16 x, i16 y) {
     target->screen_x = x;
     target->screen_y = y;

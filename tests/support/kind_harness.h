@@ -49,7 +49,7 @@
 // frame counter and the packet buffer move on; shots and effects are left in
 // their pools to be looked at), and injects what the collision pass and the
 // lock-on system would have written for the next run: lock damage and flags
-// (lock_hit, lock_flags), the target's screen point (screen_at; 0x7FFF =
+// (lock_hit, lock_flags, special_hit), the target's screen point (screen_at; 0x7FFF =
 // off screen) and the shape's result (shot_hit). It observes the real
 // pools and counters: enemies / shots / effects of a type with their
 // fields, g_enemy_tallies, the groups, player 1's score, g_vibration, the
@@ -178,6 +178,9 @@ protected:
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);
     static void lock_flags(LockTarget* target, u8 frame_flags) { target->frame_flags = frame_flags; }
+    // A touch of the special attack this frame: target_hit_by_special
+    // reports it on the next run (no damage of its own).
+    static void special_hit(LockTarget* target);
     static void screen_at(LockTarget* target, i16 x, i16 y);
     static void shot_hit(CollisionShape* shape, i32 damage, u8 result = kShapeHitWeapon1);
 

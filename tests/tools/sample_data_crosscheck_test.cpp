@@ -37,6 +37,7 @@
 #include "game/enemies/b/armoured_gunship.h"
 #include "game/enemies/b/carrier_drone.h"
 #include "game/enemies/b/chain_carrier.h"
+#include "game/enemies/b/claw_cruiser.h"
 #include "game/enemies/b/climb_gunship.h"
 #include "game/enemies/b/dive_fighter.h"
 #include "game/enemies/b/dropship.h"
@@ -49,6 +50,7 @@
 #include "game/enemies/b/launch_carrier.h"
 #include "game/enemies/b/loop_fighter.h"
 #include "game/enemies/b/path_fighter.h"
+#include "game/enemies/b/payload_gunship.h"
 #include "game/enemies/b/rotor_gunship.h"
 #include "game/enemies/b/serpent.h"
 #include "game/enemies/b/spinner_drone.h"
@@ -141,6 +143,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_stage2_gate_spawner_rows), add(g_stage2_capsule_rows);
     add(g_serpent_rows), add(g_launch_carrier_rows);
     add(g_turret_craft_rows);
+    add(g_payload_gunship_rows), add(g_claw_cruiser_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -173,6 +176,14 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kSerpentModelFile, 2, 7));
     EXPECT_TRUE(has_model(kLaunchCarrierModelFile, 2, kLaunchCarrierModels));
     EXPECT_TRUE(has_model(kCarrierDroneModelFile, 2, 1));
+    for (const PayloadRow& r : kPayloadRows) {
+        EXPECT_TRUE(has_model(r.model_file, kPayloadFirstEntry, kPayloadFirstModels));
+        EXPECT_TRUE(has_model(r.model_file, kPayloadSecondEntry, kPayloadModels - kPayloadFirstModels));
+    }
+    for (const ClawCruiserRow& r : kClawCruiserRows) {
+        EXPECT_TRUE(has_model(r.model_file, kClawCruiserFirstEntry, kClawCruiserFirstModels));
+        EXPECT_TRUE(has_model(r.model_file, kClawCruiserSecondEntry, kClawCruiserModels - kClawCruiserFirstModels));
+    }
     for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
     EXPECT_TRUE(has_model(kSwoopModelFile, 2, 1));
     EXPECT_TRUE(has_model(kCarrierModelFile, 2, 2));

@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/enemies/b/payload_gunship.h"
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/section_burst.h"
 #include "game/enemies/c/section_tracks.h"
@@ -151,12 +152,15 @@ void feed_turrets(Stage4CarrierRecord& c, const Matrix& m) {
     }
 }
 
+// The payload: always the payload gunship, spawned from its row.
+PayloadGunshipRecord* payload_of(EnemyRecord* p) { return reinterpret_cast<PayloadGunshipRecord*>(p); }
+
 void feed_payload(Stage4CarrierRecord& c, const Matrix& m) {
     EnemyRecord* p = enemy_from_handle(&c.payload);
     if (p == nullptr) return;
     const Matrix hung = offset_by(m, kHanging);
     for (int i = 0; i < 3; ++i) c.payload_position[i] = hung.t[i] * 32;
-    payload_gunship_carrier_feed(p, hung, c.payload_position);
+    payload_gunship_carry(payload_of(p), hung, c.payload_position);
 }
 
 // ---- The palette pulse ----
@@ -202,7 +206,7 @@ i32 fly(Stage4CarrierRecord& c, i32 at_frame, bool biased) {
             c.payload_angles[i] = e.angles[i];
         }
         c.payload_sideways = c.payload_fall = 32;
-        if (EnemyRecord* p = enemy_from_handle(&c.payload)) payload_gunship_carrier_crash(p);
+        if (EnemyRecord* p = enemy_from_handle(&c.payload)) payload_gunship_crash(payload_of(p));
         shot_pool_cancel_all();
         e.state = stage4_carrier_crash;
         return 1;
@@ -235,14 +239,14 @@ void crash_payload(Stage4CarrierRecord& c) {
     rot_matrix_zyx(u16(a[2] + 32768) >> 4, a[1] >> 4, a[0] >> 4, &tilt);
     multiply_matrix(&base, &tilt, &m);
     for (int i = 0; i < 3; ++i) m.t[i] = c.payload_position[i] >> 5;
-    payload_gunship_carrier_feed(p, m, c.payload_position);
+    payload_gunship_carry(payload_of(p), m, c.payload_position);
     if (c.payload_position[2] < kPayloadDustZ) {
         const LongVector at{c.payload_position[0], c.payload_position[1], c.payload_position[2]};
         const LongVector zero{};
         spawn_effect_at(kDust, &at, &zero, 16384, 0);
         vibration_request(144, 12);
     }
-    if (c.payload_position[2] < kPayloadLandedZ) payload_gunship_carrier_landing(p, 1);
+    if (c.payload_position[2] < kPayloadLandedZ) payload_gunship_land(payload_of(p), kPayloadLanded);
 }
 
 void crash_explosions(Stage4CarrierRecord& c, const Matrix& m) {
@@ -414,7 +418,7 @@ i32 stage4_carrier_hold(void* record) {
     if (fly(c, c.end_frame, false)) return 0;
     palette_pulse();
     if (g_stage_clock >= kCarrierLeaveClock) {
-        if (EnemyRecord* p = enemy_from_handle(&c.payload)) payload_gunship_carrier_landing(p, 2);
+        if (EnemyRecord* p = enemy_from_handle(&c.payload)) payload_gunship_land(payload_of(p), kPayloadCarrierLeft);
         c.header.state = stage4_carrier_end;
     }
     return 0;

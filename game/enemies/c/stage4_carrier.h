@@ -10,7 +10,7 @@
 //
 // Every frame the carrier writes into each pod its matrix, into each
 // turret its mount matrix and position, and into the payload its matrix
-// and position (payload_gunship_carrier_feed); it sets the payload's crash
+// and position (payload_gunship_carry); it sets the payload's crash
 // byte when the crash begins, its landing byte to 1 once the dropped
 // payload is below z 32,768 and to 2 when the carrier leaves at clock 4240.
 #pragma once
@@ -115,12 +115,5 @@ const SplineTrack* stage4_carrier_track();
 // The one place the carrier creates its payload: the payload gunship,
 // spawn_enemy of stage-4 row 21 with parameter 0. Null when none came.
 EnemyRecord* stage4_carrier_spawn_payload();
-// The payload gunship's side of the link (its kind defines them): the
-// carrier's matrix (rotation, translation in geometry units) and the
-// record position, every frame; the carrier-crash byte set to 1; the
-// landing byte (1 landed after the crash, 2 the carrier left).
-void payload_gunship_carrier_feed(EnemyRecord* payload, const Matrix& matrix, const i32 position[3]);
-void payload_gunship_carrier_crash(EnemyRecord* payload);
-void payload_gunship_carrier_landing(EnemyRecord* payload, u8 landing);
 
 extern const std::array<EnemyKindRows, 3> g_stage4_carrier_rows;

@@ -1,9 +1,10 @@
-// Stage 4's carrier with a recording stand-in for its payload: the pods,
+// Stage 4's carrier with a stand-in record for its payload: the pods,
 // the turrets by tier, the crash and what the payload is told, and the
 // starter's reinforcements.
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/enemies/b/payload_gunship.h"
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_carrier.h"
 #include "game/enemies/c/stage4_ground_targets.h"
@@ -11,29 +12,6 @@
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/section_fixture.h"
-
-namespace {
-
-// What the carrier told its payload.
-struct PayloadCall {
-    enum Kind { kFeed, kCrash, kLanding } kind;
-    i32 z;      // the position it was given (feed) or held (landing)
-    u8 landing;
-};
-std::vector<PayloadCall> g_payload_calls;
-i32 g_payload_z = 0;
-
-}  // namespace
-
-// The payload gunship's side of the link, recorded.
-void payload_gunship_carrier_feed(EnemyRecord*, const Matrix&, const i32 position[3]) {
-    g_payload_z = position[2];
-    g_payload_calls.push_back({PayloadCall::kFeed, position[2], 0});
-}
-void payload_gunship_carrier_crash(EnemyRecord*) { g_payload_calls.push_back({PayloadCall::kCrash, g_payload_z, 0}); }
-void payload_gunship_carrier_landing(EnemyRecord*, u8 landing) {
-    g_payload_calls.push_back({PayloadCall::kLanding, g_payload_z, landing});
-}
 
 namespace {
 
@@ -49,15 +27,14 @@ protected:
         scene_file(kStage4SceneFile, {12768, 13208, 13834});
         model_entries(kSalvoTurretRows[kSalvoTurretStage4].model_file, {{.entry = 2, .objects = 2}});
         model_file(154, 2);  // the reinforcements
-        g_payload_calls.clear();
     }
     // A carrier with its pods and turrets made, and a stand-in payload.
     Stage4CarrierRecord* carrier() {
         g_stage_clock = 3000;
         auto* c = spawn<Stage4CarrierRecord>(kCarrier);
         frame(2);  // the carrier's init, then its children's
-        EnemyRecord* payload = fake_carrier<EnemyRecord>();
-        enemy_handle_store(&c->payload, payload);
+        payload_ = fake_carrier<PayloadGunshipRecord>();
+        enemy_handle_store(&c->payload, &payload_->header);
         return c;
     }
     std::vector<Stage4CarrierPodRecord*> pods() {
@@ -74,11 +51,8 @@ protected:
             ++g_stage_clock;
         }
     }
-    bool called(PayloadCall::Kind kind, u8 landing = 0) {
-        for (const PayloadCall& p : g_payload_calls)
-            if (p.kind == kind && p.landing == landing) return true;
-        return false;
-    }
+    // The payload as the carrier leaves it (a stand-in record of its kind).
+    PayloadGunshipRecord* payload_ = nullptr;
 };
 
 TEST_F(Stage4Carrier, TurretsByTier) {
@@ -131,7 +105,7 @@ TEST_F(Stage4Carrier, OnePodKillCrashesItAll) {
     clock_frame();
     EXPECT_EQ(c->header.state.get(), stage4_carrier_crash);
     for (auto* p : list) EXPECT_EQ(p->header.state.get(), stage4_carrier_pod_burst);
-    EXPECT_TRUE(called(PayloadCall::kCrash));
+    EXPECT_EQ(payload_->crash_flag, 1);
     const auto before = g_enemy_tallies;
     while (c->crash_frame < 30) clock_frame();
     for (EnemyRecord* t : enemies(kTurret)) EXPECT_EQ(reinterpret_cast<SalvoTurretRecord*>(t)->crash_flag, 0);
@@ -141,14 +115,8 @@ TEST_F(Stage4Carrier, OnePodKillCrashesItAll) {
     EXPECT_EQ(g_enemy_tallies.destroyed, before.destroyed + 2);
     clock_frame(200);
     EXPECT_EQ(g_players[0].score, 500u);
-    bool landed = false;
-    for (const PayloadCall& p : g_payload_calls) {
-        if (p.kind != PayloadCall::kLanding) continue;
-        EXPECT_EQ(p.landing, 1);
-        EXPECT_LT(p.z, 32768);
-        landed = true;
-    }
-    EXPECT_TRUE(landed);
+    EXPECT_EQ(payload_->landing_flag, kPayloadLanded);
+    EXPECT_LT(payload_->header.position[2], 32768);
     EXPECT_FALSE(alive(c));
     for (auto* p : list) EXPECT_FALSE(alive(p));
 }
@@ -179,10 +147,10 @@ TEST_F(Stage4Carrier, LeavingAt4240TellsThePayload) {
     EXPECT_EQ(c->header.state.get(), stage4_carrier_hold);
     g_stage_clock = 4239;
     clock_frame();
-    EXPECT_FALSE(called(PayloadCall::kLanding, 2));
+    EXPECT_EQ(payload_->landing_flag, 0);
     clock_frame();
-    EXPECT_TRUE(called(PayloadCall::kLanding, 2));
-    EXPECT_FALSE(called(PayloadCall::kCrash));
+    EXPECT_EQ(payload_->landing_flag, kPayloadCarrierLeft);
+    EXPECT_EQ(payload_->crash_flag, 0);
     clock_frame(2);
     EXPECT_FALSE(alive(c));
     for (auto* p : pods()) EXPECT_FALSE(alive(p));
