@@ -43,6 +43,15 @@ struct KindModelRow {
 };
 extern const KindModelRow kSampleKindModels[];
 extern const u32 kSampleKindModelCount;
+// Other data a kind reads from its model file (a morph table): the file,
+// the entry and the bytes.
+struct KindBlockRow {
+    u16 file;
+    u16 entry;
+    std::vector<u8> (*bytes)();
+};
+extern const KindBlockRow kSampleKindBlocks[];
+extern const u32 kSampleKindBlockCount;
 
 // The spawn parameters of the kinds' generators, field by field.
 // F1: interval, count, flight pattern 0-4, variant 0-1, first formation slot.

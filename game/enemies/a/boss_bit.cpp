@@ -427,8 +427,6 @@ void spark(const LongVector& at, u16 scale, i16 bias) {
 
 }  // namespace
 
-const ModelDrawTables g_model_draw_tables_s12 = indexed_draw_tables();
-const ModelDrawTables g_model_draw_tables_s16 = indexed_draw_tables();
 const BitTables g_bit_tables[kBossStageCopyCount] = {bit_tables(), bit_tables()};
 
 const std::array<EnemyKindRows, kBossStageCopyCount> g_enemy_bit_rows =

@@ -20,6 +20,7 @@
 #include "game/enemies/a/enemy_f9.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_rocker.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
@@ -288,6 +289,29 @@ TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     EXPECT_EQ(w.alive, 0);
     EXPECT_GT(missiles, 0u);
     EXPECT_GT(rings, 0u);
+    EXPECT_GT(w.enemy_shots, 0u);
+}
+
+// Stage 3's morph flyers: four from the screen sides and three arriving
+// from above the playfield; they morph, turn into their attack passes,
+// fire, and die or leave.
+TEST(EnemyWaves, Stage3MorphFlyers) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea3;
+    o.stage_kinds = true;
+    o.spawns = {{kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {}, 24 | 4 << 8, 1},
+                {kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {0, 50000, -16384}, 20 | 3 << 8, 1}};
+    o.model_entries = {{kMorphFlyerModelFile, {{.entry = 2}, {.entry = kMorphFlyerMorphModelEntry, .objects = 2}}}};
+    u32 attacking = 0;
+    const WaveCounts w = fly(o, 1500, [&](u32) {
+        for (EnemyRecord* e : Pools::enemies(kind_type_id(kMorphFlyerRows[kMorphFlyerStage3])))
+            if (e->state == enemy_morph_flyer_state_attack) ++attacking;
+    });
+    EXPECT_EQ(w.appeared, 7);
+    EXPECT_GT(w.destroyed, 0);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(attacking, 0u);
     EXPECT_GT(w.enemy_shots, 0u);
 }
 
