@@ -137,6 +137,14 @@ const WaveRow kSampleWaves[] = {
     generator(3, 7, 900, 24 | 4 << 8),
     {.stage = 3, .row = 7, .heap = kGeneratorHeap, .first = 1700, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {20 | 3 << 8}, .at = {0, 50000, -16384}},
+    // Script flyers with their ribbon trails: the eight swoops, one
+    // swoop alone, then the eight far lines.
+    {.stage = 3, .row = 8, .heap = kGeneratorHeap, .first = 2200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    {.stage = 3, .row = 9, .heap = kStageHeap, .first = 3300, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x0713}, .at = {}},
+    {.stage = 3, .row = 8, .heap = kGeneratorHeap, .first = 4200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
     // The volley gunship: one volley, from the left.
     {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
@@ -346,6 +354,8 @@ const KindModelRow kSampleKindModels[] = {
     // The morph flyer (r3): its body, its two morphing wings.
     {135, 2, sample_morph_flyer_body_model},
     {135, 414, sample_morph_flyer_wings_model},
+    // The script flyer (r3).
+    {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -27,6 +27,7 @@
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
@@ -122,7 +123,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
-    add(g_enemy_morph_flyer_rows);
+    add(g_enemy_morph_flyer_rows), add(g_enemy_formation_rows), add(g_enemy_script_flyer_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -145,6 +146,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kWarpStraferModelFile, 2, 1));
     EXPECT_TRUE(has_model(kMorphFlyerModelFile, 2, 1));
     EXPECT_TRUE(has_model(kMorphFlyerModelFile, kMorphFlyerMorphModelEntry, 2));
+    EXPECT_TRUE(has_model(kScriptFlyerModelFile, 2, 1));
     models("hopping gun pod", kHopRows, 1), models("spinner drone", kSpinnerRows, 2);
     models("loop fighter", kLoopRows, 1), models("diving turn fighter", kDiveRows, 1);
     models("half-loop fighter", kHalfLoopRows, 1), models("climbing gunship", kClimbRows, 2);

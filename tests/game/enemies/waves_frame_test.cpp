@@ -22,6 +22,7 @@
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
@@ -313,6 +314,27 @@ TEST(EnemyWaves, Stage3MorphFlyers) {
     EXPECT_EQ(w.alive, 0);
     EXPECT_GT(attacking, 0u);
     EXPECT_GT(w.enemy_shots, 0u);
+}
+
+// Stage 3's script flyers: both formations fly their scripts with their
+// trails (the swoops away over the stage, the lines far ahead of it) and
+// leave, each counted once.
+TEST(EnemyWaves, Stage3ScriptFlyerFormations) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea3;
+    o.stage_kinds = true;
+    o.spawns = {{kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 0, 0},
+                {kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 1, 0}};
+    o.model_files = {{kScriptFlyerModelFile, 1}};
+    u32 trails = 0;
+    const WaveCounts w = fly(o, 1500, [&](u32) {
+        for (EnemyRecord* e : Pools::enemies(kind_type_id(kScriptFlyerRows[kScriptFlyerStage3])))
+            if (reinterpret_cast<ScriptFlyerRecord*>(e)->trail_count >= 2) ++trails;
+    });
+    EXPECT_EQ(w.appeared, 16);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(trails, 0u);
 }
 
 // With the shown gauge held at 90 %, squads start every 300 frames in a
