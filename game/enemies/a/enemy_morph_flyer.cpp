@@ -75,6 +75,10 @@ const std::array<EnemyKindRows, kMorphFlyerCopyCount> g_enemy_morph_flyer_rows =
 i32 enemy_morph_flyer_init(void* record, MorphFlyerCopy) {
     MorphFlyerRecord& r = rec(record);
     EnemyRecord& e = r.header;
+    // The record comes from the pool as its last owner left it: no block
+    // is ours until allocated.
+    for (u32 p = 0; p < 2; ++p)
+        for (u32 b = 0; b < 2; ++b) r.morph_vertices[p][b] = r.morph_normals[p][b] = nullptr;
     auto* body = reinterpret_cast<ModelData*>(resource_entry(kMorphFlyerModelFile, 2));
     if (!model_instance_build(&r.model, body, 0)) {
         model_instance_free(&r.model);

@@ -119,8 +119,8 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     parts[2] = {.first_vertex = 5, .vertex_deltas = {{1, 0, 0, 0}, {2, 0, 0, 0}}, .first_normal = 0,
                 .normal_deltas = {}};  // runs past vertex 5
     const std::vector<u8> table = tools::write_morph_table(parts, tools::MorphRowOrder::CountThenFirst);
-    std::vector<u8> file(4 + 4 * 10, 0);  // the table at entry 10
-    file.insert(file.end(), table.begin(), table.end());
+    std::vector<u8> file = table;  // the table at entry 10
+    file.insert(file.begin(), 4 + 4 * 10, u8(0));
     file_bytes(200, file);
 
     MorphTable t{};

@@ -187,6 +187,11 @@ TEST_F(MorphFlyer, EndsWithNothingLeft) {
     for (u32 k = 1; k <= 11; ++k) {
         fail_allocation(k);
         auto* f = spawn<MorphFlyerRecord>(type(), {0, 0, kDepth}, 0);
+        // Whatever the record's last owner left in it is not freed.
+        auto* stale = fake_owner<ShortVector>();
+        for (auto* blocks : {&f->morph_vertices, &f->morph_normals})
+            for (auto& part : *blocks)
+                for (auto& block : part) block = stale;
         frame();
         EXPECT_FALSE(alive(f)) << k;
         EXPECT_EQ(test_support::g_alloc_live, before) << k;

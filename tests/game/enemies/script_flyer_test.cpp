@@ -77,6 +77,30 @@ TEST_F(ScriptFlyer, StepsSetTurnsSpeedHoldAndJump) {
     EXPECT_EQ(r->hold, 3);
 }
 
+// The stored scripts turn the bounds check on after their waits: the line
+// rows after their n frames, rows 9-16 after their tail (reached by a
+// jump), the swoops after theirs. A wait's last frame is the next one's
+// first: tail waits of 30, 50, 20, 50 and 104 take 250 frames.
+TEST_F(ScriptFlyer, StoredScriptsEndInTheirBoundsCheck) {
+    struct Case {
+        u32 row, frames;
+    } cases[] = {{1, 300}, {7, 420}, {25, 300}, {28, 420}, {9, 250}, {10, 250}, {16, 250},
+                 {17, 476}, {22, 476}, {23, 536}, {24, 536}};
+    for (const Case& c : cases) {
+        auto* r = fake_owner<ScriptFlyerRecord>();
+        ASSERT_NE(script_flyer_path_script(c.row), nullptr) << c.row;
+        step_script_init(&r->cursor, script_flyer_path_script(c.row));
+        u32 frames = 0;
+        while (!(r->flags & kFlyerBounds) && frames < 1000) {
+            step_script_run(&r->cursor, r);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.row;
+    }
+    EXPECT_EQ(script_flyer_path_script(0), nullptr);
+    EXPECT_EQ(script_flyer_path_script(33), nullptr);
+}
+
 // A line script places the flyer at its world point and turns the bounds
 // check on only after its n frames: out of view before that, it flies on.
 TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {

@@ -270,7 +270,8 @@ TEST(EnemyWaves, Stages4And6FightersAndGunships) {
 }
 
 // Stage 3: the twin-claw enemy fires its homing missiles at any rank, and a
-// dropship with two enemies aboard shows its rings.
+// dropship with two enemies aboard shows its rings and lets its morph
+// flyers go.
 TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     test_support::ScenarioOptions o;
     o.stage_id = kStageArea3;
@@ -280,12 +281,13 @@ TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     o.model_files = {{kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels},
                      {kHomingMissileModelFile, 1},
                      {kDropshipRows[kDropshipStage3].model_file, 1}};
+    o.model_entries = {{kMorphFlyerModelFile, {{.entry = 2}, {.entry = kMorphFlyerMorphModelEntry, .objects = 2}}}};
     u32 missiles = 0, rings = 0;
     const WaveCounts w = fly(o, 1500, [&](u32) {
         missiles += u32(Pools::shots(stage_type_id(kHomingMissileShotRow)).size());
         rings += u32(Pools::effects(tail_effect_id(kS3RingEffect, kS3EffectTail)).size());
     });
-    EXPECT_EQ(w.appeared, 2);
+    EXPECT_EQ(w.appeared, 4);  // and the two it carried
     EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
     EXPECT_EQ(w.alive, 0);
     EXPECT_GT(missiles, 0u);
