@@ -692,6 +692,34 @@ std::vector<ModelObjectDesc> sample_beam_model() {
     return {m.object()};
 }
 
+std::vector<ModelObjectDesc> sample_morph_flyer_body_model() {
+    MeshBuilder m;
+    m.hull({{130, 0, 0}, {30, 40, 0}, {-90, 30, 0}, {-90, -30, 0}, {30, -40, 0}}, 24, -20, 10, rgb(90, 110, 200));
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_morph_flyer_wings_model() {
+    MeshBuilder left, right;
+    left.tapered_box({-10, 80, 0}, {40, 50, 6}, 4, rgb(230, 230, 250));
+    right.tapered_box({-10, -80, 0}, {40, 50, 6}, 4, rgb(230, 230, 250));
+    return {left.object(), right.object()};
+}
+
+std::vector<u8> sample_morph_flyer_table() {
+    // Every vertex of a wing moves out by its distance from the body's
+    // axis, the outer ones swept back.
+    std::vector<MorphPartDesc> parts;
+    for (const ModelObjectDesc& wing : sample_morph_flyer_wings_model()) {
+        MorphPartDesc part;
+        for (const ModelVector& v : wing.vertices) {
+            const bool outer = std::abs(v.y) > 80;
+            part.vertex_deltas.push_back({i16(outer ? -60 : 0), v.y, 0, 0});
+        }
+        parts.push_back(part);
+    }
+    return write_morph_table(parts, MorphRowOrder::CountThenFirst);
+}
+
 // ---- Files ---------------------------------------------------------------------------------
 
 std::vector<u8> kept_words_file(const std::vector<std::pair<u32, std::vector<u8>>>& blocks) {

@@ -143,6 +143,13 @@ std::vector<ModelObjectDesc> sample_boss15_drone_model();
 // beam section.
 std::vector<ModelObjectDesc> sample_beam_model();
 
+// The morph flyer of stage 3: its body, its two wings (the morphing
+// parts) and their morph table, which spreads each wing to twice its span
+// as the flyer morphs.
+std::vector<ModelObjectDesc> sample_morph_flyer_body_model();
+std::vector<ModelObjectDesc> sample_morph_flyer_wings_model();
+std::vector<u8> sample_morph_flyer_table();
+
 // The words of a texture-bearing file holding blocks at words of its loaded
 // data ({word, bytes}, in word order): one kept block from word 0, then the
 // end tag.

@@ -161,6 +161,19 @@ const WaveRow kSampleWaves[] = {
     // Warp strafers: a leader and two escorts.
     generator(3, 3, 400, 20),
     generator(3, 15, 1400, hop_or_spinner_count(5, 10, 3 << 4)),
+    // Morph flyers: four from the screen sides, then three arriving from
+    // above the playfield on random courses.
+    generator(3, 7, 900, 24 | 4 << 8),
+    {.stage = 3, .row = 7, .heap = kGeneratorHeap, .first = 1700, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {20 | 3 << 8}, .at = {0, 50000, -16384}},
+    // Script flyers with their ribbon trails: the eight swoops, one
+    // swoop alone, then the eight far lines.
+    {.stage = 3, .row = 8, .heap = kGeneratorHeap, .first = 2200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    {.stage = 3, .row = 9, .heap = kStageHeap, .first = 3300, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x0713}, .at = {}},
+    {.stage = 3, .row = 8, .heap = kGeneratorHeap, .first = 4200, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}},
     // The volley gunship: one volley, from the left.
     {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
@@ -532,6 +545,19 @@ const KindModelRow kSampleSectionModels[] = {
     {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
+    // The morph flyer (r3): its body, its two morphing wings.
+    {135, 2, sample_morph_flyer_body_model},
+    {135, 414, sample_morph_flyer_wings_model},
+    // The script flyer (r3).
+    {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
+};
+const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
+
+const KindBlockRow kSampleKindBlocks[] = {
+    // The morph flyer's morph table (r3).
+    {135, 580, sample_morph_flyer_table},
+};
+const u32 kSampleKindBlockCount = u32(std::size(kSampleKindBlocks));
 
 }  // namespace sample_waves
 
@@ -566,11 +592,14 @@ std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> sample_section_models(
 bool sample_kind_file(u32 file, std::vector<u8>& out) {
     // A stage's model bank carries the models of the kinds that read it.
     if (sample_stage_file(file, out)) return true;
-    std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> models;
+    std::vector<std::pair<u32, std::vector<u8>>> blocks;  // {word, bytes}: entry n is word n + 1
     for (const KindModelRow& k : kSampleKindModels)
-        if (k.file == file) models.emplace_back(k.entry, k.model());
-    if (models.empty()) return false;
-    out = model_entries_file(models);
+        if (k.file == file) blocks.emplace_back(k.entry + 1, write_model(k.model()));
+    for (const KindBlockRow& k : kSampleKindBlocks)
+        if (k.file == file) blocks.emplace_back(k.entry + 1, k.bytes());
+    if (blocks.empty()) return false;
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out = kept_words_file(blocks);
     return true;
 }
 

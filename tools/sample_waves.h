@@ -43,6 +43,15 @@ struct KindModelRow {
 };
 extern const KindModelRow kSampleKindModels[];
 extern const u32 kSampleKindModelCount;
+// Other data a kind reads from its model file (a morph table): the file,
+// the entry and the bytes.
+struct KindBlockRow {
+    u16 file;
+    u16 entry;
+    std::vector<u8> (*bytes)();
+};
+extern const KindBlockRow kSampleKindBlocks[];
+extern const u32 kSampleKindBlockCount;
 
 // The models the section objects of a stage read from the stage's model
 // bank (its scene file), at their entries; the bank's own models follow

@@ -49,9 +49,11 @@
 #include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
@@ -172,6 +174,9 @@ void enemy_rows_register(EnemyRows& rows) {
 
     // ---- Stage 3 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea3, g_enemy_f1_rows);
+    rows.kind("morph flyer", kStageArea3, g_enemy_morph_flyer_rows);
+    rows.kind("formation spawner", kStageArea3, g_enemy_formation_rows);
+    rows.kind("script flyer", kStageArea3, g_enemy_script_flyer_rows);
     rows.kind("rocker", kStageArea3, g_enemy_rocker_rows);
     rows.kind("warp strafer", kStageArea3, g_enemy_warp_strafer_rows);
     rows.kind("F11", kStageArea3, g_enemy_f11_rows);

@@ -26,7 +26,9 @@
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
 #include "game/enemies/a/enemy_ring_drone.h"
+#include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
@@ -144,6 +146,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_serpent_rows), add(g_launch_carrier_rows);
     add(g_turret_craft_rows);
     add(g_payload_gunship_rows), add(g_claw_cruiser_rows);
+    add(g_enemy_morph_flyer_rows), add(g_enemy_formation_rows), add(g_enemy_script_flyer_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -164,6 +167,9 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodBodyEntry, 1));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodPodEntry, 1));
     EXPECT_TRUE(has_model(kWarpStraferModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kMorphFlyerModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kMorphFlyerModelFile, kMorphFlyerMorphModelEntry, 2));
+    EXPECT_TRUE(has_model(kScriptFlyerModelFile, 2, 1));
     models("hopping gun pod", kHopRows, 1), models("spinner drone", kSpinnerRows, 2);
     models("loop fighter", kLoopRows, 1), models("diving turn fighter", kDiveRows, 1);
     models("half-loop fighter", kHalfLoopRows, 1), models("climbing gunship", kClimbRows, 2);

@@ -133,44 +133,17 @@ void formation_target(BitRecord& b) {
 
 // ---- Morph ---------------------------------------------------------------------------------------
 
-// The morph table's head and rows, or null when the loaded file does not
-// hold them.
-constexpr u32 kMorphTableBytes = 12 + 3 * sizeof(BitMorphRow);
-
-const u8* morph_table() {
-    if (u64(kBitMorphWord) * 4 + kMorphTableBytes > resource_loaded_bytes(kBitModelFile)) return nullptr;
-    return reinterpret_cast<const u8*>(g_resource_files[kBitModelFile].data.get() + kBitMorphWord);
-}
-
-// A run of `count` deltas, or null when it does not lie inside the file.
-ShortVector* morph_deltas(const u8* table, u32 base_at, i16 index, i16 count) {
-    u32 base;
-    std::memcpy(&base, table + base_at, 4);
-    const i64 at = i64(kBitMorphWord) * 4 + 4 + 4 * i64(base) + 8 * i64(index);
-    if (at < 0 || at + 8 * i64(count) > i64(resource_loaded_bytes(kBitModelFile))) return nullptr;
-    return reinterpret_cast<ShortVector*>(reinterpret_cast<u8*>(g_resource_files[kBitModelFile].data.get()) + at);
-}
-
 // Copies the part's model into the buffer's morph blocks, plus the deltas
-// at the weight (none at weight 0).
+// of the part's row of the morph table at the weight (none at weight 0).
+// A table the loaded file does not hold, or a row whose runs leave the
+// part's blocks, leaves the part unmorphed.
 void morph_part(BitRecord& b, u32 part, u32 buffer, i32 weight) {
     BitPart& p = b.parts[part];
     const ModelObject* o = p.model.packets ? p.model.object.get() : nullptr;
     if (!o || !p.vertices[buffer] || !p.normals[buffer]) return;
-    ShortVector* v = p.vertices[buffer].get();
-    ShortVector* n = p.normals[buffer].get();
-    morph_buffers_copy(v, o->vertices.get(), o->vertex_count, n, o->normals.get(), o->normal_count);
-    const u8* table = morph_table();
-    if (!table || weight == 0) return;
-    BitMorphRow r;
-    std::memcpy(&r, table + 12 + 16 * part, sizeof r);
-    // Runs outside the part's blocks or outside the file are left out.
-    if (r.vertex_count > 0 && u64(r.first_vertex) + u32(r.vertex_count) <= o->vertex_count)
-        if (ShortVector* d = morph_deltas(table, 4, r.vertex_delta, r.vertex_count))
-            morph_accumulate(v, d, r.vertex_count, i32(r.first_vertex), weight);
-    if (r.normal_count > 0 && u64(r.first_normal) + u32(r.normal_count) <= o->normal_count)
-        if (ShortVector* d = morph_deltas(table, 8, r.normal_delta, r.normal_count))
-            morph_accumulate(n, d, r.normal_count, i32(r.first_normal), weight);
+    MorphTable table{};
+    if (weight == 0 || !morph_table_read(kBitModelFile, i32(kBitMorphWord) - 1, *o, &table, part)) table = {};
+    morph_blend(p.vertices[buffer].get(), p.normals[buffer].get(), *o, table, weight);
 }
 
 void part_offsets(BitRecord& b) {
@@ -427,8 +400,6 @@ void spark(const LongVector& at, u16 scale, i16 bias) {
 
 }  // namespace
 
-const ModelDrawTables g_model_draw_tables_s12 = indexed_draw_tables();
-const ModelDrawTables g_model_draw_tables_s16 = indexed_draw_tables();
 const BitTables g_bit_tables[kBossStageCopyCount] = {bit_tables(), bit_tables()};
 
 const std::array<EnemyKindRows, kBossStageCopyCount> g_enemy_bit_rows =

@@ -59,20 +59,9 @@ void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset);
 inline constexpr i32 kBitHitPoints = 7679;
 inline constexpr i32 kBitModelFile = kBossStageModelFile;
 inline constexpr u32 kBitModelWord = 11585;     // the three-part model
-inline constexpr u32 kBitMorphWord = 12607;     // its morph table
+inline constexpr u32 kBitMorphWord = 12607;     // its morph table, a row per part (indexed_model.h)
 inline constexpr i32 kBitMorphRate = 68;
 inline constexpr i32 kBitGroundZ = -1441792;    // world z
-
-// Morph table: a row per part, deltas of 8 bytes counted from table + 4.
-struct BitMorphRow {
-    u32 first_vertex;
-    i16 vertex_delta;
-    i16 vertex_count;
-    u32 first_normal;
-    i16 normal_delta;
-    i16 normal_count;
-};
-static_assert(sizeof(BitMorphRow) == 16);
 
 struct BitPart {
     ModelInstance model;

@@ -5,6 +5,7 @@
 // with.
 #pragma once
 #include <iterator>
+#include "game/enemies/a/indexed_draw_copies.h"
 #include "game/enemies/object_helpers.h"
 #include "game/render/model_draw.h"
 #include "game/runtime/stage_ids.h"
@@ -16,10 +17,8 @@ enum BossStageCopy : u8 { kBossStage12, kBossStage16, kBossStageCopyCount };
 // The models of the bit and the missile: com/boss2.bin.
 inline constexpr i32 kBossStageModelFile = 9;
 
-// Each copy keeps its own draw tables for the bit's indexed models (the
-// same contents, apart by address).
-extern const ModelDrawTables g_model_draw_tables_s12;
-extern const ModelDrawTables g_model_draw_tables_s16;
+// Each copy keeps its own draw tables for the bit's indexed models
+// (indexed_draw_copies.h).
 
 struct BossStageRow {
     StageId stage;
@@ -33,12 +32,12 @@ inline constexpr BossStageRow kBossStageRows[] = {
      .enemy_row = 0,
      .clut_rotate = kClutRotateStage12,
      .effects = kFxStage12,
-     .draw_tables = &g_model_draw_tables_s12},
+     .draw_tables = kIndexedDrawTables[kIndexedDrawStage12]},
     {.stage = kStageBoss6,
      .enemy_row = 0,
      .clut_rotate = kClutRotateStage16,
      .effects = kFxStage16,
-     .draw_tables = &g_model_draw_tables_s16},
+     .draw_tables = kIndexedDrawTables[kIndexedDrawStage16]},
 };
 static_assert(std::size(kBossStageRows) == kBossStageCopyCount);
 

@@ -11,11 +11,14 @@ struct Entry {
     u64 bytes;  // from `at` to the end of the loaded file
 };
 
-bool entry_of(i32 file, i32 entry, Entry* out) {
+constexpr u64 kHeadBytes = 12, kRowBytes = 16;
+
+// The entry, when the loaded file holds its head and `rows` rows.
+bool entry_of(i32 file, i32 entry, Entry* out, u32 rows = 1) {
     if (file < 0 || u32(file) >= kResourceFileCount) return false;
     const u64 loaded = resource_loaded_bytes(file);
     const u64 at = (u64(entry) + 1) * 4;
-    if (entry < 0 || !g_resource_files[file].data || at + 28 > loaded) return false;
+    if (entry < 0 || !g_resource_files[file].data || at + kHeadBytes + kRowBytes * rows > loaded) return false;
     out->at = reinterpret_cast<u8*>(g_resource_files[file].data.get()) + at;
     out->bytes = loaded - at;
     return true;
@@ -43,13 +46,14 @@ bool run_at(const Entry& e, i64 offset, u32 count, i32 first, u32 limit, MorphRu
 
 }  // namespace
 
-bool morph_table_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out) {
+bool morph_table_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out, u32 row) {
     Entry e;
-    if (!entry_of(file, entry, &e)) return false;
-    const i64 vertices = 4 + 4 * (i64(field<u32>(e, 4)) + 2 * i64(field<i16>(e, 16)));
-    const i64 normals = 4 + 4 * (i64(field<u32>(e, 8)) + 2 * i64(field<i16>(e, 24)));
-    return run_at(e, vertices, field<u32>(e, 12), field<i16>(e, 18), object.vertex_count, &out->vertices) &&
-           run_at(e, normals, field<u32>(e, 20), field<i16>(e, 26), object.normal_count, &out->normals);
+    if (row > 0xFFFF || !entry_of(file, entry, &e, row + 1)) return false;
+    const u32 r = u32(kHeadBytes + kRowBytes * row);
+    const i64 vertices = 4 + 4 * (i64(field<u32>(e, 4)) + 2 * i64(field<i16>(e, r + 4)));
+    const i64 normals = 4 + 4 * (i64(field<u32>(e, 8)) + 2 * i64(field<i16>(e, r + 12)));
+    return run_at(e, vertices, field<u32>(e, r), field<i16>(e, r + 6), object.vertex_count, &out->vertices) &&
+           run_at(e, normals, field<u32>(e, r + 8), field<i16>(e, r + 14), object.normal_count, &out->normals);
 }
 
 bool morph_shape_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out) {

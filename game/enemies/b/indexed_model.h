@@ -49,8 +49,9 @@ constexpr ModelDrawTables indexed_draw_tables() {
 
 // A morph table entry of a resource file, P = its address:
 //   +4 u32 vertex delta base d, +8 u32 normal delta base d',
-//   +12 u32 vertex count, +16 i16 delta index c, +18 i16 first vertex,
-//   +20 u32 normal count, +24 i16 delta index c', +26 i16 first normal;
+// then one 16-byte row per morphing part, row r at R = P + 12 + 16 r:
+//   R u32 vertex count, R+4 i16 delta index c, R+6 i16 first vertex,
+//   R+8 u32 normal count, R+12 i16 delta index c', R+14 i16 first normal;
 // the vertex deltas start at P + 4 + 4 (d + 2c), the normal deltas at
 // P + 4 + 4 (d' + 2c'). A shape entry (the complete lists of a morph
 // stage's start) keeps its vertices at P + 4 + 4d and its normals at
@@ -63,11 +64,11 @@ struct MorphRun {
 struct MorphTable {
     MorphRun vertices, normals;
 };
-// Reads the entry against the loaded file and the object it morphs: a run
-// that leaves the file or the object's vertex or normal block, or a file
-// too short for the entry, refuses it (false). A shape must hold at least
-// the object's counts; its runs then cover the whole object.
-bool morph_table_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out);
+// Reads row `row` of the entry against the loaded file and the object it
+// morphs: a run that leaves the file or the object's vertex or normal
+// block, or a file too short for the row, refuses it (false). A shape must
+// hold at least the object's counts; its runs then cover the whole object.
+bool morph_table_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out, u32 row = 0);
 bool morph_shape_read(i32 file, i32 entry, const ModelObject& object, MorphTable* out);
 // The object's base vertices and normals, then the table's runs x w / 4096.
 void morph_blend(ShortVector* vertices, ShortVector* normals, const ModelObject& object, const MorphTable& table,

@@ -103,3 +103,42 @@ TEST_F(IndexedModel, FailedAllocationLeavesItUnbuiltAndEveryDrawRetries) {
 }
 
 }  // namespace
+
+// A morph table read by row: each row's runs where its delta index puts
+// them; a row the file stops short of, or a run that leaves the object's
+// blocks, is refused.
+TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
+    const ModelObjectDesc o = hand_made();
+    auto* model = tools::place_model<ModelData>(tools::write_model({o}));
+    ASSERT_TRUE(model_data_relocate(model));
+    const ModelObject& object = *reinterpret_cast<ModelObject*>(reinterpret_cast<u8*>(model) + 4);
+    std::vector<tools::MorphPartDesc> parts(3);
+    parts[0] = {.first_vertex = 1, .vertex_deltas = {{10, 0, 0, 0}, {20, 0, 0, 0}}, .first_normal = 0,
+                .normal_deltas = {{0, 0, 5, 0}}};
+    parts[1] = {.first_vertex = 4, .vertex_deltas = {{30, 0, 0, 0}}, .first_normal = 0, .normal_deltas = {}};
+    parts[2] = {.first_vertex = 5, .vertex_deltas = {{1, 0, 0, 0}, {2, 0, 0, 0}}, .first_normal = 0,
+                .normal_deltas = {}};  // runs past vertex 5
+    const std::vector<u8> table = tools::write_morph_table(parts, tools::MorphRowOrder::CountThenFirst);
+    std::vector<u8> file = table;  // the table at entry 10
+    file.insert(file.begin(), 4 + 4 * 10, u8(0));
+    file_bytes(200, file);
+
+    MorphTable t{};
+    ASSERT_TRUE(morph_table_read(200, 10, object, &t, 0));
+    EXPECT_EQ(t.vertices.count, 2);
+    EXPECT_EQ(t.vertices.first, 1);
+    EXPECT_EQ(t.vertices.vectors[1].x, 20);
+    EXPECT_EQ(t.normals.count, 1);
+    EXPECT_EQ(t.normals.vectors[0].z, 5);
+    ASSERT_TRUE(morph_table_read(200, 10, object, &t, 1));
+    EXPECT_EQ(t.vertices.first, 4);
+    EXPECT_EQ(t.vertices.vectors[0].x, 30);
+    EXPECT_EQ(t.normals.count, 0);
+    EXPECT_FALSE(morph_table_read(200, 10, object, &t, 2));
+    EXPECT_FALSE(morph_table_read(200, 10, object, &t, 1000));  // past the file's end
+    file.resize(4 + 4 * 10 + 12 + 16);                          // the head and row 0, no deltas
+    file_bytes(200, file);
+    EXPECT_FALSE(morph_table_read(200, 10, object, &t, 0));
+    EXPECT_FALSE(morph_table_read(200, 10, object, &t, 1));
+    host::arena_free(model);
+}

@@ -22,7 +22,9 @@
 #include "game/enemies/a/enemy_f9.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
+#include "game/enemies/a/enemy_morph_flyer.h"
 #include "game/enemies/a/enemy_rocker.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
@@ -276,7 +278,8 @@ TEST(EnemyWaves, Stages4And6FightersAndGunships) {
 }
 
 // Stage 3: the twin-claw enemy fires its homing missiles at any rank, and a
-// dropship with two enemies aboard shows its rings.
+// dropship with two enemies aboard shows its rings and lets its morph
+// flyers go.
 TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     test_support::ScenarioOptions o;
     o.stage_id = kStageArea3;
@@ -286,12 +289,13 @@ TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     o.model_files = {{kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels},
                      {kHomingMissileModelFile, 1},
                      {kDropshipRows[kDropshipStage3].model_file, 1}};
+    o.model_entries = {{kMorphFlyerModelFile, {{.entry = 2}, {.entry = kMorphFlyerMorphModelEntry, .objects = 2}}}};
     u32 missiles = 0, rings = 0;
     const WaveCounts w = fly(o, 1500, [&](u32) {
         missiles += u32(Pools::shots(stage_type_id(kHomingMissileShotRow)).size());
         rings += u32(Pools::effects(tail_effect_id(kS3RingEffect, kS3EffectTail)).size());
     });
-    EXPECT_EQ(w.appeared, 2);
+    EXPECT_EQ(w.appeared, 4);  // and the two it carried
     EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
     EXPECT_EQ(w.alive, 0);
     EXPECT_GT(missiles, 0u);
@@ -344,6 +348,50 @@ TEST(EnemyWaves, Stage4SerpentAndStage5LaunchCarrier) {
     EXPECT_GT(drones, 0u);
     EXPECT_GT(beams, 0u);
     g_loop_sound_countdown = 255;
+}
+
+// Stage 3's morph flyers: four from the screen sides and three arriving
+// from above the playfield; they morph, turn into their attack passes,
+// fire, and die or leave.
+TEST(EnemyWaves, Stage3MorphFlyers) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea3;
+    o.stage_kinds = true;
+    o.spawns = {{kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {}, 24 | 4 << 8, 1},
+                {kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {0, 50000, -16384}, 20 | 3 << 8, 1}};
+    o.model_entries = {{kMorphFlyerModelFile, {{.entry = 2}, {.entry = kMorphFlyerMorphModelEntry, .objects = 2}}}};
+    u32 attacking = 0;
+    const WaveCounts w = fly(o, 1500, [&](u32) {
+        for (EnemyRecord* e : Pools::enemies(kind_type_id(kMorphFlyerRows[kMorphFlyerStage3])))
+            if (e->state == enemy_morph_flyer_state_attack) ++attacking;
+    });
+    EXPECT_EQ(w.appeared, 7);
+    EXPECT_GT(w.destroyed, 0);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(attacking, 0u);
+    EXPECT_GT(w.enemy_shots, 0u);
+}
+
+// Stage 3's script flyers: both formations fly their scripts with their
+// trails (the swoops away over the stage, the lines far ahead of it) and
+// leave, each counted once.
+TEST(EnemyWaves, Stage3ScriptFlyerFormations) {
+    test_support::ScenarioOptions o;
+    o.stage_id = kStageArea3;
+    o.stage_kinds = true;
+    o.spawns = {{kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 0, 0},
+                {kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 1, 0}};
+    o.model_files = {{kScriptFlyerModelFile, 1}};
+    u32 trails = 0;
+    const WaveCounts w = fly(o, 1500, [&](u32) {
+        for (EnemyRecord* e : Pools::enemies(kind_type_id(kScriptFlyerRows[kScriptFlyerStage3])))
+            if (reinterpret_cast<ScriptFlyerRecord*>(e)->trail_count >= 2) ++trails;
+    });
+    EXPECT_EQ(w.appeared, 16);
+    EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+    EXPECT_EQ(w.alive, 0);
+    EXPECT_GT(trails, 0u);
 }
 
 // With the shown gauge held at 90 %, squads start every 300 frames in a
