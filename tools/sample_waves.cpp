@@ -477,6 +477,11 @@ const KindModelRow kSampleKindModels[] = {
     {200, 2, sample_beam_model},
     {200, 1742, [] { return sample_hull_and_parts_model(rgb(170, 130, 70), rgb(220, 220, 230), 16); }},
     {200, 7025, [] { return sample_hull_and_parts_model(rgb(150, 140, 130), rgb(250, 120, 60), 16); }},
+    // The morph flyer (r3): its body, its two morphing wings.
+    {135, 2, sample_morph_flyer_body_model},
+    {135, 414, sample_morph_flyer_wings_model},
+    // The script flyer (r3).
+    {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -545,13 +550,6 @@ const KindModelRow kSampleSectionModels[] = {
     {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
-    // The morph flyer (r3): its body, its two morphing wings.
-    {135, 2, sample_morph_flyer_body_model},
-    {135, 414, sample_morph_flyer_wings_model},
-    // The script flyer (r3).
-    {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
-};
-const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
 const KindBlockRow kSampleKindBlocks[] = {
     // The morph flyer's morph table (r3).
