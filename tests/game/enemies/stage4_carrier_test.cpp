@@ -74,6 +74,7 @@ TEST_F(Stage4Carrier, TurretsByTier) {
         for (EnemyRecord* e : enemies(kTurret)) e->state = nullptr;
         for (auto* p : pods()) p->header.state = nullptr;
         carrier_record->header.state = nullptr;
+        payload_->header.state = nullptr;
         frame();
     }
 }
