@@ -236,6 +236,10 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {3}, .at = {}},
     {.stage = 6, .row = 30, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {}},
+    // The plated field at the stage's start: the flip panels, later the
+    // armed hatches in their place (their models load in either mode here).
+    generator(6, 32, 1, 0),
+    generator(6, 46, 400, 1),
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
@@ -423,6 +427,12 @@ const KindModelRow kSampleSectionModels[] = {
     {164, 23928, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24096, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
+    // Stage 6's plated field (r6/scr6.bin; the sample's r6/scr6S.bin holds
+    // the same): the hatches' plate and frame, the panels' plate and frame.
+    {203, 41010, [] { return block({300, 300, 60}, kTargetColour); }},
+    {203, 41290, [] { return plate(320, kWreckColour); }},
+    {203, 41706, [] { return block({300, 300, 60}, kGunColour); }},
+    {203, 42094, [] { return plate(320, kSceneryColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 
