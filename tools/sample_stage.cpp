@@ -14,6 +14,10 @@ using namespace sample_stage;
 
 namespace sample_stage {
 
+// Stage 6 begins low over its plated field (the panels' and hatches' world
+// height, -21,790,720 world units, plus their view box's top).
+constexpr i32 kStage6FieldDepth = -21790720 / 32 + 1280;
+
 // Program files, model banks and object-record counts by stage, transcribed
 // from the documented stage tables; lengths from the stage scripts (the
 // frame each script hands over or ends at).
@@ -23,7 +27,7 @@ const StageRow kStages[kStageCount] = {
     {3, 45, {142, 143}, 5160, 27, 0, 0, {rgb(120, 90, 160), rgb(80, 140, 170)}, Scenery::kPosts},
     {4, 46, {164, 164}, 5460, 63, 0, 0, {rgb(180, 170, 80), rgb(150, 70, 60)}, Scenery::kPosts},
     {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts},
-    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts},
+    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts, kStage6FieldDepth},
     {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
     {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
     {10, 52, {33, 33}, 600, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
@@ -58,6 +62,8 @@ SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
 
 // ---- Posts ------------------------------------------------------------------------
 
+// A path that starts low stays there for kLowFrames, then climbs until kClimbEnd.
+constexpr u16 kLowFrames = 240, kClimbEnd = 300;
 constexpr i32 kPostSide = 1700, kPostHeight = 420, kEyeHeight = 300, kEyePitch = -576;
 // A post is shown from a little before it comes near until it is passed.
 constexpr i32 kShowAhead = 6000, kShowBehind = 2000;
@@ -193,13 +199,22 @@ std::vector<u8> sample_stage_content(u16 stage) {
     const BankModels bank = bank_for(*row);
     if (row->scenery == Scenery::kPosts) {
         // The path runs level at kEyeHeight above the ground the posts stand on.
-        desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)}, -1};
+        if (row->start_depth != 0) {
+            // Low over the first stretch, then up to the level path.
+            const i32 low = row->start_depth + kEyeHeight;
+            desc.path = StageTrackDesc{{key(0, 0, 0, low), key(kLowFrames, 0, kLowFrames * kStep, low),
+                                        key(kClimbEnd, 0, kClimbEnd * kStep, kEyeHeight),
+                                        key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)},
+                                       -1};
+        } else {
+            desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)}, -1};
+        }
         desc.eye = StageTrackDesc{{key(0, 0, 0, 0, kEyePitch)}, row->frames};
         desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, row->frames};
         const std::vector<StageEventDesc> events = posts(*row, bank);
         for (u32 mode = 0; mode < 2; ++mode) {
             desc.events[mode] = events;
-            if (const std::vector<u8> waves = sample_wave_schedule(stage); !waves.empty())
+            if (const std::vector<u8> waves = sample_wave_schedule(stage, i32(mode)); !waves.empty())
                 desc.waves[mode] = StageWavesDesc{{waves}, {}};
         }
     } else if (row->scenery == Scenery::kTiles) {

@@ -32,6 +32,7 @@ struct StageRow {
     i16 cell;           // tile stages: cell width and depth (geometry units)
     u32 colours[2];     // the scenery's two colours
     Scenery scenery;
+    i32 start_depth = 0;  // posts stages: the path's height over its first stretch (0: level)
 };
 
 inline constexpr u32 kStageCount = 15;

@@ -290,6 +290,13 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {3}, .at = {}},
     {.stage = 6, .row = 30, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {}},
+    // The plated field at the stage's start, where the camera comes in low:
+    // the flip panels in the original mode, the armed hatches in the
+    // special mode.
+    {.stage = 6, .row = 32, .heap = kGeneratorHeap, .first = 1, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}, .mode = 0},
+    {.stage = 6, .row = 46, .heap = kGeneratorHeap, .first = 1, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {1}, .at = {}, .mode = 1},
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
@@ -493,6 +500,12 @@ std::vector<ModelObjectDesc> block(MeshBuilder::Vec half, u32 colour) {
     m.box({0, 0, half.z}, half, colour);
     return {m.object()};
 }
+// A block standing from `base` up.
+std::vector<ModelObjectDesc> raised_block(i32 base, MeshBuilder::Vec half, u32 colour) {
+    MeshBuilder m;
+    m.box({0, 0, base + half.z}, half, colour);
+    return {m.object()};
+}
 std::vector<ModelObjectDesc> plate(i32 half, u32 colour) {
     MeshBuilder m;
     m.face({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, colour);
@@ -548,6 +561,12 @@ const KindModelRow kSampleSectionModels[] = {
     {164, 23928, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24096, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
+    // Stage 6's plated field (r6/scr6.bin; the sample's r6/scr6S.bin holds
+    // the same): the hatches' plate and frame, the panels' plate and frame.
+    {203, 41010, [] { return raised_block(320, {300, 300, 60}, kTargetColour); }},
+    {203, 41290, [] { return raised_block(320, {320, 320, 20}, kWreckColour); }},
+    {203, 41706, [] { return raised_block(320, {300, 300, 60}, kGunColour); }},
+    {203, 42094, [] { return raised_block(320, {320, 320, 20}, kSceneryColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 
@@ -559,7 +578,7 @@ const u32 kSampleKindBlockCount = u32(std::size(kSampleKindBlocks));
 
 }  // namespace sample_waves
 
-std::vector<u8> sample_wave_schedule(u16 stage) {
+std::vector<u8> sample_wave_schedule(u16 stage, i32 mode) {
     struct Spawn {
         i16 time;
         const WaveRow* row;
@@ -567,7 +586,7 @@ std::vector<u8> sample_wave_schedule(u16 stage) {
     };
     std::vector<Spawn> spawns;
     for (const WaveRow& w : kSampleWaves) {
-        if (w.stage != stage) continue;
+        if (w.stage != stage || (mode >= 0 && w.mode >= 0 && w.mode != mode)) continue;
         for (u32 k = 0; k < w.count; ++k)
             spawns.push_back({i16(w.first + i32(k) * w.every), &w, w.parameters[k % std::max<u32>(w.parameter_count, 1)]});
     }

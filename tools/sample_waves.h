@@ -29,6 +29,7 @@ struct WaveRow {
     std::array<u32, kMaxParameters> parameters;  // taken in turn
     WavePosition at;
     bool global = false;  // row is a global type id (below kStageTypeBase)
+    i8 mode = -1;         // the one game mode whose script has it; -1 both
 };
 
 extern const WaveRow kSampleWaves[];
@@ -86,7 +87,7 @@ constexpr u32 f7_generator(u32 side, u32 interval, u32 count, u32 seconds) {
 std::vector<std::pair<u32, std::vector<ModelObjectDesc>>> sample_section_models(u32 bank_file);
 
 // The schedule of a stage (empty when it has no waves).
-std::vector<u8> sample_wave_schedule(u16 stage);
+std::vector<u8> sample_wave_schedule(u16 stage, i32 mode = -1);
 // The kinds' model files: the bytes of a file that holds a kind's model;
 // false for any other file.
 bool sample_kind_file(u32 file, std::vector<u8>& out);

@@ -79,6 +79,14 @@ struct ModelsAfterWord {
 
 // True when the record's instances (its member at offset `models`) sit
 // where the prefix keeps them.
+// Instances after a block of `Bytes` bytes that follows the header.
+template <i32 Count, i32 Bytes>
+struct ModelsAfterBlock {
+    EnemyRecord header;
+    u8 block[Bytes];
+    ModelInstance models[Count];
+};
+
 template <class Prefix>
 constexpr bool ends_through(std::size_t models) {
     return models == offsetof(Prefix, models);
@@ -111,3 +119,9 @@ inline constexpr auto& object_end_free_models2_after_word = object_end_free_mode
 inline constexpr auto& object_end_free_models3_after_word = object_end_free_models_of<ModelsAfterWord<3>, 0>;
 // The rotorcraft's hull, turret and two rotor pods.
 inline constexpr auto& object_end_free_models4_after_word = object_end_free_models_of<ModelsAfterWord<4>, 0>;
+// Instances after a block of bytes; copies by Copy.
+template <i32 Count, i32 Bytes, int Copy>
+inline constexpr auto& object_end_free_models_n = object_end_free_models_of<ModelsAfterBlock<Count, Bytes>, Copy>;
+// Two instances after a 40-byte block: stage 6's flip panels and hatches,
+// the carrier's pods and the missile cradles.
+inline constexpr auto& object_end_free_models2_b = object_end_free_models_n<2, 40, 0>;

@@ -11,6 +11,7 @@
 #include "game/runtime/display.h"
 #include "game/play/effects.h"
 #include "game/play/feedback.h"
+#include "game/play/flash_effects.h"
 #include "game/runtime/random.h"
 
 namespace {
@@ -48,8 +49,11 @@ BurstTick section_burst_step(SectionBurst* b, const BurstStyle& s, const Matrix&
     const LongVector point = turned(rotation, row.x + ((fixed_cos(a) * r) >> 12), row.y + ((fixed_sin(a) * r) >> 12),
                                     row.z + s.z_sign * (b->angle & 255) + s.z_bias, origin);
     const LongVector zero{};
-    spawn_effect_at((b->step & 15) == 0 ? s.id_marked : s.id_plain, &point, &zero,
-                    u16((b->angle & s.scale_mask) + row.scale_base), row.parameter);
+    const u16 scale = u16((b->angle & s.scale_mask) + row.scale_base);
+    if (s.flame_style != 0)
+        spawn_effect_type37(&point, scale, row.parameter, s.flame_style);
+    else
+        spawn_effect_at((b->step & 15) == 0 ? s.id_marked : s.id_plain, &point, &zero, scale, row.parameter);
     if (s.smoke != nullptr && (b->step & 7) == 0) {
         b->angle = u16(b->angle + 1);
         section_smoke(*s.smoke, b->angle, point, velocity);
@@ -68,9 +72,12 @@ LongVector section_burst_final(SectionBurst* b, const BurstFinal& f, const Smoke
     return point;
 }
 
-bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file) {
+namespace {
+
+template <class Entry>
+bool models_build(EnemyRecord* e, ModelInstance* first, const Entry* entries, i32 count, i32 file) {
     for (i32 k = 0; k < count; ++k) {
-        auto* model = reinterpret_cast<ModelData*>(resource_entry(file, entries[k]));
+        auto* model = reinterpret_cast<ModelData*>(resource_entry(file, i32(entries[k])));
         if (!model_instance_build(&first[k], model, 0)) {
             model_instances_free(first, k + 1);
             e->state = nullptr;
@@ -78,6 +85,15 @@ bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entri
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file) {
+    return models_build(e, first, entries, count, file);
+}
+bool section_models_build(EnemyRecord* e, ModelInstance* first, const u16* entries, i32 count, i32 file) {
+    return models_build(e, first, entries, count, file);
 }
 
 i32 section_variant(EnemyRecord* e, u32 first, u32 end) {

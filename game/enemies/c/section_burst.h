@@ -17,6 +17,7 @@
 //   the rotation, x 32, plus the origin; the effect id_marked when the new
 //   step & 15 is 0, else id_plain, at zero velocity, scale
 //   (angle & scale_mask) + row scale base, parameter = the row's;
+//   (a flame style puffs flames there instead);
 // - smoke: with a smoke look, when the new step & 7 is 0 the angle moves on
 //   by one and a smoke sprite of ramp[angle & mask] rises at the point.
 //
@@ -65,6 +66,10 @@ struct BurstStyle {
     bool every_count; // puffs on every count, not on odd ones only
     i16 end_frame;
     const SmokeLook* smoke;  // null: no smoke every eighth step
+    // Nonzero: each puff is a flame (spawn_effect_type37 of this style at
+    // the point, with the scale and the row's parameter) in place of the
+    // explosion.
+    u8 flame_style = 0;
 };
 
 // The ids of the section objects' puffs: a world-frame explosion, and the
@@ -105,6 +110,8 @@ struct ModelInstance;
 // order. When one fails all are freed and the record ends (state word 0):
 // false.
 bool section_models_build(EnemyRecord* e, ModelInstance* first, const i16* entries, i32 count, i32 file);
+// The same for entries beyond 32,767 words.
+bool section_models_build(EnemyRecord* e, ModelInstance* first, const u16* entries, i32 count, i32 file);
 
 // The variant of a piece, its parameter's low four bits, when its tables
 // hold it (first <= variant < end); else the record ends at once (state
