@@ -239,6 +239,9 @@ const WaveRow kSampleWaves[] = {
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
+    // The carrier on its track (it brings its pods in battle mode).
+    {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -373,6 +376,12 @@ std::vector<ModelObjectDesc> plate(i32 half, u32 colour) {
     m.face({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, colour);
     return {m.object()};
 }
+// A box about a centre.
+std::vector<ModelObjectDesc> piece(MeshBuilder::Vec centre, MeshBuilder::Vec half, u32 colour) {
+    MeshBuilder m;
+    m.box(centre, half, colour);
+    return {m.object()};
+}
 constexpr u32 kSceneryColour = rgb(150, 150, 160), kTargetColour = rgb(200, 120, 60), kWreckColour = rgb(70, 60, 55),
               kGunColour = rgb(120, 160, 110), kCarrierColour = rgb(110, 120, 150);
 }  // namespace
@@ -423,6 +432,16 @@ const KindModelRow kSampleSectionModels[] = {
     {164, 23928, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24096, [] { return block({300, 300, 80}, kWreckColour); }},
     {164, 24264, [] { return block({300, 300, 80}, kWreckColour); }},
+    // Stage 6's carrier (r6 scene file): hull, nose, the upper and lower
+    // decks and the two flashing gun decks; its pods' body and gun.
+    {203, 2, [] { return piece({0, 0, 0}, {1100, 7000, 700}, kCarrierColour); }},
+    {203, 1082, [] { return piece({0, 7200, 0}, {600, 500, 500}, kTargetColour); }},
+    {203, 2112, [] { return piece({0, 0, 900}, {900, 5000, 200}, kSceneryColour); }},
+    {203, 4358, [] { return piece({0, 0, -900}, {900, 5000, 200}, kSceneryColour); }},
+    {203, 5628, [] { return piece({1300, -2000, 0}, {200, 3000, 400}, kGunColour); }},
+    {203, 7320, [] { return piece({-1300, -2000, 0}, {200, 3000, 400}, kGunColour); }},
+    {203, 7740, [] { return piece({0, 100, 300}, {150, 150, 300}, kTargetColour); }},
+    {203, 7872, [] { return piece({0, 100, 600}, {60, 60, 200}, kGunColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 

@@ -55,6 +55,7 @@
 #include "game/enemies/b/warning_squad.h"
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_carrier.h"
+#include "game/enemies/c/stage6_carrier.h"
 #include "game/enemies/c/stage4_ground_targets.h"
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
@@ -184,12 +185,13 @@ TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
-    std::vector<u8> bank;
-    ASSERT_TRUE(tools::sample_stage_file(u32(kStage4SceneFile), bank));
+    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];
-        EXPECT_EQ(k.file, kStage4SceneFile);
+        EXPECT_TRUE(k.file == u32(kStage4SceneFile) || k.file == u32(kS6CarrierBank)) << k.file;
+        std::vector<u8> bank;
+        ASSERT_TRUE(tools::sample_stage_file(k.file, bank)) << k.file;
         const std::vector<u8> model = tools::write_model(k.model());
         ASSERT_LE((k.entry + 1) * 4 + model.size(), bank.size()) << k.entry;
         EXPECT_TRUE(std::equal(model.begin(), model.end(), bank.begin() + (k.entry + 1) * 4)) << k.entry;
