@@ -242,6 +242,9 @@ const WaveRow kSampleWaves[] = {
     // The carrier on its track (it brings its pods in battle mode).
     {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
+    // The weapons platform after it (turrets at tier 2).
+    {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -442,6 +445,20 @@ const KindModelRow kSampleSectionModels[] = {
     {203, 7320, [] { return piece({-1300, -2000, 0}, {200, 3000, 400}, kGunColour); }},
     {203, 7740, [] { return piece({0, 100, 300}, {150, 150, 300}, kTargetColour); }},
     {203, 7872, [] { return piece({0, 100, 600}, {60, 60, 200}, kGunColour); }},
+    // The weapons platform's decks and keel (it shares the carrier's hull
+    // and nose); its pop-up turrets: cover, opening, base, the gun's four
+    // unfolding stages, wreck.
+    {203, 8040, [] { return piece({0, 0, 800}, {1400, 4000, 150}, kSceneryColour); }},
+    {203, 9584, [] { return piece({0, 0, -800}, {1400, 4000, 150}, kSceneryColour); }},
+    {203, 12118, [] { return piece({0, -5000, 0}, {400, 1500, 400}, kCarrierColour); }},
+    {203, 13704, [] { return plate(200, kSceneryColour); }},
+    {203, 13872, [] { return plate(200, kWreckColour); }},
+    {203, 14168, [] { return plate(180, kGunColour); }},
+    {203, 14230, [] { return piece({0, -100, 0}, {80, 80, 80}, kGunColour); }},
+    {203, 14398, [] { return piece({0, -200, 0}, {120, 120, 80}, kGunColour); }},
+    {203, 14694, [] { return piece({0, -300, 0}, {160, 160, 80}, kGunColour); }},
+    {203, 14990, [] { return piece({0, -400, 0}, {200, 200, 80}, kTargetColour); }},
+    {203, 15286, [] { return piece({0, -200, 0}, {200, 200, 60}, kWreckColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 

@@ -83,6 +83,7 @@
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_carrier.h"
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_platform.h"
 #include "game/enemies/c/stage4_ground_targets.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_rising_gun.h"
@@ -219,6 +220,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
     rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
     rows.kind("stage-6 carrier", kStageArea6, g_stage6_carrier_rows);
+    rows.kind("stage-6 weapons platform", kStageArea6, g_stage6_platform_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

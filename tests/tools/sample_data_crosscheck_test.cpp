@@ -56,6 +56,7 @@
 #include "game/enemies/c/salvo_turret.h"
 #include "game/enemies/c/stage4_carrier.h"
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_platform.h"
 #include "game/enemies/c/stage4_ground_targets.h"
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
@@ -186,6 +187,7 @@ TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
     EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
+    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];
