@@ -242,7 +242,7 @@ const WaveRow kSampleWaves[] = {
     // The carrier on its track (it brings its pods in battle mode).
     {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
-    // The weapons platform after it (turrets at tier 2).
+    // The weapons platform after it (hatches at tiers 0 and 1, turrets at 2).
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
 };
@@ -450,6 +450,9 @@ const KindModelRow kSampleSectionModels[] = {
     // unfolding stages, wreck.
     {203, 8040, [] { return piece({0, 0, 800}, {1400, 4000, 150}, kSceneryColour); }},
     {203, 9584, [] { return piece({0, 0, -800}, {1400, 4000, 150}, kSceneryColour); }},
+    // Its bay doors, left and right.
+    {203, 11402, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
+    {203, 11760, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
     {203, 12118, [] { return piece({0, -5000, 0}, {400, 1500, 400}, kCarrierColour); }},
     {203, 13704, [] { return plate(200, kSceneryColour); }},
     {203, 13872, [] { return plate(200, kWreckColour); }},

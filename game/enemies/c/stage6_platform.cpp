@@ -18,6 +18,10 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
+#include "game/runtime/sound_effects.h"
+
+static_assert(ends_through<ModelsAfterHeader<1>>(offsetof(PlatformHatchRecord, model)),
+              "object_end_free_model frees the hatch's instance");
 
 const i16 kPopupTurretRise[60] = {
     20, 45, 69, 94, 118, 142, 166, 189, 212, 235, 256, 277, 298, 317, 336, 354, 370, 386, 401, 415,
@@ -39,6 +43,22 @@ const u8 kPopupTurretSpin2[120] = {
     51, 51, 51, 51, 50, 50, 50, 49, 49, 48, 47, 47, 46, 45, 44, 43, 42, 41, 40, 39,
     38, 37, 35, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21, 20, 19, 17, 16, 15, 14,
     12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 3, 3, 2, 1, 1, 1, 0, 0, 0, 0,
+};
+
+const u16 kHatchSwingX[60] = {
+    39, 87, 136, 184, 231, 279, 325, 371, 416, 459, 502, 543, 583, 621, 658, 693, 726, 757, 786, 813,
+    837, 860, 880, 898, 913, 926, 936, 944, 949, 952, 952, 949, 944, 936, 926, 913, 898, 880, 860, 837,
+    813, 786, 757, 726, 693, 658, 621, 583, 543, 502, 459, 416, 371, 325, 279, 231, 184, 136, 87, 39,
+};
+const u16 kHatchSwingY[60] = {
+    23, 51, 80, 108, 136, 164, 191, 218, 244, 270, 295, 319, 342, 365, 387, 407, 426, 445, 462, 477,
+    492, 505, 517, 527, 536, 544, 550, 554, 557, 559, 559, 557, 554, 550, 544, 536, 527, 517, 505, 492,
+    477, 462, 445, 426, 407, 387, 365, 343, 319, 295, 270, 244, 218, 191, 164, 136, 108, 80, 52, 23,
+};
+const u8 kHatchSwingAngle[60] = {
+    6, 13, 20, 27, 35, 42, 49, 55, 62, 69, 75, 81, 86, 93, 98, 103, 108, 113, 117, 121,
+    125, 128, 131, 134, 136, 138, 140, 141, 142, 142, 142, 142, 141, 140, 138, 136, 134, 131, 128, 125,
+    121, 117, 113, 108, 103, 98, 93, 87, 81, 75, 69, 62, 55, 49, 42, 35, 28, 20, 13, 6,
 };
 
 namespace {
@@ -89,7 +109,13 @@ constexpr Muzzle kMuzzles[4] = {{{5888, -1280, 5888}, 24576},
 constexpr SectionBurstRow kTurretBurstRows[4] = {
     {0, 0, 0, 3072, 0, 256}, {0, -80, 0, 3072, 0, 256}, {0, 40, 0, 3072, 0, 256}, {0, -464, 0, 3072, 0, 256}};
 constexpr BurstStyle kTurretBurst{kTurretBurstRows, 4, -1, 127, 0x7ff, 0, 0x15, 0x80000015, false, 60, nullptr};
-constexpr i32 kWakeAtOnce = 4;  // picks_left bit: clear for the fifth to eighth
+constexpr i32 kWakeAtOnce = 4;
+
+// ---- The hatch ----
+constexpr i16 kHatchModels[4] = {11402, 11402, 11760, 11760};
+constexpr i32 kHatchMounts[4][3] = {
+    {-46080, -212480, -21760}, {-46080, -212480, 21760}, {46080, -212480, -21760}, {46080, -212480, 21760}};
+constexpr i16 kHatchBox[6] = {-1260, 1260, -400, 305, -560, 560};  // picks_left bit: clear for the fifth to eighth
 
 PlatformRecord& plat(void* record) { return *static_cast<PlatformRecord*>(record); }
 PopupTurretRecord& tur(void* record) { return *static_cast<PopupTurretRecord*>(record); }
@@ -168,8 +194,9 @@ i32 table_index(i32 timer, i32 size) { return std::clamp(timer, 0, size - 1); }
 
 }  // namespace
 
-const std::array<EnemyKindRows, 2> g_stage6_platform_rows = {{
+const std::array<EnemyKindRows, 3> g_stage6_platform_rows = {{
     {kStageArea6, kS6PlatformRow, platform_init, sizeof(PlatformRecord), 0, nullptr, 0},
+    {kStageArea6, kS6PlatformHatchRow, platform_hatch_init, sizeof(PlatformHatchRecord), 0, nullptr, 0},
     {kStageArea6, kS6PopupTurretRow, popup_turret_init, sizeof(PopupTurretRecord), 0x20000, nullptr, 0},
 }};
 
@@ -197,13 +224,27 @@ i32 platform_init(void* record) {
     p.live_a = p.live_b = 0;
     std::fill(std::begin(p.pick_list), std::end(p.pick_list), i8(-1));
     if (!p.turret_mode) {
-        // The hatches' kind is not in this stage's list yet: a hatch that
-        // cannot be made is skipped, and the platform flies its track.
         e.angles[2] = 0x4000;
         p.z_offset = -0x4000;
+        for (int h = 3; h >= 0; --h) {
+            EnemyRecord* c = spawn_enemy(stage_type_id(kS6PlatformHatchRow));
+            if (c == nullptr) continue;
+            c->parameter = u32(h);
+            feed(*c, e);
+            c->velocity[0] = 0;
+            PlatformHatchRecord& hatch = *reinterpret_cast<PlatformHatchRecord*>(c);
+            hatch.platform = &p;
+            hatch.timer = i16((library_rand() & 0x7f) + 120);
+            hatch.armed = 0;
+            enemy_handle_store(&p.hatches[h], c);
+        }
         for (int h = 3; h >= 0; --h) p.pick_list[3 - h] = i8(h);
         p.to_arm = p.tier == 0 ? 2 : 4;
-        while (p.to_arm > 0) platform_pick_hatch(&p);
+        while (p.to_arm > 0) {
+            const i32 h = platform_pick_hatch(&p);
+            if (h < 0 || h > 3) continue;
+            if (EnemyRecord* c = enemy_from_handle(&p.hatches[h])) reinterpret_cast<PlatformHatchRecord*>(c)->armed = 1;
+        }
     } else {
         e.angles[2] = 0xc000;
         p.z_offset = -0x8000;
@@ -256,7 +297,11 @@ void platform_move(PlatformRecord* p) {
     }
     p->capacity = 4;
     p->live_a = p->live_b = 0;
-    if (!p->turret_mode) return;
+    if (!p->turret_mode) {
+        for (ObjectHandle& h : p->hatches)
+            if (EnemyRecord* c = enemy_from_handle(&h)) feed(*c, e);
+        return;
+    }
     for (ObjectHandle& h : p->turrets) {
         EnemyRecord* c = enemy_from_handle(&h);
         if (c == nullptr) continue;
@@ -328,6 +373,10 @@ i32 platform_end(void* record) {
     for (ObjectHandle& h : p.turrets)
         if (EnemyRecord* c = enemy_from_handle(&h); c != nullptr && c->state.get() == popup_turret_hidden)
             c->state = popup_turret_end;
+    // So would hatches it never showed.
+    for (ObjectHandle& h : p.hatches)
+        if (EnemyRecord* c = enemy_from_handle(&h); c != nullptr && !reinterpret_cast<PlatformHatchRecord*>(c)->may_leave)
+            c->state = platform_hatch_end;
     p.header.state = platform_free;
     return 0;
 }
@@ -592,4 +641,74 @@ i32 popup_turret_free(void* record) {
     PopupTurretRecord& t = tur(record);
     enemy_end::free_models(&t.header, t.models, 8);
     return 0;
+}
+
+// ---- Platform hatch ----
+
+i32 platform_hatch_init(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    EnemyRecord& e = h.header;
+    const i32 door = section_variant(&e, 0, 4);
+    if (door < 0) return 0;
+    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, bank())) return 0;
+    h.ot_bias = 0;
+    for (int i = 0; i < 3; ++i) h.mount[i] = kHatchMounts[door][i];
+    h.mount[3] = 0;
+    for (u16& a : h.mount_angles) a = 0;
+    h.may_leave = 0;
+    e.state = platform_hatch_closed;
+    return 0;
+}
+
+i32 platform_hatch_closed(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    const i16 old = h.timer;
+    h.timer = i16(old - 1);
+    if (old <= 0 && h.armed) {
+        // The cradles and missiles it loads are not in this stage's list
+        // yet: the door opens on an empty bay.
+        h.timer = 60;
+        h.header.state = platform_hatch_opening;
+        se_play(3, 10);
+    }
+    platform_hatch_draw(&h);
+    return 0;
+}
+
+i32 platform_hatch_opening(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    const i16 old = h.timer;
+    h.timer = i16(old - 1);
+    if (old <= 0) {
+        h.header.state = platform_hatch_open;
+    } else {
+        const i32 n = h.timer;
+        const i32 side = (h.header.parameter & 3) < 2 ? -1 : 1;
+        h.mount[0] += side * kHatchSwingX[n];
+        h.mount[1] += kHatchSwingY[n];
+        h.mount_angles[2] = u16(h.mount_angles[2] + side * kHatchSwingAngle[n]);
+    }
+    platform_hatch_draw(&h);
+    return 0;
+}
+
+i32 platform_hatch_open(void* record) {
+    platform_hatch_draw(static_cast<PlatformHatchRecord*>(record));
+    return 0;
+}
+
+i32 platform_hatch_end(void* record) {
+    static_cast<EnemyRecord*>(record)->state = object_end_free_model;
+    return 0;
+}
+
+void platform_hatch_draw(PlatformHatchRecord* h) {
+    const Matrix m = drawn(part_matrix(h->header, h->mount_angles, h->mount));
+    if (object_box_on_screen(&m, kHatchBox)) {
+        h->may_leave = 1;
+        setup_object_world_lit(&m);
+        model_draw_biased(&h->model, h->ot_bias);
+    } else if (h->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kHatchBox)) {
+        h->header.state = platform_hatch_end;
+    }
 }

@@ -87,6 +87,36 @@ struct PlatformRecord {
 static_assert(offsetof(PlatformRecord, cradles) == 128 && offsetof(PlatformRecord, path) == 304 &&
               offsetof(PlatformRecord, pick_list) == 333 && sizeof(PlatformRecord) == 400);
 
+// A bay door of the platform in missile mode. The platform writes its
+// position, velocity x and angles every frame; an armed hatch waits out its
+// open timer and then swings open over 60 frames.
+struct PlatformHatchRecord {
+    EnemyRecord header;
+    ModelInstance model;
+    Ptr32<PlatformRecord> platform;  // written by the platform
+    i32 mount[4];                    // door offset in platform space, spare word
+    u16 mount_angles[8];             // z swings open
+    i32 ot_bias;
+    i16 timer;                       // open timer from the platform, then the swing
+    u8 may_leave;                    // seen on screen once
+    u8 armed;                        // set by the platform
+    u8 pad[12];
+};
+static_assert(offsetof(PlatformHatchRecord, platform) == 64 && offsetof(PlatformHatchRecord, timer) == 104 &&
+              sizeof(PlatformHatchRecord) == 120);
+
+i32 platform_hatch_init(void* record);
+i32 platform_hatch_closed(void* record);
+i32 platform_hatch_opening(void* record);
+i32 platform_hatch_open(void* record);
+i32 platform_hatch_end(void* record);
+void platform_hatch_draw(PlatformHatchRecord* h);
+
+// The door's swing: sideways, up and its turn, by the remaining count.
+extern const u16 kHatchSwingX[60];
+extern const u16 kHatchSwingY[60];
+extern const u8 kHatchSwingAngle[60];
+
 i32 platform_init(void* record);
 i32 platform_enter(void* record);
 i32 platform_cruise(void* record);
@@ -128,4 +158,4 @@ extern const i16 kPopupTurretRise[60];
 extern const u8 kPopupTurretSpin1[120];
 extern const u8 kPopupTurretSpin2[120];
 
-extern const std::array<EnemyKindRows, 2> g_stage6_platform_rows;
+extern const std::array<EnemyKindRows, 3> g_stage6_platform_rows;

@@ -17,13 +17,14 @@ namespace {
 
 constexpr u32 kPlatform = stage_type_id(kS6PlatformRow);
 constexpr u32 kTurret = stage_type_id(kS6PopupTurretRow);
+constexpr u32 kHatch = stage_type_id(kS6PlatformHatchRow);
 
 class Stage6Platform : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
         stage(kStageArea6);
-        scene_file(kS6CarrierBank, {2, 1082, 8040, 9584, 12118, 13704, 13872, 14168, 14230, 14398, 14694, 14990, 15286});
+        scene_file(kS6CarrierBank, {2, 1082, 8040, 9584, 11402, 11760, 12118, 13704, 13872, 14168, 14230, 14398, 14694, 14990, 15286});
         g_stage_clock = 3720;
     }
     PlatformRecord* platform(u8 tier) {
@@ -115,6 +116,7 @@ TEST_F(Stage6Platform, TurretModeWakesAtMostFour) {
         frame(181);
         EXPECT_EQ(p->header.angles[2], 0);
         EXPECT_EQ(p->header.state.get(), platform_cruise);
+        for (EnemyRecord* h : enemies(kHatch)) h->state = nullptr;
     }
 }
 
@@ -185,6 +187,47 @@ TEST_F(Stage6Platform, TurretSalvosAndSpin) {
         frame();
         g_enemy_tallies = {};
     }
+}
+
+// Missile mode: four hatches, two armed at tier 0 and four at tier 1; an
+// armed one opens once its timer runs out and swings its 60 frames; an
+// unarmed one never opens.
+TEST_F(Stage6Platform, HatchesByTier) {
+    for (u8 tier : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(tier));
+        PlatformRecord* p = platform(tier);
+        std::vector<PlatformHatchRecord*> hatches;
+        for (EnemyRecord* e : enemies(kHatch)) hatches.push_back(reinterpret_cast<PlatformHatchRecord*>(e));
+        ASSERT_EQ(hatches.size(), 4u);
+        i32 armed = 0;
+        for (auto* h : hatches) armed += h->armed;
+        EXPECT_EQ(armed, tier == 0 ? 2 : 4);
+        frame(320);  // open timers of at most 247, then the swing
+        for (auto* h : hatches) {
+            SCOPED_TRACE(h->header.parameter);
+            const bool left = h->header.parameter < 2;
+            if (h->armed) {
+                EXPECT_EQ(h->header.state.get(), platform_hatch_open);
+                EXPECT_EQ(h->mount_angles[2], u16(left ? -5462 : 5462));
+                EXPECT_EQ(h->mount[1], -212480 + 21504);
+            } else {
+                EXPECT_EQ(h->header.state.get(), platform_hatch_closed);
+                EXPECT_EQ(h->mount_angles[2], 0);
+            }
+        }
+        for (auto* h : hatches) h->header.state = nullptr;
+        p->header.state = nullptr;
+        frame();
+    }
+}
+
+TEST_F(Stage6Platform, HatchSwingTables) {
+    EXPECT_EQ(sum(kHatchSwingX), 36608u);
+    EXPECT_EQ(sum(kHatchSwingY), 21504u);
+    EXPECT_EQ(sum(kHatchSwingAngle), 5462u);
+    EXPECT_EQ(kHatchSwingX[0], 39);
+    EXPECT_EQ(kHatchSwingY[59], 23);
+    EXPECT_EQ(kHatchSwingAngle[0], 6);
 }
 
 // A turret never woken stays hidden, never counted; a mount beyond the
