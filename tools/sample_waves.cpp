@@ -311,6 +311,12 @@ const WaveRow kSampleWaves[] = {
     // hull at the plane.
     {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
+    // The carrier on its track (it brings its pods in battle mode).
+    {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    // The weapons platform after it (hatches at tiers 0 and 1, turrets at 2).
+    {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -511,6 +517,12 @@ std::vector<ModelObjectDesc> plate(i32 half, u32 colour) {
     m.face({{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}, colour);
     return {m.object()};
 }
+// A box about a centre.
+std::vector<ModelObjectDesc> piece(MeshBuilder::Vec centre, MeshBuilder::Vec half, u32 colour) {
+    MeshBuilder m;
+    m.box(centre, half, colour);
+    return {m.object()};
+}
 constexpr u32 kSceneryColour = rgb(150, 150, 160), kTargetColour = rgb(200, 120, 60), kWreckColour = rgb(70, 60, 55),
               kGunColour = rgb(120, 160, 110), kCarrierColour = rgb(110, 120, 150);
 }  // namespace
@@ -567,6 +579,33 @@ const KindModelRow kSampleSectionModels[] = {
     {203, 41290, [] { return raised_block(320, {320, 320, 20}, kWreckColour); }},
     {203, 41706, [] { return raised_block(320, {300, 300, 60}, kGunColour); }},
     {203, 42094, [] { return raised_block(320, {320, 320, 20}, kSceneryColour); }},
+    // Stage 6's carrier (r6 scene file): hull, nose, the upper and lower
+    // decks and the two flashing gun decks; its pods' body and gun.
+    {203, 2, [] { return piece({0, 0, 0}, {1100, 7000, 700}, kCarrierColour); }},
+    {203, 1082, [] { return piece({0, 7200, 0}, {600, 500, 500}, kTargetColour); }},
+    {203, 2112, [] { return piece({0, 0, 900}, {900, 5000, 200}, kSceneryColour); }},
+    {203, 4358, [] { return piece({0, 0, -900}, {900, 5000, 200}, kSceneryColour); }},
+    {203, 5628, [] { return piece({1300, -2000, 0}, {200, 3000, 400}, kGunColour); }},
+    {203, 7320, [] { return piece({-1300, -2000, 0}, {200, 3000, 400}, kGunColour); }},
+    {203, 7740, [] { return piece({0, 100, 300}, {150, 150, 300}, kTargetColour); }},
+    {203, 7872, [] { return piece({0, 100, 600}, {60, 60, 200}, kGunColour); }},
+    // The weapons platform's decks and keel (it shares the carrier's hull
+    // and nose); its pop-up turrets: cover, opening, base, the gun's four
+    // unfolding stages, wreck.
+    {203, 8040, [] { return piece({0, 0, 800}, {1400, 4000, 150}, kSceneryColour); }},
+    {203, 9584, [] { return piece({0, 0, -800}, {1400, 4000, 150}, kSceneryColour); }},
+    // Its bay doors, left and right.
+    {203, 11402, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
+    {203, 11760, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
+    {203, 12118, [] { return piece({0, -5000, 0}, {400, 1500, 400}, kCarrierColour); }},
+    {203, 13704, [] { return plate(200, kSceneryColour); }},
+    {203, 13872, [] { return plate(200, kWreckColour); }},
+    {203, 14168, [] { return plate(180, kGunColour); }},
+    {203, 14230, [] { return piece({0, -100, 0}, {80, 80, 80}, kGunColour); }},
+    {203, 14398, [] { return piece({0, -200, 0}, {120, 120, 80}, kGunColour); }},
+    {203, 14694, [] { return piece({0, -300, 0}, {160, 160, 80}, kGunColour); }},
+    {203, 14990, [] { return piece({0, -400, 0}, {200, 200, 80}, kTargetColour); }},
+    {203, 15286, [] { return piece({0, -200, 0}, {200, 200, 60}, kWreckColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 

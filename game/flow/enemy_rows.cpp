@@ -100,7 +100,9 @@
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_tilt_hatch.h"
+#include "game/enemies/c/stage6_carrier.h"
 #include "game/enemies/c/stage6_panels.h"
+#include "game/enemies/c/stage6_platform.h"
 
 namespace {
 
@@ -255,6 +257,8 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("claw cruiser", kStageArea6, g_claw_cruiser_rows);
     rows.kind("stage-6 flip panels", kStageArea6, g_flip_panel_rows);
     rows.kind("stage-6 hatches and generator starter", kStageArea6, g_stage6_hatch_rows);
+    rows.kind("stage-6 carrier", kStageArea6, g_stage6_carrier_rows);
+    rows.kind("stage-6 weapons platform", kStageArea6, g_stage6_platform_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

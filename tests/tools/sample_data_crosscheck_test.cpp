@@ -25,11 +25,11 @@
 #include "game/enemies/a/enemy_gunship.h"
 #include "game/enemies/a/enemy_lander.h"
 #include "game/enemies/a/enemy_looper.h"
-#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_morph_flyer.h"
+#include "game/enemies/a/enemy_ring_drone.h"
 #include "game/enemies/a/enemy_rocker.h"
-#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_rotorcraft.h"
+#include "game/enemies/a/enemy_script_flyer.h"
 #include "game/enemies/a/enemy_seeker_pod.h"
 #include "game/enemies/a/enemy_tank.h"
 #include "game/enemies/a/enemy_twin_pod.h"
@@ -72,7 +72,9 @@
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_tilt_hatch.h"
+#include "game/enemies/c/stage6_carrier.h"
 #include "game/enemies/c/stage6_panels.h"
+#include "game/enemies/c/stage6_platform.h"
 #include "game/play/enemy_pool.h"
 #include "game/play/player.h"
 #include "game/stage/stage_content.h"
@@ -234,12 +236,14 @@ TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
+    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
+    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];
         EXPECT_TRUE(k.file == u32(kStage4SceneFile) || k.file == u32(kStage6SceneFile)) << k.file;
         std::vector<u8> bank;
-        ASSERT_TRUE(tools::sample_stage_file(k.file, bank));
+        ASSERT_TRUE(tools::sample_stage_file(k.file, bank)) << k.file;
         const std::vector<u8> model = tools::write_model(k.model());
         ASSERT_LE((k.entry + 1) * 4 + model.size(), bank.size()) << k.entry;
         EXPECT_TRUE(std::equal(model.begin(), model.end(), bank.begin() + (k.entry + 1) * 4)) << k.entry;

@@ -12,6 +12,7 @@ struct SectionKey {
     i32 x, y, z;
     i32 angle_x, angle_y, angle_z;
     u16 frame;
+    i32 tension = 0;  // the first shape value (16.16)
 };
 
 template <std::size_t N>
@@ -23,6 +24,7 @@ constexpr std::array<u8, N * kSplineKeyBytes> section_key_bytes(const SectionKey
         u8* key = out.data() + k * kSplineKeyBytes;
         for (int c = 0; c < 6; ++c)
             for (int b = 0; b < 4; ++b) key[c * 4 + b] = u8(u32(channels[c]) >> (8 * b));
+        for (int b = 0; b < 4; ++b) key[kSplineKeyTensionAt + b] = u8(u32(s.tension) >> (8 * b));
         key[kSplineKeyFrameAt] = u8(s.frame);
         key[kSplineKeyFrameAt + 1] = u8(s.frame >> 8);
     }
