@@ -262,8 +262,24 @@ void giant_keyframes_apply(GiantRecord& g, const GiantKeyframes& k, i32 frame) {
 
 // ---- Nodes ---------------------------------------------------------------------------------------
 
+void record_matrix(const GiantRecord& g, Matrix* m);
+
+// Resolves the node's world matrix. A chain whose top has not been placed
+// this frame (a part absent from the present hierarchy) hangs from the
+// record's own matrix.
+void resolve(GiantRecord& g, CoordNode* node) {
+    CoordNode* top = node;
+    for (i32 k = 0; k < kGiantParts && !top->valid && top->parent; ++k) top = top->parent.get();
+    if (!top->valid) {
+        top->parent = nullptr;
+        record_matrix(g, &top->local);
+        coord_set_root(top);
+    }
+    coord_resolve(node);
+}
+
 void node_world_point(GiantRecord& g, i32 node, i32 x, i32 y, i32 z, i32 out[3]) {
-    coord_resolve(&g.nodes[node]);
+    resolve(g, &g.nodes[node]);
     const i32 v[3] = {x, y, z};
     matrix_point_to_world(&g.nodes[node].world, v, out);
 }
@@ -296,12 +312,14 @@ void giant_draw_only(GiantRecord& g) {
     for (i32 p = 0; p < kGiantParts; ++p) {
         const u8 k = g.part_kind[p];
         if (k == kGiantAbsent || k == kGiantHiddenRoot || arm_part_gone(g, p)) continue;
+        resolve(g, &g.nodes[p]);
         setup_node_play_lit(&g.nodes[p]);
         if (k != kGiantJoint) model_draw(&g.models[p]);
     }
 }
 
-void giant_transform_draw(GiantRecord& g) {
+// Steps 1 and 2 of the transform: the parts' local matrices, the roots placed.
+void giant_transform(GiantRecord& g) {
     for (i32 p = 1; p < kGiantParts; ++p) g.nodes[p].valid = 0;
     for (i32 p = 0; p < kGiantParts; ++p) {
         CoordNode& n = g.nodes[p];
@@ -336,6 +354,10 @@ void giant_transform_draw(GiantRecord& g) {
             break;
         }
     }
+}
+
+void giant_transform_draw(GiantRecord& g) {
+    giant_transform(g);
     giant_draw_only(g);
 }
 
@@ -421,7 +443,7 @@ void giant_arm_step(GiantRecord& g, i32 a) {
             if (g.part_kind[4 + a] == kGiantChild) from = &g.nodes[4 + a], to = &g.nodes[6 + a];
             else if (g.part_kind[6 + a] == kGiantChild) from = &g.nodes[6 + a], to = &g.nodes[4 + a];
             if (from) {
-                coord_resolve(from);
+                resolve(g, from);
                 arm.x = from->world.t[0] * 32;
                 arm.y = from->world.t[1] * 32;
                 arm.z = from->world.t[2] * 32;
@@ -852,7 +874,7 @@ AnglePair dir(i32 angle) { return {u16(angle), 0}; }
 
 void giant_body_pair_shot(GiantRecord& g, i32 s) {
     CoordNode& n = g.nodes[11 + s];
-    coord_resolve(&n);
+    resolve(g, &n);
     i16 angles[2];
     vector_to_angles_playfield(&n.world, angles);
     const i32 d = (angles[0] - s * 2048 - 1024) * 16;
@@ -944,7 +966,7 @@ void giant_burst(GiantRecord& g) {
         }
     }
     // Recoil along the body's first axis.
-    coord_resolve(&g.nodes[0]);
+    resolve(g, &g.nodes[0]);
     const LongVector back{-1000, 0, 0};
     LongVector r;
     apply_matrix_long(&g.nodes[0].world, &back, &r);
@@ -1567,6 +1589,7 @@ i32 giant_object_init(void* r, GiantCopy) {
             for (u32 b = 0; b < 2; ++b) model_patch_clut(&m, kBurstPalette, b);
         g.spark_colour = &kSparkBurst[original];
     }
+    giant_transform(g);  // every chain of nodes has its root from the start
     g.flash_state = g.arm_flash[0] = g.arm_flash[1] = -1;
     g.arm_life[0] = g.arm_life[1] = kGiantArmLife;
     g.phase_index = 0;
