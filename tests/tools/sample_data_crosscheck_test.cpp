@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
@@ -121,6 +122,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
     add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
     add(g_twin_claw_rows), add(g_dropship_rows);
+    add(g_giant_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -148,6 +150,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("twin-arm gunship", kTwinArmRows, 4), models("volley gunship", kVolleyRows, 5);
     models("armoured gunship", kArmouredRows, 4), models("folding gunship", kFoldingRows, 7);
     EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
+    EXPECT_TRUE(has_model(kGiantModelFile, kGiantModelEntry, kGiantParts));
+    EXPECT_TRUE(has_model(kGiantModelFile, kGiantExtraModelEntry, 1));
     models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
     EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
     for (const DropshipRow& r : kDropshipRows) EXPECT_TRUE(has_model(r.model_file, u32(r.model_entry), 1));
