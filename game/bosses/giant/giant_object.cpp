@@ -650,6 +650,10 @@ void giant_anim_step(GiantRecord& g) {
 
 namespace {
 
+// A 16-bit life lowered by a damage of any size: it stops at -32,768 instead
+// of wrapping back to a positive value.
+i16 lowered(i16 life, i32 damage) { return i16(std::max<i64>(i64(life) - damage, -32768)); }
+
 void body_died(GiantRecord& g) {
     g.header.state = giant_state_dying;
     g.counter = 0;
@@ -662,7 +666,7 @@ void body_hits(GiantRecord& g, const u32* pairs, const i8* parts) {
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     const i32 d = g.target.damage;
     if (d > 0) {
-        g.life = i16(g.life - d);
+        g.life = lowered(g.life, d);
         if (g.life < 0) {
             se_play(1, 44);
             spawn_destruction_effect_world(&g.target, kBlast, position, velocity, 10240, -10);
@@ -679,7 +683,7 @@ void body_hits(GiantRecord& g, const u32* pairs, const i8* parts) {
     const i32 shot = g.shape.result & 7;
     const i32 s = shot ? g.shape.damage : 0;
     if (shot) {
-        g.life = i16(g.life - s);
+        g.life = lowered(g.life, s);
         if (g.life < 0) {
             se_play(1, 44);
             shape_award_score(&g.shape, 2000);
@@ -711,7 +715,7 @@ void arm_hits(GiantRecord& g, i32 a) {
     CollisionShape& shape = g.arm_shape[a];
     const i32 d = t.damage;
     if (d > 0) {
-        g.arm_life[a] = i16(g.arm_life[a] - d);
+        g.arm_life[a] = lowered(g.arm_life[a], d);
         if (g.arm_life[a] < 0) {
             se_play(1, 44);
             spawn_destruction_effect_world(&t, kBlast, at, v, 4096, -10);
@@ -725,7 +729,7 @@ void arm_hits(GiantRecord& g, i32 a) {
     }
     const i32 s = (shape.result & 7) ? shape.damage : 0;
     if (shape.result & 7) {
-        g.arm_life[a] = i16(g.arm_life[a] - s);
+        g.arm_life[a] = lowered(g.arm_life[a], s);
         if (g.arm_life[a] < 0) {
             se_play(1, 44);
             shape_award_score(&shape, 1000);

@@ -82,6 +82,15 @@ TEST_F(Giant, LockDamageComesBeforeShapeDamage) {
     EXPECT_EQ(g->life, -1);
 }
 
+// Life is a 16-bit word: a huge hit must not wrap it back above 0.
+TEST_F(Giant, AHugeHitStillKills) {
+    auto* g = giant(kPuffs);
+    frame(2);
+    shot_hit(&g->shape, 19455 + 65536);
+    frame();
+    EXPECT_EQ(g->header.state, giant_state_dying);
+}
+
 TEST_F(Giant, TheDeathRunsSeventySixFramesThenEndsAndFrees) {
     auto* g = giant(kPuffs);
     frame(2);

@@ -208,7 +208,7 @@ TEST(EnemyWaves, StrafersPodsAndTanks) {
         o.stage_kinds = true;
         o.spawns = c.spawns;
         o.model_entries = c.models;
-        const WaveCounts w = fly(o, c.frames);
+        const WaveCounts w = fly(o, 1200);
         EXPECT_EQ(w.appeared, c.appeared) << c.name;
         if (c.kills) {
             EXPECT_GT(w.destroyed, 0) << c.name;
