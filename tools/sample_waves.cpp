@@ -184,6 +184,12 @@ const WaveRow kSampleWaves[] = {
     // A dropship rising to its hover with two enemies aboard: its rings.
     {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {10000, -20000, -130000}},
+    // The boss-class enemy: the armed variant with its arms and jets, then
+    // the three burst variants with the lower stop.
+    {.stage = 3, .row = 19, .heap = kStageHeap, .first = 1900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0x10000000}, .at = {}},
+    {.stage = 3, .row = 22, .heap = kStageHeap, .first = 4000, .every = 350, .count = 3,
+     .parameter_count = 3, .parameters = {0x1000001, 0x1000101, 0x1000102}, .at = {}},
     // Stage 4: F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping
     // fighters and late the drum gunship.
     {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 60, .every = 1500, .count = 2,
@@ -258,6 +264,12 @@ const WaveRow kSampleWaves[] = {
     // lashes out with its pods.
     launch_carrier(5, 22, 3800, 5, 24000),
     launch_carrier(5, 22, 4500, 1, 22000),
+    // The boss-class enemy: the armed variant with puffs for jets, with and
+    // without arms, then burst variants of every volley kind.
+    {.stage = 5, .row = 31, .heap = kStageHeap, .first = 1500, .every = 2000, .count = 2,
+     .parameter_count = 2, .parameters = {0x10000, 0x1010000}, .at = {}},
+    {.stage = 5, .row = 24, .heap = kStageHeap, .first = 4300, .every = 300, .count = 4,
+     .parameter_count = 4, .parameters = {0x1, 0x101, 0x202, 0x102}, .at = {}},
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -385,6 +397,10 @@ const KindModelRow kSampleKindModels[] = {
     {141, 2, sample_volley_gunship_model},
     // The folding gunship (r5 and r6 share its file).
     {18, 2, sample_folding_gunship_model},
+    // The boss-class enemy (one file for stages 3 and 5): its 42 parts, and
+    // the model its burst variants throw.
+    {20, 2, [] { return sample_hull_and_parts_model(rgb(150, 150, 170), rgb(200, 120, 60), 42); }},
+    {20, 5289, [] { return sample_dart_model(rgb(230, 90, 60), rgb(250, 220, 120)); }},
     // The armoured gunship by stage 2, 5.
     {121, 2, sample_armoured_gunship_model},
     {180, 2, sample_armoured_gunship_model},

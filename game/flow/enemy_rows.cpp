@@ -32,6 +32,7 @@
 #include "game/flow/type_rows.h"
 
 #include <algorithm>
+#include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/enemy_cross_rotor.h"
@@ -189,6 +190,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("volley gunship", kStageArea3, g_volley_gunship_rows);
     rows.kind("twin-claw enemy", kStageArea3, g_twin_claw_rows);
     rows.kind("dropship", kStageArea3, g_dropship_rows);
+    rows.kind("boss-class enemy", kStageArea3, g_giant_rows);
 
     // ---- Stage 4 ------------------------------------------------------------------------------------
     rows.kind("F4", kStageArea4, g_enemy_f4_rows);
@@ -232,6 +234,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
     rows.kind("launch carrier", kStageArea5, g_launch_carrier_rows);
     rows.kind("carrier drone", kStageArea5, g_carrier_drone_rows);
+    rows.kind("boss-class enemy", kStageArea5, g_giant_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_bit.h"
@@ -150,6 +151,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     add(g_turret_craft_rows);
     add(g_payload_gunship_rows), add(g_claw_cruiser_rows);
     add(g_enemy_morph_flyer_rows), add(g_enemy_formation_rows), add(g_enemy_script_flyer_rows);
+    add(g_giant_rows);
     for (const EnemyKindRows* k : copies) {
         SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
         EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
@@ -180,6 +182,8 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     models("twin-arm gunship", kTwinArmRows, 4), models("volley gunship", kVolleyRows, 5);
     models("armoured gunship", kArmouredRows, 4), models("folding gunship", kFoldingRows, 7);
     EXPECT_TRUE(has_model(kChainModelFile, 2, 3));
+    EXPECT_TRUE(has_model(kGiantModelFile, kGiantModelEntry, kGiantParts));
+    EXPECT_TRUE(has_model(kGiantModelFile, kGiantExtraModelEntry, 1));
     models("twin-claw enemy", kTwinClawRows, kTwinClawModels);
     EXPECT_TRUE(has_model(kHomingMissileModelFile, 2, 1));
     EXPECT_TRUE(has_model(kSerpentModelFile, 2, 7));

@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "game/bosses/giant/giant_object.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f10.h"
 #include "game/enemies/a/enemy_f11.h"
@@ -392,6 +393,32 @@ TEST(EnemyWaves, Stage3ScriptFlyerFormations) {
     EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
     EXPECT_EQ(w.alive, 0);
     EXPECT_GT(trails, 0u);
+}
+
+// The boss-class enemy of stages 3 and 5 in each variant, through the frame
+// body: each appears and either falls to the held lasers or flies off.
+TEST(EnemyWaves, BossClassEnemyInEachVariant) {
+    struct Case {
+        StageId stage;
+        GiantCopy copy;
+        u32 parameter;
+        u32 frames;  // the armed programme is the longer
+    } cases[] = {{kStageArea3, kGiantStage3, 0x10000000, 3000}, {kStageArea3, kGiantStage3Burst, 0x1000101, 1200},
+                 {kStageArea5, kGiantStage5, 0x1010000, 3000},  {kStageArea5, kGiantStage5Burst, 0x1, 1200},
+                 {kStageArea5, kGiantStage5Burst, 0x202, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        test_support::ScenarioOptions o;
+        o.stage_id = c.stage;
+        o.stage_kinds = true;
+        o.spawns = {{kind_type_id(kGiantRows[c.copy]), {}, c.parameter, 0}};
+        o.model_entries = {{kGiantModelFile, {{.entry = kGiantModelEntry, .objects = kGiantParts},
+                                              {.entry = kGiantExtraModelEntry, .objects = 1}}}};
+        const WaveCounts w = fly(o, c.frames);
+        EXPECT_EQ(w.appeared, 1);
+        EXPECT_EQ(w.destroyed + w.escaped, w.appeared);
+        EXPECT_EQ(w.alive, 0);
+    }
 }
 
 // With the shown gauge held at 90 %, squads start every 300 frames in a
