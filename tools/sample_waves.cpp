@@ -323,12 +323,6 @@ const WaveRow kSampleWaves[] = {
     // hull at the plane.
     {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
-    // The carrier on its track (it brings its pods in battle mode).
-    {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {}},
-    // The weapons platform after it (hatches at tiers 0 and 1, turrets at 2).
-    {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 

@@ -240,8 +240,6 @@ TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
-    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
-    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];
