@@ -27,12 +27,17 @@ protected:
         scene_file(kStage4SceneFile, {12768, 13208, 13834});
         model_entries(kSalvoTurretRows[kSalvoTurretStage4].model_file, {{.entry = 2, .objects = 2}});
         model_file(154, 2);  // the reinforcements
+        // The payload gunship the carrier spawns (its stand-in replaces it).
+        model_entries(kPayloadRows[0].model_file,
+                      {{.entry = kPayloadFirstEntry, .objects = kPayloadFirstModels},
+                       {.entry = kPayloadSecondEntry, .objects = kPayloadModels - kPayloadFirstModels}});
     }
     // A carrier with its pods and turrets made, and a stand-in payload.
     Stage4CarrierRecord* carrier() {
         g_stage_clock = 3000;
         auto* c = spawn<Stage4CarrierRecord>(kCarrier);
         frame(2);  // the carrier's init, then its children's
+        if (EnemyRecord* real = enemy_from_handle(&c->payload)) real->state = nullptr;
         payload_ = fake_carrier<PayloadGunshipRecord>();
         enemy_handle_store(&c->payload, &payload_->header);
         return c;

@@ -26,6 +26,7 @@ protected:
         SectionHarness::SetUp();
         stage(kStageArea6);
         scene_file(kS6CarrierBank, {2, 1082, 2112, 4358, 5628, 7320, 7740, 7872});
+        model_file(191, 1);  // the F10 fighters the starter's generator releases
         g_stage_clock = 0;
     }
     Stage6CarrierRecord* carrier(u8 tier) {
