@@ -40,7 +40,7 @@ static_assert(sizeof(SectionBurstRow) == 12);  // (BurstRow names the effect seq
 // The counters a bursting record keeps, in this order.
 struct SectionBurst {
     u16 step;
-    u16 angle;  // rand() at the kind's init
+    u16 angle;  // library_rand() at the kind's init
     i16 frame;
 };
 static_assert(sizeof(SectionBurst) == 6);

@@ -40,7 +40,7 @@ struct Stage4CarrierRecord {
     i32 effect_position[3];
     i32 effect_velocity[3];
     u16 burst_step;
-    u16 burst_angle;          // rand() at init
+    u16 burst_angle;          // library_rand() at init
     u16 crash_frame;
     u8 pod_destroyed;         // written by the pods through their pointer
     u8 turret_pairs;          // mounted pairs, 0..2
