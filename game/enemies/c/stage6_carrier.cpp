@@ -144,8 +144,6 @@ constexpr i16 kPodDelays[4] = {0, 30, 60, 90};
 Stage6CarrierRecord& rec(void* record) { return *static_cast<Stage6CarrierRecord*>(record); }
 Stage6CarrierPodRecord& pod(void* record) { return *static_cast<Stage6CarrierPodRecord*>(record); }
 
-i32 bank() { return kS6CarrierBank + (g_game_mode != 0 ? 1 : 0); }
-
 LongVector rotate(const Matrix& m, const i32 v[3]) {
     const LongVector in{v[0], v[1], v[2]};
     LongVector out{};
@@ -270,7 +268,7 @@ LongVector stage6_muzzle(const i32 world[3]) {
 i32 carrier_init(void* record) {
     Stage6CarrierRecord& c = rec(record);
     EnemyRecord& e = c.header;
-    if (!section_models_build(&e, c.models, kCarrierModels, 6, bank())) return 0;
+    if (!section_models_build(&e, c.models, kCarrierModels, 6, stage6_carrier_bank())) return 0;
     c.path = &kPath;
     c.path_end = kS6CarrierPathEnd;
     stage6_path_point(&kPath, 0, e.position);
@@ -662,7 +660,7 @@ i32 carrier_pod_init(void* record) {
     EnemyRecord& e = p.header;
     const i32 mount = section_variant(&e, 0, 4);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, p.models, kPodModels, 2, bank())) return 0;
+    if (!section_models_build(&e, p.models, kPodModels, 2, stage6_carrier_bank())) return 0;
     p.ot_bias = 0;
     const PodMount& row = kPodMounts[mount];
     for (int i = 0; i < 3; ++i) p.mount[i] = row.offset[i];
@@ -829,3 +827,5 @@ i32 carrier_pod_end(void* record) {
     static_cast<EnemyRecord*>(record)->state = object_end_free_models2;
     return 0;
 }
+
+i32 stage6_carrier_bank() { return kS6CarrierBank + (g_game_mode != 0 ? 1 : 0); }

@@ -35,6 +35,8 @@ inline constexpr i32 kS6CarrierPodLastClock = 3540;
 
 // The carrier's resource bank by game mode: 203, or 204 in any other mode.
 inline constexpr i32 kS6CarrierBank = 203;
+// The bank the carrier and the weapons platform read in this game's mode.
+i32 stage6_carrier_bank();
 
 struct Stage6CarrierLaunch {
     i16 frame;  // -1 ends a list

@@ -120,8 +120,6 @@ constexpr i16 kHatchBox[6] = {-1260, 1260, -400, 305, -560, 560};  // picks_left
 PlatformRecord& plat(void* record) { return *static_cast<PlatformRecord*>(record); }
 PopupTurretRecord& tur(void* record) { return *static_cast<PopupTurretRecord*>(record); }
 
-i32 bank() { return kS6CarrierBank + (g_game_mode != 0 ? 1 : 0); }
-
 // The matrix of a part: the object's turn and position (world units)
 // composed with the part's turn and placement.
 Matrix part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
@@ -207,7 +205,7 @@ const SplineTrack* stage6_platform_path() { return &kPath; }
 i32 platform_init(void* record) {
     PlatformRecord& p = plat(record);
     EnemyRecord& e = p.header;
-    if (!section_models_build(&e, p.models, kPlatformModels, 5, bank())) return 0;
+    if (!section_models_build(&e, p.models, kPlatformModels, 5, stage6_carrier_bank())) return 0;
     p.path = &kPath;
     stage6_path_point(&kPath, 0, e.position);
     for (int i = 0; i < 3; ++i) e.velocity[i] = 0, e.angles[i] = 0;
@@ -394,7 +392,7 @@ i32 popup_turret_init(void* record) {
     EnemyRecord& e = t.header;
     const i32 mount = section_variant(&e, 0, 8);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, t.models, kTurretModels, 8, bank())) return 0;
+    if (!section_models_build(&e, t.models, kTurretModels, 8, stage6_carrier_bank())) return 0;
     t.ot_bias = 0;
     for (TurretPart* part : {&t.base_part, &t.gun_part}) {
         *part = {};
@@ -650,7 +648,7 @@ i32 platform_hatch_init(void* record) {
     EnemyRecord& e = h.header;
     const i32 door = section_variant(&e, 0, 4);
     if (door < 0) return 0;
-    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, bank())) return 0;
+    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, stage6_carrier_bank())) return 0;
     h.ot_bias = 0;
     for (int i = 0; i < 3; ++i) h.mount[i] = kHatchMounts[door][i];
     h.mount[3] = 0;
