@@ -139,10 +139,11 @@ void startup_title_init(StartupWork* w) {
     std::memset(w->name, 0, sizeof w->name);
     build_line(&w->title[0][0], kStartupTitleGlyphs, -127, -96, "STARTUP");
     build_line(&w->name[0][0], kStartupNameGlyphs, w->name_x, -79, w->name_text.get());
-    for (u32 b = 0; b < 2; ++b) {
-        init_draw_mode_packet(&w->title_mode[b][0], 0, 0, kAdditiveTextPage);
-        init_draw_mode_packet(&w->title_mode[b][1], 0, 0, kSubtractiveTextPage);
-    }
+    for (u32 line = 0; line < 2; ++line)
+        for (u32 b = 0; b < 2; ++b) {
+            init_draw_mode_packet(&w->title_mode[line][b][0], 0, 0, kAdditiveTextPage);
+            init_draw_mode_packet(&w->title_mode[line][b][1], 0, 0, kSubtractiveTextPage);
+        }
 }
 
 void startup_title_step(StartupWork* w) {
@@ -163,8 +164,9 @@ void startup_title_step(StartupWork* w) {
         i32 glyphs;
         i16* shimmer;
         const WindowPanel* panel;
-    } lines[2] = {{&w->title[0][0], kStartupTitleGlyphs, &w->title_shimmer, &w->panels[0]},
-                  {&w->name[0][0], w->name_glyphs, &w->name_shimmer, &w->panels[1]}};
+        u32 index;
+    } lines[2] = {{&w->title[0][0], kStartupTitleGlyphs, &w->title_shimmer, &w->panels[0], 0},
+                  {&w->name[0][0], w->name_glyphs, &w->name_shimmer, &w->panels[1], 1}};
     for (const Line& line : lines) {
         if (line.panel->state < 0) continue;
         const i32 stride = line.runs == &w->title[0][0] ? kStartupTitleGlyphs : kStartupNameGlyphs;
@@ -176,10 +178,13 @@ void startup_title_step(StartupWork* w) {
             set_run_grey(base, line.glyphs, level);
             set_run_grey(shadow, line.glyphs, std::max(0, level * 6 / 5 - 25));
         }
+        // Each line has draw modes of its own: a packet linked twice in
+        // one frame would close the chain into a loop.
+        PacketDrawMode* modes = w->title_mode[line.index][b];
         link_sprites(shadow, line.glyphs);
-        ot_add_packet(&g_front_ot[kEntry], &w->title_mode[b][1]);
+        ot_add_packet(&g_front_ot[kEntry], &modes[1]);
         link_sprites(base, line.glyphs);
-        ot_add_packet(&g_front_ot[kEntry], &w->title_mode[b][0]);
+        ot_add_packet(&g_front_ot[kEntry], &modes[0]);
     }
 }
 

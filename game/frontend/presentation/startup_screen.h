@@ -38,7 +38,7 @@ struct StartupWork {
     i16 name_shimmer;
     PacketSprite title[4][kStartupTitleGlyphs];
     PacketSprite name[4][kStartupNameGlyphs];
-    PacketDrawMode title_mode[2][2];
+    PacketDrawMode title_mode[2][2][2];  // [line][buffer]: additive, subtractive
     Ptr32<const char> name_text;
     i16 name_x;
     i16 name_glyphs;

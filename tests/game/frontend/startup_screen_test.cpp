@@ -51,12 +51,13 @@ protected:
     // Bracket sprites (224 wide) x 1000 + backdrop polygons at entry 4.
     static i32 entry4_count() {
         i32 bars = 0, polys = 0;
-        for (u32 a = g_front_ot[4], k = 0; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192;
-             a = *from32<u32>(a), ++k) {
+        u32 k = 0;
+        for (u32 a = g_front_ot[4]; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192; a = *from32<u32>(a), ++k) {
             const u8 code = from32<const u8>(a)[7] & 0xFC;
             if (code == 0x64 && from32<const PacketSprite>(a)->wh.w == 224) ++bars;
             if (code == 0x38 || code == 0x30) ++polys;
         }
+        EXPECT_LT(k, 8192u) << "the chain of entry 4 ends";
         return bars * 1000 + polys;
     }
 };
