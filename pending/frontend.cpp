@@ -9,4 +9,3 @@ VT_PENDING void ending_presentation_task(void*, u32) {
     pending_note("ending_presentation_task");
     g_presentation_done = 1;
 }
-VT_PENDING void panel_grid_task(void*, u32) { pending_note("panel_grid_task"); }

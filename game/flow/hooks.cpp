@@ -15,6 +15,7 @@
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
 #include "game/frontend/screens/gallery.h"
+#include "game/frontend/presentation/startup_screen.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/effects.h"
 #include "game/play/play_hooks.h"
@@ -49,6 +50,7 @@ void game_hooks_install() {
     g_launch_hooks.area_results_phase_clear = area_results_phase_clear;
     g_launch_hooks.entry_waiting = entry_waiting;
     g_launch_hooks.ship_palette_load = ship_palette_load;
+    g_launch_hooks.startup_task = startup_task;
     g_play_hooks = {.hud_popup_chain_bonus = hud_popup_chain_bonus,
                     .profile_count_launch = profile_count_launch,
                     .profile_note_best_score = profile_note_best_score,

@@ -1,0 +1,99 @@
+// The panel grid overlay of stage 8: its timeline through the task runner
+// (flip-in, hang, tumble, end) and the bar's palette cycle.
+#include "game/frontend/presentation/panel_grid.h"
+#include "game/runtime/heap.h"
+#include "tests/game/frontend/play_screen_fixture.h"
+
+namespace frontend_test {
+namespace {
+
+class PanelGrid : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        task_system_init();
+    }
+    static bool alive() {
+        for (const Ptr32<TaskSlot>& slot : g_task_active)
+            if (slot && slot->task_id == kTaskCallScene) return true;
+        return false;
+    }
+    static void frame() {
+        tables();
+        task_run_all();
+        task_tidy();
+    }
+    // The panel quads linked at entry 4 this frame.
+    static i32 panel_quads() {
+        i32 n = 0;
+        for (u32 a = g_front_ot[4], k = 0; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192;
+             a = *from32<u32>(a), ++k) {
+            const u8* p = from32<const u8>(a);
+            if ((p[7] & 0xFC) == 0x2C && p[12] >= 176) ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
+    void* probe = mem_alloc(64);
+    mem_free(probe);
+    ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
+    i32 first_panel = -1, last_panel = -1;
+    std::vector<i32> quads;  // by F
+    i32 guard = 0;
+    while (!g_panel_grid && guard++ < 100) frame();
+    ASSERT_TRUE(g_panel_grid);
+    for (i32 f = 0; f < kPanelGridEnd + 1; ++f) {
+        frame();
+        if (!g_panel_grid) break;
+        const PanelGridWork& w = *g_panel_grid;
+        const i32 F = w.frame - 1;  // the frame just drawn
+        if (first_panel < 0 && w.panels[0].counter > 0) first_panel = F;
+        if (last_panel < 0 && w.panels[kPanelGridPanels - 1].counter > 0) last_panel = F;
+        quads.push_back(panel_quads());
+        EXPECT_EQ(w.close, F + 1 >= kPanelGridClose ? F + 1 - kPanelGridClose : -1) << F;
+    }
+    EXPECT_EQ(first_panel, 40);
+    EXPECT_EQ(last_panel, 71);
+    ASSERT_GE(quads.size(), 210u);
+    EXPECT_EQ(quads[39], 0);
+    EXPECT_EQ(quads[40], 8) << "one panel and its copy";
+    EXPECT_EQ(quads[168], 4 * kPanelGridPanels) << "all hang, drawn once";
+    EXPECT_EQ(quads[169], 0) << "the frame before the tumble";
+    EXPECT_EQ(quads[170], 8 * kPanelGridPanels);
+    EXPECT_EQ(quads[209], 8 * kPanelGridPanels);
+    // After F = 210 nothing is drawn; the work goes back and the task ends
+    // 3 + 16 frames later.
+    i32 rest = 0;
+    while (alive() && rest < 40) {
+        frame();
+        EXPECT_EQ(panel_quads(), 0);
+        ++rest;
+    }
+    EXPECT_FALSE(alive());
+    EXPECT_GE(rest, 16);
+    void* again = mem_alloc(64);
+    EXPECT_EQ(again, probe);
+    mem_free(again);
+}
+
+TEST_F(PanelGrid, TheBarPaletteRepeatsEvery30Frames) {
+    static PanelGridWork w;
+    panel_bar_init(&w);
+    std::vector<std::vector<u16>> seen;
+    for (i32 c = 0; c < 61; ++c) {
+        w.bar_counter = i16(c);
+        panel_bar_palette(&w);
+        seen.emplace_back(w.palette, w.palette + 16);
+        EXPECT_EQ(w.palette[0], 0);
+    }
+    EXPECT_EQ(seen[0], seen[30]);
+    EXPECT_EQ(seen[17], seen[47]);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0][1], 0x807E);
+    EXPECT_EQ(seen[13][1], 0xFFFF);
+}
+
+}  // namespace
+}  // namespace frontend_test

@@ -1,0 +1,174 @@
+// The presentation kit: step scripts, the brightness flicker of a scaled
+// sprite, the fade panel's timeline and the lattice task's life.
+#include "game/frontend/presentation/presentation_kit.h"
+#include "game/runtime/heap.h"
+#include "tests/game/frontend/play_screen_fixture.h"
+
+namespace frontend_test {
+namespace {
+
+const u32 kSet = fn_addr32(&opening_step_set);
+const u32 kOr = fn_addr32(&opening_step_or_flags);
+const u32 kWait = fn_addr32(&opening_step_wait);
+const u32 kRamp = fn_addr32(&opening_step_ramp);
+
+// Scripts live in static storage: cursors hold 32-bit addresses.
+u32 g_script[16];
+OpeningSprite g_sprite;
+FadePanel g_panel;
+const OpeningImageRow kImages[1] = {{0, 0, 16, 16, 0x4000, 0x0008}};
+
+class PresentationKit : public PlayScreenTest {
+protected:
+    void start(std::initializer_list<u32> words, i16 scale = 256, u8 brightness = 0) {
+        std::fill(std::begin(g_script), std::end(g_script), 0u);
+        std::copy(words.begin(), words.end(), g_script);
+        static OpeningSpriteDescriptor d;
+        d = {kSpriteTopLeft, brightness, 128, 0, 0, scale, Ptr32<const u32>(g_script), nullptr};
+        g_sprite = {};
+        opening_sprite_init(&g_sprite, &d, kImages);
+    }
+    // Runs script A once; 1 when it has ended.
+    i32 run() { return opening_script_run(&g_sprite.a, &g_sprite); }
+};
+
+TEST_F(PresentationKit, AWaitHoldsItsFramesAndZeroCostsNone) {
+    for (u32 n : {0u, 1u, 5u}) {
+        start({kWait, n, kSet, 7, 8, 9});
+        i32 runs = 0;
+        while (g_sprite.x != 7 && runs < 50) {
+            run();
+            ++runs;
+        }
+        EXPECT_EQ(runs, i32(n) + 1) << n;
+        EXPECT_EQ(g_sprite.brightness, 9);
+        EXPECT_EQ(run(), 1) << "the script has ended";
+    }
+}
+
+TEST_F(PresentationKit, ARampHitsItsTargetOnRunNPlusOne) {
+    struct Case {
+        u32 target, n;
+        std::vector<u8> levels;  // after each run
+    } cases[] = {{100, 3, {33, 66, 99, 100}}, {128, 1, {128, 128}}, {0, 2, {32, 0, 0}}};
+    for (const Case& c : cases) {
+        start({kRamp, c.target, c.n, kOr, 1}, 256, c.target == 0 ? 64 : 0);
+        for (size_t k = 0; k < c.levels.size(); ++k) {
+            run();
+            EXPECT_EQ(g_sprite.brightness, c.levels[k]) << c.target << " run " << k + 1;
+            // The next step starts in the run that sets the target.
+            EXPECT_EQ(g_sprite.flags & kOpeningHidden, k >= c.n ? 1 : 0) << c.target << " run " << k + 1;
+        }
+    }
+}
+
+TEST_F(PresentationKit, AScaleBelow256FlickersBetweenTwoLevels) {
+    start({kSet, 0, 0, 128}, 248);
+    std::vector<u8> seen;
+    for (i32 f = 0; f < 4; ++f) {
+        tables();
+        opening_sprite_step(&g_sprite);
+        seen.push_back((g_packet_buffer_index & 1) ? 128 : 124);
+        EXPECT_EQ(g_sprite.pair.brightness, seen.back()) << f;
+    }
+    EXPECT_NE(seen[0], seen[1]);
+}
+
+TEST_F(PresentationKit, AHiddenSpriteIsNotDrawnAndAnInactiveOneNotStepped) {
+    start({kSet, 5, 6, 128, kOr, 1});
+    tables();
+    EXPECT_EQ(opening_sprite_step(&g_sprite) & 1, 0) << "script A has ended";
+    EXPECT_TRUE(g_sprite.pair.flags & kSpriteHidden);
+    g_sprite.active = 0;
+    g_sprite.a.script = Ptr32<const u32>(g_script);
+    g_sprite.x = 0;
+    opening_sprite_step(&g_sprite);
+    EXPECT_EQ(g_sprite.x, 0);
+}
+
+TEST_F(PresentationKit, AFadeIsFullOnStepNPlusOneAndHolds) {
+    for (i32 n : {1, 10, 60}) {
+        fade_panel_init(&g_panel);
+        fade_panel_start_out(&g_panel, n);
+        for (i32 k = 1; k <= n + 3; ++k) {
+            tables();
+            fade_panel_step(&g_panel);
+            EXPECT_EQ(g_panel.grey == 0xFF00, k > n) << n << " step " << k;
+        }
+        EXPECT_EQ(g_panel.state, 11);
+    }
+    // A fade in ends at 0 on its step n + 1 and turns itself off.
+    fade_panel_init(&g_panel);
+    fade_panel_start_in(&g_panel, 10);
+    for (i32 k = 1; k <= 11; ++k) {
+        tables();
+        fade_panel_step(&g_panel);
+    }
+    EXPECT_EQ(g_panel.grey, 0);
+    EXPECT_EQ(g_panel.state, kFadeOff);
+    tables();
+    fade_panel_step(&g_panel);
+    EXPECT_TRUE(is_end_tag(g_front_ot[4]) || ot_is_table_entry(g_front_ot[4])) << "nothing drawn once off";
+}
+
+TEST_F(PresentationKit, TheFadeModeIsWrittenForTwoFramesAndTheQuadLinkedAtEntry4) {
+    fade_panel_init(&g_panel);
+    fade_panel_start_white(&g_panel, 8);
+    for (i32 k = 0; k < 2; ++k) {
+        tables();
+        fade_panel_step(&g_panel);
+        EXPECT_EQ(page_for(4, &g_panel.quad[g_ot_buffer_index & 1]) & 0x60, 0x20) << "additive";
+    }
+    fade_panel_set_mode(&g_panel, 0, kFadeSubtractive);
+    fade_panel_set_mode(&g_panel, 1, kFadeSubtractive);
+    tables();
+    fade_panel_step(&g_panel);
+    EXPECT_EQ(page_for(4, &g_panel.quad[g_ot_buffer_index & 1]) & 0x60, 0x40) << "no longer rewritten";
+}
+
+TEST_F(PresentationKit, TheLatticeGrowsInOverNPlusOneFrames) {
+    EXPECT_EQ(lattice_grow(0, 20), 0);
+    EXPECT_LT(lattice_grow(19, 20), 4096);
+    EXPECT_EQ(lattice_grow(20, 20), 4096);
+    EXPECT_EQ(lattice_grow(0, 1), 0);
+    EXPECT_EQ(lattice_grow(1, 1), 4096);
+}
+
+TEST_F(PresentationKit, TheLatticeTaskDrawsUntilStoppedAndFreesItsWork) {
+    task_system_init();
+    void* probe = mem_alloc(64);
+    ASSERT_NE(probe, nullptr);
+    mem_free(probe);
+    g_lattice_stop = 1;  // cleared by the task's start
+    ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&lattice_task_green), 0), nullptr);
+    auto alive = [] {
+        for (const Ptr32<TaskSlot>& slot : g_task_active)
+            if (slot && slot->task_id == kTaskCallScene) return true;
+        return false;
+    };
+    for (i32 f = 0; f < 30; ++f) {
+        tables();
+        task_run_all();
+        task_tidy();
+        if (f > 1) {
+            EXPECT_FALSE(ot_is_table_entry(g_current_ot[4095]) || is_end_tag(g_current_ot[4095])) << f;
+        }
+    }
+    g_lattice_stop = 1;
+    i32 frames = 0;
+    while (alive() && frames < 10) {
+        tables();
+        task_run_all();
+        task_tidy();
+        ++frames;
+    }
+    EXPECT_FALSE(alive());
+    EXPECT_LE(frames, 4);
+    // Its work went back to the heap: the same block is handed out again.
+    void* again = mem_alloc(64);
+    EXPECT_EQ(again, probe);
+    mem_free(again);
+}
+
+}  // namespace
+}  // namespace frontend_test
