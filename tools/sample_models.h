@@ -110,6 +110,9 @@ std::vector<ModelObjectDesc> sample_twin_claw_model();
 // An item the carrier drops: a small double pyramid in the item's colour
 // (small enough to sit between the item files' entries).
 std::vector<ModelObjectDesc> sample_item_model(u32 colour);
+// The stage-14 boss's 40 objects (r14/boss4.bin, entry 2), each placed in
+// the body's frame.
+std::vector<ModelObjectDesc> sample_boss14_model();
 // The stage-12 boss's 45 objects, the bit's three parts and the missile.
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();

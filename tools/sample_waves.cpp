@@ -338,6 +338,8 @@ const KindModelRow kSampleKindModels[] = {
     {16, 2, [] { return sample_item_model(rgb(80, 160, 255)); }},
     {16, 185, [] { return sample_item_model(rgb(255, 80, 80)); }},
     {16, 604, [] { return sample_item_model(rgb(255, 220, 60)); }},
+    // The stage-14 boss (r14/boss4.bin).
+    {85, 2, sample_boss14_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

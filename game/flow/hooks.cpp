@@ -2,6 +2,7 @@
 
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage14/boss14.h"
 #include "game/enemies/c/stage_shots.h"
 #include "game/flow/game_flow.h"
 #include "game/play/effects.h"
@@ -67,6 +68,7 @@ void boss_table_install() {
     static constexpr Row kBossRows[] = {
         {kStageBoss2, boss_task_stage12},
         {kStageBoss6, boss_task_stage16},
+        {kStageBoss4, boss_task_stage14},
     };
     for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;
 }

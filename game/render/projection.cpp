@@ -83,6 +83,10 @@ void matrix_axis_angles(const Matrix* m, i16 out[2]) {
     vector_to_angles(v, out);
 }
 
+// The playfield lies in the world's x-y plane, so its tilt leaves the
+// direction as it is: the angles of the matrix's first axis.
+void vector_to_angles_playfield(const Matrix* m, i16 out[2]) { matrix_axis_angles(m, out); }
+
 i32 point_in_rect(const i16 point[2], const ScreenRect* rect) {
     const bool inside = rect->min_x <= point[0] && point[0] <= rect->max_x && rect->min_y <= point[1] &&
                         point[1] <= rect->max_y;
