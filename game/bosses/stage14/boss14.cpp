@@ -344,6 +344,7 @@ i32 boss14_death(BossWork* boss) {
     const LongVector none{};
     switch (b->step) {
     case 0: {
+        g_special_boss_flag = 0;
         b->defeat_signal = 0;
         if (!boss_defeat_spawn(kEffectDefeat, b->head.position, &b->defeat_signal)) b->defeat_signal = 1;
         boss_timer_record();

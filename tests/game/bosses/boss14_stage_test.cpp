@@ -55,6 +55,9 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
             dead = i32(f);
             EXPECT_EQ(g_stage_end_state, 1);
         }
+        if (dead >= 0 && i32(f) == dead + 1) {
+            EXPECT_EQ(g_special_boss_flag, 0) << "from the defeat on";
+        }
         if (g_stage_end_state == -1) end = i32(f);
     }
     ASSERT_GE(fight, 0) << "the entry ends and the fight begins";
