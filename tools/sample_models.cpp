@@ -639,6 +639,65 @@ std::vector<ModelObjectDesc> sample_boss_model() {
     return objects;
 }
 
+namespace {
+
+// The stage-14 boss by instance: a long hull with a neck and turret at the
+// front, two side cannons with their glows, wing guns, two engine pods
+// with hatches and lids, arms and their four tips.
+constexpr u32 kB14Hull = rgb(90, 110, 150), kB14Plate = rgb(150, 160, 190), kB14Cannon = rgb(220, 150, 60),
+              kB14Glow = rgb(255, 240, 160), kB14Gun = rgb(90, 200, 140), kB14Engine = rgb(120, 90, 140),
+              kB14Lid = rgb(200, 200, 220), kB14Arm = rgb(170, 120, 90), kB14Dark = rgb(60, 60, 75);
+constexpr BossPiece kBoss14Pieces[40] = {
+    /*  0 hull          */ {{0, 0, 0}, {360, 140, 70}, kB14Hull},
+    /*  1 neck          */ {{0, 120, 40}, {50, 60, 40}, kB14Plate},
+    /*  2 turret        */ {{0, 190, 60}, {60, 50, 40}, kB14Gun},
+    /*  3 shoulders     */ {{0, 40, 60}, {200, 50, 40}, kB14Plate},
+    /*  4 left upper arm */ {{-200, 40, 60}, {60, 40, 40}, kB14Hull},
+    /*  5 left forearm  */ {{-260, 60, 40}, {50, 60, 40}, kB14Hull},
+    /*  6 left wing gun */ {{-320, -40, 20}, {30, 90, 30}, kB14Gun},
+    /*  7 left pod      */ {{-280, 80, 30}, {50, 50, 50}, kB14Plate},
+    /*  8 left mount    */ {{-280, 100, 0}, {40, 40, 30}, kB14Dark},
+    /*  9 left shoulder gun */ {{-300, 110, -20}, {30, 30, 60}, kB14Gun},
+    /* 10 left beam port */ {{-320, 130, -40}, {25, 25, 25}, kB14Glow},
+    /* 11 left cannon   */ {{-250, 150, 0}, {40, 90, 40}, kB14Cannon},
+    /* 12 right upper arm */ {{200, 40, 60}, {60, 40, 40}, kB14Hull},
+    /* 13 right forearm */ {{260, 60, 40}, {50, 60, 40}, kB14Hull},
+    /* 14 right wing gun */ {{320, -40, 20}, {30, 90, 30}, kB14Gun},
+    /* 15 right pod     */ {{280, 80, 30}, {50, 50, 50}, kB14Plate},
+    /* 16 right mount   */ {{280, 100, 0}, {40, 40, 30}, kB14Dark},
+    /* 17 right shoulder gun */ {{300, 110, -20}, {30, 30, 60}, kB14Gun},
+    /* 18 right beam port */ {{320, 130, -40}, {25, 25, 25}, kB14Glow},
+    /* 19 right cannon  */ {{250, 150, 0}, {40, 90, 40}, kB14Cannon},
+    /* 20 left engine   */ {{-140, -150, 0}, {70, 140, 60}, kB14Engine},
+    /* 21 left arm      */ {{-140, -240, -60}, {30, 60, 30}, kB14Arm},
+    /* 22 left lid      */ {{-140, -150, 64}, {60, 60, 8}, kB14Lid},
+    /* 23 left nozzle   */ {{-140, -280, 0}, {50, 30, 50}, kB14Dark},
+    /* 24 left flap     */ {{-190, -300, 0}, {20, 30, 40}, kB14Plate},
+    /* 25 left flap     */ {{-90, -300, 0}, {20, 30, 40}, kB14Plate},
+    /* 26 right engine  */ {{140, -150, 0}, {70, 140, 60}, kB14Engine},
+    /* 27 right arm     */ {{140, -240, -60}, {30, 60, 30}, kB14Arm},
+    /* 28 right lid     */ {{140, -150, 64}, {60, 60, 8}, kB14Lid},
+    /* 29 right nozzle  */ {{140, -280, 0}, {50, 30, 50}, kB14Dark},
+    /* 30 right flap    */ {{190, -300, 0}, {20, 30, 40}, kB14Plate},
+    /* 31 right flap    */ {{90, -300, 0}, {20, 30, 40}, kB14Plate},
+    /* 32 right glow    */ {{250, 230, 0}, {30, 20, 30}, kB14Glow},
+    /* 33 left glow     */ {{-250, 230, 0}, {30, 20, 30}, kB14Glow},
+    /* 34 right frame, broken */ {{140, -150, 50}, {60, 60, 12}, kB14Dark},
+    /* 35 left frame, broken */ {{-140, -150, 50}, {60, 60, 12}, kB14Dark},
+    /* 36 left tip      */ {{-170, -300, -80}, {20, 20, 20}, kB14Arm},
+    /* 37 left tip      */ {{-110, -300, -80}, {20, 20, 20}, kB14Arm},
+    /* 38 right tip     */ {{110, -300, -80}, {20, 20, 20}, kB14Arm},
+    /* 39 right tip     */ {{170, -300, -80}, {20, 20, 20}, kB14Arm},
+};
+
+}  // namespace
+
+std::vector<ModelObjectDesc> sample_boss14_model() {
+    std::vector<ModelObjectDesc> objects;
+    for (const BossPiece& p : kBoss14Pieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    return objects;
+}
+
 std::vector<ModelObjectDesc> sample_bit_model() {
     // Two shells that part along z as the bit opens, and the eye between.
     MeshBuilder upper, lower, eye;

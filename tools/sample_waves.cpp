@@ -505,6 +505,8 @@ const KindModelRow kSampleKindModels[] = {
     {135, 414, sample_morph_flyer_wings_model},
     // The script flyer (r3).
     {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
+    // The stage-14 boss (r14/boss4.bin).
+    {85, 2, sample_boss14_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

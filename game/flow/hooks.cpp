@@ -2,6 +2,7 @@
 
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/draw2d/trail.h"
 #include "game/enemies/a/stage2_hatchship.h"
@@ -11,11 +12,11 @@
 #include "game/frontend/attract.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
+#include "game/frontend/presentation/startup_screen.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
 #include "game/frontend/screens/gallery.h"
-#include "game/frontend/presentation/startup_screen.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/effects.h"
 #include "game/play/play_hooks.h"
@@ -76,6 +77,7 @@ void boss_table_install() {
     };
     static constexpr Row kBossRows[] = {
         {kStageBoss2, boss_task_stage12},
+        {kStageBoss4, boss_task_stage14},
         {kStageBoss5, boss_task_stage15},
         {kStageBoss6, boss_task_stage16},
     };

@@ -19,6 +19,7 @@
 #include <vector>
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage14/boss14.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/sample_data.h"
 #include "game/flow/stage_tasks.h"
@@ -234,6 +235,22 @@ TEST_F(SampleStages, TheBossesOfStages12And16Start) {
     EXPECT_TRUE(boss->body_drawn);
     EXPECT_EQ(boss->work[1], 1) << "landed";
     EXPECT_EQ(boss->head.position[2], kBoss12Ground);
+}
+
+// The stage-14 boss builds its machine from the sample boss file, flies in
+// and starts to fight.
+TEST_F(SampleStages, TheBossOfStage14StartsAndFights) {
+    host::DebugCapture log;
+    start(14, 0);
+    const Boss14Work* boss = nullptr;
+    for (u32 f = 0; f < 3000 && !(boss && (boss->flags & kB14Phase2)); ++f) {
+        run(1);
+        boss = reinterpret_cast<const Boss14Work*>(g_boss_work.get());
+    }
+    ASSERT_NE(boss, nullptr);
+    EXPECT_TRUE(boss->flags & kB14Phase2) << "the entry has ended";
+    for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
+    EXPECT_FALSE(log.contains("refused")) << log.text();
 }
 
 TEST_F(SampleStages, Look) {

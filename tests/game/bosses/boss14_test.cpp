@@ -1,0 +1,332 @@
+// The stage-14 boss: its chooser and phase changes, the time limit, what
+// spares its body, the hatches, and the patterns' hand-overs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include "game/bosses/stage14/boss14.h"
+#include "game/enemies/c/stage_shots.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/boss_harness.h"
+#include "tests/support/kind_models.h"
+
+namespace {
+
+void boss14_release(BossWork* boss) { model_instances_free(boss14(boss)->instances, kBoss14Instances); }
+
+// r14/boss4.bin with the boss's 40 objects at entry 2 (word 3).
+std::vector<u8> boss4_fixture() {
+    std::vector<u8> file(12, 0);
+    const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
+    file.insert(file.end(), model.begin(), model.end());
+    return file;
+}
+
+class Boss14Test : public test_support::BossHarness {
+protected:
+    void SetUp() override {
+        BossHarness::SetUp();
+        stage(kStageBoss4);
+        file_bytes(kBoss14ModelFile, boss4_fixture());
+        g_area_level = 2;
+        g_game_mode = 0;
+    }
+    void TearDown() override {
+        g_area_level = 0;
+        g_game_mode = 0;
+        BossHarness::TearDown();
+    }
+    Boss14Work* start(BossState* state = nullptr, u32 flags = kB14Phase2) {
+        b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release}, state);
+        if (b) b->flags = flags;
+        return b;
+    }
+    BossState* state() const { return b->head.state.get(); }
+
+    Boss14Work* b = nullptr;
+};
+
+using Pattern = BossState*;
+
+TEST_F(Boss14Test, TheChooserRunsOneTableByPhaseAndLevel) {
+    struct Case {
+        i16 level;
+        u32 phase;
+        std::vector<Pattern> rows;
+    };
+    const Case cases[] = {
+        {2, kB14Phase2,
+         {boss14_attack_sweep, boss14_attack_orbit, boss14_attack_sweep, boss14_attack_arms, boss14_attack_dive,
+          boss14_attack_sweep}},
+        {2, kB14Phase3,
+         {boss14_attack_sweep, boss14_attack_scatter, boss14_attack_orbit, boss14_attack_arms, boss14_attack_dive,
+          boss14_attack_sweep}},
+        {3, kB14Phase2,
+         {boss14_attack_sweep, boss14_attack_sweep, boss14_attack_scatter, boss14_attack_orbit,
+          boss14_attack_scatter, boss14_attack_orbit, boss14_attack_arms, boss14_attack_dive, boss14_attack_sweep}},
+        {4, kB14Phase3, {boss14_attack_strafe, boss14_attack_beams, boss14_attack_strafe}},
+    };
+    for (const Case& c : cases) {
+        g_area_level = c.level;
+        ASSERT_NE(start(nullptr, c.phase), nullptr);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            b->step = 9;
+            EXPECT_EQ(boss14_choose_attack(&b->head), 1);
+            EXPECT_EQ(state(), c.rows[i]) << "level " << c.level << " row " << i;
+            EXPECT_EQ(b->step, 0);
+        }
+        stop();
+    }
+    // Phase 1: the entry once, then phase 2.
+    ASSERT_NE(start(nullptr, kB14Phase1), nullptr);
+    boss14_choose_attack(&b->head);
+    EXPECT_EQ(state(), boss14_entry);
+    boss14_choose_attack(&b->head);
+    EXPECT_EQ(b->flags, kB14Phase2);
+    EXPECT_EQ(b->sequence, 0);
+}
+
+TEST_F(Boss14Test, ThePhaseChangesByWeaponsAndHitPoints) {
+    struct Case {
+        i16 level;
+        u8 mode;
+        u32 gone;
+        i32 hit_points;
+        bool changes;
+    };
+    constexpr u32 kCannons = kB14CannonLeftGone | kB14CannonRightGone;
+    constexpr u32 kGuns = kB14WingGunLeftGone | kB14WingGunRightGone;
+    const Case cases[] = {
+        {2, 0, kCannons, 100000, true},  {3, 0, kCannons, 100000, true}, {4, 0, kCannons, 100000, true},
+        {7, 1, kCannons, 100000, true},  {2, 0, kGuns, 100000, true},    {3, 0, kGuns, 100000, false},
+        {4, 0, kGuns, 100000, false},    {2, 0, kB14CannonLeftGone, 100000, false},
+        {2, 0, 0, 25598, true},          {2, 0, 0, 25599, false},        {3, 0, 0, 46078, true},
+        {3, 0, 0, 46079, false},         {4, 0, 0, 61438, true},         {4, 0, 0, 61439, false},
+        {7, 1, 0, 40958, true},          {7, 1, 0, 40959, false},
+    };
+    for (const Case& c : cases) {
+        g_area_level = c.level;
+        g_game_mode = c.mode;
+        ASSERT_NE(start(), nullptr);
+        b->flags = kB14Phase2 | c.gone;
+        b->hit_points = c.hit_points;
+        EXPECT_EQ(boss14_phase_change_due(b), c.changes ? 1 : 0) << "level " << c.level << " hp " << c.hit_points;
+        b->flags |= kB14PhaseHeld;
+        EXPECT_EQ(boss14_phase_change_due(b), 0) << "the arm pattern holds the phase";
+        b->flags &= ~kB14PhaseHeld;
+        boss14_choose_attack(&b->head);
+        EXPECT_EQ((b->flags & kB14Phase3) != 0, c.changes);
+        if (c.changes) {
+            // Above level 2 every remaining pod breaks off, scoring nothing.
+            const bool breaks = c.level != 2;
+            EXPECT_EQ((b->flags & 0xF) == 0xF, breaks);
+            EXPECT_EQ(b->wing_guns[0].piece.flags & 0x7, breaks && !(c.gone & kB14WingGunLeftGone) ? 0x7 : 0);
+        }
+        stop();
+    }
+}
+
+TEST_F(Boss14Test, PodsBrokenByThePhaseChangeFallAndScoreNothing) {
+    g_area_level = 3;
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    b->hit_points = 100;
+    const u32 score = g_players[0].score;
+    boss14_choose_attack(&b->head);
+    ASSERT_TRUE(b->flags & kB14Phase3);
+    run(70);
+    EXPECT_EQ(g_players[0].score, score);
+    EXPECT_EQ(b->draw_modes[11], 1) << "the left cannon fell and is gone";
+    EXPECT_EQ(b->draw_modes[6], 1) << "the left wing gun fell and is gone";
+}
+
+TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    b->time_left = 3;
+    const u32 score = g_players[0].score;
+    const u32 downed = g_bosses_shot_down;
+    run(3);
+    EXPECT_EQ(b->time_left, 0);
+    EXPECT_EQ(state(), boss14_attack_scatter);
+    run();
+    EXPECT_EQ(state(), boss14_death);
+    EXPECT_EQ(b->flags & (kB14Withdrawn | kB14Dead), kB14Withdrawn | kB14Dead);
+    EXPECT_EQ(g_stage_end_state, 1);
+    run_until([&] { return b->step == 3; }, 1000);
+    EXPECT_EQ(g_stage_end_state, -1);
+    EXPECT_EQ(g_players[0].score, score) << "no kill bonus";
+    EXPECT_EQ(g_bosses_shot_down, downed);
+    EXPECT_TRUE(items().empty());
+}
+
+TEST_F(Boss14Test, TheTimeRunsOnlyWhileThePlayerIsThere) {
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    EXPECT_EQ(b->time_left, kBoss14FightFrames);
+    run(10);
+    EXPECT_EQ(b->time_left, kBoss14FightFrames - 10);
+    g_players_targetable |= kPlayer1Gone;
+    boss14_tick(b);
+    EXPECT_EQ(b->time_left, kBoss14FightFrames - 10);
+    b->time_left = 0;
+    EXPECT_EQ(boss14_time_up(b), 0) << "a gone player stops the time-out";
+    g_players_targetable &= ~kPlayer1Gone;
+    b->flags |= kB14Invulnerable;
+    EXPECT_EQ(boss14_time_up(b), 0) << "the dive stops the time-out";
+}
+
+TEST_F(Boss14Test, TheDiveAndAGonePlayerSpareTheBodyNotTheWeapons) {
+    for (const bool dive : {true, false}) {
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        if (dive)
+            b->flags |= kB14Invulnerable;
+        else
+            g_players_targetable |= kPlayer1Gone;
+        const i32 body = b->hit_points, cannon = b->cannons[0].hit_points;
+        lock_hit(&b->target, 500);
+        lock_hit(&b->cannons[0].target, 500);
+        boss14_body_damage(b);
+        boss14_cannon_step(b, 0);
+        EXPECT_EQ(b->hit_points, body);
+        EXPECT_EQ(b->cannons[0].hit_points, cannon - 500);
+        g_players_targetable &= ~kPlayer1Gone;
+        stop();
+    }
+}
+
+TEST_F(Boss14Test, TheBodyDiesBelowZeroAndBreaksEveryWeapon) {
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    b->hit_points = 500;
+    lock_hit(&b->target, 500);
+    boss14_body_damage(b);
+    EXPECT_EQ(b->hit_points, 0);
+    EXPECT_EQ(state(), boss14_attack_scatter) << "exactly 0 lives";
+    lock_hit(&b->target, 1);
+    boss14_body_damage(b);
+    EXPECT_EQ(state(), boss14_death);
+    EXPECT_EQ(b->flags & 0xEF, 0xEFu);
+    for (const Boss14Cannon& c : b->cannons) EXPECT_TRUE(c.piece.flags & kB14WeaponDestroyed);
+    for (const Boss14Hatch& h : b->hatches) EXPECT_TRUE(h.flags & kB14WeaponDestroyed);
+}
+
+TEST_F(Boss14Test, AClosedHatchDropsItsLocksAndTakesNoDamage) {
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    Boss14Hatch& h = b->hatches[0];
+    const i32 full = h.hit_points;
+    lock_hit(&h.target, 300);
+    boss14_hatch_step(b, 0);
+    EXPECT_EQ(h.hit_points, full);
+    boss14_hatch_open(b, 0);
+    lock_hit(&h.target, 300);
+    boss14_hatch_step(b, 0);
+    EXPECT_EQ(h.hit_points, full - 300);
+}
+
+TEST_F(Boss14Test, TheLidOpensAQuarterTurnInSixtyFrames) {
+    EXPECT_EQ(boss14_lid_angle(0), 0);
+    EXPECT_EQ(boss14_lid_angle(30), 512);
+    EXPECT_EQ(boss14_lid_angle(60), 1024);
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    boss14_hatch_open(b, 1);
+    for (int i = 0; i < 60; ++i) boss14_hatch_step(b, 1);
+    EXPECT_EQ(b->hatches[1].state, kHatchOpening);
+    boss14_hatch_step(b, 1);
+    EXPECT_EQ(b->hatches[1].state, kHatchOpen);
+    EXPECT_EQ(boss14_rotation(b, 28, 1), 1024);
+    boss14_hatch_close(b, 1);
+    for (int i = 0; i < 61; ++i) boss14_hatch_step(b, 1);
+    EXPECT_EQ(b->hatches[1].state, kHatchClosed);
+    EXPECT_EQ(boss14_rotation(b, 28, 1), 0);
+}
+
+TEST_F(Boss14Test, ASweepWithoutWingGunsHandsBackInTheSameFrame) {
+    g_area_level = 3;
+    ASSERT_NE(start(), nullptr);
+    b->flags |= kB14WingGunLeftGone | kB14WingGunRightGone;
+    b->sequence = 0;  // sweep, sweep, then scatter
+    run();
+    EXPECT_EQ(state(), boss14_attack_scatter);
+    EXPECT_EQ(b->step, 1) << "the scatter ran its first step in the same frame";
+    EXPECT_EQ(b->sequence, 3);
+}
+
+TEST_F(Boss14Test, AnOrbitWithoutCannonsSetsItsFlagAndEnds) {
+    ASSERT_NE(start(boss14_attack_orbit), nullptr);
+    b->flags |= kB14CannonLeftGone | kB14CannonRightGone | kB14PhaseHeld;
+    b->step = 0;
+    b->head.position[0] = 4000, b->velocity[0] = 300;
+    EXPECT_EQ(boss14_attack_orbit(&b->head), 1);
+    EXPECT_TRUE(b->flags & kB14NoCannon);
+    EXPECT_EQ(b->head.position[0], 4000) << "it never moved";
+    EXPECT_EQ(state(), boss14_choose_attack);
+}
+
+TEST_F(Boss14Test, TheArmsWaitForArmShotZeroOnly) {
+    ASSERT_NE(start(boss14_attack_arms), nullptr);
+    b->step = 5;
+    b->counter = 99;
+    run(2);
+    ASSERT_EQ(b->step, 7);
+    const std::vector<ShotRecord*> arms = shots(kStageTypeBase + 3);
+    ASSERT_EQ(arms.size(), 4u);
+    // The other three ending changes nothing.
+    for (int n = 1; n < 4; ++n) shot_from_handle(&b->arm_shots[n])->state = object_end_next_frame;
+    run();
+    EXPECT_EQ(b->step, 7);
+    shot_from_handle(&b->arm_shots[0])->state = object_end_next_frame;
+    run();
+    EXPECT_EQ(b->step, 8);
+    run(70);
+    EXPECT_TRUE(b->flags & kB14PhaseHeld) << "the phase holds until the dive";
+}
+
+TEST_F(Boss14Test, TheDiveHidesTheBossBelowTheSurface) {
+    ASSERT_NE(start(boss14_attack_dive), nullptr);
+    b->step = 0;
+    bool hidden_above = false, shown_below = false;
+    i32 deepest = 0;
+    run_until(
+        [&] {
+            const i32 z = b->head.position[2];
+            const bool hidden = b->flags & kB14Hidden;
+            deepest = std::min(deepest, z);
+            if (hidden && z >= -49151) hidden_above = true;
+            if (!hidden && b->step >= 3 && b->step <= 4) shown_below = true;
+            EXPECT_TRUE(b->flags & kB14Invulnerable);
+            return b->step == 6;
+        },
+        3000);
+    EXPECT_LT(deepest, -57344);
+    EXPECT_FALSE(hidden_above);
+    EXPECT_FALSE(shown_below);
+    EXPECT_FALSE(b->flags & kB14Hidden);
+    run_until([&] { return state() != boss14_attack_dive; }, 500);
+    EXPECT_FALSE(b->flags & (kB14Invulnerable | kB14PhaseHeld));
+}
+
+TEST_F(Boss14Test, TheSecondPairOfBeamsComesOnlyInTheOriginalModeFromLevelFour) {
+    struct Case {
+        i16 level;
+        u8 mode;
+        u32 beams;
+    };
+    for (const Case& c : {Case{4, 0, 4}, Case{3, 0, 2}, Case{7, 1, 2}}) {
+        g_area_level = c.level;
+        g_game_mode = c.mode;
+        ASSERT_NE(start(boss14_attack_beams), nullptr);
+        b->step = 0;
+        std::vector<std::pair<i16, u16>> seen;
+        run_until(
+            [&] {
+                for (const ObjectHandle& h : b->beams)
+                    if (h.slot >= 0 && std::find(seen.begin(), seen.end(), std::pair(h.slot, h.serial)) == seen.end())
+                        seen.emplace_back(h.slot, h.serial);
+                return state() != boss14_attack_beams;
+            },
+            1000);
+        EXPECT_EQ(seen.size(), c.beams) << "level " << c.level;
+        stop();
+    }
+}
+
+}  // namespace
