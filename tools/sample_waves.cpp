@@ -507,6 +507,8 @@ const KindModelRow kSampleKindModels[] = {
     {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
     // The stage-14 boss (r14/boss4.bin).
     {85, 2, sample_boss14_model},
+    // Its mine launcher (r14/boss4.bin, entry 6,620).
+    {85, 6620, [] { return sample_hull_and_parts_model(rgb(140, 150, 160), rgb(255, 200, 60), 4); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -8,10 +8,11 @@
 #include "game/enemies/c/stage_shots.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
-#include "game/render/projection.h"
+#include "game/play/flash_effects.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/random.h"
@@ -129,11 +130,12 @@ void weapons_init(Boss14Work* b) {
         const i32 part = side ? 19 : 11;
         shape_init_matrix_points(&c.shape, &b->parts[part].world, boss14_shape_points());
         c.shape.flags = 0x42;
-        b->draw_modes[side ? 32 : 33] = 1;
+        b->draw_modes[boss14_cannon_glow(side)] = 1;
         c.piece.state = kCannonIdle;
         c.piece.flags = 0;
         c.piece.flash = -1;
         c.glow = 0;
+        boss14_instance_set_brightness(&b->instances[boss14_cannon_glow(side)], 0);
         c.charge = {kNoSlot, 0};
         Boss14WingGun& g = b->wing_guns[side];
         g.hit_points = hit_points(kWingGunHitPoints);
@@ -312,13 +314,23 @@ void boss14_tail(Boss14Work* b, bool tick, bool animate) {
     for (i32 s = 0; s < 2; ++s) {
         Boss14Cannon& c = b->cannons[s];
         const i32 part = s ? 19 : 11;
+        const i32 glow = boss14_cannon_glow(s);
         if (!(c.piece.flags & kB14WeaponDestroyed))
             for (i32 a = 0; a < 3; ++a) c.piece.source[a] = b->parts[part].world.t[a] * 32;
+        if (!(c.piece.flags & kB14WeaponDestroyed) && (c.piece.flags & kB14ChargeLive) && c.charge.slot >= 0) {
+            static constexpr u8 kChargeColourA[4] = {0x58, 0x40, 0x00, 0};
+            static constexpr u8 kChargeColourB[4] = {0xC0, 0x90, 0x50, 0};
+            LongVector a, z;
+            boss14_part_point(b, glow, 0, 0, -384, &a);
+            boss14_part_point(b, glow, 0, 0, 80, &z);
+            const i32 from[4] = {a.x, a.y, a.z, 0}, to[4] = {z.x, z.y, z.z, 0};
+            effect6_set(&c.charge, from, kChargeColourA, to, kChargeColourB, -100);
+        }
         if (c.piece.state == kCannonFiring && !(c.piece.flags & kB14WeaponDestroyed)) {
             for (const i32 y : {0, -3072, 3072}) {
                 LongVector from, to;
-                boss14_part_point(b, s ? 32 : 33, 0, y, -8192, &from);
-                boss14_part_point(b, s ? 32 : 33, 0, y, 13312, &to);
+                boss14_part_point(b, glow, 0, y, -8192, &from);
+                boss14_part_point(b, glow, 0, y, 13312, &to);
                 project_to_playfield(&from, &from, 0);
                 project_to_playfield(&to, &to, 0);
                 segment_hits_player(&from, &to);

@@ -221,6 +221,11 @@ void boss14_draw(Boss14Work* b);
 void boss14_jets_update(Boss14Work* b);
 // The world point (world units) of an offset (geometry units) on a part.
 void boss14_part_point(const Boss14Work* b, i32 part, i32 x, i32 y, i32 z, LongVector* out);
+// Writes a grey level into every vertex colour of both packets of every
+// primitive of an instance, so that a cannon's glow shines with its charge.
+void boss14_instance_set_brightness(ModelInstance* instance, u8 level);
+// The glow instance of a cannon (0 left, 1 right).
+inline constexpr i32 boss14_cannon_glow(i32 side) { return side ? 32 : 33; }
 
 void boss14_move_forward(Boss14Work* b);
 void boss14_spring_to(Boss14Work* b, i32 x, i32 y);

@@ -237,6 +237,26 @@ void boss14_part_point(const Boss14Work* b, i32 part, i32 x, i32 y, i32 z, LongV
     node_point(b->parts[part], x, y, z, out);
 }
 
+void boss14_instance_set_brightness(ModelInstance* instance, u8 level) {
+    const u32* packets = instance->packets.get();
+    const u32 grey = u32(level) * 0x010101u;
+    for (u32 i = 0; i < model_group_total(packets); ++i) {
+        u32* group = model_group_at(packets, i);
+        const u32 stored = group_form(*group);
+        if (stored == kFormNone) continue;
+        const u32 form = stored & 7;  // the indexed layout numbers its forms from 8
+        const u32 slot_words = stored >= kFormCount ? form_indexed_slot_words(form) : form_slot_words(form);
+        const u32 packet_words = form_packet_words(form);
+        u32* slot = group + 1;
+        for (u32 n = 0; n < group_count(*group); ++n, slot += slot_words)
+            for (u32 buffer = 0; buffer < 2; ++buffer)
+                for (u32 j = 0; j < form_colour_count(form); ++j) {
+                    u32& word = slot[buffer * packet_words + kFormColourWords[form][j]];
+                    word = (word & 0xFF000000u) | grey;
+                }
+    }
+}
+
 // ---- Body damage ---------------------------------------------------------------------
 
 void boss14_body_damage(Boss14Work* b) {
@@ -286,7 +306,7 @@ void boss14_body_damage(Boss14Work* b) {
 
 void boss14_cannon_step(Boss14Work* b, i32 side) {
     Boss14Cannon& c = b->cannons[side];
-    const BreakOff k = {side ? 19 : 11, side ? 19 : 11, side ? 32 : 33, side ? 32 : 33, {0, 0, 5440}, 8, true};
+    const BreakOff k = {side ? 19 : 11, side ? 19 : 11, boss14_cannon_glow(side), boss14_cannon_glow(side), {0, 0, 5440}, 8, true};
     if (!break_off(b, c.piece, k, &c.glow) && !(c.piece.flags & kB14WeaponDestroyed)) {
         switch (c.piece.state) {
         case kCannonCharging:
@@ -297,6 +317,7 @@ void boss14_cannon_step(Boss14Work* b, i32 side) {
                 c.piece.state = kCannonFiringStarts;
                 se_play(17, 3);
             }
+            boss14_instance_set_brightness(&b->instances[k.glow_instance], u8(c.glow));
             break;
         case kCannonDischarging:
             c.glow = i16(c.glow - 4);
@@ -306,6 +327,7 @@ void boss14_cannon_step(Boss14Work* b, i32 side) {
                 b->draw_modes[k.glow_instance] = 1;
                 c.piece.flags &= u16(~kB14ChargeLive);
             }
+            boss14_instance_set_brightness(&b->instances[k.glow_instance], u8(c.glow));
             break;
         case kCannonFiringStarts:
             c.piece.counter = 0;

@@ -8,6 +8,7 @@
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
 #include "game/play/feedback.h"
+#include "game/play/flash_effects.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/camera.h"
@@ -329,7 +330,13 @@ void cannon_charge(Boss14Work* b, i32 side, bool fast, u16 animation) {
     b->animation = animation;
     Boss14Cannon& c = b->cannons[side];
     c.piece.state = fast ? kCannonFastCharging : kCannonCharging;
-    b->draw_modes[side ? 32 : 33] = 3;
+    b->draw_modes[boss14_cannon_glow(side)] = 3;
+    // The charge streak along the glow; the tail moves it onto the glow
+    // part each frame while it lives, and it fades by itself once left.
+    if (!(c.piece.flags & kB14ChargeLive)) {
+        spawn_effect_type6(&c.charge, 1);
+        if (c.charge.slot >= 0) c.piece.flags |= kB14ChargeLive;
+    }
 }
 
 }  // namespace

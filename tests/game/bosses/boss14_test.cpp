@@ -330,3 +330,42 @@ TEST_F(Boss14Test, TheSecondPairOfBeamsComesOnlyInTheOriginalModeFromLevelFour) 
 }
 
 }  // namespace
+
+// The orbit's charge lights a streak along the chosen cannon's glow, and the
+// glow instance's colours follow the charge up and back down.
+TEST_F(Boss14Test, AChargingCannonGlowsWithItsChargeAndLightsItsStreak) {
+    ASSERT_NE(start(boss14_attack_orbit), nullptr);
+    b->flags |= kB14PhaseHeld;
+    b->step = 1;
+    b->counter = 69;
+    boss14_attack_orbit(&b->head);
+    ASSERT_EQ(b->step, 2);
+    const i32 side = b->d;
+    Boss14Cannon& c = b->cannons[side];
+    EXPECT_TRUE(c.piece.flags & kB14ChargeLive);
+    EXPECT_NE(effect_from_handle(&c.charge), nullptr);
+    ModelInstance* glow = &b->instances[boss14_cannon_glow(side)];
+    auto colours_are = [glow](u32 level) {
+        const u32* packets = glow->packets.get();
+        bool all = model_group_total(packets) > 0;
+        for (u32 i = 0; i < model_group_total(packets); ++i) {
+            u32* group = model_group_at(packets, i);
+            const u32 form = group_form(*group) & 7;
+            for (u32 buffer = 0; buffer < 2; ++buffer)
+                all = all && (group_first_packet(group, form, buffer)[kFormColourWords[form][0]] & 0xFFFFFF) ==
+                                 level * 0x010101u;
+        }
+        return all;
+    };
+    const i32 before = c.glow;  // the orbit's own frame charged once already
+    for (i32 i = 0; i < 10; ++i) boss14_cannon_step(b, side);
+    EXPECT_EQ(c.glow, before + 30);
+    EXPECT_TRUE(colours_are(u32(before + 30)));
+    c.piece.state = kCannonDischarging;
+    for (i32 i = 0; i < (before + 30) / 4; ++i) boss14_cannon_step(b, side);
+    EXPECT_TRUE(c.piece.flags & kB14ChargeLive) << "lit until the glow is out";
+    boss14_cannon_step(b, side);
+    EXPECT_EQ(c.glow, 0);
+    EXPECT_TRUE(colours_are(0));
+    EXPECT_FALSE(c.piece.flags & kB14ChargeLive);
+}
