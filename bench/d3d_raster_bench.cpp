@@ -218,6 +218,13 @@ void BM_Lines(benchmark::State& state, Kind kind) {
     state.counters["lines/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Clears of the whole target, to black and to a colour.
+void BM_Clear(benchmark::State& state, u32 colour) {
+    Ours o(Kind::Textured);
+    for (auto _ : state) o.dev->clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    state.counters["pixels/s"] = benchmark::Counter(double(kW) * kH * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_Sdl(benchmark::State& state, Kind kind, bool small, bool rgb555) {
     Scene s = small ? small_scene(2000) : fill_scene(4);
     Sdl r(kind, s, rgb555);
@@ -250,4 +257,6 @@ BENCHMARK_CAPTURE(BM_SmallTriangles, narrow, true)->Arg(4)->Arg(8)->Arg(12)->Arg
 BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines)->Unit(benchmark::kMicrosecond);
 // SDL's renderer has no depth test: ours alone, against fill_modulated above.
+BENCHMARK_CAPTURE(BM_Clear, black, 0xFF000000u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Clear, colour, 0xFF336699u)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, fill_depth_tested, Kind::DepthTested, false)->Unit(benchmark::kMillisecond);

@@ -175,15 +175,29 @@ raster::Target target_of(Surface* s, u8* pixels, std::vector<u32>* depth) {
     return t;
 }
 
+// Fills `n` 16-bit pixels with `v`: as bytes where both bytes of v agree
+// (black and white clears).
+void fill16(u16* p, size_t n, u16 v) {
+    if ((v & 0xFF) == v >> 8)
+        std::memset(p, v & 0xFF, n * 2);
+    else
+        std::fill_n(p, n, v);
+}
+
 void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min<i32>(x2, static_cast<i32>(s.width()));
     y2 = std::min<i32>(y2, static_cast<i32>(s.height()));
-    for (i32 y = y1; y < y2; ++y) {
-        u16* row = reinterpret_cast<u16*>(s.row(static_cast<u32>(y)));
-        std::fill(row + x1, row + x2, v);
+    if (x1 >= x2 || y1 >= y2) return;
+    u8* const pixels = s.pixels();  // what is held is drawn first
+    const size_t pitch = static_cast<size_t>(s.pitch()), w = static_cast<size_t>(x2 - x1);
+    u16* const first = reinterpret_cast<u16*>(pixels + static_cast<size_t>(y1) * pitch) + x1;
+    if (w * 2 == pitch) {  // whole rows that follow one another: one fill
+        fill16(first, w * static_cast<size_t>(y2 - y1), v);
+        return;
     }
+    for (i32 y = y1; y < y2; ++y) fill16(reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch), w, v);
 }
 
 }  // namespace

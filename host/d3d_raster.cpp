@@ -35,10 +35,13 @@ i64 floor_div(i64 a, i64 b) {  // b > 0
 }
 i64 ceil_div(i64 a, i64 b) { return -floor_div(-a, b); }
 
+// To nearest, halves away from zero, for v within ±kFixedLimit.
+inline i64 round_to_fixed(double v) { return static_cast<i64>(v >= 0.0 ? v + 0.5 : v - 0.5); }
+
 i64 to_fixed(double v) {
     if (!(v > -kFixedLimit)) v = -kFixedLimit;  // NaN too
     if (v > kFixedLimit) v = kFixedLimit;
-    return static_cast<i64>(v >= 0.0 ? v + 0.5 : v - 0.5);  // to nearest, halves away from zero
+    return round_to_fixed(v);
 }
 
 inline u32 sat8(u32 v) { return v > 255 ? 255 : v; }
@@ -1080,20 +1083,22 @@ inline u16 blend_pair(const Pipe& p, BlendKind kind, u32 src, u16 dst16) {
 template <BlendKind K>
 [[gnu::always_inline]] inline void pixel_diffuse(const Pipe& p, const Target& t, i32 x, i32 y, const Interp& in) {
     u32 r = clamp8(in.r), g = clamp8(in.g), b = clamp8(in.b);
-    const u32 alpha = clamp8(in.a);
     if (p.specular) {
         r = sat8(r + clamp8(in.sr));
         g = sat8(g + clamp8(in.sg));
         b = sat8(b + clamp8(in.sb));
     }
-    if (p.alpha_test && !compare(p.alpha_func, alpha, p.alpha_ref)) return;
+    if (p.alpha_test && !compare(p.alpha_func, clamp8(in.a), p.alpha_ref)) return;
     // As finish() (lines and points are never drawn as subtractive passes),
     // with the blend below.
     if (p.depth && t.depth && !depth_passes(p, t, x, y, in.z)) return;
     u16* d = pixel_at(t, x, y);
-    if constexpr (K == BlendKind::None || K == BlendKind::Generic) {
-        *d = blend_pair(p, K, alpha << 24 | r << 16 | g << 8 | b, *d);
+    if constexpr (K == BlendKind::None) {
+        *d = static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);  // argb_to_rgb555 of the colour
+    } else if constexpr (K == BlendKind::Generic) {
+        *d = blend_pair(p, K, clamp8(in.a) << 24 | r << 16 | g << 8 | b, *d);
     } else {
+        const u32 alpha = clamp8(in.a);
         // The factor pair's arithmetic of the span paths, in the first lane.
         auto lane = [](u32 v) { return _mm_cvtsi32_si128(static_cast<int>(v)); };
         *d = static_cast<u16>(_mm_cvtsi128_si32(blend_v(p, K, lane(r), lane(g), lane(b), lane(alpha), lane(*d))));
@@ -1136,12 +1141,24 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     i64 q, r, dq, dr;
     floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
     floor_divmod(l.dminor * kSub, den, dq, dr);
+    // The major coordinate stays within the target (line_steps clips it);
+    // only the minor one is tested.
+    const i64 minor_end = l.xmajor ? t.height : t.width;
+    // Every pixel's f = along / dmajor lies in [0, 1), so a value start +
+    // delta × f with |start| + |delta| within 2^47 is finite and inside
+    // to_fixed's limits: it is only rounded.
+    bool in_limits = true;
+    for (int i = 0; i < n; ++i) in_limits = in_limits && std::fabs(start[i]) + std::fabs(delta[i]) <= kFixedLimit / 2;
     for (i64 m = l.first;; m += l.step) {
         const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
-        const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
-        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
+        if (mn >= 0 && mn < minor_end) {
+            const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
             const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
-            for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
+            if (in_limits) {
+                for (int i = 0; i < n; ++i) *varying[i] = round_to_fixed(start[i] + delta[i] * f);
+            } else {
+                for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
+            }
             Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
         }
         if (m == l.last) break;

@@ -56,6 +56,38 @@ TEST_F(Device, CallLogAndInjectedDrawFailure) {
     EXPECT_EQ(d3d_call_log()[d3d_call_log().size() - 2].result, DDERR_GENERIC);
 }
 
+// Target clears write the colour in 5-5-5 to the pixels of the rectangle
+// (clipped to the target) or of the whole target, and nothing else, whether
+// the colour's two bytes agree or not.
+TEST_F(Device, TargetClearsFillOnlyTheirRectangle) {
+    struct Case {
+        const char* name;
+        u32 colour;
+        u16 value;
+        bool whole;
+        D3DRect r;
+    };
+    const Case cases[] = {
+        {"black, whole", 0xFF000000u, 0x0000, true, {}},
+        {"white, whole", 0xFFFFFFFFu, 0x7FFF, true, {}},
+        {"colour, whole", 0xFF336699u, 0x1993, true, {}},
+        {"black, inside", 0x00000000u, 0x0000, false, {3, 2, 17, 9}},
+        {"colour, clipped", 0xFF336699u, 0x1993, false, {-5, 40, 70, 60}},
+        {"colour, full-width rows", 0xFF808080u, 0x4210, false, {0, 7, 64, 12}},
+        {"empty", 0xFF336699u, 0x1993, false, {20, 20, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        fill(0x2A55);
+        ASSERT_EQ(dev->clear(c.whole ? 0 : 1, c.whole ? nullptr : &c.r, D3DCLEAR_TARGET, c.colour, 1.0f, 0), D3D_OK)
+            << c.name;
+        for (u32 y = 0; y < 48; ++y)
+            for (u32 x = 0; x < 64; ++x) {
+                const bool in = c.whole || (i32(x) >= c.r.x1 && i32(x) < c.r.x2 && i32(y) >= c.r.y1 && i32(y) < c.r.y2);
+                ASSERT_EQ(px(x, y), in ? c.value : 0x2A55) << c.name << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(Device, ContextClearUsesTheClearColourAndPresentCounts) {
     ASSERT_EQ(ctx->set_clear_color(0xFF08F800), D3D_OK);
     ASSERT_EQ(ctx->clear(D3DCLEAR_TARGET), D3D_OK);

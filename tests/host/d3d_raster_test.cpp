@@ -439,6 +439,16 @@ protected:
         for (int i = 0; i < 24; ++i) line_lists.push_back({v(rng.coord(-20, 116), rng.coord(-20, 92)), v(rng.coord(-20, 116), rng.coord(-20, 92))});
         line_lists.push_back({v(2.5f, 10), v(90.25f, 10), v(7, 3.5f), v(7, 66.75f), v(80, 70), v(10, 0.5f), v(10, 60), v(70, 0)});
         line_lists.push_back({v(5.1f, 5.1f), v(5.3f, 5.2f), v(-100000, 20), v(100000, 40), v(40, -3000), v(41, 3000)});
+        // Depths and texture coordinates whose fixed-point values pass the
+        // rasterizer's limits.
+        auto beyond = [&](float x, float y, float z, float uv) {
+            TLVertex o = v(x, y);
+            o.z = z;
+            o.u = o.v = uv;
+            return o;
+        };
+        line_lists.push_back({beyond(10, 20, 1e6f, 1e12f), beyond(60, 45, -2e6f, -1e12f), beyond(70, 5, 0.5f, 3e9f),
+                              beyond(15, 60, 0.25f, -3e9f)});
         for (int i = 0; i < 4; ++i)
             line_strips.push_back({v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82)),
                                    v(rng.coord(-10, 106), rng.coord(-10, 82)), v(rng.coord(-10, 106), rng.coord(-10, 82))});
