@@ -507,6 +507,12 @@ const KindModelRow kSampleKindModels[] = {
     {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
     // The stage-14 boss (r14/boss4.bin).
     {85, 2, sample_boss14_model},
+    // The stage-13 boss (r13/boss3.bin): body, arms, beam frames.
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BodyEntry, sample_boss13_body_model},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[0], [] { return sample_boss13_arm_model(0); }},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[1], [] { return sample_boss13_arm_model(1); }},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[0], sample_boss13_beam_frame_model},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[1], sample_boss13_beam_frame_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
