@@ -361,6 +361,10 @@ CommandSlot* boss13_cmd_stream_start(Boss13Work* b, const ShortVector* points, i
 i32 boss13_cmd_spray(CommandSlot* slot);
 i32 boss13_cmd_fan(CommandSlot* slot);
 i32 boss13_cmd_stream(CommandSlot* slot);
+// A stream shot's direction (4,096 per turn): every 20th straight at the
+// player, the others spread +-512 about a direction a quarter of the way
+// from the player toward the boss's facing (r: a random 0..32,767).
+i32 boss13_stream_angle(i32 to_player, i32 roll, i32 shot, i32 r);
 // The final pattern's four aimed shots.
 void boss13_aimed_volley(Boss13Work* b);
 // The web sweep's light streak from the body's nose.

@@ -131,6 +131,13 @@ CommandSlot* boss13_cmd_stream_start(Boss13Work* b, const ShortVector* points, i
     return slot;
 }
 
+i32 boss13_stream_angle(i32 to_player, i32 roll, i32 shot, i32 r) {
+    if (shot % 20 == 0) return to_player;
+    const i32 facing = (roll >> 8) + 2048;
+    const i32 d = (i32(u32(facing - to_player) << 20) >> 20) / 2;
+    return to_player + d - d / 2 + (r * 1024 / 32768) - 512;
+}
+
 i32 boss13_cmd_stream(CommandSlot* slot) {
     Boss13Stream& s = *command_fields<Boss13Stream>(slot);
     Boss13Work* b = s.head.boss.get();
@@ -139,13 +146,7 @@ i32 boss13_cmd_stream(CommandSlot* slot) {
     i32 accumulator = s.accumulator;
     while (accumulator >= 4096) {
         const LongVector at = emission(b, kBoss13Root, s.head.points.get()[rnd() * 4 / 32768]);
-        const i32 to_player = boss13_direction_to_player(at);
-        i32 angle = to_player;
-        if (s.shots % 20 != 0) {
-            const i32 facing = (b->roll.value >> 8) + 2048;
-            const i32 d = (i32(u32(facing - to_player) << 20) >> 20) / 2;
-            angle = to_player + d - d / 2 + (rnd() * 1024 / 32768) - 512;
-        }
+        const i32 angle = boss13_stream_angle(boss13_direction_to_player(at), b->roll.value, s.shots, rnd());
         const AnglePair pair{u16(angle * 16), 0};
         spawn_shot(0, &at, 0, &pair, s.speed, 0, 0);
         accumulator -= 4096;
