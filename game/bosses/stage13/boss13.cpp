@@ -16,6 +16,7 @@
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
 
@@ -96,6 +97,7 @@ i32 boss13_init(BossWork* boss) {
     boss13_jaw_reset(b);
     boss13_fires_reset(b);
     boss13_flames_reset(b);
+    boss13_glow_init(b);
     b->clock = b->timer = b->timer2 = 0;
     clear_bytes(b);
     b->attack_byte = 0;
@@ -118,6 +120,55 @@ i32 boss13_frame(BossWork* boss) {
     if (g_stage_end_state == 0) boss_encroachment_tick();
     ++b->clock;
     return 0;
+}
+
+// ---- The entrance's glow sphere ----------------------------------------------------
+
+namespace {
+
+constexpr u32 colour_word(i32 r, i32 g, i32 b, u32 code) {
+    return u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 | code << 24;
+}
+
+}  // namespace
+
+void boss13_glow_init(Boss13Work* b) {
+    Boss13Glow& g = b->glow;
+    g.instance = nullptr;
+    EffectInstance* instance = effect_instance_create_copy2(0);
+    if (!instance) return;
+    g.position[0] = 0, g.position[1] = -65536, g.position[2] = 266804, g.position[3] = 0;
+    g.shape = {.radius = 0, .width_bc = 192, .offset_a = 0, .width_cd = 2560};
+    const u32 words[4] = {0, colour_word(255, 255, 255, 0x2A), colour_word(144, 144, 144, 0x3A),
+                          colour_word(0, 0, 0, 0x3A)};
+    for (u32 n = 0; n < 4; ++n) g.colours[2 * n] = g.colours[2 * n + 1] = words[n];
+    g.flags = FX_FLAG_COLORS;
+    auto* w = reinterpret_cast<FxGlowRingWork*>(instance->work.get());
+    w->position = reinterpret_cast<const LongVector*>(g.position);
+    w->shape = &g.shape;
+    w->colors = g.colours;
+    w->kinds[0] = FX_KIND_MODE_F4;
+    w->kinds[1] = FX_KIND_MODE_F4;
+    w->kinds[2] = FX_KIND_MODE_G4;
+    w->count = 32;
+    w->flags = &g.flags;
+    w->depth_bias = nullptr;
+    if (!instance->init(instance->work)) {
+        instance->term(instance->work);
+        mem_free(instance->work);
+        mem_free(instance);
+        return;
+    }
+    g.instance = instance;
+}
+
+void boss13_glow_release(Boss13Work* b) {
+    EffectInstance* instance = b->glow.instance.get();
+    if (!instance) return;
+    instance->term(instance->work);
+    mem_free(instance->work);
+    mem_free(instance);
+    b->glow.instance = nullptr;
 }
 
 // ---- Entrance -----------------------------------------------------------------------
@@ -148,6 +199,7 @@ i32 boss13_state_entrance(BossWork* boss) {
     Boss13Work* b = boss13(boss);
     const i32 t = b->timer;
     if (t > 550) {
+        boss13_glow_release(b);
         boss_timer_start();
         g_special_boss_flag = 1;
         boss->state = boss13_state_sweep_begin;
@@ -168,6 +220,7 @@ i32 boss13_state_entrance(BossWork* boss) {
     if (t >= 101 && t <= 279) vibration_request(u8(t - 100), 1);
     if (t >= 280 && t <= 459) vibration_request(u8(460 - t), 1);
     boss13_update_parts(b);
+    if (EffectInstance* glow = b->glow.instance.get()) glow->draw(glow->work);
     Boss13Camera& c = b->camera;
     switch (t) {
         case 0: c.distance_target = 18432, c.angle_target = 425984, c.pitch_target = 294912; break;

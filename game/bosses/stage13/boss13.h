@@ -26,6 +26,8 @@
 #include "game/play/player.h"
 #include "game/render/model.h"
 #include "game/render/transform.h"
+#include "game/scene/effects/effect_library.h"
+#include "game/scene/effects/fx_rings.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -182,6 +184,16 @@ struct Boss13Camera {
     i32 angle_target, angle, angle_ease;
 };
 
+// The glow sphere of the entrance: a glow ring of the stage's effect
+// library, with its position, shape and colour pairs.
+struct Boss13Glow {
+    Ptr32<EffectInstance> instance;  // null: the entrance runs without it
+    i32 position[4];
+    GlowRingShape shape;
+    u32 colours[8];
+    u32 flags;
+};
+
 struct Boss13Work {
     BossWork head;  // state, position x, y, z (playfield world units)
     i32 velocity[3];
@@ -206,6 +218,7 @@ struct Boss13Work {
     Boss13Jaw jaw;
     Boss13Fire fires[2];
     i16 flames[2];
+    Boss13Glow glow;
     u8 step, side, sub_step;
     u8 defeat_signal;
     u8 attack_byte;
@@ -320,6 +333,9 @@ i32 boss13_state_death(BossWork* boss);
 i32 boss13_state_defeat(BossWork* boss);
 i32 boss13_state_defeated(BossWork* boss);
 i32 boss13_state_end(BossWork* boss);
+
+void boss13_glow_init(Boss13Work* b);
+void boss13_glow_release(Boss13Work* b);
 
 void boss13_award_bonus(Boss13Work* b);
 void boss13_drop_items(Boss13Work* b);

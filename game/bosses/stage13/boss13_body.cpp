@@ -239,7 +239,9 @@ void boss13_parts_init(Boss13Work* b) {
         p.life = row.life < 0 ? b->life : row.life;
         p.score = row.score;
         p.lock_point = &row.lock_point;
-        target_init(&p.target, &p.lock_world, std::max(p.life, 1), 64);
+        // A part that uses another's life takes its locks by that life.
+        const i32 hit_points = p.owner >= 0 ? b->parts[p.owner].life : p.life;
+        target_init(&p.target, &p.lock_world, std::max(hit_points, 1), 64);
         p.target.damage = 0;
         p.target.frame_flags = 0;
         shape_init_matrix_points(&p.shape, &b->nodes[k].world, boss13_part_points(k));

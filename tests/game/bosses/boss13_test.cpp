@@ -19,6 +19,7 @@ void boss13_release(BossWork* boss) {
         for (Ptr32<PacketFT4>& d : beam.dots)
             if (d) mem_free(d.get());
     }
+    boss13_glow_release(b);
     model_instances_free(b->instances, kBoss13Parts);
 }
 
