@@ -795,6 +795,54 @@ std::vector<ModelObjectDesc> sample_boss13_beam_frame_model() {
     return {m.object()};
 }
 
+namespace {
+
+// A 4-bit image of w x h texels at a page's corner (video memory units).
+TimImage four_bit_image(u16 x, u16 y, int w, int h, int (*index)(int u, int v)) {
+    TimImage im;
+    im.mode = 0;
+    im.pixels.x = x, im.pixels.y = y;
+    im.pixels.w = u16(w / 4), im.pixels.h = u16(h);
+    im.pixels.data.assign(std::size_t(w / 4) * std::size_t(h), 0);
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            im.pixels.data[std::size_t(v) * std::size_t(w / 4) + std::size_t(u / 4)] |=
+                u16((index(u, v) & 15) << (4 * (u % 4)));
+    return im;
+}
+
+// Transparent 0, then a ramp from a hue toward white.
+std::vector<u16> ramp(int r, int g, int b) {
+    std::vector<u16> colours(16, 0);
+    for (int i = 1; i < 16; ++i) {
+        const int w = std::max(0, i - 10) * 5;
+        const int c[3] = {std::min(31, r * i / 15 + w), std::min(31, g * i / 15 + w), std::min(31, b * i / 15 + w)};
+        colours[std::size_t(i)] = u16(0x8000 | c[0] | c[1] << 5 | c[2] << 10);
+    }
+    return colours;
+}
+
+}  // namespace
+
+std::vector<TimImage> sample_boss13_images() {
+    std::vector<TimImage> out;
+    // The beam: a strip 32 texels across, brightest along its middle.
+    out.push_back(four_bit_image(576, 256, 32, 128, [](int u, int v) {
+        const int d = u < 16 ? 15 - u : u - 16;
+        return std::max(0, 15 - d - ((v / 4) % 2)) * (d < 14 ? 1 : 0);
+    }));
+    out.push_back(clut_row_image(0x4038, ramp(31, 10, 26)));
+    // The web: a mesh of threads 8 texels apart.
+    out.push_back(four_bit_image(960, 0, 64, 64, [](int u, int v) {
+        const int a = u % 8, b = v % 8, c = (u + v) % 11;
+        return a == 0 || b == 0 ? 15 : c == 0 ? 9 : 2;
+    }));
+    for (int k = 0; k < 16; ++k)
+        out.push_back(clut_row_image(u16(0x46FD + 64 * (k % 8) + k / 8), ramp(6 + k, 31 - k, 31)));
+    out.push_back(clut_row_image(0x44F1, ramp(31, 31, 31)));
+    return out;
+}
+
 std::vector<ModelObjectDesc> sample_beam_model() {
     MeshBuilder m;
     m.box({2470, 0, 0}, {2470, 90, 90}, rgb(255, 150, 230));

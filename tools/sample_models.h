@@ -12,6 +12,7 @@
 #include <vector>
 #include "host/types.h"
 #include "tools/model_writer.h"
+#include "tools/tim_writer.h"
 
 namespace tools {
 
@@ -157,6 +158,12 @@ std::vector<ModelObjectDesc> sample_boss15_drone_model();
 std::vector<ModelObjectDesc> sample_boss13_body_model();
 std::vector<ModelObjectDesc> sample_boss13_arm_model(u32 side);
 std::vector<ModelObjectDesc> sample_boss13_beam_frame_model();
+// The stage-13 boss's pictures (an image list after the models of
+// r13/boss3.bin): the beam strip (page 0x39, colour table 0x4038), the web
+// mesh (page 0x2F, the sixteen tables 0x46FD + 64 (k mod 8) + k div 8 of
+// its palette animation) and the colour table 0x44F1 of the beam tips' and
+// web's glow dots on the sprite page 0x2D.
+std::vector<TimImage> sample_boss13_images();
 // The beam of stages 19, 9 and 6: one long bar along +x, the length of a
 // beam section.
 std::vector<ModelObjectDesc> sample_beam_model();

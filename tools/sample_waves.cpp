@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "tools/resource_writer.h"
 #include "tools/sample_models.h"
 #include "tools/sample_stage.h"
 
@@ -674,6 +675,13 @@ bool sample_kind_file(u32 file, std::vector<u8>& out) {
     if (blocks.empty()) return false;
     std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out = kept_words_file(blocks);
+    // Pictures a kind draws from its own file: an image list after the kept
+    // words (the loader uploads and drops it, so the entries stay put).
+    if (file == sample_models_layout::kBoss13File) {
+        out.resize(out.size() - 4);  // the end tag
+        const std::vector<u8> images = PackBuilder().image_list(sample_boss13_images()).end().bytes();
+        out.insert(out.end(), images.begin(), images.end());
+    }
     return true;
 }
 

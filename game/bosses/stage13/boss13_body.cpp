@@ -82,9 +82,10 @@ struct ArmNode {
     ArmTrack rotation, position;
 };
 // The first arm (nodes 49..57): root, then the pod-0 chain (three), the
-// pod-1 pair, the pod-2 chain.
+// pod-1 pair, the pod-2 chain. The root turns the arm half a turn about y:
+// the arms reach out past the body's rear (+x), away from the jaw.
 constexpr ArmNode kArmA[9] = {
-    {{{0, 0, 196}, {0, 0, -4}}, {{-100, -250, 0}, {0, 0, 0}}},
+    {{{0, 2048, 196}, {0, 0, -4}}, {{150, -260, 0}, {0, 0, 0}}},
     {{{0, 0, -98}, {0, 0, 2}}, {{-150, -150, 0}, {0, 0, 0}}},
     {{{0, 0, -49}, {0, 0, 1}}, {{-300, 0, 0}, {0, 0, 0}}},
     {{{0, 0, 0}, {0, 0, 0}}, {{-300, 0, 0}, {0, 0, 0}}},
@@ -96,7 +97,7 @@ constexpr ArmNode kArmA[9] = {
 };
 // B: the arms spread back for the retreat.
 constexpr ArmNode kArmB[9] = {
-    {{{0, 0, 0}, {0, 0, -5}}, {{-100, -250, 0}, {0, 0, 0}}},
+    {{{0, 2048, 0}, {0, 0, -5}}, {{150, -260, 0}, {0, 0, 0}}},
     {{{0, 0, 0}, {0, 0, -3}}, {{-150, -150, 0}, {0, 0, 0}}},
     {{{0, 0, 0}, {0, 0, -2}}, {{-300, 0, 0}, {0, 0, 0}}},
     {{{0, 0, 0}, {0, 0, 0}}, {{-300, 0, 0}, {0, 0, 0}}},
@@ -197,7 +198,7 @@ const CollisionPolygonList* boss13_part_points(i32 part) {
 }
 
 const CollisionPolygonList* boss13_shield_points() {
-    if (!g_shield_points.list.count) rectangle(g_shield_points, -1500, -800, -460, 800);
+    if (!g_shield_points.list.count) rectangle(g_shield_points, 460, -800, 1500, 800);
     return &g_shield_points.list;
 }
 
