@@ -141,8 +141,6 @@ i32 boss13_stream_angle(i32 to_player, i32 roll, i32 shot, i32 r) {
 i32 boss13_cmd_stream(CommandSlot* slot) {
     Boss13Stream& s = *command_fields<Boss13Stream>(slot);
     Boss13Work* b = s.head.boss.get();
-    // The accumulator is kept in 32 bits while it counts: a rate above
-    // 4,096 would overflow a 16-bit sum.
     i32 accumulator = s.accumulator;
     while (accumulator >= 4096) {
         const LongVector at = emission(b, kBoss13Root, s.head.points.get()[rnd() * 4 / 32768]);
