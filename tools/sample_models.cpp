@@ -745,6 +745,104 @@ std::vector<ModelObjectDesc> sample_boss15_drone_model() {
     return {m.object()};
 }
 
+// ---- The stage-13 boss ---------------------------------------------------------------------
+
+std::vector<ModelObjectDesc> sample_boss13_body_model() {
+    // Each object around its node; the front (the jaw) toward -x.
+    constexpr u32 kHull = rgb(110, 90, 130), kCore = rgb(230, 80, 120), kGun = rgb(170, 170, 190),
+                  kGunDark = rgb(120, 120, 140), kJaw = rgb(200, 190, 120), kFin = rgb(90, 80, 100);
+    const BossPiece pieces[kBoss13BodyObjects] = {
+        /* 0 hull       */ {{0, 0, 0}, {450, 250, 110}, kHull},
+        /* 1 core       */ {{0, 0, 60}, {90, 120, 90}, kCore},
+        /* 2 nose       */ {{-40, 0, -40}, {70, 90, 50}, kHull},
+        /* 3 side gun   */ {{0, 0, 0}, {60, 40, 40}, kGun},
+        /* 4 side gun   */ {{0, 0, 0}, {60, 40, 40}, kGunDark},
+        /* 5 upper jaw  */ {{-50, 0, 0}, {70, 70, 20}, kJaw},
+        /* 6 lower jaw  */ {{-50, 0, 0}, {70, 70, 20}, kJaw},
+        /* 7 fin        */ {{0, 0, 60}, {40, 10, 60}, kFin},
+    };
+    std::vector<ModelObjectDesc> objects;
+    for (const BossPiece& p : pieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    return objects;
+}
+
+std::vector<ModelObjectDesc> sample_boss13_arm_model(u32 side) {
+    constexpr u32 kArm = rgb(130, 120, 150), kPodColour = rgb(90, 200, 170), kTip = rgb(240, 230, 200);
+    const BossPiece pieces[kBoss13ArmObjects] = {
+        /* 0 root        */ {{0, 0, 0}, {80, 80, 60}, kArm},
+        /* 1 pod 0 key   */ {{-75, 0, 0}, {110, 70, 60}, kPodColour},
+        /* 2 pod 0 arm   */ {{-150, 0, 0}, {150, 40, 40}, kArm},
+        /* 3 pod 0 tip   */ {{-150, 0, 0}, {160, 30, 30}, kTip},
+        /* 4 (unused)    */ {{0, 0, 0}, {10, 10, 10}, kArm},
+        /* 5 pod 1 key   */ {{-120, -50, 0}, {120, 70, 60}, kPodColour},
+        /* 6 pod 1 tip   */ {{-150, -50, 0}, {150, 30, 30}, kTip},
+        /* 7 (unused)    */ {{0, 0, 0}, {10, 10, 10}, kArm},
+        /* 8 pod 2 key   */ {{0, -60, 0}, {90, 90, 60}, kPodColour},
+        /* 9 pod 2 arm   */ {{-50, -100, 0}, {60, 100, 40}, kArm},
+        /* 10 pod 2 tip  */ {{-150, -50, 0}, {150, 30, 30}, kTip},
+    };
+    std::vector<ModelObjectDesc> objects;
+    for (BossPiece p : pieces) {
+        if (side) p.centre.y = -p.centre.y;
+        objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    }
+    return objects;
+}
+
+std::vector<ModelObjectDesc> sample_boss13_beam_frame_model() {
+    MeshBuilder m;
+    m.box({0, 0, 0}, {10, 10, 10}, rgb(255, 255, 255));
+    return {m.object()};
+}
+
+namespace {
+
+// A 4-bit image of w x h texels at a page's corner (video memory units).
+TimImage four_bit_image(u16 x, u16 y, int w, int h, int (*index)(int u, int v)) {
+    TimImage im;
+    im.mode = 0;
+    im.pixels.x = x, im.pixels.y = y;
+    im.pixels.w = u16(w / 4), im.pixels.h = u16(h);
+    im.pixels.data.assign(std::size_t(w / 4) * std::size_t(h), 0);
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            im.pixels.data[std::size_t(v) * std::size_t(w / 4) + std::size_t(u / 4)] |=
+                u16((index(u, v) & 15) << (4 * (u % 4)));
+    return im;
+}
+
+// Transparent 0, then a ramp from a hue toward white.
+std::vector<u16> ramp(int r, int g, int b) {
+    std::vector<u16> colours(16, 0);
+    for (int i = 1; i < 16; ++i) {
+        const int w = std::max(0, i - 10) * 5;
+        const int c[3] = {std::min(31, r * i / 15 + w), std::min(31, g * i / 15 + w), std::min(31, b * i / 15 + w)};
+        colours[std::size_t(i)] = u16(0x8000 | c[0] | c[1] << 5 | c[2] << 10);
+    }
+    return colours;
+}
+
+}  // namespace
+
+std::vector<TimImage> sample_boss13_images() {
+    std::vector<TimImage> out;
+    // The beam: a strip 32 texels across, brightest along its middle.
+    out.push_back(four_bit_image(576, 256, 32, 128, [](int u, int v) {
+        const int d = u < 16 ? 15 - u : u - 16;
+        return std::max(0, 15 - d - ((v / 4) % 2)) * (d < 14 ? 1 : 0);
+    }));
+    out.push_back(clut_row_image(0x4038, ramp(31, 10, 26)));
+    // The web: a mesh of threads 8 texels apart.
+    out.push_back(four_bit_image(960, 0, 64, 64, [](int u, int v) {
+        const int a = u % 8, b = v % 8, c = (u + v) % 11;
+        return a == 0 || b == 0 ? 15 : c == 0 ? 9 : 2;
+    }));
+    for (int k = 0; k < 16; ++k)
+        out.push_back(clut_row_image(u16(0x46FD + 64 * (k % 8) + k / 8), ramp(6 + k, 31 - k, 31)));
+    out.push_back(clut_row_image(0x44F1, ramp(31, 31, 31)));
+    return out;
+}
+
 std::vector<ModelObjectDesc> sample_beam_model() {
     MeshBuilder m;
     m.box({2470, 0, 0}, {2470, 90, 90}, rgb(255, 150, 230));

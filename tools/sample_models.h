@@ -12,6 +12,7 @@
 #include <vector>
 #include "host/types.h"
 #include "tools/model_writer.h"
+#include "tools/tim_writer.h"
 
 namespace tools {
 
@@ -45,6 +46,15 @@ inline constexpr u32 kBoss15DroneEntry = 2;
 inline constexpr u32 kBoss15Entry = 295;
 inline constexpr u32 kBoss15MissileEntry = 5245;
 inline constexpr u32 kBoss15Objects = 10;
+
+// The stage-13 boss file, r13/boss3.bin: the body's eight objects, the two
+// arms' eleven (the second mirroring the first) and the two beam frames.
+inline constexpr u32 kBoss13File = 78;
+inline constexpr u32 kBoss13BodyEntry = 2000;
+inline constexpr u32 kBoss13ArmEntries[2] = {6000, 10000};
+inline constexpr u32 kBoss13BeamFrameEntries[2] = {14000, 14100};
+inline constexpr u32 kBoss13BodyObjects = 8;
+inline constexpr u32 kBoss13ArmObjects = 11;
 
 }  // namespace sample_models_layout
 
@@ -142,6 +152,18 @@ std::vector<ModelObjectDesc> sample_missile_model();
 // units, the two pods, the two side arms) and its drone.
 std::vector<ModelObjectDesc> sample_boss15_model();
 std::vector<ModelObjectDesc> sample_boss15_drone_model();
+// The stage-13 boss: the body (hull, core, nose, the side guns in two
+// colours, the jaw plates, a fin), an arm by side (0 the first, 1 the
+// second, mirrored in y) and a beam frame (a small stud: never drawn).
+std::vector<ModelObjectDesc> sample_boss13_body_model();
+std::vector<ModelObjectDesc> sample_boss13_arm_model(u32 side);
+std::vector<ModelObjectDesc> sample_boss13_beam_frame_model();
+// The stage-13 boss's pictures (an image list after the models of
+// r13/boss3.bin): the beam strip (page 0x39, colour table 0x4038), the web
+// mesh (page 0x2F, the sixteen tables 0x46FD + 64 (k mod 8) + k div 8 of
+// its palette animation) and the colour table 0x44F1 of the beam tips' and
+// web's glow dots on the sprite page 0x2D.
+std::vector<TimImage> sample_boss13_images();
 // The beam of stages 19, 9 and 6: one long bar along +x, the length of a
 // beam section.
 std::vector<ModelObjectDesc> sample_beam_model();

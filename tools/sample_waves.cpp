@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "tools/resource_writer.h"
 #include "tools/sample_models.h"
 #include "tools/sample_stage.h"
 
@@ -509,6 +510,12 @@ const KindModelRow kSampleKindModels[] = {
     {85, 2, sample_boss14_model},
     // Its mine launcher (r14/boss4.bin, entry 6,620).
     {85, 6620, [] { return sample_hull_and_parts_model(rgb(140, 150, 160), rgb(255, 200, 60), 4); }},
+    // The stage-13 boss (r13/boss3.bin): body, arms, beam frames.
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BodyEntry, sample_boss13_body_model},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[0], [] { return sample_boss13_arm_model(0); }},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[1], [] { return sample_boss13_arm_model(1); }},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[0], sample_boss13_beam_frame_model},
+    {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[1], sample_boss13_beam_frame_model},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -670,6 +677,13 @@ bool sample_kind_file(u32 file, std::vector<u8>& out) {
     if (blocks.empty()) return false;
     std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out = kept_words_file(blocks);
+    // Pictures a kind draws from its own file: an image list after the kept
+    // words (the loader uploads and drops it, so the entries stay put).
+    if (file == sample_models_layout::kBoss13File) {
+        out.resize(out.size() - 4);  // the end tag
+        const std::vector<u8> images = PackBuilder().image_list(sample_boss13_images()).end().bytes();
+        out.insert(out.end(), images.begin(), images.end());
+    }
     return true;
 }
 

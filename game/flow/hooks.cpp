@@ -2,6 +2,7 @@
 
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/draw2d/trail.h"
@@ -77,6 +78,7 @@ void boss_table_install() {
     };
     static constexpr Row kBossRows[] = {
         {kStageBoss2, boss_task_stage12},
+        {kStageBoss3, boss_task_stage13},
         {kStageBoss4, boss_task_stage14},
         {kStageBoss5, boss_task_stage15},
         {kStageBoss6, boss_task_stage16},

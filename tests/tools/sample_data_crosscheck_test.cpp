@@ -9,6 +9,7 @@
 #include <vector>
 #include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
@@ -292,6 +293,12 @@ TEST(SampleDataCrosscheck, ShipsAndBossAtTheirWords) {
     u8 highest = 0;
     for (u8 object : kBoss15Objects) highest = std::max(highest, object);
     EXPECT_EQ(M::kBoss15Objects, u32(highest) + 1);
+    EXPECT_EQ(i32(M::kBoss13File), kBoss13ModelFile);
+    EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13BodyEntry), u32(kBoss13BodyObjects)));
+    EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13ArmAEntry), u32(kBoss13ArmObjects)));
+    EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13ArmBEntry), u32(kBoss13ArmObjects)));
+    EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13BeamFrameAEntry), 1));
+    EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13BeamFrameBEntry), 1));
 }
 
 }  // namespace

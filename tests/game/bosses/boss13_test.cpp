@@ -1,0 +1,323 @@
+// The stage-13 boss with scripted hits: the damage rules of its parts and
+// their life owners, the ways out of its phases, the end of the stage, and
+// its devices (the shot commands, the beams, web and jaw, the pods).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include "game/bosses/stage13/boss13.h"
+#include "game/play/player.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
+#include "tests/support/boss_harness.h"
+
+namespace {
+
+void boss13_release(BossWork* boss) {
+    Boss13Work* b = boss13(boss);
+    for (Boss13Beam& beam : b->beams.beams) {
+        if (beam.quads) mem_free(beam.quads.get());
+        for (Ptr32<PacketFT4>& d : beam.dots)
+            if (d) mem_free(d.get());
+    }
+    boss13_glow_release(b);
+    model_instances_free(b->instances, kBoss13Parts);
+}
+
+// A state that holds the boss where it is: the part update and the pod
+// check, nothing started.
+i32 idle(BossWork* boss) {
+    boss13_update_parts(boss13(boss));
+    boss13_pods_check(boss13(boss));
+    return 1;
+}
+
+class Boss13Test : public test_support::BossHarness {
+protected:
+    void SetUp() override {
+        BossHarness::SetUp();
+        stage(kStageBoss3);
+        model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
+                                         {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
+                                         {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},
+                                         {.entry = kBoss13BeamFrameAEntry, .objects = 1},
+                                         {.entry = kBoss13BeamFrameBEntry, .objects = 1}});
+        player_at(0, -8192);
+    }
+    void TearDown() override {
+        g_players_targetable = 0;
+        g_game_mode = 0;
+        g_rank = 0;
+        BossHarness::TearDown();
+    }
+    void start(BossState* state) {
+        b = start_boss<Boss13Work>({g_boss13_task_row, boss13_release}, state);
+        ASSERT_NE(b, nullptr);
+    }
+    BossState* state() const { return b->head.state.get(); }
+
+    Boss13Work* b = nullptr;
+};
+
+// ---- Damage -------------------------------------------------------------------------
+
+TEST_F(Boss13Test, PartsLoseTheirOwnersLifeAndPayTheOwnersScoreOnce) {
+    struct Case {
+        const char* what;
+        i32 part;      // hit by a lock
+        i32 damage;
+        bool special;  // the special attack's hit
+        bool shape;    // a shot on the part's shape instead
+        u8 invulnerable;
+        i8 end_flag;
+        i32 owner;     // whose life falls
+        i32 owner_after;
+        u32 score;     // paid after the hit
+    };
+    const Case cases[] = {
+        {"a part of pod 0 lowers its key part", 19, 5000, false, false, 0, 0, 18, kBoss13KeyLife - 5000, 0},
+        {"the owner goes below 0: 1,000", 19, kBoss13KeyLife + 1, false, false, 0, 0, 18, -1, 1000},
+        {"the special attack deals a sixth", 21, 6005, true, false, 0, 0, 21, kBoss13KeyLife - 1000, 0},
+        {"a shot on a shape", 24, 300, false, true, 0, 0, 23, kBoss13KeyLife - 300, 0},
+        {"the body pays no part score", 0, 80000, false, true, 0, 0, 0, 51199 - 80000, 0},
+        {"invulnerable: a flash only", 18, 5000, false, false, 1, 0, 18, kBoss13KeyLife, 0},
+        {"the end flag: a flash only", 19, 5000, false, false, 0, 1, 18, kBoss13KeyLife, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_area_level = 0;
+        start(idle);
+        g_players[0].score = 0;
+        b->invulnerable = c.invulnerable;
+        end_flag(c.end_flag);
+        run();
+        if (c.shape)
+            shot_hit(&b->parts[c.part].shape, c.damage);
+        else
+            lock_hit(&b->parts[c.part].target, c.damage);
+        if (c.special) special_hit(&b->parts[c.part].target);
+        run();
+        EXPECT_EQ(b->parts[c.owner].life, c.owner_after);
+        if (c.score)
+            EXPECT_GE(g_players[0].score, c.score);
+        else
+            EXPECT_EQ(g_players[0].score, 0u);
+        EXPECT_EQ(b->parts[c.part].hit, 1) << "the hit part flashes";
+        const u32 paid = g_players[0].score;
+        if (!c.shape) lock_hit(&b->parts[c.part].target, 100);
+        run();
+        EXPECT_EQ(g_players[0].score, paid) << "paid once";
+        end_flag(0);
+        stop();
+    }
+}
+
+// ---- Flow ----------------------------------------------------------------------------
+
+TEST_F(Boss13Test, TheFirstPhaseEndsInTheKnockDownAtTheThreshold) {
+    struct Case {
+        const char* what;
+        void (*set)(Boss13Work* b);
+    };
+    const Case cases[] = {
+        {"body below the threshold", [](Boss13Work* b) { b->life = b->threshold - 1; }},
+        {"the clock past 5,400", [](Boss13Work* b) { b->clock = 5401; }},
+        {"three pods left",
+         [](Boss13Work* b) {
+             for (i32 k : {0, 1, 2}) boss13_pod_detach(b, k, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(boss13_state_sweep_begin);
+        run(3);
+        EXPECT_EQ(state(), boss13_state_sweep) << "the sweep holds";
+        c.set(b);
+        run();
+        EXPECT_EQ(state(), boss13_state_knockdown);
+        EXPECT_EQ(b->life, b->threshold);
+        EXPECT_EQ(b->invulnerable, 1);
+        EXPECT_EQ(b->clock, 1) << "restarted";
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, ThePhase2ClockEndsTheFightWithoutBonusOnlyWithPlayer1InTheGame) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "player 1 gone" : "player 1 in the game");
+        start(boss13_state_roam_turn);
+        g_area_level = 3;
+        g_players[0].score = 0;
+        run();
+        g_players_targetable = gone ? kPlayer1Gone : 0;
+        b->clock = 7201;
+        run();
+        if (gone) {
+            EXPECT_EQ(state(), boss13_state_roam);
+            EXPECT_EQ(b->timed_out, 0);
+        } else {
+            EXPECT_EQ(state(), boss13_state_defeat);
+            EXPECT_EQ(b->timed_out, 1);
+            run_until_state(boss13_state_end, 1000);
+            EXPECT_EQ(g_players[0].score, 0u) << "no bonus";
+        }
+        g_area_level = 0;
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, TheStageEnds240Or360FramesAfterTheDefeatSignal) {
+    for (const u8 mode : {u8(0), kGameModeSpecial}) {
+        SCOPED_TRACE(mode ? "special" : "original");
+        g_game_mode = mode;
+        start(boss13_state_death);
+        run_until_state(boss13_state_end, 1000);
+        const u32 frames = run_until([] { return g_stage_end_state == -1; }, 1000);
+        EXPECT_EQ(frames, mode ? 360u : 240u);
+        stop();
+        g_stage_end_state = 0;
+    }
+}
+
+TEST_F(Boss13Test, TheFinalPatternsSideFollowsTheScoresHundredsDigit) {
+    for (const u32 score : {12345u, 12245u}) {
+        start(boss13_state_final_begin);
+        g_players[0].score = score;
+        b->head.state = boss13_state_final_begin;
+        run();
+        EXPECT_EQ(b->side, (score / 100) & 1) << score;
+        EXPECT_EQ(b->saved_side, i32((score / 100) & 1));
+        stop();
+    }
+}
+
+// ---- Devices ---------------------------------------------------------------------------
+
+TEST_F(Boss13Test, TheSprayFiresSixShotsAtRank0AndTwelveAtRank128OnePerFiveFrames) {
+    for (const u16 rank : {u16(0), u16(128)}) {
+        SCOPED_TRACE(rank);
+        g_rank = rank;
+        start(idle);
+        CommandSlot* slot = boss13_cmd_spray_start(b, g_boss13_emission_points);
+        ASSERT_NE(slot, nullptr);
+        const Boss13Spray& s = *command_fields<Boss13Spray>(slot);
+        run(1);
+        EXPECT_EQ(s.shots, 1);
+        run(4);
+        EXPECT_EQ(s.shots, 1) << "one every 5 frames";
+        run(1);
+        EXPECT_EQ(s.shots, 2);
+        run(100);
+        EXPECT_EQ(s.shots, rank ? 12 : 6);
+        command_slot_stop(slot);
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, TheStreamFiresOneOrOneAndAHalfShotsAFrame) {
+    for (const u16 rank : {u16(0), u16(128)}) {
+        SCOPED_TRACE(rank);
+        start(idle);
+        CommandSlot* slot = boss13_cmd_stream_start(b, g_boss13_emission_points, 4096 + rank * 4096 / 256);
+        ASSERT_NE(slot, nullptr);
+        const Boss13Stream& s = *command_fields<Boss13Stream>(slot);
+        run(1);
+        EXPECT_EQ(s.shots, 0) << "the first frame fills the accumulator";
+        run(20);
+        EXPECT_EQ(s.shots, rank ? 30 : 20);
+        command_slot_stop(slot);
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, AFanFiresOnlyFromPointsInTheUpperPartOfTheScreen) {
+    struct Case {
+        const char* what;
+        i32 y;  // the boss's playfield y
+        bool fires;
+    };
+    for (const Case& c : {Case{"high on the screen", 24576, true}, Case{"low on the screen", -24576, false}}) {
+        SCOPED_TRACE(c.what);
+        start(idle);
+        b->head.position[1] = c.y;
+        run();
+        const size_t before = shots(2).size();
+        ASSERT_NE(boss13_cmd_fan_start(b, g_boss13_emission_points, 10), nullptr);
+        run(12);
+        EXPECT_EQ(shots(2).size() > before, c.fires);
+        EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "the fan frees its slot";
+        stop();
+    }
+}
+
+TEST(Boss13Stream, EveryTwentiethShotIsAimedTheOthersSpreadTowardTheFacing) {
+    struct Case {
+        i32 to_player, facing, shot, r, angle;
+    };
+    const Case cases[] = {
+        {1000, 1800, 0, 0, 1000},   // aimed
+        {1000, 1800, 20, 0, 1000},  // aimed
+        {1000, 1800, 1, 16384, 1200},
+        {1000, 1800, 1, 0, 1200 - 512},
+        {100, 4000, 7, 16384, 51},  // the shorter way round: -196
+    };
+    for (const Case& c : cases) {
+        const i32 roll = (c.facing - 2048) * 256;
+        EXPECT_EQ(boss13_stream_angle(c.to_player, roll, c.shot, c.r), c.angle) << c.shot << " " << c.facing;
+    }
+}
+
+TEST_F(Boss13Test, BeamsWebAndJawRunTheirCycles) {
+    struct Case {
+        const char* what;
+        void (*command)(Boss13Work* b);
+        bool (*done)(const Boss13Work* b);
+        u32 frames;
+    };
+    const Case cases[] = {
+        {"beam head", [](Boss13Work* b) { b->beams.command = 1; }, [](const Boss13Work* b) { return b->beams.head_done != 0; },
+         164},
+        {"beam tail", [](Boss13Work* b) { b->beams.command = 2; },
+         [](const Boss13Work* b) { return b->beams.head_done == 0 && b->beams.head_progress == 0; }, 111},
+        {"web charge", [](Boss13Work* b) { b->web.command = 1; }, [](const Boss13Work* b) { return b->web.charged != 0; },
+         121},
+        {"web release", [](Boss13Work* b) { b->web.command = 2; },
+         [](const Boss13Work* b) { return b->web.charged == 0 && b->web.charge_progress == 0; }, 31},
+        {"jaw opening", [](Boss13Work* b) { b->jaw.command = 1; }, [](const Boss13Work* b) { return b->jaw.open != 0; }, 41},
+        {"jaw closing", [](Boss13Work* b) { b->jaw.command = 2; },
+         [](const Boss13Work* b) { return b->jaw.open == 0 && b->jaw.closing_progress == 0; }, 21},
+    };
+    start(idle);
+    run();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.command(b);
+        Boss13Work* w = b;
+        EXPECT_EQ(run_until([&] { return c.done(w); }, 400), c.frames);
+    }
+    EXPECT_EQ(b->nodes[kBoss13JawUpper].local.t[1], -134) << "closed again";
+    stop();
+}
+
+TEST_F(Boss13Test, AKeyPartShotOffDropsItsPodWithASmokeTrailTheKnockDownWithout) {
+    start(idle);
+    run();
+    const size_t blasts = effects(u16(kBoss13PartBlast)).size();
+    lock_hit(&b->parts[21].target, kBoss13KeyLife + 1);
+    run(2);
+    for (i32 part : {21, 22}) {
+        EXPECT_EQ(b->parts[part].detached, 1) << part;
+        EXPECT_EQ(b->parts[part].lockable, 0) << part;
+        EXPECT_EQ(b->nodes[part].parent.get(), &b->nodes[kBoss13PodRoot0 + 1]) << part;
+    }
+    EXPECT_EQ(b->parts[23].detached, 0) << "the other pods stay";
+    EXPECT_EQ(boss13_pods_intact(b), 5);
+    EXPECT_EQ(effects(u16(kBoss13PartBlast)).size(), blasts + 1) << "a smoke trail";
+    EXPECT_LT(b->pods[1].position[1], b->nodes[21].world.t[1] + 1000) << "it falls";
+    boss13_pod_detach(b, 4, false);
+    run(2);
+    EXPECT_EQ(b->parts[30].detached, 1);
+    EXPECT_EQ(effects(u16(kBoss13PartBlast)).size(), blasts + 1) << "no smoke for a shed pod";
+    stop();
+}
+
+}  // namespace
