@@ -3,7 +3,9 @@
 #include <cstring>
 #include "host/debug_font.h"
 #include "tools/lzss_writer.h"
+#include "tools/model_writer.h"
 #include "tools/resource_writer.h"
+#include "tools/sample_models.h"
 
 namespace tools {
 
@@ -107,6 +109,22 @@ Texels staff_glyphs() {
     return c;
 }
 
+// Plain fragments of hull plating, a few hundred units across.
+ModelObjectDesc fragment_model(int k) {
+    using V = MeshBuilder::Vec;
+    const u32 colours[5] = {rgb(120, 128, 144), rgb(96, 104, 120), rgb(144, 120, 96), rgb(80, 96, 112),
+                            rgb(136, 136, 128)};
+    MeshBuilder b;
+    switch (k) {
+    case 0: b.box(V{0, 0, 0}, V{240, 160, 40}, colours[k]); break;
+    case 1: b.pyramid(V{0, 0, -80}, 160, 120, 200, colours[k]); break;
+    case 2: b.tapered_box(V{0, 0, 0}, V{120, 120, 200}, 6, colours[k]); break;
+    case 3: b.hull({V{-200, -120, 0}, V{220, 0, 0}, V{-200, 120, 0}}, 40, -40, 12, colours[k]); break;
+    default: b.box(V{0, 0, 0}, V{80, 260, 60}, colours[k]); break;
+    }
+    return b.object();
+}
+
 std::vector<u8> compressed(const std::vector<TimImage>& images) { return lzss_compress(tim_bytes(images)); }
 
 void append_bytes(std::vector<u32>& words, const std::vector<u8>& bytes) {
@@ -160,8 +178,12 @@ std::vector<u32> ending_file_words() {
     const int grey[3] = {24, 24, 32}, gold[3] = {120, 96, 40};
     images.push_back(clut_row_image(0x4DB7, scene_colours(grey, gold)));
 
-    // The kept block: the offset table, then the pictures.
+    // The kept block: the offset table, the fragments, then the pictures.
     std::vector<u32> kept(kOffsetTableWords, 0);
+    for (u32 k = 0; k < kFragmentModels; ++k) {
+        kept[k] = u32(kept.size());
+        append_bytes(kept, write_model({fragment_model(int(k))}));
+    }
     kept[kPictureEntry] = u32(kept.size());
     Texels picture = story_picture(320, 240, 41, "THE SKY AGAIN");
     clear_window(picture, 0, -92, 160, 184);

@@ -5,7 +5,7 @@
 // The file starts with one kept block (so that entry n is word n + 1 of the
 // loaded data, alone or squeezed in a set) holding an offset table of ten
 // words (word offsets from the table; 0 = none): 0-4 the debris field's
-// fragment models (none here), 5 the credits' 8-bit picture as a plain
+// fragment models (plain plates and blocks, tools/sample_models.h), 5 the credits' 8-bit picture as a plain
 // console image, 6 its 256-colour table and 7-9 the slideshow's pictures,
 // each a compressed console image (tools/lzss_writer.h). Then the image
 // list that the set uploads:
@@ -33,6 +33,7 @@ namespace tools {
 namespace ending_pictures_layout {
 inline constexpr u32 kEndingFile = 32;  // end2/end2.bin
 inline constexpr u32 kOffsetTableWords = 10;
+inline constexpr u32 kFragmentModels = 5;
 inline constexpr u32 kPictureEntry = 5, kPaletteEntry = 6, kSlideEntry = 7;
 inline constexpr u16 kStaffClut = 0x4E33;
 inline constexpr int kStaffCell[2] = {12, 20};

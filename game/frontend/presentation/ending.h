@@ -20,6 +20,7 @@
 #include "game/draw2d/text_window.h"
 #include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/staff_roll.h"
+#include "game/render/model.h"
 #include "host/types.h"
 
 // ---- Story windows -------------------------------------------------------------------
@@ -51,6 +52,50 @@ void story_window_close(StoryWindow* window);
 // Frees the glyphs of a window still open (a skip).
 void story_window_release(StoryWindow* window);
 
+// ---- The debris field ---------------------------------------------------------------
+
+// 33 fragments of the five fragment models orbiting a camera at the origin
+// whose look swings round while the credits end; their numbers come from a
+// private copy of the opening's xorshift generator, seeded 3,536,660.
+inline constexpr i32 kDebrisObjects = 33;
+inline constexpr i32 kDebrisModels = 5;
+inline constexpr u32 kDebrisSeed = 3536660;
+
+struct DebrisObject {
+    u8 state;  // 0 ended, 1 running, 2 released (frees its model next run)
+    u8 pad;
+    i16 index;
+    i32 position[3];
+    i32 velocity[3];
+    i32 angles[3];  // 65,536 a turn
+    i32 spins[3];
+    ModelInstance model;
+};
+
+struct DebrisField {
+    DebrisObject objects[kDebrisObjects];
+    i32 frame;     // from the start
+    i32 angle[2];  // the camera's look, 65,536 a turn with 16 more fraction bits
+    i32 speed[2];
+    u32 seed;
+    u8 active;
+    u8 pad[3];
+};
+
+// The generator: a zero state becomes 5,406,720; x ^= x << 17, x ^= x >> 15
+// (arithmetic); the low 15 bits.
+i32 debris_random(u32* state);
+void debris_init(DebrisField* field);
+// Builds the fragments and starts the look's swing.
+void debris_start(DebrisField* field);
+void debris_step(DebrisField* field);
+// The fragments free their models on their next run, then end.
+void debris_release(DebrisField* field);
+// Frees every model at once (the field's work is going away).
+void debris_free(DebrisField* field);
+void debris_object_init(DebrisObject* object, i32 index, u32* seed);
+void debris_object_run(DebrisObject* object);
+
 // ---- The credits -----------------------------------------------------------------------
 
 inline constexpr i32 kCreditsSprites = 11;
@@ -78,6 +123,7 @@ struct CreditsWork {
     Letterbox letterbox;
     EndingSprite sprites[kCreditsSprites];
     FadePanel fade;
+    DebrisField debris;
     StoryWindow windows[kStoryPassages];
     i32 t;
     u8 variant;

@@ -160,6 +160,7 @@ i32 pair_sprite(i32 k) { return k < 3 ? 2 * k : 7; }
 void credits_release(void* work) {
     auto* w = static_cast<CreditsWork*>(work);
     for (StoryWindow& s : w->windows) story_window_release(&s);
+    debris_free(&w->debris);
     set_depth_test(0);
 }
 
@@ -190,6 +191,7 @@ void credits_events(CreditsWork* w, const CreditsTimes& c) {
     }
     if (t == c.open_full) {
         letterbox_open_full(&w->letterbox);
+        debris_start(&w->debris);
         bg_layers_start_a(0);
         bg_particle_cloud_start(0);
         ending_fade_start_in(&w->fade, kFadeFrames);
@@ -198,13 +200,17 @@ void credits_events(CreditsWork* w, const CreditsTimes& c) {
         ending_sprite_show(&w->sprites[kClosingPair]);
         ending_sprite_show(&w->sprites[kClosingPair + 1]);
     }
-    if (t == c.release) ending_fade_start_out(&w->fade, c.release_fade);
+    if (t == c.release) {
+        debris_release(&w->debris);
+        ending_fade_start_out(&w->fade, c.release_fade);
+    }
 }
 
 void credits_frame(CreditsWork* w) {
     staff_roll_step(&w->roll);
     letterbox_step(&w->letterbox);
     ending_fade_step(&w->fade);
+    debris_step(&w->debris);
     for (EndingSprite& s : w->sprites) ending_sprite_step(&s);
     for (StoryWindow& s : w->windows) story_window_step(&s);
 }
@@ -229,6 +235,7 @@ void ending_credits(i32 variant) {
     staff_roll_init(&w->roll, c.roll_frames);
     for (i32 k = 0; k < kCreditsSprites; ++k) ending_sprite_init(&w->sprites[k], c.rows[k]);
     ending_fade_init(&w->fade);
+    debris_init(&w->debris);
     set_depth_test(1);
     bool first = true;
     for (w->t = c.start; w->t != c.end;) {

@@ -5,6 +5,7 @@
 // folder's pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include "game/frontend/presentation/ending.h"
@@ -166,6 +167,62 @@ TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing)
         EXPECT_EQ(test_support::g_alloc_live, live) << kind << ": the credits' work and windows are freed";
         task_system_init();
     }
+}
+
+TEST_F(EndingTasks, TheDebrisGeneratorTurnsAZeroStateInto5406720) {
+    u32 zero = 0, start = 5406720;
+    EXPECT_EQ(debris_random(&zero), debris_random(&start));
+    EXPECT_EQ(zero, start);
+    u32 s = kDebrisSeed;
+    for (i32 k = 0; k < 1000; ++k) {
+        const i32 r = debris_random(&s);
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 32768);
+        EXPECT_EQ(u32(r), s & 0x7FFF);
+    }
+}
+
+DebrisField g_field;
+
+TEST_F(EndingTasks, TheDebrisFieldOrbitsItsFragmentsAndFreesThemOnRelease) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    const int live = test_support::g_alloc_live;
+    debris_init(&g_field);
+    // The fourth fragment finds no memory: it ends, the others go on.
+    test_support::g_alloc_successes = 3;
+    test_support::g_alloc_failures = 1;
+    debris_start(&g_field);
+    test_support::g_alloc_failures = 0;
+    EXPECT_EQ(test_support::g_alloc_live, live + kDebrisObjects - 1);
+    for (i32 i = 0; i < kDebrisObjects; ++i) {
+        const DebrisObject& o = g_field.objects[i];
+        EXPECT_EQ(o.state, i == 3 ? 0 : 1) << i;
+        if (i == 3) continue;
+        const i64 x = o.position[0], y = o.position[1];
+        const i64 r = i64(std::sqrt(double(x * x + y * y)));
+        const i32 times = i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 1;
+        EXPECT_GE(r, times * 28672 - 8) << i;
+        EXPECT_LE(r, times * (28672 + 8191) + 8) << i;
+        EXPECT_EQ(o.velocity[0] == 0 && o.velocity[1] == 0 && o.velocity[2] == 0, i % 3 == 0) << i;
+    }
+    for (i32 k = 0; k < 300; ++k) {
+        tables();
+        debris_step(&g_field);
+        if (k == 89) {
+            EXPECT_EQ(g_field.angle[0], 6372 << 16) << "the first look angle swings from frame 90";
+        }
+    }
+    EXPECT_EQ(g_field.angle[1], -182 << 16) << "the second look angle has settled";
+    EXPECT_GT(g_field.angle[0], -16384 << 16);
+    EXPECT_LT(g_field.angle[0], 6372 << 16);
+    EXPECT_FALSE(ot_is_table_entry(g_current_ot[0]) && ot_is_table_entry(g_current_ot[4095]));
+    debris_release(&g_field);
+    tables();
+    debris_step(&g_field);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    for (const DebrisObject& o : g_field.objects) EXPECT_EQ(o.state, 0);
 }
 
 class EndingFrames : public RecordsTest {
