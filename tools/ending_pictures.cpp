@@ -200,8 +200,11 @@ std::vector<u32> ending_file_words() {
         kept[kSlideEntry + k] = u32(kept.size());
         const int from[3] = {int(24 + 40 * k), 32, 64}, to[3] = {200, int(120 + 40 * k), 96};
         Texels slide = story_picture(256, 240, 60 + 7 * int(k), slide_words[k]);
-        append_bytes(kept, compressed({four_bit(slide, 0, 256, page_x(u16(8 + k)), 0),
-                                       clut_row_image(u16(0x4DB8 + k), scene_colours(from, to))}));
+        // One image with its colour table: the screen uploads one image a picture.
+        TimImage image = four_bit(slide, 0, 256, page_x(u16(8 + k)), 0);
+        const TimImage table = clut_row_image(u16(0x4DB8 + k), scene_colours(from, to));
+        image.clut = table.pixels;
+        append_bytes(kept, compressed({image}));
     }
     PackBuilder pack;
     pack.kept_block(kept).image_list(images).end();

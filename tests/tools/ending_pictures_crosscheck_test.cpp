@@ -25,7 +25,9 @@ TEST(EndingPicturesCrosscheck, StaffGlyphCellsAndTables) {
         EXPECT_EQ(g.uv & 0xFF, (i % layout::kStaffCellsPerRow) * layout::kStaffCell[0]) << i;
         EXPECT_EQ(g.uv >> 8, (i / layout::kStaffCellsPerRow) * layout::kStaffCell[1]) << i;
         EXPECT_LE(g.height, layout::kStaffCell[1]) << i;
-        if (i + 32 != 'Q') EXPECT_EQ(g.height, layout::kStaffLetterHeight) << i;
+        if (i + 32 != 'Q') {
+            EXPECT_EQ(g.height, layout::kStaffLetterHeight) << i;
+        }
     }
 }
 
@@ -41,6 +43,15 @@ TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
         std::vector<u8> out(lzss_decoded_length(picture));
         EXPECT_EQ(lzss_decode_copy2(picture, out), out.size()) << e;
         EXPECT_EQ(out[0], 0x10) << "a console image";
+        // One image: the screens upload one a picture (its table in it).
+        const u32 flags = u32(out[4]) | u32(out[5]) << 8;
+        const u32 first_block = u32(out[8]) | u32(out[9]) << 8 | u32(out[10]) << 16 | u32(out[11]) << 24;
+        u32 length = 8 + first_block;
+        if (flags & 8) {
+            const u32 at = length;
+            length += u32(out[at]) | u32(out[at + 1]) << 8 | u32(out[at + 2]) << 16 | u32(out[at + 3]) << 24;
+        }
+        EXPECT_EQ(length, out.size()) << e;
     }
 }
 

@@ -194,7 +194,7 @@ inline constexpr i16 kFixedEdge = 104;
 
 void area_set(i16 top, i16 bottom) { g_picture_area = {top, bottom, i16(bottom - top)}; }
 
-void letterbox_draw(Letterbox* box, bool strips) {
+void letterbox_draw(Letterbox* box, bool strips, bool bars) {
     const u32 b = g_ot_buffer_index & 1;
     PacketTag* entry = &g_front_ot[kLetterboxEntry];
     if (strips) {
@@ -207,6 +207,7 @@ void letterbox_draw(Letterbox* box, bool strips) {
         ot_add_packet(entry, &s[1]);
         ot_add_packet(entry, &box->mode[b]);
     }
+    if (!bars) return;
     PacketTile* t = box->bars[b];
     t[0].xy = {-160, -120};
     t[0].wh = {320, i16(box->top_edge + 120)};
@@ -252,7 +253,7 @@ void letterbox_start(Letterbox* box) {
 void letterbox_step(Letterbox* box) {
     if (!box->active) return;
     if (box->fixed) {
-        letterbox_draw(box, false);
+        letterbox_draw(box, false, true);
         return;
     }
     bool moving = false;
@@ -261,14 +262,15 @@ void letterbox_step(Letterbox* box) {
         area_set(i16(d - 120), i16(120 - d));
         moving = true;
     }
-    if (box->counter1 < kLetterboxSecondFrom) return;
-    if (box->counter2 < kLetterboxSteps) {
+    // The bars, and the second counter, from the first counter's 20th frame.
+    const bool bars = box->counter1 >= kLetterboxSecondFrom;
+    if (bars && box->counter2 < kLetterboxSteps) {
         const i16 d = i16(letterbox_bar(box->counter2++));
         box->top_edge = i16(d - 120);
         box->bottom_edge = i16(120 - d);
         moving = true;
     }
-    letterbox_draw(box, moving);
+    letterbox_draw(box, moving, bars);
 }
 
 void letterbox_open_full(Letterbox* box) {

@@ -103,6 +103,15 @@ TEST_F(EndingKit, ScriptBCanBeRestartedFromScriptA) {
     EXPECT_EQ(g_sprite.brightness, 42);
 }
 
+// Packets of a code (semi-transparency and texture bits aside) linked at
+// front entry 4.
+i32 linked_codes(u8 code) {
+    i32 n = 0;
+    for (u32 a = g_front_ot[4], k = 0; !is_end_tag(a) && !ot_is_table_entry(a) && k < 4096; a = *from32<u32>(a), ++k)
+        n += (from32<u8>(a)[7] & 0xFC) == (code & 0xFC) ? 1 : 0;
+    return n;
+}
+
 TEST_F(EndingKit, TheLetterboxSettlesAt15PixelBarsInItsFrame59) {
     letterbox_init(&g_box);
     letterbox_start(&g_box);
@@ -115,8 +124,8 @@ TEST_F(EndingKit, TheLetterboxSettlesAt15PixelBarsInItsFrame59) {
         EXPECT_EQ(g_picture_area.height, g_picture_area.bottom - g_picture_area.top);
         EXPECT_EQ(g_box.top_edge, second < 0 ? -120 : letterbox_bar(second) - 120) << frame;
         EXPECT_EQ(g_box.bottom_edge, second < 0 ? 120 : 120 - letterbox_bar(second)) << frame;
-        EXPECT_EQ(linked_sprites(4).empty(), true);
-        EXPECT_EQ(is_end_tag(g_front_ot[4]) || ot_is_table_entry(g_front_ot[4]), frame < 20) << "bars from frame 20";
+        EXPECT_EQ(linked_codes(0x60), frame < 20 ? 0 : 2) << "bars from frame 20: " << frame;
+        EXPECT_EQ(linked_codes(0x3A), frame <= 59 ? 2 : 0) << "strips while a counter moves: " << frame;
     }
     EXPECT_EQ(g_box.top_edge, -105);
     EXPECT_EQ(g_picture_area.top, -105);
