@@ -1,11 +1,13 @@
 #include "pending/pending.h"
 
 #include "game/frontend/presentation.h"
-#include "game/runtime/game_state.h"
+#include "game/frontend/presentation/ending.h"
 
 VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
-// Ends at once, so the flow that waits for it goes on to the results.
-VT_PENDING void ending_presentation_task(void*, u32) {
-    pending_note("ending_presentation_task");
-    g_presentation_done = 1;
-}
+// The ending's screens not built yet end at once: the task goes on with the
+// next one.
+VT_PENDING void ending_sprite_screen() { pending_note("ending_sprite_screen"); }
+VT_PENDING void ending_white_palette() { pending_note("ending_white_palette"); }
+VT_PENDING void ending_camera_sequence() { pending_note("ending_camera_sequence"); }
+VT_PENDING void ending_epilogue() { pending_note("ending_epilogue"); }
+VT_PENDING void ending_final_pictures() { pending_note("ending_final_pictures"); }

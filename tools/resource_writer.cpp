@@ -8,6 +8,7 @@
 
 #include "host/fs.h"
 #include "host/le_bytes.h"
+#include "tools/ending_pictures.h"
 #include "tools/font_image.h"
 #include "tools/hud_pictures.h"
 #include "tools/menu_pictures.h"
@@ -25,13 +26,13 @@ namespace tools {
 
 using namespace data_layout;
 
-namespace {
-
 std::vector<u32> bytes_to_words(const std::vector<u8>& bytes) {
     std::vector<u32> w((bytes.size() + 3) / 4, 0);
     for (std::size_t i = 0; i < bytes.size(); ++i) w[i / 4] |= u32(bytes[i]) << (8 * (i % 4));
     return w;
 }
+
+namespace {
 
 std::string slashes(std::string s) {
     for (char& c : s)
@@ -86,6 +87,7 @@ std::vector<u8> data_file_bytes(u32 id) {
     if (id == sprite_pages_layout::kSpritePackFile) return PackBuilder().image_list(sprite_page_images()).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
+    if (id == ending_pictures_layout::kEndingFile) return word_bytes(ending_file_words());
     if (id == sample_models_layout::kShipFile) return sample_ship_file();
     if (id == sample_models_layout::kBossFile) return sample_boss_file();
     // The stages' content and model banks, and the enemy kinds' models.

@@ -81,6 +81,8 @@ private:
 
 // Little-endian bytes of words.
 std::vector<u8> word_bytes(const std::vector<u32>& words);
+// Words of little-endian bytes, the last one padded with zeros.
+std::vector<u32> bytes_to_words(const std::vector<u8>& bytes);
 // Writes bytes to root/relative, creating folders; a Windows-style relative
 // path (backslashes) is written with slashes. False on failure, with the
 // file and the system's reason in *why when given.

@@ -94,3 +94,7 @@ i32 run_steps(StepScriptCursor* cursor, void* owner, bool null_script_ends) {
 i32 step_script_run(StepScriptCursor* cursor, void* owner) { return run_steps(cursor, owner, false); }
 
 i32 step_script_run_checked(StepScriptCursor* cursor, void* owner) { return run_steps(cursor, owner, true); }
+
+i32 step_script_run_copy2(StepScriptCursor* cursor, void* owner) {
+    return cursor->script ? run_steps(cursor, owner, false) : 0;
+}

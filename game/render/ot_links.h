@@ -62,3 +62,5 @@ static_assert(offsetof(StepScriptCursor, script) == 4 && offsetof(StepScriptCurs
 i32 step_script_run(StepScriptCursor* cursor, void* owner);
 // The same; a null script pointer also counts as ended.
 i32 step_script_run_checked(StepScriptCursor* cursor, void* owner);
+// The ending presentation's copy: without a script it returns 0.
+i32 step_script_run_copy2(StepScriptCursor* cursor, void* owner);

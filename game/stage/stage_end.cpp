@@ -15,6 +15,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/bosses/boss_tasks.h"
 #include "game/frontend/presentation.h"
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/play/motion.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
@@ -286,4 +287,7 @@ void ending_start(i32 kind) {
     task_kill(kTaskCallScene);
     task_kill(kTaskStageEventsPools);
     task_wait(2);
+    // A screen cut short by the skip still holds its work; its packets are
+    // no longer drawn now.
+    ending_screen_release();
 }

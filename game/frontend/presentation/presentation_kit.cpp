@@ -34,7 +34,6 @@ bool first_run(OpeningScriptCursor* c) {
 void finish(OpeningScriptCursor* c) { c->step = nullptr; }
 
 inline constexpr i32 kFadeEntry = 4;
-inline constexpr u32 kFadeQuadCode = 0x3A;  // gouraud quad, semi-transparent
 
 }  // namespace
 
@@ -73,21 +72,30 @@ i32 opening_step_wait(OpeningScriptCursor* c, OpeningSprite*) {
     return 0;
 }
 
+void brightness_ramp_begin(BrightnessRamp r, u8 brightness) {
+    *r.value = i16(brightness * 256);
+    // A length of 0 or less sets the target on the first run.
+    *r.delta = *r.count > 0 ? i16((*r.target * 256 - i32(u16(*r.value))) / *r.count) : 0;
+}
+
+bool brightness_ramp_run(BrightnessRamp r, u8* brightness) {
+    if (--*r.count >= 0) {
+        *r.value = i16(u16(*r.value) + *r.delta);
+        *brightness = u8(u16(*r.value) >> 8);
+        return false;
+    }
+    *brightness = *r.target;
+    return true;
+}
+
 i32 opening_step_ramp(OpeningScriptCursor* c, OpeningSprite* s) {
+    const BrightnessRamp r{&c->value, &c->delta, &c->count, &c->target};
     if (first_run(c)) {
         c->target = u8(operand(c));
         c->count = i16(operand(c));
-        c->value = i16(s->brightness * 256);
-        // A length of 0 or less sets the target on the first run.
-        c->delta = c->count > 0 ? i16((c->target * 256 - i32(u16(c->value))) / c->count) : 0;
+        brightness_ramp_begin(r, s->brightness);
     }
-    if (--c->count >= 0) {
-        c->value = i16(u16(c->value) + c->delta);
-        s->brightness = u8(u16(c->value) >> 8);
-    } else {
-        s->brightness = c->target;
-        finish(c);
-    }
+    if (brightness_ramp_run(r, &s->brightness)) finish(c);
     return 0;
 }
 
@@ -123,15 +131,19 @@ i32 opening_sprite_step(OpeningSprite* s) {
     if (!s->active) return 0;
     const i32 a = opening_script_run(&s->a, s) ? 0 : 1;
     const i32 b = opening_script_run(&s->b, s) ? 0 : 2;
-    s->pair.x = s->x;
-    s->pair.y = s->y;
-    s->pair.brightness = (g_packet_buffer_index & 1) ? s->brightness : u8(s->brightness * s->scale / 256);
-    if (s->flags & kOpeningHidden)
-        s->pair.flags |= kSpriteHidden;
-    else
-        s->pair.flags &= u16(~kSpriteHidden);
-    sprite_pair_draw(&s->pair);
+    presentation_sprite_draw(&s->pair, s->x, s->y, s->scale, s->brightness, s->flags);
     return a | b;
+}
+
+void presentation_sprite_draw(SpritePair* pair, i16 x, i16 y, i16 scale, u8 brightness, u8 flags) {
+    pair->x = x;
+    pair->y = y;
+    pair->brightness = (g_packet_buffer_index & 1) ? brightness : u8(brightness * scale / 256);
+    if (flags & kOpeningHidden)
+        pair->flags |= kSpriteHidden;
+    else
+        pair->flags &= u16(~kSpriteHidden);
+    sprite_pair_draw(pair);
 }
 
 // ---- The fade panel -----------------------------------------------------------
@@ -158,22 +170,19 @@ void fade_panel_init(FadePanel* p) {
     }
 }
 
-namespace {
-void fade_start(FadePanel* p, u8 state, u16 mode, i32 frames) {
+void fade_panel_start(FadePanel* p, u8 state, u16 mode, i32 frames) {
     p->state = state;
     p->draw_mode = mode;
     p->pending_mode_frames = 2;
     p->intensity = 255;
     p->length = i16(frames);
 }
-}  // namespace
 
-void fade_panel_start_out(FadePanel* p, i32 frames) { fade_start(p, 10, kFadeSubtractive, frames); }
-void fade_panel_start_in(FadePanel* p, i32 frames) { fade_start(p, 20, kFadeSubtractive, frames); }
-void fade_panel_start_white(FadePanel* p, i32 frames) { fade_start(p, 10, kFadeAdditive, frames); }
+void fade_panel_start_out(FadePanel* p, i32 frames) { fade_panel_start(p, 10, kFadeSubtractive, frames); }
+void fade_panel_start_in(FadePanel* p, i32 frames) { fade_panel_start(p, 20, kFadeSubtractive, frames); }
+void fade_panel_start_white(FadePanel* p, i32 frames) { fade_panel_start(p, 10, kFadeAdditive, frames); }
 
-void fade_panel_step(FadePanel* p) {
-    if (p->state == kFadeOff) return;
+bool fade_panel_advance(FadePanel* p) {
     // A length of 0 or less is taken as one frame.
     const i32 n = p->length > 0 ? p->length : 1;
     switch (p->state) {
@@ -199,8 +208,12 @@ void fade_panel_step(FadePanel* p) {
             p->state = kFadeOff;
         break;
     default:
-        return;
+        return false;
     }
+    return true;
+}
+
+void fade_panel_draw(FadePanel* p, u32 code) {
     const u32 b = g_ot_buffer_index & 1;
     if (p->pending_mode_frames > 0) {
         fade_panel_set_mode(p, b, p->draw_mode);
@@ -209,12 +222,16 @@ void fade_panel_step(FadePanel* p) {
     const u32 level = p->grey >> 8;
     const u32 rgb = level | level << 8 | level << 16;
     PacketG4& q = p->quad[b];
-    set_word1(&q, kFadeQuadCode << 24 | rgb);
+    set_word1(&q, code << 24 | rgb);
     set_rgb(&q.rgb1, rgb);
     set_rgb(&q.rgb2, rgb);
     set_rgb(&q.rgb3, rgb);
     ot_add_packet(&g_front_ot[kFadeEntry], &q);
     ot_add_packet(&g_front_ot[kFadeEntry], &p->mode[b]);
+}
+
+void fade_panel_step(FadePanel* p) {
+    if (fade_panel_advance(p)) fade_panel_draw(p, kFadeQuadCode);
 }
 
 // ---- The lattice ---------------------------------------------------------------

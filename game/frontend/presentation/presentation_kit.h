@@ -79,6 +79,23 @@ void opening_sprite_init(OpeningSprite* sprite, const OpeningSpriteDescriptor* d
 i32 opening_script_run(OpeningScriptCursor* cursor, OpeningSprite* sprite);
 // Runs both scripts and draws; bit 0 / bit 1: script A / B still running.
 i32 opening_sprite_step(OpeningSprite* sprite);
+// Draws a sprite's pair at its position: its brightness on buffer-1 frames,
+// scaled by scale / 256 on buffer-0 frames; not drawn when flag bit 0
+// (hidden) is set.
+void presentation_sprite_draw(SpritePair* pair, i16 x, i16 y, i16 scale, u8 brightness, u8 flags);
+
+// The brightness ramp of the step sets, over the locals of a cursor: the
+// first run takes the brightness as the start (8.8) and the step per frame
+// from target and count; each run then counts down and moves, and sets the
+// target exactly (true: finished) once the count falls below 0.
+struct BrightnessRamp {
+    i16* value;
+    i16* delta;
+    i16* count;
+    u8* target;
+};
+void brightness_ramp_begin(BrightnessRamp ramp, u8 brightness);
+bool brightness_ramp_run(BrightnessRamp ramp, u8* brightness);
 
 // ---- The fade panel --------------------------------------------------------
 
@@ -105,8 +122,17 @@ void fade_panel_init(FadePanel* panel);
 void fade_panel_start_out(FadePanel* panel, i32 frames);    // to black
 void fade_panel_start_in(FadePanel* panel, i32 frames);     // from black, then off
 void fade_panel_start_white(FadePanel* panel, i32 frames);  // to white
+// A start: the state, the draw mode (written for two frames), the length.
+void fade_panel_start(FadePanel* panel, u8 state, u16 mode, i32 frames);
 void fade_panel_set_mode(FadePanel* panel, u32 buffer, u16 mode);
 void fade_panel_step(FadePanel* panel);
+// The steps of fade_panel_step: the grey of the states 10, 11, 20 and 21
+// (false in any other state, nothing drawn), and the quad drawn at that
+// grey with the given code.
+inline constexpr u32 kFadeQuadCode = 0x3A;        // gouraud quad, semi-transparent
+inline constexpr u32 kFadeQuadOpaqueCode = 0x38;  // gouraud quad, opaque
+bool fade_panel_advance(FadePanel* panel);
+void fade_panel_draw(FadePanel* panel, u32 code);
 
 // ---- The lattice -----------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "game/enemies/step_script_words.h"
+#include "game/render/step_script_words.h"
 
 namespace {
 

@@ -1,0 +1,145 @@
+// The ending's sprite table A and its image table, with the step scripts of
+// the rows the credits and the slideshow show.
+//
+// Image layout in video memory (the ending's file end2/end2.bin uploads the
+// 4-bit pictures when its set loads; tools/ending_pictures.h writes the
+// project's own): the pictures of the first three story pairs are 320 x 240,
+// a 256-texel part in pages 8, 9 and 10 and a 64-texel part side by side in
+// page 11, which also holds the closing pair's left tile; the closing pair's
+// right part and the single picture lie in page 12 below the staff roll's
+// glyphs. The fourth pair is the 8-bit picture the credits load later (pages
+// 0x98 and 0x9A, palette row 307), and the slideshow's three pictures are
+// decoded over pages 8 to 10 once the credits are over. Rows of the table
+// that no screen built so far shows are left empty.
+#include "game/frontend/presentation/ending_kit.h"
+#include "game/render/step_script_words.h"
+
+namespace {
+
+// Colour tables: 16 colours each at x 832 + 16 k, y 310; the loaded
+// picture's 256 colours at x 768, y 307.
+inline constexpr u16 kClutPairA = kEndingClutPairs, kClutPairB = kEndingClutPairs + 1;
+inline constexpr u16 kClutPairC = kEndingClutPairs + 2, kClutLogo = kEndingClutPairs + 3;
+inline constexpr u16 kClutSlide = kEndingClutSlides;
+inline constexpr u16 kClutPicture = kEndingClutPicture;
+
+constexpr u16 page4(u16 x64, u16 y256) { return u16(x64 | y256 << 4); }
+inline constexpr u16 kPicturePages[2] = {0x98, 0x9A};
+
+// show / hide, second pass off / on.
+constexpr ScriptStep show() { return script_step(ending_step_and_flags, 0xFE); }
+constexpr ScriptStep hide() { return script_step(ending_step_or_flags, 1); }
+constexpr ScriptStep second_off() { return script_step(ending_step_and_sprite_flags, 0xFFFE); }
+constexpr ScriptStep second_on() { return script_step(ending_step_or_sprite_flags, 1); }
+constexpr ScriptStep set(i32 x, i32 y, i32 brightness = 0) { return script_step(ending_step_set, x, y, brightness); }
+constexpr ScriptStep ramp(i32 target, i32 n) { return script_step(ending_step_ramp, target, n); }
+constexpr ScriptStep wait(i32 n) { return script_step(script_step_wait, n); }
+
+// Script A of the rows that only take their place.
+constexpr ScriptStep kAtLeft[] = {set(-32, 0)};
+constexpr ScriptStep kAtRight[] = {set(128, 0)};
+constexpr ScriptStep kAtFarLeft[] = {set(-128, 0)};
+constexpr ScriptStep kAtMiddle[] = {set(32, 0)};
+constexpr ScriptStep kAtLogo[] = {set(4, 0)};
+StepScriptWords<kAtLeft> g_at_left;
+StepScriptWords<kAtRight> g_at_right;
+StepScriptWords<kAtFarLeft> g_at_far_left;
+StepScriptWords<kAtMiddle> g_at_middle;
+StepScriptWords<kAtLogo> g_at_logo;
+
+// Script B of the picture pairs.
+constexpr ScriptStep kPairShort[] = {show(), ramp(128, 1), wait(335), ramp(0, 25), hide()};
+constexpr ScriptStep kPairFirst[] = {show(), ramp(128, 1), wait(405), ramp(0, 25), hide()};
+constexpr ScriptStep kPairSlow2[] = {show(), ramp(128, 90), wait(245), ramp(0, 25), hide()};
+constexpr ScriptStep kPairSlow1[] = {show(), ramp(128, 90), wait(315), ramp(0, 25), hide()};
+constexpr ScriptStep kClosing[] = {show(), ramp(128, 60), second_off(), wait(999)};
+StepScriptWords<kPairShort> g_pair_short;
+StepScriptWords<kPairFirst> g_pair_first;
+StepScriptWords<kPairSlow2> g_pair_slow2;
+StepScriptWords<kPairSlow1> g_pair_slow1;
+StepScriptWords<kClosing> g_closing;
+
+// The single picture.
+constexpr ScriptStep kSingle2[] = {show(), set(32, 52), ramp(128, 60), second_off(), wait(180),
+                                   second_on(), ramp(0, 60), hide()};
+constexpr ScriptStep kSingle1[] = {show(), set(32, 52), ramp(128, 60), second_off(), wait(250),
+                                   second_on(), ramp(0, 60), hide()};
+StepScriptWords<kSingle2> g_single2;
+StepScriptWords<kSingle1> g_single1;
+
+// The slideshow's pictures, held until their screen hides them.
+constexpr ScriptStep kSlide[] = {show(), set(0, 0, 128), wait(999)};
+StepScriptWords<kSlide> g_slide;
+
+struct RowSpec {
+    i32 row;
+    u16 flags;
+    u8 factor;
+    u8 image;
+    i16 scale;
+    Fn32<StepFunction>* a;
+    Fn32<StepFunction>* b;
+};
+
+EndingSpriteRow row_of(const RowSpec& s) {
+    return {s.flags, 0, s.factor, s.image, 0, s.scale, s.a, s.b};
+}
+
+struct RowsA {
+    EndingSpriteRow rows[kEndingRowsA] = {};
+    RowsA() {
+        const RowSpec specs[] = {
+            {5, 0, 224, 19, 248, g_at_left.start(), g_pair_short.start()},
+            {6, 0, 176, 20, 248, g_at_right.start(), g_pair_short.start()},
+            {13, 1, 232, 0, 256, g_at_far_left.start(), g_closing.start()},
+            {14, 1, 232, 1, 256, g_at_logo.start(), g_closing.start()},
+            {15, 0, 208, 14, 248, g_single2.start(), nullptr},
+            {16, 0, 224, 15, 248, g_at_left.start(), g_pair_slow2.start()},
+            {17, 0, 224, 16, 248, g_at_right.start(), g_pair_slow2.start()},
+            {18, 0, 224, 17, 248, g_at_left.start(), g_pair_slow2.start()},
+            {19, 0, 224, 18, 248, g_at_right.start(), g_pair_slow2.start()},
+            {21, 0, 224, 22, 248, g_at_far_left.start(), g_pair_slow2.start()},
+            {22, 0, 224, 23, 248, g_at_middle.start(), g_pair_slow2.start()},
+            {55, 0, 224, 19, 248, g_at_left.start(), g_pair_first.start()},
+            {56, 0, 176, 20, 248, g_at_right.start(), g_pair_first.start()},
+            {57, 0, 224, 15, 248, g_at_left.start(), g_pair_slow1.start()},
+            {58, 0, 224, 16, 248, g_at_right.start(), g_pair_slow1.start()},
+            {59, 0, 224, 17, 248, g_at_left.start(), g_pair_slow1.start()},
+            {60, 0, 224, 18, 248, g_at_right.start(), g_pair_slow1.start()},
+            {61, 0, 224, 22, 248, g_at_far_left.start(), g_pair_slow1.start()},
+            {62, 0, 224, 23, 248, g_at_middle.start(), g_pair_slow1.start()},
+            {67, 1, 208, 14, 248, g_single1.start(), nullptr},
+            {68, 1, 0, 56, 256, g_slide.start(), nullptr},
+            {69, 1, 0, 57, 256, g_slide.start(), nullptr},
+            {70, 1, 0, 58, 256, g_slide.start(), nullptr},
+        };
+        for (const RowSpec& s : specs) rows[s.row] = row_of(s);
+    }
+};
+
+const RowsA g_rows_a;
+
+struct ImagesA {
+    SpriteImage images[kEndingImagesA] = {};
+    constexpr ImagesA() {
+        images[0] = {192, 0, 64, 64, kClutLogo, page4(11, 0)};
+        images[1] = {0, 96, 200, 64, kClutLogo, page4(12, 0)};
+        images[14] = {0, 160, 128, 64, kClutLogo, page4(12, 0)};
+        images[15] = {0, 0, 256, 240, kClutPairC, page4(10, 0)};
+        images[16] = {128, 0, 64, 240, kClutPairC, page4(11, 0)};
+        images[17] = {0, 0, 256, 240, kClutPicture, kPicturePages[0]};
+        images[18] = {0, 0, 64, 240, kClutPicture, kPicturePages[1]};
+        images[19] = {0, 0, 256, 240, kClutPairA, page4(8, 0)};
+        images[20] = {0, 0, 64, 240, kClutPairA, page4(11, 0)};
+        images[22] = {64, 0, 64, 240, kClutPairB, page4(11, 0)};
+        images[23] = {0, 0, 256, 240, kClutPairB, page4(9, 0)};
+        for (u16 k = 0; k < 3; ++k) images[56 + k] = {0, 0, 256, 240, u16(kClutSlide + k), page4(u16(8 + k), 0)};
+    }
+};
+
+constexpr ImagesA kImagesA;
+
+}  // namespace
+
+const EndingSpriteRow (&g_ending_rows_a)[kEndingRowsA] = g_rows_a.rows;
+const SpriteImage (&g_ending_images_a)[kEndingImagesA] = kImagesA.images;

@@ -1,0 +1,255 @@
+// The ending presentation through the real game frame, headless: the
+// screens' lengths, the modes ending_start chooses, the skip (ignored until
+// the credits allow it, then ending the presentation within a frame and
+// leaving no block behind), and a golden frame of the credits on the sample
+// folder's pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include "game/frontend/presentation/ending.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/music.h"
+#include "game/runtime/resource_sets.h"
+#include "game/runtime/task.h"
+#include "game/stage/stage_end.h"
+#include "host/debug.h"
+#include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/temp_cwd.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/listed_heap_fake.h"
+#include "tools/resource_writer.h"
+
+namespace frontend_test {
+namespace {
+
+std::string golden(const char* name) {
+    return std::string(VT_SOURCE_DIR) + "/tests/game/frontend/golden/" + name + ".png";
+}
+
+// The files of the ending's resource set.
+std::vector<u32> ending_files() {
+    return {52, 32, 33, tools::sound_bank_header_file(22), tools::sound_bank_header_file(23)};
+}
+
+// The screens run as a task of their own beside the tasks they start, one
+// frame at a time without drawing (the golden frame below draws).
+class EndingTasks : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        task_system_init();
+        saved_port_ = g_pad_ports[0];
+        g_pad_ports[0].status = 0;
+        g_pad_ports[0].type = 0x40;
+        g_body_done = false;
+        g_frames_run = 0;
+    }
+    void TearDown() override {
+        g_pad_ports[0] = saved_port_;
+        g_presentation_done = 0;
+        g_presentation_skip_enable = 0;
+        g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = 0;
+        test_support::g_alloc_failures = 0;
+        test_support::g_alloc_successes = 0;
+        bgm_stop();
+        PlayScreenTest::TearDown();
+    }
+    static void frame() {
+        tables();
+        task_run_all();
+        task_tidy();
+        ++g_frames_run;
+        g_vblank_total = u16(g_vblank_total + 2);
+    }
+    // Frames until the body has returned (false after max).
+    static bool finish(i32 max) {
+        for (i32 k = 0; k < max && !g_body_done; ++k) frame();
+        return g_body_done;
+    }
+    template <void (*Body)()>
+    static void start() {
+        g_body_done = false;
+        ASSERT_NE(task_create(kTaskCallOverlay, fn_addr32(&body_task<Body>), 0), nullptr);
+    }
+    static inline bool g_body_done = false;
+    static inline i32 g_frames_run = 0;
+    static inline i32 g_body_frames = -1;
+
+private:
+    template <void (*Body)()>
+    static void body_task(void*, u32) {
+        const i32 first = g_frames_run;
+        Body();
+        g_body_frames = g_frames_run - first;
+        g_body_done = true;
+        for (;;) task_wait(1);
+    }
+    PadPort saved_port_{};
+};
+
+void credits1() { ending_credits(1); }
+void credits2() { ending_credits(2); }
+
+TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
+    struct Case {
+        const char* name;
+        void (*start)();
+        i32 frames;
+    } cases[] = {
+        // The credits' timeline, and variant 1's two frames after the music stops.
+        {"credits 1", &start<credits1>, 4006 + 2},
+        {"credits 2", &start<credits2>, 3016},
+        {"slideshow", &start<ending_slideshow>, 1300},
+    };
+    EXPECT_EQ(credits_length(1), 4006);
+    EXPECT_EQ(credits_length(2), 3016);
+    for (const Case& c : cases) {
+        c.start();
+        EXPECT_TRUE(finish(4100)) << c.name;
+        EXPECT_EQ(g_body_frames, c.frames) << c.name;
+        // Without a work area a screen returns at once.
+        test_support::g_alloc_failures = 1;
+        c.start();
+        EXPECT_TRUE(finish(2)) << c.name;
+        EXPECT_EQ(g_body_frames, 0) << c.name;
+        test_support::g_alloc_failures = 0;
+    }
+}
+
+i32 g_kind;
+void start_ending() { ending_start(g_kind); }
+
+TEST_F(EndingTasks, EndingStartPlaysMode1ForAnyKindBut0And2) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    struct Case {
+        i32 kind;
+        i32 track;
+    } cases[] = {{1, 32}, {3, 32}, {-1, 32}, {2, 33}};
+    for (const Case& c : cases) {
+        g_kind = c.kind;
+        start<start_ending>();
+        for (i32 k = 0; k < 10; ++k) frame();
+        ASSERT_TRUE(g_bgm_pending_row) << c.kind;
+        EXPECT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[c.track]) << c.kind;
+        task_system_init();
+    }
+}
+
+TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    for (i32 kind : {1, 2}) {
+        g_kind = kind;
+        g_frames_run = 0;
+        const int live = test_support::g_alloc_live;
+        start<start_ending>();
+        // t = 30 comes in frame 30 - start + 2 of the credits.
+        const i32 allowed = 30 - g_credits_times[kind - 1].start + 2;
+        while (g_frames_run < allowed - 20) frame();
+        g_pad_state[0].pressed = 0x40;
+        for (i32 k = 0; k < 10; ++k) frame();
+        EXPECT_FALSE(g_body_done) << kind << ": a button before t = 30 is ignored";
+        g_pad_state[0].pressed = 0;
+        while (g_frames_run < allowed + 40) frame();
+        EXPECT_EQ(g_presentation_skip_enable, 1);
+        EXPECT_FALSE(g_body_done);
+        g_pad_state[0].pressed = 0x40;
+        frame();
+        EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << kind << ": ended in the frame of the press";
+        g_pad_state[0].pressed = 0;
+        EXPECT_TRUE(finish(4));
+        EXPECT_EQ(test_support::g_alloc_live, live) << kind << ": the credits' work and windows are freed";
+        task_system_init();
+    }
+}
+
+TEST_F(EndingTasks, TheDebrisGeneratorTurnsAZeroStateInto5406720) {
+    u32 zero = 0, start = 5406720;
+    EXPECT_EQ(debris_random(&zero), debris_random(&start));
+    EXPECT_EQ(zero, start);
+    u32 s = kDebrisSeed;
+    for (i32 k = 0; k < 1000; ++k) {
+        const i32 r = debris_random(&s);
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 32768);
+        EXPECT_EQ(u32(r), s & 0x7FFF);
+    }
+}
+
+DebrisField g_field;
+
+TEST_F(EndingTasks, TheDebrisFieldOrbitsItsFragmentsAndFreesThemOnRelease) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    const int live = test_support::g_alloc_live;
+    debris_init(&g_field);
+    // The fourth fragment finds no memory: it ends, the others go on.
+    test_support::g_alloc_successes = 3;
+    test_support::g_alloc_failures = 1;
+    debris_start(&g_field);
+    test_support::g_alloc_failures = 0;
+    EXPECT_EQ(test_support::g_alloc_live, live + kDebrisObjects - 1);
+    for (i32 i = 0; i < kDebrisObjects; ++i) {
+        const DebrisObject& o = g_field.objects[i];
+        EXPECT_EQ(o.state, i == 3 ? 0 : 1) << i;
+        if (i == 3) continue;
+        const i64 x = o.position[0], y = o.position[1];
+        const i64 r = i64(std::sqrt(double(x * x + y * y)));
+        const i32 times = i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 1;
+        EXPECT_GE(r, times * 28672 - 8) << i;
+        EXPECT_LE(r, times * (28672 + 8191) + 8) << i;
+        EXPECT_EQ(o.velocity[0] == 0 && o.velocity[1] == 0 && o.velocity[2] == 0, i % 3 == 0) << i;
+    }
+    for (i32 k = 0; k < 300; ++k) {
+        tables();
+        debris_step(&g_field);
+        if (k == 89) {
+            EXPECT_EQ(g_field.angle[0], 6372 << 16) << "the first look angle swings from frame 90";
+        }
+    }
+    EXPECT_EQ(g_field.angle[1], -182 << 16) << "the second look angle has settled";
+    EXPECT_GT(g_field.angle[0], -16384 << 16);
+    EXPECT_LT(g_field.angle[0], 6372 << 16);
+    EXPECT_FALSE(ot_is_table_entry(g_current_ot[0]) && ot_is_table_entry(g_current_ot[4095]));
+    debris_release(&g_field);
+    tables();
+    debris_step(&g_field);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    for (const DebrisObject& o : g_field.objects) EXPECT_EQ(o.state, 0);
+}
+
+class EndingFrames : public RecordsTest {
+protected:
+    void TearDown() override {
+        g_presentation_skip_enable = 0;
+        g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = 0;
+        RecordsTest::TearDown();
+    }
+};
+
+TEST_F(EndingFrames, TheCreditsShowAPicturePairAStoryPassageAndTheStaffRoll) {
+    ScreenRunner r([] {
+        texture_pack_load(28);
+        display_set_320();
+        resource_set_load(g_resource_set_ending2);
+        ending_credits(1);
+    });
+    std::vector<u32> files = ending_files();
+    files.push_back(28);
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), files));
+    host::DebugCapture log;
+    r.frames(180 + 2 + 100);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_credits")));
+    EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
+    EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+}
+
+}  // namespace
+}  // namespace frontend_test

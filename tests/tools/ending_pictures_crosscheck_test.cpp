@@ -1,0 +1,58 @@
+// The ending's sample file against the game's tables: the staff roll's
+// glyph cells and colour table, the entries of the offset table, and
+// pictures that decode whole.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "game/frontend/presentation/ending.h"
+#include "game/frontend/presentation/lzss_picture.h"
+#include "game/frontend/presentation/staff_roll.h"
+#include "tools/ending_pictures.h"
+
+namespace {
+
+namespace layout = tools::ending_pictures_layout;
+
+TEST(EndingPicturesCrosscheck, StaffGlyphCellsAndTables) {
+    EXPECT_EQ(layout::kStaffClut, kStaffClut);
+    EXPECT_EQ(layout::kEndingFile, u32(kEndingFile));
+    EXPECT_EQ(layout::kPictureEntry, u32(kEndingCreditsPicture));
+    EXPECT_EQ(layout::kPaletteEntry, u32(kEndingCreditsPalette));
+    EXPECT_EQ(layout::kSlideEntry, u32(kEndingSlides));
+    EXPECT_EQ(layout::kOffsetTableWords, u32(kEndingFileEntries));
+    for (int i = 1; i < 64; ++i) {
+        const GlyphRow& g = g_staff_glyphs[i];
+        EXPECT_EQ(g.uv & 0xFF, (i % layout::kStaffCellsPerRow) * layout::kStaffCell[0]) << i;
+        EXPECT_EQ(g.uv >> 8, (i / layout::kStaffCellsPerRow) * layout::kStaffCell[1]) << i;
+        EXPECT_LE(g.height, layout::kStaffCell[1]) << i;
+        if (i + 32 != 'Q') {
+            EXPECT_EQ(g.height, layout::kStaffLetterHeight) << i;
+        }
+    }
+}
+
+TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
+    const std::vector<u32> words = tools::ending_file_words();
+    // The kept block: tag, length, then the table.
+    const u32* table = words.data() + 2;
+    for (u32 e = layout::kPaletteEntry; e < layout::kSlideEntry + 3; ++e) {
+        ASSERT_NE(table[e], 0u) << e;
+        const u8* at = reinterpret_cast<const u8*>(table + table[e]);
+        const std::size_t bytes = (words.size() - 2 - table[e]) * 4;
+        const CompressedPicture picture(at, bytes);
+        std::vector<u8> out(lzss_decoded_length(picture));
+        EXPECT_EQ(lzss_decode_copy2(picture, out), out.size()) << e;
+        EXPECT_EQ(out[0], 0x10) << "a console image";
+        // One image: the screens upload one a picture (its table in it).
+        const u32 flags = u32(out[4]) | u32(out[5]) << 8;
+        const u32 first_block = u32(out[8]) | u32(out[9]) << 8 | u32(out[10]) << 16 | u32(out[11]) << 24;
+        u32 length = 8 + first_block;
+        if (flags & 8) {
+            const u32 at = length;
+            length += u32(out[at]) | u32(out[at + 1]) << 8 | u32(out[at + 2]) << 16 | u32(out[at + 3]) << 24;
+        }
+        EXPECT_EQ(length, out.size()) << e;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "tools/ending_pictures.h"
+
+#include <cstring>
+#include "host/debug_font.h"
+#include "tools/lzss_writer.h"
+#include "tools/model_writer.h"
+#include "tools/resource_writer.h"
+#include "tools/sample_models.h"
+
+namespace tools {
+
+using namespace ending_pictures_layout;
+
+namespace {
+
+constexpr u16 rgb(int r, int g, int b) { return u16(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10); }
+
+// Texels, one byte each.
+struct Texels {
+    int w, h;
+    std::vector<u8> t = std::vector<u8>(std::size_t(w) * h, 0);
+    void set(int x, int y, u8 v) {
+        if (x >= 0 && x < w && y >= 0 && y < h) t[std::size_t(y) * w + x] = v;
+    }
+    u8 at(int x, int y) const { return t[std::size_t(y) * w + x]; }
+    void box(int x0, int y0, int x1, int y1, u8 v) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) set(x, y, v);
+    }
+    // 5 x 7 glyphs scaled by s, one every 6 s texels.
+    void text(const char* s, int x, int y, int scale, u8 v) {
+        for (; *s; ++s, x += 6 * scale) {
+            const u8* g = host::debug_font_glyph(u8(*s));
+            for (int r = 0; r < host::kDebugGlyphHeight; ++r)
+                for (int c = 0; c < host::kDebugGlyphWidth; ++c)
+                    if (g[r] >> (host::kDebugGlyphWidth - 1 - c) & 1)
+                        box(x + c * scale, y + r * scale, x + (c + 1) * scale, y + (r + 1) * scale, v);
+        }
+    }
+    void centred(const char* s, int y, int scale, u8 v) {
+        text(s, (w - (int(std::strlen(s)) * 6 - 1) * scale) / 2, y, scale, v);
+    }
+};
+
+u16 page_x(u16 page) { return u16((page & 15) * 64); }
+
+// A 4-bit run of texels x0 .. x0 + width of the canvas at VRAM (x, y).
+TimImage four_bit(const Texels& c, int x0, int width, u16 x, u16 y) {
+    TimImage im;
+    im.mode = 0;
+    im.pixels = {x, y, u16(width / 4), u16(c.h), {}, {}};
+    for (int r = 0; r < c.h; ++r)
+        for (int k = x0; k < x0 + width; k += 4)
+            im.pixels.data.push_back(
+                u16(c.at(k, r) | c.at(k + 1, r) << 4 | c.at(k + 2, r) << 8 | c.at(k + 3, r) << 12));
+    return im;
+}
+
+TimImage eight_bit(const Texels& c, int x0, int width, u16 x, u16 y) {
+    TimImage im;
+    im.mode = 1;
+    im.pixels = {x, y, u16(width / 2), u16(c.h), {}, {}};
+    for (int r = 0; r < c.h; ++r)
+        for (int k = x0; k < x0 + width; k += 2) im.pixels.data.push_back(u16(c.at(k, r) | c.at(k + 1, r) << 8));
+    return im;
+}
+
+// A 16-colour table: a sky ramp from one colour to another in entries
+// 1-10, then ground, shape, light and ink.
+std::vector<u16> scene_colours(const int from[3], const int to[3]) {
+    std::vector<u16> c(16, rgb(8, 8, 8));
+    c[0] = 0;
+    for (int k = 0; k < 10; ++k)
+        c[1 + k] = rgb(from[0] + (to[0] - from[0]) * k / 9, from[1] + (to[1] - from[1]) * k / 9,
+                       from[2] + (to[2] - from[2]) * k / 9);
+    c[11] = rgb(24, 32, 40);
+    c[12] = rgb(56, 72, 96);
+    c[13] = rgb(248, 232, 160);
+    c[14] = rgb(240, 240, 240);
+    c[15] = rgb(120, 136, 160);
+    return c;
+}
+
+// A story picture: sky bands, a skyline, a light and its caption.
+Texels story_picture(int w, int h, int seed, const char* caption) {
+    Texels c{w, h};
+    for (int y = 0; y < h; ++y) c.box(0, y, w, y + 1, u8(1 + y * 10 / h));
+    for (int x = 0, k = seed; x < w; x += 16 + k % 24, k = (k * 7 + 3) % 9973) {
+        const int top = h * 2 / 3 - (k % 64);
+        c.box(x, top, x + 12 + k % 10, h, 11);
+        for (int y = top + 4; y < h - 4; y += 8) c.box(x + 3, y, x + 5, y + 3, 13);
+    }
+    c.box(0, h - 20, w, h, 12);
+    c.text(caption, 16, 16, 2, 14);
+    return c;
+}
+
+// The place of the story passage shown over a picture, left clear (entry
+// 0 is transparent): screen rectangle x, y, w, h from the centre.
+void clear_window(Texels& c, int x, int y, int w, int h) { c.box(160 + x - 4, 120 + y - 4, 160 + x + w, 120 + y + h, 0); }
+
+Texels staff_glyphs() {
+    Texels c{256, 4 * kStaffCell[1]};
+    for (int i = 1; i < 64; ++i) {
+        const int u = (i % kStaffCellsPerRow) * kStaffCell[0], v = (i / kStaffCellsPerRow) * kStaffCell[1];
+        const char s[2] = {char(32 + i), 0};
+        c.text(s, u + 1, v + 2, 2, 1);
+    }
+    return c;
+}
+
+// Plain fragments of hull plating, a few hundred units across.
+ModelObjectDesc fragment_model(int k) {
+    using V = MeshBuilder::Vec;
+    const u32 colours[5] = {rgb(120, 128, 144), rgb(96, 104, 120), rgb(144, 120, 96), rgb(80, 96, 112),
+                            rgb(136, 136, 128)};
+    MeshBuilder b;
+    switch (k) {
+    case 0: b.box(V{0, 0, 0}, V{240, 160, 40}, colours[k]); break;
+    case 1: b.pyramid(V{0, 0, -80}, 160, 120, 200, colours[k]); break;
+    case 2: b.tapered_box(V{0, 0, 0}, V{120, 120, 200}, 6, colours[k]); break;
+    case 3: b.hull({V{-200, -120, 0}, V{220, 0, 0}, V{-200, 120, 0}}, 40, -40, 12, colours[k]); break;
+    default: b.box(V{0, 0, 0}, V{80, 260, 60}, colours[k]); break;
+    }
+    return b.object();
+}
+
+std::vector<u8> compressed(const std::vector<TimImage>& images) { return lzss_compress(tim_bytes(images)); }
+
+void append_bytes(std::vector<u32>& words, const std::vector<u8>& bytes) {
+    const std::vector<u32> w = bytes_to_words(bytes);
+    words.insert(words.end(), w.begin(), w.end());
+}
+
+}  // namespace
+
+std::vector<u32> ending_file_words() {
+    std::vector<TimImage> images;
+    // The staff roll's glyphs.
+    images.push_back(four_bit(staff_glyphs(), 0, 256, page_x(12), 0));
+    std::vector<u16> ink(16, rgb(240, 240, 248));
+    ink[0] = 0;
+    images.push_back(clut_row_image(kStaffClut, ink));
+    // The three story pictures: left part, right part.
+    struct Story {
+        u16 left_page, right_u;
+        bool right_first;  // the narrow part on the left
+        const char* caption;
+        int from[3], to[3];
+        int window[4];
+    };
+    const Story stories[3] = {{8, 0, false, "MC 2187", {16, 24, 64}, {160, 88, 80}, {-40, 18, 200, 90}},
+                              {9, 64, true, "THE PILOT", {8, 8, 24}, {48, 64, 120}, {0, -92, 160, 184}},
+                              {10, 128, false, "MC 2188", {40, 16, 40}, {200, 120, 64}, {-153, 4, 192, 184}}};
+    for (int k = 0; k < 3; ++k) {
+        const Story& s = stories[k];
+        Texels c = story_picture(320, 240, 5 + 11 * k, s.caption);
+        clear_window(c, s.window[0], s.window[1], s.window[2], s.window[3]);
+        const int narrow_x0 = s.right_first ? 0 : 256, wide_x0 = s.right_first ? 64 : 0;
+        images.push_back(four_bit(c, wide_x0, 256, page_x(s.left_page), 0));
+        images.push_back(four_bit(c, narrow_x0, 64, u16(page_x(11) + s.right_u / 4), 0));
+        images.push_back(clut_row_image(u16(0x4DB4 + k), scene_colours(s.from, s.to)));
+    }
+    // The closing pair and the single picture.
+    Texels tile{64, 64};
+    tile.box(4, 4, 60, 60, 12);
+    tile.box(12, 12, 52, 52, 13);
+    tile.text("V", 22, 18, 4, 14);
+    images.push_back(four_bit(tile, 0, 64, u16(page_x(11) + 192 / 4), 0));
+    Texels banner{200, 64};
+    banner.box(0, 24, 200, 40, 11);
+    banner.text("VANTERROW", 10, 18, 3, 14);
+    images.push_back(four_bit(banner, 0, 200, page_x(12), 96));
+    Texels single{128, 64};
+    single.box(0, 0, 128, 64, 11);
+    single.text("THE END", 8, 22, 2, 13);
+    images.push_back(four_bit(single, 0, 128, page_x(12), 160));
+    const int grey[3] = {24, 24, 32}, gold[3] = {120, 96, 40};
+    images.push_back(clut_row_image(0x4DB7, scene_colours(grey, gold)));
+
+    // The kept block: the offset table, the fragments, then the pictures.
+    std::vector<u32> kept(kOffsetTableWords, 0);
+    for (u32 k = 0; k < kFragmentModels; ++k) {
+        kept[k] = u32(kept.size());
+        append_bytes(kept, write_model({fragment_model(int(k))}));
+    }
+    kept[kPictureEntry] = u32(kept.size());
+    Texels picture = story_picture(320, 240, 41, "THE SKY AGAIN");
+    clear_window(picture, 0, -92, 160, 184);
+    TimImage picture_image = eight_bit(picture, 0, 320, 512, 256);
+    append_bytes(kept, tim_bytes({picture_image}));
+    kept[kPaletteEntry] = u32(kept.size());
+    std::vector<u16> palette(256, 0);
+    const int dawn[3] = {32, 40, 96}, day[3] = {240, 200, 160};
+    const std::vector<u16> scene = scene_colours(dawn, day);
+    for (int k = 0; k < 16; ++k) palette[k] = scene[k];
+    append_bytes(kept, compressed({clut_row_image(0x4CF0, palette)}));
+    const char* slide_words[3] = {"SLIDE ONE", "SLIDE TWO", "SLIDE THREE"};
+    for (u32 k = 0; k < 3; ++k) {
+        kept[kSlideEntry + k] = u32(kept.size());
+        const int from[3] = {int(24 + 40 * k), 32, 64}, to[3] = {200, int(120 + 40 * k), 96};
+        Texels slide = story_picture(256, 240, 60 + 7 * int(k), slide_words[k]);
+        // One image with its colour table: the screen uploads one image a picture.
+        TimImage image = four_bit(slide, 0, 256, page_x(u16(8 + k)), 0);
+        const TimImage table = clut_row_image(u16(0x4DB8 + k), scene_colours(from, to));
+        image.clut = table.pixels;
+        append_bytes(kept, compressed({image}));
+    }
+    PackBuilder pack;
+    pack.kept_block(kept).image_list(images).end();
+    return pack.words();
+}
+
+}  // namespace tools

@@ -1,0 +1,47 @@
+// The project's own pictures and glyphs of the ending's credits and
+// slideshow, in end2/end2.bin: plain gradients, shapes and words drawn from
+// the built-in 5 x 7 glyphs.
+//
+// The file starts with one kept block (so that entry n is word n + 1 of the
+// loaded data, alone or squeezed in a set) holding an offset table of ten
+// words (word offsets from the table; 0 = none): 0-4 the debris field's
+// fragment models (plain plates and blocks, tools/sample_models.h), 5 the credits' 8-bit picture as a plain
+// console image, 6 its 256-colour table and 7-9 the slideshow's pictures,
+// each a compressed console image (tools/lzss_writer.h). Then the image
+// list that the set uploads:
+//   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
+//     to 95 in rows of 21 cells of 12 x 20 texels from the top, letters 18
+//     texels high ('Q' 20); the blank draws nothing; colour table 0x4E33;
+//   - the first three story pictures, 320 x 240 texels of 4 bits: the left
+//     256 in pages 8, 9 and 10, the right 64 in page 11 at u 0, 128 and 64
+//     (the second picture's right part lies at u 64 and its left in page 9);
+//     colour tables 0x4DB4, 0x4DB5, 0x4DB6;
+//   - the closing pair (a 64 x 64 tile in page 11 at u 192 and a 200 x 64
+//     banner in page 12 at v 96) and the single picture (128 x 64 in page 12
+//     at v 160), colour table 0x4DB7.
+// The credits' loaded picture is 320 x 240 texels of 8 bits in pages 0x98
+// and 0x9A (x 512, y 256) with its table at x 768, y 307; the slideshow's
+// pictures are 256 x 240 texels of 4 bits in pages 8 to 10, tables 0x4DB8
+// to 0x4DBA.
+#pragma once
+#include <vector>
+#include "host/types.h"
+#include "tools/tim_writer.h"
+
+namespace tools {
+
+namespace ending_pictures_layout {
+inline constexpr u32 kEndingFile = 32;  // end2/end2.bin
+inline constexpr u32 kOffsetTableWords = 10;
+inline constexpr u32 kFragmentModels = 5;
+inline constexpr u32 kPictureEntry = 5, kPaletteEntry = 6, kSlideEntry = 7;
+inline constexpr u16 kStaffClut = 0x4E33;
+inline constexpr int kStaffCell[2] = {12, 20};
+inline constexpr int kStaffCellsPerRow = 21;
+inline constexpr int kStaffLetterHeight = 18;
+}  // namespace ending_pictures_layout
+
+// The words of end2/end2.bin.
+std::vector<u32> ending_file_words();
+
+}  // namespace tools
