@@ -125,14 +125,26 @@ TEST_F(TwinTurret, SpawnerPlacesTurretsDocksAndFighters) {
     EXPECT_EQ(g_enemy_tallies.appeared, 3 + 5);
 }
 
-// A variant beyond the three ends at once: nothing built, nothing spawned,
-// nothing counted.
-TEST_F(TwinTurret, AVariantBeyondTheTableEndsAtOnce) {
+// A variant beyond the three, or a failed model build, ends the turret at
+// once: no docks, nothing counted. A dock whose build fails spawns no
+// fighters.
+TEST_F(TwinTurret, EndsAtOnceOnAnUnknownVariantOrAFailedBuild) {
     EnemyRecord* e = spawn(kTurret, {}, 3);
     frame();
     EXPECT_FALSE(alive(e));
+    for (u32 k = 1; k <= 3; ++k) {
+        EnemyRecord* t = spawn(kTurret, {}, 0);
+        fail_allocation(k);
+        frame();
+        EXPECT_FALSE(alive(t)) << k;
+    }
     EXPECT_TRUE(enemies(kDock).empty());
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    EnemyRecord* d = spawn(kDock, {}, 2);
+    fail_allocation(5);
+    frame();
+    EXPECT_FALSE(alive(d));
+    EXPECT_TRUE(enemies(kFighter).empty());
 }
 
 // Nothing fires and no glow shows during the 180-frame wait; the glows
