@@ -200,6 +200,10 @@ TEST_F(TwinTurret, FiresOnlyAtRestAndHighOnTheScreen) {
     EXPECT_EQ(u->turning, 0);
     EXPECT_EQ(u->head.current, aimed);
     EXPECT_EQ(u->head.target, aimed);  // aimed once per charge
+    // The direction a quarter turn back from the head's yaw, its second
+    // half the sign of that 16-bit angle.
+    const u16 direction = u16(aimed - 0x4000);
+    for (ShotRecord* s : shots(2)) EXPECT_EQ(s->pair_second, i16(direction) < 0 ? 0xffff : 0);
     EXPECT_EQ(u->glows[0].slot, kNoSlot);
     EXPECT_EQ(u->glows[1].slot, kNoSlot);
 }
