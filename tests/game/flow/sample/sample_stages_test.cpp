@@ -264,7 +264,7 @@ TEST_F(SampleStages, Stage5TurretsFireAndReleaseTheirDocks) {
         SCOPED_TRACE(fire ? "under fire" : "left alone");
         start(5, 0);
         u32 most = 0, volleys = 0, seen = 0, bursts = 0;
-        for (u32 f = 0; f < 420; ++f) {
+        for (u32 f = 0; f < 420 && !(most == 3 && seen > 0 && (fire ? bursts : volleys) > 0); ++f) {
             run(1, fire);
             u32 turrets = 0;
             i32 cursor = -1;
