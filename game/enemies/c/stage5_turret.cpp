@@ -290,8 +290,7 @@ i32 turret_active(void* record) {
     TwinTurretRecord& t = turret(record);
     turret_pivot_update(&t);
     turret_damage(&t);
-    // A turret destroyed this frame fires no more.
-    if (t.alive) turret_gun(&t);
+    turret_gun(&t);
     turret_draw(&t);
     turret_target_update(&t);
     return 0;
