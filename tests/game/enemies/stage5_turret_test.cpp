@@ -11,6 +11,7 @@
 #include "game/enemies/c/stage5_turret.h"
 #include "game/play/encroachment.h"
 #include "game/play/flash_effects.h"
+#include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/projection.h"
 #include "game/runtime/display.h"
@@ -206,6 +207,12 @@ TEST_F(TwinTurret, FiresOnlyAtRestAndHighOnTheScreen) {
     for (ShotRecord* s : shots(2)) EXPECT_EQ(s->pair_second, i16(direction) < 0 ? 0xffff : 0);
     EXPECT_EQ(u->glows[0].slot, kNoSlot);
     EXPECT_EQ(u->glows[1].slot, kNoSlot);
+    // The next charge aims afresh, at where player 1 is then.
+    player_at(-30000, 20000);
+    u->fire_timer = 0;
+    screen_at(&u->target, 0, 0);
+    frame(2);
+    EXPECT_NE(u->head.target, aimed);
 }
 
 // The pause after a volley, from the second draw (the first muzzle's value
@@ -240,9 +247,11 @@ TEST_F(TwinTurret, DocksReleaseSixtyFramesAfterTheKillAndHoldThirtyMore) {
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->fighter_count, 2);
     const auto before = g_enemy_tallies;
-    lock_hit(&t->target, 4000);
+    g_players[0].score = 0;
+    lock_hit(&t->target, 4000, 0x04 | kTargetKindLocked);
     frame();
     EXPECT_EQ(g_enemy_tallies.destroyed, before.destroyed + 1);
+    EXPECT_EQ(g_players[0].score, 100u);
     EXPECT_EQ(t->header.state.get(), turret_head_burst_state);
     u32 frames = 0;
     while (!d->release && frames < 100) {
@@ -301,6 +310,8 @@ TEST_F(TwinTurret, LeavesOnlyAfterItsWaitWithoutReleasingItsDocks) {
     TwinTurretRecord* t = turret(0);
     DockFrameRecord* docks[2] = {dock_of(t, 0), dock_of(t, 1)};
     ASSERT_NE(docks[1], nullptr);
+    clear(kFighter);
+    const auto before = g_enemy_tallies;
     // The harness camera sees none of the structure.
     frame_mod4(8);
     EXPECT_EQ(t->header.state.get(), turret_wait);
@@ -315,6 +326,7 @@ TEST_F(TwinTurret, LeavesOnlyAfterItsWaitWithoutReleasingItsDocks) {
     }
     EXPECT_FALSE(alive(t));
     EXPECT_FALSE(alive(docks[0]) || alive(docks[1]));
+    EXPECT_EQ(g_enemy_tallies.escaped, before.escaped + 1);
 }
 
 }  // namespace
