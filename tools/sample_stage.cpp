@@ -17,6 +17,13 @@ namespace sample_stage {
 // Stage 6 begins low over its plated field (the panels' and hatches' world
 // height, -21,790,720 world units, plus their view box's top).
 constexpr i32 kStage6FieldDepth = -21790720 / 32 + 1280;
+// Stage 5 begins low over its structure (the twin-gun turrets' world
+// height, -230,400 world units, plus their view box's top), and far enough
+// back that the turrets are still ahead when their wait ends and their
+// heads have turned.
+constexpr i32 kStage5StructureDepth = -230400 / 32 + 1152;
+constexpr u16 kStage5LowFrames = 420;
+constexpr i32 kStage5StartBehind = 5600;
 
 // Program files, model banks and object-record counts by stage, transcribed
 // from the documented stage tables; lengths from the stage scripts (the
@@ -26,7 +33,8 @@ const StageRow kStages[kStageCount] = {
     {2, 44, {127, 128}, 5040, 52, 0, 0, {rgb(200, 120, 60), rgb(90, 160, 80)}, Scenery::kPosts},
     {3, 45, {142, 143}, 5160, 27, 0, 0, {rgb(120, 90, 160), rgb(80, 140, 170)}, Scenery::kPosts},
     {4, 46, {164, 164}, 5460, 63, 0, 0, {rgb(180, 170, 80), rgb(150, 70, 60)}, Scenery::kPosts},
-    {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts},
+    {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts, kStage5StructureDepth,
+     kStage5LowFrames, kStage5StartBehind},
     {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts, kStage6FieldDepth},
     {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
     {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
@@ -202,8 +210,11 @@ std::vector<u8> sample_stage_content(u16 stage) {
         if (row->start_depth != 0) {
             // Low over the first stretch, then up to the level path.
             const i32 low = row->start_depth + kEyeHeight;
-            desc.path = StageTrackDesc{{key(0, 0, 0, low), key(kLowFrames, 0, kLowFrames * kStep, low),
-                                        key(kClimbEnd, 0, kClimbEnd * kStep, kEyeHeight),
+            const u16 low_frames = row->low_frames != 0 ? row->low_frames : kLowFrames;
+            const u16 climb_end = u16(low_frames + kClimbEnd - kLowFrames);
+            const i32 behind = row->start_behind;
+            desc.path = StageTrackDesc{{key(0, 0, -behind, low), key(low_frames, 0, low_frames * kStep - behind, low),
+                                        key(climb_end, 0, climb_end * kStep, kEyeHeight),
                                         key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)},
                                        -1};
         } else {

@@ -33,6 +33,8 @@ struct StageRow {
     u32 colours[2];     // the scenery's two colours
     Scenery scenery;
     i32 start_depth = 0;  // posts stages: the path's height over its first stretch (0: level)
+    u16 low_frames = 0;   // the first stretch's frames (0: the usual)
+    i32 start_behind = 0; // how far back along y the first stretch starts (its climb catches up)
 };
 
 inline constexpr u32 kStageCount = 15;

@@ -271,6 +271,9 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 2, .parameters = {0x10000, 0x1010000}, .at = {}},
     {.stage = 5, .row = 24, .heap = kStageHeap, .first = 4300, .every = 300, .count = 4,
      .parameter_count = 4, .parameters = {0x1, 0x101, 0x202, 0x102}, .at = {}},
+    // Stage 5's twin-gun turrets with their dock frames and docked
+    // fighters, placed on the structure ahead as the stage begins.
+    generator(5, 27, 1, 0),
     // Stage 6: F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping
     // fighters and rotor gunships.
     {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 60, .every = 1800, .count = 2,
@@ -627,6 +630,34 @@ const KindModelRow kSampleSectionModels[] = {
     {203, 14694, [] { return piece({0, -300, 0}, {160, 160, 80}, kGunColour); }},
     {203, 14990, [] { return piece({0, -400, 0}, {200, 200, 80}, kTargetColour); }},
     {203, 15286, [] { return piece({0, -200, 0}, {200, 200, 60}, kWreckColour); }},
+    // Stage 5's structure (r5/scr5.bin; r5/scr5S.bin holds the same): the
+    // twin-gun turrets' gun head (its barrels along -y), their bases by
+    // variant and the third part no list draws; the dock frames' two beams
+    // by layout, their clamps (small: 64 words before the next entry) and
+    // their struts.
+    {182, 8491, [] {
+         MeshBuilder m;
+         m.box({0, -60, 40}, {260, 200, 90}, kGunColour);
+         m.box({148, -300, 40}, {36, 120, 36}, kWreckColour);
+         m.box({-148, -300, 40}, {36, 120, 36}, kWreckColour);
+         return std::vector<ModelObjectDesc>{m.object()};
+     }},
+    {182, 2, [] { return piece({-20, -80, -150}, {860, 800, 1150}, kTargetColour); }},
+    {182, 3029, [] { return piece({-270, -60, -150}, {1100, 1100, 1150}, kTargetColour); }},
+    {182, 5537, [] { return piece({-35, -80, -150}, {900, 1000, 1150}, kTargetColour); }},
+    {182, 478, [] { return plate(120, kSceneryColour); }},
+    {182, 3701, [] { return plate(120, kSceneryColour); }},
+    {182, 6081, [] { return plate(120, kSceneryColour); }},
+    {182, 947, [] { return piece({0, 0, 0}, {1080, 110, 90}, kSceneryColour); }},
+    {182, 1391, [] { return piece({0, 0, 0}, {1080, 110, 90}, kSceneryColour); }},
+    {182, 1919, [] { return piece({0, 0, 0}, {1080, 110, 90}, kSceneryColour); }},
+    {182, 2475, [] { return piece({0, 0, 0}, {1080, 110, 90}, kSceneryColour); }},
+    {182, 4229, [] { return piece({0, 0, 0}, {1500, 110, 90}, kSceneryColour); }},
+    {182, 4841, [] { return piece({0, 0, 0}, {1500, 110, 90}, kSceneryColour); }},
+    {182, 6533, [] { return piece({0, 0, 0}, {1800, 110, 90}, kSceneryColour); }},
+    {182, 7323, [] { return piece({0, 0, 0}, {1800, 110, 90}, kSceneryColour); }},
+    {182, 8131, [] { return plate(260, kWreckColour); }},
+    {182, 8195, [] { return piece({0, 0, 0}, {90, 400, 90}, kCarrierColour); }},
 };
 const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 

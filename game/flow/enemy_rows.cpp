@@ -101,6 +101,7 @@
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_tilt_hatch.h"
+#include "game/enemies/c/stage5_turret.h"
 #include "game/enemies/c/stage6_carrier.h"
 #include "game/enemies/c/stage6_panels.h"
 #include "game/enemies/c/stage6_platform.h"
@@ -235,6 +236,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("launch carrier", kStageArea5, g_launch_carrier_rows);
     rows.kind("carrier drone", kStageArea5, g_carrier_drone_rows);
     rows.kind("boss-class enemy", kStageArea5, g_giant_rows);
+    rows.kind("stage-5 twin-gun turrets and dock frames", kStageArea5, g_stage5_turret_rows);
 
     // ---- Stage 6 ------------------------------------------------------------------------------------
     rows.kind("F1", kStageArea6, g_enemy_f1_rows);

@@ -74,6 +74,7 @@
 #include "game/enemies/c/stage4_rising_gun.h"
 #include "game/enemies/c/stage4_scenery.h"
 #include "game/enemies/c/stage4_tilt_hatch.h"
+#include "game/enemies/c/stage5_turret.h"
 #include "game/enemies/c/stage6_carrier.h"
 #include "game/enemies/c/stage6_panels.h"
 #include "game/enemies/c/stage6_platform.h"
@@ -231,20 +232,23 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
 
 // The section objects: each spawner (the carrier's starter) in its stage's
 // waves, the stage-2 salvo turret on its own, the turrets' models in their
-// files, and the section models in the scene files of stages 4 and 6 at
+// files, and the section models in the scene files of stages 4, 5 and 6 at
 // their entries.
 TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     for (u16 row : {kSwingDoorSpawnerRow, kSlidingDoorSpawnerRow, kClosingPieceSpawnerRow, kEmplacementSpawnerRow,
                     kBunkerSpawnerRow, kRisingGunSpawnerRow, kTiltHatchSpawnerRow, kCarrierStarterRow})
         EXPECT_TRUE(has_wave(kStageArea4, row)) << row;
     for (u16 row : {kFlipPanelSpawnerRow, kStage6HatchSpawnerRow}) EXPECT_TRUE(has_wave(kStageArea6, row)) << row;
+    EXPECT_TRUE(has_wave(kStageArea5, kTwinTurretSpawnerRow));
     EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];
-        EXPECT_TRUE(k.file == u32(kStage4SceneFile) || k.file == u32(kStage6SceneFile)) << k.file;
+        EXPECT_TRUE(k.file == u32(kStage4SceneFile) || k.file == u32(kStage5SceneFile) ||
+                    k.file == u32(kStage6SceneFile))
+            << k.file;
         std::vector<u8> bank;
         ASSERT_TRUE(tools::sample_stage_file(k.file, bank)) << k.file;
         const std::vector<u8> model = tools::write_model(k.model());

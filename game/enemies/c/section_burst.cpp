@@ -39,21 +39,28 @@ BurstTick section_burst_step(SectionBurst* b, const BurstStyle& s, const Matrix&
     if (!s.every_count && (b->frame & 1) == 0) return BurstTick::kQuiet;
 
     const u16 old_step = b->step;
-    const SectionBurstRow& row = s.rows[old_step % s.row_count];
-    b->step = u16(old_step + 1);
-    b->angle = (old_step & 1) ? u16(library_rand()) : u16(b->angle + 2048);
-    const i32 radius = s.radius != 0 ? s.radius : row.radius;
+    const SectionBurstRow* row = &s.rows[old_step % s.row_count];
+    if (s.parity_step) {
+        const u32 parity = g_frame_parity & 1;
+        row += parity * s.row_count;
+        b->step = u16(old_step + parity);
+        b->angle = (b->step & 1) ? u16(library_rand()) : u16(b->angle + 2048);
+    } else {
+        b->step = u16(old_step + 1);
+        b->angle = (old_step & 1) ? u16(library_rand()) : u16(b->angle + 2048);
+    }
+    const i32 radius = s.radius != 0 ? s.radius : row->radius;
     const i32 draw = library_rand();
     const i32 r = radius > 0 ? draw % radius : 0;
     const i32 a = b->angle & 0xFFF;
-    const LongVector point = turned(rotation, row.x + ((fixed_cos(a) * r) >> 12), row.y + ((fixed_sin(a) * r) >> 12),
-                                    row.z + s.z_sign * (b->angle & 255) + s.z_bias, origin);
+    const LongVector point = turned(rotation, row->x + ((fixed_cos(a) * r) >> 12), row->y + ((fixed_sin(a) * r) >> 12),
+                                    row->z + s.z_sign * (b->angle & 255) + s.z_bias, origin);
     const LongVector zero{};
-    const u16 scale = u16((b->angle & s.scale_mask) + row.scale_base);
+    const u16 scale = u16((b->angle & s.scale_mask) + row->scale_base);
     if (s.flame_style != 0)
-        spawn_effect_type37(&point, scale, row.parameter, s.flame_style);
+        spawn_effect_type37(&point, scale, row->parameter, s.flame_style);
     else
-        spawn_effect_at((b->step & 15) == 0 ? s.id_marked : s.id_plain, &point, &zero, scale, row.parameter);
+        spawn_effect_at((b->step & 15) == 0 ? s.id_marked : s.id_plain, &point, &zero, scale, row->parameter);
     if (s.smoke != nullptr && (b->step & 7) == 0) {
         b->angle = u16(b->angle + 1);
         section_smoke(*s.smoke, b->angle, point, velocity);

@@ -19,7 +19,12 @@
 //   (angle & scale_mask) + row scale base, parameter = the row's;
 //   (a flame style puffs flames there instead);
 // - smoke: with a smoke look, when the new step & 7 is 0 the angle moves on
-//   by one and a smoke sprite of ramp[angle & mask] rises at the point.
+//   by one and a smoke sprite of ramp[angle & mask] rises at the point;
+// - by frame parity (`parity_step`): the rows come in two halves of
+//   row_count, the half of g_frame_parity read; the step moves on by the
+//   parity (on frames of parity 1 only) and the angle turns by 2048 when the
+//   new step is even, else it is redrawn. The caller picks its origin by the
+//   same parity.
 //
 // The random draws come in that order (angle, then radius) and the kinds
 // depend on it.
@@ -70,6 +75,7 @@ struct BurstStyle {
     // the point, with the scale and the row's parameter) in place of the
     // explosion.
     u8 flame_style = 0;
+    bool parity_step = false;
 };
 
 // The ids of the section objects' puffs: a world-frame explosion, and the

@@ -20,6 +20,7 @@
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage14/boss14.h"
+#include "game/enemies/c/stage5_turret.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/sample_data.h"
 #include "game/flow/stage_tasks.h"
@@ -251,6 +252,43 @@ TEST_F(SampleStages, TheBossOfStage14StartsAndFights) {
     EXPECT_TRUE(boss->flags & kB14Phase2) << "the entry has ended";
     for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
     EXPECT_FALSE(log.contains("refused")) << log.text();
+}
+
+// Stage 5's structure at the stage's start: the three twin-gun turrets
+// stand on it with their docks and fighters, come into view, and once their
+// wait is over fire their volleys; under fire they go down and their docks
+// burst.
+TEST_F(SampleStages, Stage5TurretsFireAndReleaseTheirDocks) {
+    const u32 turret_type = stage_type_id(kTwinTurretRow), dock_type = stage_type_id(kDockFrameRow);
+    for (const bool fire : {false, true}) {
+        SCOPED_TRACE(fire ? "under fire" : "left alone");
+        start(5, 0);
+        u32 most = 0, volleys = 0, seen = 0, bursts = 0;
+        for (u32 f = 0; f < 420 && !(most == 3 && seen > 0 && (fire ? bursts : volleys) > 0); ++f) {
+            run(1, fire);
+            u32 turrets = 0;
+            i32 cursor = -1;
+            while (EnemyRecord* e = enemy_iterate(&cursor)) {
+                if (e->state.addr == 0) continue;
+                if (e->type_id == turret_type) {
+                    const auto* t = reinterpret_cast<const TwinTurretRecord*>(e);
+                    ++turrets;
+                    seen += t->alive && t->target.screen_x != 0x7FFF;
+                    volleys += t->alive && t->fire_timer > 8 && t->released;
+                } else if (e->type_id == dock_type) {
+                    bursts += reinterpret_cast<const DockFrameRecord*>(e)->exploding;
+                }
+            }
+            most = std::max(most, turrets);
+        }
+        EXPECT_EQ(most, 3u);
+        EXPECT_GT(seen, 0u);
+        if (fire) {
+            EXPECT_GT(bursts, 0u);
+        } else {
+            EXPECT_GT(volleys, 0u);
+        }
+    }
 }
 
 TEST_F(SampleStages, Look) {
