@@ -323,6 +323,12 @@ const WaveRow kSampleWaves[] = {
     // hull at the plane.
     {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
+    // The carrier on its track (it brings its pods in battle mode).
+    {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
+    // The weapons platform after it (hatches at tiers 0 and 1, turrets at 2).
+    {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -407,6 +413,8 @@ const KindModelRow kSampleKindModels[] = {
     // The launch carrier and its drone (r5).
     {181, 2, sample_launch_carrier_model},
     {184, 2, sample_carrier_drone_model},
+    // The weapons platform's cradle missile (r6).
+    {205, 2, sample_carrier_drone_model},
     // The dropship of stages 2 and 3 (com/m10zl.bin).
     {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
@@ -606,6 +614,9 @@ const KindModelRow kSampleSectionModels[] = {
     // unfolding stages, wreck.
     {203, 8040, [] { return piece({0, 0, 800}, {1400, 4000, 150}, kSceneryColour); }},
     {203, 9584, [] { return piece({0, 0, -800}, {1400, 4000, 150}, kSceneryColour); }},
+    // Its missile cradles: intact, wreck.
+    {203, 11068, [] { return piece({0, -100, 0}, {200, 180, 200}, kGunColour); }},
+    {203, 11208, [] { return piece({0, -40, 0}, {220, 60, 220}, kWreckColour); }},
     // Its bay doors, left and right.
     {203, 11402, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
     {203, 11760, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
