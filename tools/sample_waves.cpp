@@ -318,15 +318,20 @@ const WaveRow kSampleWaves[] = {
     // gliding out ahead.
     world_kind(2, 28, 1000, 0x10000060, -8000),
     world_kind(4, 23, 1800, 0x13, 6000),
-    world_kind(6, 31, 3300, 0x16, 0),
+    world_kind(6, 31, 2300, 0x16, 0),
     // The claw cruiser on its course, entering ahead on the right with its
-    // hull at the plane.
-    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
-    // The carrier on its track (it brings its pods in battle mode).
+    // hull at the plane; gone (1,620 frames) before the camera leaves the
+    // level path to follow the carrier.
+    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(960, 0).y, -15616}},
+    // The carrier on its track (it brings its pods in battle mode), in the
+    // special mode: at the high gauge the original mode's sample game
+    // reaches stage 6 with, its launcher mode's six formations would fill
+    // the gauge there. The camera follows it and the platform (sample_stage).
     {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {}},
-    // The weapons platform after it (hatches at tiers 0 and 1, turrets at 2).
+     .parameter_count = 1, .parameters = {0}, .at = {}, .mode = 1},
+    // The weapons platform after it (hatches with their missile cradles and
+    // missiles at tiers 0 and 1, turrets at 2).
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
 };
