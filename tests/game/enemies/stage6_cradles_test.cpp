@@ -151,6 +151,29 @@ TEST_F(Stage6Cradles, CradleWaitsThenItsKillEndsItsMissile) {
     EXPECT_TRUE(alive(c));  // the wreck stays until it leaves the screen
 }
 
+// A hatch that has been seen outlives its platform; opening after the
+// platform is gone it loads nothing (its platform pointer is cleared, no
+// write into the freed record).
+TEST_F(Stage6Cradles, HatchOutlivingItsPlatformLoadsNothing) {
+    encroachment_tier(1);
+    auto* p = spawn<PlatformRecord>(kPlatform);
+    frame(2);
+    std::vector<PlatformHatchRecord*> seen = hatches();
+    ASSERT_EQ(seen.size(), 4u);
+    for (PlatformHatchRecord* h : seen) h->may_leave = 1;
+    p->header.state = platform_end;
+    frame(2);
+    EXPECT_FALSE(alive(p));
+    for (PlatformHatchRecord* h : seen) {
+        EXPECT_TRUE(alive(h));
+        EXPECT_EQ(h->platform.get(), nullptr);
+    }
+    frame(320);
+    for (PlatformHatchRecord* h : seen) EXPECT_EQ(h->header.state.get(), platform_hatch_open);
+    EXPECT_TRUE(enemies(kCradle).empty());
+    EXPECT_TRUE(enemies(kMissile).empty());
+}
+
 // A cradle point that no hatch has ends the cradle before it is counted.
 TEST_F(Stage6Cradles, CradleMountsBeyondTheTableEnd) {
     for (u32 parameter : {u32(4 << 4), u32(4), u32(0x33)}) {
@@ -267,7 +290,8 @@ TEST_F(Stage6Cradles, MissileKillByLockOrShot) {
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
 }
 
-// A waiting missile ends without a blast when the platform marks it.
+// A waiting missile ends without a blast when the platform marks it, even
+// on the frame its delay runs out.
 TEST_F(Stage6Cradles, WaitingMissileEndsOnTheKillFlag) {
     auto* m = spawn<CradleMissileRecord>(kMissile, {0, 0, -0x10000});
     m->launch_delay = 200;
@@ -275,6 +299,7 @@ TEST_F(Stage6Cradles, WaitingMissileEndsOnTheKillFlag) {
     EXPECT_EQ(m->header.state.get(), cradle_missile_wait);
     const u32 before = g_players[0].score;
     m->kill = 1;
+    m->launch_delay = 0;
     frame();
     EXPECT_EQ(m->header.state.get(), cradle_missile_end);
     EXPECT_EQ(m->launched, 0);
