@@ -68,6 +68,31 @@ SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
     return k;
 }
 
+// ---- Stage 6's follow ---------------------------------------------------------------
+
+// Stage 6's carrier and weapons platform fly fixed tracks of their own
+// (x -10,240, y 57,920, rising in z by frame): the camera leaves the level
+// path at kFollowFrom and follows them, over their z (their tracks' z plus
+// their offsets, -256 and -512) and behind the points where their hatches,
+// core and guns come to rest after their turn-in (y about 51,000), then
+// holds over the platform's last key.
+struct FollowKey {
+    u16 frame;
+    i32 z;
+};
+constexpr FollowKey kStage6Follow[] = {
+    {2760, -648960 - 256}, {2880, -660960 - 256}, {2940, -655760 - 256}, {3000, -635360 - 256},
+    {3060, -615120 - 256}, {3120, -595200 - 256}, {3180, -575280 - 256}, {3240, -555360 - 256},
+    {3300, -535440 - 256}, {3360, -515360 - 256}, {3420, -495280 - 256}, {3480, -475200 - 256},
+    {3540, -455120 - 256}, {3600, -435200 - 256}, {3660, -415280 - 256}, {3720, -400800 - 256},
+    {3780, -374560 - 512}, {3840, -354480 - 512}, {3900, -334400 - 512}, {3960, -314480 - 512},
+    {4020, -294560 - 512}, {4080, -274640 - 512}, {4140, -254720 - 512}, {4200, -234640 - 512},
+    {4260, -214560 - 512}, {4320, -194480 - 512}, {4380, -174400 - 512}, {4440, -154480 - 512},
+    {4500, -134560 - 512}, {4560, -119360 - 512},
+};
+constexpr u16 kFollowFrom = 2700;
+constexpr i32 kFollowX = -10240, kFollowY = 49400, kFollowAbove = 1500;
+
 // ---- Posts ------------------------------------------------------------------------
 
 // A path that starts low stays there for kLowFrames, then climbs until kClimbEnd.
@@ -207,7 +232,16 @@ std::vector<u8> sample_stage_content(u16 stage) {
     const BankModels bank = bank_for(*row);
     if (row->scenery == Scenery::kPosts) {
         // The path runs level at kEyeHeight above the ground the posts stand on.
-        if (row->start_depth != 0) {
+        if (stage == 6) {
+            const i32 low = row->start_depth + kEyeHeight;
+            std::vector<SplineKeyDesc> keys = {key(0, 0, 0, low), key(kLowFrames, 0, kLowFrames * kStep, low),
+                                               key(kClimbEnd, 0, kClimbEnd * kStep, kEyeHeight),
+                                               key(kFollowFrom, 0, kFollowFrom * kStep, kEyeHeight),
+                                               key(kFollowFrom + 1, kFollowX, kFollowY, kStage6Follow[0].z + kFollowAbove)};
+            for (const FollowKey& f : kStage6Follow) keys.push_back(key(f.frame, kFollowX, kFollowY, f.z + kFollowAbove));
+            keys.push_back(key(u16(row->frames), kFollowX, kFollowY, kStage6Follow[std::size(kStage6Follow) - 1].z + kFollowAbove));
+            desc.path = StageTrackDesc{keys, -1};
+        } else if (row->start_depth != 0) {
             // Low over the first stretch, then up to the level path.
             const i32 low = row->start_depth + kEyeHeight;
             const u16 low_frames = row->low_frames != 0 ? row->low_frames : kLowFrames;

@@ -322,11 +322,22 @@ const WaveRow kSampleWaves[] = {
     // gliding out ahead.
     world_kind(2, 28, 1000, 0x10000060, -8000),
     world_kind(4, 23, 1800, 0x13, 6000),
-    world_kind(6, 31, 3300, 0x16, 0),
+    world_kind(6, 31, 2300, 0x16, 0),
     // The claw cruiser on its course, entering ahead on the right with its
-    // hull at the plane.
-    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 2600, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(2660, 0).y, -15616}},
+    // hull at the plane; gone (1,620 frames) before the camera leaves the
+    // level path to follow the carrier.
+    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 900, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(960, 0).y, -15616}},
+    // The carrier on its track (it brings its pods in battle mode), in the
+    // special mode: at the high gauge the original mode's sample game
+    // reaches stage 6 with, its launcher mode's six formations would fill
+    // the gauge there. The camera follows it and the platform (sample_stage).
+    {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}, .mode = 1},
+    // The weapons platform after it (hatches with their missile cradles and
+    // missiles at tiers 0 and 1, turrets at 2).
+    {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = {}},
 };
 const u32 kSampleWaveCount = u32(std::size(kSampleWaves));
 
@@ -411,6 +422,8 @@ const KindModelRow kSampleKindModels[] = {
     // The launch carrier and its drone (r5).
     {181, 2, sample_launch_carrier_model},
     {184, 2, sample_carrier_drone_model},
+    // The weapons platform's cradle missile (r6).
+    {205, 2, sample_carrier_drone_model},
     // The dropship of stages 2 and 3 (com/m10zl.bin).
     {19, 2, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
     {19, 1681, [] { return sample_dart_model(rgb(80, 200, 200), rgb(255, 120, 255)); }},
@@ -618,6 +631,9 @@ const KindModelRow kSampleSectionModels[] = {
     // unfolding stages, wreck.
     {203, 8040, [] { return piece({0, 0, 800}, {1400, 4000, 150}, kSceneryColour); }},
     {203, 9584, [] { return piece({0, 0, -800}, {1400, 4000, 150}, kSceneryColour); }},
+    // Its missile cradles: intact, wreck.
+    {203, 11068, [] { return piece({0, -100, 0}, {200, 180, 200}, kGunColour); }},
+    {203, 11208, [] { return piece({0, -40, 0}, {220, 60, 220}, kWreckColour); }},
     // Its bay doors, left and right.
     {203, 11402, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},
     {203, 11760, [] { return piece({0, 0, 0}, {1200, 300, 60}, kTargetColour); }},

@@ -103,6 +103,7 @@
 #include "game/enemies/c/stage4_tilt_hatch.h"
 #include "game/enemies/c/stage5_turret.h"
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_cradles.h"
 #include "game/enemies/c/stage6_panels.h"
 #include "game/enemies/c/stage6_platform.h"
 
@@ -264,6 +265,7 @@ void enemy_rows_register(EnemyRows& rows) {
     rows.kind("stage-6 hatches and generator starter", kStageArea6, g_stage6_hatch_rows);
     rows.kind("stage-6 carrier", kStageArea6, g_stage6_carrier_rows);
     rows.kind("stage-6 weapons platform", kStageArea6, g_stage6_platform_rows);
+    rows.kind("stage-6 missile cradles and cradle missiles", kStageArea6, g_stage6_cradle_rows);
 
     // ---- Stage 9 ------------------------------------------------------------------------------------
     rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);

@@ -76,6 +76,7 @@
 #include "game/enemies/c/stage4_tilt_hatch.h"
 #include "game/enemies/c/stage5_turret.h"
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_cradles.h"
 #include "game/enemies/c/stage6_panels.h"
 #include "game/enemies/c/stage6_platform.h"
 #include "game/play/enemy_pool.h"
@@ -191,6 +192,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kSerpentModelFile, 2, 7));
     EXPECT_TRUE(has_model(kLaunchCarrierModelFile, 2, kLaunchCarrierModels));
     EXPECT_TRUE(has_model(kCarrierDroneModelFile, 2, 1));
+    EXPECT_TRUE(has_model(kS6CradleMissileModelFile, 2, 1));
     for (const PayloadRow& r : kPayloadRows) {
         EXPECT_TRUE(has_model(r.model_file, kPayloadFirstEntry, kPayloadFirstModels));
         EXPECT_TRUE(has_model(r.model_file, kPayloadSecondEntry, kPayloadModels - kPayloadFirstModels));
@@ -243,6 +245,8 @@ TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
+    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
+    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];

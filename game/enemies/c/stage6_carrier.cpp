@@ -268,7 +268,7 @@ LongVector stage6_muzzle(const i32 world[3]) {
 i32 carrier_init(void* record) {
     Stage6CarrierRecord& c = rec(record);
     EnemyRecord& e = c.header;
-    if (!section_models_build(&e, c.models, kCarrierModels, 6, stage6_carrier_bank())) return 0;
+    if (!section_models_build(&e, c.models, kCarrierModels, 6, stage6_scene_file())) return 0;
     c.path = &kPath;
     c.path_end = kS6CarrierPathEnd;
     stage6_path_point(&kPath, 0, e.position);
@@ -660,7 +660,7 @@ i32 carrier_pod_init(void* record) {
     EnemyRecord& e = p.header;
     const i32 mount = section_variant(&e, 0, 4);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, p.models, kPodModels, 2, stage6_carrier_bank())) return 0;
+    if (!section_models_build(&e, p.models, kPodModels, 2, stage6_scene_file())) return 0;
     p.ot_bias = 0;
     const PodMount& row = kPodMounts[mount];
     for (int i = 0; i < 3; ++i) p.mount[i] = row.offset[i];
@@ -828,4 +828,4 @@ i32 carrier_pod_end(void* record) {
     return 0;
 }
 
-i32 stage6_carrier_bank() { return kS6CarrierBank + (g_game_mode != 0 ? 1 : 0); }
+i32 stage6_scene_file() { return g_game_mode != 0 ? kStage6SpecialSceneFile : kStage6SceneFile; }

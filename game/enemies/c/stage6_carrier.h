@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include "game/enemies/c/section_burst.h"
+#include "game/enemies/c/stage6_panels.h"
 #include "game/enemies/kind_common.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/lock_on.h"
@@ -32,11 +33,6 @@ inline constexpr i32 kS6CarrierStrongCore = 896;
 // The track's last frame; pods stop firing after this clock.
 inline constexpr i16 kS6CarrierPathEnd = 3720;
 inline constexpr i32 kS6CarrierPodLastClock = 3540;
-
-// The carrier's resource bank by game mode: 203, or 204 in any other mode.
-inline constexpr i32 kS6CarrierBank = 203;
-// The bank the carrier and the weapons platform read in this game's mode.
-i32 stage6_carrier_bank();
 
 struct Stage6CarrierLaunch {
     i16 frame;  // -1 ends a list

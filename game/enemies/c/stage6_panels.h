@@ -17,7 +17,11 @@
 
 inline constexpr u16 kFlipPanelSpawnerRow = 32, kFlipPanelRow = 33;
 inline constexpr u16 kStage6StarterRow = 41, kStage6HatchSpawnerRow = 46, kStage6HatchRow = 47;
+// Stage 6's scene file: the original mode's, and the special mode's.
 inline constexpr i32 kStage6SceneFile = 203, kStage6SpecialSceneFile = 204;
+// The one the carrier, its pods and the weapons platform read in this
+// game's mode.
+i32 stage6_scene_file();
 inline constexpr i32 kPlateVariants = 9;
 inline constexpr i32 kPlateHitPoints = 511;
 inline constexpr u32 kPlateScore = 300;

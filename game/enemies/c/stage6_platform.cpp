@@ -4,6 +4,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/c/section_tracks.h"
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_cradles.h"
 #include "game/enemies/object_helpers.h"
 #include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
@@ -108,7 +109,6 @@ constexpr Muzzle kMuzzles[4] = {{{5888, -1280, 5888}, 24576},
                                 {{-5888, -1280, -5888}, 57344}};
 constexpr SectionBurstRow kTurretBurstRows[4] = {
     {0, 0, 0, 3072, 0, 256}, {0, -80, 0, 3072, 0, 256}, {0, 40, 0, 3072, 0, 256}, {0, -464, 0, 3072, 0, 256}};
-constexpr BurstStyle kTurretBurst{kTurretBurstRows, 4, -1, 127, 0x7ff, 0, 0x15, 0x80000015, false, 60, nullptr};
 constexpr i32 kWakeAtOnce = 4;
 
 // ---- The hatch ----
@@ -120,21 +120,6 @@ constexpr i16 kHatchBox[6] = {-1260, 1260, -400, 305, -560, 560};  // picks_left
 PlatformRecord& plat(void* record) { return *static_cast<PlatformRecord*>(record); }
 PopupTurretRecord& tur(void* record) { return *static_cast<PopupTurretRecord*>(record); }
 
-// The matrix of a part: the object's turn and position (world units)
-// composed with the part's turn and placement.
-Matrix part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
-    Matrix o{}, r{}, out{};
-    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &o);
-    rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
-    multiply_matrix(&o, &r, &out);
-    const LongVector v{at[0], at[1], at[2]};
-    LongVector d{};
-    apply_matrix_long(&o, &v, &d);
-    out.t[0] = e.position[0] + d.x;
-    out.t[1] = e.position[1] + d.y;
-    out.t[2] = e.position[2] + d.z;
-    return out;
-}
 Matrix drawn(Matrix m) {
     for (i32& t : m.t) t >>= 5;
     return m;
@@ -144,7 +129,7 @@ i16 shots_per_salvo() { return i16(((i32(g_rank) - 1) >> 3) + 1); }
 
 void base_points(PopupTurretRecord& t, Matrix* base) {
     const i32 at[3] = {t.base_part.x, t.base_part.y, t.base_part.z};
-    *base = part_matrix(t.header, t.base_part.angles, at);
+    *base = stage6_part_matrix(t.header, t.base_part.angles, at);
     for (int i = 0; i < 3; ++i) t.pivot[i] = base->t[i];
     world_to_camera(t.view, t.pivot);
 }
@@ -200,12 +185,47 @@ const std::array<EnemyKindRows, 3> g_stage6_platform_rows = {{
 
 const SplineTrack* stage6_platform_path() { return &kPath; }
 
+Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
+    Matrix o{}, r{}, out{};
+    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &o);
+    rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
+    multiply_matrix(&o, &r, &out);
+    const LongVector v{at[0], at[1], at[2]};
+    LongVector d{};
+    apply_matrix_long(&o, &v, &d);
+    out.t[0] = e.position[0] + d.x;
+    out.t[1] = e.position[1] + d.y;
+    out.t[2] = e.position[2] + d.z;
+    return out;
+}
+
+bool stage6_part_burst(SectionBurst* burst, const SectionBurstRow rows[4], const Matrix& part, const i32 view[3]) {
+    const BurstStyle style{rows, 4, -1, 127, 0x7ff, 0, 0x15, 0x80000015, false, 60, nullptr};
+    Matrix turn{};
+    multiply_matrix(&g_camera_matrix, &part, &turn);
+    const LongVector origin{view[0], view[1], view[2]};
+    if (section_burst_step(burst, style, turn, origin, nullptr) != BurstTick::kEnd) return false;
+    const LongVector zero{};
+    spawn_effect_at(0x15, &origin, &zero, 0x1800, 0);
+    return true;
+}
+
+void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy, i32 out[3]) {
+    Matrix o{};
+    rot_matrix_zyx(platform.angles[2] >> 4, platform.angles[1] >> 4, platform.angles[0] >> 4, &o);
+    const LongVector v{at[0], at[1] + dy, at[2]};
+    LongVector d{};
+    apply_matrix_long(&o, &v, &d);
+    const i32 world[3] = {platform.position[0] + d.x, platform.position[1] + d.y, platform.position[2] + d.z};
+    world_to_camera(out, world);
+}
+
 // ---- Platform ----
 
 i32 platform_init(void* record) {
     PlatformRecord& p = plat(record);
     EnemyRecord& e = p.header;
-    if (!section_models_build(&e, p.models, kPlatformModels, 5, stage6_carrier_bank())) return 0;
+    if (!section_models_build(&e, p.models, kPlatformModels, 5, stage6_scene_file())) return 0;
     p.path = &kPath;
     stage6_path_point(&kPath, 0, e.position);
     for (int i = 0; i < 3; ++i) e.velocity[i] = 0, e.angles[i] = 0;
@@ -296,8 +316,24 @@ void platform_move(PlatformRecord* p) {
     p->capacity = 4;
     p->live_a = p->live_b = 0;
     if (!p->turret_mode) {
-        for (ObjectHandle& h : p->hatches)
-            if (EnemyRecord* c = enemy_from_handle(&h)) feed(*c, e);
+        for (i32 h = 3; h >= 0; --h) {
+            if (EnemyRecord* c = enemy_from_handle(&p->hatches[h])) feed(*c, e);
+            u8 gone[4];
+            for (i32 j = 0; j < 4; ++j) {
+                auto* c = reinterpret_cast<MissileCradleRecord*>(enemy_from_handle(&p->cradles[h * 4 + j]));
+                gone[j] = c == nullptr || c->destroyed;
+                if (c == nullptr) continue;
+                feed(c->header, e);
+                if (!c->destroyed) ++p->live_a;
+            }
+            for (i32 j = 0; j < 4; ++j) {
+                auto* m = reinterpret_cast<CradleMissileRecord*>(enemy_from_handle(&p->missiles[h * 4 + j]));
+                if (m == nullptr || m->launched) continue;
+                stage6_platform_point(e, kS6CradlePoints[h][3 - j], kS6MissileBelowCradle, m->header.position);
+                m->kill = gone[j];
+                ++p->live_b;
+            }
+        }
         return;
     }
     for (ObjectHandle& h : p->turrets) {
@@ -371,10 +407,14 @@ i32 platform_end(void* record) {
     for (ObjectHandle& h : p.turrets)
         if (EnemyRecord* c = enemy_from_handle(&h); c != nullptr && c->state.get() == popup_turret_hidden)
             c->state = popup_turret_end;
-    // So would hatches it never showed.
-    for (ObjectHandle& h : p.hatches)
-        if (EnemyRecord* c = enemy_from_handle(&h); c != nullptr && !reinterpret_cast<PlatformHatchRecord*>(c)->may_leave)
-            c->state = platform_hatch_end;
+    // So would hatches it never showed; those that stay forget it, so that
+    // none loads into a record that is gone.
+    for (ObjectHandle& h : p.hatches) {
+        auto* c = reinterpret_cast<PlatformHatchRecord*>(enemy_from_handle(&h));
+        if (c == nullptr) continue;
+        c->platform = nullptr;
+        if (!c->may_leave) c->header.state = platform_hatch_end;
+    }
     p.header.state = platform_free;
     return 0;
 }
@@ -392,7 +432,7 @@ i32 popup_turret_init(void* record) {
     EnemyRecord& e = t.header;
     const i32 mount = section_variant(&e, 0, 8);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, t.models, kTurretModels, 8, stage6_carrier_bank())) return 0;
+    if (!section_models_build(&e, t.models, kTurretModels, 8, stage6_scene_file())) return 0;
     t.ot_bias = 0;
     for (TurretPart* part : {&t.base_part, &t.gun_part}) {
         *part = {};
@@ -536,7 +576,7 @@ void popup_turret_fire(PopupTurretRecord* t) {
     const i32 rank = g_rank;
     const Muzzle& m = kMuzzles[library_rand() & 3];
     const i32 base_at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
-    const Matrix gun = part_matrix(t->header, t->gun_part.angles, base_at);
+    const Matrix gun = stage6_part_matrix(t->header, t->gun_part.angles, base_at);
     const LongVector v{m.at[0], m.at[1], m.at[2]};
     LongVector d{};
     apply_matrix_long(&gun, &v, &d);
@@ -597,7 +637,7 @@ void popup_turret_draw(PopupTurretRecord* t) {
     model_draw_biased(&t->models[list[0]], t->ot_bias);
     if (list[1] < 0) return;
     const i32 at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
-    const Matrix gun = drawn(part_matrix(t->header, t->gun_part.angles, at));
+    const Matrix gun = drawn(stage6_part_matrix(t->header, t->gun_part.angles, at));
     setup_object_world_lit(&gun);
     model_draw_biased(&t->models[list[1]], t->ot_bias);
 }
@@ -613,12 +653,7 @@ i32 popup_turret_wreck(void* record) {
 void popup_turret_burst(PopupTurretRecord* t) {
     Matrix base{};
     base_points(*t, &base);
-    Matrix turn{};
-    multiply_matrix(&g_camera_matrix, &base, &turn);
-    const LongVector origin{t->view[0], t->view[1], t->view[2]};
-    if (section_burst_step(&t->burst, kTurretBurst, turn, origin, nullptr) != BurstTick::kEnd) return;
-    const LongVector zero{};
-    spawn_effect_at(0x15, &origin, &zero, 0x1800, 0);
+    if (!stage6_part_burst(&t->burst, kTurretBurstRows, base, t->view)) return;
     t->exploding = 0;
     // The wreck whatever stage the gun had unfolded to.
     t->draw_cursor = kTurretLists[6];
@@ -648,7 +683,7 @@ i32 platform_hatch_init(void* record) {
     EnemyRecord& e = h.header;
     const i32 door = section_variant(&e, 0, 4);
     if (door < 0) return 0;
-    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, stage6_carrier_bank())) return 0;
+    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, stage6_scene_file())) return 0;
     h.ot_bias = 0;
     for (int i = 0; i < 3; ++i) h.mount[i] = kHatchMounts[door][i];
     h.mount[3] = 0;
@@ -663,14 +698,42 @@ i32 platform_hatch_closed(void* record) {
     const i16 old = h.timer;
     h.timer = i16(old - 1);
     if (old <= 0 && h.armed) {
-        // The cradles and missiles it loads are not in this stage's list
-        // yet: the door opens on an empty bay.
         h.timer = 60;
         h.header.state = platform_hatch_opening;
         se_play(3, 10);
+        platform_hatch_load(&h);
     }
     platform_hatch_draw(&h);
     return 0;
+}
+
+void platform_hatch_load(PlatformHatchRecord* h) {
+    PlatformRecord* p = h->platform.get();
+    if (p == nullptr) return;
+    const EnemyRecord& at = p->header;
+    const i32 door = i32(h->header.parameter & 3);
+    for (i32 k = 3; k >= 0; --k) {
+        const i32 slot = door * 4 + (3 - k);
+        if (EnemyRecord* c = spawn_enemy(stage_type_id(kS6MissileCradleRow))) {
+            enemy_handle_store(&p->cradles[slot], c);
+            feed(*c, at);
+            c->velocity[0] = 0;
+            c->parameter = u32(door << 4 | k);
+            auto& cradle = *reinterpret_cast<MissileCradleRecord*>(c);
+            cradle.wait = h->timer;
+            cradle.loaded = 1;
+            ++p->live_a;
+            p->children_out = 1;
+        }
+        if (EnemyRecord* m = spawn_enemy(stage_type_id(kS6CradleMissileRow))) {
+            enemy_handle_store(&p->missiles[slot], m);
+            stage6_platform_point(at, kS6CradlePoints[door][k], kS6MissileBelowCradle, m->position);
+            auto& missile = *reinterpret_cast<CradleMissileRecord*>(m);
+            missile.launched = 0;
+            missile.launch_delay = i16((library_rand() & 0xff) + 60 + 60);
+            ++p->live_b;
+        }
+    }
 }
 
 i32 platform_hatch_opening(void* record) {
@@ -701,7 +764,7 @@ i32 platform_hatch_end(void* record) {
 }
 
 void platform_hatch_draw(PlatformHatchRecord* h) {
-    const Matrix m = drawn(part_matrix(h->header, h->mount_angles, h->mount));
+    const Matrix m = drawn(stage6_part_matrix(h->header, h->mount_angles, h->mount));
     if (object_box_on_screen(&m, kHatchBox)) {
         h->may_leave = 1;
         setup_object_world_lit(&m);

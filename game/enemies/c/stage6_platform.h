@@ -111,6 +111,9 @@ i32 platform_hatch_opening(void* record);
 i32 platform_hatch_open(void* record);
 i32 platform_hatch_end(void* record);
 void platform_hatch_draw(PlatformHatchRecord* h);
+// The armed hatch's load as it starts opening: four missile cradles and
+// four cradle missiles into its groups of the platform's slots.
+void platform_hatch_load(PlatformHatchRecord* h);
 
 // The door's swing: sideways, up and its turn, by the remaining count.
 extern const u16 kHatchSwingX[60];
@@ -149,6 +152,18 @@ void popup_turret_turn(PopupTurretRecord* t);
 void popup_turret_spin_down(PopupTurretRecord* t);
 void popup_turret_burst(PopupTurretRecord* t);
 void popup_turret_target_update(PopupTurretRecord* t);
+
+// The matrix of a part of a platform piece: the piece's turn and position
+// (world units) composed with the part's turn and placement (world units).
+Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]);
+// The camera-space point of a point in the platform's frame (world units),
+// raised by dy along the platform's y.
+void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy, i32 out[3]);
+
+// The burst of a destroyed platform part (a turret, a cradle): puffs
+// around the part (its world matrix) from its camera-space point `view`,
+// by four rows; on its 60th count the last blast there, and true.
+bool stage6_part_burst(SectionBurst* burst, const SectionBurstRow rows[4], const Matrix& part, const i32 view[3]);
 
 // The platform's track (16 keys, frames 3720 to 4560).
 const SplineTrack* stage6_platform_path();

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         SectionHarness::SetUp();
         stage(kStageArea6);
-        scene_file(kS6CarrierBank, {2, 1082, 2112, 4358, 5628, 7320, 7740, 7872});
+        scene_file(kStage6SceneFile, {2, 1082, 2112, 4358, 5628, 7320, 7740, 7872});
         model_file(191, 1);  // the F10 fighters the starter's generator releases
         g_stage_clock = 0;
     }
@@ -190,6 +190,9 @@ TEST_F(Stage6Carrier, CoreKillWrecksThePodsUnscored) {
     EXPECT_EQ(c->header.state.get(), carrier_wreck);
     EXPECT_EQ(c->falling, 1);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+    // The starter of the section after it (type 4137), once.
+    EXPECT_EQ(stage_type_id(kS6GeneratorStarterRow), 4137u);
+    EXPECT_EQ(enemies(stage_type_id(kS6GeneratorStarterRow)).size(), 1u);
     i32 last[3], before[3];
     stage6_path_point(stage6_carrier_path(), kS6CarrierPathEnd, last);
     stage6_path_point(stage6_carrier_path(), kS6CarrierPathEnd - 1, before);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 #include "game/enemies/c/stage6_carrier.h"
+#include "game/enemies/c/stage6_cradles.h"
 #include "game/enemies/c/stage6_platform.h"
 #include "game/play/encroachment.h"
 #include "game/play/player.h"
@@ -24,7 +25,9 @@ protected:
     void SetUp() override {
         SectionHarness::SetUp();
         stage(kStageArea6);
-        scene_file(kS6CarrierBank, {2, 1082, 8040, 9584, 11402, 11760, 12118, 13704, 13872, 14168, 14230, 14398, 14694, 14990, 15286});
+        scene_file(kStage6SceneFile, {2, 1082, 8040, 9584, 11068, 11208, 11402, 11760, 12118, 13704, 13872, 14168,
+                                      14230, 14398, 14694, 14990, 15286});
+        model_file(kS6CradleMissileModelFile, 1);  // the hatches' missiles
         g_stage_clock = 3720;
     }
     PlatformRecord* platform(u8 tier) {
