@@ -507,6 +507,14 @@ const KindModelRow kSampleKindModels[] = {
     {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
     // The stage-14 boss (r14/boss4.bin).
     {85, 2, sample_boss14_model},
+    // The stage-19 boss (r19/boss19.bin): the beam, the boss's halves, the
+    // ring turret and the satellite unit's three forms.
+    {105, 2, sample_beam_model},
+    {105, 1742, sample_boss19_model},
+    {105, 6302, sample_ring_turret_model},
+    {105, 6518, [] { return sample_satellite_form(0); }},
+    {105, 7006, [] { return sample_satellite_form(1); }},
+    {105, 7692, [] { return sample_satellite_form(-1); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -624,6 +632,10 @@ const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 const KindBlockRow kSampleKindBlocks[] = {
     // The morph flyer's morph table (r3).
     {135, 580, sample_morph_flyer_table},
+    // The satellite unit's morph tables (r19/boss19.bin): to the plus form,
+    // to the minus form.
+    {105, 7494, [] { return sample_satellite_morph(true); }},
+    {105, 8180, [] { return sample_satellite_morph(false); }},
 };
 const u32 kSampleKindBlockCount = u32(std::size(kSampleKindBlocks));
 

@@ -10,6 +10,9 @@
 #include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/bosses/stage19/boss19.h"
+#include "game/enemies/b/boss_beam.h"
+#include "game/enemies/b/ring_turret.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
@@ -292,6 +295,16 @@ TEST(SampleDataCrosscheck, ShipsAndBossAtTheirWords) {
     u8 highest = 0;
     for (u8 object : kBoss15Objects) highest = std::max(highest, object);
     EXPECT_EQ(M::kBoss15Objects, u32(highest) + 1);
+}
+
+// The stage-19 boss's file: the beam, the boss's two halves, the ring
+// turret and the satellite unit's forms where the game reads them.
+TEST(SampleDataCrosscheck, TheStage19BossFileHoldsItsObjects) {
+    EXPECT_TRUE(has_model(kBoss19ModelFile, kBoss19ModelEntry, 2));
+    EXPECT_TRUE(has_model(kBeamRows[kBeamStage19].model_file, kBeamModelEntry, 1));
+    EXPECT_TRUE(has_model(kRingTurretModelFile, kRingTurretModelEntry, 1));
+    for (const i32 entry : {kSatelliteBaseEntry, kSatellitePlusEntry, kSatelliteMinusEntry})
+        EXPECT_TRUE(has_model(kSatelliteFile, u32(entry), 1)) << entry;
 }
 
 }  // namespace
