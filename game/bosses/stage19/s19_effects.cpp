@@ -406,10 +406,10 @@ i32 path_segment_step(PathSegmentContext* context) {
     i64 ax, ay, bx, by;
     to_box(context->a, &ax, &ay);
     to_box(context->b, &bx, &by);
-    // The box in world units (its extent is in 1/32 of them).
-    const i64 x0 = i64(box.x0) * 32, x1 = i64(box.x1) * 32, y0 = i64(box.y0) * 32, y1 = i64(box.y1) * 32;
-    // Liang-Barsky in 1/65,536 of the segment.
-    i64 t0 = 0, t1 = 65536;
+    const i64 x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
+    // Liang-Barsky, t in 1/2^30 of the segment; the points rounded.
+    constexpr i32 kBits = 30;
+    i64 t0 = 0, t1 = i64(1) << kBits;
     const i64 dx = bx - ax, dy = by - ay;
     const i64 p[4] = {-dx, dx, -dy, dy};
     const i64 q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
@@ -418,17 +418,17 @@ i32 path_segment_step(PathSegmentContext* context) {
             if (q[i] < 0) return 0;
             continue;
         }
-        const i64 t = q[i] * 65536 / p[i];
+        const i64 t = q[i] * (i64(1) << kBits) / p[i];
         if (p[i] < 0) t0 = std::max(t0, t);
         else t1 = std::min(t1, t);
         if (t0 > t1) return 0;
     }
     const LongVector& a = context->a;
     const LongVector& b = context->b;
-    const auto at = [&a, &b](i64 t) {
-        return LongVector{i32(a.x + (i64(b.x) - a.x) * t / 65536), i32(a.y + (i64(b.y) - a.y) * t / 65536),
-                          i32(a.z + (i64(b.z) - a.z) * t / 65536)};
+    const auto along = [](i32 from, i32 to, i64 t) {
+        return i32(from + (((i64(to) - from) * t + (i64(1) << (kBits - 1))) >> kBits));
     };
+    const auto at = [&](i64 t) { return LongVector{along(a.x, b.x, t), along(a.y, b.y, t), along(a.z, b.z, t)}; };
     context->entry = at(t0);
     context->exit = at(t1);
     return 1;

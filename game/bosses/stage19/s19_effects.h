@@ -130,9 +130,10 @@ i32 object_end_free_effect_instance(void* record);
 void s19_ray_block(S19RayEffect* ray);
 
 // The least a ray needs of a shield: the segment a..b (world units) clipped
-// against the rectangle x0..x1, y0..y1 of the box's frame (to_unit maps the
-// box's space to the world, back the world to the box's space). Nonzero
-// when it crosses, with the entry and exit points (world units).
+// in the plane against the rectangle x0..x1, y0..y1 (world units) of the
+// box's frame (back takes a world point into it: translation first, then
+// the rotation). Nonzero when it crosses, with the points where it enters
+// and leaves (world units, along the segment from a).
 struct PathSegmentContext {
     const SatelliteBox* box;
     LongVector a, b;
