@@ -11,7 +11,9 @@
 #include "game/play/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
+#include "game/runtime/heap.h"
 #include "game/scene/tunnel.h"
+#include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
 
@@ -113,6 +115,9 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     run();
     EXPECT_EQ(core().life, kBoss19LifeUnhurt - 20000) << "unhurt before the final phase";
     EXPECT_EQ(b->phase, kB19Flight);
+    core_hit(40000);  // read as -25,536: the life saturates instead of wrapping
+    run();
+    EXPECT_EQ(core().life, kBoss19LifeUnhurt);
 
     ASSERT_NE(start(boss19_state_final_setup), nullptr);
     run(5);
@@ -215,11 +220,39 @@ TEST_F(Boss19Test, TwoBeamsShareTheirSounds) {
     EXPECT_EQ(count(6, false), 1);
 }
 
+// Beams whose objects are lost end at once and give their sounds back.
+TEST_F(Boss19Test, BeamsWhoseObjectsAreLostLeaveNoSoundOn) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    run(98);
+    const auto beams = shots(u16(beam_type_id(kBeamStage19)));
+    ASSERT_EQ(beams.size(), 2u);
+    for (ShotRecord* s : beams) s->state = nullptr;
+    shot_frame();
+    run();
+    EXPECT_EQ(busy_beams(), 0);
+    EXPECT_EQ(b->beam_charging, 0);
+    EXPECT_EQ(b->beam_firing, 0);
+    EXPECT_EQ(sounds().back(), (test_support::SoundCall{18, 5, true}));
+}
+
 TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     run(320 + 49);
     EXPECT_EQ(enemies(kind_type_id(kRingTurretKindRow)).size(), 8u);
     EXPECT_EQ(b->glow.ring_index, 1);
+}
+
+// Without its model the boss cannot fight: the stage-19 script's call
+// comes back with the stage ended, instead of the script's task being
+// killed with the stage left waiting.
+TEST_F(Boss19Test, WithoutItsModelTheStageEnds) {
+    file_bytes(kBoss19ModelFile, {});
+    host::DebugCapture log;
+    boss_task_stage19();
+    EXPECT_EQ(g_stage_end_state, -1);
+    EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
+    mem_free(g_boss_work.get());
+    g_boss_work = nullptr;
 }
 
 }  // namespace
