@@ -246,7 +246,7 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
 // comes back with the stage ended, instead of the script's task being
 // killed with the stage left waiting.
 TEST_F(Boss19Test, WithoutItsModelTheStageEnds) {
-    file_bytes(kBoss19ModelFile, {});
+    file_bytes(kBoss19ModelFile, test_support::boss19_objects_file());  // no boss entry
     host::DebugCapture log;
     boss_task_stage19();
     EXPECT_EQ(g_stage_end_state, -1);
