@@ -849,6 +849,66 @@ std::vector<ModelObjectDesc> sample_beam_model() {
     return {m.object()};
 }
 
+// ---- The stage-19 boss ---------------------------------------------------------------------
+
+std::vector<ModelObjectDesc> sample_boss19_model() {
+    // Each half's node is turned a quarter about z: its -y is the root's +x.
+    MeshBuilder a, b;
+    for (const i32 side : {-1, 1}) {
+        MeshBuilder& m = side < 0 ? a : b;
+        m.box({0, side * 130, 0}, {80, 110, 46}, rgb(120, 110, 170));
+        m.box({0, side * 250, 0}, {40, 20, 30}, rgb(250, 200, 90));
+        m.box({90, side * 90, 0}, {20, 70, 20}, rgb(200, 200, 220));
+        m.box({-90, side * 90, 0}, {20, 70, 20}, rgb(200, 200, 220));
+    }
+    return {a.object(), b.object()};
+}
+
+std::vector<ModelObjectDesc> sample_ring_turret_model() {
+    MeshBuilder m;
+    m.box({0, 0, 0}, {24, 24, 24}, rgb(230, 120, 60));
+    return {m.object()};
+}
+
+namespace {
+// A lit box of 8 corners and 6 outward normals.
+constexpr i16 kSatelliteHalf[3][3] = {{24, 32, 70}, {24, 32, 110}, {44, 44, 56}};  // base, plus, minus
+ModelObjectDesc lit_box(const i16 (&h)[3], u32 colour) {
+    ModelObjectDesc o;
+    for (int i = 0; i < 8; ++i)
+        o.vertices.push_back({i16(i & 1 ? h[0] : -h[0]), i16(i & 2 ? h[1] : -h[1]), i16(i & 4 ? h[2] : -h[2]), 0});
+    const i16 n = 4096;
+    o.normals = {{0, 0, i16(-n), 0}, {0, 0, n, 0}, {n, 0, 0, 0}, {i16(-n), 0, 0, 0}, {0, n, 0, 0}, {0, i16(-n), 0, 0}};
+    const u8 faces[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 3, 7}, {4, 0, 6, 2}, {2, 3, 6, 7}, {4, 5, 0, 1}};
+    for (int f = 0; f < 6; ++f) {
+        ModelPrimitiveDesc p;
+        p.kind = 6;  // lit flat quad
+        for (int k = 0; k < 4; ++k) p.v[k] = faces[f][k];
+        p.n[0] = u8(f);
+        p.colour[0] = colour;
+        o.primitives.push_back(p);
+    }
+    return o;
+}
+}  // namespace
+
+std::vector<ModelObjectDesc> sample_satellite_form(i32 form) {
+    const u32 colours[3] = {rgb(90, 200, 230), rgb(120, 240, 160), rgb(240, 140, 200)};
+    const i32 row = form == 0 ? 0 : form > 0 ? 1 : 2;
+    return {lit_box(kSatelliteHalf[row], colours[row])};
+}
+
+std::vector<u8> sample_satellite_morph(bool plus) {
+    const ModelObjectDesc base = lit_box(kSatelliteHalf[0], 0), to = lit_box(kSatelliteHalf[plus ? 1 : 2], 0);
+    MorphPartDesc part;
+    for (size_t i = 0; i < base.vertices.size(); ++i)
+        part.vertex_deltas.push_back({i16(to.vertices[i].x - base.vertices[i].x),
+                                      i16(to.vertices[i].y - base.vertices[i].y),
+                                      i16(to.vertices[i].z - base.vertices[i].z), 0});
+    part.normal_deltas.assign(base.normals.size(), ModelVector{0, 0, 0, 0});
+    return write_morph_table({part}, MorphRowOrder::CountThenFirst);
+}
+
 std::vector<ModelObjectDesc> sample_morph_flyer_body_model() {
     MeshBuilder m;
     m.hull({{130, 0, 0}, {30, 40, 0}, {-90, 30, 0}, {-90, -30, 0}, {30, -40, 0}}, 24, -20, 10, rgb(90, 110, 200));

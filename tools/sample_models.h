@@ -171,6 +171,16 @@ std::vector<ModelObjectDesc> sample_beam_model();
 // The morph flyer of stage 3: its body, its two wings (the morphing
 // parts) and their morph table, which spreads each wing to twice its span
 // as the flyer morphs.
+// The stage-19 boss (r19/boss19.bin entry 1742): its two halves, each
+// reaching out along the root's x from the core as the halves part; the
+// ring turret it throws (entry 6302); the satellite unit's base, plus and
+// minus forms (lit boxes of 8 corners and 6 normals, entries 6518, 7006,
+// 7692) and the two morph tables from the base form to the others (7494,
+// 8180).
+std::vector<ModelObjectDesc> sample_boss19_model();
+std::vector<ModelObjectDesc> sample_ring_turret_model();
+std::vector<ModelObjectDesc> sample_satellite_form(i32 form);  // 0 base, 1 plus, -1 minus
+std::vector<u8> sample_satellite_morph(bool plus);
 std::vector<ModelObjectDesc> sample_morph_flyer_body_model();
 std::vector<ModelObjectDesc> sample_morph_flyer_wings_model();
 std::vector<u8> sample_morph_flyer_table();

@@ -532,6 +532,14 @@ const KindModelRow kSampleKindModels[] = {
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[1], [] { return sample_boss13_arm_model(1); }},
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[0], sample_boss13_beam_frame_model},
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[1], sample_boss13_beam_frame_model},
+    // The stage-19 boss (r19/boss19.bin): the beam, the boss's halves, the
+    // ring turret and the satellite unit's three forms.
+    {105, 2, sample_beam_model},
+    {105, 1742, sample_boss19_model},
+    {105, 6302, sample_ring_turret_model},
+    {105, 6518, [] { return sample_satellite_form(0); }},
+    {105, 7006, [] { return sample_satellite_form(1); }},
+    {105, 7692, [] { return sample_satellite_form(-1); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
@@ -680,6 +688,10 @@ const u32 kSampleSectionModelCount = u32(std::size(kSampleSectionModels));
 const KindBlockRow kSampleKindBlocks[] = {
     // The morph flyer's morph table (r3).
     {135, 580, sample_morph_flyer_table},
+    // The satellite unit's morph tables (r19/boss19.bin): to the plus form,
+    // to the minus form.
+    {105, 7494, [] { return sample_satellite_morph(true); }},
+    {105, 8180, [] { return sample_satellite_morph(false); }},
 };
 const u32 kSampleKindBlockCount = u32(std::size(kSampleKindBlocks));
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include "game/bosses/boss_defeat.h"
+#include "game/bosses/stage19/s19_effects.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/a/boss_effects.h"
 #include "game/enemies/a/boss_shots.h"
@@ -291,6 +292,9 @@ void effect_rows_register(StageRows& effects) {
     }
     effects.place("part blast", kStageBoss3, stage_type_id(kPartBlastEffectRow), part_blast_init,
                   sizeof(PartBlastRecord));
+    // Stage 19's boss effects.
+    for (const S19EffectRow& r : g_s19_effect_rows)
+        effects.place("stage-19 boss effect", kStageLast, stage_type_id(r.row), r.entry, r.size);
 }
 
 void object_tables_install() {

@@ -96,4 +96,17 @@ inline std::vector<u8> boss19_objects_file() {
                          {8180, fixture_morph(kMinusDelta)}});
 }
 
+// r19/boss19.bin for the whole stage-19 fight: the beam 2, the boss's two
+// halves 1742, then the ring turret and the satellite unit's entries.
+inline std::vector<u8> boss19_fight_file() {
+    return fixture_file({{2, tools::write_model({fixture_cube()})},
+                         {1742, tools::write_model({fixture_cube(2), fixture_cube(2)})},
+                         {6302, tools::write_model({fixture_cube()})},
+                         {6518, tools::write_model({fixture_cube()})},
+                         {7006, tools::write_model({fixture_cube(2)})},
+                         {7494, fixture_morph(kPlusDelta)},
+                         {7692, tools::write_model({fixture_cube(3)})},
+                         {8180, fixture_morph(kMinusDelta)}});
+}
+
 }  // namespace test_support

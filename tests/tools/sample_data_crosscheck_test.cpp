@@ -11,6 +11,9 @@
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/bosses/stage19/boss19.h"
+#include "game/enemies/b/boss_beam.h"
+#include "game/enemies/b/ring_turret.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/enemy_f1.h"
@@ -307,6 +310,16 @@ TEST(SampleDataCrosscheck, ShipsAndBossAtTheirWords) {
     EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13ArmBEntry), u32(kBoss13ArmObjects)));
     EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13BeamFrameAEntry), 1));
     EXPECT_TRUE(has_model(kBoss13ModelFile, u32(kBoss13BeamFrameBEntry), 1));
+}
+
+// The stage-19 boss's file: the beam, the boss's two halves, the ring
+// turret and the satellite unit's forms where the game reads them.
+TEST(SampleDataCrosscheck, TheStage19BossFileHoldsItsObjects) {
+    EXPECT_TRUE(has_model(kBoss19ModelFile, kBoss19ModelEntry, 2));
+    EXPECT_TRUE(has_model(kBeamRows[kBeamStage19].model_file, kBeamModelEntry, 1));
+    EXPECT_TRUE(has_model(kRingTurretModelFile, kRingTurretModelEntry, 1));
+    for (const i32 entry : {kSatelliteBaseEntry, kSatellitePlusEntry, kSatelliteMinusEntry})
+        EXPECT_TRUE(has_model(kSatelliteFile, u32(entry), 1)) << entry;
 }
 
 }  // namespace

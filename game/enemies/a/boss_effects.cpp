@@ -78,29 +78,15 @@ constexpr i32 kWaveSpringStart = 131072, kWaveDampHeight = 3200, kWaveDampVeloci
 
 // ---- The library instance ----------------------------------------------------------------------
 
-void release(Ptr32<EffectInstance>& slot) {
-    EffectInstance* fx = slot.get();
-    if (!fx) return;
-    fx->term.get()(fx->work.get());
-    mem_free(fx->work.get());
-    mem_free(fx);
-    slot = nullptr;
-}
+void release(Ptr32<EffectInstance>& slot) { effect_instance_release(slot); }
 
 // Creates the copy's instance of the type and lets `fill` point its work at
 // the record; false (nothing kept) when there is none or its init fails.
 template <class Work, class Fill>
 bool start(Ptr32<EffectInstance>& slot, u8 copy, FxType type, Fill fill) {
     const FxCopy fx_copy = kBossStageRows[copy].effects;
-    EffectInstance* fx = boss_stage_effect_create(BossStageCopy(copy), fx_type_number(fx_copy, type));
-    if (!fx) return false;
-    slot = fx;
-    fill(*reinterpret_cast<Work*>(fx->work.get()));
-    if (!fx->init.get()(fx->work.get())) {
-        release(slot);
-        return false;
-    }
-    return true;
+    return effect_instance_start<Work>(
+        slot, boss_stage_effect_create(BossStageCopy(copy), fx_type_number(fx_copy, type)), fill);
 }
 
 void draw(const Ptr32<EffectInstance>& slot) {

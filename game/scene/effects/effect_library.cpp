@@ -57,6 +57,15 @@ EffectInstance* effect_instance_create_in(u32 type, const EffectLibraryTable& ta
     return instance;
 }
 
+void effect_instance_release(Ptr32<EffectInstance>& slot) {
+    EffectInstance* fx = slot.get();
+    if (!fx) return;
+    fx->term.get()(fx->work.get());
+    mem_free(fx->work.get());
+    mem_free(fx);
+    slot = nullptr;
+}
+
 void fx_term_free_block(void* work) {
     const Ptr32<u8> block = *static_cast<const Ptr32<u8>*>(work);
     if (block) mem_free(block.get());

@@ -147,6 +147,30 @@ inline constexpr auto& effect_instance_create_copy5 = effect_instance_create_n<k
 inline constexpr auto& effect_instance_create_copy6 = effect_instance_create_n<kFxStage19>;
 inline constexpr auto& effect_instance_create_copy7 = effect_instance_create_n<kFxStage9>;
 
+// ---- An owner's instance ----------------------------------------------------
+
+// Step 5: term, then the work area and the instance freed; the slot cleared.
+// Nothing for an empty slot.
+void effect_instance_release(Ptr32<EffectInstance>& slot);
+// Steps 2 and 3 for an instance just created (null: false, nothing kept):
+// fill(work) points the work at the owner's record, then init; when init
+// fails the instance is released. True with the instance in the slot.
+template <class Work, class Fill>
+bool effect_instance_start(Ptr32<EffectInstance>& slot, EffectInstance* fx, Fill fill) {
+    if (!fx) return false;
+    slot = fx;
+    fill(*reinterpret_cast<Work*>(fx->work.get()));
+    if (!fx->init.get()(fx->work.get())) {
+        effect_instance_release(slot);
+        return false;
+    }
+    return true;
+}
+// Step 4, for an owner whose slot may be empty.
+inline void effect_instance_draw(const Ptr32<EffectInstance>& slot) {
+    if (EffectInstance* fx = slot.get()) fx->draw.get()(fx->work.get());
+}
+
 // ---- Terms -------------------------------------------------------------------
 // Terms free what init allocated; they do not clear the pointers they free.
 

@@ -163,11 +163,14 @@ TEST_F(BossScripts, AStageWhoseBossTaskCannotStartEnds) {
     g_end_flag = 0;
 }
 
+// The stage-19 script runs its boss inside its own task; a boss without its
+// model ends the stage, and the script ends after it.
 TEST_F(BossScripts, Stage19RunsItsBossInsideTheScriptAndEnds) {
     g_stage_end_state = 3;
+    host::DebugCapture log;
     start_script(19);
-    frames_until([] { return g_fakes.stage19_calls == 1; });
-    EXPECT_EQ(g_stage_end_state, 0);
+    frames_until([] { return g_stage_end_state == -1; });
+    EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
     frames(8);
     EXPECT_FALSE(task_alive(kTaskStageScript));
 }

@@ -59,10 +59,6 @@ void install_boss_recorders(std::integer_sequence<i32, Stages...>) {
 }  // namespace
 
 void final_boss_position(LongVector* out) { *out = stage_test::g_fakes.boss_vector; }
-void boss_task_stage19() {
-    stage_test::g_fakes.stage19_calls += 1;
-    task_wait(5);
-}
 // The whole overlay is faked, so that its own file is never linked in.
 void particle_overlay_init() { stage_test::g_fakes.particle_inits += 1; }
 void particle_overlay_reset() {}

@@ -29,7 +29,6 @@ struct BossStart {
 struct Fakes {
     std::vector<BossStart> boss_starts;
     LongVector boss_vector{};
-    u32 stage19_calls = 0;
     u32 panel_grids = 0;
     u32 particle_inits = 0;
     // The ending presentation's fake: frames until it reports done, and the

@@ -20,13 +20,17 @@
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage14/boss14.h"
+#include "game/bosses/stage19/boss19.h"
 #include "game/enemies/c/stage5_turret.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/sample_data.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/entry.h"
+#include "game/play/effect_pool.h"
 #include "game/play/encroachment.h"
+#include "game/play/enemy_pool.h"
 #include "game/play/player.h"
+#include "game/play/shots.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
@@ -34,9 +38,6 @@
 #include "game/runtime/task.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
-#include "game/play/effect_pool.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/shots.h"
 #include "host/debug.h"
 #include "host/png.h"
 #include "tests/support/frame_runner.h"
@@ -289,6 +290,35 @@ TEST_F(SampleStages, Stage5TurretsFireAndReleaseTheirDocks) {
             EXPECT_GT(volleys, 0u);
         }
     }
+}
+
+// The stage-19 boss builds from the sample boss file with its six pods,
+// comes down, flies and fires its beams; brought to its final phase and
+// its core destroyed, it ends the stage, and with it the game.
+TEST_F(SampleStages, TheBossOfStage19FightsAndFalls) {
+    host::DebugCapture log;
+    g_ending_request = 0;
+    start(19, 0);
+    Boss19Work* boss = nullptr;
+    for (u32 f = 0; f < 600 && !(boss && boss->phase == kB19Flight && boss->phase_counter > 100); ++f) {
+        run(1);
+        boss = reinterpret_cast<Boss19Work*>(g_boss_work.get());
+    }
+    ASSERT_NE(boss, nullptr);
+    ASSERT_EQ(boss->phase, kB19Flight);
+    for (i32 i = 0; i < 2; ++i) EXPECT_NE(boss->instances[i].packets.get(), nullptr);
+    for (i32 n = 0; n < kBoss19Pods; ++n) EXPECT_EQ(boss19_pod_in_play(boss, n), 1) << "pod " << n;
+    EXPECT_EQ(boss->beam_charging + boss->beam_firing, 2) << "both beams run";
+    boss->head.state = boss19_state_final_setup;
+    run(100);
+    ASSERT_EQ(boss->phase, kB19Final);
+    boss->parts[kB19PartCore].life = -1;
+    for (u32 f = 0; f < 800 && g_stage_end_state != -1; ++f) run(1);
+    EXPECT_EQ(g_stage_end_state, -1);
+    EXPECT_EQ(g_ending_request, 1);
+    EXPECT_FALSE(log.contains("refused")) << log.text();
+    EXPECT_FALSE(log.contains("pending")) << log.text();
+    g_ending_request = 0;
 }
 
 TEST_F(SampleStages, Look) {
