@@ -57,8 +57,20 @@ inline constexpr i16 g_stage_view_angles[kStageIdCount] = {268, 285,  410, 421, 
                                                 0,   4096, 4096, 0,  4096, 4096, 0, 4096, 4096, 0};
 // out = rot_matrix_x(angle) x (0, 0, 1408).
 void stage_view_vector(i32 angle, LongVector* out);
-// CameraState (eye offset, eye yaw, eye pitch, eye distance) from the block's
-// eye and look-at points, and the points from CameraState.
+// CameraState (eye offset, eye yaw, eye pitch, eye distance) from an eye
+// point and a look-at point (words kEyeX .. kLookZ of `block`), in units
+// chosen by three shifts: eye offset = look-at >> look_shift, d = (look-at -
+// eye) >> diff_shift, yaw = atan2(d.y, d.x) - 1024, pitch = atan2(|d.xy|,
+// -d.z), distance = |d| << distance_shift. The launch, the opening and the
+// endings each look with their own shifts through this one body.
+struct CameraLookShifts {
+    u8 look;
+    u8 diff;
+    u8 distance;
+};
+void camera_look_from_points(const i32* block, CameraLookShifts shifts);
+// The launch's units (CameraState x 2048): shifts 11, 14 and 3.
+inline constexpr CameraLookShifts kLaunchLookShifts{11, 14, 3};
 void camera_from_points(const i32* block);
 void camera_to_points(i32* block);
 
