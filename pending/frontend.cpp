@@ -3,7 +3,6 @@
 #include "game/frontend/presentation.h"
 #include "game/runtime/game_state.h"
 
-VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
 // Ends at once, so the flow that waits for it goes on to the results.
 VT_PENDING void ending_presentation_task(void*, u32) {
     pending_note("ending_presentation_task");

@@ -2,11 +2,25 @@
 // release queue and the phase runner's timeline.
 #include <gtest/gtest.h>
 
+#include <string>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "game/frontend/attract.h"
+#include "game/frontend/presentation.h"
 #include "game/frontend/presentation/noise_random.h"
+#include "game/frontend/presentation/opening.h"
 #include "game/frontend/presentation/opening_camera.h"
 #include "game/render/camera.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/heap.h"
+#include "game/runtime/resource_sets.h"
+#include "host/debug.h"
+#include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/golden_frame.h"
+#include "tests/support/listed_heap_fake.h"
+#include "tools/resource_writer.h"
 
+namespace frontend_test {
 namespace {
 
 // The generator: a zero state becomes 5,406,720 before its first step; the
@@ -56,4 +70,175 @@ TEST(OpeningLook, AnglesAndDistanceFromTwoPoints) {
     g_camera_state = saved;
 }
 
+// A release queued in a phase's last frame is carried out two frames
+// later: the queue counts down in the frame that queued it too. With all
+// eight slots busy a request is dropped.
+TEST(OpeningQueue, ReleasesTwoFramesLaterAndDropsWhenFull) {
+    deferred_free_clear();
+    const int live = test_support::g_alloc_live;
+    void* block = mem_alloc(64);
+    ASSERT_NE(block, nullptr);
+    deferred_free_queue(block, kDeferredBlock, 0);
+    deferred_free_step();  // the frame that queued it
+    deferred_free_step();
+    EXPECT_EQ(test_support::g_alloc_live, live + 1);
+    deferred_free_step();  // two frames later
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    EXPECT_EQ(g_deferred_free[0].kind, kDeferredFree);
+
+    void* blocks[kDeferredSlots + 1];
+    for (void*& b : blocks) b = mem_alloc(16);
+    for (void* b : blocks) deferred_free_queue(b, kDeferredBlock, 0);
+    for (int f = 0; f < 3; ++f) deferred_free_step();
+    EXPECT_EQ(test_support::g_alloc_live, live + 1) << "the ninth request was not queued";
+    mem_free(blocks[kDeferredSlots]);
+}
+
+// ---- The counter ----------------------------------------------------------------------
+
+OpeningCounter g_counter;
+
+class OpeningCounterTest : public PlayScreenTest {
+protected:
+    // Runs the phase of the variant; per frame the value and whether the
+    // digits were drawn (more sprites than the two labels).
+    struct Frame {
+        i32 value;
+        bool digits;
+    };
+    std::vector<Frame> run(u8 variant) {
+        g_counter = {};
+        g_counter.head.state = &opening_counter_setup;
+        g_counter.head.variant = variant;
+        std::vector<Frame> frames;
+        for (;;) {
+            tables();
+            if (!opening_phase_frame(&g_counter.head)) break;
+            frames.push_back({g_counter.value, linked_sprites(4).size() > 2});
+            if (frames.size() > 200) break;
+        }
+        return frames;
+    }
+};
+
+TEST_F(OpeningCounterTest, StepsBackBetweenPhasesAndBlinksAtTheTop) {
+    struct Case {
+        u8 variant;
+        size_t length;
+        i32 first_percent_x100, last_percent_x100;  // truncated
+    } cases[] = {
+        {0, 65, 225, 1815},   // ends at 18.16 %
+        {1, 65, 1784, 3375},  // starts at 17.60 % plus one step: below where variant 0 ended
+        {5, 90, 9367, 10000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Frame> f = run(c.variant);
+        ASSERT_EQ(f.size(), c.length) << int(c.variant);
+        EXPECT_EQ(i32(i64(f.front().value) * 100 >> 16), c.first_percent_x100) << int(c.variant);
+        EXPECT_EQ(i32(i64(f.back().value) * 100 >> 16), c.last_percent_x100) << int(c.variant);
+    }
+    EXPECT_EQ(i32(i64(g_counter_start[1]) * 100 >> 16), 1760);
+    // Variant 5 reaches 100.0 in its 37th frame and then shows the digits
+    // four frames out of eight.
+    const std::vector<Frame> f = run(5);
+    for (size_t k = 0; k < f.size(); ++k) {
+        const i32 frame = i32(k) + 1;
+        EXPECT_EQ(f[k].value == kCounterFull, frame >= 37) << frame;
+        EXPECT_EQ(f[k].digits, frame < 37 || (frame & 4) != 0) << frame;
+    }
+}
+
+// The digits shown: 1 and 0 0 before the point at 100 %, the fraction in
+// four small digits.
+TEST_F(OpeningCounterTest, DigitsOfTheValue) {
+    g_counter = {};
+    g_counter.head.state = &opening_counter_setup;
+    g_counter.head.variant = 0;
+    tables();
+    opening_phase_frame(&g_counter.head);
+    struct Case {
+        i32 value;
+        std::vector<std::pair<i32, i32>> places;  // (x, image row) of the digits
+    } cases[] = {
+        {kCounterFull, {{-130, 55}, {-108, 64}, {-76, 64}, {-44, 76}, {-32, 75}, {-4, 75}, {24, 75}, {52, 75}, {80, 65}}},
+        {i32(18.1586 * 65536) + 1, {{-108, 55}, {-76, 62}, {-44, 76}, {-32, 66}, {-4, 70}, {24, 73}, {52, 71}, {80, 65}}},
+    };
+    for (const Case& c : cases) {
+        tables();
+        g_counter.value = c.value;
+        opening_counter_digits(&g_counter);
+        const auto sprites = linked_sprites(4);
+        for (const auto& [x, row] : c.places) {
+            const OpeningImageRow& image = g_opening_images[row];
+            bool found = false;
+            for (const PacketSprite* s : sprites)
+                found |= s->uv.u == image.u && s->uv.v == image.v && s->wh.w == i16(image.width);
+            EXPECT_TRUE(found) << c.value << " x " << x << " row " << row;
+        }
+    }
+}
+
+// ---- The film on the sample folder ---------------------------------------------------
+
+[[maybe_unused]] std::string golden(const char* name) {
+    return std::string(VT_SOURCE_DIR) + "/tests/game/frontend/golden/" + name + ".png";
+}
+
+void add_sample_files(ScreenRunner& r) {
+    // The attract set (the film's pictures, the ships) and the font pack.
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), {1, 2, 10, 28, 51, tools::sound_bank_header_file(21)}));
+}
+
+// Game frames at the film's start and end.
+u32 g_film_start, g_film_end;
+
+void load_and_run_film() {
+    display_set_320();
+    resource_set_load(g_resource_set_attract);
+    g_film_start = g_frame_counter;
+    opening_sequence();
+    g_film_end = g_frame_counter;
+    resource_area_reset();
+}
+
+class OpeningFilm : public RecordsTest {};
+
+// The film lasts 2,127 frames, ends white, and leaves no block, model or
+// lattice behind.
+TEST_F(OpeningFilm, RunsItsLengthAndReleasesEverything) {
+    const int live = test_support::g_alloc_live;
+    host::DebugCapture log;
+    ScreenRunner r([] { load_and_run_film(); });
+    add_sample_files(r);
+    u32 frames = 0;
+    while (!r.done() && frames < 3000) {
+        r.frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(i32(g_film_end - g_film_start), kOpeningFrames);
+    EXPECT_EQ(g_clear_colour[0], 255);
+    EXPECT_FALSE(g_opening.work);
+    r.frames(4);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+    EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
+}
+
+// Frames of the film on the sample pictures: the first counter, a ship
+// under the lattice, the title's grid over its developing palette.
+TEST_F(OpeningFilm, GoldenFrames) {
+    ScreenRunner r([] { load_and_run_film(); });
+    add_sample_files(r);
+    struct Shot {
+        u32 at;  // frames since the runner started
+        const char* name;
+    } shots[] = {{285, "opening_counter"}, {700, "opening_ship"}, {1640, "opening_title"}};
+    u32 now = 0;
+    for (const Shot& s : shots) {
+        r.frames(s.at - now);
+        now = s.at;
+        EXPECT_TRUE(test_support::matches_golden_frame(golden(s.name))) << s.name;
+    }
+}
+
 }  // namespace
+}  // namespace frontend_test
