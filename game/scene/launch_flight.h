@@ -31,6 +31,7 @@
 #include "game/render/projection.h"  // ease_toward
 #include "game/runtime/stage_ids.h"
 #include "host/ptr32.h"
+#include "game/scene/camera_look.h"
 #include "host/types.h"
 
 struct LaunchContext;
@@ -49,27 +50,16 @@ inline constexpr i32 kLaunchSoundBank = 7;
 // ---- The camera path ------------------------------------------------------------
 
 // The camera block of the launch context: eye x, y, z and look-at x, y, z
-// (CameraState units x 2048), then the velocities of the six.
-enum LaunchCameraWord : u32 { kEyeX, kEyeY, kEyeZ, kLookX, kLookY, kLookZ, kCameraWords = 6 };
+// (CameraState units x 2048; CameraPointWord), then the velocities of the six.
 
 // The view angle of each stage (4096 a turn), by stage id 0..20.
 inline constexpr i16 g_stage_view_angles[kStageIdCount] = {268, 285,  410, 421, 421, 344, 421,  448,  448,  285, 0,
                                                 0,   4096, 4096, 0,  4096, 4096, 0, 4096, 4096, 0};
 // out = rot_matrix_x(angle) x (0, 0, 1408).
 void stage_view_vector(i32 angle, LongVector* out);
-// CameraState (eye offset, eye yaw, eye pitch, eye distance) from an eye
-// point and a look-at point (words kEyeX .. kLookZ of `block`), in units
-// chosen by three shifts: eye offset = look-at >> look_shift, d = (look-at -
-// eye) >> diff_shift, yaw = atan2(d.y, d.x) - 1024, pitch = atan2(|d.xy|,
-// -d.z), distance = |d| << distance_shift. The launch, the opening and the
-// endings each look with their own shifts through this one body.
-struct CameraLookShifts {
-    u8 look;
-    u8 diff;
-    u8 distance;
-};
-void camera_look_from_points(const i32* block, CameraLookShifts shifts);
-// The launch's units (CameraState x 2048): shifts 11, 14 and 3.
+// CameraState (eye offset, eye yaw, eye pitch, eye distance) from the block's
+// eye and look-at points, and the points from CameraState.
+// The launch's units (CameraState x 2048): camera_look.h's shifts 11, 14, 3.
 inline constexpr CameraLookShifts kLaunchLookShifts{11, 14, 3};
 void camera_from_points(const i32* block);
 void camera_to_points(i32* block);

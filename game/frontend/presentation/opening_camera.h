@@ -1,7 +1,7 @@
 // The look operation of the opening's fly-throughs, reused by the ending's
 // sprite screen: the view sits at P / 2 looking at L / 2.
 #pragma once
-#include "game/scene/launch_flight.h"
+#include "game/scene/camera_look.h"
 #include "host/types.h"
 
 // The opening's units: eye offset = L / 2, d = (L - P) / 128, distance x 64.

@@ -66,6 +66,8 @@ ModelData* ship_model_at(i32 entry) {
     auto* model = reinterpret_cast<ModelData*>(resource_entry(kShipModelFile, entry));
     u32 bytes = 0;
     if (!model || resource_file_holding(model, &bytes) != kShipModelFile) return nullptr;
+    // An earlier phase's build has relocated it already.
+    if (model->relocated == kModelRelocated) return model;
     return model_data_valid(model, bytes) ? model : nullptr;
 }
 

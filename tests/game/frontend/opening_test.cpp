@@ -223,6 +223,29 @@ TEST_F(OpeningFilm, RunsItsLengthAndReleasesEverything) {
     EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
 }
 
+// START during the film kills the attract task (the flow kills every other
+// task); the next game's start frees the work area, the queued releases, the
+// running phase's ship and the lattice's work.
+TEST_F(OpeningFilm, ACutShortFilmIsCleanedUp) {
+    const int live = test_support::g_alloc_live;
+    ScreenRunner r([] {
+        display_set_320();
+        resource_set_load(g_resource_set_attract);
+        task_create(kTaskCallOverlay, fn_addr32(+[](void*, u32) { opening_sequence(); }), 0);
+    });
+    add_sample_files(r);
+    r.frames(700);  // the first ship under the lattice
+    ASSERT_TRUE(g_opening.work);
+    ASSERT_GT(g_opening.model_count, 0);
+    ASSERT_TRUE(g_opening.lattice);
+    task_kill(kTaskSelAllOthers);
+    r.frames(2);
+    opening_release_leftovers();
+    EXPECT_FALSE(g_opening.work);
+    EXPECT_EQ(test_support::g_alloc_live, live + 0) << "blocks left behind";
+    r.frames(2);
+}
+
 // Frames of the film on the sample pictures: the first counter, a ship
 // under the lattice, the title's grid over its developing palette.
 TEST_F(OpeningFilm, GoldenFrames) {
