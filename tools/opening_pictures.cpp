@@ -156,9 +156,15 @@ std::vector<TimImage> digits() {
     std::vector<TimImage> out = {image4(c, 320, 256)};
     const int green[3] = {120, 255, 140}, teal[3] = {40, 160, 120}, white[3] = {255, 255, 255},
               red[3] = {255, 80, 60}, blue[3] = {60, 110, 220}, navy[3] = {10, 30, 90};
-    out.push_back(clut_row_image(clut_word(832, 263), ramp(2, green, teal)));
-    out.push_back(clut_row_image(clut_word(928, 264), ramp(2, white, red)));
-    out.push_back(clut_row_image(clut_word(944, 264), ramp(2, teal, green)));
+    // Ink in 1, its edge in 2; the whole 16-colour table is written.
+    auto table = [](const int a[3], const int b[3]) {
+        std::vector<u16> t = ramp(2, a, b);
+        t.resize(16, 0);
+        return t;
+    };
+    out.push_back(clut_row_image(clut_word(832, 263), table(green, teal)));
+    out.push_back(clut_row_image(clut_word(928, 264), table(white, red)));
+    out.push_back(clut_row_image(clut_word(944, 264), table(teal, green)));
     out.push_back(clut_row_image(clut_word(960, 264), ramp(15, navy, blue)));
     return out;
 }
