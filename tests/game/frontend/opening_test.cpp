@@ -94,6 +94,18 @@ TEST(OpeningQueue, ReleasesTwoFramesLaterAndDropsWhenFull) {
     mem_free(blocks[kDeferredSlots]);
 }
 
+// Without a work area the film returns at once and draws nothing.
+TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
+    g_clear_colour[0] = 7;
+    test_support::g_alloc_successes = 0;
+    test_support::g_alloc_failures = 1;
+    opening_sequence();
+    test_support::g_alloc_failures = 0;
+    EXPECT_FALSE(g_opening.work);
+    EXPECT_EQ(g_clear_colour[0], 7) << "nothing was set up";
+    g_clear_colour[0] = 0;
+}
+
 // ---- The counter ----------------------------------------------------------------------
 
 OpeningCounter g_counter;
