@@ -110,7 +110,7 @@ TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
 
 OpeningCounter g_counter;
 
-class OpeningCounterTest : public PlayScreenTest {
+class OpeningParts : public PlayScreenTest {
 protected:
     // Runs the phase of the variant; per frame the value and whether the
     // digits were drawn (more sprites than the two labels).
@@ -133,7 +133,7 @@ protected:
     }
 };
 
-TEST_F(OpeningCounterTest, StepsBackBetweenPhasesAndBlinksAtTheTop) {
+TEST_F(OpeningParts, StepsBackBetweenPhasesAndBlinksAtTheTop) {
     struct Case {
         u8 variant;
         size_t length;
@@ -162,7 +162,7 @@ TEST_F(OpeningCounterTest, StepsBackBetweenPhasesAndBlinksAtTheTop) {
 
 // The digits shown: 1 and 0 0 before the point at 100 %, the fraction in
 // four small digits.
-TEST_F(OpeningCounterTest, DigitsOfTheValue) {
+TEST_F(OpeningParts, DigitsOfTheValue) {
     g_counter = {};
     g_counter.head.state = &opening_counter_setup;
     g_counter.head.variant = 0;
@@ -188,6 +188,70 @@ TEST_F(OpeningCounterTest, DigitsOfTheValue) {
             EXPECT_TRUE(found) << c.value << " x " << x << " row " << row;
         }
     }
+}
+
+// ---- The noise and the title's grid ----------------------------------------------------
+
+NoiseDots g_noise;
+TileGrid g_grid;
+
+// Every dot is drawn once a frame: the first half bright (64 + 0..31) after
+// the additive mode, the second dim (16 + 0..31) after the subtractive one.
+TEST_F(OpeningParts, NoiseDotsInTwoHalves) {
+    ASSERT_TRUE(noise_dots_init(&g_noise, 2000, -160, -120, 320, 240));
+    tables();
+    noise_dots_draw(&g_noise);
+    u32 page = 0;
+    i32 bright = 0, dim = 0, misplaced = 0, modes = 0;
+    for (u32 a = g_front_ot[4], n = 0; !is_end_tag(a) && !ot_is_table_entry(a) && n < 5000; a = *from32<u32>(a), ++n) {
+        const u32 word1 = from32<u32>(a)[1];
+        if (word1 >> 24 == 0xE1) {
+            page = word1 & 0x60;
+            ++modes;
+            continue;
+        }
+        ASSERT_EQ(word1 >> 24, 0x6Au);
+        const u32 level = word1 & 0xFF;
+        const auto* dot = from32<const PacketTile1>(a);
+        if (dot->xy.x < -160 || dot->xy.x >= 160 || dot->xy.y < -120 || dot->xy.y >= 120) ++misplaced;
+        if (page == 0x20 && level >= 64 && level < 96) ++bright;
+        if (page == 0x40 && level >= 16 && level < 48) ++dim;
+    }
+    EXPECT_EQ(modes, 2);
+    EXPECT_EQ(bright, 1000);
+    EXPECT_EQ(dim, 1000);
+    EXPECT_EQ(misplaced, 0);
+    mem_free(g_noise.dots.get());
+}
+
+// The grid's window grows over 24 frames to 319 x 239 from the top-left
+// corner, then closes; the tiles then hide for 15 frames after 10.
+TEST_F(OpeningParts, TitleGridWindowGrowsAndCloses) {
+    opening_tile_grid_init(&g_grid);
+    tables();
+    opening_tile_grid_step(&g_grid);
+    EXPECT_TRUE(linked_sprites(4).empty()) << "nothing before the start";
+    opening_tile_grid_start(&g_grid);
+    for (int f = 0; f < 24; ++f) {
+        tables();
+        opening_tile_grid_step(&g_grid);
+    }
+    EXPECT_EQ(g_grid.w >> 8, 319);
+    EXPECT_EQ(g_grid.h >> 8, 239);
+    const PacketDepthClip& window = g_grid.window[g_ot_buffer_index & 1];
+    EXPECT_EQ(window.w, 319);
+    EXPECT_EQ(window.h, 239);
+    EXPECT_EQ(window.x, g_draw_envs[g_draw_buffer & 1].clip.x);
+    EXPECT_EQ(linked_sprites(4).size(), 2 * kTitleTiles) << "each tile with its shadow";
+    std::vector<u8> hidden;
+    for (int f = 0; f < 30; ++f) {
+        tables();
+        opening_tile_grid_step(&g_grid);
+        hidden.push_back(g_grid.tiles[0].flags & kOpeningHidden);
+    }
+    EXPECT_EQ(g_grid.state, 5);
+    // From the closing frame on: 10 frames shown, 15 hidden, shown again.
+    for (int f = 0; f < 30; ++f) EXPECT_EQ(hidden[size_t(f)], f >= 10 && f < 25 ? 1 : 0) << f;
 }
 
 // ---- The film on the sample folder ---------------------------------------------------
