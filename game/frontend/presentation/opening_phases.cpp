@@ -298,7 +298,7 @@ i32 opening_model_run(OpeningPhase* p) {
     cam.angles[2] = u16(cam.angles[2] - 5);
     camera_update();
     m->angle = u16(m->angle + 145);
-    models_draw(m->model, m->angle, true);
+    models_draw(m->model, m->angle, false);
     sprites_step(m->sprites, {0, 1, 2});
     return 0;
 }

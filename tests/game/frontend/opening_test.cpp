@@ -256,7 +256,7 @@ TEST_F(OpeningParts, TitleGridWindowGrowsAndCloses) {
 
 // ---- The film on the sample folder ---------------------------------------------------
 
-[[maybe_unused]] std::string golden(const char* name) {
+std::string golden(const char* name) {
     return std::string(VT_SOURCE_DIR) + "/tests/game/frontend/golden/" + name + ".png";
 }
 
@@ -279,17 +279,28 @@ void load_and_run_film() {
 
 class OpeningFilm : public RecordsTest {};
 
-// The film lasts 2,127 frames, ends white, and leaves no block, model or
-// lattice behind.
-TEST_F(OpeningFilm, RunsItsLengthAndReleasesEverything) {
+// The film on the sample pictures: frames of the first counter, a ship
+// under the lattice and the title's grid over its developing palette; it
+// lasts 2,127 frames, ends white, and leaves no block, model or lattice
+// behind.
+TEST_F(OpeningFilm, PlaysItsLengthAndReleasesEverything) {
     const int live = test_support::g_alloc_live;
     host::DebugCapture log;
     ScreenRunner r([] { load_and_run_film(); });
     add_sample_files(r);
-    u32 frames = 0;
-    while (!r.done() && frames < 3000) {
+    struct Shot {
+        u32 at;  // frames since the runner started
+        const char* name;
+    } shots[] = {{285, "opening_counter"}, {700, "opening_ship"}, {1640, "opening_title"}};
+    u32 now = 0;
+    for (const Shot& s : shots) {
+        r.frames(s.at - now);
+        now = s.at;
+        EXPECT_TRUE(test_support::matches_golden_frame(golden(s.name))) << s.name;
+    }
+    while (!r.done() && now < 3000) {
         r.frames(1);
-        ++frames;
+        ++now;
     }
     EXPECT_EQ(i32(g_film_end - g_film_start), kOpeningFrames);
     EXPECT_EQ(g_clear_colour[0], 255);
@@ -320,23 +331,6 @@ TEST_F(OpeningFilm, ACutShortFilmIsCleanedUp) {
     EXPECT_FALSE(g_opening.work);
     EXPECT_EQ(test_support::g_alloc_live, live + 0) << "blocks left behind";
     r.frames(2);
-}
-
-// Frames of the film on the sample pictures: the first counter, a ship
-// under the lattice, the title's grid over its developing palette.
-TEST_F(OpeningFilm, GoldenFrames) {
-    ScreenRunner r([] { load_and_run_film(); });
-    add_sample_files(r);
-    struct Shot {
-        u32 at;  // frames since the runner started
-        const char* name;
-    } shots[] = {{285, "opening_counter"}, {700, "opening_ship"}, {1640, "opening_title"}};
-    u32 now = 0;
-    for (const Shot& s : shots) {
-        r.frames(s.at - now);
-        now = s.at;
-        EXPECT_TRUE(test_support::matches_golden_frame(golden(s.name))) << s.name;
-    }
 }
 
 }  // namespace
