@@ -3,7 +3,6 @@
 #include "game/frontend/presentation.h"
 #include "game/frontend/presentation/ending.h"
 
-VT_PENDING void opening_sequence() { pending_note("opening_sequence"); }
 // The ending's screens not built yet end at once: the task goes on with the
 // next one.
 VT_PENDING void ending_sprite_screen() { pending_note("ending_sprite_screen"); }

@@ -17,6 +17,7 @@
 #include "tools/sample_sounds.h"
 #include "tools/sample_stage.h"
 #include "tools/sample_waves.h"
+#include "tools/opening_pictures.h"
 #include "tools/select_pictures.h"
 #include "tools/sprite_pages.h"
 #include "tools/title_pictures.h"
@@ -88,6 +89,7 @@ std::vector<u8> data_file_bytes(u32 id) {
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     if (id == ending_pictures_layout::kEndingFile) return word_bytes(ending_file_words());
+    if (id == opening_pictures_layout::kOpeningFile) return word_bytes(opening_pack_words());
     if (id == sample_models_layout::kShipFile) return sample_ship_file();
     if (id == sample_models_layout::kBossFile) return sample_boss_file();
     // The stages' content and model banks, and the enemy kinds' models.

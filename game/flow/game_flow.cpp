@@ -15,6 +15,7 @@
 #include "game/frontend/loading_screens.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/option_mode.h"
+#include "game/frontend/presentation.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
 #include "game/play/encroachment.h"
@@ -123,6 +124,8 @@ void new_game() {
     g_band_flag = 0;
     display_set_512();
     task_wait(2);
+    // A film cut short by START leaves its blocks and models behind.
+    opening_release_leftovers();
     while (g_stream_state != kStreamIdle) task_wait(1);
     sounds_off_banks_closed();
     resource_area_reset();

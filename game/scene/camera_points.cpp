@@ -4,20 +4,10 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
+#include "game/scene/camera_look.h"
 #include "game/scene/launch_flight.h"
 
-void camera_from_points(const i32* block) {
-    CameraState& cam = g_camera_state;
-    i64 d[3];
-    for (u32 i = 0; i < 3; ++i) {
-        cam.eye_offset[i] = block[kLookX + i] >> 11;
-        d[i] = i64(i32(u32(block[kLookX + i]) - u32(block[kEyeX + i]))) >> 14;
-    }
-    const i64 flat = d[0] * d[0] + d[1] * d[1];
-    cam.eye_angles[1] = u16(fixed_atan2(i32(d[1]), i32(d[0])) - 0x400);
-    cam.eye_pitch = u16(fixed_atan2(i32(fixed_sqrt_wide(flat)), i32(-d[2])));
-    cam.eye_distance = i32(fixed_sqrt_wide(flat + d[2] * d[2]) << 3);
-}
+void camera_from_points(const i32* block) { camera_look_from_points(block, kLaunchLookShifts); }
 
 void camera_to_points(i32* block) {
     const CameraState& cam = g_camera_state;

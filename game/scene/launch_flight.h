@@ -31,6 +31,7 @@
 #include "game/render/projection.h"  // ease_toward
 #include "game/runtime/stage_ids.h"
 #include "host/ptr32.h"
+#include "game/scene/camera_look.h"
 #include "host/types.h"
 
 struct LaunchContext;
@@ -49,8 +50,7 @@ inline constexpr i32 kLaunchSoundBank = 7;
 // ---- The camera path ------------------------------------------------------------
 
 // The camera block of the launch context: eye x, y, z and look-at x, y, z
-// (CameraState units x 2048), then the velocities of the six.
-enum LaunchCameraWord : u32 { kEyeX, kEyeY, kEyeZ, kLookX, kLookY, kLookZ, kCameraWords = 6 };
+// (CameraState units x 2048; CameraPointWord), then the velocities of the six.
 
 // The view angle of each stage (4096 a turn), by stage id 0..20.
 inline constexpr i16 g_stage_view_angles[kStageIdCount] = {268, 285,  410, 421, 421, 344, 421,  448,  448,  285, 0,
@@ -59,6 +59,8 @@ inline constexpr i16 g_stage_view_angles[kStageIdCount] = {268, 285,  410, 421, 
 void stage_view_vector(i32 angle, LongVector* out);
 // CameraState (eye offset, eye yaw, eye pitch, eye distance) from the block's
 // eye and look-at points, and the points from CameraState.
+// The launch's units (CameraState x 2048): camera_look.h's shifts 11, 14, 3.
+inline constexpr CameraLookShifts kLaunchLookShifts{11, 14, 3};
 void camera_from_points(const i32* block);
 void camera_to_points(i32* block);
 

@@ -248,12 +248,36 @@ constexpr u8 kLatticeDim[3] = {4, 56, 16};
 u32 colour_word(const u8 c[3]) { return u32(c[0]) | u32(c[1]) << 8 | u32(c[2]) << 16; }
 }  // namespace
 
+namespace {
+// The running lattice's work and its task, so that the work of a lattice
+// whose task was killed can be freed.
+struct LatticeOwner {
+    GridContext* work;
+    TaskSlot* slot;
+};
+LatticeOwner g_lattice_owner;
+}  // namespace
+
+void lattice_release_leftovers() {
+    LatticeOwner& o = g_lattice_owner;
+    if (!o.work) return;
+    // Still running: it frees its own work when it sees the stop request.
+    const u32 arg = o.slot ? o.slot->start_arg : 0;
+    if (o.slot && (o.slot->flags & kTaskInUse) && o.slot->task_id == kTaskCallScene &&
+        (arg == fn_addr32(&lattice_task_green) || arg == fn_addr32(&lattice_task_dim)))
+        return;
+    mem_free(o.work);
+    o = {};
+}
+
 void lattice_task(i32 n, const u8 colour[3]) {
+    lattice_release_leftovers();
     auto* g = static_cast<GridContext*>(mem_alloc(sizeof(GridContext)));
     if (!g) {
         task_kill(kTaskSelSelf);
         return;
     }
+    g_lattice_owner = {g, task_current_slot()};
     grid_lines_init(g);
     g->width = kGridWidth;
     g->radius = kGridFadeRadius;
@@ -289,6 +313,7 @@ void lattice_task(i32 n, const u8 colour[3]) {
     }
     task_wait(2);
     mem_free(g);
+    if (g_lattice_owner.work == g) g_lattice_owner = {};
     task_kill(kTaskSelSelf);
 }
 

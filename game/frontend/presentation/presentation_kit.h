@@ -146,3 +146,6 @@ i32 lattice_grow(i32 k, i32 n);
 void lattice_task(i32 n, const u8 colour[3]);
 void lattice_task_green(void* params, u32 arg);
 void lattice_task_dim(void* params, u32 arg);
+// Frees the work of a lattice whose task was killed (nothing while the
+// task still runs, or when there is none).
+void lattice_release_leftovers();

@@ -119,11 +119,14 @@ TEST_F(AttractRun, ThreePassesWithTheirPicturesThenTheOpeningAgain) {
         shown = task_slot(kTaskRankingDisplay) ? shown + 1 : 0;
         if (shown > 60) g_ranking_display_done = 1;
     };
-    ASSERT_TRUE(run_until([this] { return count("opening 235") == 2; }, 3000)) << ::testing::PrintToString(log_);
+    // Each opening screen plays the film (2,127 frames) first.
+    ASSERT_TRUE(run_until([this] { return count("opening 235") == 2; }, 8000)) << ::testing::PrintToString(log_);
     const Log pass = {"prompt on", "demo 1", "demo 0", "prompt off", "ranking 0"};
-    Log expected = {"ranking 1", "opening 235"};
-    for (const char* picture : {"picture 236", "picture 237", "opening 235"}) {
-        expected.insert(expected.end(), pass.begin(), pass.end());
+    // The opening screen plays the film before it loads its title picture
+    // (the pack noted meanwhile is the one before).
+    Log expected = {"ranking 1", "opening -1", "opening 235"};
+    for (const char* picture : {"picture 236", "picture 237", "opening 237", "opening 235"}) {
+        if (std::string(picture) != "opening 235") expected.insert(expected.end(), pass.begin(), pass.end());
         expected.push_back(picture);
     }
     EXPECT_EQ(log_, expected);
@@ -162,7 +165,7 @@ TEST_F(AttractRun, DemoPlaysFlyTheirRowsForTheirLength) {
         demo_alive = alive;
         if (alive && ++demo_frames.back() == 10) actions.push_back(g_pad_state[0].actions);
     };
-    ASSERT_TRUE(run_until([this] { return count("ranking 0") == 2; }, 2000)) << ::testing::PrintToString(log_);
+    ASSERT_TRUE(run_until([this] { return count("ranking 0") == 2; }, 4500)) << ::testing::PrintToString(log_);
 
     ASSERT_EQ(starts.size(), 2u);
     const Start& a = starts[0];  // row 1
