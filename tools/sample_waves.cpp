@@ -507,6 +507,11 @@ const KindModelRow kSampleKindModels[] = {
     {136, 2, [] { return sample_dart_model(rgb(120, 200, 60), rgb(250, 250, 250)); }},
     // The stage-14 boss (r14/boss4.bin).
     {85, 2, sample_boss14_model},
+    // The final boss (r9/boss9.bin): its beam, its 38 parts, and the
+    // satellites of its ring.
+    {216, 2, sample_beam_model},
+    {216, 1000, sample_final_boss_model},
+    {216, 12430, [] { return sample_item_model(rgb(120, 220, 255)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 
