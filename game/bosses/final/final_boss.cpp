@@ -381,7 +381,7 @@ i32 final_boss_phase2(BossWork* boss) {
     if (b->flags[0]) {
         ++b->counter[2];
         if (b->counter[2] == 50) b->cue = 12;
-        if (b->counter[2] > 61) {
+        if (b->counter[2] >= 61) {
             phase_begin(b, 2);
             boss->state = final_boss_phase3;
             return 0;
@@ -424,6 +424,8 @@ i32 final_boss_phase3(BossWork* boss) {
                 EnemyRecord* e = spawn_enemy(kFbEnemyWave);
                 if (!e) break;
                 for (int k = 0; k < 3; ++k) e->position[k] = (&at.x)[k];
+                // In the special mode every second one carries an item.
+                if (g_game_mode == kGameModeSpecial && (i & 1)) e->parameter = (e->parameter & 0x0FFFFFFFu) | 1u << 28;
             }
             ending = 1;
         }
@@ -636,11 +638,11 @@ i32 final_boss_defeat(BossWork* boss) {
     body_move(b);
     b->rotation[2].value += 256;
     if (t == 120) {
-        b->centre_world[3] = 0;
-        if (!boss_defeat_spawn(kFbEffectDefeat, b->centre_world, &b->presentation_signal))
-            b->presentation_signal = 1;
-        const LongVector at = {b->centre_world[0], b->centre_world[1], b->centre_world[2]};
-        spawn_effect_at(kFbEffectDefeatParticles | kEffectIdWorld, &at, nullptr, 0, 0);
+        // The presentation follows the body's point in the playfield.
+        b->screen[3] = 0;
+        if (!boss_defeat_spawn(kFbEffectDefeat, b->screen, &b->presentation_signal)) b->presentation_signal = 1;
+        const LongVector at = {b->screen[0], b->screen[1], b->screen[2]};
+        spawn_effect_at(kFbEffectDefeatParticles, &at, nullptr, 0, 0);
     }
     if (t >= 120 && b->presentation_signal) {
         phase_begin(b, 1);
