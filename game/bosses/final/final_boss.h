@@ -169,7 +169,7 @@ struct FinalBossWork {
     u8 pad2[1];
     i16 effective_rank;
     i16 pad3;
-    u32 homing_round;
+    i32 net_anchors[4][3];       // the net's four points (the net reads them)
 };
 static_assert(offsetof(FinalBossWork, head) == 0);
 

@@ -115,9 +115,11 @@ void beam_end(CommandSlot* slot, BeamFields* f, bool charge_held) {
 
 // ---- Net ---------------------------------------------------------------------------
 
+// The net's anchor points live in the boss record, not in this block: the
+// net and its chains go on reading them while they fade, after the command
+// has ended and freed its block.
 struct NetBlock {
     ObjectHandle shot;
-    i32 anchors[4][3];
 };
 struct NetFields {
     Ptr32<FinalBossWork> boss;
@@ -319,7 +321,7 @@ i32 final_boss_beam_step(CommandSlot* slot) {
 CommandSlot* final_boss_net_start(FinalBossWork* boss, u8* result) {
     CommandSlot* slot = command_slot_find(boss->commands.array());
     if (!slot) return nullptr;
-    auto* block = static_cast<NetBlock*>(mem_alloc_words(sizeof(NetBlock) / 4));
+    auto* block = static_cast<NetBlock*>(mem_alloc_words((sizeof(NetBlock) + 3) / 4));
     if (!block) return nullptr;
     *block = {};
     NetFields* f = command_fields<NetFields>(slot);
@@ -362,13 +364,14 @@ i32 final_boss_net_step(CommandSlot* slot) {
         }
         shot_handle_store(&block->shot, shot);
         net = reinterpret_cast<TetheredOrbRecord*>(shot);
-        for (i32 k = 0; k < 4; ++k) net->anchors[k] = block->anchors[k];
+        for (i32 k = 0; k < 4; ++k) net->anchors[k] = f->boss->net_anchors[k];
     }
     if (f->frame >= 10 && net) {
         for (i32 k = 0; k < 4; ++k) {
             const FinalBossLaunchRow& r = g_final_boss_net_rows[k];
             const LongVector p = final_boss_node_playfield(f->boss.get(), r.node, ShortVector{r.x, r.y, r.z, 0});
-            block->anchors[k][0] = p.x, block->anchors[k][1] = p.y, block->anchors[k][2] = p.z;
+            i32* anchor = f->boss->net_anchors[k];
+            anchor[0] = p.x, anchor[1] = p.y, anchor[2] = p.z;
         }
     }
     f->previous_dummy = g_lock_dummy_mode;

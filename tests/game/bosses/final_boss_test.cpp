@@ -212,8 +212,8 @@ TEST_F(FinalBossTest, ThePositionIsTheCamerasLastMotion) {
     EXPECT_NE(v.z, b->head.position[2]);
     EXPECT_EQ(g_camera_state.position[2], b->camera_position[2]);
     // Another boss's record: no motion.
-    BossWork other{};
-    g_boss_work = &other;
+    auto* other = fake_owner<BossWork>();
+    g_boss_work = other;
     final_boss_position(&v);
     EXPECT_EQ(v.x | v.y | v.z, 0);
     g_boss_work = &b->head;
@@ -296,6 +296,9 @@ TEST_F(FinalBossTest, TheNetEndsAndReportsWhenDummyLockModeGoesOff) {
     command_frames(5);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(busy(), 0);
+    // The collapsing net and its chains still read their anchor points,
+    // which outlive the command (the sanitizers watch).
+    shot_frame(60);
 }
 
 TEST_F(FinalBossTest, TheHomingLaunchWaitsForItsDelay) {
