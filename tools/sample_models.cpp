@@ -982,3 +982,49 @@ std::vector<u8> sample_boss_file() {
 }
 
 }  // namespace tools
+
+namespace tools {
+
+namespace {
+
+// The final boss by part, each piece in its own node's frame (the boss
+// places the nodes): core, shell, four flare mounts, four pods, two side
+// turrets with three barrels each, four hatches with four studs each.
+constexpr u32 kFbCore = rgb(200, 70, 70), kFbShell = rgb(120, 130, 150), kFbGlow = rgb(255, 230, 150),
+              kFbPod = rgb(200, 160, 70), kFbTurret = rgb(90, 170, 120), kFbBarrel = rgb(60, 90, 70),
+              kFbHatch = rgb(150, 110, 170), kFbStud = rgb(210, 200, 220);
+struct FbPiece {
+    MeshBuilder::Vec centre, half;
+    u32 colour;
+};
+constexpr FbPiece kFbPieces[38] = {
+    {{0, 0, 0}, {380, 280, 260}, kFbCore},      {{0, 0, 330}, {460, 420, 60}, kFbShell},
+    {{0, 0, 0}, {70, 70, 70}, kFbGlow},         {{0, 0, 0}, {70, 70, 70}, kFbGlow},
+    {{0, 0, 0}, {70, 70, 70}, kFbGlow},         {{0, 0, 0}, {70, 70, 70}, kFbGlow},
+    {{-60, 0, 0}, {120, 90, 90}, kFbPod},       {{-60, 0, 0}, {120, 90, 90}, kFbPod},
+    {{-60, 0, 0}, {120, 90, 90}, kFbPod},       {{-60, 0, 0}, {120, 90, 90}, kFbPod},
+    {{0, 0, 0}, {120, 90, 90}, kFbTurret},      {{-220, -50, 0}, {100, 15, 15}, kFbBarrel},
+    {{-220, 0, 0}, {100, 15, 15}, kFbBarrel},   {{-220, 50, 0}, {100, 15, 15}, kFbBarrel},
+    {{0, 0, 0}, {120, 90, 90}, kFbTurret},      {{-220, -50, 0}, {100, 15, 15}, kFbBarrel},
+    {{-220, 0, 0}, {100, 15, 15}, kFbBarrel},   {{-220, 50, 0}, {100, 15, 15}, kFbBarrel},
+    {{0, 0, 0}, {110, 110, 20}, kFbHatch},      {{60, 60, 40}, {25, 25, 20}, kFbStud},
+    {{60, -60, 40}, {25, 25, 20}, kFbStud},     {{-60, 60, 40}, {25, 25, 20}, kFbStud},
+    {{-60, -60, 40}, {25, 25, 20}, kFbStud},    {{0, 0, 0}, {110, 110, 20}, kFbHatch},
+    {{60, 60, 40}, {25, 25, 20}, kFbStud},      {{60, -60, 40}, {25, 25, 20}, kFbStud},
+    {{-60, 60, 40}, {25, 25, 20}, kFbStud},     {{-60, -60, 40}, {25, 25, 20}, kFbStud},
+    {{0, 0, 0}, {110, 110, 20}, kFbHatch},      {{60, 60, 40}, {25, 25, 20}, kFbStud},
+    {{60, -60, 40}, {25, 25, 20}, kFbStud},     {{-60, 60, 40}, {25, 25, 20}, kFbStud},
+    {{-60, -60, 40}, {25, 25, 20}, kFbStud},    {{0, 0, 0}, {110, 110, 20}, kFbHatch},
+    {{60, 60, 40}, {25, 25, 20}, kFbStud},      {{60, -60, 40}, {25, 25, 20}, kFbStud},
+    {{-60, 60, 40}, {25, 25, 20}, kFbStud},     {{-60, -60, 40}, {25, 25, 20}, kFbStud},
+};
+
+}  // namespace
+
+std::vector<ModelObjectDesc> sample_final_boss_model() {
+    std::vector<ModelObjectDesc> objects;
+    for (const FbPiece& p : kFbPieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    return objects;
+}
+
+}  // namespace tools

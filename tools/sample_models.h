@@ -144,6 +144,9 @@ std::vector<ModelObjectDesc> sample_beacon_image(u32 colour);
 // The stage-14 boss's 40 objects (r14/boss4.bin, entry 2), each placed in
 // the body's frame.
 std::vector<ModelObjectDesc> sample_boss14_model();
+// The final boss's 38 objects (r9/boss9.bin, entry 1000), each in its own
+// node's frame.
+std::vector<ModelObjectDesc> sample_final_boss_model();
 // The stage-12 boss's 45 objects, the bit's three parts and the missile.
 std::vector<ModelObjectDesc> sample_boss_model();
 std::vector<ModelObjectDesc> sample_bit_model();

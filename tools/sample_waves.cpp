@@ -540,6 +540,11 @@ const KindModelRow kSampleKindModels[] = {
     {105, 6518, [] { return sample_satellite_form(0); }},
     {105, 7006, [] { return sample_satellite_form(1); }},
     {105, 7692, [] { return sample_satellite_form(-1); }},
+    // The final boss (r9/boss9.bin): its beam, its 38 parts, and the
+    // satellites of its ring.
+    {216, 2, sample_beam_model},
+    {216, 1000, sample_final_boss_model},
+    {216, 12430, [] { return sample_item_model(rgb(120, 220, 255)); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -4,6 +4,7 @@
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage14/boss14.h"
+#include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/draw2d/trail.h"
 #include "game/enemies/a/stage2_hatchship.h"
@@ -82,6 +83,7 @@ void boss_table_install() {
         {kStageBoss4, boss_task_stage14},
         {kStageBoss5, boss_task_stage15},
         {kStageBoss6, boss_task_stage16},
+        {kStageFinal2, boss_task_stage9},
     };
     for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;
 }

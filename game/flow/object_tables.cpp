@@ -11,6 +11,7 @@
 #include "game/enemies/a/boss_shots.h"
 #include "game/enemies/a/boss_stage_copies.h"
 #include "game/enemies/a/stage15_funnel.h"
+#include "game/bosses/final/final_boss_homing.h"
 #include "game/enemies/a/stage9_mortar.h"
 #include "game/enemies/a/stage9_sparks.h"
 #include "game/enemies/b/boss_beam.h"
@@ -221,6 +222,7 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(LightningChainRecord));
     shots.place("tethered orb", kStageFinal2, stage_type_id(kS9TetheredOrb), tethered_orb_init,
                 sizeof(TetheredOrbRecord));
+    shots.place("homing object", kStageFinal2, stage_type_id(kHomingShotRow), homing_init, sizeof(HomingObject));
     shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
                 sizeof(BurstMissileRecord));
     shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));

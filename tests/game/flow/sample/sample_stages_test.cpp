@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage19/boss19.h"
@@ -319,6 +320,23 @@ TEST_F(SampleStages, TheBossOfStage19FightsAndFalls) {
     EXPECT_FALSE(log.contains("refused")) << log.text();
     EXPECT_FALSE(log.contains("pending")) << log.text();
     g_ending_request = 0;
+}
+
+// The final boss builds its 38 parts from the sample boss file, rises,
+// opens and spreads its net.
+TEST_F(SampleStages, TheFinalBossStartsAndFights) {
+    host::DebugCapture log;
+    start(9, 0);
+    const FinalBossWork* boss = nullptr;
+    for (u32 f = 0; f < 2400 && !(boss && boss->head.state == final_boss_phase3); ++f) {
+        run(1);
+        boss = reinterpret_cast<const FinalBossWork*>(g_boss_work.get());
+    }
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->head.state, final_boss_phase3) << "the rise and the opening are over";
+    for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
+    EXPECT_EQ(g_stage_end_state, 0);
+    EXPECT_FALSE(log.contains("refused")) << log.text();
 }
 
 TEST_F(SampleStages, Look) {

@@ -1,0 +1,360 @@
+// The final boss: how its fight ends, its effective rank, its parts' damage
+// and hit points, the attack loop's tail and fan, the camera's motion; its
+// commands (flare, beam, net, homing launch) and the homing object.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include "game/bosses/final/final_boss.h"
+#include "game/bosses/final/final_boss_homing.h"
+#include "game/play/lock_on.h"
+#include "game/play/player.h"
+#include "game/render/camera.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/stage_ids.h"
+#include "tests/support/boss_harness.h"
+#include "tests/support/kind_models.h"
+
+namespace {
+
+void final_boss_release(BossWork* boss) { model_instances_free(final_boss(boss)->instances, kFinalBossParts); }
+
+class FinalBossTest : public test_support::BossHarness {
+protected:
+    void SetUp() override {
+        BossHarness::SetUp();
+        stage(kStageFinal2);
+        // r9/boss9.bin: the beam at entry 2, the boss's 38 objects at its entry.
+        model_entries(kFinalBossModelFile, {{2, 1, 0}, {u32(kFinalBossModelEntry), u32(kFinalBossParts), 0}});
+        g_game_mode = kGameModeOriginal;
+        g_players[0].continues_used = 0;
+    }
+    void TearDown() override {
+        g_game_mode = 0;
+        g_players[0].continues_used = 0;
+        g_lock_dummy_mode = 0;
+        BossHarness::TearDown();
+    }
+    FinalBossWork* start(BossState* state = nullptr) {
+        b = start_boss<FinalBossWork>({g_final_boss_task_row, final_boss_release}, state);
+        return b;
+    }
+    CommandSlotArray* slots() { return b->commands.array(); }
+    i32 busy() { return command_slots_count_busy(slots()); }
+    // The command slots alone, one frame (and the pools).
+    void command_frames(u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            command_slots_run(slots());
+            shot_frame();
+            effect_frame();
+        }
+    }
+
+    FinalBossWork* b = nullptr;
+};
+
+// ---- The end -------------------------------------------------------------------------
+
+TEST_F(FinalBossTest, TheEndClosesTheGameOrGoesOnToStage19) {
+    struct Case {
+        u8 mode;
+        u8 continues;
+        i8 end_flag;
+        i32 first_result;  // of the end state's first frame
+        i32 ends_at;       // the frame g_stage_end_state becomes -1; -1 never (in 400)
+    };
+    const Case cases[] = {
+        {kGameModeOriginal, 5, 0, 1, 240},   // on to stage 19
+        {kGameModeOriginal, 6, 0, -1, 0},    // the game is over at once
+        {kGameModeOriginal, 0, -1, -1, 0},   // the final run
+        {kGameModeSpecial, 9, 0, 1, 360},    // no decision
+        {kGameModeSpecial, 0, 1, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " continues " << int(c.continues) << " end flag "
+                                        << int(c.end_flag));
+        g_game_mode = c.mode;
+        g_players[0].continues_used = c.continues;
+        ASSERT_NE(start(final_boss_end), nullptr);
+        end_flag(c.end_flag);
+        b->no_bonus = 1;
+        g_stage_end_state = 1;
+        i32 ended = -1;
+        for (i32 f = 0; f < 400; ++f) {
+            const i32 r = final_boss_end(&b->head);
+            if (f == 0) {
+                EXPECT_EQ(r, c.first_result);
+            }
+            if (g_stage_end_state == -1 && ended < 0) ended = f;
+            if (r < 0) break;
+        }
+        EXPECT_EQ(ended, c.ends_at);
+        stop();
+        end_flag(0);
+        g_stage_end_state = 0;
+    }
+}
+
+TEST_F(FinalBossTest, TheEndAwardsTheKillBonusOnceUnlessTimedOut) {
+    g_area_level = 5;
+    g_players[0].continues_used = 5;
+    ASSERT_NE(start(final_boss_end), nullptr);
+    const u32 before = g_players[0].score;
+    for (int f = 0; f < 10; ++f) final_boss_end(&b->head);
+    EXPECT_EQ(g_players[0].score - before, boss_kill_bonus());
+    stop();
+    ASSERT_NE(start(final_boss_end), nullptr);
+    b->no_bonus = 1;
+    const u32 again = g_players[0].score;
+    final_boss_end(&b->head);
+    EXPECT_EQ(g_players[0].score, again);
+}
+
+// ---- Rank, damage, hit points ------------------------------------------------------------
+
+TEST_F(FinalBossTest, EffectiveRankFollowsTheEndFlag) {
+    struct Case {
+        i8 end_flag;
+        u16 rank;
+        i16 effective;
+    };
+    for (const Case& c : {Case{1, 128, 128}, Case{1, 0, 0}, Case{0, 0, 96}, Case{0, 128, 176}, Case{-1, 64, 136}}) {
+        end_flag(c.end_flag);
+        g_rank = c.rank;
+        EXPECT_EQ(final_boss_effective_rank(), c.effective) << int(c.end_flag) << " " << c.rank;
+    }
+    end_flag(0);
+}
+
+TEST_F(FinalBossTest, PartsCannotBeDestroyedUntilTheBreakSetsTheirHitPoints) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    for (const FinalBossPart& p : b->parts) EXPECT_EQ(p.hit_points, kFinalBossIndestructible);
+    lock_hit(&b->parts[kFbCore].target, 5000);
+    final_boss_part_damage(b);
+    EXPECT_EQ(b->parts[kFbCore].hit_points, kFinalBossIndestructible) << "no wear before the break";
+    run_until_state(final_boss_attack_loop, 600);
+    const std::pair<i32, i32> expected[] = {{0, 76799},  {6, 8703},  {7, 8703},  {8, 8703},  {9, 8703},
+                                            {10, 40959}, {14, 40959}, {18, 2559}, {23, 2559}, {28, 2559},
+                                            {33, 2559}};
+    for (auto [part, hp] : expected) EXPECT_EQ(b->parts[part].hit_points, hp) << "part " << part;
+    EXPECT_EQ(b->parts[kFbShell].destroyed, 1) << "the shell broke off";
+    EXPECT_EQ(b->parts[kFbShell].hit_points, kFinalBossIndestructible);
+}
+
+TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    final_boss_set_fight_hit_points(b);
+    // A hatch's child by lock, a turret's barrel by shot.
+    lock_hit(&b->parts[19].target, 300);
+    shot_hit(&b->parts[11].shape, 200);
+    final_boss_part_damage(b);
+    EXPECT_EQ(b->parts[18].hit_points, 2559 - 300);
+    EXPECT_EQ(b->parts[18].link_hit, 0x4);
+    EXPECT_EQ(b->parts[19].hit & 1, 1);
+    EXPECT_EQ(b->parts[10].hit_points, 40959 - 200);
+    EXPECT_EQ(b->parts[10].link_hit, 0x8);
+    // The player gone: no wear.
+    g_players_targetable |= kPlayer1Gone;
+    lock_hit(&b->parts[19].target, 300);
+    final_boss_part_damage(b);
+    EXPECT_EQ(b->parts[18].hit_points, 2559 - 300);
+    g_players_targetable &= u8(~kPlayer1Gone);
+}
+
+// ---- Attack loop ------------------------------------------------------------------------
+
+TEST_F(FinalBossTest, WithBothTurretsGoneTheTailSkipsAhead) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    struct Case {
+        i32 move;
+        u8 index, whole, both_gone;
+    };
+    const Case cases[] = {{1, 1, 2, 8}, {0x21, 2, 3, 8}, {2, 1, 2, 6}, {0x12, 3, 4, 6}};
+    for (const Case& c : cases) {
+        b->parts[kFbTurretLeft].destroyed = b->parts[kFbTurretRight].destroyed = 0;
+        EXPECT_EQ(final_boss_tail_index(b, c.move, c.index), c.whole);
+        b->parts[kFbTurretLeft].destroyed = 1;
+        EXPECT_EQ(final_boss_tail_index(b, c.move, c.index), c.whole) << "one turret left";
+        b->parts[kFbTurretRight].destroyed = 1;
+        EXPECT_EQ(final_boss_tail_index(b, c.move, c.index), c.both_gone) << "move " << c.move;
+    }
+}
+
+TEST_F(FinalBossTest, TheLoopRunsItsListAndTheTailJumps) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    final_boss_set_fight_hit_points(b);
+    b->parts[kFbTurretLeft].destroyed = b->parts[kFbTurretRight].destroyed = 1;
+    b->flags[2] = 0;  // list 0: 0x34, 1, ...
+    run(31 + 171 + 1);
+    EXPECT_EQ(b->flags[0], 8) << "after move 1 the loop goes to index 8";
+    EXPECT_EQ(b->flags[1], 1) << "one sweep";
+}
+
+TEST_F(FinalBossTest, TheFanIntervalNeverFallsBelowTwo) {
+    struct Case {
+        i32 rank, sweeps, passes, interval;
+    };
+    for (const Case& c : {Case{0, 0, 0, 8}, Case{96, 0, 0, 7}, Case{176, 2, 0, 4}, Case{176, 4, 3, 2},
+                          Case{256, 20, 9, 2}}) {
+        EXPECT_EQ(final_boss_fan_interval(c.rank, c.sweeps, c.passes), c.interval);
+    }
+}
+
+TEST_F(FinalBossTest, ThePositionIsTheCamerasLastMotion) {
+    ASSERT_NE(start(), nullptr);
+    run(40);
+    LongVector v{};
+    final_boss_position(&v);
+    EXPECT_EQ(v.x, b->camera_motion[0]);
+    EXPECT_EQ(v.y, b->camera_motion[1]);
+    EXPECT_EQ(v.z, b->camera_motion[2]);
+    EXPECT_NE(v.z, 0) << "the camera moves during the rise";
+    EXPECT_NE(v.z, b->head.position[2]);
+    EXPECT_EQ(g_camera_state.position[2], b->camera_position[2]);
+    // Another boss's record: no motion.
+    auto* other = fake_owner<BossWork>();
+    g_boss_work = other;
+    final_boss_position(&v);
+    EXPECT_EQ(v.x | v.y | v.z, 0);
+    g_boss_work = &b->head;
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+TEST_F(FinalBossTest, TheFlareFiresItsBoltAt50AndFreesItsSlotAt202) {
+    ASSERT_NE(start(final_boss_rise), nullptr);
+    ASSERT_NE(final_boss_flare_start(b, kFbFlareFirst, &g_final_boss_flare_rows[0], 1), nullptr);
+    const u16 bolt = u16(kFbShotBolt);
+    command_frames(50);
+    EXPECT_TRUE(shots(bolt).empty());
+    command_frames(1);
+    ASSERT_EQ(shots(bolt).size(), 1u);
+    EXPECT_EQ(shots(bolt)[0]->parameter >> 31, 1u) << "the lightning flag";
+    command_frames(151);
+    EXPECT_EQ(busy(), 1);
+    command_frames(1);
+    EXPECT_EQ(busy(), 0);
+}
+
+TEST_F(FinalBossTest, TwoBeamsShareTheChargeSound) {
+    ASSERT_NE(start(final_boss_phase2), nullptr);
+    // The flags live in low memory, as the boss's own do.
+    u8& pod = b->parts[8].destroyed;
+    u8& phase = b->beam_stop;
+    ASSERT_NE(final_boss_beam_start(b, 8, &g_final_boss_flare_rows[0], 8, &pod, &phase, b->beam_sounds), nullptr);
+    ASSERT_NE(final_boss_beam_start(b, 9, &g_final_boss_flare_rows[0], 9, &pod, &phase, b->beam_sounds), nullptr);
+    const auto count = [&](test_support::SoundCall call) {
+        const auto s = sounds();
+        return std::count(s.begin(), s.end(), call);
+    };
+    EXPECT_EQ(count({18, 5, false}), 1) << "one charge sound for both";
+    EXPECT_EQ(b->beam_sounds[0], 2);
+    command_frames(11 + 42);
+    EXPECT_EQ(count({18, 5, true}), 1) << "stopped with the last charge";
+    EXPECT_EQ(b->beam_sounds[0], 0);
+    command_frames(1);
+    EXPECT_EQ(count({18, 6, false}), 1);
+    EXPECT_EQ(b->beam_sounds[1], 2);
+    phase = 1;
+    command_frames(60 + 28);
+    EXPECT_EQ(count({18, 6, true}), 1);
+    EXPECT_EQ(b->beam_sounds[1], 0);
+    EXPECT_EQ(busy(), 0);
+    // A pod already stopped starts nothing.
+    pod = 1;
+    EXPECT_EQ(final_boss_beam_start(b, 8, &g_final_boss_flare_rows[0], 8, &pod, &phase, b->beam_sounds), nullptr);
+}
+
+TEST_F(FinalBossTest, ABeamWhosePodDiesWhileChargingFinishesItsChargeThenStops) {
+    ASSERT_NE(start(final_boss_phase2), nullptr);
+    u8& pod = b->parts[8].destroyed;
+    u8& phase = b->beam_stop;
+    CommandSlot* slot = final_boss_beam_start(b, 8, &g_final_boss_flare_rows[0], 8, &pod, &phase, b->beam_sounds);
+    ASSERT_NE(slot, nullptr);
+    command_frames(11 + 20);
+    pod = 1;
+    // The charge runs to its 103rd frame, then 27 frames of the stop.
+    command_frames(103 - 20 - 1);
+    EXPECT_EQ(busy(), 1);
+    EXPECT_EQ(b->beam_sounds[1], 1) << "the charge ran its whole curve";
+    command_frames(27);
+    EXPECT_EQ(busy(), 1);
+    command_frames(1);
+    EXPECT_EQ(busy(), 0);
+    EXPECT_EQ(b->beam_sounds[0] | b->beam_sounds[1], 0);
+}
+
+TEST_F(FinalBossTest, TheNetEndsAndReportsWhenDummyLockModeGoesOff) {
+    ASSERT_NE(start(final_boss_phase3), nullptr);
+    u8& result = b->net_result;
+    g_lock_dummy_mode = 1;
+    ASSERT_NE(final_boss_net_start(b, &result), nullptr);
+    command_frames(20);
+    ASSERT_EQ(shots(u16(kFbShotNet)).size(), 1u);
+    EXPECT_EQ(result, 0);
+    g_lock_dummy_mode = 0;
+    command_frames(5);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(busy(), 0);
+    // The collapsing net and its chains still read their anchor points,
+    // which outlive the command (the sanitizers watch).
+    shot_frame(60);
+}
+
+TEST_F(FinalBossTest, TheHomingLaunchWaitsForItsDelay) {
+    ASSERT_NE(start(final_boss_phase3), nullptr);
+    ASSERT_NE(final_boss_homing_start(b, 0, 60), nullptr);
+    command_frames(60);
+    EXPECT_EQ(busy(), 1);
+    command_frames(1);
+    EXPECT_EQ(busy(), 0);
+}
+
+// ---- Homing object ---------------------------------------------------------------------
+
+TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
+    struct Case {
+        u32 parameter;
+        u8 n;
+        bool error;
+    };
+    for (const Case& c : {Case{0x00000000, 128, false}, Case{0x80D04020, 32, false}, Case{0x80E06001, 1, true},
+                          Case{0x80E00080, 128, true}}) {
+        const LongVector at = {0, 8000, 0};
+        auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHoming, &at, 10, nullptr, 0, 0, c.parameter));
+        ASSERT_NE(h, nullptr);
+        shot_frame();
+        if (c.error) {
+            EXPECT_EQ(h->header.state.get(), homing_parameter_error);
+            for (i32 f = 0; f < kHomingErrorFrames - 1; ++f) shot_frame();
+            EXPECT_TRUE(alive(h));
+            shot_frame(2);
+            EXPECT_FALSE(alive(h)) << "the error text shows 180 frames";
+            continue;
+        }
+        EXPECT_EQ(h->n, c.n);
+        const u32 p = c.parameter & 0x80000000u ? c.parameter : kHomingDefaultParameter;
+        EXPECT_EQ(p >> 8 & 0xFF, c.n == 128 ? 96u : 64u);
+        EXPECT_EQ(i8(p >> 16), c.n == 128 ? -32 : -48);
+        EXPECT_EQ(h->header.state.get(), homing_fly);
+        EXPECT_EQ(h->header.cancel_state.get(), homing_finish);
+        // Its deferred state ends it within three frames.
+        h->header.state = homing_finish;
+        shot_frame(4);
+        EXPECT_FALSE(alive(h));
+    }
+}
+
+TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
+    EXPECT_EQ(homing_speed(0, 64), 256);
+    EXPECT_EQ(homing_speed(45, 64), 256 + 1344 * 25 / 50);
+    EXPECT_EQ(homing_speed(70, 64), 1600);
+    EXPECT_EQ(homing_turn_divisor(0), 64);
+    EXPECT_EQ(homing_turn_divisor(89), 64 - 89 * 48 / 90);
+    EXPECT_EQ(homing_turn_divisor(100), 12);
+    EXPECT_EQ(homing_turn_divisor(120), 16);
+    EXPECT_EQ(homing_turn_divisor(150), 40);
+    EXPECT_EQ(homing_turn_divisor(180), 64);
+}
+
+}  // namespace
