@@ -898,6 +898,32 @@ std::vector<ModelObjectDesc> sample_satellite_form(i32 form) {
     return {lit_box(kSatelliteHalf[row], colours[row])};
 }
 
+// Stage 13's drone: a flat folded box that unfolds in two stages, first
+// spreading its wings (x), then, from a shape twice as deep, stretching its
+// body (y).
+constexpr i16 kDroneHalf[3][3] = {{40, 50, 12}, {110, 50, 12}, {110, 50, 24}};  // folded, unfolded, second start
+constexpr i16 kDroneSecondStretch = 40;
+
+std::vector<ModelObjectDesc> sample_drone_model() { return {lit_box(kDroneHalf[0], rgb(200, 90, 60))}; }
+
+std::vector<u8> sample_drone_morph(i32 stage) {
+    const ModelObjectDesc base = lit_box(kDroneHalf[0], 0), open = lit_box(kDroneHalf[1], 0);
+    const ModelObjectDesc second = lit_box(kDroneHalf[2], 0);
+    MorphPartDesc part;
+    if (stage == 2) {  // the second stage's start shape: complete lists
+        part.vertex_deltas = second.vertices;
+        part.normal_deltas = second.normals;
+    } else {
+        for (size_t i = 0; i < base.vertices.size(); ++i) {
+            const ModelVector& v = second.vertices[i];
+            part.vertex_deltas.push_back(stage == 1 ? ModelVector{i16(open.vertices[i].x - base.vertices[i].x), 0, 0, 0}
+                                                    : ModelVector{0, i16(v.y > 0 ? kDroneSecondStretch : -kDroneSecondStretch), 0, 0});
+        }
+        part.normal_deltas.assign(base.normals.size(), ModelVector{0, 0, 0, 0});
+    }
+    return write_morph_table({part}, MorphRowOrder::CountThenFirst);
+}
+
 std::vector<u8> sample_satellite_morph(bool plus) {
     const ModelObjectDesc base = lit_box(kSatelliteHalf[0], 0), to = lit_box(kSatelliteHalf[plus ? 1 : 2], 0);
     MorphPartDesc part;

@@ -184,6 +184,11 @@ std::vector<ModelObjectDesc> sample_boss19_model();
 std::vector<ModelObjectDesc> sample_ring_turret_model();
 std::vector<ModelObjectDesc> sample_satellite_form(i32 form);  // 0 base, 1 plus, -1 minus
 std::vector<u8> sample_satellite_morph(bool plus);
+// Stage 13's drone (r13/boss3.bin, entry 1098) and its morph entries: 1 the
+// first unfolding (834), 2 the second stage's start shape (926), 3 the
+// second unfolding (372).
+std::vector<ModelObjectDesc> sample_drone_model();
+std::vector<u8> sample_drone_morph(i32 stage);
 std::vector<ModelObjectDesc> sample_morph_flyer_body_model();
 std::vector<ModelObjectDesc> sample_morph_flyer_wings_model();
 std::vector<u8> sample_morph_flyer_table();

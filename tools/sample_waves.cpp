@@ -532,6 +532,8 @@ const KindModelRow kSampleKindModels[] = {
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13ArmEntries[1], [] { return sample_boss13_arm_model(1); }},
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[0], sample_boss13_beam_frame_model},
     {sample_models_layout::kBoss13File, sample_models_layout::kBoss13BeamFrameEntries[1], sample_boss13_beam_frame_model},
+    // Its drone (r13/boss3.bin, entry 1,098).
+    {78, 1098, sample_drone_model},
     // The stage-19 boss (r19/boss19.bin): the beam, the boss's halves, the
     // ring turret and the satellite unit's three forms.
     {105, 2, sample_beam_model},
@@ -696,6 +698,11 @@ const KindBlockRow kSampleKindBlocks[] = {
     // The satellite unit's morph tables (r19/boss19.bin): to the plus form,
     // to the minus form.
     {105, 7494, [] { return sample_satellite_morph(true); }},
+    // Stage 13's drone's morph entries (r13/boss3.bin): the second unfolding,
+    // the first, the second stage's start shape.
+    {78, 372, [] { return sample_drone_morph(3); }},
+    {78, 834, [] { return sample_drone_morph(1); }},
+    {78, 926, [] { return sample_drone_morph(2); }},
     {105, 8180, [] { return sample_satellite_morph(false); }},
 };
 const u32 kSampleKindBlockCount = u32(std::size(kSampleKindBlocks));

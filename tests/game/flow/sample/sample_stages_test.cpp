@@ -22,6 +22,8 @@
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage19/boss19.h"
+#include "game/enemies/b/drone.h"
+#include "game/enemies/b/indexed_model.h"
 #include "game/enemies/c/stage5_turret.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/sample_data.h"
@@ -254,6 +256,23 @@ TEST_F(SampleStages, TheBossOfStage14StartsAndFights) {
     EXPECT_TRUE(boss->flags & kB14Phase2) << "the entry has ended";
     for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
     EXPECT_FALSE(log.contains("refused")) << log.text();
+}
+
+// The stage-13 boss's drones find their model and their three morph
+// entries in the sample boss file, each fitting the model's object.
+TEST_F(SampleStages, TheStage13DronesHaveTheirModelAndMorphs) {
+    start(13, 0);
+    run(1);
+    ModelData* model = model_in_file(kDroneModelFile, kDroneModelEntry + 1);
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(model_data_relocate(model));
+    const ModelObject& object = *model_object(model, 0);
+    MorphTable first, shape, second;
+    EXPECT_TRUE(morph_table_read(kDroneModelFile, kDroneFirstMorphEntry, object, &first));
+    EXPECT_TRUE(morph_shape_read(kDroneModelFile, kDroneSecondShapeEntry, object, &shape));
+    EXPECT_TRUE(morph_table_read(kDroneModelFile, kDroneSecondMorphEntry, object, &second));
+    EXPECT_EQ(first.vertices.count, object.vertex_count);
+    EXPECT_EQ(second.vertices.count, object.vertex_count);
 }
 
 // Stage 5's structure at the stage's start: the three twin-gun turrets
