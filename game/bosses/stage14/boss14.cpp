@@ -410,4 +410,3 @@ i32 boss14_death(BossWork* boss) {
 
 i32 boss14_ref_x() { return g_camera_state.follow_value; }
 
-i32 boss14_rank_index() { return std::min<i32>(g_rank / 16, 8); }

@@ -244,5 +244,3 @@ inline i16& boss14_rotation(Boss14Work* b, i32 part, i32 axis) { return b->track
 
 // The playfield reference x of the camera.
 i32 boss14_ref_x();
-// Rank-table index: g_rank / 16, at most 8.
-i32 boss14_rank_index();

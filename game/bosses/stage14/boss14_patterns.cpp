@@ -5,6 +5,7 @@
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/c/spiral_seed.h"
 #include "game/enemies/c/stage_shots.h"
+#include "game/enemies/enemy_kind.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
 #include "game/play/feedback.h"
@@ -66,7 +67,7 @@ void wing_gun_fire(Boss14Work* b, i32 side) {
     projected(b, part, 13600, 0, 0, &at);
     i16 angles[2];
     vector_to_angles_playfield(&b->parts[part].world, angles);
-    const i32 k = boss14_rank_index();
+    const i32 k = rank_row();
     const u32 parameter = u32(((kSweepB[k] + 8 * kSweepA[k] + 1024) * 256 + b->d) * 256);
     shot_at(kShotMissile, at, 5, angles[0] * 16, 2, -80, parameter);
 }
@@ -247,7 +248,7 @@ i32 boss14_attack_sweep(BossWork* boss) {
         boss14_turn_to_player(b, 128, 256);
         const bool l = wing_gone(b, 0) || turn_part(b, 38, 2, 0, 96, 128);
         const bool r = wing_gone(b, 1) || turn_part(b, 39, 2, 0, 96, 128);
-        if (b->counter % kSweepInterval[boss14_rank_index()] == 0) {
+        if (b->counter % kSweepInterval[rank_row()] == 0) {
             ++b->d;
             wing_gun_fire(b, 0);
             wing_gun_fire(b, 1);
@@ -302,7 +303,7 @@ i32 boss14_attack_scatter(BossWork* boss) {
         ++b->counter;
         boss14_turn_to_player(b, 32, 32);
         boss14_turret_swing(b, 384, 640);
-        if (b->counter % kScatterInterval[boss14_rank_index()] == 0) {
+        if (b->counter % kScatterInterval[rank_row()] == 0) {
             LongVector at;
             projected(b, 2, 2624, 0, 2400, &at);
             i16 angles[2];
@@ -535,7 +536,7 @@ i32 boss14_attack_arms(BossWork* boss) {
 namespace {
 
 void rain_fire(Boss14Work* b) {
-    if (b->counter % kRainInterval[boss14_rank_index()] != 0) return;
+    if (b->counter % kRainInterval[rank_row()] != 0) return;
     const LongVector pos{b->head.position[0], b->head.position[1], b->head.position[2]};
     LongVector at;
     if (!project_to_playfield(&at, &pos, -1024)) return;
@@ -668,7 +669,7 @@ SpiralSeedRecord* beam(Boss14Work* b, i32 side) {
 }
 
 void beams_create(Boss14Work* b, i16 speed, u32 extra) {
-    const i32 k = boss14_rank_index();
+    const i32 k = rank_row();
     for (i32 side = 0; side < 2; ++side) {
         const u32 parameter = u32(side) * (1u << 24) + 0x14u * (1u << 16) + u32(kBeamHigh[k]) * 256 + kBeamLow[k] + extra;
         const LongVector zero{};
@@ -787,7 +788,7 @@ i32 boss14_attack_strafe(BossWork* boss) {
         boss14_spring_soft(b, fixed_sin(b->counter * 1024 / 90) * b->c / 4096, 36864);
         b->b += b->d * 16384 / 90;
         b->heading = boss14_turn(b->heading, boss14_angle_to_player(b) + b->b, 416, 768);
-        if (b->counter % kStrafeInterval[boss14_rank_index()] == 0) {
+        if (b->counter % kStrafeInterval[rank_row()] == 0) {
             LongVector at;
             const i32 side = b->d == 1 ? 1 : 0;
             projected(b, side ? 17 : 9, 0, side ? 1856 : -1856, -5056, &at);
