@@ -125,6 +125,95 @@ ModelObjectDesc fragment_model(int k) {
     return b.object();
 }
 
+// The arc's model: a square gate frame with a beacon on top.
+ModelObjectDesc arc_model() {
+    using V = MeshBuilder::Vec;
+    const u32 frame = rgb(176, 184, 208), beacon = rgb(240, 200, 96);
+    MeshBuilder b;
+    b.box(V{-560, 0, 0}, V{80, 80, 640}, frame);
+    b.box(V{560, 0, 0}, V{80, 80, 640}, frame);
+    b.box(V{0, 0, 560}, V{480, 80, 80}, frame);
+    b.box(V{0, 0, -560}, V{480, 80, 80}, frame);
+    b.pyramid(V{0, 0, 640}, 120, 120, 360, beacon);
+    return b.object();
+}
+
+// The sprite screen's labels (ink 14 on clear) and panels.
+struct ScreenLabel {
+    const char* text;
+    int x, y, w, h;  // in the page
+    u16 page;
+};
+constexpr ScreenLabel kScreenLabels[] = {
+    {"VANTERROW", 0, 0, 200, 64, 13},
+    {"THE CITY WAKES", 0, 64, 256, 16, 13},
+    {"THE GATES STAND OPEN", 0, 80, 256, 16, 13},
+    {"THE SKY IS CLEAR", 0, 96, 256, 16, 13},
+    {"THE PILOT COMES HOME", 0, 112, 256, 16, 13},
+    {"BEYOND THE NETWORK", 0, 64, 160, 16, 14},
+    {"THE LAST CRAFT", 0, 80, 160, 16, 14},
+    {"LIFTS OFF", 0, 96, 160, 16, 14},
+    {"INTO THE DAWN", 0, 112, 160, 16, 14},
+    {"MC 2188", 0, 128, 160, 16, 14},
+    {"FREE", 128, 192, 128, 32, 13},
+};
+struct ScreenPanel {
+    int x, y, w, h;
+    u16 page;
+};
+constexpr ScreenPanel kScreenPanels[] = {
+    {0, 128, 256, 64, 13}, {0, 192, 128, 48, 13}, {64, 0, 64, 64, 14}, {0, 144, 192, 48, 14}};
+
+std::vector<TimImage> screen_pages() {
+    std::vector<TimImage> out;
+    for (u16 page : {u16(13), u16(14)}) {
+        Texels c{256, 256};
+        for (const ScreenLabel& l : kScreenLabels) {
+            if (l.page != page) continue;
+            const int scale = l.h >= 32 ? 3 : 1;
+            const int width = (int(std::strlen(l.text)) * 6 - 1) * scale;
+            c.text(l.text, l.x + (l.w - width) / 2, l.y + (l.h - 7 * scale) / 2, scale, 14);
+        }
+        for (const ScreenPanel& p : kScreenPanels) {
+            if (p.page != page) continue;
+            for (int y = 0; y < p.h; ++y) c.box(p.x, p.y + y, p.x + p.w, p.y + y + 1, u8(1 + y * 10 / p.h));
+            c.box(p.x + 2, p.y + 2, p.x + p.w - 2, p.y + 4, 13);
+        }
+        if (page == 14) {
+            c.box(4, 4, 60, 60, 12);
+            c.text("V", 22, 18, 4, 14);
+        }
+        out.push_back(four_bit(c, 0, 256, page_x(page), 0));
+    }
+    const int ink_from[3] = {24, 24, 32}, ink_to[3] = {120, 96, 40};
+    const int glow_from[3] = {16, 32, 96}, glow_to[3] = {200, 224, 255};
+    out.push_back(clut_row_image(kScreenLabelClut, scene_colours(ink_from, ink_to)));
+    out.push_back(clut_row_image(kScreenPanelClut, scene_colours(glow_from, glow_to)));
+    return out;
+}
+
+// The backdrop: a night sky over a planet's rim, stored right part first.
+TimImage backdrop_image() {
+    Texels sky{320, 240};
+    for (int y = 0; y < 240; ++y) sky.box(0, y, 320, y + 1, u8(1 + y * 10 / 240));
+    for (int k = 0, s = 17; k < 90; ++k, s = (s * 73 + 11) % 7919) sky.set(s % 320, (s / 7) % 160, 14);
+    for (int y = 150; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int dx = x - 160, dy = y - 520;
+            if (dx * dx + dy * dy < 380 * 380) sky.set(x, y, dx * dx + dy * dy > 370 * 370 ? 13 : 12);
+        }
+    Texels stored{320, 240};
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) stored.set(x, y, sky.at((x + 64) % 320, y));
+    TimImage image = eight_bit(stored, 0, 320, 512, 256);
+    std::vector<u16> palette(256, 0);
+    const int night[3] = {0, 0, 16}, dusk[3] = {48, 40, 112};
+    const std::vector<u16> colours = scene_colours(night, dusk);
+    for (int k = 0; k < 16; ++k) palette[std::size_t(k)] = colours[std::size_t(k)];
+    image.clut = clut_row_image(kBackdropClut, palette).pixels;
+    return image;
+}
+
 std::vector<u8> compressed(const std::vector<TimImage>& images) { return lzss_compress(tim_bytes(images)); }
 
 void append_bytes(std::vector<u32>& words, const std::vector<u8>& bytes) {
@@ -177,6 +266,8 @@ std::vector<u32> ending_file_words() {
     images.push_back(four_bit(single, 0, 128, page_x(12), 160));
     const int grey[3] = {24, 24, 32}, gold[3] = {120, 96, 40};
     images.push_back(clut_row_image(0x4DB7, scene_colours(grey, gold)));
+    // The sprite screen's labels and panels.
+    for (const TimImage& im : screen_pages()) images.push_back(im);
 
     // The kept block: the offset table, the fragments, then the pictures.
     std::vector<u32> kept(kOffsetTableWords, 0);
@@ -206,6 +297,10 @@ std::vector<u32> ending_file_words() {
         image.clut = table.pixels;
         append_bytes(kept, compressed({image}));
     }
+    kept[kArcModelEntry] = u32(kept.size());
+    append_bytes(kept, write_model({arc_model()}));
+    kept[kBackdropEntry] = u32(kept.size());
+    append_bytes(kept, compressed({backdrop_image()}));
     PackBuilder pack;
     pack.kept_block(kept).image_list(images).end();
     return pack.words();

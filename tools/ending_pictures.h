@@ -7,8 +7,11 @@
 // words (word offsets from the table; 0 = none): 0-4 the debris field's
 // fragment models (plain plates and blocks, tools/sample_models.h), 5 the credits' 8-bit picture as a plain
 // console image, 6 its 256-colour table and 7-9 the slideshow's pictures,
-// each a compressed console image (tools/lzss_writer.h). Then the image
-// list that the set uploads:
+// each a compressed console image (tools/lzss_writer.h), 10 the sprite
+// screen's arc model (a plain gate frame) and 11 its backdrop, a compressed
+// 8-bit console image of 320 x 240 texels at x 512, y 256 with its 256
+// colours at x 768, y 308 (0x4D30), the left 64 texels stored after the
+// right 256 (x 640). Then the image list that the set uploads:
 //   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
 //     to 95 in rows of 21 cells of 12 x 20 texels from the top, letters 18
 //     texels high ('Q' 20); the blank draws nothing; colour table 0x4E33;
@@ -32,9 +35,12 @@ namespace tools {
 
 namespace ending_pictures_layout {
 inline constexpr u32 kEndingFile = 32;  // end2/end2.bin
-inline constexpr u32 kOffsetTableWords = 10;
+inline constexpr u32 kOffsetTableWords = 12;
 inline constexpr u32 kFragmentModels = 5;
 inline constexpr u32 kPictureEntry = 5, kPaletteEntry = 6, kSlideEntry = 7;
+inline constexpr u32 kArcModelEntry = 10, kBackdropEntry = 11;
+inline constexpr u16 kBackdropClut = 0x4D30;
+inline constexpr u16 kScreenLabelClut = 0x4DBB, kScreenPanelClut = 0x4DBC;
 inline constexpr u16 kStaffClut = 0x4E33;
 inline constexpr int kStaffCell[2] = {12, 20};
 inline constexpr int kStaffCellsPerRow = 21;

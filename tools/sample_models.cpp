@@ -1053,4 +1053,22 @@ std::vector<ModelObjectDesc> sample_final_boss_model() {
     return objects;
 }
 
+std::vector<ModelObjectDesc> sample_ending_craft_model(int part) {
+    MeshBuilder m;
+    if (part == 0)
+        m.hull({{0, 420, 0}, {240, -380, 0}, {-240, -380, 0}}, 70, -50, 10, rgb(220, 224, 236));
+    else
+        m.pyramid({0, -300, 40}, 20, 90, 180, rgb(200, 80, 60));
+    return {m.object()};
+}
+
+std::vector<ModelObjectDesc> sample_ending_cradle_model(int part) {
+    MeshBuilder m;
+    if (part == 0)
+        m.box({0, 0, -120}, {300, 300, 60}, rgb(90, 96, 110));
+    else
+        m.box({part % 2 ? 60 : -60, 0, 120}, {30, 30, 120}, rgb(150, 150, 160));
+    return {m.object()};
+}
+
 }  // namespace tools

@@ -204,4 +204,9 @@ std::vector<u8> model_entries_file(const std::vector<std::pair<u32, std::vector<
 std::vector<u8> sample_ship_file();
 std::vector<u8> sample_boss_file();
 
+// The ending scene's craft (part 0 its hull, 1 its fin) and cradle (part 0
+// its body, 1 and 2 the arms, 3 and 4 the forearms), in end2/scr10.bin.
+std::vector<ModelObjectDesc> sample_ending_craft_model(int part);
+std::vector<ModelObjectDesc> sample_ending_cradle_model(int part);
+
 }  // namespace tools

@@ -23,6 +23,9 @@ constexpr i32 kStage6FieldDepth = -21790720 / 32 + 1280;
 // heads have turned.
 constexpr i32 kStage5StructureDepth = -230400 / 32 + 1152;
 constexpr u16 kStage5LowFrames = 420;
+// The ending's scene (stage 10): the sprite screen plays its path in three
+// passes, 360 + 420 + 121 frames; the last ends at its last frame.
+constexpr i32 kEndingSceneFrames = 901;
 constexpr i32 kStage5StartBehind = 5600;
 
 // Program files, model banks and object-record counts by stage, transcribed
@@ -38,7 +41,7 @@ const StageRow kStages[kStageCount] = {
     {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts, kStage6FieldDepth},
     {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
     {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
-    {10, 52, {33, 33}, 600, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
+    {10, 52, {33, 33}, kEndingSceneFrames, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
     {12, 38, {72, 73}, 0, 50, 3, 9600, {rgb(70, 90, 110), rgb(50, 60, 80)}, Scenery::kTiles},
     {13, 39, {79, 80}, 0, 50, 3, 8000, {rgb(120, 70, 60), rgb(80, 50, 50)}, Scenery::kTiles},
     {14, 40, {86, 86}, 0, 50, 1, 4096, {rgb(90, 110, 70), rgb(60, 70, 50)}, Scenery::kTiles},
@@ -241,6 +244,11 @@ std::vector<u8> sample_stage_content(u16 stage) {
             for (const FollowKey& f : kStage6Follow) keys.push_back(key(f.frame, kFollowX, kFollowY, f.z + kFollowAbove));
             keys.push_back(key(u16(row->frames), kFollowX, kFollowY, kStage6Follow[std::size(kStage6Follow) - 1].z + kFollowAbove));
             desc.path = StageTrackDesc{keys, -1};
+        } else if (stage == 10) {
+            // Behind the craft and its cradle at the origin, rising with them.
+            desc.path = StageTrackDesc{{key(0, 0, -4200, 500), key(420, 900, -3800, 900), key(720, -600, -4400, 3200),
+                                        key(u16(row->frames), 0, -5200, 6400)},
+                                       -1};
         } else if (row->start_depth != 0) {
             // Low over the first stretch, then up to the level path.
             const i32 low = row->start_depth + kEyeHeight;

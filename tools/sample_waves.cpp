@@ -547,6 +547,14 @@ const KindModelRow kSampleKindModels[] = {
     {216, 2, sample_beam_model},
     {216, 1000, sample_final_boss_model},
     {216, 12430, [] { return sample_item_model(rgb(120, 220, 255)); }},
+    // The ending scene's craft and cradle (end2/scr10.bin).
+    {33, 9930, [] { return sample_ending_craft_model(0); }},
+    {33, 9510, [] { return sample_ending_craft_model(1); }},
+    {33, 12170, [] { return sample_ending_cradle_model(0); }},
+    {33, 9206, [] { return sample_ending_cradle_model(1); }},
+    {33, 9358, [] { return sample_ending_cradle_model(2); }},
+    {33, 8550, [] { return sample_ending_cradle_model(3); }},
+    {33, 7894, [] { return sample_ending_cradle_model(4); }},
 };
 const u32 kSampleKindModelCount = u32(std::size(kSampleKindModels));
 

@@ -15,6 +15,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/presentation/startup_screen.h"
+#include "game/frontend/presentation/ending_sprite_screen.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
@@ -26,6 +27,8 @@
 #include "game/render/camera.h"
 #include "game/scene/launch.h"
 #include "game/stage/stage_script.h"
+#include "game/stage/stage_content.h"
+#include "game/stage/stage_scripts.h"
 
 namespace {
 
@@ -70,6 +73,10 @@ void game_hooks_install() {
                        .stage_tasks_start = stage_tasks_start,
                        .stage_tasks_stop = stage_tasks_stop,
                        .common_textures_load = common_textures_load};
+    g_sprite_screen_hooks = {.scene_start = [] { stage_script_10(nullptr, kStageEndingBackdrop); },
+                             .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
+                             .clut_store = clut_set_store,
+                             .clut_restore = clut_set_restore};
 }
 
 void boss_table_install() {

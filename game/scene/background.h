@@ -21,6 +21,14 @@
 #include "host/ptr32.h"
 #include "host/types.h"
 
+// The blocks the running effects hold, noted when they are taken and
+// dropped when freed: an effect whose task is killed from outside (a skip
+// that ends the ending) leaves its block here, and bg_release_leftovers,
+// called once no effect task is left, frees them.
+void bg_block_note(void* block);
+void bg_block_drop(void* block);
+void bg_release_leftovers();
+
 extern u8 g_bg_layers_stop;
 extern u8 g_bg_cloud_stop;
 extern u8 g_bg_rings_stop;

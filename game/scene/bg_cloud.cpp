@@ -38,6 +38,7 @@ const ShortVector* offsets_of(u32* memory) { return reinterpret_cast<const Short
 i32 bg_particle_cloud_init(u32* context) {
     auto* memory = static_cast<u32*>(mem_alloc_words(kBgCloudWords));
     if (!memory) return 0;
+    bg_block_note(memory);
     context[0] = addr32(memory);
     for (u32 copy = 0; copy < 2; ++copy)
         for (u32 i = 0; i < kBgCloudParticles; ++i) {
@@ -101,7 +102,10 @@ void bg_particle_cloud_draw(u32* context) {
 }
 
 void bg_cloud_free(u32* context) {
-    if (context[0]) mem_free(from32<void>(context[0]));
+    if (context[0]) {
+        bg_block_drop(from32<void>(context[0]));
+        mem_free(from32<void>(context[0]));
+    }
     context[0] = 0;
 }
 

@@ -66,6 +66,7 @@ i32 bg_ring_init(BgRing* ring, const Matrix* matrix, i32 radius, i32 shade_offse
     ring->both_bytes = 2 * ring->copy_bytes;
     const u32 vertex_bytes = u32((rows + 1) * (columns + 1)) * sizeof(BgRingVertex);
     auto* buffer = static_cast<u8*>(mem_alloc_words((u32(ring->both_bytes) + vertex_bytes + 3) / 4));
+    if (buffer) bg_block_note(buffer);
     ring->buffer = buffer;
     if (!buffer) return 0;
 

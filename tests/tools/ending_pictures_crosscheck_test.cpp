@@ -20,6 +20,11 @@ TEST(EndingPicturesCrosscheck, StaffGlyphCellsAndTables) {
     EXPECT_EQ(layout::kPaletteEntry, u32(kEndingCreditsPalette));
     EXPECT_EQ(layout::kSlideEntry, u32(kEndingSlides));
     EXPECT_EQ(layout::kOffsetTableWords, u32(kEndingFileEntries));
+    EXPECT_EQ(layout::kArcModelEntry, u32(kEndingArcModel));
+    EXPECT_EQ(layout::kBackdropEntry, u32(kEndingBackdrop));
+    EXPECT_EQ(layout::kBackdropClut, kEndingClutBackdrop);
+    EXPECT_EQ(layout::kScreenLabelClut, kEndingClutScreen);
+    EXPECT_EQ(layout::kScreenPanelClut, kEndingClutScreen + 1);
     for (int i = 1; i < 64; ++i) {
         const GlyphRow& g = g_staff_glyphs[i];
         EXPECT_EQ(g.uv & 0xFF, (i % layout::kStaffCellsPerRow) * layout::kStaffCell[0]) << i;
@@ -35,7 +40,8 @@ TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
     const std::vector<u32> words = tools::ending_file_words();
     // The kept block: tag, length, then the table.
     const u32* table = words.data() + 2;
-    for (u32 e = layout::kPaletteEntry; e < layout::kSlideEntry + 3; ++e) {
+    for (u32 e : {layout::kPaletteEntry, layout::kSlideEntry, layout::kSlideEntry + 1, layout::kSlideEntry + 2,
+                  layout::kBackdropEntry}) {
         ASSERT_NE(table[e], 0u) << e;
         const u8* at = reinterpret_cast<const u8*>(table + table[e]);
         const std::size_t bytes = (words.size() - 2 - table[e]) * 4;

@@ -95,6 +95,9 @@ void debris_release(DebrisField* field);
 void debris_free(DebrisField* field);
 void debris_object_init(DebrisObject* object, i32 index, u32* seed);
 void debris_object_run(DebrisObject* object);
+// Draws a model lit at a world position (world units) turned by three
+// angles (65,536 a turn), as the debris and the sprite screen's arc do.
+void ending_object_draw(const i32 angles[3], const i32 position[3], ModelInstance* model);
 
 // ---- The credits -----------------------------------------------------------------------
 
@@ -159,11 +162,15 @@ enum EndingFileEntry : u32 {
     kEndingCreditsPicture = 5,
     kEndingCreditsPalette = 6,
     kEndingSlides = 7,
-    kEndingFileEntries = 10,
+    kEndingArcModel = 10,
+    kEndingBackdrop = 11,
+    kEndingFileEntries = 12,
 };
 // The address of entry n with the bytes left from there to the end of the
 // file; null when the file is not loaded, the entry is 0 or out of the file.
 const u32* ending_file_entry(u32 n, u32* bytes_left);
+// The model at entry n; null as above.
+ModelData* ending_file_model(u32 n);
 
 // ---- The task and the screens of the other modes ------------------------------------------
 

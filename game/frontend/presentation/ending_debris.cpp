@@ -30,14 +30,15 @@ i32 turn4096(i32 wide) { return (wide >> 16 >> 4) & 4095; }
 // and length.
 inline constexpr u32 kTableWord = 2;
 
-ModelData* fragment_model(i32 k) {
-    u32 bytes = 0;
-    const u32* table = ending_file_entry(kEndingFragmentModels + u32(k), &bytes);
-    if (!table) return nullptr;
-    return model_in_file(kEndingFile, kTableWord + resource_entry(kEndingFile, 1)[kEndingFragmentModels + u32(k)]);
-}
+ModelData* fragment_model(i32 k) { return ending_file_model(kEndingFragmentModels + u32(k)); }
 
 }  // namespace
+
+ModelData* ending_file_model(u32 n) {
+    u32 bytes = 0;
+    if (!ending_file_entry(n, &bytes)) return nullptr;
+    return model_in_file(kEndingFile, kTableWord + resource_entry(kEndingFile, 1)[n]);
+}
 
 i32 debris_random(u32* state) {
     u32 x = *state ? *state : 5406720u;
@@ -85,12 +86,16 @@ void debris_object_run(DebrisObject* o) {
         o->position[k] += o->velocity[k];
         o->angles[k] = (o->angles[k] + o->spins[k]) & 0xFFFF;
     }
+    ending_object_draw(o->angles, o->position, &o->model);
+}
+
+void ending_object_draw(const i32 angles[3], const i32 position[3], ModelInstance* model) {
     Matrix r{}, m{};
-    rot_matrix_zyx(o->angles[2] >> 4, o->angles[1] >> 4, o->angles[0] >> 4, &r);
+    rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
     multiply_matrix(&r, &g_camera_rotation, &m);
-    for (i32 k = 0; k < 3; ++k) m.t[k] = o->position[k] >> 5;
-    setup_object_world_lit_due(&m, &o->model);
-    model_draw(&o->model);
+    for (i32 k = 0; k < 3; ++k) m.t[k] = position[k] >> 5;
+    setup_object_world_lit_due(&m, model);
+    model_draw(model);
 }
 
 void debris_init(DebrisField* f) {

@@ -7,6 +7,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/packet_words.h"
+#include "game/scene/background.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void ending_sprite_init(EndingSprite* s, i32 row) {
 }
 
 void ending_sprite_show(EndingSprite* s) { s->active = 1; }
+void ending_sprite_restart_a(EndingSprite* s, Fn32<StepFunction>* script) { cursor_start(&s->a, script); }
 void ending_sprite_hide(EndingSprite* s) { s->active = 0; }
 
 i32 ending_sprite_step(EndingSprite* s) {
@@ -304,6 +306,8 @@ void ending_screen_begin(void* work, EndingRelease* release) { g_running_screen 
 void ending_screen_end() { g_running_screen = {}; }
 
 void ending_screen_release() {
+    // The background effects were killed with the screen's tasks.
+    bg_release_leftovers();
     const RunningScreen s = g_running_screen;
     g_running_screen = {};
     if (!s.work) return;

@@ -66,6 +66,10 @@ extern const SpriteImage (&g_ending_images_a)[kEndingImagesA];
 inline constexpr u16 kEndingClutPairs = 0x4DB4;   // three pairs, then the closing pictures
 inline constexpr u16 kEndingClutSlides = 0x4DB8;  // the slideshow's three
 inline constexpr u16 kEndingClutPicture = 0x4CF0;
+// The sprite screen's: labels, panels (at x 944 and 960, y 310) and its
+// 8-bit backdrop (256 colours at x 768, y 308).
+inline constexpr u16 kEndingClutScreen = 0x4DBB;
+inline constexpr u16 kEndingClutBackdrop = 0x4D30;
 
 // The step set (owner: the EndingSprite).
 i32 ending_step_set(StepScriptCursor* cursor, void* sprite);             // x, y, brightness
@@ -82,6 +86,8 @@ i32 ending_step_ramp(StepScriptCursor* cursor, void* sprite);            // targ
 void ending_sprite_init(EndingSprite* sprite, i32 row);
 void ending_sprite_init_from(EndingSprite* sprite, const EndingSpriteRow* row, const SpriteImage* images);
 void ending_sprite_show(EndingSprite* sprite);
+// Restarts script A on another script.
+void ending_sprite_restart_a(EndingSprite* sprite, Fn32<StepFunction>* script);
 void ending_sprite_hide(EndingSprite* sprite);
 // Runs both scripts and draws; bit 0 / bit 1: script A / B still running.
 i32 ending_sprite_step(EndingSprite* sprite);

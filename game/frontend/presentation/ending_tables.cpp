@@ -22,6 +22,8 @@ inline constexpr u16 kClutPairA = kEndingClutPairs, kClutPairB = kEndingClutPair
 inline constexpr u16 kClutPairC = kEndingClutPairs + 2, kClutLogo = kEndingClutPairs + 3;
 inline constexpr u16 kClutSlide = kEndingClutSlides;
 inline constexpr u16 kClutPicture = kEndingClutPicture;
+inline constexpr u16 kClutScreen = kEndingClutScreen, kClutPanels = kEndingClutScreen + 1;
+inline constexpr u16 kClutBackdrop = kEndingClutBackdrop;
 
 constexpr u16 page4(u16 x64, u16 y256) { return u16(x64 | y256 << 4); }
 inline constexpr u16 kPicturePages[2] = {0x98, 0x9A};
@@ -71,6 +73,52 @@ StepScriptWords<kSingle1> g_single1;
 constexpr ScriptStep kSlide[] = {show(), set(0, 0, 128), wait(999)};
 StepScriptWords<kSlide> g_slide;
 
+// The sprite screen's rows.
+constexpr ScriptStep sine_x(i32 a, i32 n) { return script_step(ending_step_sine_x, a, n); }
+constexpr ScriptStep sine_y(i32 a, i32 n) { return script_step(ending_step_sine_y, a, n); }
+constexpr ScriptStep kCaption[] = {show(), set(0, 94), ramp(128, 60), wait(120), ramp(0, 60), hide()};
+constexpr ScriptStep kCaptionHigh[] = {show(), set(0, 91), ramp(128, 60), wait(120), ramp(0, 60), hide()};
+constexpr ScriptStep kLineRight1[] = {show(), set(50, 64, 128), wait(300), hide()};
+constexpr ScriptStep kLineRight2[] = {show(), set(50, 80, 128), wait(300), hide()};
+constexpr ScriptStep kLineLeft1[] = {show(), set(-50, 48, 128), wait(285), hide()};
+constexpr ScriptStep kLineLeft2[] = {show(), set(-50, 80, 128), wait(285), hide()};
+constexpr ScriptStep kBackdropLeft[] = {set(-128, -16, 128)};
+constexpr ScriptStep kBackdropRight[] = {set(32, -16, 128)};
+constexpr ScriptStep kBackdropDrift[] = {show(), sine_y(32, 480), wait(240)};
+constexpr ScriptStep kTitle[] = {show(), set(-24, 64), ramp(128, 60), wait(600)};
+// Script B's operand is the sine move's address, written in when the table
+// is built (kSlideInScriptWord).
+constexpr ScriptStep kSlideIn[] = {hide(), set(32, 0), script_step(ending_step_script_b, 0), wait(60), show(),
+                                   ramp(128, 30)};
+constexpr u32 kSlideInScriptWord = 7;
+constexpr ScriptStep kSlideInMove[] = {sine_x(64, 180)};
+constexpr ScriptStep kPairLeft[] = {set(-96, 0)};
+constexpr ScriptStep kPairRight[] = {set(64, 0)};
+constexpr ScriptStep kPairIn[] = {show(), ramp(120, 60)};
+constexpr ScriptStep kFlashLeft[] = {set(-32, 0), hide(), ramp(124, 6), wait(18), ramp(0, 6), hide()};
+constexpr ScriptStep kFlashRight[] = {set(128, 0), hide(), ramp(124, 6), wait(18), ramp(0, 6), hide()};
+constexpr ScriptStep kFlashBob[] = {show(), sine_y(8, 60)};
+constexpr ScriptStep kLastPair[] = {show(), ramp(128, 60), second_off(), wait(240), second_on(), ramp(0, 100), hide()};
+StepScriptWords<kCaption> g_caption;
+StepScriptWords<kCaptionHigh> g_caption_high;
+StepScriptWords<kLineRight1> g_line_right1;
+StepScriptWords<kLineRight2> g_line_right2;
+StepScriptWords<kLineLeft1> g_line_left1;
+StepScriptWords<kLineLeft2> g_line_left2;
+StepScriptWords<kBackdropLeft> g_backdrop_left;
+StepScriptWords<kBackdropRight> g_backdrop_right;
+StepScriptWords<kBackdropDrift> g_backdrop_drift;
+StepScriptWords<kTitle> g_title;
+StepScriptWords<kSlideIn> g_slide_in;
+StepScriptWords<kSlideInMove> g_slide_in_move;
+StepScriptWords<kPairLeft> g_pair_left;
+StepScriptWords<kPairRight> g_pair_right;
+StepScriptWords<kPairIn> g_pair_in;
+StepScriptWords<kFlashLeft> g_flash_left;
+StepScriptWords<kFlashRight> g_flash_right;
+StepScriptWords<kFlashBob> g_flash_bob;
+StepScriptWords<kLastPair> g_last_pair;
+
 struct RowSpec {
     i32 row;
     u16 flags;
@@ -112,7 +160,27 @@ struct RowsA {
             {68, 1, 0, 56, 256, g_slide.start(), nullptr},
             {69, 1, 0, 57, 256, g_slide.start(), nullptr},
             {70, 1, 0, 58, 256, g_slide.start(), nullptr},
+            // The sprite screen.
+            {23, 1, 224, 24, 256, g_caption.start(), nullptr},
+            {24, 1, 224, 25, 256, g_caption.start(), nullptr},
+            {25, 1, 224, 26, 256, g_caption.start(), nullptr},
+            {26, 1, 224, 27, 256, g_caption_high.start(), nullptr},
+            {27, 0, 224, 28, 248, g_line_right1.start(), nullptr},
+            {28, 0, 224, 29, 248, g_line_right2.start(), nullptr},
+            {29, 0, 224, 30, 248, g_line_left1.start(), nullptr},
+            {30, 0, 224, 31, 248, g_line_left2.start(), nullptr},
+            {40, kSpriteWorldLayer, 208, 32, 256, g_backdrop_left.start(), g_backdrop_drift.start()},
+            {41, kSpriteWorldLayer, 128, 33, 256, g_backdrop_right.start(), g_backdrop_drift.start()},
+            {42, 1, 224, 34, 256, g_title.start(), nullptr},
+            {44, 1, 248, 46, 256, g_slide_in.start(), nullptr},
+            {47, 0, 224, 49, 256, g_pair_left.start(), g_pair_in.start()},
+            {48, 0, 224, 50, 256, g_pair_right.start(), g_pair_in.start()},
+            {49, 0, 224, 51, 255, g_flash_left.start(), g_flash_bob.start()},
+            {50, 0, 176, 52, 255, g_flash_right.start(), g_flash_bob.start()},
+            {53, 1, 232, 2, 256, g_at_far_left.start(), g_last_pair.start()},
+            {54, 1, 232, 3, 256, g_at_logo.start(), g_last_pair.start()},
         };
+        g_slide_in.start()[kSlideInScriptWord] = Fn32<StepFunction>::from_word(addr32(g_slide_in_move.start()));
         for (const RowSpec& s : specs) rows[s.row] = row_of(s);
     }
 };
@@ -134,6 +202,20 @@ struct ImagesA {
         images[22] = {64, 0, 64, 240, kClutPairB, page4(11, 0)};
         images[23] = {0, 0, 256, 240, kClutPairB, page4(9, 0)};
         for (u16 k = 0; k < 3; ++k) images[56 + k] = {0, 0, 256, 240, u16(kClutSlide + k), page4(u16(8 + k), 0)};
+        // The sprite screen: its labels and panels in pages 13 and 14, and
+        // the backdrop's two parts (the left 64 texels beside the right 256).
+        images[2] = {0, 0, 64, 64, kClutScreen, page4(14, 0)};
+        images[3] = {0, 0, 200, 64, kClutScreen, page4(13, 0)};
+        for (u8 k = 0; k < 4; ++k) images[24 + k] = {0, u8(64 + 16 * k), 256, 16, kClutScreen, page4(13, 0)};
+        for (u8 k = 0; k < 4; ++k) images[28 + k] = {0, u8(64 + 16 * k), 160, 16, kClutScreen, page4(14, 0)};
+        images[32] = {0, 0, 64, 240, kClutBackdrop, kPicturePages[1]};
+        images[33] = {0, 0, 256, 240, kClutBackdrop, kPicturePages[0]};
+        images[34] = {0, 128, 160, 16, kClutScreen, page4(14, 0)};
+        images[46] = {128, 192, 128, 32, kClutScreen, page4(13, 0)};
+        images[49] = {0, 192, 128, 48, kClutPanels, page4(13, 0)};
+        images[50] = {0, 144, 192, 48, kClutPanels, page4(14, 0)};
+        images[51] = {0, 128, 256, 64, kClutPanels, page4(13, 0)};
+        images[52] = {64, 0, 64, 64, kClutPanels, page4(14, 0)};
     }
 };
 

@@ -9,13 +9,17 @@
 #include <functional>
 #include <string>
 #include "game/frontend/presentation/ending.h"
+#include "game/frontend/presentation/ending_sprite_screen.h"
 #include "game/runtime/data_files.h"
+#include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"
+#include "game/stage/stage_content.h"
 #include "game/stage/stage_end.h"
+#include "game/stage/stage_scripts.h"
 #include "host/debug.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
@@ -223,6 +227,179 @@ TEST_F(EndingTasks, TheDebrisFieldOrbitsItsFragmentsAndFreesThemOnRelease) {
     debris_step(&g_field);
     EXPECT_EQ(test_support::g_alloc_live, live);
     for (const DebrisObject& o : g_field.objects) EXPECT_EQ(o.state, 0);
+}
+
+// ---- The sprite screen ------------------------------------------------------------------
+
+i32 tasks_of(u16 id) {
+    i32 n = 0;
+    for (const Ptr32<TaskSlot>& slot : g_task_active)
+        if (slot && (slot->flags & kTaskInUse) && !(slot->flags & kTaskKillRequested) && slot->task_id == id) ++n;
+    return n;
+}
+
+class SpriteScreenTasks : public EndingTasks {
+protected:
+    void SetUp() override {
+        EndingTasks::SetUp();
+        saved_hooks_ = g_sprite_screen_hooks;
+        g_sprite_screen_hooks = {.scene_start = [] { stage_script_10(nullptr, kStageEndingBackdrop); },
+                                 .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
+                                 .clut_store = clut_set_store,
+                                 .clut_restore = clut_set_restore};
+        ASSERT_TRUE(tools::write_resource_files(folder_.path(), ending_files()));
+    }
+    void TearDown() override {
+        g_sprite_screen_hooks = saved_hooks_;
+        g_stage_id = 0;
+        EndingTasks::TearDown();
+    }
+    test_support::TempCwd folder_;
+    SpriteScreenHooks saved_hooks_{};
+};
+
+TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheEnd) {
+    resource_set_load(g_resource_set_ending2);
+    bgm_play(33);
+    g_frames_run = 0;
+    start<ending_sprite_screen>();
+    // The events of t run in frame t + 2 (the new task first runs in the
+    // frame after the one that creates it).
+    auto until = [](i32 t) {
+        while (g_frames_run < t + 2) frame();
+    };
+    until(1);
+    EXPECT_EQ(tasks_of(kTaskCallScene), 1) << "the starfield";
+    EXPECT_EQ(tasks_of(kTaskStageEventsPools), 1) << "the stage-10 scene's objects";
+    EXPECT_EQ(g_stage_id, kStageEndingBackdrop);
+    until(10);
+    g_camera_state.angles[0] = 0;
+    until(11);
+    EXPECT_EQ(g_camera_state.angles[0], kHoldAngles[0]) << "held from t = 10";
+    EXPECT_EQ(g_camera_state.eye_pitch, kHoldEyePitch);
+    EXPECT_EQ(g_starfield_appear, 1);
+    until(359);
+    EXPECT_EQ(tasks_of(kTaskCallScene), 1);
+    until(360);
+    // The starfield is killed; the rings and the layered background B start,
+    // and the arc builds its six models.
+    EXPECT_EQ(tasks_of(kTaskCallScene), 2);
+    EXPECT_EQ(g_camera_state.angles[0] == kHoldAngles[0] && g_camera_state.eye_pitch == kHoldEyePitch, false);
+    until(719);
+    EXPECT_EQ(g_stage_clock, 0) << "no path before t = 720";
+    until(724);
+    EXPECT_EQ(g_stage_clock, 5);
+    EXPECT_EQ(g_ending_path_running, 1);
+    until(1080);
+    EXPECT_EQ(g_stage_clock, 360) << "the first pass";
+    EXPECT_EQ(g_ending_path_running, 0);
+    until(2070 + 121);
+    EXPECT_EQ(g_stage_clock, g_stage_end_clock) << "the third pass ends at the path's end";
+    EXPECT_EQ(tasks_of(kTaskStageEventsPools), 0) << "the scene's objects end with it";
+    until(kSpriteScreenMusicFade - 1);
+    EXPECT_NE(g_bgm_fade_total, 99);
+    until(kSpriteScreenMusicFade);
+    EXPECT_EQ(kSpriteScreenFrames - kSpriteScreenMusicFade, 120);
+    EXPECT_EQ(g_bgm_fade_total, 99);
+    EXPECT_TRUE(finish(200));
+    // The timeline, then the two frames after the music stops.
+    EXPECT_EQ(g_body_frames, kSpriteScreenFrames + 2);
+    EXPECT_EQ(tasks_of(kTaskCallScene), 0);
+    // Without a work area it returns at once.
+    test_support::g_alloc_failures = 1;
+    start<ending_sprite_screen>();
+    EXPECT_TRUE(finish(2));
+    EXPECT_EQ(g_body_frames, 0);
+}
+
+// The stage-10 scene's objects hold stage memory until the next stage;
+// without them, whatever the screen itself takes it gives back.
+TEST_F(SpriteScreenTasks, ASkipInAnyPartEndsItLeavingNothing) {
+    g_sprite_screen_hooks.scene_start = nullptr;
+    resource_set_load(g_resource_set_ending2);
+    const int before = test_support::g_alloc_live;
+    start<ending_sprite_screen>();
+    EXPECT_TRUE(finish(kSpriteScreenFrames + 10));
+    for (i32 k = 0; k < 4; ++k) frame();
+    EXPECT_EQ(test_support::g_alloc_live, before) << "the work, the arc's models and the backgrounds are freed";
+    task_system_init();
+    // Mode 2: the credits (3,016 frames), then the sprite screen.
+    for (i32 t : {100, 500, 800, 1700, 2300}) {
+        g_kind = 2;
+        g_frames_run = 0;
+        const int live = test_support::g_alloc_live;
+        start<start_ending>();
+        while (g_frames_run < 3016 + t) frame();
+        EXPECT_FALSE(g_body_done) << t;
+        g_pad_state[0].pressed = 0x40;
+        frame();
+        g_pad_state[0].pressed = 0;
+        EXPECT_TRUE(finish(4)) << t;
+        for (i32 k = 0; k < 4; ++k) frame();
+        EXPECT_EQ(tasks_of(kTaskCallScene) + tasks_of(kTaskStageEventsPools) + tasks_of(kTaskEnding), 0) << t;
+        EXPECT_EQ(test_support::g_alloc_live, live) << t;
+        task_system_init();
+    }
+}
+
+CameraPathPlayer g_player;
+
+TEST_F(SpriteScreenTasks, ACameraPathFadesOutOverItsLastFramesAndAZeroLengthMeansNone) {
+    resource_set_load(g_resource_set_ending2);
+    g_stage_clock = 0;
+    g_stage_end_clock = 10000;
+    struct Case {
+        i32 frames, fade_in, fade_out;
+        i32 fade_from;  // the step after which the panel fades out (-1: never)
+    } cases[] = {{360, 0, 16, 360 - 16}, {121, 0, 30, 121 - 30}, {420, 30, 0, -1}};
+    for (const Case& c : cases) {
+        CameraPathPlayer& player = g_player;
+        player = {};
+        ending_fade_init(&player.fade);
+        ending_camera_path_start(&player, c.frames, c.fade_in, c.fade_out);
+        EXPECT_EQ(player.fade_out, c.fade_out ? c.fade_out : kPathNoFade);
+        for (i32 k = 1; k <= c.frames; ++k) {
+            tables();
+            camera_path_step(&player);
+            const bool out = player.fade.state == 10 || player.fade.state == 11;
+            if (k == 1) {
+                EXPECT_EQ(player.fade.state == 20 || player.fade.state == 21, c.fade_in > 0) << c.frames;
+            }
+            if (k == c.fade_from - 1 || c.fade_from < 0) {
+                EXPECT_FALSE(out) << c.frames << " " << k;
+            }
+            if (k == c.fade_from) {
+                EXPECT_TRUE(out) << c.frames;
+            }
+        }
+        EXPECT_EQ(player.state, 2);
+        tables();
+        camera_path_step(&player);
+        EXPECT_EQ(player.state, 0) << "below 0 the player stops";
+        task_system_init();
+    }
+}
+
+EndingSprite g_sprite;
+
+TEST_F(SpriteScreenTasks, Row44SlidesIn63PixelsAndRow40DriftsDown32) {
+    EndingSprite& s = g_sprite;
+    ending_sprite_init(&s, 44);
+    ending_sprite_show(&s);
+    for (i32 k = 0; k < 182; ++k) {
+        tables();
+        ending_sprite_step(&s);
+    }
+    EXPECT_EQ(s.x, 32 + 63);
+    EXPECT_EQ(s.brightness, 128);
+    ending_sprite_init(&s, 40);
+    ending_sprite_show(&s);
+    for (i32 k = 0; k < 482; ++k) {
+        tables();
+        ending_sprite_step(&s);
+    }
+    EXPECT_EQ(s.x, -128);
+    EXPECT_EQ(s.y, -16 + 32);
 }
 
 class EndingFrames : public RecordsTest {
