@@ -73,7 +73,9 @@ void game_hooks_install() {
                        .stage_tasks_start = stage_tasks_start,
                        .stage_tasks_stop = stage_tasks_stop,
                        .common_textures_load = common_textures_load};
-    g_sprite_screen_hooks = {.scene_start = [] { stage_script_10(nullptr, kStageEndingBackdrop); },
+    // The scene's script runs as the stage-script task and returns after
+    // its set-up, leaving its objects to task 15.
+    g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStageEndingBackdrop, 0); },
                              .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
                              .clut_store = clut_set_store,
                              .clut_restore = clut_set_restore};

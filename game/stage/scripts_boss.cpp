@@ -171,23 +171,6 @@ constexpr i32 kStage14Z = 638464, kStage14Speed = 736;
 
 constexpr i32 kStage15From = 5300, kStage15Boss = 5400;
 
-// ---- The ending's palette pair -----------------------------------------------------------
-
-constexpr u32 kClutSetRows = 12;
-struct RowAt {
-    i16 x, y;
-};
-constexpr RowAt kClutSets[2][kClutSetRows] = {
-    {{832, 314}, {848, 314}, {864, 314}, {880, 314}, {896, 314}, {912, 314},
-     {928, 313}, {944, 313}, {960, 313}, {976, 313}, {992, 313}, {1008, 313}},
-    {{832, 314}, {848, 314}, {864, 314}, {880, 314}, {896, 314}, {912, 314},
-     {928, 314}, {944, 314}, {960, 314}, {976, 314}, {992, 314}, {1008, 314}},
-};
-constexpr RowAt kClutRestoreRows[kClutSetRows] = {
-    {832, 313}, {848, 313}, {864, 313}, {880, 313}, {896, 313}, {912, 313},
-    {928, 312}, {944, 312}, {960, 312}, {976, 312}, {992, 312}, {1008, 312},
-};
-u16 g_clut_set_buffer[kClutSetRows][16];
 
 }  // namespace
 
@@ -309,23 +292,6 @@ void stage14_clut_cycle_task(void*, u32) { clut_rotate_forever(&g_stage14_slow_c
 void stage14_debris_task(void*, u32) {
     debris_until(INT_MAX);
     side_task_end();
-}
-
-// ---- Palette pair --------------------------------------------------------------------------
-
-void clut_set_store(i32 set) {
-    for (u32 i = 0; i < kClutSetRows; ++i) {
-        const RowAt& at = kClutSets[set & 1][i];
-        const VramRect r{at.x, at.y, 16, 1};
-        copy_vram_to_memory(&r, g_clut_set_buffer[i]);
-    }
-}
-
-void clut_set_restore() {
-    for (u32 i = 0; i < kClutSetRows; ++i) {
-        const VramRect r{kClutRestoreRows[i].x, kClutRestoreRows[i].y, 16, 1};
-        load_vram_rect(&r, g_clut_set_buffer[i], 1);
-    }
 }
 
 // ---- Scripts -------------------------------------------------------------------------------

@@ -243,7 +243,7 @@ protected:
     void SetUp() override {
         EndingTasks::SetUp();
         saved_hooks_ = g_sprite_screen_hooks;
-        g_sprite_screen_hooks = {.scene_start = [] { stage_script_10(nullptr, kStageEndingBackdrop); },
+        g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStageEndingBackdrop, 0); },
                                  .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
                                  .clut_store = clut_set_store,
                                  .clut_restore = clut_set_restore};
