@@ -428,5 +428,27 @@ TEST_F(EndingFrames, TheCreditsShowAPicturePairAStoryPassageAndTheStaffRoll) {
     EXPECT_EQ(log.count("ERROR"), 0) << log.text();
 }
 
+// The sprite screen as mode 2 shows it after the credits: the backdrop
+// and the starfield under the held camera with its first line, then the
+// stage-10 scene's craft on its cradle under the camera path with two
+// more lines.
+TEST_F(EndingFrames, TheSpriteScreenShowsItsBackdropThenTheSceneOfTheCraft) {
+    ScreenRunner r([] {
+        display_set_320();
+        resource_set_load(g_resource_set_ending2);
+        g_stage_id = kStageEndingBackdrop;
+        ending_sprite_screen();
+    });
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), ending_files()));
+    host::DebugCapture log;
+    r.frames(2 + 200);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_sprite_screen_stars")));
+    r.frames(600);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_sprite_screen_scene")));
+    EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
+    EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+    EXPECT_EQ(log.count("pending"), 0) << log.text();
+}
+
 }  // namespace
 }  // namespace frontend_test
