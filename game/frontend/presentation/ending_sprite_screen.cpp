@@ -16,6 +16,7 @@
 #include "game/runtime/packet_words.h"
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
+#include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
 #include "game/scene/background.h"
 
@@ -310,7 +311,7 @@ void path_camera_frame() {
 }  // namespace
 
 void camera_path_init(CameraPathPlayer* player) {
-    g_stage_id = 10;
+    g_stage_id = kStageEndingBackdrop;
     if (g_sprite_screen_hooks.scene_start) g_sprite_screen_hooks.scene_start();
     player->state = 0;
     g_stage_clock = 0;
