@@ -6,6 +6,7 @@
 
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/frontend/entry.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_camera.h"
 #include "game/frontend/presentation/presentation_kit.h"
@@ -14,7 +15,7 @@
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_end.h"
-#include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/ending_fixture.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_cwd.h"
 #include "tools/resource_writer.h"
@@ -27,61 +28,13 @@ std::vector<u32> first_ending_files() {
     return {52, 10, 31, 22, tools::sound_bank_header_file(22), tools::sound_bank_header_file(23)};
 }
 
-class EndingCamera : public PlayScreenTest {
+class EndingCamera : public EndingTasks {
 protected:
-    void SetUp() override {
-        PlayScreenTest::SetUp();
-        task_system_init();
-        saved_port_ = g_pad_ports[0];
-        g_pad_ports[0].status = 0;
-        g_pad_ports[0].type = 0x40;
-        g_done = false;
-        g_frames = 0;
-    }
     void TearDown() override {
-        g_pad_ports[0] = saved_port_;
         g_pad_state[0].pressed = 0;
-        g_presentation_done = 0;
-        g_presentation_skip_enable = 0;
-        g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = 0;
-        test_support::g_alloc_failures = 0;
-        bgm_stop();
         task_system_init();
-        PlayScreenTest::TearDown();
+        EndingTasks::TearDown();
     }
-    static void frame() {
-        tables();
-        task_run_all();
-        task_tidy();
-        ++g_frames;
-        g_vblank_total = u16(g_vblank_total + 2);
-    }
-    // Creates the body's task and runs frames until the body has started
-    // (its first frame not yet run).
-    template <void (*Body)()>
-    static void start() {
-        g_done = false;
-        g_first = -1;
-        ASSERT_NE(task_create(kTaskCallOverlay, fn_addr32(&body_task<Body>), 0), nullptr);
-        g_pending_frames = 0;
-        while (g_first < 0 && g_pending_frames < 4) {
-            ++g_pending_frames;
-            frame();
-        }
-    }
-    static inline bool g_done = false;
-    static inline i32 g_frames = 0, g_first = 0, g_body_frames = -1, g_pending_frames = 0;
-
-private:
-    template <void (*Body)()>
-    static void body_task(void*, u32) {
-        g_first = g_frames;
-        Body();
-        g_body_frames = g_frames - g_first;
-        g_done = true;
-        for (;;) task_wait(1);
-    }
-    PadPort saved_port_{};
 };
 
 bool task20_running() {
@@ -161,6 +114,28 @@ TEST_F(EndingCamera, TheLookKeepsTheEyePointForTheLattice) {
     EXPECT_EQ(p[2], 4608 * 2048);
 }
 
+TEST_F(EndingCamera, TheShipsPalettesLoadTheirRowsByShipIndex) {
+    struct Case {
+        i32 ship, rows;
+    } cases[] = {{0, 3}, {1, 2}, {2, 3}, {3, 1}, {4, 1}};
+    for (const Case& c : cases) {
+        const ShipPaletteRow base = ship_palette_row(c.ship, 2);
+        for (i32 k = 0; k < 3; ++k) {
+            const VramRect rect = {base.x, i16(base.y + k), 16, 1};
+            fill_vram_rect(&rect, 0, 0, 0);
+        }
+        ship_palettes_load(c.ship, 2);
+        for (i32 k = 0; k < 3; ++k)
+            for (i32 i = 0; i < 16; ++i) {
+                const u16 v = base.colours[i];
+                const u16 want = k >= c.rows ? 0
+                                             : u16((v & 0x8000) | (v & 31) >> k | ((v >> 5 & 31) >> k) << 5 |
+                                                   ((v >> 10 & 31) >> k) << 10);
+                ASSERT_EQ(vram_read(base.x + i, base.y + k), want) << c.ship << " row " << k << " colour " << i;
+            }
+    }
+}
+
 TEST(EndingLattice, PulsesFromGreenToRedEvery48Frames) {
     struct Case {
         i32 k, f;
@@ -177,14 +152,14 @@ void camera_sequence() { ending_camera_sequence(); }
 TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     test_support::TempCwd folder;
     ASSERT_TRUE(tools::write_resource_files(folder.path(), first_ending_files()));
-    start<white_palette>();
-    for (i32 k = 0; k < 4 && !g_done; ++k) frame();
-    ASSERT_TRUE(g_done);
+    start_entered<white_palette>();
+    for (i32 k = 0; k < 4 && !g_body_done; ++k) frame();
+    ASSERT_TRUE(g_body_done);
     EXPECT_EQ(g_body_frames, 1);
     for (i32 x = 768; x < 1024; ++x) ASSERT_EQ(vram_read(x, 309), 0xFFFF) << x;
 
     const int live = test_support::g_alloc_live;
-    start<camera_sequence>();
+    start_entered<camera_sequence>();
     // t = -120 twice, -119 .. -1: 121 frames before the flight's f = 0
     // (the first has run).
     for (i32 k = 0; k < 120; ++k) frame();
@@ -196,8 +171,8 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     EXPECT_EQ(g_presentation_skip_enable, 0);
     for (i32 k = 0; k < 60; ++k) frame();
     EXPECT_EQ(g_presentation_skip_enable, 1) << "t = 60";
-    while (!g_done && g_frames < 2000) frame();
-    ASSERT_TRUE(g_done);
+    while (!g_body_done && g_frames_run < 2000) frame();
+    ASSERT_TRUE(g_body_done);
     // f = 0 .. 1,199 take a frame each; f = 1,200 ends the screen at once.
     EXPECT_EQ(g_body_frames, 121 + 1200);
     EXPECT_FALSE(task20_running());
@@ -205,9 +180,9 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     EXPECT_EQ(test_support::g_alloc_live, live) << "the work, the ship and the lattice are freed";
 
     test_support::g_alloc_failures = 1;
-    start<camera_sequence>();
+    start_entered<camera_sequence>();
     frame();
-    EXPECT_TRUE(g_done) << "without its work area it returns at once ";
+    EXPECT_TRUE(g_body_done) << "without its work area it returns at once ";
     EXPECT_EQ(g_body_frames, 0);
 }
 
@@ -217,27 +192,27 @@ TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     test_support::TempCwd folder;
     ASSERT_TRUE(tools::write_resource_files(folder.path(), first_ending_files()));
     const int live = test_support::g_alloc_live;
-    start<start_ending0>();
+    start_entered<start_ending0>();
     // The sequence's first frame starts the music (t = -120); t = 60 comes
     // 180 frames later.
     for (i32 k = 0; k < 10 && g_bgm_pending_row.get() != &g_bgm_tracks[34]; ++k) frame();
     ASSERT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[34]);
-    const i32 allowed = g_frames + 180;
-    while (g_frames < allowed - 20) frame();
+    const i32 allowed = g_frames_run + 180;
+    while (g_frames_run < allowed - 20) frame();
     g_pad_state[0].pressed = 0x40;
-    while (g_frames < allowed) frame();
-    EXPECT_FALSE(g_done) << "a button before t = 60 is ignored";
+    while (g_frames_run < allowed) frame();
+    EXPECT_FALSE(g_body_done) << "a button before t = 60 is ignored";
     EXPECT_EQ(g_presentation_skip_enable, 0);
     g_pad_state[0].pressed = 0;
-    while (g_frames < allowed + 30) frame();
+    while (g_frames_run < allowed + 30) frame();
     EXPECT_EQ(g_presentation_skip_enable, 1);
     EXPECT_TRUE(task20_running());
     g_pad_state[0].pressed = 0x40;
     frame();
     EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << "ended in the frame of the press";
     g_pad_state[0].pressed = 0;
-    for (i32 k = 0; k < 4 && !g_done; ++k) frame();
-    ASSERT_TRUE(g_done);
+    for (i32 k = 0; k < 4 && !g_body_done; ++k) frame();
+    ASSERT_TRUE(g_body_done);
     EXPECT_FALSE(task20_running());
     EXPECT_EQ(test_support::g_alloc_live, live) << "the screen's work, its ship and the lattice are freed";
 }
