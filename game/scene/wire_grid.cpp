@@ -43,6 +43,15 @@ constexpr i32 kFadeEnd = 307200;
 
 u32 rgb_word(const u8* c) { return u32(c[0]) | u32(c[1]) << 8 | u32(c[2]) << 16; }
 
+// A screen transition is under way: a busy transition slot.
+bool transition_running() {
+    const TransitionSlot* slots = g_transition_slots.get();
+    if (!slots) return false;
+    for (int i = 0; i < kTransitionSlotCount; ++i)
+        if (slots[i].state) return true;
+    return false;
+}
+
 // Vertex record of line n's point p (0..6) in the three groups of 49.
 u32 line_vertex(u32 n, u32 p) {
     const u32 group = n / 49, m = n % 49;
@@ -97,14 +106,6 @@ void grid_vertices_project(GridContext* g) {
             }
         }
     set_far_color(i32(g_fog_colour & 0xFF), i32(g_fog_colour >> 8 & 0xFF), i32(g_fog_colour >> 16 & 0xFF));
-}
-
-bool transition_running() {
-    const TransitionSlot* slots = g_transition_slots.get();
-    if (!slots) return false;
-    for (int i = 0; i < kTransitionSlotCount; ++i)
-        if (slots[i].state) return true;
-    return false;
 }
 
 void grid_draw(GridContext* g, i32 entry) {

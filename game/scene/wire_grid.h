@@ -78,9 +78,6 @@ void grid_vertices_project(GridContext* context);
 // Projects the lattice and links the current buffer's set into the entry
 // of g_current_ot.
 void grid_draw(GridContext* context, i32 entry);
-// A screen transition is under way (a busy transition slot): the lattices
-// then draw behind everything.
-bool transition_running();
 // The scroll offset of a centre component: the component reduced modulo
 // the cell into -half..half - 1.
 i16 grid_scroll(i32 component, i32 cell);

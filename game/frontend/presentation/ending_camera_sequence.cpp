@@ -180,7 +180,7 @@ void ship_palettes_load(i32 ship, i32 variant) {
     const i32 index = std::clamp(ship, 0, 5);
     // Row 0 is the ship's colour variant as the ship window loads it; the
     // rows below it darker by halves.
-    const ShipPaletteRow base = ship_palette_row(index % 5, variant);
+    const ShipPaletteRow base = ship_palette_row(index == 5 ? 2 : index, variant);
     for (i32 k = 0; k < kShipPaletteRows[index]; ++k) {
         u16 colours[16];
         for (i32 c = 0; c < 16; ++c) {

@@ -340,7 +340,7 @@ void lattice_run(const LatticeSpec& spec) {
         g->scroll[0] = grid_scroll(centre.x, cell);
         g->scroll[1] = grid_scroll(centre.y, cell);
         g->scroll[2] = grid_scroll(centre.z, cell);
-        grid_draw(g, ending && !transition_running() ? kLatticeFrontEntry : kLatticeEntry);
+        grid_draw(g, ending && g_frame_parity == 0 ? kLatticeFrontEntry : kLatticeEntry);
     }
     task_wait(2);
     mem_free(g);

@@ -151,8 +151,8 @@ i32 lattice_pulse(i32 k);
 // What tells the lattice bodies apart. The opening's centre on the eye that
 // camera_update derives and draw at the far end of the main table; the
 // ending's centres on g_lattice_eye, pulses toward red from its 420th frame
-// and draws in front of everything (entry 1) unless a screen transition
-// runs.
+// and, as the wire-grid background, draws in front of everything (entry 1)
+// on the frames of parity 0 and behind everything on the others.
 enum LatticeFollow : u8 { kLatticeFollowsCamera, kLatticeFollowsEyePoint };
 inline constexpr i32 kEndingLatticeWidth = 12672;
 struct LatticeSpec {

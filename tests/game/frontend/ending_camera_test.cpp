@@ -13,6 +13,7 @@
 #include "game/render/camera.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
+#include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_end.h"
 #include "tests/game/frontend/ending_fixture.h"
@@ -47,6 +48,13 @@ bool task20_running() {
 
 EndingTileGrid g_grid;
 
+// The sound requests of a frame: bank 23, program 0.
+i32 g_sound_frame;
+std::vector<std::pair<i32, SoundRequest>> g_sounds;
+void note_sound(i32 bank, i32 program, SoundRequest request) {
+    if (bank == 23 && program == 0) g_sounds.emplace_back(g_sound_frame, request);
+}
+
 TEST_F(EndingCamera, TheGridRevealsATileEveryFourthFrameThenStopsItsSoundAndBlinks) {
     ending_tile_grid_init(&g_grid);
     for (const EndingSprite& t : g_grid.tiles) EXPECT_FALSE(t.active);
@@ -57,7 +65,10 @@ TEST_F(EndingCamera, TheGridRevealsATileEveryFourthFrameThenStopsItsSoundAndBlin
     // The flight's frames: the grid starts at f = 540 before that frame's step.
     std::vector<i32> reveals;
     i32 shown_state_at = -1, blink_at = -1;
+    g_sounds.clear();
+    g_se_request_hook = note_sound;
     for (i32 f = 530; f <= 725; ++f) {
+        g_sound_frame = f;
         tables();
         if (f == 540) ending_tile_grid_start(&g_grid);
         const i32 before = g_grid.shown;
@@ -70,7 +81,11 @@ TEST_F(EndingCamera, TheGridRevealsATileEveryFourthFrameThenStopsItsSoundAndBlin
     ASSERT_EQ(reveals.size(), 44u);
     for (u32 k = 0; k < 44; ++k) EXPECT_EQ(reveals[k], 543 + 4 * i32(k)) << k;
     for (const EndingSprite& t : g_grid.tiles) EXPECT_TRUE(t.active);
-    // The sound stops in the first frame of state 3 (716), the blink starts at 720.
+    g_se_request_hook = nullptr;
+    // The sound runs from the grid's first step until the first frame after
+    // the last reveal; the blink starts at 720.
+    const std::vector<std::pair<i32, SoundRequest>> sounds = {{540, SoundRequest::kPlay}, {716, SoundRequest::kStop}};
+    EXPECT_EQ(g_sounds, sounds);
     EXPECT_EQ(shown_state_at, 715);
     EXPECT_EQ(blink_at, 720);
     for (const EndingSprite& t : g_grid.tiles) EXPECT_EQ(t.flags & 1, 1) << "the blink hides first";
