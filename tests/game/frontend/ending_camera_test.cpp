@@ -4,8 +4,10 @@
 // and the lattice's pulse.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/draw2d/transition.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_camera.h"
@@ -174,25 +176,53 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     for (i32 x = 768; x < 1024; ++x) ASSERT_EQ(vram_read(x, 309), 0xFFFF) << x;
 
     const int live = test_support::g_alloc_live;
+    ASSERT_NE(task_create(kTaskTransition, 0, 0), nullptr);
     start_entered<camera_sequence>();
     // t = -120 twice, -119 .. -1: 121 frames before the flight's f = 0
     // (the first has run).
     for (i32 k = 0; k < 120; ++k) frame();
     EXPECT_EQ(g_clear_colour[0], 255);
     EXPECT_FALSE(task20_running());
-    frame();
-    EXPECT_EQ(g_clear_colour[0], 0) << "t = 0";
-    EXPECT_TRUE(task20_running()) << "the lattice";
-    EXPECT_EQ(g_presentation_skip_enable, 0);
-    for (i32 k = 0; k < 60; ++k) frame();
-    EXPECT_EQ(g_presentation_skip_enable, 1) << "t = 60";
-    while (!g_body_done && g_frames_run < 2000) frame();
+    // The flight, frame f: the camera's steps, the transitions started.
+    struct Started {
+        i32 f, type, frames;
+        bool operator==(const Started&) const = default;
+    };
+    std::vector<Started> started;
+    std::map<i32, i32> steps;
+    bool busy[kTransitionSlotCount] = {};
+    i32 f = 0;
+    for (; !g_body_done && f < 1300; ++f) {
+        const i32 z = g_camera_state.position[2];
+        frame();
+        steps[f] = g_camera_state.position[2] - z;
+        for (i32 i = 0; g_transition_slots && i < kTransitionSlotCount; ++i) {
+            const TransitionSlot& slot = g_transition_slots[i];
+            if (slot.state && !busy[i]) started.push_back({f, slot.type, slot.requested_frames});
+            busy[i] = bool(slot.state);
+        }
+        if (f == 0) {
+            EXPECT_EQ(g_clear_colour[0], 0) << "t = 0";
+            EXPECT_TRUE(task20_running()) << "the lattice";
+        }
+        if (f == 59 || f == 60) {
+            EXPECT_EQ(g_presentation_skip_enable, f == 60 ? 1 : 0) << f;
+        }
+    }
     ASSERT_TRUE(g_body_done);
     // f = 0 .. 1,199 take a frame each; f = 1,200 ends the screen at once.
+    EXPECT_EQ(f, 1201);
     EXPECT_EQ(g_body_frames, 121 + 1200);
     EXPECT_FALSE(task20_running());
     EXPECT_EQ(g_clear_colour[0], 255);
     EXPECT_EQ(test_support::g_alloc_live, live) << "the work, the ship and the lattice are freed";
+    // The speed grows by 12 a frame from f = 420 while below 4,608.
+    const std::pair<i32, i32> speeds[] = {{0, 2048}, {419, 2048}, {420, 2048}, {421, 2060},
+                                          {633, 4604}, {634, 4616}, {1199, 4616}, {1200, 0}};
+    for (const auto& [at, speed] : speeds) EXPECT_EQ(steps[at], speed) << at;
+    // The flashes, then the particle overlay's own at its 241st step.
+    const std::vector<Started> flashes = {{900, 3, 4}, {910, 3, 2}, {917, 3, 2}, {980, 3, 4}, {1140, 3, 60}};
+    EXPECT_EQ(started, flashes);
 
     test_support::g_alloc_failures = 1;
     start_entered<camera_sequence>();
