@@ -19,6 +19,11 @@
 #include "game/runtime/task.h"
 #include "game/stage/stage_end.h"
 #include "tests/game/frontend/ending_fixture.h"
+#include "host/debug.h"
+#include "game/runtime/display.h"
+#include "game/runtime/resource_sets.h"
+#include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/golden_frame.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_cwd.h"
 #include "tools/resource_writer.h"
@@ -260,6 +265,38 @@ TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     ASSERT_TRUE(g_body_done);
     EXPECT_FALSE(task20_running());
     EXPECT_EQ(test_support::g_alloc_live, live) << "the screen's work, its ship and the lattice are freed";
+}
+
+}  // namespace
+}  // namespace frontend_test
+
+namespace frontend_test {
+namespace {
+
+class EndingCameraFrames : public RecordsTest {
+protected:
+    void TearDown() override {
+        g_presentation_skip_enable = 0;
+        g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = 0;
+        RecordsTest::TearDown();
+    }
+};
+
+TEST_F(EndingCameraFrames, TheShipFliesThroughTheLatticeWhileTheGridFills) {
+    ScreenRunner r([] {
+        display_set_320();
+        resource_set_load(g_resource_set_ending1);
+        ending_white_palette();
+        ending_camera_sequence();
+    });
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), first_ending_files()));
+    host::DebugCapture log;
+    // The white row, t = -120 .. -1, then the flight to f = 600.
+    r.frames(1 + 121 + 600);
+    EXPECT_TRUE(test_support::matches_golden_frame(std::string(VT_SOURCE_DIR) +
+                                                   "/tests/game/frontend/golden/ending_camera.png"));
+    EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
+    EXPECT_EQ(log.count("ERROR"), 0) << log.text();
 }
 
 }  // namespace
