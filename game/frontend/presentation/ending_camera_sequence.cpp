@@ -35,6 +35,7 @@ namespace {
 inline constexpr u16 kTileClut = 0x4DBC;
 inline constexpr u16 kTilePage = 13;
 
+// The table's other rows are the epilogue's and the final pictures'.
 struct ImagesB {
     SpriteImage images[kEndingImagesB] = {};
     constexpr ImagesB() { images[kEndingImageGridTile] = {0, 0, 80, 18, kTileClut, kTilePage}; }
@@ -223,6 +224,12 @@ inline constexpr i32 kSpeedStart = 2048, kSpeedMax = 4608, kSpeedStep = 12, kSpe
 inline constexpr i32 kGridFrom = 540, kOverlayFrom = 900;
 inline constexpr i32 kMusicTrack = 34;
 
+// The screen transitions of the flight's end.
+struct Flash {
+    i32 frame, type, frames, layer;
+};
+constexpr Flash kFlashes[] = {{900, 3, 4, 1}, {910, 3, 2, 1}, {917, 3, 2, 1}, {980, 3, 4, 1}};
+
 void clear_colour(u8 v) { g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = v; }
 
 }  // namespace
@@ -259,8 +266,8 @@ void ending_camera_setup(EndingCameraWork* w) {
 i32 ending_camera_run(EndingCameraWork* w) {
     const i32 f = w->f;
     if (f == kGridFrom) ending_tile_grid_start(&w->grid);
-    if (f == 900 || f == 980) transition_start(3, 4, 1);
-    if (f == 910 || f == 917) transition_start(3, 2, 1);
+    for (const Flash& flash : kFlashes)
+        if (f == flash.frame) transition_start(flash.type, flash.frames, flash.layer);
     if (f >= kOverlayFrom && f < kEndingFlightFrames) particle_overlay_step();
     if (f >= kEndingFlightFrames) {
         task_kill(kTaskCallScene);
