@@ -5,7 +5,5 @@
 
 // The ending's screens not built yet end at once: the task goes on with the
 // next one.
-VT_PENDING void ending_white_palette() { pending_note("ending_white_palette"); }
-VT_PENDING void ending_camera_sequence() { pending_note("ending_camera_sequence"); }
 VT_PENDING void ending_epilogue() { pending_note("ending_epilogue"); }
 VT_PENDING void ending_final_pictures() { pending_note("ending_final_pictures"); }

@@ -306,4 +306,21 @@ std::vector<u32> ending_file_words() {
     return pack.words();
 }
 
+std::vector<TimImage> first_ending_images() {
+    std::vector<TimImage> images;
+    // The grid's tile: a dark frame round a panel that darkens downwards.
+    Texels tile{kGridTile[0], kGridTile[1]};
+    for (int y = 0; y < tile.h; ++y) tile.box(0, y, tile.w, y + 1, u8(15 - y * 13 / (tile.h - 1)));
+    tile.box(0, 0, tile.w, 1, 1);
+    tile.box(0, tile.h - 1, tile.w, tile.h, 1);
+    tile.box(0, 0, 1, tile.h, 1);
+    tile.box(tile.w - 1, 0, tile.w, tile.h, 1);
+    images.push_back(four_bit(tile, 0, tile.w, page_x(13), 0));
+    std::vector<u16> colours(16, 0);
+    colours[1] = rgb(8, 24, 16);
+    for (int k = 2; k < 16; ++k) colours[k] = rgb(16 + 12 * (k - 2), 48 + 14 * (k - 2), 32 + 10 * (k - 2));
+    images.push_back(clut_row_image(kGridTileClut, colours));
+    return images;
+}
+
 }  // namespace tools

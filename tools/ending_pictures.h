@@ -45,9 +45,17 @@ inline constexpr u16 kStaffClut = 0x4E33;
 inline constexpr int kStaffCell[2] = {12, 20};
 inline constexpr int kStaffCellsPerRow = 21;
 inline constexpr int kStaffLetterHeight = 18;
+// end1/end1.bin, the first ending's pictures: the camera sequence's grid
+// tile, 80 x 18 texels of 4 bits in page 13 (x 832, y 0), colour table
+// 0x4DBC.
+inline constexpr u32 kFirstEndingFile = 31;
+inline constexpr u16 kGridTileClut = 0x4DBC;
+inline constexpr int kGridTile[2] = {80, 18};
 }  // namespace ending_pictures_layout
 
 // The words of end2/end2.bin.
 std::vector<u32> ending_file_words();
+// The images of end1/end1.bin.
+std::vector<TimImage> first_ending_images();
 
 }  // namespace tools

@@ -107,3 +107,10 @@ i32 ship_window_step(PlayerRecord* player, i32 ship, i32 variant);
 i32 ship_window_close(PlayerRecord* player);
 // Uploads the 16 colours of a ship's variant to row 316 at the ship's x.
 void ship_palette_load(i32 ship, i32 variant);
+// The colours of a ship's colour variant and where ship_palette_load puts
+// them.
+struct ShipPaletteRow {
+    const u16* colours;  // 16
+    i16 x, y;
+};
+ShipPaletteRow ship_palette_row(i32 ship, i32 variant);

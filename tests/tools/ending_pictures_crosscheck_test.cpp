@@ -5,6 +5,7 @@
 
 #include <vector>
 #include "game/frontend/presentation/ending.h"
+#include "game/frontend/presentation/ending_table_b.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "tools/ending_pictures.h"
@@ -59,6 +60,30 @@ TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
         }
         EXPECT_EQ(length, out.size()) << e;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid tile of end1/end1.bin where image 0 of table B looks for it.
+TEST(EndingPicturesCrosscheck, TheGridTileLiesWhereTableBLooks) {
+    EXPECT_EQ(layout::kFirstEndingFile, 31u);
+    const std::vector<tools::TimImage> images = tools::first_ending_images();
+    ASSERT_EQ(images.size(), 2u);
+    const SpriteImage& tile = g_ending_images_b[kEndingImageGridTile];
+    EXPECT_EQ(tile.width, layout::kGridTile[0]);
+    EXPECT_EQ(tile.height, layout::kGridTile[1]);
+    EXPECT_EQ(tile.clut, layout::kGridTileClut);
+    const tools::TimImage& texels = images[0];
+    EXPECT_EQ(texels.mode, 0u) << "4-bit texels";
+    EXPECT_EQ(texels.pixels.x, (tile.tpage & 15) * 64 + tile.u / 4);
+    EXPECT_EQ(texels.pixels.y, (tile.tpage >> 4 & 1) * 256 + tile.v);
+    EXPECT_EQ(texels.pixels.w * 4, tile.width);
+    EXPECT_EQ(texels.pixels.h, tile.height);
+    const tools::TimImage& clut = images[1];
+    EXPECT_EQ(clut.pixels.x, (tile.clut & 63) * 16);
+    EXPECT_EQ(clut.pixels.y, tile.clut >> 6);
 }
 
 }  // namespace

@@ -59,18 +59,6 @@ void pictures_load(u32 first, u32 n) {
 
 // ---- Models ---------------------------------------------------------------------
 
-// The ship model at an entry of com/delpl.bin, when the attract set loaded
-// it whole.
-ModelData* ship_model_at(i32 entry) {
-    if (!g_resource_files[kShipModelFile].data) return nullptr;
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(kShipModelFile, entry));
-    u32 bytes = 0;
-    if (!model || resource_file_holding(model, &bytes) != kShipModelFile) return nullptr;
-    // An earlier phase's build has relocated it already.
-    if (model->relocated == kModelRelocated) return model;
-    return model_data_valid(model, bytes) ? model : nullptr;
-}
-
 // Builds every object of the model (at most kModelParts) and puts the set on
 // record, so that a killed film can free it.
 void models_build(ModelSet& m, i32 entry) {
@@ -162,6 +150,18 @@ void lattice_end() {
 }
 
 }  // namespace
+
+// The ship model at an entry of com/delpl.bin, when a set (the attract
+// set, the first ending's) loaded it whole.
+ModelData* ship_model_at(i32 entry) {
+    if (!g_resource_files[kShipModelFile].data) return nullptr;
+    auto* model = reinterpret_cast<ModelData*>(resource_entry(kShipModelFile, entry));
+    u32 bytes = 0;
+    if (!model || resource_file_holding(model, &bytes) != kShipModelFile) return nullptr;
+    // An earlier phase's build has relocated it already.
+    if (model->relocated == kModelRelocated) return model;
+    return model_data_valid(model, bytes) ? model : nullptr;
+}
 
 const CameraSegment g_final_segments[kFinalSegments] = {
     {6144, 12287, 90}, {4096, 8192, 30}, {4096, 6144, 30}, {4096, 12287, 60}};

@@ -28,6 +28,10 @@ enum SavedRow : u32 { kSaved257, kSaved271, kSaved273, kSaved270, kSaved272, kSa
 
 // ---- Phase records ---------------------------------------------------------------------
 
+// The ship model at an entry of com/delpl.bin while a resource set holds
+// the file whole; null when none is there or the model is damaged.
+ModelData* ship_model_at(i32 entry);
+
 struct ModelSet {
     ModelInstance parts[kModelParts];
     u8 count;

@@ -237,18 +237,29 @@ void fade_panel_step(FadePanel* p) {
 // ---- The lattice ---------------------------------------------------------------
 
 u8 g_lattice_stop;
+i32 g_lattice_eye[3];
 
 i32 lattice_grow(i32 k, i32 n) { return 4096 - fixed_cos(1024 * k / (n > 0 ? n : 1)); }
 
+i32 lattice_pulse(i32 k) {
+    const i32 p = k % 48, q = k % 24;
+    const i32 w = (p < 24 ? 24 - q : q) * 1024 / 24;
+    return 4096 - fixed_cos(w);
+}
+
 namespace {
 inline constexpr i32 kLatticeEntry = 4095;
+inline constexpr i32 kLatticeFrontEntry = 1;
+inline constexpr i32 kPulseFrom = 420;
 constexpr u8 kLatticeGreen[3] = {8, 112, 32};
 constexpr u8 kLatticeDim[3] = {4, 56, 16};
+constexpr u8 kLatticeRed[3] = {112, 0, 0};
+constexpr LatticeSpec kGreenSpec{20, kLatticeGreen, kGridWidth, kLatticeFollowsCamera};
+constexpr LatticeSpec kDimSpec{1, kLatticeDim, kGridWidth, kLatticeFollowsCamera};
+constexpr LatticeSpec kEndingSpec{1, kLatticeGreen, kEndingLatticeWidth, kLatticeFollowsEyePoint};
 
 u32 colour_word(const u8 c[3]) { return u32(c[0]) | u32(c[1]) << 8 | u32(c[2]) << 16; }
-}  // namespace
 
-namespace {
 // The running lattice's work and its task, so that the work of a lattice
 // whose task was killed can be freed.
 struct LatticeOwner {
@@ -256,6 +267,20 @@ struct LatticeOwner {
     TaskSlot* slot;
 };
 LatticeOwner g_lattice_owner;
+
+bool is_lattice_body(u32 entry) {
+    return entry == fn_addr32(&lattice_task_green) || entry == fn_addr32(&lattice_task_dim) ||
+           entry == fn_addr32(&ending_lattice_task);
+}
+
+// The eye vector the lattice centres on, before the camera's rotation.
+LongVector lattice_eye(const LatticeSpec& spec) {
+    if (spec.follow == kLatticeFollowsEyePoint)
+        return {g_lattice_eye[0] * -12, g_lattice_eye[1] * -12, g_lattice_eye[2] * -12};
+    const CameraState& cam = g_camera_state;
+    return {cam.eye_offset_x_gu, cam.eye_height * -30, cam.eye_depth * -20};
+}
+
 }  // namespace
 
 void lattice_release_leftovers() {
@@ -263,14 +288,14 @@ void lattice_release_leftovers() {
     if (!o.work) return;
     // Still running: it frees its own work when it sees the stop request.
     const u32 arg = o.slot ? o.slot->start_arg : 0;
-    if (o.slot && (o.slot->flags & kTaskInUse) && o.slot->task_id == kTaskCallScene &&
-        (arg == fn_addr32(&lattice_task_green) || arg == fn_addr32(&lattice_task_dim)))
-        return;
+    if (o.slot && (o.slot->flags & kTaskInUse) && o.slot->task_id == kTaskCallScene && is_lattice_body(arg)) return;
     mem_free(o.work);
     o = {};
 }
 
-void lattice_task(i32 n, const u8 colour[3]) {
+void lattice_task(i32 n, const u8 colour[3]) { lattice_run({n, colour, kGridWidth, kLatticeFollowsCamera}); }
+
+void lattice_run(const LatticeSpec& spec) {
     lattice_release_leftovers();
     auto* g = static_cast<GridContext*>(mem_alloc(sizeof(GridContext)));
     if (!g) {
@@ -279,23 +304,29 @@ void lattice_task(i32 n, const u8 colour[3]) {
     }
     g_lattice_owner = {g, task_current_slot()};
     grid_lines_init(g);
-    g->width = kGridWidth;
-    g->radius = kGridFadeRadius;
-    g->colour = colour_word(colour);
+    g->width = spec.width;
+    g->radius = spec.follow == kLatticeFollowsEyePoint ? 2 * spec.width / 3 : kGridFadeRadius;
+    g->colour = colour_word(spec.colour);
     g->scroll[0] = g->scroll[1] = g->scroll[2] = 0;
     g_lattice_stop = 0;
+    const bool ending = spec.follow == kLatticeFollowsEyePoint;
     for (i32 k = 0;; ++k) {
         task_wait(1);
         if (g_lattice_stop) break;
-        if (k <= n) {
-            const i32 f = lattice_grow(k, n);
+        if (k <= spec.grow) {
+            const i32 f = lattice_grow(k, spec.grow);
             u8 c[3];
-            colour_blend_saturated(colour, colour, 0, i16(f), c);
+            colour_blend_saturated(spec.colour, spec.colour, 0, i16(f), c);
             g->colour = colour_word(c);
             g->radius = (2 * g->width / 3) * f / 4096;
         }
-        const CameraState& cam = g_camera_state;
-        const LongVector eye{cam.eye_offset_x_gu, cam.eye_height * -30, cam.eye_depth * -20};
+        if (ending && k >= kPulseFrom) {
+            const i32 f = lattice_pulse(k);
+            u8 c[3];
+            colour_blend_saturated(spec.colour, kLatticeRed, i16(4096 - f), i16(f), c);
+            g->colour = colour_word(c);
+        }
+        const LongVector eye = lattice_eye(spec);
         LongVector r;
         apply_matrix_long(&g_camera_rotation, &eye, &r);
         const LongVector centre{r.x + g_camera_rotation.t[0], r.y + g_camera_rotation.t[1],
@@ -309,7 +340,7 @@ void lattice_task(i32 n, const u8 colour[3]) {
         g->scroll[0] = grid_scroll(centre.x, cell);
         g->scroll[1] = grid_scroll(centre.y, cell);
         g->scroll[2] = grid_scroll(centre.z, cell);
-        grid_draw(g, kLatticeEntry);
+        grid_draw(g, ending && g_frame_parity == 0 ? kLatticeFrontEntry : kLatticeEntry);
     }
     task_wait(2);
     mem_free(g);
@@ -317,5 +348,6 @@ void lattice_task(i32 n, const u8 colour[3]) {
     task_kill(kTaskSelSelf);
 }
 
-void lattice_task_green(void*, u32) { lattice_task(20, kLatticeGreen); }
-void lattice_task_dim(void*, u32) { lattice_task(1, kLatticeDim); }
+void lattice_task_green(void*, u32) { lattice_run(kGreenSpec); }
+void lattice_task_dim(void*, u32) { lattice_run(kDimSpec); }
+void ending_lattice_task(void*, u32) { lattice_run(kEndingSpec); }

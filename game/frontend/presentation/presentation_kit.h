@@ -138,14 +138,38 @@ void fade_panel_draw(FadePanel* panel, u32 code);
 
 // Set to end the running lattice task; it ends on its next frame.
 extern u8 g_lattice_stop;
+// The eye point that the ending's look keeps for its lattice (its camera
+// point / 65,536).
+extern i32 g_lattice_eye[3];
 // The lattice task's grow-in: the brightness factor (4.12) of its frame k,
 // growing from 0 to 4096 over k = 0 .. n.
 i32 lattice_grow(i32 k, i32 n);
-// The task bodies of the lattice (task id 20): bright green over 21 frames
-// and dim green over 2.
+// The ending's pulse toward red at lattice frame k: 0 (green) .. 4096 (red)
+// and back every 48 frames.
+i32 lattice_pulse(i32 k);
+
+// What tells the lattice bodies apart. The opening's centre on the eye that
+// camera_update derives and draw at the far end of the main table; the
+// ending's centres on g_lattice_eye, pulses toward red from its 420th frame
+// and, as the wire-grid background, draws in front of everything (entry 1)
+// on the frames of parity 0 and behind everything on the others.
+enum LatticeFollow : u8 { kLatticeFollowsCamera, kLatticeFollowsEyePoint };
+inline constexpr i32 kEndingLatticeWidth = 12672;
+struct LatticeSpec {
+    i32 grow;  // the grow-in covers frames 0 .. grow
+    const u8* colour;
+    i32 width;  // S: the block's side; cells of S / 6; fade radius 2 S / 3
+    LatticeFollow follow;
+};
+// The body of every lattice task: allocates its work (killing itself when
+// there is none), then runs until g_lattice_stop.
+void lattice_run(const LatticeSpec& spec);
 void lattice_task(i32 n, const u8 colour[3]);
+// The task bodies of the lattice (task id 20): bright green over 21 frames,
+// dim green over 2, and the ending's.
 void lattice_task_green(void* params, u32 arg);
 void lattice_task_dim(void* params, u32 arg);
+void ending_lattice_task(void* params, u32 arg);
 // Frees the work of a lattice whose task was killed (nothing while the
 // task still runs, or when there is none).
 void lattice_release_leftovers();

@@ -389,3 +389,8 @@ void ship_palette_load(i32 ship, i32 variant) {
     const VramRect rect = {i16(kShipPaletteX[s]), kShipPaletteY, 16, 1};
     load_vram_rect(&rect, kShipPalettes[s][variant & 3], 0);
 }
+
+ShipPaletteRow ship_palette_row(i32 ship, i32 variant) {
+    const i32 s = std::clamp<i32>(ship, 0, kShipChoices - 1);
+    return {kShipPalettes[s][variant & 3], i16(kShipPaletteX[s]), kShipPaletteY};
+}
