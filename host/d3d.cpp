@@ -34,10 +34,10 @@ struct D3DState {
     u32 next_surface_id = 1;
 };
 
-D3DState& state() {
-    static D3DState s;
-    return s;
-}
+// Made when the program is loaded (no guard on each device call's way in),
+// and so gone only after every other static object.
+constinit D3DState g_d3d_state;
+inline D3DState& state() { return g_d3d_state; }
 
 const std::vector<SoftDeviceConfig>& devices() {
     D3DState& s = state();
