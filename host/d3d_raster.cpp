@@ -475,6 +475,13 @@ struct Snapped {
 class SnapCache {
 public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
+    // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
+    void fill(u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            index_[i] = i;
+            ok_[i] = snap(v_[i], s_[i]);
+        }
+    }
     // False when the vertex cannot be drawn (see snap).
     bool get(u32 i, Snapped& out) {
         const u32 slot = i & 3;
@@ -1306,15 +1313,21 @@ u32 triangles_of(u32 type, u32 count) {
     return shape(t, cull, snaps, i0, i1, i2, odd, tri, sh);
 }
 
-// Whether a triangle draw covers a pixel.
-bool covers_a_pixel(const Target& t, u32 cull, u32 type, const TLVertex* v, u32 count) {
-    SnapCache snaps(v);
-    Tri tri;
-    Shape sh;
-    const u32 n = triangles_of(type, count);
-    for (u32 i = 0; i < n; ++i)
-        if (shape_of(t, cull, snaps, type, i, tri, sh)) return true;
-    return false;
+// Whether every triangle of a draw of at most four vertices, snapped in
+// `snaps`, has no area or a vertex that cannot be drawn: such a draw covers
+// no pixel. Most draws are of four vertices or fewer; this looks at them
+// before anything else is made.
+bool without_area(u32 type, u32 count, SnapCache& snaps) {
+    snaps.fill(count);
+    auto flat = [&](u32 i0, u32 i1, u32 i2) {
+        Snapped a, b, c;
+        if (!snaps.get(i0, a) || !snaps.get(i1, b) || !snaps.get(i2, c)) return true;
+        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
+    };
+    if (count < 3) return true;
+    if (!flat(0, 1, 2)) return false;
+    if (count == 3 || type == D3DPT_TRIANGLELIST) return true;
+    return type == D3DPT_TRIANGLESTRIP ? flat(1, 2, 3) : flat(0, 2, 3);
 }
 
 // A draw's set-up, made only once one of its triangles turns out to cover a
@@ -1341,12 +1354,11 @@ private:
     };
 };
 
-// Triangles (list, strip or fan) of one draw.
+// Triangles (list, strip or fan) of one draw, snapped in `snaps`.
 void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
-                    bool reference) {
+                    bool reference, SnapCache& snaps) {
     const u32 n = triangles_of(type, count);
     const u32 cull = setup_of_draw.cull();
-    SnapCache snaps(v);
     // The pipeline, its span settings and span path, from the first triangle
     // that covers a pixel on.
     const Pipe* p = nullptr;
@@ -1510,8 +1522,10 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             return;
         }
         default: {
+            SnapCache snaps(v);
+            if (count <= 4 && without_area(primitive_type, count, snaps)) return;
             LazySetup lazy(states, texture);
-            draw_triangles(target, lazy, primitive_type, v, count, reference);
+            draw_triangles(target, lazy, primitive_type, v, count, reference, snaps);
             return;
         }
     }
@@ -1526,21 +1540,22 @@ bool may_invert(const States& states, u32 primitive_type, u32 count) {
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add) {
     if (!target_ok(target)) return;
     // Passes that cover no pixel leave the target as it is.
-    if (!covers_a_pixel(target, invert.rs[D3DRENDERSTATE_CULLMODE], invert.type, invert.vertices, invert.count) &&
-        !covers_a_pixel(target, add.rs[D3DRENDERSTATE_CULLMODE], add.type, add.vertices, add.count))
+    SnapCache invert_snaps(invert.vertices), add_snaps(add.vertices);
+    if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
+        without_area(add.type, add.count, add_snaps))
         return;
     const DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
     DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
     if (one_pass(target, invert, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
         LazySetup add_pass(d2);
-        draw_triangles(target, add_pass, add.type, add.vertices, add.count, false);
+        draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, add_snaps);
         return;
     }
     LazySetup invert_pass(d1), add_pass(d2);
-    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false);
-    draw_triangles(target, add_pass, add.type, add.vertices, add.count, false);
-    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false);
+    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false, invert_snaps);
+    draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, add_snaps);
+    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false, invert_snaps);
 }
 
 }  // namespace host::raster
