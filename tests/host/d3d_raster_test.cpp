@@ -33,6 +33,13 @@ protected:
         d3d_set_reference_raster(p == Path::Reference);
         raster::force_narrow_spans(p == Path::Narrow);
     }
+    // Whether any pixel of the 64 x 48 target is other than 0.
+    bool any_drawn() {
+        for (u32 y = 0; y < 48; ++y)
+            for (u32 x = 0; x < 64; ++x)
+                if (px(x, y) != 0) return true;
+        return false;
+    }
 };
 
 // Every pixel of a tiling drawn with additive blending must be hit once.
@@ -123,10 +130,7 @@ TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
             fill(0);
             std::vector<TLVertex> t = {vtx(30, 0), vtx(c.x, c.y), vtx(30, 40)};
             ASSERT_EQ(dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, t.data(), 3, 0), D3D_OK);
-            bool any = false;
-            for (u32 y = 0; y < 48; ++y)
-                for (u32 x = 0; x < 64; ++x) any = any || px(x, y) != 0;
-            EXPECT_EQ(any, c.drawn) << c.name << name(path);
+            EXPECT_EQ(any_drawn(), c.drawn) << c.name << name(path);
         }
     }
 }
@@ -165,10 +169,7 @@ TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
             fill(0);
             const u32 span_draws = raster::counts().span_draws;
             ASSERT_EQ(dev->draw_primitive(c.type, kScreenVertexFvf, c.v.data(), u32(c.v.size()), 0), D3D_OK);
-            bool any = false;
-            for (u32 y = 0; y < 48; ++y)
-                for (u32 x = 0; x < 64; ++x) any = any || px(x, y) != 0;
-            EXPECT_EQ(any, c.drawn) << c.name << name(path);
+            EXPECT_EQ(any_drawn(), c.drawn) << c.name << name(path);
             if (!c.drawn) {
                 EXPECT_EQ(raster::counts().span_draws, span_draws) << c.name << name(path);
             }
