@@ -482,6 +482,13 @@ public:
             ok_[i] = snap(v_[i], s_[i]);
         }
     }
+    // After fill: whether the triangle of vertices i0, i1, i2 (below the
+    // number filled) has no area or a vertex that cannot be drawn.
+    bool flat(u32 i0, u32 i1, u32 i2) const {
+        if (!ok_[i0] || !ok_[i1] || !ok_[i2]) return true;
+        const Snapped &a = s_[i0], &b = s_[i1], &c = s_[i2];
+        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
+    }
     // False when the vertex cannot be drawn (see snap).
     bool get(u32 i, Snapped& out) {
         const u32 slot = i & 3;
@@ -496,8 +503,8 @@ public:
 private:
     const TLVertex* v_;
     u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
-    Snapped s_[4] = {};
-    bool ok_[4] = {};
+    Snapped s_[4];  // each read only once its slot's index_ is set
+    bool ok_[4];
 };
 
 // A triangle's corners as drawn: snapped and in clockwise order, with the
@@ -1319,15 +1326,10 @@ u32 triangles_of(u32 type, u32 count) {
 // before anything else is made.
 bool without_area(u32 type, u32 count, SnapCache& snaps) {
     snaps.fill(count);
-    auto flat = [&](u32 i0, u32 i1, u32 i2) {
-        Snapped a, b, c;
-        if (!snaps.get(i0, a) || !snaps.get(i1, b) || !snaps.get(i2, c)) return true;
-        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
-    };
     if (count < 3) return true;
-    if (!flat(0, 1, 2)) return false;
+    if (!snaps.flat(0, 1, 2)) return false;
     if (count == 3 || type == D3DPT_TRIANGLELIST) return true;
-    return type == D3DPT_TRIANGLESTRIP ? flat(1, 2, 3) : flat(0, 2, 3);
+    return type == D3DPT_TRIANGLESTRIP ? snaps.flat(1, 2, 3) : snaps.flat(0, 2, 3);
 }
 
 // A draw's set-up, made only once one of its triangles turns out to cover a
@@ -1529,12 +1531,6 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             return;
         }
     }
-}
-
-bool may_invert(const States& states, u32 primitive_type, u32 count) {
-    return primitive_type >= D3DPT_TRIANGLELIST && primitive_type <= D3DPT_TRIANGLEFAN && count >= 3 &&
-           count <= kMaxHeldVertices && states.rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 &&
-           states.rs[D3DRENDERSTATE_SRCBLEND] == D3DBLEND_INVDESTCOLOR && states.rs[D3DRENDERSTATE_DESTBLEND] == D3DBLEND_ZERO;
 }
 
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add) {
