@@ -34,10 +34,10 @@ struct D3DState {
     u32 next_surface_id = 1;
 };
 
-D3DState& state() {
-    static D3DState s;
-    return s;
-}
+// Made when the program is loaded (no guard on each device call's way in),
+// and so gone only after every other static object.
+constinit D3DState g_d3d_state;
+inline D3DState& state() { return g_d3d_state; }
 
 const std::vector<SoftDeviceConfig>& devices() {
     D3DState& s = state();
@@ -317,6 +317,11 @@ struct D3DDevice::Held {
     u32 count = 0;
 };
 
+// Asked on most device calls, where nothing is held.
+inline void D3DDevice::settle() {
+    if (held_->count != 0) draw_held_now();
+}
+
 void detail::draw_held() {
     if (D3DDevice* d = g_holding_device) d->settle();
 }
@@ -424,9 +429,8 @@ bool same_texture(const raster::Texture& a, const raster::Texture& b) {
            a.color_key == b.color_key && a.key_range == b.key_range && a.key_low == b.key_low && a.key_high == b.key_high;
 }
 
-void D3DDevice::settle() {
+void D3DDevice::draw_held_now() {
     Held& h = *held_;
-    if (h.count == 0) return;
     const u32 n = h.count;
     h.count = 0;
     if (detail::g_holding_device == this) detail::g_holding_device = nullptr;
@@ -437,12 +441,21 @@ void D3DDevice::settle() {
     }
 }
 
-bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
+// Most draws: nothing held, and not the first of the subtractive passes.
+inline bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
+    if (held_->count == 0 &&
+        (state().reference_raster || !raster::may_invert(raster::States{rs_, tss_[0], state_serial_}, type, count)))
+        return false;
+    return hold_now(type, v, count);
+}
+
+bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
+    Held& h = *held_;
+    const raster::States states{rs_, tss_[0], state_serial_};
     if (state().reference_raster) {
         settle();
         return false;
     }
-    Held& h = *held_;
     auto keep = [&](raster::HeldDraw& d) {
         std::memcpy(d.rs, rs_, sizeof d.rs);
         std::memcpy(d.tss0, tss_[0], sizeof d.tss0);
@@ -483,7 +496,7 @@ bool D3DDevice::hold(u32 type, const TLVertex* v, u32 count) {
         }
     }
     settle();
-    if (!raster::may_invert(raster::States{rs_, tss_[0], state_serial_}, type, count)) return false;
+    if (!raster::may_invert(states, type, count)) return false;
     settle_held_draws();  // another device's
     keep(h.draws[0]);
     h.count = 1;

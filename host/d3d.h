@@ -520,8 +520,10 @@ private:
     // and draws them when it completes them; false when it is to be drawn
     // now (after what was held).
     bool hold(u32 type, const TLVertex* vertices, u32 count);
+    bool hold_now(u32 type, const TLVertex* vertices, u32 count);
     // Draws what is held, as it came.
     void settle();
+    void draw_held_now();
     // The target with its depth buffer, for a draw that reads depth or not.
     raster::Target draw_target(bool reads_depth) const;
     // Clears the whole depth buffer to `value`: kept pending (the buffer

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "host/d3d_raster_internal.h"
 
@@ -473,6 +475,20 @@ struct Snapped {
 class SnapCache {
 public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
+    // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
+    void fill(u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            index_[i] = i;
+            ok_[i] = snap(v_[i], s_[i]);
+        }
+    }
+    // After fill: whether the triangle of vertices i0, i1, i2 (below the
+    // number filled) has no area or a vertex that cannot be drawn.
+    bool flat(u32 i0, u32 i1, u32 i2) const {
+        if (!ok_[i0] || !ok_[i1] || !ok_[i2]) return true;
+        const Snapped &a = s_[i0], &b = s_[i1], &c = s_[i2];
+        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
+    }
     // False when the vertex cannot be drawn (see snap).
     bool get(u32 i, Snapped& out) {
         const u32 slot = i & 3;
@@ -487,30 +503,41 @@ public:
 private:
     const TLVertex* v_;
     u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
-    Snapped s_[4] = {};
-    bool ok_[4] = {};
+    Snapped s_[4];  // each read only once its slot's index_ is set
+    bool ok_[4];
 };
 
-// Sets up the triangle of vertices i0, i1, i2; false when nothing of it can
-// be drawn.
-bool setup(const Target& t, const Pipe& p, const TLVertex* v, SnapCache& snaps, u32 i0, u32 i1, u32 i2, bool odd,
-           Tri& tri) {
+// A triangle's corners as drawn: snapped and in clockwise order, with the
+// indices of their vertices and twice the area they span.
+struct Shape {
     Snapped s[3];
+    u32 at[3];
+    i64 area2;
+};
+
+// The geometry of the triangle of vertices i0, i1, i2: its edges and clipped
+// bounding box in `tri`, its corners in `sh`. False when it covers no pixel
+// or is culled; no state but the cull mode is read, so a draw learns whether
+// it draws anything before its pipeline is made.
+[[gnu::always_inline]] inline bool shape(const Target& t, u32 cull, SnapCache& snaps, u32 i0, u32 i1, u32 i2, bool odd, Tri& tri, Shape& sh) {
+    Snapped* const s = sh.s;
     if (!snaps.get(i0, s[0]) || !snaps.get(i1, s[1]) || !snaps.get(i2, s[2])) return false;
-    const TLVertex* const v0 = &v[i0];
-    const TLVertex* vert[3] = {v0, &v[i1], &v[i2]};
+    sh.at[0] = i0;
+    sh.at[1] = i1;
+    sh.at[2] = i2;
     i64 area2 = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
     if (area2 == 0) return false;
     // Positive area is clockwise on the screen (y down). Odd strip
     // triangles come with their winding flipped.
     bool clockwise = (area2 > 0) != odd;
-    if (p.cull == D3DCULL_CCW && !clockwise) return false;
-    if (p.cull == D3DCULL_CW && clockwise) return false;
+    if (cull == D3DCULL_CCW && !clockwise) return false;
+    if (cull == D3DCULL_CW && clockwise) return false;
     if (area2 < 0) {
         std::swap(s[1], s[2]);
-        std::swap(vert[1], vert[2]);
+        std::swap(sh.at[1], sh.at[2]);
         area2 = -area2;
     }
+    sh.area2 = area2;
     i64 minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
     i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
     i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(floor_div(maxx, kSub), t.width - 1);
@@ -532,15 +559,21 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v, SnapCache& snaps, 
         bool top_left = (dy == 0 && dx > 0) || dy < 0;
         e.bias = top_left ? 0 : 1;
     }
+    return true;
+}
 
-    // Attribute planes, only those the draw reads; the others stay 0.
+// The attribute planes of a triangle that shape() kept, only those the draw
+// reads; the others stay 0.
+void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, Tri& tri) {
+    const Snapped* const s = sh.s;
+    const TLVertex* vert[3] = {&v[sh.at[0]], &v[sh.at[1]], &v[sh.at[2]]};  // at[0]: the triangle's first vertex
     const TLVertex* cv[3] = {vert[0], vert[1], vert[2]};
-    if (p.flat) cv[0] = cv[1] = cv[2] = v0;  // the colours of the strip triangle's first vertex
+    if (p.flat) cv[0] = cv[1] = cv[2] = vert[0];  // the colours of the strip triangle's first vertex
     const double dx1 = static_cast<double>(s[1].x - s[0].x), dy1 = static_cast<double>(s[1].y - s[0].y);
     const double dx2 = static_cast<double>(s[2].x - s[0].x), dy2 = static_cast<double>(s[2].y - s[0].y);
-    const double per_pixel = static_cast<double>(kSub) / static_cast<double>(area2);
-    const double ox = static_cast<double>(l) - static_cast<double>(s[0].x) / static_cast<double>(kSub);
-    const double oy = static_cast<double>(tp) - static_cast<double>(s[0].y) / static_cast<double>(kSub);
+    const double per_pixel = static_cast<double>(kSub) / static_cast<double>(sh.area2);
+    const double ox = static_cast<double>(tri.left) - static_cast<double>(s[0].x) / static_cast<double>(kSub);
+    const double oy = static_cast<double>(tri.top) - static_cast<double>(s[0].y) / static_cast<double>(kSub);
     auto plane = [&](double q0, double q1, double q2, i64& base, i64& gx_out, i64& gy_out) {
         double d1 = q1 - q0, d2 = q2 - q0;
         if (d1 == 0.0 && d2 == 0.0) {
@@ -591,7 +624,6 @@ bool setup(const Target& t, const Pipe& p, const TLVertex* v, SnapCache& snaps, 
     }
     if (p.depth && t.depth)
         plane(depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
-    return true;
 }
 
 inline i64 edge_at(const Edge& e, i64 px, i64 py) { return e.b * (py * kSub - e.ya) + e.a * (px * kSub - e.xa); }
@@ -993,6 +1025,13 @@ bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& 
     return (l.last - l.first) * l.step >= 0;
 }
 
+// Whether a segment covers a pixel of the target.
+bool line_covers(const Target& t, const TLVertex& v0, const TLVertex& v1) {
+    Snapped a, b;
+    LineSteps l;
+    return snap(v0, a) && snap(v1, b) && line_steps(t, a, b, l);
+}
+
 // The vertex values a line interpolates: flat shading takes the colours of
 // its first vertex.
 void line_values(const Pipe& p, const TLVertex& v0, const TLVertex& v1, VertexValues& q0, VertexValues& q1) {
@@ -1255,37 +1294,105 @@ bool as_rectangle(Tri& a, const Tri& b) {
     return true;
 }
 
-// Triangles (list, strip or fan) of one draw.
-void draw_triangles(const Target& target, const DrawSetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
-                    bool reference) {
-    const Pipe& p = setup_of_draw.pipe;
-    const SpanDraw& sd = setup_of_draw.sd;
-    const bool spans = !reference && setup_of_draw.spans;
-    const SpanPair span = spans ? span_fns(p, sd, target) : SpanPair{};
-    if (spans) ++g_counts.span_draws;
-    u32 n = 0;
+// The number of triangles of a triangle draw (list, strip or fan).
+u32 triangles_of(u32 type, u32 count) {
     switch (type) {
-        case D3DPT_TRIANGLELIST: n = count / 3; break;
+        case D3DPT_TRIANGLELIST: return count / 3;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: n = count >= 3 ? count - 2 : 0; break;
-        default: return;
+        case D3DPT_TRIANGLEFAN: return count >= 3 ? count - 2 : 0;
+        default: return 0;
     }
-    SnapCache snaps(v);
-    auto set_up = [&](u32 i, Tri& tri) {
-        switch (type) {
-            case D3DPT_TRIANGLELIST: return setup(target, p, v, snaps, 3 * i, 3 * i + 1, 3 * i + 2, false, tri);
-            case D3DPT_TRIANGLESTRIP: return setup(target, p, v, snaps, i, i + 1, i + 2, (i & 1) != 0, tri);
-            default: return setup(target, p, v, snaps, 0, i + 1, i + 2, false, tri);
+}
+
+// The shape of triangle i of a list, strip or fan.
+[[gnu::always_inline]] inline bool shape_of(const Target& t, u32 cull, SnapCache& snaps, u32 type, u32 i, Tri& tri,
+                                            Shape& sh) {
+    u32 i0 = 0, i1 = i + 1, i2 = i + 2;
+    bool odd = false;
+    if (type == D3DPT_TRIANGLELIST) {
+        i0 = 3 * i;
+        i1 = i0 + 1;
+        i2 = i0 + 2;
+    } else if (type == D3DPT_TRIANGLESTRIP) {
+        i0 = i;
+        odd = (i & 1) != 0;
+    }
+    return shape(t, cull, snaps, i0, i1, i2, odd, tri, sh);
+}
+
+// Whether every triangle of a draw of at most four vertices, snapped in
+// `snaps`, has no area or a vertex that cannot be drawn: such a draw covers
+// no pixel. Most draws are of four vertices or fewer; this looks at them
+// before anything else is made.
+bool without_area(u32 type, u32 count, SnapCache& snaps) {
+    snaps.fill(count);
+    if (count < 3) return true;
+    if (!snaps.flat(0, 1, 2)) return false;
+    if (count == 3 || type == D3DPT_TRIANGLELIST) return true;
+    return type == D3DPT_TRIANGLESTRIP ? snaps.flat(1, 2, 3) : snaps.flat(0, 2, 3);
+}
+
+// A draw's set-up, made only once one of its triangles turns out to cover a
+// pixel: a draw that covers none costs no pipeline.
+class LazySetup {
+public:
+    LazySetup(const States& st, const Texture* tex) : st_(&st), tex_(tex) {}
+    explicit LazySetup(const DrawSetup& made) : made_(&made) {}
+    LazySetup(const LazySetup&) = delete;
+    LazySetup& operator=(const LazySetup&) = delete;
+    u32 cull() const { return made_ ? made_->pipe.cull : st_->rs[D3DRENDERSTATE_CULLMODE]; }
+    const DrawSetup& get() {
+        if (!made_) made_ = new (&own_) DrawSetup(prepare(*st_, tex_));  // made in place, no copy
+        return *made_;
+    }
+
+private:
+    static_assert(std::is_trivially_destructible_v<DrawSetup>);
+    const States* st_ = nullptr;
+    const Texture* tex_ = nullptr;
+    const DrawSetup* made_ = nullptr;
+    union {
+        DrawSetup own_;  // left unmade until needed
+    };
+};
+
+// Triangles (list, strip or fan) of one draw, snapped in `snaps`.
+void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
+                    bool reference, SnapCache& snaps) {
+    const u32 n = triangles_of(type, count);
+    const u32 cull = setup_of_draw.cull();
+    // The pipeline, its span settings and span path, from the first triangle
+    // that covers a pixel on.
+    const Pipe* p = nullptr;
+    const SpanDraw* sd = nullptr;
+    bool spans = false;
+    SpanPair span;
+    auto made = [&] {
+        if (p) return;
+        const DrawSetup& d = setup_of_draw.get();
+        p = &d.pipe;
+        sd = &d.sd;
+        spans = !reference && d.spans;
+        if (spans) {
+            span = span_fns(*p, *sd, target);
+            ++g_counts.span_draws;
         }
+    };
+    auto set_up = [&](u32 i, Tri& tri) {
+        Shape sh;
+        if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
+        made();
+        planes(target, *p, v, sh, tri);
+        return true;
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {
         const i32 width = (tri.rect ? tri.rect_right : tri.right) - tri.left + 1;
-        (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, p, sd, tri);
+        (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
     };
     auto one = [&](const Tri& tri) {
-        if (spans && span_fits(p, sd, tri)) draw_span(tri);
-        else triangle_reference(target, p, tri);
+        if (spans && span_fits(*p, *sd, tri)) draw_span(tri);
+        else triangle_reference(target, *p, tri);
     };
     // On the span paths, each triangle is first paired with the next one
     // into a rectangle where they make one.
@@ -1306,7 +1413,7 @@ void draw_triangles(const Target& target, const DrawSetup& setup_of_draw, u32 ty
         if (spans && i + 1 < n) {
             next_ok = set_up(i + 1, *next);
             have_next = true;
-            if (next_ok && as_rectangle(*cur, *next) && span_fits(p, sd, *cur)) {
+            if (next_ok && as_rectangle(*cur, *next) && span_fits(*p, *sd, *cur)) {
                 draw_span(*cur);
                 ++g_counts.rectangles;
                 have_next = false;
@@ -1396,43 +1503,55 @@ void force_narrow_spans(bool on) { g_force_narrow = on; }
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {
     if (!target_ok(target) || !v) return;
-    const DrawSetup d = prepare(states, texture);
-    const Pipe& p = d.pipe;
     switch (primitive_type) {
         case D3DPT_POINTLIST: {
-            const PixelFn pixel = reference ? pixel_reference : pixel_fn(p);
-            for (u32 i = 0; i < count; ++i) point(target, p, v[i], pixel);
+            const DrawSetup d = prepare(states, texture);
+            const PixelFn pixel = reference ? pixel_reference : pixel_fn(d.pipe);
+            for (u32 i = 0; i < count; ++i) point(target, d.pipe, v[i], pixel);
             return;
         }
         case D3DPT_LINELIST:
         case D3DPT_LINESTRIP: {
-            const LineFn line = reference ? line_reference : line_fn(p);
+            // Segments that cover no pixel are passed over before the
+            // draw's pipeline is made.
             const u32 step = primitive_type == D3DPT_LINELIST ? 2 : 1;
-            for (u32 i = 0; i + 1 < count; i += step) line(target, p, v[i], v[i + 1]);
+            u32 i = 0;
+            while (i + 1 < count && !line_covers(target, v[i], v[i + 1])) i += step;
+            if (i + 1 >= count) return;
+            const DrawSetup d = prepare(states, texture);
+            const LineFn line = reference ? line_reference : line_fn(d.pipe);
+            for (; i + 1 < count; i += step) line(target, d.pipe, v[i], v[i + 1]);
             return;
         }
-        default: draw_triangles(target, d, primitive_type, v, count, reference); return;
+        default: {
+            SnapCache snaps(v);
+            if (count <= 4 && without_area(primitive_type, count, snaps)) return;
+            LazySetup lazy(states, texture);
+            draw_triangles(target, lazy, primitive_type, v, count, reference, snaps);
+            return;
+        }
     }
-}
-
-bool may_invert(const States& states, u32 primitive_type, u32 count) {
-    return primitive_type >= D3DPT_TRIANGLELIST && primitive_type <= D3DPT_TRIANGLEFAN && count >= 3 &&
-           count <= kMaxHeldVertices && states.rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 &&
-           states.rs[D3DRENDERSTATE_SRCBLEND] == D3DBLEND_INVDESTCOLOR && states.rs[D3DRENDERSTATE_DESTBLEND] == D3DBLEND_ZERO;
 }
 
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add) {
     if (!target_ok(target)) return;
+    // Passes that cover no pixel leave the target as it is.
+    SnapCache invert_snaps(invert.vertices), add_snaps(add.vertices);
+    if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
+        without_area(add.type, add.count, add_snaps))
+        return;
     const DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
     DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
     if (one_pass(target, invert, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
-        draw_triangles(target, d2, add.type, add.vertices, add.count, false);
+        LazySetup add_pass(d2);
+        draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, add_snaps);
         return;
     }
-    draw_triangles(target, d1, invert.type, invert.vertices, invert.count, false);
-    draw_triangles(target, d2, add.type, add.vertices, add.count, false);
-    draw_triangles(target, d1, invert.type, invert.vertices, invert.count, false);
+    LazySetup invert_pass(d1), add_pass(d2);
+    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false, invert_snaps);
+    draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, add_snaps);
+    draw_triangles(target, invert_pass, invert.type, invert.vertices, invert.count, false, invert_snaps);
 }
 
 }  // namespace host::raster

@@ -59,7 +59,11 @@ struct HeldDraw {
 // Whether a draw may be the first of the subtractive passes (a triangle
 // draw of at most kMaxHeldVertices vertices blending with the inverse
 // destination colour and zero).
-bool may_invert(const States& states, u32 primitive_type, u32 count);
+inline bool may_invert(const States& states, u32 primitive_type, u32 count) {
+    return primitive_type >= D3DPT_TRIANGLELIST && primitive_type <= D3DPT_TRIANGLEFAN && count >= 3 &&
+           count <= kMaxHeldVertices && states.rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0 &&
+           states.rs[D3DRENDERSTATE_SRCBLEND] == D3DBLEND_INVDESTCOLOR && states.rs[D3DRENDERSTATE_DESTBLEND] == D3DBLEND_ZERO;
+}
 void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDraw& add);
 
 // Counts since start, for tests (which check that the paths they compare

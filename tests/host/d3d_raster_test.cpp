@@ -33,6 +33,13 @@ protected:
         d3d_set_reference_raster(p == Path::Reference);
         raster::force_narrow_spans(p == Path::Narrow);
     }
+    // Whether any pixel of the 64 x 48 target is other than 0.
+    bool any_drawn() {
+        for (u32 y = 0; y < 48; ++y)
+            for (u32 x = 0; x < 64; ++x)
+                if (px(x, y) != 0) return true;
+        return false;
+    }
 };
 
 // Every pixel of a tiling drawn with additive blending must be hit once.
@@ -123,10 +130,49 @@ TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
             fill(0);
             std::vector<TLVertex> t = {vtx(30, 0), vtx(c.x, c.y), vtx(30, 40)};
             ASSERT_EQ(dev->draw_primitive(D3DPT_TRIANGLELIST, kScreenVertexFvf, t.data(), 3, 0), D3D_OK);
-            bool any = false;
-            for (u32 y = 0; y < 48; ++y)
-                for (u32 x = 0; x < 64; ++x) any = any || px(x, y) != 0;
-            EXPECT_EQ(any, c.drawn) << c.name << name(path);
+            EXPECT_EQ(any_drawn(), c.drawn) << c.name << name(path);
+        }
+    }
+}
+
+// A draw whose triangles or segments cover no pixel leaves the target alone
+// without making its pipeline; one whose later triangle or segment covers
+// pixels still draws them.
+TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        u32 type;
+        std::vector<TLVertex> v;
+        bool drawn;
+    };
+    const TLVertex p = vtx(20, 20);
+    const Case cases[] = {
+        {"strip of one point", D3DPT_TRIANGLESTRIP, {p, p, p, p}, false},
+        {"list of one point", D3DPT_TRIANGLELIST, {p, p, p}, false},
+        {"strip along a line", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(10, 10), vtx(20, 20), vtx(30, 30)}, false},
+        {"strip with a NaN", D3DPT_TRIANGLESTRIP, {vtx(nan, 0), vtx(10, 0), vtx(0, 10)}, false},
+        {"two vertices", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(10, 10)}, false},
+        {"strip, second triangle", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(0, 0), vtx(20, 0), vtx(0, 20)}, true},
+        {"fan, second triangle", D3DPT_TRIANGLEFAN, {vtx(0, 0), vtx(10, 0), vtx(20, 0), vtx(0, 20)}, true},
+        {"list, second triangle", D3DPT_TRIANGLELIST, {p, p, p, vtx(0, 0), vtx(20, 0), vtx(0, 20)}, true},
+        {"strip off the target", D3DPT_TRIANGLESTRIP, {vtx(100, 0), vtx(120, 0), vtx(100, 20)}, false},
+        {"line of no length", D3DPT_LINELIST, {p, p}, false},
+        {"line list, second line", D3DPT_LINELIST, {p, p, vtx(0, 5), vtx(10, 5)}, true},
+        {"line strip, second segment", D3DPT_LINESTRIP, {p, p, vtx(30, 20)}, true},
+    };
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    for (Path path : paths()) {
+        use(path);
+        for (const Case& c : cases) {
+            fill(0);
+            const u32 span_draws = raster::counts().span_draws;
+            ASSERT_EQ(dev->draw_primitive(c.type, kScreenVertexFvf, c.v.data(), u32(c.v.size()), 0), D3D_OK);
+            EXPECT_EQ(any_drawn(), c.drawn) << c.name << name(path);
+            if (!c.drawn) {
+                EXPECT_EQ(raster::counts().span_draws, span_draws) << c.name << name(path);
+            }
         }
     }
 }

@@ -19,7 +19,3 @@ u32 g_texture_op_caps = 0;
 u16* g_screen_capture_buffer = nullptr;
 
 static_assert(sizeof(RendererTriangleCaps) == sizeof(host::PrimCaps));
-
-float to_screen_x(i16 v) { return float(v) * g_screen_scale_x; }
-
-float to_screen_y(i16 v) { return float(v) * g_screen_scale_y + float(g_screen_offset_y); }

@@ -42,10 +42,10 @@ extern DrawingOffset g_drawing_offset;
 extern u32 g_texture_page;
 
 // v x g_screen_scale_x.
-float to_screen_x(i16 v);
+inline float to_screen_x(i16 v) { return float(v) * g_screen_scale_x; }
 // v x g_screen_scale_y + g_screen_offset_y (the integer offset added after
 // the product).
-float to_screen_y(i16 v);
+inline float to_screen_y(i16 v) { return float(v) * g_screen_scale_y + float(g_screen_offset_y); }
 
 // ---- Renderer set-up -------------------------------------------------------
 

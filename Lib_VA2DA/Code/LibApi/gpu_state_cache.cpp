@@ -65,8 +65,6 @@ void set_op_with_fallback(u32 op, void (*op_state)(u32), void (*arg1)(u32), void
     }
 }
 
-u32 pack_opaque(u32 r, u32 g, u32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
-
 }  // namespace
 
 void set_alpha_blending(u32 on) {
@@ -140,16 +138,6 @@ void set_blend_mode(u32 mode) {
         default:  // 2: subtractive, drawn in passes by the drawers
             break;
     }
-}
-
-u32 console_colour_to_diffuse(u32 r, u32 g, u32 b) {
-    auto twice = [](u32 c) { return c < 128 ? 2 * c : 255u; };
-    return pack_opaque(twice(r), twice(g), twice(b));
-}
-
-u32 console_colour_to_specular(u32 r, u32 g, u32 b) {
-    auto excess = [](u32 c) { return c > 128 ? (c - 128) >> 1 : 0u; };
-    return pack_opaque(excess(r), excess(g), excess(b));
 }
 
 void set_depth_test(u32 on) {

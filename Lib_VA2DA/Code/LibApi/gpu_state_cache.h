@@ -47,8 +47,14 @@ void set_blend_mode(u32 mode);
 // The console scales a texel by colour / 128. Diffuse: each channel 2c below
 // 128, else 255; specular: (c - 128) >> 1 above 128, else 0; both with alpha
 // 0xFF, packed A R G B.
-u32 console_colour_to_diffuse(u32 r, u32 g, u32 b);
-u32 console_colour_to_specular(u32 r, u32 g, u32 b);
+inline u32 console_colour_to_diffuse(u32 r, u32 g, u32 b) {
+    auto twice = [](u32 c) { return c < 128 ? 2 * c : 255u; };
+    return 0xFF000000u | twice(r) << 16 | twice(g) << 8 | twice(b);
+}
+inline u32 console_colour_to_specular(u32 r, u32 g, u32 b) {
+    auto excess = [](u32 c) { return c > 128 ? (c - 128) >> 1 : 0u; };
+    return 0xFF000000u | excess(r) << 16 | excess(g) << 8 | excess(b);
+}
 
 // Not cached. On: ZWRITEENABLE TRUE, ZENABLE TRUE, ZFUNC LESSEQUAL; off:
 // FALSE, FALSE, ALWAYS.
