@@ -149,7 +149,8 @@ const WaveRow kSampleWaves[] = {
     {.stage = 2, .row = 30, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
     // The sliding gate's spawner and the bursting capsule (opening at
-    // stage frame 4090, preset 0), at their places of the stage-2 world.
+    // stage frame 4090, preset 0), at their places of the stage-2 world;
+    // the camera turns off to pass them and the hatch ship (sample_stage).
     section_object(2, 34, 2000, 0, kGeneratorHeap),
     section_object(2, 35, 2700, 0xFFA, kStageHeap),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
@@ -226,7 +227,8 @@ const WaveRow kSampleWaves[] = {
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
     // The serpent on its first course: it flies the stage's own world
-    // coordinates, releases its segments and leaves.
+    // coordinates (the camera rises to follow it: sample_stage), releases
+    // its segments and leaves.
     {.stage = 4, .row = 20, .heap = kStageHeap, .first = 2300, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
     // The payload gunship on its own (the special mode's variant), hanging
@@ -441,6 +443,9 @@ const KindModelRow kSampleKindModels[] = {
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
     // The seeker pod: hub, core and arm.
     {176, 2, [] { return sample_hull_and_parts_model(rgb(200, 200, 215), rgb(90, 200, 255), 3); }},
+    // The cross rotor (r9/ene02R9.bin), the final boss's eight when its
+    // net runs out of time: hub, core and arm.
+    {217, 2, [] { return sample_hull_and_parts_model(rgb(215, 200, 200), rgb(255, 120, 90), 3); }},
     // The twin-pod: its body, and the pod both sides carry.
     {170, 2, [] { return sample_dart_model(rgb(150, 90, 160), rgb(120, 255, 60)); }},
     {170, 879, [] { return sample_item_model(rgb(200, 200, 200)); }},
