@@ -45,9 +45,9 @@ constexpr WaveRow drum_gunship(u16 stage, u16 row, i16 first) {
 // spawn at frame t comes kWorldAhead units ahead of it.
 constexpr i32 kPathStep = 48, kWorldAhead = 1500;
 constexpr WavePosition world_at(i16 first, i32 x) { return {x, 32 * (kPathStep * first + kWorldAhead), 0}; }
-constexpr WaveRow world_kind(u16 stage, u16 row, i16 first, u32 parameter, i32 x) {
+constexpr WaveRow world_kind(u16 stage, u16 row, i16 first, u32 parameter, i32 x, i8 mode = -1) {
     return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
-            .parameter_count = 1, .parameters = {parameter}, .at = world_at(first, x)};
+            .parameter_count = 1, .parameters = {parameter}, .at = world_at(first, x), .mode = mode};
 }
 constexpr WaveRow world_generator(u16 stage, u16 row, i16 first) {
     return {.stage = stage, .row = row, .heap = kGeneratorHeap, .first = first, .every = 1, .count = 1,
@@ -80,8 +80,8 @@ constexpr u32 kCarrierRoute = 0x20000000;
 const WaveRow kSampleWaves[] = {
     // Stage 1: sweeping F7 formations from either side, F4 craft rising
     // around the ship (random destinations: some head for the ship itself);
-    // later a carrier, swooping fighters, rotor gunships and last the drum
-    // gunship.
+    // later a carrier, swooping fighters, the drum gunship and rotor
+    // gunships, all before the stage ends (frame 2,104).
     {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 2,
      .parameter_count = 2, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7)}, .at = {}},
     {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
@@ -90,7 +90,7 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {kCarrierRoute}, .at = {}, .global = true},
     generator(1, 1, 1700, swoop_generator(16, 17, 4)),
     generator(1, 7, 2000, 1),
-    drum_gunship(1, 8, 2300),
+    drum_gunship(1, 8, 1900),
     // The scenery props (turntable, plate, beacon) at the start: each
     // stands where its init puts it.
     section_object(1, 10, 0, 0, kStageHeap),
@@ -321,10 +321,13 @@ const WaveRow kSampleWaves[] = {
     // The turret craft over the ground: in stage 2 one that stays where it
     // stands, firing after six seconds, its turret carrying an item; in
     // stage 4 one cruising ahead with its exhaust flames; in stage 6 one
-    // gliding out ahead.
+    // gliding out ahead once the claw cruiser has gone (while the cruiser
+    // and the path fighters fly, its spawn makes no record), in the special
+    // mode: in the original mode's, it would change the scripted sample
+    // game (tests/e2e) that plays stage 6.
     world_kind(2, 28, 1000, 0x10000060, -8000),
     world_kind(4, 23, 1800, 0x13, 6000),
-    world_kind(6, 31, 2300, 0x16, 0),
+    world_kind(6, 31, 2560, 0x16, 0, 1),
     // The claw cruiser on its course, entering ahead on the right with its
     // hull at the plane; gone (1,620 frames) before the camera leaves the
     // level path to follow the carrier.
