@@ -106,8 +106,10 @@ struct DetourKey {
 // gate in the ground (y 11,520) as it opens (frames 2,600-2,720), dives
 // through it down to the hatch ship's bay (the ship of path set 0 stops
 // left of the line at y 16,720, z -7,440 at frame 3,030) and goes on down
-// the slope toward the bursting capsule (preset 0 at y 27,488, z -13,989,
-// opening at frame 4,090), holding back while its fragments fly.
+// the slope, under the bursting capsule (preset 0 at y 27,488, z -13,989,
+// opening at frame 4,090), to where the fragments it releases some 4,000
+// further on fall through the playfield (they burst on leaving it), and
+// holds back while they fly.
 constexpr DetourKey kStage2Underground[] = {
     {2400, -20800, 3600, 300},     {2760, -20800, 9600, 300},     {2900, -20800, 12400, -6900},
     {3400, -20800, 14800, -7140},  {3800, -20800, 22000, -14000}, {4000, -20800, 27488, -15000},
