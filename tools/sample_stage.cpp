@@ -96,6 +96,47 @@ constexpr FollowKey kStage6Follow[] = {
 constexpr u16 kFollowFrom = 2700;
 constexpr i32 kFollowX = -10240, kFollowY = 49400, kFollowAbove = 1500;
 
+// ---- Stage 2's underground and stage 4's serpent -------------------------------------------
+
+// A stretch where the camera leaves the level path to pass kinds that fly
+// at fixed places of their stage's world; the path takes it up again after
+// the last key (unless that is the stage's last frame).
+struct DetourKey {
+    u16 frame;
+    i32 x, y, z;
+};
+// Stage 2: the camera turns off to x -20,800, comes up to the sliding
+// gate in the ground (y 11,520) as it opens (frames 2,600-2,720), dives
+// through it down to the hatch ship's bay (the ship of path set 0 stops
+// left of the line at y 16,720, z -7,440 at frame 3,030) and goes on down
+// the slope, under the bursting capsule (preset 0 at y 27,488, z -13,989,
+// opening at frame 4,090), to where the fragments it releases some 4,000
+// further on fall through the playfield (they burst on leaving it), and
+// holds back while they fly.
+constexpr DetourKey kStage2Underground[] = {
+    {2400, -20800, 3600, 300},     {2760, -20800, 9600, 300},     {2900, -20800, 12400, -6900},
+    {3400, -20800, 14800, -7140},  {3800, -20800, 22000, -14000}, {4000, -20800, 27488, -15000},
+    {4127, -20800, 30900, -15290}, {4400, -20800, 31300, -15320}, {5040, -20800, 33300, -15600},
+};
+// Stage 4: the serpent's first course starts at (9,472, 117,600) just
+// above the surface plane (z 18,944) and winds right over 175 frames:
+// the camera rises to fly behind it over the surface, then drops back to
+// the level path.
+constexpr DetourKey kStage4Serpent[] = {
+    {2250, 11000, 113000, 19400},
+    {2480, 11000, 116000, 19400},
+};
+
+struct Detour {
+    u16 stage;
+    const DetourKey* keys;
+    u32 count;
+};
+constexpr Detour kDetours[] = {
+    {2, kStage2Underground, std::size(kStage2Underground)},
+    {4, kStage4Serpent, std::size(kStage4Serpent)},
+};
+
 // ---- Posts ------------------------------------------------------------------------
 
 // A path that starts low stays there for kLowFrames, then climbs until kClimbEnd.
@@ -260,7 +301,18 @@ std::vector<u8> sample_stage_content(u16 stage) {
                                         key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)},
                                        -1};
         } else {
-            desc.path = StageTrackDesc{{key(0, 0, 0, kEyeHeight), key(u16(row->frames), 0, row->frames * kStep, kEyeHeight)}, -1};
+            // The level path, leaving it for a detour where the stage has one.
+            auto level = [](u16 frame) { return key(frame, 0, frame * kStep, kEyeHeight); };
+            std::vector<SplineKeyDesc> keys = {level(0)};
+            for (const Detour& d : kDetours) {
+                if (d.stage != stage) continue;
+                keys.push_back(level(u16(d.keys[0].frame - 1)));
+                for (u32 k = 0; k < d.count; ++k) keys.push_back(key(d.keys[k].frame, d.keys[k].x, d.keys[k].y, d.keys[k].z));
+                if (d.keys[d.count - 1].frame >= row->frames) break;
+                keys.push_back(level(u16(d.keys[d.count - 1].frame + 1)));
+            }
+            if (keys.back().frame < row->frames) keys.push_back(level(u16(row->frames)));
+            desc.path = StageTrackDesc{keys, -1};
         }
         desc.eye = StageTrackDesc{{key(0, 0, 0, 0, kEyePitch)}, row->frames};
         desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, row->frames};

@@ -3,7 +3,9 @@
 // with the stage's model banks beside it.
 //
 // - The stages that follow camera tracks (1-6, 8, 10 and 15) get a level
-//   path along y at the stage's length, an eye track looking down the path,
+//   path along y at the stage's length (in stages 2, 4, 5 and 6 leaving it,
+//   or starting low, where kinds act at fixed places of the stage's world),
+//   an eye track looking down the path,
 //   posts on both sides of it as events (in both game modes), and the wave
 //   schedules of tools/sample_waves.h.
 // - The boss stages with a tile floor (12, 13, 14 and 16) get a map of

@@ -45,9 +45,9 @@ constexpr WaveRow drum_gunship(u16 stage, u16 row, i16 first) {
 // spawn at frame t comes kWorldAhead units ahead of it.
 constexpr i32 kPathStep = 48, kWorldAhead = 1500;
 constexpr WavePosition world_at(i16 first, i32 x) { return {x, 32 * (kPathStep * first + kWorldAhead), 0}; }
-constexpr WaveRow world_kind(u16 stage, u16 row, i16 first, u32 parameter, i32 x) {
+constexpr WaveRow world_kind(u16 stage, u16 row, i16 first, u32 parameter, i32 x, i8 mode = -1) {
     return {.stage = stage, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
-            .parameter_count = 1, .parameters = {parameter}, .at = world_at(first, x)};
+            .parameter_count = 1, .parameters = {parameter}, .at = world_at(first, x), .mode = mode};
 }
 constexpr WaveRow world_generator(u16 stage, u16 row, i16 first) {
     return {.stage = stage, .row = row, .heap = kGeneratorHeap, .first = first, .every = 1, .count = 1,
@@ -80,8 +80,8 @@ constexpr u32 kCarrierRoute = 0x20000000;
 const WaveRow kSampleWaves[] = {
     // Stage 1: sweeping F7 formations from either side, F4 craft rising
     // around the ship (random destinations: some head for the ship itself);
-    // later a carrier, swooping fighters, rotor gunships and last the drum
-    // gunship.
+    // later a carrier, swooping fighters, the drum gunship and rotor
+    // gunships, all before the stage ends (frame 2,104).
     {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 2,
      .parameter_count = 2, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7)}, .at = {}},
     {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
@@ -90,7 +90,7 @@ const WaveRow kSampleWaves[] = {
      .parameter_count = 1, .parameters = {kCarrierRoute}, .at = {}, .global = true},
     generator(1, 1, 1700, swoop_generator(16, 17, 4)),
     generator(1, 7, 2000, 1),
-    drum_gunship(1, 8, 2300),
+    drum_gunship(1, 8, 1900),
     // The scenery props (turntable, plate, beacon) at the start: each
     // stands where its init puts it.
     section_object(1, 10, 0, 0, kStageHeap),
@@ -149,7 +149,8 @@ const WaveRow kSampleWaves[] = {
     {.stage = 2, .row = 30, .heap = kStageHeap, .first = 2800, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
     // The sliding gate's spawner and the bursting capsule (opening at
-    // stage frame 4090, preset 0), at their places of the stage-2 world.
+    // stage frame 4090, preset 0), at their places of the stage-2 world;
+    // the camera turns off to pass them and the hatch ship (sample_stage).
     section_object(2, 34, 2000, 0, kGeneratorHeap),
     section_object(2, 35, 2700, 0xFFA, kStageHeap),
     // Stage 3: F1 formations, rockers, F2 and F11 groups, swooping fighters.
@@ -226,7 +227,8 @@ const WaveRow kSampleWaves[] = {
     {.stage = 4, .row = 19, .heap = kStageHeap, .first = 3500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {2}, .at = {}},
     // The serpent on its first course: it flies the stage's own world
-    // coordinates, releases its segments and leaves.
+    // coordinates (the camera rises to follow it: sample_stage), releases
+    // its segments and leaves.
     {.stage = 4, .row = 20, .heap = kStageHeap, .first = 2300, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
     // The payload gunship on its own (the special mode's variant), hanging
@@ -319,10 +321,13 @@ const WaveRow kSampleWaves[] = {
     // The turret craft over the ground: in stage 2 one that stays where it
     // stands, firing after six seconds, its turret carrying an item; in
     // stage 4 one cruising ahead with its exhaust flames; in stage 6 one
-    // gliding out ahead.
+    // gliding out ahead once the claw cruiser has gone (while the cruiser
+    // and the path fighters fly, its spawn makes no record), in the special
+    // mode: in the original mode's, it would change the scripted sample
+    // game (tests/e2e) that plays stage 6.
     world_kind(2, 28, 1000, 0x10000060, -8000),
     world_kind(4, 23, 1800, 0x13, 6000),
-    world_kind(6, 31, 2300, 0x16, 0),
+    world_kind(6, 31, 2560, 0x16, 0, 1),
     // The claw cruiser on its course, entering ahead on the right with its
     // hull at the plane; gone (1,620 frames) before the camera leaves the
     // level path to follow the carrier.
@@ -441,6 +446,9 @@ const KindModelRow kSampleKindModels[] = {
     {195, 2, [] { return sample_dart_model(rgb(150, 140, 230), rgb(250, 120, 60)); }},
     // The seeker pod: hub, core and arm.
     {176, 2, [] { return sample_hull_and_parts_model(rgb(200, 200, 215), rgb(90, 200, 255), 3); }},
+    // The cross rotor (r9/ene02R9.bin), the final boss's eight when its
+    // net runs out of time: hub, core and arm.
+    {217, 2, [] { return sample_hull_and_parts_model(rgb(215, 200, 200), rgb(255, 120, 90), 3); }},
     // The twin-pod: its body, and the pod both sides carry.
     {170, 2, [] { return sample_dart_model(rgb(150, 90, 160), rgb(120, 255, 60)); }},
     {170, 879, [] { return sample_item_model(rgb(200, 200, 200)); }},

@@ -16,6 +16,7 @@
 #include "game/enemies/b/ring_turret.h"
 #include "game/enemies/a/boss_bit.h"
 #include "game/enemies/a/boss_shots.h"
+#include "game/enemies/a/enemy_cross_rotor.h"
 #include "game/enemies/a/enemy_f1.h"
 #include "game/enemies/a/enemy_f10.h"
 #include "game/enemies/a/enemy_f11.h"
@@ -175,6 +176,7 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
     EXPECT_TRUE(has_model(kTwinjetModelFile, 2, 1));
     EXPECT_TRUE(has_model(kTankModelFile, 2, 2));
     EXPECT_TRUE(has_model(kSeekerPodModelFile, 2, 3));
+    EXPECT_TRUE(has_model(kCrossRotorModelFile, 2, 3));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodBodyEntry, 1));
     EXPECT_TRUE(has_model(kTwinPodModelFile, kTwinPodPodEntry, 1));
     EXPECT_TRUE(has_model(kWarpStraferModelFile, 2, 1));

@@ -22,8 +22,11 @@
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage19/boss19.h"
+#include "game/enemies/a/stage2_hatchship.h"
 #include "game/enemies/b/drone.h"
 #include "game/enemies/b/indexed_model.h"
+#include "game/enemies/c/stage2_capsule.h"
+#include "game/enemies/c/stage2_gate.h"
 #include "game/enemies/c/stage5_turret.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/sample_data.h"
@@ -35,12 +38,14 @@
 #include "game/play/player.h"
 #include "game/play/shots.h"
 #include "game/render/camera.h"
+#include "game/render/visibility.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
+#include "game/stage/stage_script.h"
 #include "host/debug.h"
 #include "host/png.h"
 #include "tests/support/frame_runner.h"
@@ -356,6 +361,49 @@ TEST_F(SampleStages, TheFinalBossStartsAndFights) {
     for (const ModelInstance& m : boss->instances) EXPECT_NE(m.packets.get(), nullptr);
     EXPECT_EQ(g_stage_end_state, 0);
     EXPECT_FALSE(log.contains("refused")) << log.text();
+}
+
+// Kinds that fly at fixed places of their stage's world are passed by the
+// sample camera paths while they act: stage 2's sliding gate as it opens,
+// the hatch ship where it holds, the capsule as the camera comes up to it
+// and the point where it releases its fragments; stage 4's serpent along
+// its first course. Each place is looked at through the stage's own camera
+// tracks at the frames named.
+TEST_F(SampleStages, TheCameraPassesTheKindsAtFixedPlaces) {
+    struct Sight {
+        const char* what;
+        i32 stage;
+        i32 first, last;  // stage-clock frames, every 10th checked
+        i32 at[3];        // geometry units
+    };
+    constexpr i16 kSmall[6] = {-64, 64, -64, 64, -64, 64};
+    const PathWaypoint& ship_stop = g_hatchship_paths[0][kHatchshipShipPath][1];
+    const i32* capsule = kCapsulePresetPositions[0];
+    const std::vector<Sight> sights = {
+        {"gate piece 0", 2, 2600, 2720, {kGatePieceRows[0].start[0], kGatePieceRows[0].start[1], 0}},
+        {"gate piece 2", 2, 2600, 2720, {kGatePieceRows[2].start[0], kGatePieceRows[2].start[1], 0}},
+        {"hatch ship", 2, ship_stop.frame, ship_stop.frame + 400, {ship_stop.x, ship_stop.y, ship_stop.z}},
+        {"capsule", 2, 3700, 3950, {capsule[0], capsule[1], capsule[2]}},
+        // Its flashes and fragments start 4,096 below it, turned with the
+        // opening (80 degrees about x).
+        {"capsule's release point", 2, 4090, 4130, {capsule[0], capsule[1] + 4034, capsule[2] - 711}},
+        {"serpent (its origin)", 4, 2300, 2340, {9472, 117600, 19264}},
+        {"serpent (where it turns away)", 4, 2420, 2470, {12613, 118300, 19400}},
+    };
+    for (const i32 stage : {2, 4}) {
+        start(stage, 0);
+        run(1);  // the script opens the stage's content
+        const StageTracks tracks = stage_tracks();
+        for (const Sight& s : sights) {
+            if (s.stage != stage) continue;
+            for (i32 f = s.first; f <= s.last; f += 10) {
+                g_stage_clock = f;
+                stage_camera_step(tracks);
+                camera_update();
+                EXPECT_EQ(box_on_screen_at(s.at, kSmall), 1) << s.what << " at frame " << f;
+            }
+        }
+    }
 }
 
 TEST_F(SampleStages, Look) {
