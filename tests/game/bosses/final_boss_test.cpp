@@ -14,10 +14,12 @@
 #include "game/runtime/stage_ids.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/listed_heap_fake.h"
+#include "game/render/rotation.h"
+#include "game/runtime/heap.h"
+#include "game/play/collision_shapes.h"
 
 namespace {
-
-void final_boss_release(BossWork* boss) { model_instances_free(final_boss(boss)->instances, kFinalBossParts); }
 
 class FinalBossTest : public test_support::BossHarness {
 protected:
@@ -159,6 +161,103 @@ TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {
     final_boss_part_damage(b);
     EXPECT_EQ(b->parts[18].hit_points, 2559 - 300);
     g_players_targetable &= u8(~kPlayer1Gone);
+}
+
+// ---- Poses and shapes --------------------------------------------------------------------
+
+bool same_matrix(const Matrix& a, const Matrix& b) { return std::memcmp(&a, &b, sizeof(Matrix)) == 0; }
+
+TEST_F(FinalBossTest, APoseCuePlaysItsTracksToTheEndThenHoldsThePose) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    const FinalBossChannel& hatch = b->channels[6];
+    const CoordNode& plate = b->nodes[18];
+    const CoordNode& stud = b->nodes[19];
+    b->cue = 9;  // hatches open (pose 4): 41 frames
+    run(1);
+    EXPECT_EQ(hatch.target, 4);
+    EXPECT_EQ(b->cue, 0);
+    run(19);
+    EXPECT_GT(plate.local.t[2], 0) << "swinging open";
+    EXPECT_LT(plate.local.t[2], 102);
+    run(19);
+    EXPECT_EQ(hatch.current, 0) << "one frame short";
+    run(1);
+    EXPECT_EQ(hatch.current, 4);
+    Matrix open{};
+    rot_matrix_zyx(0, 768, 0, &open);
+    open.t[0] = 68, open.t[1] = 0, open.t[2] = 102;
+    EXPECT_TRUE(same_matrix(plate.local, open)) << "the pose's last frame";
+    EXPECT_EQ(stud.local.t[2], 30);
+    EXPECT_TRUE(same_matrix(b->nodes[33].local, open)) << "every hatch channel";
+    run(30);
+    EXPECT_TRUE(same_matrix(plate.local, open)) << "held";
+    // Shut again (pose 3): back to rest.
+    b->cue = 10;
+    run(30);
+    EXPECT_EQ(hatch.current, 3);
+    EXPECT_EQ(plate.local.t[0] | plate.local.t[1] | plate.local.t[2] | stud.local.t[2], 0);
+}
+
+TEST_F(FinalBossTest, ADestroyedPartsChannelDoesNotPlay) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    final_boss_part_break(b, 8, false);
+    const Matrix rest = b->nodes[8].local;
+    b->cue = 11;  // the beam pods open (pose 2)
+    run(60);
+    EXPECT_EQ(b->channels[4].current, 0);
+    EXPECT_TRUE(same_matrix(b->nodes[8].local, rest));
+    EXPECT_EQ(b->channels[5].current, 2) << "the other pod opens";
+    EXPECT_EQ(b->nodes[9].local.t[2], 140);
+}
+
+TEST_F(FinalBossTest, TheTrackBuffersGoWithTheBoss) {
+    const int before = test_support::g_alloc_live;
+    ASSERT_NE(start(), nullptr);
+    for (const FinalBossChannel& c : b->channels) EXPECT_TRUE(c.tracks);
+    const int built = test_support::g_alloc_live - before;
+    stop();
+    EXPECT_EQ(test_support::g_alloc_live, before);
+    // No memory for the last buffer: the init fails and keeps nothing.
+    auto* record = static_cast<BossWork*>(mem_alloc_words((sizeof(FinalBossWork) + 3) / 4));
+    ASSERT_NE(record, nullptr);
+    test_support::g_alloc_successes = built - 2;
+    test_support::g_alloc_failures = 1;
+    EXPECT_EQ(final_boss_init(record), 1);
+    test_support::g_alloc_failures = test_support::g_alloc_successes = 0;
+    EXPECT_EQ(test_support::g_alloc_live, before + 1);
+    mem_free(record);
+}
+
+TEST_F(FinalBossTest, ShapedPartsSubmitTheirPointLists) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    run(1);
+    const auto submitted = [](const CollisionShape& shape) {
+        const u32 at = addr32(&shape);
+        for (u32 i = 0; i + 4 <= g_shape_buffer.used; i += 4)
+            if (std::memcmp(g_shape_buffer.bytes + i, &at, 4) == 0) return true;
+        return false;
+    };
+    final_boss_update_parts(b);
+    for (i32 part : {i32(kFbCore), 11, 18, 37}) {
+        const CollisionShape& s = b->parts[part].shape;
+        EXPECT_EQ(s.type, kShapeNodePolygons);
+        EXPECT_EQ(s.node_polygons.node, addr32(&b->nodes[part]));
+        const auto* list = from32<const CollisionPolygonList>(s.node_polygons.polygons);
+        ASSERT_NE(list, nullptr) << "part " << part;
+        EXPECT_EQ(list->count, 1);
+        EXPECT_EQ(list->polygons[0].vertex_count, 8);
+        EXPECT_EQ(list->polygons[0].edge_count, 6);
+        EXPECT_TRUE(submitted(s)) << "part " << part;
+    }
+    // The core's box: its model's size, centred on its node.
+    const ShortVector* corners = from32<const CollisionPolygonList>(b->parts[kFbCore].shape.node_polygons.polygons)
+                                     ->polygons[0].vertices.get();
+    EXPECT_EQ(corners[0].x, -380);
+    EXPECT_EQ(corners[7].y, 280);
+    EXPECT_EQ(corners[7].z, 260);
+    // The flare mounts have none.
+    EXPECT_EQ(b->parts[kFbFlareFirst].shape.node_polygons.polygons, 0u);
+    EXPECT_FALSE(submitted(b->parts[kFbFlareFirst].shape));
 }
 
 // ---- Attack loop ------------------------------------------------------------------------
