@@ -280,6 +280,9 @@ CommandSlot* final_boss_homing_start(FinalBossWork* boss, i32 launch, i32 delay)
 LongVector final_boss_launch_point_screen(const FinalBossWork* boss, i32 index);
 i32 final_boss_flare_step(CommandSlot* slot);
 i32 final_boss_beam_step(CommandSlot* slot);
+// The beam's turn in the playfield (4,096 per turn): the way from its source
+// point toward the aim node's axis as the two points show on the screen.
+i32 final_boss_beam_heading(const FinalBossWork* b, i32 source_node, const ShortVector& offset, i32 aim_node);
 i32 final_boss_net_step(CommandSlot* slot);
 i32 final_boss_homing_step(CommandSlot* slot);
 

@@ -16,6 +16,9 @@
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
 #include "game/render/rotation.h"
+#include "game/render/projection.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include <cstdlib>
 #include "game/runtime/heap.h"
 #include "game/play/collision_shapes.h"
 
@@ -381,6 +384,38 @@ TEST_F(FinalBossTest, ABeamWhosePodDiesWhileChargingFinishesItsChargeThenStops) 
     command_frames(1);
     EXPECT_EQ(busy(), 0);
     EXPECT_EQ(b->beam_sounds[0] | b->beam_sounds[1], 0);
+}
+
+// The beam lies in the playfield, whose y runs up the screen: drawn along
+// its heading it must show on the screen along the line from its source
+// toward the pod's axis, wherever that axis points (also into the depth).
+TEST_F(FinalBossTest, ABeamShowsOnTheScreenAlongItsPodsAxis) {
+    ASSERT_NE(start(final_boss_phase2), nullptr);
+    game_camera({0, 0, 0}, {0, 0, 0}, 0);  // facing the playfield
+    const ShortVector muzzle = {-300, 0, 0, 0};
+    struct Case {
+        i16 turn_z, turn_y;
+    };
+    for (const Case c : {Case{0, 0}, Case{1024, 0}, Case{-1024, 0}, Case{600, 0}, Case{-1024, -500}, Case{300, -700}}) {
+        CoordNode& pod = b->nodes[8];
+        rot_matrix_zyx(c.turn_z, c.turn_y, 0, &pod.world);
+        pod.world.t[0] = 200, pod.world.t[1] = 300, pod.world.t[2] = 0;
+        const i32 heading = final_boss_beam_heading(b, 8, muzzle, 8);
+        const auto screen = [](const LongVector& v) {
+            ScreenPoint p{};
+            const i32 at[3] = {v.x, v.y, v.z};
+            EXPECT_EQ(project_point(&p, 0, at, 0), 0);
+            return p;
+        };
+        const LongVector source = final_boss_node_playfield(b, 8, muzzle);
+        const LongVector aim = final_boss_node_playfield(b, 8, ShortVector{-4096, 0, 0, 0});
+        const LongVector drawn = {source.x + fixed_cos(heading) * 32 / 8, source.y + fixed_sin(heading) * 32 / 8,
+                                  source.z};
+        const ScreenPoint from = screen(source), to = screen(aim), along = screen(drawn);
+        const i32 want = fixed_atan2(to.y - from.y, to.x - from.x);
+        const i32 got = fixed_atan2(along.y - from.y, along.x - from.x);
+        EXPECT_LE(std::abs(i16((got - want) * 16) / 16), 16) << c.turn_z << " " << c.turn_y;
+    }
 }
 
 TEST_F(FinalBossTest, TheNetEndsAndReportsWhenDummyLockModeGoesOff) {
