@@ -20,6 +20,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include <cstdlib>
 #include "game/runtime/heap.h"
+#include "game/play/collision_pass.h"
 #include "game/play/collision_shapes.h"
 
 namespace {
@@ -201,6 +202,47 @@ TEST_F(FinalBossTest, APoseCuePlaysItsTracksToTheEndThenHoldsThePose) {
     EXPECT_EQ(plate.local.t[0] | plate.local.t[1] | plate.local.t[2] | stud.local.t[2], 0);
 }
 
+// Each kind of channel, cue after cue: the pose is reached on the
+// animation's last frame (not one before) with its node where the pose puts
+// it, through the way point of a two-step move.
+TEST_F(FinalBossTest, PoseCuesCarryEachChannelToItsPose) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    struct Step {
+        u8 cue, channel, pose, node;
+        i32 frames;
+        i16 turn[3];
+        i32 at[3];
+        i32 halfway_at[3];  // after half the frames (-1: not checked)
+    };
+    const Step steps[] = {
+        {14, 2, 2, 6, 40, {0, 256, 0}, {0, 0, 160}, {0, 120, 100}},    // side pods out over the top
+        {16, 3, 8, 7, 40, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1}},         // and in again
+        {15, 2, 3, 6, 40, {0, 256, 0}, {0, 0, 160}, {0, -120, 100}},   // out from under
+        {17, 0, 2, 10, 30, {0, -256, 0}, {0, 0, 40}, {-1, -1, -1}},    // turrets run out
+        {19, 0, 6, 10, 24, {0, -256, 384}, {0, 0, 40}, {-1, -1, -1}},  // swung
+        {11, 4, 2, 8, 40, {0, 0, 0}, {60, 0, 140}, {-1, -1, -1}},      // beam pods open
+        {13, 5, 8, 9, 50, {512, 0, 0}, {100, 0, 180}, {-1, -1, -1}},   // wide
+        {12, 4, 3, 8, 40, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1}},         // and shut
+    };
+    for (const Step& st : steps) {
+        const FinalBossChannel& ch = b->channels[st.channel];
+        const CoordNode& node = b->nodes[st.node];
+        b->cue = st.cue;
+        run(u32(st.frames / 2));
+        for (int k = 0; k < 3 && st.halfway_at[0] >= 0; ++k)
+            EXPECT_EQ(node.local.t[k], st.halfway_at[k]) << "cue " << int(st.cue);
+        run(u32(st.frames - st.frames / 2 - 1));
+        EXPECT_NE(ch.current, st.pose) << "cue " << int(st.cue) << ": one frame short";
+        run(1);
+        EXPECT_EQ(ch.current, st.pose) << "cue " << int(st.cue);
+        Matrix want{};
+        rot_matrix_zyx(st.turn[2], st.turn[1], st.turn[0], &want);
+        for (int k = 0; k < 3; ++k) want.t[k] = st.at[k];
+        EXPECT_TRUE(same_matrix(node.local, want)) << "cue " << int(st.cue);
+    }
+    EXPECT_EQ(b->nodes[16].local.t[0], -100) << "the barrels ran out with their turret";
+}
+
 TEST_F(FinalBossTest, ADestroyedPartsChannelDoesNotPlay) {
     ASSERT_NE(start(final_boss_phase4), nullptr);
     final_boss_part_break(b, 8, false);
@@ -261,6 +303,33 @@ TEST_F(FinalBossTest, ShapedPartsSubmitTheirPointLists) {
     // The flare mounts have none.
     EXPECT_EQ(b->parts[kFbFlareFirst].shape.node_polygons.polygons, 0u);
     EXPECT_FALSE(submitted(b->parts[kFbFlareFirst].shape));
+}
+
+// The core's box in the playfield: the player's body inside it touches the
+// part, beside it does not, and the box turns with the part's node.
+TEST_F(FinalBossTest, AShapedPartIsTouchedWithinItsBox) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    CollisionShape& shape = b->parts[kFbCore].shape;
+    struct Case {
+        i16 turn_z;
+        i32 x, y;  // geometry units
+        bool touched;
+    };
+    const Case cases[] = {{0, 300, 200, true},   {0, 400, 0, false},   {0, 0, 300, false},
+                          {1024, 200, 300, true}, {1024, 300, 0, false}, {0, -370, -270, true}};
+    for (const Case& c : cases) {
+        rot_matrix_z(c.turn_z, &b->nodes[kFbCore].world);
+        for (int k = 0; k < 3; ++k) b->nodes[kFbCore].world.t[k] = 0;
+        PlayerRecord& p = g_players[0];
+        p.x = c.x * 32, p.y = c.y * 32;
+        p.body_right = p.x + 64, p.body_top = p.y + 64, p.body_width = p.body_height = 128;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+        shape_buffer_reset();
+        shape_submit_node_points(&shape);
+        collision_run();
+        EXPECT_EQ((shape.result & kShapeHitBody1) != 0, c.touched) << c.turn_z << " " << c.x << " " << c.y;
+    }
 }
 
 // ---- Attack loop ------------------------------------------------------------------------
