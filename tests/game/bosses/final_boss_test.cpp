@@ -207,6 +207,7 @@ TEST_F(FinalBossTest, APoseCuePlaysItsTracksToTheEndThenHoldsThePose) {
 // it, through the way point of a two-step move.
 TEST_F(FinalBossTest, PoseCuesCarryEachChannelToItsPose) {
     ASSERT_NE(start(final_boss_phase4), nullptr);
+    const Matrix core = b->nodes[kFbCore].local;
     struct Step {
         u8 cue, channel, pose, node;
         i32 frames;
@@ -241,6 +242,7 @@ TEST_F(FinalBossTest, PoseCuesCarryEachChannelToItsPose) {
         EXPECT_TRUE(same_matrix(node.local, want)) << "cue " << int(st.cue);
     }
     EXPECT_EQ(b->nodes[16].local.t[0], -100) << "the barrels ran out with their turret";
+    EXPECT_TRUE(same_matrix(b->nodes[kFbCore].local, core)) << "no node beyond the channels' own moves";
 }
 
 TEST_F(FinalBossTest, ADestroyedPartsChannelDoesNotPlay) {
