@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "game/bosses/final/final_boss.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
@@ -322,6 +323,31 @@ TEST(SampleDataCrosscheck, TheStage19BossFileHoldsItsObjects) {
     EXPECT_TRUE(has_model(kRingTurretModelFile, kRingTurretModelEntry, 1));
     for (const i32 entry : {kSatelliteBaseEntry, kSatellitePlusEntry, kSatelliteMinusEntry})
         EXPECT_TRUE(has_model(kSatelliteFile, u32(entry), 1)) << entry;
+}
+
+// The final boss's parts are hit as the boxes of its tables: each box is its
+// sample model's piece, corner for corner.
+TEST(SampleDataCrosscheck, TheFinalBossShapesFitItsModel) {
+    const std::vector<tools::ModelObjectDesc> model = tools::sample_final_boss_model();
+    ASSERT_EQ(model.size(), u32(kFinalBossParts));
+    for (i32 part = 0; part < kFinalBossParts; ++part) {
+        const CollisionPolygonList* points = final_boss_part_points(part);
+        EXPECT_EQ(points != nullptr, g_final_boss_part_rows[part].shape != 0) << "part " << part;
+        if (!points) continue;
+        const CollisionPolygon& box = points->polygons[0];
+        const ShortVector &low = box.vertices.get()[0], &high = box.vertices.get()[7];
+        i32 lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+        for (const tools::ModelVector& v : model[part].vertices) {
+            const i32 c[3] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+        }
+        EXPECT_EQ(low.x, lo[0]) << "part " << part;
+        EXPECT_EQ(low.y, lo[1]) << "part " << part;
+        EXPECT_EQ(low.z, lo[2]) << "part " << part;
+        EXPECT_EQ(high.x, hi[0]) << "part " << part;
+        EXPECT_EQ(high.y, hi[1]) << "part " << part;
+        EXPECT_EQ(high.z, hi[2]) << "part " << part;
+    }
 }
 
 }  // namespace

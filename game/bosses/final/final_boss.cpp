@@ -230,6 +230,10 @@ i32 final_boss_init(BossWork* boss) {
     for (i32 i = 0; i < kFinalBossParts; ++i) rows[i] = {kFinalBossModelFile, kFinalBossModelEntry, i};
     if (!model_instance_set_build(b->instances, rows, kFinalBossParts)) return 1;
     final_boss_body_init(b);
+    if (!final_boss_channels_alloc(b)) {
+        model_instances_free(b->instances, kFinalBossParts);
+        return 1;
+    }
     g_final_boss_record = b;
     for (int i = 0; i < 3; ++i) {
         b->head.position[i] = b->velocity[i] = b->velocity_target[i] = 0;
@@ -246,6 +250,12 @@ i32 final_boss_init(BossWork* boss) {
     bg_grid_start();
     task_wait(2);
     return 0;
+}
+
+void final_boss_release(BossWork* boss) {
+    FinalBossWork* b = final_boss(boss);
+    final_boss_channels_free(b);
+    model_instances_free(b->instances, kFinalBossParts);
 }
 
 i32 final_boss_frame(BossWork* boss) {

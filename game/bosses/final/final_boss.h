@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
+#include "game/draw2d/keyframe.h"
 #include "game/enemies/a/stage9_satellites.h"
 #include "game/play/collision_shapes.h"
 #include "game/play/lock_on.h"
@@ -95,15 +96,38 @@ struct FinalBossPart {
     Ptr32<const FinalBossPartRow> row;
 };
 
-// A pose channel: the parts it moves, the pose it shows and the one it
-// plays toward.
+// A pose channel: the pose its parts show, the one they play toward, the
+// pose whose tracks are loaded, and its track buffer (one KeyframeTracks per
+// node it moves; allocated at init, freed with the boss).
 struct FinalBossChannel {
     u8 current;
     u8 target;
-    u16 frame;  // frames into the pose being played
-    i16 angle[3];  // the lead node's turn now (4,096 per turn)
-    i16 from[3];
+    u8 playing;  // the pose whose animation the tracks hold (0: none)
+    u8 pad;
+    Ptr32<KeyframeTracks> tracks;
 };
+
+// The nodes a pose channel moves: its lead part (a destroyed lead stops the
+// channel) first, then the parts that move with it.
+inline constexpr i32 kFinalBossChannelNodesMax = 5;
+inline constexpr i32 kFinalBossPoses = 9;
+struct FinalBossChannelRow {
+    u8 part;
+    u8 kind;  // which pose animations it plays (FinalBossPoseKind)
+    u8 count;
+    u8 nodes[kFinalBossChannelNodesMax];
+};
+enum FinalBossPoseKind : u8 { kFbPoseTurret, kFbPoseSidePod, kFbPoseBeamPod, kFbPoseHatch, kFbPoseKindCount };
+extern const FinalBossChannelRow g_final_boss_channel_rows[kFinalBossChannels];
+
+// The animation a channel plays toward a pose: a keyframe-track table with
+// one animation per node of the channel (keyframe.h), or null when the
+// channel has no animation for that pose (the pose is taken without a move).
+const void* final_boss_pose_animation(i32 channel, i32 pose);
+
+// The shape point list of a part (one convex box around its model, in its
+// node's frame), or null for a part without a shape.
+const CollisionPolygonList* final_boss_part_points(i32 part);
 
 // A piece that broke off and drifts.
 struct FinalBossPiece {
@@ -180,6 +204,9 @@ inline FinalBossWork* final_boss(BossWork* b) { return reinterpret_cast<FinalBos
 void boss_task_stage9(void* params, u32 arg);
 extern const BossTaskRow g_final_boss_task_row;
 i32 final_boss_init(BossWork* boss);
+// Frees what the init built: the part instances and the channels' track
+// buffers (the record itself is its allocator's).
+void final_boss_release(BossWork* boss);
 i32 final_boss_frame(BossWork* boss);
 
 // The effective rank: g_rank while g_end_flag is positive, else
@@ -217,6 +244,9 @@ i32 final_boss_fan_interval(i32 rank, i32 sweeps, i32 passes);
 // ---- Body ----------------------------------------------------------------------
 
 void final_boss_body_init(FinalBossWork* b);
+// The channels' track buffers: false (and none kept) when memory is short.
+bool final_boss_channels_alloc(FinalBossWork* b);
+void final_boss_channels_free(FinalBossWork* b);
 void final_boss_part_damage(FinalBossWork* b);
 void final_boss_part_flash(FinalBossWork* b);
 void final_boss_update_parts(FinalBossWork* b);
@@ -250,6 +280,9 @@ CommandSlot* final_boss_homing_start(FinalBossWork* boss, i32 launch, i32 delay)
 LongVector final_boss_launch_point_screen(const FinalBossWork* boss, i32 index);
 i32 final_boss_flare_step(CommandSlot* slot);
 i32 final_boss_beam_step(CommandSlot* slot);
+// The beam's turn in the playfield (4,096 per turn): the way from its source
+// point toward the aim node's axis as the two points show on the screen.
+i32 final_boss_beam_heading(const FinalBossWork* b, i32 source_node, const ShortVector& offset, i32 aim_node);
 i32 final_boss_net_step(CommandSlot* slot);
 i32 final_boss_homing_step(CommandSlot* slot);
 

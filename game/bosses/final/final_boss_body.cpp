@@ -14,6 +14,7 @@
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/display.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/random.h"
 #include "game/enemies/object_helpers.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
@@ -57,23 +58,10 @@ constexpr Mount kMounts[10] = {
     {2048, 0, 365, 305, -444},  {2048, 0, 365, -305, -444},
 };
 
-// Pose angles (4,096 per turn) of a channel's lead node.
-constexpr i16 kPoses[9][3] = {
-    {0, 0, 0}, {0, 0, 0}, {256, 0, 0}, {0, 0, 0}, {-384, 0, 0}, {0, 0, 0}, {0, 256, 0}, {0, -256, 0}, {512, 0, 0},
-};
-constexpr u8 kChannelNodes[kFinalBossChannels] = {10, 14, 6, 7, 8, 9, 18, 23, 28, 33};
-constexpr i32 kPoseFrames = 30;
-
 // The drift of a piece that breaks off, by piece (turned by the body).
 constexpr i16 kDriftAngles[kFinalBossPieces] = {512, 1536, 2560, 3584, 0};
 constexpr i32 kDriftFrames = 90;
 constexpr u32 kExplosion = 21;
-
-void keep_translation_rotate(CoordNode* node, i32 x, i32 y, i32 z) {
-    const i32 t[3] = {node->local.t[0], node->local.t[1], node->local.t[2]};
-    rot_matrix_xyz(x, y, z, &node->local);
-    for (int i = 0; i < 3; ++i) node->local.t[i] = t[i];
-}
 
 void ease_value(EaseBlock& e, i32 divisor, i32 smoothing) {
     ease_toward_target(e.target, &e.value, &e.velocity, 16, divisor, smoothing);
@@ -123,10 +111,32 @@ void final_boss_body_init(FinalBossWork* b) {
         p.shape_on = r.shape;
         target_init(&p.target, &p.lock_position, kFinalBossIndestructible, 16);
         p.target.flags |= kTargetCameraRelative;
-        shape_init_node_points(&p.shape, &b->nodes[i], nullptr);
+        shape_init_node_points(&p.shape, &b->nodes[i], final_boss_part_points(i));
     }
-    for (FinalBossChannel& c : b->channels) c = {};
+    for (FinalBossChannel& c : b->channels) c.current = c.target = c.playing = 0;
     for (FinalBossPiece& p : b->pieces) p = {};
+}
+
+bool final_boss_channels_alloc(FinalBossWork* b) {
+    for (i32 c = 0; c < kFinalBossChannels; ++c) {
+        FinalBossChannel& ch = b->channels[c];
+        if (ch.tracks) continue;
+        const u32 bytes = g_final_boss_channel_rows[c].count * sizeof(KeyframeTracks);
+        ch.tracks = static_cast<KeyframeTracks*>(mem_alloc_words(bytes / 4));
+        if (!ch.tracks) {
+            final_boss_channels_free(b);
+            return false;
+        }
+    }
+    return true;
+}
+
+void final_boss_channels_free(FinalBossWork* b) {
+    for (FinalBossChannel& ch : b->channels) {
+        if (ch.tracks) mem_free(ch.tracks.get());
+        ch.tracks = nullptr;
+        ch.playing = 0;
+    }
 }
 
 void final_boss_set_fight_hit_points(FinalBossWork* b) {
@@ -274,20 +284,28 @@ void cue_apply(FinalBossWork* b) {
     b->cue = 0;
 }
 
+// A channel whose target differs from the pose it shows plays the target's
+// animation over its nodes, a frame at a time, until the pose is reached;
+// then its nodes hold it. A channel whose lead part is destroyed stops
+// where it is.
 void channels_step(FinalBossWork* b) {
     cue_apply(b);
     for (i32 c = 0; c < kFinalBossChannels; ++c) {
         FinalBossChannel& ch = b->channels[c];
-        const u8 node = kChannelNodes[c];
-        if (ch.target != ch.current && !b->parts[node].destroyed && ch.target < 9) {
-            if (ch.frame == 0)
-                for (int k = 0; k < 3; ++k) ch.from[k] = ch.angle[k];
-            ++ch.frame;
-            for (int k = 0; k < 3; ++k)
-                ch.angle[k] = i16(ch.from[k] + (kPoses[ch.target][k] - ch.from[k]) * ch.frame / kPoseFrames);
-            if (ch.frame >= kPoseFrames) ch.current = ch.target, ch.frame = 0;
+        const FinalBossChannelRow& row = g_final_boss_channel_rows[c];
+        if (ch.target == ch.current || b->parts[row.part].destroyed || !ch.tracks) continue;
+        const void* animation = final_boss_pose_animation(c, ch.target);
+        if (!animation) {
+            ch.current = ch.target;
+            continue;
         }
-        keep_translation_rotate(&b->nodes[node], ch.angle[0], ch.angle[1], ch.angle[2]);
+        KeyframeTracks* tracks = ch.tracks.get();
+        if (ch.playing != ch.target) {
+            for (i32 k = 0; k < row.count; ++k) keyframe_tracks_init(animation, k, &tracks[k]);
+            ch.playing = ch.target;
+        }
+        for (i32 k = 0; k < row.count; ++k) keyframe_tracks_advance(&b->nodes[row.nodes[k]], &tracks[k], 1);
+        if (tracks[0].frame + 1 >= tracks[0].frame_count) ch.current = ch.target, ch.playing = 0;
     }
 }
 

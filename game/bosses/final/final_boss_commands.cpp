@@ -14,6 +14,7 @@
 #include "game/play/particle_burst.h"
 #include "game/play/player.h"
 #include "game/play/shots.h"
+#include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/sound_effects.h"
@@ -232,6 +233,21 @@ i32 final_boss_flare_step(CommandSlot* slot) {
 
 // ---- Beam --------------------------------------------------------------------------
 
+i32 final_boss_beam_heading(const FinalBossWork* b, i32 source_node, const ShortVector& offset, i32 aim_node) {
+    const LongVector source = final_boss_node_point(b, source_node, offset);
+    const LongVector aim = final_boss_node_point(b, aim_node, ShortVector{-4096, 0, 0, 0});
+    const i32 s[3] = {source.x, source.y, source.z}, a[3] = {aim.x, aim.y, aim.z};
+    ScreenPoint from{}, to{};
+    if (project_point(&from, 1, s, 0) != 0 || project_point(&to, 1, a, 0) != 0) {
+        // A point the eye cannot show: the way in the playfield itself.
+        const LongVector p = final_boss_node_playfield(b, source_node, offset);
+        const LongVector q = final_boss_node_playfield(b, aim_node, ShortVector{-4096, 0, 0, 0});
+        return fixed_atan2(q.y - p.y, q.x - p.x);
+    }
+    // The screen's y runs down, the playfield's up.
+    return fixed_atan2(from.y - to.y, to.x - from.x);
+}
+
 CommandSlot* final_boss_beam_start(FinalBossWork* boss, i32 source_node, const ShortVector* offset, i32 aim_node,
                                    const u8* pod_stop, const u8* phase_stop, u8* sounds) {
     if (*pod_stop) return nullptr;
@@ -276,9 +292,8 @@ i32 final_boss_beam_step(CommandSlot* slot) {
         if (EffectRecord* p = spawn_effect_at(kFbEffectBeamParticles, &source, nullptr, 0, 0))
             effect_handle_store(&f->particles, p);
     }
-    const LongVector aim = final_boss_node_playfield(b, f->aim, ShortVector{-4096, 0, 0, 0});
     Matrix m{};
-    rot_matrix_z(fixed_atan2(aim.y - source.y, aim.x - source.x), &m);
+    rot_matrix_z(final_boss_beam_heading(b, f->source, *f->offset, f->aim), &m);
     m.t[0] = source.x >> 5, m.t[1] = source.y >> 5, m.t[2] = source.z >> 5;
     if (*f->pod_stop || *f->phase_stop) f->stopping = 1;
     i32 scale = 12288;

@@ -14,10 +14,16 @@
 #include "game/runtime/stage_ids.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/listed_heap_fake.h"
+#include "game/render/rotation.h"
+#include "game/render/projection.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include <cstdlib>
+#include "game/runtime/heap.h"
+#include "game/play/collision_pass.h"
+#include "game/play/collision_shapes.h"
 
 namespace {
-
-void final_boss_release(BossWork* boss) { model_instances_free(final_boss(boss)->instances, kFinalBossParts); }
 
 class FinalBossTest : public test_support::BossHarness {
 protected:
@@ -161,6 +167,173 @@ TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {
     g_players_targetable &= u8(~kPlayer1Gone);
 }
 
+// ---- Poses and shapes --------------------------------------------------------------------
+
+bool same_matrix(const Matrix& a, const Matrix& b) { return std::memcmp(&a, &b, sizeof(Matrix)) == 0; }
+
+TEST_F(FinalBossTest, APoseCuePlaysItsTracksToTheEndThenHoldsThePose) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    const FinalBossChannel& hatch = b->channels[6];
+    const CoordNode& plate = b->nodes[18];
+    const CoordNode& stud = b->nodes[19];
+    b->cue = 9;  // hatches open (pose 4): 41 frames
+    run(1);
+    EXPECT_EQ(hatch.target, 4);
+    EXPECT_EQ(b->cue, 0);
+    run(19);
+    EXPECT_GT(plate.local.t[2], 0) << "swinging open";
+    EXPECT_LT(plate.local.t[2], 102);
+    run(19);
+    EXPECT_EQ(hatch.current, 0) << "one frame short";
+    run(1);
+    EXPECT_EQ(hatch.current, 4);
+    Matrix open{};
+    rot_matrix_zyx(0, 768, 0, &open);
+    open.t[0] = 68, open.t[1] = 0, open.t[2] = 102;
+    EXPECT_TRUE(same_matrix(plate.local, open)) << "the pose's last frame";
+    EXPECT_EQ(stud.local.t[2], 30);
+    EXPECT_TRUE(same_matrix(b->nodes[33].local, open)) << "every hatch channel";
+    run(30);
+    EXPECT_TRUE(same_matrix(plate.local, open)) << "held";
+    // Shut again (pose 3): back to rest.
+    b->cue = 10;
+    run(30);
+    EXPECT_EQ(hatch.current, 3);
+    EXPECT_EQ(plate.local.t[0] | plate.local.t[1] | plate.local.t[2] | stud.local.t[2], 0);
+}
+
+// Each kind of channel, cue after cue: the pose is reached on the
+// animation's last frame (not one before) with its node where the pose puts
+// it, through the way point of a two-step move.
+TEST_F(FinalBossTest, PoseCuesCarryEachChannelToItsPose) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    const Matrix core = b->nodes[kFbCore].local;
+    struct Step {
+        u8 cue, channel, pose, node;
+        i32 frames;
+        i16 turn[3];
+        i32 at[3];
+        i32 halfway_at[3];  // after half the frames (-1: not checked)
+    };
+    const Step steps[] = {
+        {14, 2, 2, 6, 40, {0, 256, 0}, {0, 0, 160}, {0, 120, 100}},    // side pods out over the top
+        {16, 3, 8, 7, 40, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1}},         // and in again
+        {15, 2, 3, 6, 40, {0, 256, 0}, {0, 0, 160}, {0, -120, 100}},   // out from under
+        {17, 0, 2, 10, 30, {0, -256, 0}, {0, 0, 40}, {-1, -1, -1}},    // turrets run out
+        {19, 0, 6, 10, 24, {0, -256, 384}, {0, 0, 40}, {-1, -1, -1}},  // swung
+        {11, 4, 2, 8, 40, {0, 0, 0}, {60, 0, 140}, {-1, -1, -1}},      // beam pods open
+        {13, 5, 8, 9, 50, {512, 0, 0}, {100, 0, 180}, {-1, -1, -1}},   // wide
+        {12, 4, 3, 8, 40, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1}},         // and shut
+    };
+    for (const Step& st : steps) {
+        const FinalBossChannel& ch = b->channels[st.channel];
+        const CoordNode& node = b->nodes[st.node];
+        b->cue = st.cue;
+        run(u32(st.frames / 2));
+        for (int k = 0; k < 3 && st.halfway_at[0] >= 0; ++k)
+            EXPECT_EQ(node.local.t[k], st.halfway_at[k]) << "cue " << int(st.cue);
+        run(u32(st.frames - st.frames / 2 - 1));
+        EXPECT_NE(ch.current, st.pose) << "cue " << int(st.cue) << ": one frame short";
+        run(1);
+        EXPECT_EQ(ch.current, st.pose) << "cue " << int(st.cue);
+        Matrix want{};
+        rot_matrix_zyx(st.turn[2], st.turn[1], st.turn[0], &want);
+        for (int k = 0; k < 3; ++k) want.t[k] = st.at[k];
+        EXPECT_TRUE(same_matrix(node.local, want)) << "cue " << int(st.cue);
+    }
+    EXPECT_EQ(b->nodes[16].local.t[0], -100) << "the barrels ran out with their turret";
+    EXPECT_TRUE(same_matrix(b->nodes[kFbCore].local, core)) << "no node beyond the channels' own moves";
+}
+
+TEST_F(FinalBossTest, ADestroyedPartsChannelDoesNotPlay) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    final_boss_part_break(b, 8, false);
+    const Matrix rest = b->nodes[8].local;
+    b->cue = 11;  // the beam pods open (pose 2)
+    run(60);
+    EXPECT_EQ(b->channels[4].current, 0);
+    EXPECT_TRUE(same_matrix(b->nodes[8].local, rest));
+    EXPECT_EQ(b->channels[5].current, 2) << "the other pod opens";
+    EXPECT_EQ(b->nodes[9].local.t[2], 140);
+}
+
+TEST_F(FinalBossTest, TheTrackBuffersGoWithTheBoss) {
+    const int before = test_support::g_alloc_live;
+    ASSERT_NE(start(), nullptr);
+    for (const FinalBossChannel& c : b->channels) EXPECT_TRUE(c.tracks);
+    const int built = test_support::g_alloc_live - before;
+    stop();
+    EXPECT_EQ(test_support::g_alloc_live, before);
+    // No memory for the last buffer: the init fails and keeps nothing.
+    auto* record = static_cast<BossWork*>(mem_alloc_words((sizeof(FinalBossWork) + 3) / 4));
+    ASSERT_NE(record, nullptr);
+    test_support::g_alloc_successes = built - 2;
+    test_support::g_alloc_failures = 1;
+    EXPECT_EQ(final_boss_init(record), 1);
+    test_support::g_alloc_failures = test_support::g_alloc_successes = 0;
+    EXPECT_EQ(test_support::g_alloc_live, before + 1);
+    mem_free(record);
+}
+
+TEST_F(FinalBossTest, ShapedPartsSubmitTheirPointLists) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    run(1);
+    const auto submitted = [](const CollisionShape& shape) {
+        const u32 at = addr32(&shape);
+        for (u32 i = 0; i + 4 <= g_shape_buffer.used; i += 4)
+            if (std::memcmp(g_shape_buffer.bytes + i, &at, 4) == 0) return true;
+        return false;
+    };
+    final_boss_update_parts(b);
+    for (i32 part : {i32(kFbCore), 11, 18, 37}) {
+        const CollisionShape& s = b->parts[part].shape;
+        EXPECT_EQ(s.type, kShapeNodePolygons);
+        EXPECT_EQ(s.node_polygons.node, addr32(&b->nodes[part]));
+        const auto* list = from32<const CollisionPolygonList>(s.node_polygons.polygons);
+        ASSERT_NE(list, nullptr) << "part " << part;
+        EXPECT_EQ(list->count, 1);
+        EXPECT_EQ(list->polygons[0].vertex_count, 8);
+        EXPECT_EQ(list->polygons[0].edge_count, 6);
+        EXPECT_TRUE(submitted(s)) << "part " << part;
+    }
+    // The core's box: its model's size, centred on its node.
+    const ShortVector* corners = from32<const CollisionPolygonList>(b->parts[kFbCore].shape.node_polygons.polygons)
+                                     ->polygons[0].vertices.get();
+    EXPECT_EQ(corners[0].x, -380);
+    EXPECT_EQ(corners[7].y, 280);
+    EXPECT_EQ(corners[7].z, 260);
+    // The flare mounts have none.
+    EXPECT_EQ(b->parts[kFbFlareFirst].shape.node_polygons.polygons, 0u);
+    EXPECT_FALSE(submitted(b->parts[kFbFlareFirst].shape));
+}
+
+// The core's box in the playfield: the player's body inside it touches the
+// part, beside it does not, and the box turns with the part's node.
+TEST_F(FinalBossTest, AShapedPartIsTouchedWithinItsBox) {
+    ASSERT_NE(start(final_boss_phase4), nullptr);
+    CollisionShape& shape = b->parts[kFbCore].shape;
+    struct Case {
+        i16 turn_z;
+        i32 x, y;  // geometry units
+        bool touched;
+    };
+    const Case cases[] = {{0, 300, 200, true},   {0, 400, 0, false},   {0, 0, 300, false},
+                          {1024, 200, 300, true}, {1024, 300, 0, false}, {0, -370, -270, true}};
+    for (const Case& c : cases) {
+        rot_matrix_z(c.turn_z, &b->nodes[kFbCore].world);
+        for (int k = 0; k < 3; ++k) b->nodes[kFbCore].world.t[k] = 0;
+        PlayerRecord& p = g_players[0];
+        p.x = c.x * 32, p.y = c.y * 32;
+        p.body_right = p.x + 64, p.body_top = p.y + 64, p.body_width = p.body_height = 128;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+        shape_buffer_reset();
+        shape_submit_node_points(&shape);
+        collision_run();
+        EXPECT_EQ((shape.result & kShapeHitBody1) != 0, c.touched) << c.turn_z << " " << c.x << " " << c.y;
+    }
+}
+
 // ---- Attack loop ------------------------------------------------------------------------
 
 TEST_F(FinalBossTest, WithBothTurretsGoneTheTailSkipsAhead) {
@@ -282,6 +455,38 @@ TEST_F(FinalBossTest, ABeamWhosePodDiesWhileChargingFinishesItsChargeThenStops) 
     command_frames(1);
     EXPECT_EQ(busy(), 0);
     EXPECT_EQ(b->beam_sounds[0] | b->beam_sounds[1], 0);
+}
+
+// The beam lies in the playfield, whose y runs up the screen: drawn along
+// its heading it must show on the screen along the line from its source
+// toward the pod's axis, wherever that axis points (also into the depth).
+TEST_F(FinalBossTest, ABeamShowsOnTheScreenAlongItsPodsAxis) {
+    ASSERT_NE(start(final_boss_phase2), nullptr);
+    game_camera({0, 0, 0}, {0, 0, 0}, 0);  // facing the playfield
+    const ShortVector muzzle = {-300, 0, 0, 0};
+    struct Case {
+        i16 turn_z, turn_y;
+    };
+    for (const Case c : {Case{0, 0}, Case{1024, 0}, Case{-1024, 0}, Case{600, 0}, Case{-1024, -500}, Case{300, -700}}) {
+        CoordNode& pod = b->nodes[8];
+        rot_matrix_zyx(c.turn_z, c.turn_y, 0, &pod.world);
+        pod.world.t[0] = 200, pod.world.t[1] = 300, pod.world.t[2] = 0;
+        const i32 heading = final_boss_beam_heading(b, 8, muzzle, 8);
+        const auto screen = [](const LongVector& v) {
+            ScreenPoint p{};
+            const i32 at[3] = {v.x, v.y, v.z};
+            EXPECT_EQ(project_point(&p, 0, at, 0), 0);
+            return p;
+        };
+        const LongVector source = final_boss_node_playfield(b, 8, muzzle);
+        const LongVector aim = final_boss_node_playfield(b, 8, ShortVector{-4096, 0, 0, 0});
+        const LongVector drawn = {source.x + fixed_cos(heading) * 32 / 8, source.y + fixed_sin(heading) * 32 / 8,
+                                  source.z};
+        const ScreenPoint from = screen(source), to = screen(aim), along = screen(drawn);
+        const i32 want = fixed_atan2(to.y - from.y, to.x - from.x);
+        const i32 got = fixed_atan2(along.y - from.y, along.x - from.x);
+        EXPECT_LE(std::abs(i16((got - want) * 16) / 16), 16) << c.turn_z << " " << c.turn_y;
+    }
 }
 
 TEST_F(FinalBossTest, TheNetEndsAndReportsWhenDummyLockModeGoesOff) {
