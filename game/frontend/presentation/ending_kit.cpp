@@ -131,6 +131,14 @@ void ending_sprite_init(EndingSprite* s, i32 row) {
     ending_sprite_init_from(s, &g_ending_rows_a[row], g_ending_images_a);
 }
 
+void ending_sprite_init_b(EndingSprite* s, i32 row) {
+    if (row < 0 || row >= kEndingRowsB) row = 0;
+    const EndingSpriteRow& r = g_ending_rows_b[row];
+    ending_sprite_init_from(s, &r, g_ending_images_b);
+    if (r.sprite_flags & kEndingWhiteSecondPass)
+        for (auto& buffer : s->pair.entry) buffer[1].sprite.clut = kEndingClutWhite;
+}
+
 void ending_sprite_show(EndingSprite* s) { s->active = 1; }
 void ending_sprite_hide(EndingSprite* s) { s->active = 0; }
 
