@@ -8,5 +8,3 @@
 VT_PENDING void ending_sprite_screen() { pending_note("ending_sprite_screen"); }
 VT_PENDING void ending_white_palette() { pending_note("ending_white_palette"); }
 VT_PENDING void ending_camera_sequence() { pending_note("ending_camera_sequence"); }
-VT_PENDING void ending_epilogue() { pending_note("ending_epilogue"); }
-VT_PENDING void ending_final_pictures() { pending_note("ending_final_pictures"); }
