@@ -5,6 +5,7 @@
 
 #include <vector>
 #include "game/frontend/presentation/ending.h"
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "tools/ending_pictures.h"
@@ -52,6 +53,36 @@ TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
             length += u32(out[at]) | u32(out[at + 1]) << 8 | u32(out[at + 2]) << 16 | u32(out[at + 3]) << 24;
         }
         EXPECT_EQ(length, out.size()) << e;
+    }
+}
+
+// Table B's images against end1/end1.bin's layout: sizes, pages and colour
+// tables.
+TEST(EndingPicturesCrosscheck, TableBImagesLieWhereEnd1PutsThem) {
+    namespace b = tools::ending1_pictures_layout;
+    const auto page = [](u16 x, u16 y) { return u16(x / 64 | (y / 256) << 4); };
+    const SpriteImage* im = g_ending_images_b;
+    EXPECT_EQ(im[kEndingGridTileImage].width, b::kGridTile[0]);
+    EXPECT_EQ(im[kEndingGridTileImage].height, b::kGridTile[1]);
+    EXPECT_EQ(im[kEndingGridTileImage].clut, b::kGridTileClut);
+    EXPECT_EQ(im[kEndingMosaicImage].width, b::kMosaicTile);
+    EXPECT_EQ(im[kEndingMosaicImage].clut, b::kMosaicClut);
+    for (int k = 0; k < 3; ++k) {
+        // The wide part of picture k and its narrow part.
+        const SpriteImage& wide = im[k == 1 ? 6 : 3 + 2 * k];
+        const SpriteImage& narrow = im[k == 1 ? 5 : 4 + 2 * k];
+        EXPECT_EQ(wide.width, b::kEpilogueWide) << k;
+        EXPECT_EQ(narrow.width, b::kEpilogueNarrow) << k;
+        EXPECT_EQ(narrow.u, b::kEpilogueNarrow * k) << k;
+        EXPECT_EQ(wide.tpage, page(u16(512 + 64 * k), 0)) << k;
+        EXPECT_EQ(wide.clut, b::kEpilogueClut + k) << k;
+        EXPECT_EQ(narrow.clut, b::kEpilogueClut + k) << k;
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(im[12 + k].width, b::kFinalPicture[0]) << k;
+        EXPECT_EQ(im[12 + k].height, b::kFinalPicture[1]) << k;
+        EXPECT_EQ(im[12 + k].tpage, page(b::kFinalPictureX[k], 256)) << k;
+        EXPECT_EQ(im[12 + k].clut, b::kFinalClut + k) << k;
     }
 }
 

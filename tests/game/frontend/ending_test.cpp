@@ -17,7 +17,7 @@
 #include "game/runtime/task.h"
 #include "game/stage/stage_end.h"
 #include "host/debug.h"
-#include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/ending_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/temp_cwd.h"
 #include "tests/support/golden_frame.h"
@@ -35,62 +35,6 @@ std::string golden(const char* name) {
 std::vector<u32> ending_files() {
     return {52, 32, 33, tools::sound_bank_header_file(22), tools::sound_bank_header_file(23)};
 }
-
-// The screens run as a task of their own beside the tasks they start, one
-// frame at a time without drawing (the golden frame below draws).
-class EndingTasks : public PlayScreenTest {
-protected:
-    void SetUp() override {
-        PlayScreenTest::SetUp();
-        task_system_init();
-        saved_port_ = g_pad_ports[0];
-        g_pad_ports[0].status = 0;
-        g_pad_ports[0].type = 0x40;
-        g_body_done = false;
-        g_frames_run = 0;
-    }
-    void TearDown() override {
-        g_pad_ports[0] = saved_port_;
-        g_presentation_done = 0;
-        g_presentation_skip_enable = 0;
-        g_clear_colour[0] = g_clear_colour[1] = g_clear_colour[2] = 0;
-        test_support::g_alloc_failures = 0;
-        test_support::g_alloc_successes = 0;
-        bgm_stop();
-        PlayScreenTest::TearDown();
-    }
-    static void frame() {
-        tables();
-        task_run_all();
-        task_tidy();
-        ++g_frames_run;
-        g_vblank_total = u16(g_vblank_total + 2);
-    }
-    // Frames until the body has returned (false after max).
-    static bool finish(i32 max) {
-        for (i32 k = 0; k < max && !g_body_done; ++k) frame();
-        return g_body_done;
-    }
-    template <void (*Body)()>
-    static void start() {
-        g_body_done = false;
-        ASSERT_NE(task_create(kTaskCallOverlay, fn_addr32(&body_task<Body>), 0), nullptr);
-    }
-    static inline bool g_body_done = false;
-    static inline i32 g_frames_run = 0;
-    static inline i32 g_body_frames = -1;
-
-private:
-    template <void (*Body)()>
-    static void body_task(void*, u32) {
-        const i32 first = g_frames_run;
-        Body();
-        g_body_frames = g_frames_run - first;
-        g_body_done = true;
-        for (;;) task_wait(1);
-    }
-    PadPort saved_port_{};
-};
 
 void credits1() { ending_credits(1); }
 void credits2() { ending_credits(2); }
