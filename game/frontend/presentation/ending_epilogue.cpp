@@ -205,14 +205,15 @@ void epilogue_events(EpilogueWork* w) {
     }
 }
 
-// Later links draw first: the sprites lie under the mosaic, the glow, the
-// fade panel and the letterbox.
+// Later links draw first: the mosaic, over the whole screen, lies on top;
+// the pictures lie under the letterbox, the fade panel and the glow, which
+// by t = 285 has turned the picture area white.
 void epilogue_frame(EpilogueWork* w) {
+    tile_mosaic_step(&w->mosaic);
     letterbox_step(&w->letterbox);
     ending_fade_step(&w->fade);
     glow_overlay_step(&w->glow);
     palette_fade_step(&w->palette);
-    tile_mosaic_step(&w->mosaic);
     for (EndingSprite& s : w->sprites) ending_sprite_step(&s);
 }
 
