@@ -92,6 +92,14 @@ void bg_layer_dots_draw(const BgLayerRow* row, const BgLayerDots* element, u8* p
 // Frees the block in the second word of a layers context or a BgRing.
 void bg_buffer_free(void* context);
 
+// The blocks the effect tasks hold on their stacks are noted while they
+// live, so that a task killed from outside (a skipped ending kills task 20)
+// does not lose its block: bg_release_leftovers frees the blocks of tasks
+// that no longer run, and leaves those of running ones alone.
+void bg_buffer_owned(void* memory);
+void bg_buffer_released(void* memory);
+void bg_release_leftovers();
+
 // ---- The particle cloud ------------------------------------------------------------
 
 inline constexpr u32 kBgCloudParticles = 1728;

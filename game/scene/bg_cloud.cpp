@@ -101,13 +101,17 @@ void bg_particle_cloud_draw(u32* context) {
 }
 
 void bg_cloud_free(u32* context) {
-    if (context[0]) mem_free(from32<void>(context[0]));
+    if (context[0]) {
+        bg_buffer_released(from32<void>(context[0]));
+        mem_free(from32<void>(context[0]));
+    }
     context[0] = 0;
 }
 
 void bg_particle_cloud_task(void*, u32) {
     u32 context = 0;
     while (!bg_particle_cloud_init(&context)) task_wait(1);
+    bg_buffer_owned(from32<void>(context));
     while (!g_bg_cloud_stop) {
         bg_particle_cloud_draw(&context);
         task_wait(1);

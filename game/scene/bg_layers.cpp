@@ -261,7 +261,10 @@ void bg_layers_draw(BgLayersContext* context) {
 
 void bg_buffer_free(void* context) {
     u32* w = static_cast<u32*>(context);
-    if (w[1]) mem_free(from32<void>(w[1]));
+    if (w[1]) {
+        bg_buffer_released(from32<void>(w[1]));
+        mem_free(from32<void>(w[1]));
+    }
     w[1] = 0;
 }
 
@@ -270,6 +273,7 @@ void bg_buffer_free(void* context) {
 void bg_layers_body(const BgLayerRow* table) {
     BgLayersContext context{};
     while (!bg_layers_init(&context, table)) task_wait(1);
+    bg_buffer_owned(context.memory.get());
     while (!g_bg_layers_stop) {
         bg_layers_draw(&context);
         task_wait(1);

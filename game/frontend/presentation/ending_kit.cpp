@@ -7,6 +7,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/packet_words.h"
+#include "game/scene/background.h"
 
 namespace {
 
@@ -312,6 +313,8 @@ void ending_screen_begin(void* work, EndingRelease* release) { g_running_screen 
 void ending_screen_end() { g_running_screen = {}; }
 
 void ending_screen_release() {
+    // The background effects the screen started were killed with it.
+    bg_release_leftovers();
     const RunningScreen s = g_running_screen;
     g_running_screen = {};
     if (!s.work) return;

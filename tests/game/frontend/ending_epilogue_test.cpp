@@ -13,6 +13,7 @@
 #include "game/frontend/presentation/noise_random.h"
 #include "game/render/palette.h"
 #include "game/runtime/heap.h"
+#include "game/scene/background.h"
 #include "tests/game/frontend/ending_fixture.h"
 
 namespace frontend_test {
@@ -185,8 +186,10 @@ TEST_F(EndingTasks, ASkipDuringTheEpilogueOrTheFinalPicturesLeavesNothing) {
         const char* name;
         void (*start)();
         i32 frames;
+        bool backgrounds = false;  // the backgrounds run and hold their buffers
     } cases[] = {
         {"epilogue before the backgrounds", &start<ending_epilogue>, 200},
+        {"epilogue in the cross-fade", &start<ending_epilogue>, 500, true},
         {"epilogue in the mosaic", &start<ending_epilogue>, 580},
         {"final pictures", &start<ending_final_pictures>, 500},
     };
@@ -196,6 +199,10 @@ TEST_F(EndingTasks, ASkipDuringTheEpilogueOrTheFinalPicturesLeavesNothing) {
         c.start();
         while (g_frames_run < c.frames) frame();
         EXPECT_FALSE(g_body_done) << c.name;
+        EXPECT_EQ(scene_task_runs(), c.backgrounds) << c.name;
+        const int held = test_support::g_alloc_live;
+        bg_release_leftovers();
+        EXPECT_EQ(test_support::g_alloc_live, held) << c.name << ": running backgrounds keep their buffers";
         // What ending_start does on a skip.
         task_kill(kTaskCallOverlay);
         task_kill(kTaskCallScene);
