@@ -306,21 +306,66 @@ std::vector<u32> ending_file_words() {
     return pack.words();
 }
 
-std::vector<TimImage> first_ending_images() {
+std::vector<u32> ending1_file_words() {
+    using namespace ending1_pictures_layout;
     std::vector<TimImage> images;
-    // The grid's tile: a dark frame round a panel that darkens downwards.
+    // The epilogue's pictures: the left part, the right part, the colours.
+    struct Picture {
+        const char* caption;
+        int from[3], to[3];
+    };
+    const Picture pictures[3] = {{"THE GATES", {8, 16, 48}, {96, 128, 176}},
+                                 {"THE CITY", {32, 24, 56}, {208, 160, 112}},
+                                 {"THE SKY", {16, 48, 96}, {224, 232, 248}}};
+    for (int k = 0; k < 3; ++k) {
+        const Texels c = story_picture(kEpilogueWide + kEpilogueNarrow, kEpilogueHeight, 71 + 13 * k,
+                                       pictures[k].caption);
+        const bool narrow_first = k == 1;
+        const int wide_x0 = narrow_first ? kEpilogueNarrow : 0, narrow_x0 = narrow_first ? 0 : kEpilogueWide;
+        images.push_back(four_bit(c, wide_x0, kEpilogueWide, page_x(u16(8 + k)), 0));
+        images.push_back(four_bit(c, narrow_x0, kEpilogueNarrow, u16(page_x(11) + 16 * k), 0));
+        images.push_back(clut_row_image(u16(kEpilogueClut + k), scene_colours(pictures[k].from, pictures[k].to)));
+    }
+    // The grid tile: a framed plate.
     Texels tile{kGridTile[0], kGridTile[1]};
-    for (int y = 0; y < tile.h; ++y) tile.box(0, y, tile.w, y + 1, u8(15 - y * 13 / (tile.h - 1)));
-    tile.box(0, 0, tile.w, 1, 1);
-    tile.box(0, tile.h - 1, tile.w, tile.h, 1);
-    tile.box(0, 0, 1, tile.h, 1);
-    tile.box(tile.w - 1, 0, tile.w, tile.h, 1);
-    images.push_back(four_bit(tile, 0, tile.w, page_x(13), 0));
-    std::vector<u16> colours(16, 0);
-    colours[1] = rgb(8, 24, 16);
-    for (int k = 2; k < 16; ++k) colours[k] = rgb(16 + 12 * (k - 2), 48 + 14 * (k - 2), 32 + 10 * (k - 2));
-    images.push_back(clut_row_image(kGridTileClut, colours));
-    return images;
+    tile.box(0, 0, kGridTile[0], kGridTile[1], 2);
+    tile.box(2, 2, kGridTile[0] - 2, kGridTile[1] - 2, 1);
+    tile.box(6, 7, kGridTile[0] - 6, 11, 3);
+    images.push_back(four_bit(tile, 0, kGridTile[0], page_x(12), 0));
+    std::vector<u16> tile_colours = {0, rgb(16, 72, 40), rgb(120, 232, 160), rgb(64, 160, 96)};
+    tile_colours.resize(16, rgb(8, 8, 8));
+    images.push_back(clut_row_image(kGridTileClut, tile_colours));
+    // The mosaic tile: a 4 x 4 board of its 16 colours.
+    Texels mosaic{kMosaicTile, kMosaicTile};
+    const int cell = kMosaicTile / 4;
+    for (int k = 0; k < 16; ++k) mosaic.box(k % 4 * cell, k / 4 * cell, (k % 4 + 1) * cell, (k / 4 + 1) * cell, u8(k));
+    images.push_back(four_bit(mosaic, 0, kMosaicTile, u16(page_x(11) + 192 / 4), 0));
+    std::vector<u16> mosaic_colours(16);
+    for (int k = 0; k < 16; ++k) mosaic_colours[k] = rgb(8 * k, 16 + 12 * k, 48 + 12 * k);
+    images.push_back(clut_row_image(kMosaicClut, mosaic_colours));
+    // The final pictures.
+    const char* finals[2] = {"THE END", "VANTERROW"};
+    for (int k = 0; k < 2; ++k) {
+        Texels c = story_picture(kFinalPicture[0], kFinalPicture[1], 97 + 5 * k, finals[k]);
+        images.push_back(four_bit(c, 0, kFinalPicture[0], kFinalPictureX[k], 256));
+        const int from[3] = {24, 24, 56 + 64 * k}, to[3] = {240, 200 - 40 * k, 120};
+        images.push_back(clut_row_image(u16(kFinalClut + k), scene_colours(from, to)));
+    }
+    // The layered background's third grid and the two rows it fades between:
+    // cool blues before, warm golds after.
+    Texels grid{128, 128};
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) grid.set(x, y, u8((x % 32 < 2 || y % 32 < 2) ? 255 : 1 + (x + y) % 200));
+    images.push_back(eight_bit(grid, 0, 128, 576, 256));
+    for (int r = 0; r < 2; ++r) {
+        std::vector<u16> row(256);
+        for (int k = 1; k < 256; ++k)
+            row[k] = r == 0 ? rgb(k / 8, 32 + k / 4, 96 + k / 2) : rgb(128 + k / 2, 64 + k / 2, k / 8);
+        images.push_back(clut_row_image(u16(kFadeRows[r] << 6 | 768 >> 4), row));
+    }
+    PackBuilder pack;
+    pack.image_list(images).end();
+    return pack.words();
 }
 
 }  // namespace tools

@@ -45,17 +45,39 @@ inline constexpr u16 kStaffClut = 0x4E33;
 inline constexpr int kStaffCell[2] = {12, 20};
 inline constexpr int kStaffCellsPerRow = 21;
 inline constexpr int kStaffLetterHeight = 18;
-// end1/end1.bin, the first ending's pictures: the camera sequence's grid
-// tile, 80 x 18 texels of 4 bits in page 13 (x 832, y 0), colour table
-// 0x4DBC.
-inline constexpr u32 kFirstEndingFile = 31;
-inline constexpr u16 kGridTileClut = 0x4DBC;
-inline constexpr int kGridTile[2] = {80, 18};
 }  // namespace ending_pictures_layout
 
 // The words of end2/end2.bin.
 std::vector<u32> ending_file_words();
-// The images of end1/end1.bin.
-std::vector<TimImage> first_ending_images();
+
+// The pictures of the ending after the final run, in end1/end1.bin: one
+// image list that its set uploads.
+//   - the three epilogue pictures, 320 x 240 texels of 4 bits: the left 256
+//     in pages 8, 9 and 10 and the right 64 in page 11 at u 0, 64 and 128
+//     (the second picture's narrow part is its left one and lies at u 64);
+//     colour tables 0x4DB4 to 0x4DB6;
+//   - the camera sequence's grid tile, 80 x 18 in page 12 (x 768, y 0),
+//     colour table 0x4DB7;
+//   - the mosaic tile, 64 x 64 in page 11 at u 192, its 16 colours at
+//     x 800, y 308 (one square of each colour, so that reordering the
+//     colours shuffles the squares);
+//   - the two final pictures, 256 x 208 in pages 0x18 and 0x1B (x 512 and
+//     704, y 256), colour tables 0x4DB8 and 0x4DB9;
+//   - the layered background's third grid, 128 x 128 texels of 8 bits in page
+//     0x99 (x 576, y 256), and the two 256-colour rows the epilogue
+//     cross-fades between (x 768, y 306 and 307).
+namespace ending1_pictures_layout {
+inline constexpr u32 kEnding1File = 31;  // end1/end1.bin
+inline constexpr int kEpilogueWide = 256, kEpilogueNarrow = 64, kEpilogueHeight = 240;
+inline constexpr u16 kEpilogueClut = 0x4DB4, kGridTileClut = 0x4DB7, kFinalClut = 0x4DB8;
+inline constexpr u16 kMosaicClut = 0x4D32;
+inline constexpr int kGridTile[2] = {80, 18};
+inline constexpr int kMosaicTile = 64;
+inline constexpr int kFinalPicture[2] = {256, 208};
+inline constexpr u16 kFinalPictureX[2] = {512, 704};
+inline constexpr u16 kFadeRows[2] = {306, 307};
+}  // namespace ending1_pictures_layout
+
+std::vector<u32> ending1_file_words();
 
 }  // namespace tools

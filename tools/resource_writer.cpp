@@ -89,7 +89,7 @@ std::vector<u8> data_file_bytes(u32 id) {
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     if (id == ending_pictures_layout::kEndingFile) return word_bytes(ending_file_words());
-    if (id == ending_pictures_layout::kFirstEndingFile) return PackBuilder().image_list(first_ending_images()).end().bytes();
+    if (id == ending1_pictures_layout::kEnding1File) return word_bytes(ending1_file_words());
     if (id == opening_pictures_layout::kOpeningFile) return word_bytes(opening_pack_words());
     if (id == sample_models_layout::kShipFile) return sample_ship_file();
     if (id == sample_models_layout::kBossFile) return sample_boss_file();

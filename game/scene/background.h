@@ -21,14 +21,6 @@
 #include "host/ptr32.h"
 #include "host/types.h"
 
-// The blocks the running effects hold, noted when they are taken and
-// dropped when freed: an effect whose task is killed from outside (a skip
-// that ends the ending) leaves its block here, and bg_release_leftovers,
-// called once no effect task is left, frees them.
-void bg_block_note(void* block);
-void bg_block_drop(void* block);
-void bg_release_leftovers();
-
 extern u8 g_bg_layers_stop;
 extern u8 g_bg_cloud_stop;
 extern u8 g_bg_rings_stop;
@@ -99,6 +91,14 @@ void bg_layer_grid_draw(const BgLayerRow* row, const BgLayerGrid* element, u8* p
 void bg_layer_dots_draw(const BgLayerRow* row, const BgLayerDots* element, u8* packets);
 // Frees the block in the second word of a layers context or a BgRing.
 void bg_buffer_free(void* context);
+
+// The blocks the effect tasks hold on their stacks are noted while they
+// live, so that a task killed from outside (a skipped ending kills task 20)
+// does not lose its block: bg_release_leftovers frees the blocks of tasks
+// that no longer run, and leaves those of running ones alone.
+void bg_buffer_owned(void* memory);
+void bg_buffer_released(void* memory);
+void bg_release_leftovers();
 
 // ---- The particle cloud ------------------------------------------------------------
 

@@ -38,7 +38,6 @@ const ShortVector* offsets_of(u32* memory) { return reinterpret_cast<const Short
 i32 bg_particle_cloud_init(u32* context) {
     auto* memory = static_cast<u32*>(mem_alloc_words(kBgCloudWords));
     if (!memory) return 0;
-    bg_block_note(memory);
     context[0] = addr32(memory);
     for (u32 copy = 0; copy < 2; ++copy)
         for (u32 i = 0; i < kBgCloudParticles; ++i) {
@@ -103,7 +102,7 @@ void bg_particle_cloud_draw(u32* context) {
 
 void bg_cloud_free(u32* context) {
     if (context[0]) {
-        bg_block_drop(from32<void>(context[0]));
+        bg_buffer_released(from32<void>(context[0]));
         mem_free(from32<void>(context[0]));
     }
     context[0] = 0;
@@ -112,6 +111,7 @@ void bg_cloud_free(u32* context) {
 void bg_particle_cloud_task(void*, u32) {
     u32 context = 0;
     while (!bg_particle_cloud_init(&context)) task_wait(1);
+    bg_buffer_owned(from32<void>(context));
     while (!g_bg_cloud_stop) {
         bg_particle_cloud_draw(&context);
         task_wait(1);

@@ -155,7 +155,6 @@ i32 bg_layers_init(BgLayersContext* context, const BgLayerRow* table) {
     u32 total = 0;
     for (const BgLayerRow* r = table; r->element; ++r) total += element_bytes(*r);
     auto* memory = static_cast<u8*>(mem_alloc_words(total / 2));
-    if (memory) bg_block_note(memory);
     if (!memory) return 0;
     context->table = table;
     context->memory = memory;
@@ -263,34 +262,10 @@ void bg_layers_draw(BgLayersContext* context) {
 void bg_buffer_free(void* context) {
     u32* w = static_cast<u32*>(context);
     if (w[1]) {
-        bg_block_drop(from32<void>(w[1]));
+        bg_buffer_released(from32<void>(w[1]));
         mem_free(from32<void>(w[1]));
     }
     w[1] = 0;
-}
-
-namespace {
-Ptr32<u8> g_bg_blocks[16];
-}  // namespace
-
-void bg_block_note(void* block) {
-    for (Ptr32<u8>& slot : g_bg_blocks)
-        if (!slot) {
-            slot = static_cast<u8*>(block);
-            return;
-        }
-}
-
-void bg_block_drop(void* block) {
-    for (Ptr32<u8>& slot : g_bg_blocks)
-        if (slot.get() == block) slot = nullptr;
-}
-
-void bg_release_leftovers() {
-    for (Ptr32<u8>& slot : g_bg_blocks) {
-        if (slot) mem_free(slot.get());
-        slot = nullptr;
-    }
 }
 
 // ---- The task ---------------------------------------------------------------------------
@@ -298,6 +273,7 @@ void bg_release_leftovers() {
 void bg_layers_body(const BgLayerRow* table) {
     BgLayersContext context{};
     while (!bg_layers_init(&context, table)) task_wait(1);
+    bg_buffer_owned(context.memory.get());
     while (!g_bg_layers_stop) {
         bg_layers_draw(&context);
         task_wait(1);

@@ -66,7 +66,6 @@ i32 bg_ring_init(BgRing* ring, const Matrix* matrix, i32 radius, i32 shade_offse
     ring->both_bytes = 2 * ring->copy_bytes;
     const u32 vertex_bytes = u32((rows + 1) * (columns + 1)) * sizeof(BgRingVertex);
     auto* buffer = static_cast<u8*>(mem_alloc_words((u32(ring->both_bytes) + vertex_bytes + 3) / 4));
-    if (buffer) bg_block_note(buffer);
     ring->buffer = buffer;
     if (!buffer) return 0;
 
@@ -175,12 +174,16 @@ void bg_rings_task(void*, u32) {
     m.t[1] = 557056;
     m.t[2] = -98304;
     BgRing rings[kBgRings]{};
-    for (u32 n = 0; n < kBgRings; ++n) ring_init(&rings[n], n, &m);
+    for (u32 n = 0; n < kBgRings; ++n)
+        if (ring_init(&rings[n], n, &m)) bg_buffer_owned(rings[n].buffer.get());
     while (!g_bg_rings_stop) {
         task_wait(1);
         for (u32 n = 0; n < kBgRings; ++n) {
             // A ring without memory tries again; it is drawn once it has some.
-            if (!rings[n].buffer && !ring_init(&rings[n], n, &m)) continue;
+            if (!rings[n].buffer) {
+                if (!ring_init(&rings[n], n, &m)) continue;
+                bg_buffer_owned(rings[n].buffer.get());
+            }
             bg_ring_draw(&rings[n], kOtIndex);
         }
     }

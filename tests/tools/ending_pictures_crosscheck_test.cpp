@@ -5,7 +5,7 @@
 
 #include <vector>
 #include "game/frontend/presentation/ending.h"
-#include "game/frontend/presentation/ending_table_b.h"
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "tools/ending_pictures.h"
@@ -62,28 +62,34 @@ TEST(EndingPicturesCrosscheck, EveryCompressedPictureDecodesWhole) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// The grid tile of end1/end1.bin where image 0 of table B looks for it.
-TEST(EndingPicturesCrosscheck, TheGridTileLiesWhereTableBLooks) {
-    EXPECT_EQ(layout::kFirstEndingFile, 31u);
-    const std::vector<tools::TimImage> images = tools::first_ending_images();
-    ASSERT_EQ(images.size(), 2u);
-    const SpriteImage& tile = g_ending_images_b[kEndingImageGridTile];
-    EXPECT_EQ(tile.width, layout::kGridTile[0]);
-    EXPECT_EQ(tile.height, layout::kGridTile[1]);
-    EXPECT_EQ(tile.clut, layout::kGridTileClut);
-    const tools::TimImage& texels = images[0];
-    EXPECT_EQ(texels.mode, 0u) << "4-bit texels";
-    EXPECT_EQ(texels.pixels.x, (tile.tpage & 15) * 64 + tile.u / 4);
-    EXPECT_EQ(texels.pixels.y, (tile.tpage >> 4 & 1) * 256 + tile.v);
-    EXPECT_EQ(texels.pixels.w * 4, tile.width);
-    EXPECT_EQ(texels.pixels.h, tile.height);
-    const tools::TimImage& clut = images[1];
-    EXPECT_EQ(clut.pixels.x, (tile.clut & 63) * 16);
-    EXPECT_EQ(clut.pixels.y, tile.clut >> 6);
+// Table B's images against end1/end1.bin's layout: sizes, pages and colour
+// tables.
+TEST(EndingPicturesCrosscheck, TableBImagesLieWhereEnd1PutsThem) {
+    namespace b = tools::ending1_pictures_layout;
+    const auto page = [](u16 x, u16 y) { return u16(x / 64 | (y / 256) << 4); };
+    const SpriteImage* im = g_ending_images_b;
+    EXPECT_EQ(im[kEndingGridTileImage].width, b::kGridTile[0]);
+    EXPECT_EQ(im[kEndingGridTileImage].height, b::kGridTile[1]);
+    EXPECT_EQ(im[kEndingGridTileImage].clut, b::kGridTileClut);
+    EXPECT_EQ(im[kEndingMosaicImage].width, b::kMosaicTile);
+    EXPECT_EQ(im[kEndingMosaicImage].clut, b::kMosaicClut);
+    for (int k = 0; k < 3; ++k) {
+        // The wide part of picture k and its narrow part.
+        const SpriteImage& wide = im[k == 1 ? 6 : 3 + 2 * k];
+        const SpriteImage& narrow = im[k == 1 ? 5 : 4 + 2 * k];
+        EXPECT_EQ(wide.width, b::kEpilogueWide) << k;
+        EXPECT_EQ(narrow.width, b::kEpilogueNarrow) << k;
+        EXPECT_EQ(narrow.u, b::kEpilogueNarrow * k) << k;
+        EXPECT_EQ(wide.tpage, page(u16(512 + 64 * k), 0)) << k;
+        EXPECT_EQ(wide.clut, b::kEpilogueClut + k) << k;
+        EXPECT_EQ(narrow.clut, b::kEpilogueClut + k) << k;
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(im[12 + k].width, b::kFinalPicture[0]) << k;
+        EXPECT_EQ(im[12 + k].height, b::kFinalPicture[1]) << k;
+        EXPECT_EQ(im[12 + k].tpage, page(b::kFinalPictureX[k], 256)) << k;
+        EXPECT_EQ(im[12 + k].clut, b::kFinalClut + k) << k;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_camera.h"
-#include "game/frontend/presentation/ending_table_b.h"
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/noise_random.h"
 #include "game/frontend/presentation/opening_phases.h"
 #include "game/play/motion.h"
@@ -25,26 +25,6 @@
 #include "game/runtime/task.h"
 #include "game/scene/camera_look.h"
 #include "game/scene/particle_overlay.h"
-
-// ---- Image table B --------------------------------------------------------------
-
-namespace {
-
-// The grid's tile: 80 x 18 texels of 4 bits in page 13 (x 832, y 0), its
-// 16 colours at x 960, y 310.
-inline constexpr u16 kTileClut = 0x4DBC;
-inline constexpr u16 kTilePage = 13;
-
-// The table's other rows are the epilogue's and the final pictures'.
-struct ImagesB {
-    SpriteImage images[kEndingImagesB] = {};
-    constexpr ImagesB() { images[kEndingImageGridTile] = {0, 0, 80, 18, kTileClut, kTilePage}; }
-};
-constexpr ImagesB kImagesB;
-
-}  // namespace
-
-const SpriteImage (&g_ending_images_b)[kEndingImagesB] = kImagesB.images;
 
 // ---- The white palette row --------------------------------------------------------
 
@@ -86,7 +66,7 @@ inline constexpr i32 kTileSoundBank = 23;
 }  // namespace
 
 void ending_tile_grid_init(EndingTileGrid* g) {
-    const EndingSpriteRow row = {kSpriteBlend, 0, 128, kEndingImageGridTile, 0, kTileScale, g_tile_reveal.start(),
+    const EndingSpriteRow row = {kSpriteBlend, 0, 128, kEndingGridTileImage, 0, kTileScale, g_tile_reveal.start(),
                                  nullptr};
     for (i32 k = 0; k < kGridTiles; ++k) {
         EndingSprite& tile = g->tiles[k];

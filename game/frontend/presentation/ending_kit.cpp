@@ -132,6 +132,14 @@ void ending_sprite_init(EndingSprite* s, i32 row) {
     ending_sprite_init_from(s, &g_ending_rows_a[row], g_ending_images_a);
 }
 
+void ending_sprite_init_b(EndingSprite* s, i32 row) {
+    if (row < 0 || row >= kEndingRowsB) row = 0;
+    const EndingSpriteRow& r = g_ending_rows_b[row];
+    ending_sprite_init_from(s, &r, g_ending_images_b);
+    if (r.sprite_flags & kEndingWhiteSecondPass)
+        for (auto& buffer : s->pair.entry) buffer[1].sprite.clut = kEndingClutWhite;
+}
+
 void ending_sprite_show(EndingSprite* s) { s->active = 1; }
 void ending_sprite_restart_a(EndingSprite* s, Fn32<StepFunction>* script) { cursor_start(&s->a, script); }
 void ending_sprite_hide(EndingSprite* s) { s->active = 0; }
@@ -306,7 +314,7 @@ void ending_screen_begin(void* work, EndingRelease* release) { g_running_screen 
 void ending_screen_end() { g_running_screen = {}; }
 
 void ending_screen_release() {
-    // The background effects were killed with the screen's tasks.
+    // The background effects the screen started were killed with it.
     bg_release_leftovers();
     const RunningScreen s = g_running_screen;
     g_running_screen = {};

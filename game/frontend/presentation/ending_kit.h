@@ -71,6 +71,26 @@ inline constexpr u16 kEndingClutPicture = 0x4CF0;
 inline constexpr u16 kEndingClutScreen = 0x4DBB;
 inline constexpr u16 kEndingClutBackdrop = 0x4D30;
 
+// Table B, the pictures of the ending after the final run: the tile of the
+// camera sequence's grid (image 0), the epilogue's three picture pairs
+// (rows 0-5), the mosaic tile (image 11) and the two final pictures (rows 8
+// and 9). Bit 15 of a row's sprite flags gives the sprite's second pass the
+// all-white colour row (x 768, y 309) in both buffers.
+inline constexpr i32 kEndingRowsB = 10;
+inline constexpr i32 kEndingImagesB = 14;
+extern const EndingSpriteRow (&g_ending_rows_b)[kEndingRowsB];
+extern const SpriteImage (&g_ending_images_b)[kEndingImagesB];
+inline constexpr u16 kEndingWhiteSecondPass = 0x8000;
+inline constexpr u16 kEndingClutWhite = 0x4D70;  // x 768, y 309
+inline constexpr i32 kEndingGridTileImage = 0, kEndingMosaicImage = 11;
+// The colour tables of table B's pictures: the three epilogue pictures and
+// the grid tile at x 832 + 16 k, y 310, the final pictures after them; the
+// mosaic tile's 16 colours at x 800, y 308.
+inline constexpr u16 kEndingClutEpilogue = 0x4DB4;
+inline constexpr u16 kEndingClutGridTile = 0x4DB7;
+inline constexpr u16 kEndingClutFinal = 0x4DB8;
+inline constexpr u16 kEndingClutMosaic = 0x4D32;
+
 // The step set (owner: the EndingSprite).
 i32 ending_step_set(StepScriptCursor* cursor, void* sprite);             // x, y, brightness
 i32 ending_step_or_flags(StepScriptCursor* cursor, void* sprite);        // mask
@@ -84,6 +104,8 @@ i32 ending_step_ramp(StepScriptCursor* cursor, void* sprite);            // targ
 
 // Sprite from row `row` of table A (inactive).
 void ending_sprite_init(EndingSprite* sprite, i32 row);
+// Sprite from row `row` of table B (inactive).
+void ending_sprite_init_b(EndingSprite* sprite, i32 row);
 void ending_sprite_init_from(EndingSprite* sprite, const EndingSpriteRow* row, const SpriteImage* images);
 void ending_sprite_show(EndingSprite* sprite);
 // Restarts script A on another script.

@@ -225,3 +225,68 @@ constexpr ImagesA kImagesA;
 
 const EndingSpriteRow (&g_ending_rows_a)[kEndingRowsA] = g_rows_a.rows;
 const SpriteImage (&g_ending_images_a)[kEndingImagesA] = kImagesA.images;
+
+// ---- Table B --------------------------------------------------------------------------
+//
+// The pictures of the ending after the final run (end1/end1.bin uploads
+// them when its set loads; tools/ending_pictures.h writes the project's
+// own): the epilogue's three 320 x 240 pictures as in table A, a 256-texel
+// part in pages 8, 9 and 10 and a 64-texel part in page 11 at u 0, 64 and
+// 128; the mosaic tile beside them in page 11; the grid tile in page 12;
+// the two final pictures, 256 x 208, in pages 0x18 and 0x1B, clear of the
+// layered background's 8-bit page 0x99.
+
+namespace {
+
+// Script B of the epilogue's pairs.
+constexpr ScriptStep kEpilogueLast[] = {show(), ramp(128, 1), wait(88), ramp(0, 1), hide()};
+constexpr ScriptStep kEpilogueMiddle[] = {show(), ramp(128, 15), wait(60), ramp(0, 15), hide()};
+constexpr ScriptStep kEpilogueFirst[] = {hide(), show(), ramp(128, 15), wait(75), ramp(0, 10), hide()};
+StepScriptWords<kEpilogueLast> g_epilogue_last;
+StepScriptWords<kEpilogueMiddle> g_epilogue_middle;
+StepScriptWords<kEpilogueFirst> g_epilogue_first;
+
+struct RowsB {
+    EndingSpriteRow rows[kEndingRowsB] = {};
+    RowsB() {
+        constexpr u16 kWhite = kEndingWhiteSecondPass | 1;
+        const RowSpec specs[] = {
+            {0, kWhite, 96, 3, 256, g_at_left.start(), g_epilogue_last.start()},
+            {1, kWhite, 96, 4, 256, g_at_right.start(), g_epilogue_last.start()},
+            {2, kWhite, 128, 5, 256, g_at_far_left.start(), g_epilogue_middle.start()},
+            {3, kWhite, 128, 6, 256, g_at_middle.start(), g_epilogue_middle.start()},
+            {4, kWhite, 160, 7, 256, g_at_left.start(), g_epilogue_first.start()},
+            {5, kWhite, 160, 8, 256, g_at_right.start(), g_epilogue_first.start()},
+            {8, 1, 224, 12, 256, g_slide.start(), nullptr},
+            {9, 1, 224, 13, 256, g_slide.start(), nullptr},
+        };
+        for (const RowSpec& s : specs) rows[s.row] = row_of(s);
+    }
+};
+
+const RowsB g_rows_b;
+
+struct ImagesB {
+    SpriteImage images[kEndingImagesB] = {};
+    constexpr ImagesB() {
+        images[kEndingGridTileImage] = {0, 0, 80, 18, kEndingClutGridTile, page4(12, 0)};
+        for (u16 k = 0; k < 3; ++k) {
+            const u16 clut = u16(kEndingClutEpilogue + k);
+            const SpriteImage wide = {0, 0, 256, 240, clut, page4(u16(8 + k), 0)};
+            const SpriteImage narrow = {u8(64 * k), 0, 64, 240, clut, page4(11, 0)};
+            // The second picture has its narrow part on the left.
+            images[3 + 2 * k] = k == 1 ? narrow : wide;
+            images[4 + 2 * k] = k == 1 ? wide : narrow;
+        }
+        images[kEndingMosaicImage] = {192, 0, 64, 64, kEndingClutMosaic, page4(11, 0)};
+        images[12] = {0, 0, 256, 208, kEndingClutFinal, page4(8, 1)};
+        images[13] = {0, 0, 256, 208, u16(kEndingClutFinal + 1), page4(11, 1)};
+    }
+};
+
+constexpr ImagesB kImagesB;
+
+}  // namespace
+
+const EndingSpriteRow (&g_ending_rows_b)[kEndingRowsB] = g_rows_b.rows;
+const SpriteImage (&g_ending_images_b)[kEndingImagesB] = kImagesB.images;
