@@ -280,22 +280,22 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
     const V dr = widen5_v(and_v(srli16<10>(under), five));
     const V dg = widen5_v(and_v(srli16<5>(under), five));
     const V db = widen5_v(and_v(under, five));
-    auto each = [&](auto mix) { return pack555(mix(r, dr), mix(g, dg), mix(b, db)); };
+    auto each = [&](auto mix) __attribute__((always_inline)) { return pack555(mix(r, dr), mix(g, dg), mix(b, db)); };
     switch (kind) {
         case BlendKind::Alpha: {
             const V ia = inv8(a);
-            return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), mul255_v(dc, ia))); });
+            return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(mul255_v(sc, a), mul255_v(dc, ia))); });
         }
-        case BlendKind::Add: return each([](V sc, V dc) { return min255(add16(sc, dc)); });
-        case BlendKind::AddAlpha: return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), dc)); });
-        case BlendKind::OneSrcAlpha: return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, a))); });
+        case BlendKind::Add: return each([](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, dc)); });
+        case BlendKind::AddAlpha: return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(mul255_v(sc, a), dc)); });
+        case BlendKind::OneSrcAlpha: return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, mul255_v(dc, a))); });
         case BlendKind::OneInvSrcAlpha: {
             const V ia = inv8(a);
-            return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, ia))); });
+            return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, mul255_v(dc, ia))); });
         }
-        case BlendKind::InvertDest: return each([](V sc, V dc) { return mul255_v(sc, inv8(dc)); });
+        case BlendKind::InvertDest: return each([](V sc, V dc) __attribute__((always_inline)) { return mul255_v(sc, inv8(dc)); });
         default:
-            return each([&](V sc, V dc) {
+            return each([&](V sc, V dc) __attribute__((always_inline)) {
                 return min255(add16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
             });
     }
@@ -411,6 +411,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     }
     // The draw's settings that the loop tests, read once.
     const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
+    const Address addr_u = d.addr_u, addr_v = d.addr_v;
+    const u32 zfunc = p.zfunc;
+    const bool zwrite = p.zwrite;
     const i32 width = t.width;
     // The row loop, compiled once per shape (see KnownShape).
     auto rows = [&](auto shape) __attribute__((always_inline)) {
@@ -485,8 +488,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                         V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                         V outside = zero_v();
-                        address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
-                        address_lanes<Full>(d.addr_v, y_lo, y_hi, mask_v, outside);
+                        address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
+                        address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
                         const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
                         s_lo = add32(s_lo, s_lanes.step);
                         s_hi = add32(s_hi, s_lanes.step);
@@ -574,8 +577,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                             for (int j = 0; j < m; ++j) zpart[j] = zp[j];
                         V zr_lo, zr_hi;
                         load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
-                        pass = and_v(pass, packs32(compare_u32(p.zfunc, zv_lo, zr_lo), compare_u32(p.zfunc, zv_hi, zr_hi)));
-                        if (p.zwrite) {
+                        pass = and_v(pass, packs32(compare_u32(zfunc, zv_lo, zr_lo), compare_u32(zfunc, zv_hi, zr_hi)));
+                        if (zwrite) {
                             store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
                                         select_v(widen_hi16(pass), zv_hi, zr_hi));
                             if (!whole_z)
@@ -588,8 +591,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                             if (!keep[j]) continue;
                             u32 zv = depth_value(z);
                             u32& zr = zb[i + j];
-                            if (!compare(p.zfunc, zv, zr)) keep[j] = 0;
-                            else if (p.zwrite) zr = zv;
+                            if (!compare(zfunc, zv, zr)) keep[j] = 0;
+                            else if (zwrite) zr = zv;
                         }
                         pass = load_v(keep);
                     }
@@ -637,8 +640,18 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (is(Stage::Mod, Stage::Tex, false))
             return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{}, KnownShape<Stage::Mod, Stage::Tex, false, false>{});
     } else if constexpr (K != TexKind::None && S == kPlanesAll) {
-        if (is(Stage::Mod, Stage::Tex, true))
+        if (is(Stage::Mod, Stage::Tex, true)) {
+            // A specular colour 0 over the whole triangle adds nothing (the
+            // colours stay within 255): the most common case in the game.
+            bool none = true;
+            for_planes(kSpecularColour, [&](auto c) {
+                none = none && tri.dx.*kPlane[c] == 0 && tri.dy.*kPlane[c] == 0 && clamp8(tri.base.*kPlane[c]) == 0;
+            });
+            if (none)
+                return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{},
+                             KnownShape<Stage::Mod, Stage::Tex, false, false>{});
             return known(KnownShape<Stage::Mod, Stage::Tex, true, true>{}, KnownShape<Stage::Mod, Stage::Tex, true, false>{});
+        }
     } else if constexpr (K == TexKind::None && S == kPlanesDiffuse) {
         if (is(Stage::Diff, Stage::Diff, false))
             return known(KnownShape<Stage::Diff, Stage::Diff, false, true>{}, KnownShape<Stage::Diff, Stage::Diff, false, false>{});
