@@ -382,7 +382,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const V key_value = splat16(d.key_value);
     const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
     const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
-    const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
     const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
@@ -424,6 +423,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         const Stage alpha_stage = Sh::known ? Sh::alpha : d.alpha;
         const bool specular = Sh::known ? Sh::specular : p.specular;
         const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
+        // The texture factor is read by the generic stage alone, the border
+        // colour by bordered draws alone.
+        const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
+        const Quad border = bordered ? splat_argb(d.border) : Quad{};
         // The value written over `old`: the blend where the pixel is drawn,
         // else `old` (see the subtractive passes below).
         auto shade_over = [&](V old, V r, V g, V b, V a, BlendKind kind, V pass, V cover1) __attribute__((always_inline)) {
