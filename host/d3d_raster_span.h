@@ -251,7 +251,7 @@ inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
 
 // Calls f with the number of each colour plane in `mask`, as a constant.
 template <class F>
-inline void for_planes(u32 mask, F&& f) {
+[[gnu::always_inline]] inline void for_planes(u32 mask, F&& f) {
     using std::integral_constant;
     if (mask & 1) f(integral_constant<int, 0>{});
     if (mask & 2) f(integral_constant<int, 1>{});
@@ -280,24 +280,53 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
     const V dr = widen5_v(and_v(srli16<10>(under), five));
     const V dg = widen5_v(and_v(srli16<5>(under), five));
     const V db = widen5_v(and_v(under, five));
-    auto each = [&](auto mix) { return pack555(mix(r, dr), mix(g, dg), mix(b, db)); };
+    auto each = [&](auto mix) __attribute__((always_inline)) { return pack555(mix(r, dr), mix(g, dg), mix(b, db)); };
     switch (kind) {
         case BlendKind::Alpha: {
             const V ia = inv8(a);
-            return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), mul255_v(dc, ia))); });
+            return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(mul255_v(sc, a), mul255_v(dc, ia))); });
         }
-        case BlendKind::Add: return each([](V sc, V dc) { return min255(add16(sc, dc)); });
-        case BlendKind::AddAlpha: return each([&](V sc, V dc) { return min255(add16(mul255_v(sc, a), dc)); });
-        case BlendKind::OneSrcAlpha: return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, a))); });
+        case BlendKind::Add: return each([](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, dc)); });
+        case BlendKind::AddAlpha: return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(mul255_v(sc, a), dc)); });
+        case BlendKind::OneSrcAlpha: return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, mul255_v(dc, a))); });
         case BlendKind::OneInvSrcAlpha: {
             const V ia = inv8(a);
-            return each([&](V sc, V dc) { return min255(add16(sc, mul255_v(dc, ia))); });
+            return each([&](V sc, V dc) __attribute__((always_inline)) { return min255(add16(sc, mul255_v(dc, ia))); });
         }
-        case BlendKind::InvertDest: return each([](V sc, V dc) { return mul255_v(sc, inv8(dc)); });
+        case BlendKind::InvertDest: return each([](V sc, V dc) __attribute__((always_inline)) { return mul255_v(sc, inv8(dc)); });
         default:
-            return each([&](V sc, V dc) {
+            return each([&](V sc, V dc) __attribute__((always_inline)) {
                 return min255(add16(blend_term(p.sb, sc, sc, a, dc), blend_term(p.db, dc, sc, a, dc)));
             });
+    }
+}
+
+// The shading of a copy of the row loop. A known shape compiles in the
+// colour and alpha stages (each Tex, Diff or Mod), the specular add and, when
+// opaque, the absence of a blend, so the common draws run a loop without
+// their tests; the generic shape reads them all from the draw's settings.
+template <Stage C, Stage A, bool Spec, bool Opaque>
+struct KnownShape {
+    static constexpr bool known = true;
+    static constexpr Stage colour = C, alpha = A;
+    static constexpr bool specular = Spec, opaque = Opaque;
+};
+struct AnyShape {
+    static constexpr bool known = false;
+    static constexpr Stage colour = Stage::Generic, alpha = Stage::Generic;
+    static constexpr bool specular = false, opaque = false;
+};
+
+// The colour planes a shape reads (all of the set for the generic shape).
+template <class Sh>
+constexpr u32 shape_planes(u32 set) {
+    if constexpr (!Sh::known) {
+        return set;
+    } else {
+        u32 planes = Sh::specular ? kSpecularColour : 0;
+        if (Sh::colour != Stage::Tex) planes |= kDiffuseColour;
+        if (Sh::alpha != Stage::Tex) planes |= kDiffuseAlpha;
+        return planes & set;
     }
 }
 
@@ -311,7 +340,7 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
 template <TexKind K, bool Full, PlaneSet S>
 void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri) {
     constexpr u32 read = kPlaneSetMask[S];
-    auto planes = [&](auto&& f) { for_planes(read, f); };
+    auto planes = [&](auto&& f) __attribute__((always_inline)) { for_planes(read, f); };
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
     // Colours that do not change along a row (flat shading, one colour per
     // triangle) are worked out once per row, and once per triangle when
@@ -326,11 +355,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
     V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
-    for_planes(0x7F, [&](auto c) {  // one store each, not a memset
-        row[c] = 0;
-        colour[c] = lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
-    });
+    // The colours of planes not read are 0; the stepping state of a plane is
+    // only touched where it is read.
+    for_planes(0x7F, [&](auto c) { colour[c] = zero_v(); });
     planes([&](auto c) {
+        lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
         row[c] = tri.base.*kPlane[c];
         if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
         else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
@@ -353,11 +382,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const V key_value = splat16(d.key_value);
     const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
     const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
-    const Quad factor = splat_argb(d.factor), border = splat_argb(d.border);
     const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
-    const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
+    [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
                          tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
     const V low15 = splat16(0x7FFF);
 
@@ -380,198 +408,261 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         row_t += tri.dy.t * skipped;
         row_z += tri.dy.z * skipped;
     }
-    for (i32 y = first_row; y <= last_row; ++y) {
-        i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
-        if (!tri.rect) {
-            bound_row(walks[0], lo, hi);
-            bound_row(walks[1], lo, hi);
-            if (bounding > 2) bound_row(walks[2], lo, hi);
-        }
-        if (lo <= hi) {
-            const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
-            const i64 ix = x0 - tri.left;
-            if (!tri_constant) {
-                planes([&](auto c) {
-                    if (row_constant) {
-                        colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-                    } else {
-                        const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
-                        lane_lo[c] = add32(v, lanes[c].lo);
-                        lane_hi[c] = add32(v, lanes[c].hi);
-                    }
-                });
+    // The draw's settings that the loop tests, read once.
+    const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
+    const Address addr_u = d.addr_u, addr_v = d.addr_v;
+    const u32 zfunc = p.zfunc;
+    const bool zwrite = p.zwrite;
+    const i32 width = t.width;
+    // The row loop, compiled once per shape (see KnownShape).
+    auto rows = [&](auto shape) __attribute__((always_inline)) {
+        using Sh = decltype(shape);
+        constexpr u32 used = shape_planes<Sh>(read);
+        auto used_planes = [&](auto&& f) __attribute__((always_inline)) { for_planes(used, f); };
+        const Stage colour_stage = Sh::known ? Sh::colour : d.colour;
+        const Stage alpha_stage = Sh::known ? Sh::alpha : d.alpha;
+        const bool specular = Sh::known ? Sh::specular : p.specular;
+        const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
+        // The texture factor is read by the generic stage alone, the border
+        // colour by bordered draws alone.
+        const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
+        const Quad border = bordered ? splat_argb(d.border) : Quad{};
+        // The value written over `old`: the blend where the pixel is drawn,
+        // else `old` (see the subtractive passes below).
+        auto shade_over = [&](V old, V r, V g, V b, V a, BlendKind kind, V pass, V cover1) __attribute__((always_inline)) {
+            V out, kept = old;
+            if (subtractive) {
+                out = xor_v(blend_v(p, kind, r, g, b, a, andnot_v(old, low15)), low15);
+                kept = select_v(cover1, and_v(old, low15), old);
+            } else {
+                out = blend_v(p, kind, r, g, b, a, old);
             }
-            V s_lo{}, s_hi{}, t_lo{}, t_hi{};
-            if constexpr (K != TexKind::None) {
-                const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
-                const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
-                s_lo = add32(s, s_lanes.lo);
-                s_hi = add32(s, s_lanes.hi);
-                t_lo = add32(tc, t_lanes.lo);
-                t_hi = add32(tc, t_lanes.hi);
+            return select_v(pass, out, kept);
+        };
+        for (i32 y = first_row; y <= last_row; ++y) {
+            i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
+            if (!tri.rect) {
+                bound_row(walks[0], lo, hi);
+                bound_row(walks[1], lo, hi);
+                if (bounding > 2) bound_row(walks[2], lo, hi);
             }
-            i64 z = row_z + tri.dx.z * ix;
-            V z_lo{}, z_hi{};
-            if (depth_lanes) {
-                const V zr = splat32(static_cast<u32>(z));
-                z_lo = add32(zr, z_lanes.lo);
-                z_hi = add32(zr, z_lanes.hi);
-            }
-            u16* dst = pixel_at(t, x0, y);
-            u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x0) : nullptr;
-            for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
-                const int m = n - i < kLanes ? n - i : kLanes;
-                // Lanes inside the run; those the inverting passes cover; those drawn.
-                const V cover = cmpgt16(splat16(m), iota);
-                V cover1 = cover, pass = cover;
-                // Texels: all lanes (addressing keeps every fetch inside the
-                // texture; lanes past the run are masked).
-                Quad tex = white;
-                if constexpr (K != TexKind::None) {
-                    V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
-                    V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
-                    V outside = zero_v();
-                    address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
-                    address_lanes<Full>(d.addr_v, y_lo, y_hi, mask_v, outside);
-                    const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
-                    s_lo = add32(s_lo, s_lanes.step);
-                    s_hi = add32(s_hi, s_lanes.step);
-                    t_lo = add32(t_lo, t_lanes.step);
-                    t_hi = add32(t_hi, t_lanes.step);
-                    tex = decode_v<K>(raw);
-                    if (d.key) {
-                        V keyed = cmpeq16(raw, key_value);
-                        if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
-                        pass = andnot_v(keyed, pass);
-                        if (subtractive && p.invert_keyed) cover1 = andnot_v(keyed, cover1);
-                    }
-                    if (bordered) tex = select_quad(outside, border, tex);
-                }
-                // Interpolated colours.
-                if (!row_constant) {
-                    planes([&](auto c) {
-                        colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
-                        lane_lo[c] = add32(lane_lo[c], lanes[c].step);
-                        lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+            if (lo <= hi) {
+                const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
+                const i64 ix = x0 - tri.left;
+                if (!tri_constant) {
+                    used_planes([&](auto c) {
+                        if (row_constant) {
+                            colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+                        } else {
+                            const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
+                            lane_lo[c] = add32(v, lanes[c].lo);
+                            lane_hi[c] = add32(v, lanes[c].hi);
+                        }
                     });
                 }
-                // Stage 0.
-                V r, g, b, a;
-                if (d.colour == Stage::Generic) {
-                    Quad src[4];
-                    src[kSrcTexture] = tex;
-                    src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
-                    src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
-                    src[kSrcFactor] = factor;
-                    if (p.cop == D3DTOP_DISABLE) {
-                        r = src[kSrcDiffuse].r;
-                        g = src[kSrcDiffuse].g;
-                        b = src[kSrcDiffuse].b;
+                V s_lo{}, s_hi{}, t_lo{}, t_hi{};
+                if constexpr (K != TexKind::None) {
+                    const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
+                    const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
+                    s_lo = add32(s, s_lanes.lo);
+                    s_hi = add32(s, s_lanes.hi);
+                    t_lo = add32(tc, t_lanes.lo);
+                    t_hi = add32(tc, t_lanes.hi);
+                }
+                i64 z = row_z + tri.dx.z * ix;
+                V z_lo{}, z_hi{};
+                if (depth_lanes) {
+                    const V zr = splat32(static_cast<u32>(z));
+                    z_lo = add32(zr, z_lanes.lo);
+                    z_hi = add32(zr, z_lanes.hi);
+                }
+                u16* dst = pixel_at(t, x0, y);
+                u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
+                                : nullptr;
+                for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
+                    const int m = n - i < kLanes ? n - i : kLanes;
+                    // Lanes inside the run; those the inverting passes cover; those drawn.
+                    const V cover = cmpgt16(splat16(m), iota);
+                    V cover1 = cover, pass = cover;
+                    // Texels: all lanes (addressing keeps every fetch inside the
+                    // texture; lanes past the run are masked).
+                    Quad tex = white;
+                    if constexpr (K != TexKind::None) {
+                        V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
+                        V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
+                        V outside = zero_v();
+                        address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
+                        address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
+                        const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
+                        s_lo = add32(s_lo, s_lanes.step);
+                        s_hi = add32(s_hi, s_lanes.step);
+                        t_lo = add32(t_lo, t_lanes.step);
+                        t_hi = add32(t_hi, t_lanes.step);
+                        tex = decode_v<K>(raw);
+                        if (key) {
+                            V keyed = cmpeq16(raw, key_value);
+                            if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
+                            pass = andnot_v(keyed, pass);
+                            if (invert_keyed) cover1 = andnot_v(keyed, cover1);
+                        }
+                        if (bordered) tex = select_quad(outside, border, tex);
+                    }
+                    // Interpolated colours.
+                    if (!row_constant) {
+                        used_planes([&](auto c) {
+                            colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
+                            lane_lo[c] = add32(lane_lo[c], lanes[c].step);
+                            lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                        });
+                    }
+                    // Stage 0.
+                    V r, g, b, a;
+                    if (!Sh::known && colour_stage == Stage::Generic) {
+                        Quad src[4];
+                        src[kSrcTexture] = tex;
+                        src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
+                        src[kSrcSpecular] = Quad{zero_v(), colour[4], colour[5], colour[6]};
+                        src[kSrcFactor] = factor;
+                        if (p.cop == D3DTOP_DISABLE) {
+                            r = src[kSrcDiffuse].r;
+                            g = src[kSrcDiffuse].g;
+                            b = src[kSrcDiffuse].b;
+                        } else {
+                            Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
+                            r = combine_v(p.cop, x.r, yq.r);
+                            g = combine_v(p.cop, x.g, yq.g);
+                            b = combine_v(p.cop, x.b, yq.b);
+                        }
+                        if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
+                        else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
                     } else {
-                        Quad x = arg_quad(d.c1, src), yq = arg_quad(d.c2, src);
-                        r = combine_v(p.cop, x.r, yq.r);
-                        g = combine_v(p.cop, x.g, yq.g);
-                        b = combine_v(p.cop, x.b, yq.b);
+                        switch (colour_stage) {
+                            case Stage::Tex:
+                                r = tex.r;
+                                g = tex.g;
+                                b = tex.b;
+                                break;
+                            case Stage::Diff:
+                                r = colour[1];
+                                g = colour[2];
+                                b = colour[3];
+                                break;
+                            default:
+                                r = mul255_v(tex.r, colour[1]);
+                                g = mul255_v(tex.g, colour[2]);
+                                b = mul255_v(tex.b, colour[3]);
+                                break;
+                        }
+                        switch (alpha_stage) {
+                            case Stage::Tex: a = tex.a; break;
+                            case Stage::Diff: a = colour[0]; break;
+                            default: a = mul255_v(tex.a, colour[0]); break;
+                        }
                     }
-                    if (p.aop == D3DTOP_DISABLE) a = src[kSrcDiffuse].a;
-                    else a = combine_v(p.aop, arg_quad(d.a1, src).a, arg_quad(d.a2, src).a);
-                } else {
-                    switch (d.colour) {
-                        case Stage::Tex:
-                            r = tex.r;
-                            g = tex.g;
-                            b = tex.b;
-                            break;
-                        case Stage::Diff:
-                            r = colour[1];
-                            g = colour[2];
-                            b = colour[3];
-                            break;
-                        default:
-                            r = mul255_v(tex.r, colour[1]);
-                            g = mul255_v(tex.g, colour[2]);
-                            b = mul255_v(tex.b, colour[3]);
-                            break;
+                    if (specular) {
+                        r = min255(add16(r, colour[4]));
+                        g = min255(add16(g, colour[5]));
+                        b = min255(add16(b, colour[6]));
                     }
-                    switch (d.alpha) {
-                        case Stage::Tex: a = tex.a; break;
-                        case Stage::Diff: a = colour[0]; break;
-                        default: a = mul255_v(tex.a, colour[0]); break;
-                    }
-                }
-                if (p.specular) {
-                    r = min255(add16(r, colour[4]));
-                    g = min255(add16(g, colour[5]));
-                    b = min255(add16(b, colour[6]));
-                }
-                if (d.alpha_test)
-                    pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
-                // Depth: in lanes where the depth plane fits 32 bits, else
-                // lane by lane.
-                if (depth && depth_lanes) {
-                    const V one = splat32(kDepthOne);
-                    const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
-                    z_lo = add32(z_lo, z_lanes.step);
-                    z_hi = add32(z_hi, z_lanes.step);
-                    u32* const zp = zb + i;
-                    alignas(32) u32 zpart[kLanes] = {};
-                    const bool whole_z = x0 + i + kLanes <= t.width;
-                    if (!whole_z)
-                        for (int j = 0; j < m; ++j) zpart[j] = zp[j];
-                    V zr_lo, zr_hi;
-                    load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
-                    pass = and_v(pass, packs32(compare_u32(p.zfunc, zv_lo, zr_lo), compare_u32(p.zfunc, zv_hi, zr_hi)));
-                    if (p.zwrite) {
-                        store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
-                                    select_v(widen_hi16(pass), zv_hi, zr_hi));
+                    if (alpha_test)
+                        pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                    // Depth: in lanes where the depth plane fits 32 bits, else
+                    // lane by lane.
+                    if (depth && depth_lanes) {
+                        const V one = splat32(kDepthOne);
+                        const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
+                        z_lo = add32(z_lo, z_lanes.step);
+                        z_hi = add32(z_hi, z_lanes.step);
+                        u32* const zp = zb + i;
+                        alignas(32) u32 zpart[kLanes] = {};
+                        const bool whole_z = x0 + i + kLanes <= width;
                         if (!whole_z)
-                            for (int j = 0; j < m; ++j) zp[j] = zpart[j];
+                            for (int j = 0; j < m; ++j) zpart[j] = zp[j];
+                        V zr_lo, zr_hi;
+                        load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
+                        pass = and_v(pass, packs32(compare_u32(zfunc, zv_lo, zr_lo), compare_u32(zfunc, zv_hi, zr_hi)));
+                        if (zwrite) {
+                            store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
+                                        select_v(widen_hi16(pass), zv_hi, zr_hi));
+                            if (!whole_z)
+                                for (int j = 0; j < m; ++j) zp[j] = zpart[j];
+                        }
+                    } else if (depth) {
+                        alignas(32) u16 keep[kLanes];
+                        store_v(keep, pass);
+                        for (int j = 0; j < m; ++j, z += tri.dx.z) {
+                            if (!keep[j]) continue;
+                            u32 zv = depth_value(z);
+                            u32& zr = zb[i + j];
+                            if (!compare(zfunc, zv, zr)) keep[j] = 0;
+                            else if (zwrite) zr = zv;
+                        }
+                        pass = load_v(keep);
                     }
-                } else if (depth) {
-                    alignas(32) u16 keep[kLanes];
-                    store_v(keep, pass);
-                    for (int j = 0; j < m; ++j, z += tri.dx.z) {
-                        if (!keep[j]) continue;
-                        u32 zv = depth_value(z);
-                        u32& zr = zb[i + j];
-                        if (!compare(p.zfunc, zv, zr)) keep[j] = 0;
-                        else if (p.zwrite) zr = zv;
+                    // Blend and write. A chunk within the row is read and written
+                    // whole, its lanes outside the run rewritten unchanged. The
+                    // subtractive passes drawn as one: the pipeline sees the
+                    // inverted destination and its result is inverted back;
+                    // lanes that only the inverting passes cover keep their
+                    // colour and lose the top bit.
+                    if (!any_v(subtractive ? cover1 : pass)) continue;
+                    if (x0 + i + kLanes <= width) {
+                        store_v(dst, shade_over(load_v(dst), r, g, b, a, blend, pass, cover1));
+                    } else {
+                        alignas(32) u16 part[kLanes] = {};
+                        for (int j = 0; j < m; ++j) part[j] = dst[j];
+                        store_v(part, shade_over(load_v(part), r, g, b, a, blend, pass, cover1));
+                        for (int j = 0; j < m; ++j) dst[j] = part[j];
                     }
-                    pass = load_v(keep);
-                }
-                // Blend and write. A chunk within the row is read and written
-                // whole, its lanes outside the run rewritten unchanged. The
-                // subtractive passes drawn as one: the pipeline sees the
-                // inverted destination and its result is inverted back;
-                // lanes that only the inverting passes cover keep their
-                // colour and lose the top bit.
-                if (!any_v(subtractive ? cover1 : pass)) continue;
-                const bool whole = x0 + i + kLanes <= t.width;
-                alignas(32) u16 part[kLanes] = {};
-                if (!whole)
-                    for (int j = 0; j < m; ++j) part[j] = dst[j];
-                const V old = load_v(whole ? dst : part);
-                V out, kept = old;
-                if (subtractive) {
-                    out = xor_v(blend_v(p, d.blend, r, g, b, a, andnot_v(old, low15)), low15);
-                    kept = select_v(cover1, and_v(old, low15), old);
-                } else {
-                    out = blend_v(p, d.blend, r, g, b, a, old);
-                }
-                out = select_v(pass, out, kept);
-                if (whole) {
-                    store_v(dst, out);
-                } else {
-                    store_v(part, out);
-                    for (int j = 0; j < m; ++j) dst[j] = part[j];
                 }
             }
+            if (!tri_constant) used_planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
+            row_s += tri.dy.s;
+            row_t += tri.dy.t;
+            row_z += tri.dy.z;
         }
-        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
-        row_s += tri.dy.s;
-        row_t += tri.dy.t;
-        row_z += tri.dy.z;
+    };
+    // The common shapes: textured draws plain, modulated, or modulated with
+    // the specular add (the renderer's textured polygons); untextured ones
+    // with the diffuse colour, with or without the specular add. Each opaque
+    // or blended; anything else takes the generic shape.
+    const bool opaque = d.blend == BlendKind::None;
+    auto known = [&](auto opaque_shape, auto blended_shape) __attribute__((always_inline)) {
+        if (opaque) rows(opaque_shape);
+        else rows(blended_shape);
+    };
+    auto is = [&](Stage c, Stage a, bool spec) {
+        return !subtractive && d.colour == c && d.alpha == a && p.specular == spec;
+    };
+    if constexpr (K != TexKind::None && S == kPlanesNone) {
+        if (is(Stage::Tex, Stage::Tex, false))
+            return known(KnownShape<Stage::Tex, Stage::Tex, false, true>{}, KnownShape<Stage::Tex, Stage::Tex, false, false>{});
+    } else if constexpr (K != TexKind::None && S == kPlanesDiffuse) {
+        if (is(Stage::Mod, Stage::Mod, false))
+            return known(KnownShape<Stage::Mod, Stage::Mod, false, true>{}, KnownShape<Stage::Mod, Stage::Mod, false, false>{});
+        if (is(Stage::Mod, Stage::Tex, false))
+            return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{}, KnownShape<Stage::Mod, Stage::Tex, false, false>{});
+    } else if constexpr (K != TexKind::None && S == kPlanesAll) {
+        if (is(Stage::Mod, Stage::Tex, true)) {
+            // A specular colour 0 over the whole triangle adds nothing (the
+            // colours stay within 255): the most common case in the game.
+            bool none = true;
+            for_planes(kSpecularColour, [&](auto c) {
+                none = none && tri.dx.*kPlane[c] == 0 && tri.dy.*kPlane[c] == 0 && clamp8(tri.base.*kPlane[c]) == 0;
+            });
+            if (none)
+                return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{},
+                             KnownShape<Stage::Mod, Stage::Tex, false, false>{});
+            return known(KnownShape<Stage::Mod, Stage::Tex, true, true>{}, KnownShape<Stage::Mod, Stage::Tex, true, false>{});
+        }
+    } else if constexpr (K == TexKind::None && S == kPlanesDiffuse) {
+        if (is(Stage::Diff, Stage::Diff, false))
+            return known(KnownShape<Stage::Diff, Stage::Diff, false, true>{}, KnownShape<Stage::Diff, Stage::Diff, false, false>{});
+    } else if constexpr (K == TexKind::None && S == kPlanesAll) {
+        if (is(Stage::Diff, Stage::Diff, true))
+            return known(KnownShape<Stage::Diff, Stage::Diff, true, true>{}, KnownShape<Stage::Diff, Stage::Diff, true, false>{});
     }
+    rows(AnyShape{});
 }
 
 // The span paths of this translation unit's lanes.
