@@ -301,6 +301,16 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
     }
 }
 
+// The sanitizer builds compile the generic shape only: the known shapes
+// are the same loop with its settings fixed, and compiling their copies
+// under the sanitizers takes minutes. The release build's raster tests hold
+// the known shapes to the reference path's bytes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSpanShapes = false;
+#else
+inline constexpr bool kSpanShapes = true;
+#endif
+
 // The shading of a copy of the row loop. A known shape compiles in the
 // colour and alpha stages (each Tex, Diff or Mod), the specular add and, when
 // opaque, the absence of a blend, so the common draws run a loop without
@@ -634,33 +644,35 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto is = [&](Stage c, Stage a, bool spec) {
         return !subtractive && d.colour == c && d.alpha == a && p.specular == spec;
     };
-    if constexpr (K != TexKind::None && S == kPlanesNone) {
-        if (is(Stage::Tex, Stage::Tex, false))
-            return known(KnownShape<Stage::Tex, Stage::Tex, false, true>{}, KnownShape<Stage::Tex, Stage::Tex, false, false>{});
-    } else if constexpr (K != TexKind::None && S == kPlanesDiffuse) {
-        if (is(Stage::Mod, Stage::Mod, false))
-            return known(KnownShape<Stage::Mod, Stage::Mod, false, true>{}, KnownShape<Stage::Mod, Stage::Mod, false, false>{});
-        if (is(Stage::Mod, Stage::Tex, false))
-            return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{}, KnownShape<Stage::Mod, Stage::Tex, false, false>{});
-    } else if constexpr (K != TexKind::None && S == kPlanesAll) {
-        if (is(Stage::Mod, Stage::Tex, true)) {
-            // A specular colour 0 over the whole triangle adds nothing (the
-            // colours stay within 255): the most common case in the game.
-            bool none = true;
-            for_planes(kSpecularColour, [&](auto c) {
-                none = none && tri.dx.*kPlane[c] == 0 && tri.dy.*kPlane[c] == 0 && clamp8(tri.base.*kPlane[c]) == 0;
-            });
-            if (none)
-                return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{},
-                             KnownShape<Stage::Mod, Stage::Tex, false, false>{});
-            return known(KnownShape<Stage::Mod, Stage::Tex, true, true>{}, KnownShape<Stage::Mod, Stage::Tex, true, false>{});
+    if constexpr (kSpanShapes) {
+        if constexpr (K != TexKind::None && S == kPlanesNone) {
+            if (is(Stage::Tex, Stage::Tex, false))
+                return known(KnownShape<Stage::Tex, Stage::Tex, false, true>{}, KnownShape<Stage::Tex, Stage::Tex, false, false>{});
+        } else if constexpr (K != TexKind::None && S == kPlanesDiffuse) {
+            if (is(Stage::Mod, Stage::Mod, false))
+                return known(KnownShape<Stage::Mod, Stage::Mod, false, true>{}, KnownShape<Stage::Mod, Stage::Mod, false, false>{});
+            if (is(Stage::Mod, Stage::Tex, false))
+                return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{}, KnownShape<Stage::Mod, Stage::Tex, false, false>{});
+        } else if constexpr (K != TexKind::None && S == kPlanesAll) {
+            if (is(Stage::Mod, Stage::Tex, true)) {
+                // A specular colour 0 over the whole triangle adds nothing (the
+                // colours stay within 255): the most common case in the game.
+                bool none = true;
+                for_planes(kSpecularColour, [&](auto c) {
+                    none = none && tri.dx.*kPlane[c] == 0 && tri.dy.*kPlane[c] == 0 && clamp8(tri.base.*kPlane[c]) == 0;
+                });
+                if (none)
+                    return known(KnownShape<Stage::Mod, Stage::Tex, false, true>{},
+                                 KnownShape<Stage::Mod, Stage::Tex, false, false>{});
+                return known(KnownShape<Stage::Mod, Stage::Tex, true, true>{}, KnownShape<Stage::Mod, Stage::Tex, true, false>{});
+            }
+        } else if constexpr (K == TexKind::None && S == kPlanesDiffuse) {
+            if (is(Stage::Diff, Stage::Diff, false))
+                return known(KnownShape<Stage::Diff, Stage::Diff, false, true>{}, KnownShape<Stage::Diff, Stage::Diff, false, false>{});
+        } else if constexpr (K == TexKind::None && S == kPlanesAll) {
+            if (is(Stage::Diff, Stage::Diff, true))
+                return known(KnownShape<Stage::Diff, Stage::Diff, true, true>{}, KnownShape<Stage::Diff, Stage::Diff, true, false>{});
         }
-    } else if constexpr (K == TexKind::None && S == kPlanesDiffuse) {
-        if (is(Stage::Diff, Stage::Diff, false))
-            return known(KnownShape<Stage::Diff, Stage::Diff, false, true>{}, KnownShape<Stage::Diff, Stage::Diff, false, false>{});
-    } else if constexpr (K == TexKind::None && S == kPlanesAll) {
-        if (is(Stage::Diff, Stage::Diff, true))
-            return known(KnownShape<Stage::Diff, Stage::Diff, true, true>{}, KnownShape<Stage::Diff, Stage::Diff, true, false>{});
     }
     rows(AnyShape{});
 }
