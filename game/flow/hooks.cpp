@@ -1,10 +1,10 @@
 #include "game/flow/tables.h"
 
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage14/boss14.h"
-#include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/draw2d/trail.h"
 #include "game/enemies/a/stage2_hatchship.h"
@@ -14,8 +14,8 @@
 #include "game/frontend/attract.h"
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
-#include "game/frontend/presentation/startup_screen.h"
 #include "game/frontend/presentation/ending_sprite_screen.h"
+#include "game/frontend/presentation/startup_screen.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
@@ -26,8 +26,8 @@
 #include "game/play/player.h"
 #include "game/render/camera.h"
 #include "game/scene/launch.h"
-#include "game/stage/stage_script.h"
 #include "game/stage/stage_content.h"
+#include "game/stage/stage_script.h"
 #include "game/stage/stage_scripts.h"
 
 namespace {

@@ -2,7 +2,9 @@
 // pose channels, the pieces that break off, the camera rig and the frame's
 // part, node and drawing step.
 #include <algorithm>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
+#include "game/enemies/object_helpers.h"
 #include "game/play/collision_pass.h"
 #include "game/play/effect_pool.h"
 #include "game/play/effects.h"
@@ -16,8 +18,6 @@
 #include "game/runtime/display.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/random.h"
-#include "game/enemies/object_helpers.h"
-#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 
 // ---- Tables ------------------------------------------------------------------------
 

@@ -5,23 +5,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
 #include "game/play/lock_on.h"
 #include "game/play/player.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/stage_ids.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
-#include "game/render/rotation.h"
-#include "game/render/projection.h"
-#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include <cstdlib>
-#include "game/runtime/heap.h"
 #include "game/play/collision_pass.h"
 #include "game/play/collision_shapes.h"
+#include "game/runtime/heap.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_sprite_screen.h"
-#include "game/runtime/data_files.h"
 #include "game/render/camera.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
@@ -23,9 +23,9 @@
 #include "host/debug.h"
 #include "tests/game/frontend/ending_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
-#include "tests/support/temp_cwd.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/temp_cwd.h"
 #include "tools/resource_writer.h"
 
 namespace frontend_test {
