@@ -315,11 +315,11 @@ inline constexpr bool kSpanShapes = true;
 // colour and alpha stages (each Tex, Diff or Mod), the specular add and, when
 // opaque, the absence of a blend, so the common draws run a loop without
 // their tests; the generic shape reads them all from the draw's settings.
-template <Stage C, Stage A, bool Spec, bool Opaque>
+template <Stage C, Stage A, bool Specular, bool Opaque>
 struct KnownShape {
     static constexpr bool known = true;
     static constexpr Stage colour = C, alpha = A;
-    static constexpr bool specular = Spec, opaque = Opaque;
+    static constexpr bool specular = Specular, opaque = Opaque;
 };
 struct AnyShape {
     static constexpr bool known = false;
@@ -641,8 +641,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (opaque) rows(opaque_shape);
         else rows(blended_shape);
     };
-    auto is = [&](Stage c, Stage a, bool spec) {
-        return !subtractive && d.colour == c && d.alpha == a && p.specular == spec;
+    auto is = [&](Stage c, Stage a, bool specular) {
+        return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
     };
     if constexpr (kSpanShapes) {
         if constexpr (K != TexKind::None && S == kPlanesNone) {

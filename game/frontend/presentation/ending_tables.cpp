@@ -119,7 +119,7 @@ StepScriptWords<kFlashRight> g_flash_right;
 StepScriptWords<kFlashBob> g_flash_bob;
 StepScriptWords<kLastPair> g_last_pair;
 
-struct RowSpec {
+struct RowEntry {
     i32 row;
     u16 flags;
     u8 factor;
@@ -129,14 +129,14 @@ struct RowSpec {
     Fn32<StepFunction>* b;
 };
 
-EndingSpriteRow row_of(const RowSpec& s) {
+EndingSpriteRow row_of(const RowEntry& s) {
     return {s.flags, 0, s.factor, s.image, 0, s.scale, s.a, s.b};
 }
 
 struct RowsA {
     EndingSpriteRow rows[kEndingRowsA] = {};
     RowsA() {
-        const RowSpec specs[] = {
+        const RowEntry entries[] = {
             {5, 0, 224, 19, 248, g_at_left.start(), g_pair_short.start()},
             {6, 0, 176, 20, 248, g_at_right.start(), g_pair_short.start()},
             {13, 1, 232, 0, 256, g_at_far_left.start(), g_closing.start()},
@@ -181,7 +181,7 @@ struct RowsA {
             {54, 1, 232, 3, 256, g_at_logo.start(), g_last_pair.start()},
         };
         g_slide_in.start()[kSlideInScriptWord] = Fn32<StepFunction>::from_word(addr32(g_slide_in_move.start()));
-        for (const RowSpec& s : specs) rows[s.row] = row_of(s);
+        for (const RowEntry& s : entries) rows[s.row] = row_of(s);
     }
 };
 
@@ -250,7 +250,7 @@ struct RowsB {
     EndingSpriteRow rows[kEndingRowsB] = {};
     RowsB() {
         constexpr u16 kWhite = kEndingWhiteSecondPass | 1;
-        const RowSpec specs[] = {
+        const RowEntry entries[] = {
             {0, kWhite, 96, 3, 256, g_at_left.start(), g_epilogue_last.start()},
             {1, kWhite, 96, 4, 256, g_at_right.start(), g_epilogue_last.start()},
             {2, kWhite, 128, 5, 256, g_at_far_left.start(), g_epilogue_middle.start()},
@@ -260,7 +260,7 @@ struct RowsB {
             {8, 1, 224, 12, 256, g_slide.start(), nullptr},
             {9, 1, 224, 13, 256, g_slide.start(), nullptr},
         };
-        for (const RowSpec& s : specs) rows[s.row] = row_of(s);
+        for (const RowEntry& s : entries) rows[s.row] = row_of(s);
     }
 };
 

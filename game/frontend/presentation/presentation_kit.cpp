@@ -254,9 +254,9 @@ inline constexpr i32 kPulseFrom = 420;
 constexpr u8 kLatticeGreen[3] = {8, 112, 32};
 constexpr u8 kLatticeDim[3] = {4, 56, 16};
 constexpr u8 kLatticeRed[3] = {112, 0, 0};
-constexpr LatticeSpec kGreenSpec{20, kLatticeGreen, kGridWidth, kLatticeFollowsCamera};
-constexpr LatticeSpec kDimSpec{1, kLatticeDim, kGridWidth, kLatticeFollowsCamera};
-constexpr LatticeSpec kEndingSpec{1, kLatticeGreen, kEndingLatticeWidth, kLatticeFollowsEyePoint};
+constexpr LatticeLook kGreenLook{20, kLatticeGreen, kGridWidth, kLatticeFollowsCamera};
+constexpr LatticeLook kDimLook{1, kLatticeDim, kGridWidth, kLatticeFollowsCamera};
+constexpr LatticeLook kEndingLook{1, kLatticeGreen, kEndingLatticeWidth, kLatticeFollowsEyePoint};
 
 u32 colour_word(const u8 c[3]) { return u32(c[0]) | u32(c[1]) << 8 | u32(c[2]) << 16; }
 
@@ -274,8 +274,8 @@ bool is_lattice_body(u32 entry) {
 }
 
 // The eye vector the lattice centres on, before the camera's rotation.
-LongVector lattice_eye(const LatticeSpec& spec) {
-    if (spec.follow == kLatticeFollowsEyePoint)
+LongVector lattice_eye(const LatticeLook& look) {
+    if (look.follow == kLatticeFollowsEyePoint)
         return {g_lattice_eye[0] * -12, g_lattice_eye[1] * -12, g_lattice_eye[2] * -12};
     const CameraState& cam = g_camera_state;
     return {cam.eye_offset_x_gu, cam.eye_height * -30, cam.eye_depth * -20};
@@ -295,7 +295,7 @@ void lattice_release_leftovers() {
 
 void lattice_task(i32 n, const u8 colour[3]) { lattice_run({n, colour, kGridWidth, kLatticeFollowsCamera}); }
 
-void lattice_run(const LatticeSpec& spec) {
+void lattice_run(const LatticeLook& look) {
     lattice_release_leftovers();
     auto* g = static_cast<GridContext*>(mem_alloc(sizeof(GridContext)));
     if (!g) {
@@ -304,29 +304,29 @@ void lattice_run(const LatticeSpec& spec) {
     }
     g_lattice_owner = {g, task_current_slot()};
     grid_lines_init(g);
-    g->width = spec.width;
-    g->radius = spec.follow == kLatticeFollowsEyePoint ? 2 * spec.width / 3 : kGridFadeRadius;
-    g->colour = colour_word(spec.colour);
+    g->width = look.width;
+    g->radius = look.follow == kLatticeFollowsEyePoint ? 2 * look.width / 3 : kGridFadeRadius;
+    g->colour = colour_word(look.colour);
     g->scroll[0] = g->scroll[1] = g->scroll[2] = 0;
     g_lattice_stop = 0;
-    const bool ending = spec.follow == kLatticeFollowsEyePoint;
+    const bool ending = look.follow == kLatticeFollowsEyePoint;
     for (i32 k = 0;; ++k) {
         task_wait(1);
         if (g_lattice_stop) break;
-        if (k <= spec.grow) {
-            const i32 f = lattice_grow(k, spec.grow);
+        if (k <= look.grow) {
+            const i32 f = lattice_grow(k, look.grow);
             u8 c[3];
-            colour_blend_saturated(spec.colour, spec.colour, 0, i16(f), c);
+            colour_blend_saturated(look.colour, look.colour, 0, i16(f), c);
             g->colour = colour_word(c);
             g->radius = (2 * g->width / 3) * f / 4096;
         }
         if (ending && k >= kPulseFrom) {
             const i32 f = lattice_pulse(k);
             u8 c[3];
-            colour_blend_saturated(spec.colour, kLatticeRed, i16(4096 - f), i16(f), c);
+            colour_blend_saturated(look.colour, kLatticeRed, i16(4096 - f), i16(f), c);
             g->colour = colour_word(c);
         }
-        const LongVector eye = lattice_eye(spec);
+        const LongVector eye = lattice_eye(look);
         LongVector r;
         apply_matrix_long(&g_camera_rotation, &eye, &r);
         const LongVector centre{r.x + g_camera_rotation.t[0], r.y + g_camera_rotation.t[1],
@@ -348,6 +348,6 @@ void lattice_run(const LatticeSpec& spec) {
     task_kill(kTaskSelSelf);
 }
 
-void lattice_task_green(void*, u32) { lattice_run(kGreenSpec); }
-void lattice_task_dim(void*, u32) { lattice_run(kDimSpec); }
-void ending_lattice_task(void*, u32) { lattice_run(kEndingSpec); }
+void lattice_task_green(void*, u32) { lattice_run(kGreenLook); }
+void lattice_task_dim(void*, u32) { lattice_run(kDimLook); }
+void ending_lattice_task(void*, u32) { lattice_run(kEndingLook); }

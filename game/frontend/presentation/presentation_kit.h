@@ -148,14 +148,14 @@ i32 lattice_grow(i32 k, i32 n);
 // and back every 48 frames.
 i32 lattice_pulse(i32 k);
 
-// What tells the lattice bodies apart. The opening's centre on the eye that
+// What tells the lattice bodies apart. The opening's centres on the eye that
 // camera_update derives and draw at the far end of the main table; the
 // ending's centres on g_lattice_eye, pulses toward red from its 420th frame
 // and, as the wire-grid background, draws in front of everything (entry 1)
 // on the frames of parity 0 and behind everything on the others.
 enum LatticeFollow : u8 { kLatticeFollowsCamera, kLatticeFollowsEyePoint };
 inline constexpr i32 kEndingLatticeWidth = 12672;
-struct LatticeSpec {
+struct LatticeLook {
     i32 grow;  // the grow-in covers frames 0 .. grow
     const u8* colour;
     i32 width;  // S: the block's side; cells of S / 6; fade radius 2 S / 3
@@ -163,7 +163,7 @@ struct LatticeSpec {
 };
 // The body of every lattice task: allocates its work (killing itself when
 // there is none), then runs until g_lattice_stop.
-void lattice_run(const LatticeSpec& spec);
+void lattice_run(const LatticeLook& look);
 void lattice_task(i32 n, const u8 colour[3]);
 // The task bodies of the lattice (task id 20): bright green over 21 frames,
 // dim green over 2, and the ending's.

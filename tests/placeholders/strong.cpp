@@ -1,2 +1,0 @@
-// The real definition beside it.
-int placeholder_check_sample() { return 1; }
