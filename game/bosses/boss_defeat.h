@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/effect_pool.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_flat.h"
 #include "game/scene/effects/fx_rings.h"

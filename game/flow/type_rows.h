@@ -19,9 +19,9 @@
 #include <span>
 #include <string>
 #include <vector>
-#include "game/enemies/enemy_kind.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/object_pool.h"
 #include "game/runtime/stage_ids.h"
 #include "host/types.h"
 

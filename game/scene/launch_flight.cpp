@@ -5,7 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/draw2d/pulse_overlay.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/render/model.h"

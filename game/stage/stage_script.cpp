@@ -1,13 +1,13 @@
 #include "game/stage/stage_script.h"
 
 #include <iterator>
+#include "game/bosses/boss_framework.h"
+#include "game/draw2d/transition.h"
+#include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/bosses/boss_framework.h"
-#include "game/draw2d/transition.h"
-#include "game/play/effects.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_scripts.h"

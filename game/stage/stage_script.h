@@ -21,7 +21,7 @@
 // that draw with them. A script that loops forever ends when the flow kills
 // the stage's tasks; one that returns ends its task.
 #pragma once
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"

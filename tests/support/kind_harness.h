@@ -67,11 +67,11 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_pool.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/lock_on.h"
-#include "game/play/shots.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/model.h"
 #include "game/runtime/stage_ids.h"
 #include "host/types.h"

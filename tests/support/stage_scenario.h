@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/player.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/runtime/task.h"
 #include "host/types.h"
 #include "tests/support/kind_models.h"

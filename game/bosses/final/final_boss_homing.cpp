@@ -5,8 +5,8 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_draw.h"
+#include "game/play/effects/effect_draw.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/render/projection.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/display.h"

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_rings.h"
 #include "host/ptr32.h"

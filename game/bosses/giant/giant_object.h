@@ -14,10 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/enemy_kind.h"
-#include "game/enemies/kind_common.h"
-#include "game/play/motion.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/enemies/kit/kind_common.h"
+#include "game/play/motion/motion.h"
+#include "game/play/pools/object_pool.h"
 
 inline constexpr i32 kGiantParts = 42;
 inline constexpr i32 kGiantPoses = 33;

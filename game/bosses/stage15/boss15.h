@@ -18,10 +18,10 @@
 #include <array>
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
-#include "game/enemies/enemy_kind.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/lock_on.h"
-#include "game/play/shots.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/shots.h"
 #include "game/render/transform.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_flat.h"

@@ -5,7 +5,7 @@
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/opening_camera.h"
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/render/step_script_words.h"

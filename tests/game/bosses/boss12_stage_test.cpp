@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "host/debug.h"
-#include "tools/resource_writer.h"
 #include "game/bosses/stage12/boss12.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
+#include "host/debug.h"
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
+#include "tools/resource_writer.h"
 
 namespace {
 

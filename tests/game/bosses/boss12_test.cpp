@@ -5,18 +5,18 @@
 #include <cstring>
 #include <functional>
 #include "game/bosses/stage12/boss12.h"
-#include "game/enemies/a/boss_effects.h"
+#include "game/enemies/shots/boss_effects.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/player.h"
+#include "game/play/effects/effects.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
-#include "host/arena.h"
 #include "game/stage/stage_script.h"
+#include "host/arena.h"
 #include "tests/support/boss2_fixture.h"
-#include "tests/support/copies.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/copies.h"
 #include "tools/keyframe_writer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/bosses/stage13/boss13.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"

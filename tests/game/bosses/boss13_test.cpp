@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include "game/bosses/stage13/boss13.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 #include "game/bosses/stage14/boss14.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "host/debug.h"
 #include "tests/support/frame_runner.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 #include "game/bosses/stage14/boss14.h"
-#include "game/enemies/c/stage_shots.h"
-#include "game/play/player.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bosses/stage15/boss15.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_script.h"

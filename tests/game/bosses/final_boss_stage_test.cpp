@@ -6,7 +6,7 @@
 
 #include <vector>
 #include "game/bosses/final/final_boss.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/kind_models.h"

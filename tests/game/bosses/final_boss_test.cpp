@@ -8,8 +8,8 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
-#include "game/play/lock_on.h"
-#include "game/play/player.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
@@ -19,8 +19,8 @@
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
 #include <cstdlib>
-#include "game/play/collision_pass.h"
-#include "game/play/collision_shapes.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/runtime/heap.h"
 
 namespace {

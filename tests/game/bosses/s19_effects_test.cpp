@@ -6,8 +6,8 @@
 #include <algorithm>
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
-#include "game/play/feedback.h"
-#include "game/play/shots.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/pools/shots.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"

@@ -9,9 +9,9 @@
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/stage_tasks.h"
-#include "game/play/encroachment.h"
-#include "game/play/feedback.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 #include <vector>
-#include "game/enemies/kind_common.h"
+#include "game/enemies/kit/kind_common.h"
 #include "game/flow/type_rows.h"
-#include "game/play/enemy_pool.h"
+#include "game/play/pools/enemy_pool.h"
 
 namespace {
 

@@ -1,0 +1,775 @@
+#include "game/enemies/sections/stage6_platform.h"
+
+#include <algorithm>
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
+#include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/kit/section_tracks.h"
+#include "game/enemies/sections/stage6_carrier.h"
+#include "game/enemies/sections/stage6_cradles.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
+#include "game/render/camera.h"
+#include "game/render/model_draw.h"
+#include "game/render/palette.h"
+#include "game/render/projection.h"
+#include "game/render/rotation.h"
+#include "game/render/transform.h"
+#include "game/render/visibility.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/random.h"
+#include "game/runtime/sound_effects.h"
+
+static_assert(ends_through<ModelsAfterHeader<1>>(offsetof(PlatformHatchRecord, model)),
+              "object_end_free_model frees the hatch's instance");
+
+const i16 kPopupTurretRise[60] = {
+    20, 45, 69, 94, 118, 142, 166, 189, 212, 235, 256, 277, 298, 317, 336, 354, 370, 386, 401, 415,
+    428, 439, 449, 458, 466, 473, 478, 482, 485, 486, 486, 485, 482, 478, 473, 466, 458, 449, 439, 428,
+    415, 401, 386, 370, 354, 336, 317, 298, 277, 256, 235, 212, 189, 166, 142, 118, 94, 69, 45, 20,
+};
+const u8 kPopupTurretSpin1[120] = {
+    1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+    14, 15, 16, 18, 19, 20, 21, 22, 24, 25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37,
+    38, 40, 41, 42, 42, 43, 44, 45, 46, 46, 47, 48, 48, 49, 49, 49, 50, 50, 50, 50,
+    50, 50, 50, 50, 49, 49, 49, 48, 48, 47, 46, 46, 45, 44, 43, 42, 42, 41, 40, 38,
+    37, 36, 35, 34, 33, 31, 30, 29, 28, 26, 25, 24, 22, 21, 20, 19, 18, 16, 15, 14,
+    13, 12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 3, 3, 2, 2, 2, 1, 1, 1, 1,
+};
+const u8 kPopupTurretSpin2[120] = {
+    0, 0, 0, 0, 1, 1, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11, 12,
+    14, 15, 16, 17, 19, 20, 21, 21, 24, 25, 26, 28, 29, 30, 32, 33, 34, 35, 37, 38,
+    39, 40, 41, 42, 43, 44, 45, 46, 47, 47, 48, 49, 49, 50, 50, 50, 51, 51, 51, 51,
+    51, 51, 51, 51, 50, 50, 50, 49, 49, 48, 47, 47, 46, 45, 44, 43, 42, 41, 40, 39,
+    38, 37, 35, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21, 20, 19, 17, 16, 15, 14,
+    12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 3, 3, 2, 1, 1, 1, 0, 0, 0, 0,
+};
+
+const u16 kHatchSwingX[60] = {
+    39, 87, 136, 184, 231, 279, 325, 371, 416, 459, 502, 543, 583, 621, 658, 693, 726, 757, 786, 813,
+    837, 860, 880, 898, 913, 926, 936, 944, 949, 952, 952, 949, 944, 936, 926, 913, 898, 880, 860, 837,
+    813, 786, 757, 726, 693, 658, 621, 583, 543, 502, 459, 416, 371, 325, 279, 231, 184, 136, 87, 39,
+};
+const u16 kHatchSwingY[60] = {
+    23, 51, 80, 108, 136, 164, 191, 218, 244, 270, 295, 319, 342, 365, 387, 407, 426, 445, 462, 477,
+    492, 505, 517, 527, 536, 544, 550, 554, 557, 559, 559, 557, 554, 550, 544, 536, 527, 517, 505, 492,
+    477, 462, 445, 426, 407, 387, 365, 343, 319, 295, 270, 244, 218, 191, 164, 136, 108, 80, 52, 23,
+};
+const u8 kHatchSwingAngle[60] = {
+    6, 13, 20, 27, 35, 42, 49, 55, 62, 69, 75, 81, 86, 93, 98, 103, 108, 113, 117, 121,
+    125, 128, 131, 134, 136, 138, 140, 141, 142, 142, 142, 142, 141, 140, 138, 136, 134, 131, 128, 125,
+    121, 117, 113, 108, 103, 98, 93, 87, 81, 75, 69, 62, 55, 49, 42, 35, 28, 20, 13, 6,
+};
+
+namespace {
+
+// ---- The platform ----
+
+constexpr i16 kPlatformModels[5] = {2, 1082, 8040, 9584, 12118};
+constexpr SectionKey kPathKeys[16] = {
+    {-10240, 57920, -384960, 0, 0, 0, 0},    {-10240, 57920, -384960, 0, 0, 0, 3720},
+    {-10240, 57920, -374560, 0, 0, 0, 3780}, {-10240, 57920, -354480, 0, 0, 0, 3840},
+    {-10240, 57920, -334400, 0, 0, 0, 3900}, {-10240, 57920, -314480, 0, 0, 0, 3960},
+    {-10240, 57920, -294560, 0, 0, 0, 4020}, {-10240, 57920, -274640, 0, 0, 0, 4080},
+    {-10240, 57920, -254720, 0, 0, 0, 4140}, {-10240, 57920, -234640, 0, 0, 0, 4200},
+    {-10240, 57920, -214560, 0, 0, 0, 4260}, {-10240, 57920, -194480, 0, 0, 0, 4320},
+    {-10240, 57920, -174400, 0, 0, 0, 4380}, {-10240, 57920, -154480, 0, 0, 0, 4440},
+    {-10240, 57920, -134560, 0, 0, 0, 4500, 1}, {-10240, 57920, -119360, 0, 0, 0, 4560, 1},
+};
+constexpr auto kPathBytes = section_key_bytes(kPathKeys);
+const SplineTrack kPath = section_track(kPathBytes, u16(kS6PlatformPathEnd));
+
+constexpr i8 kPlatformLists[8][5] = {{0, 1, 2, 3, -1}, {0, 2, 3, 4, -1}, {0, 2, 3, 4, -1}, {0, 1, 4, -1},
+                                     {0, 1, 4, -1},    {1, 2, 3, 4, -1}, {1, 2, 3, 4, -1}, {0, 1, 2, 3, -1}};
+constexpr i8 kPlatformListLevel[] = {2, 3, -1};
+constexpr i8 kPlatformListTurned[] = {4, -1};
+constexpr i16 kPlatformBox[6] = {-4639, 4639, -6800, 4073, -2000, 2000};
+
+// ---- The turret ----
+
+constexpr i16 kTurretModels[8] = {13704, 13872, 14168, 14230, 14398, 14694, 14990, 15286};
+constexpr i32 kTurretMounts[8][3] = {
+    {0, 220672, -19200},      {0, 220672, 19200},      {43520, 220672, -19200}, {43520, 220672, 19200},
+    {-43520, 220672, -19200}, {-43520, 220672, 19200}, {21760, 220672, 0},      {-21760, 220672, 0},
+};
+// The lists in turn: the first entry drawn with the base matrix, the second
+// with the gun's.
+constexpr i8 kTurretLists[7][3] = {{0, -1, -1}, {1, -1, -1}, {2, 3, -1}, {2, 4, -1}, {2, 5, -1}, {2, 6, -1}, {7, -1, -1}};
+constexpr i16 kTurretBox[6] = {-218, 218, -880, 40, -218, 218};
+constexpr u32 kTurretFlashPairs[] = {clut_pair(0x4d33, 0x4d73), clut_pair(0x4d34, 0x4d74), clut_pair(0x4d35, 0x4d75), 0};
+constexpr i8 kTurretFlashParts[] = {2, 3, 4, 5, 6, -1};
+struct Muzzle {
+    i32 at[3];
+    u16 direction;
+};
+constexpr Muzzle kMuzzles[4] = {{{5888, -1280, 5888}, 24576},
+                                {{-5888, -1280, 5888}, 8192},
+                                {{5888, -1280, -5888}, 40960},
+                                {{-5888, -1280, -5888}, 57344}};
+constexpr SectionBurstRow kTurretBurstRows[4] = {
+    {0, 0, 0, 3072, 0, 256}, {0, -80, 0, 3072, 0, 256}, {0, 40, 0, 3072, 0, 256}, {0, -464, 0, 3072, 0, 256}};
+constexpr i32 kWakeAtOnce = 4;
+
+// ---- The hatch ----
+constexpr i16 kHatchModels[4] = {11402, 11402, 11760, 11760};
+constexpr i32 kHatchMounts[4][3] = {
+    {-46080, -212480, -21760}, {-46080, -212480, 21760}, {46080, -212480, -21760}, {46080, -212480, 21760}};
+constexpr i16 kHatchBox[6] = {-1260, 1260, -400, 305, -560, 560};  // picks_left bit: clear for the fifth to eighth
+
+PlatformRecord& plat(void* record) { return *static_cast<PlatformRecord*>(record); }
+PopupTurretRecord& tur(void* record) { return *static_cast<PopupTurretRecord*>(record); }
+
+Matrix drawn(Matrix m) {
+    for (i32& t : m.t) t >>= 5;
+    return m;
+}
+
+i16 shots_per_salvo() { return i16(((i32(g_rank) - 1) >> 3) + 1); }
+
+void base_points(PopupTurretRecord& t, Matrix* base) {
+    const i32 at[3] = {t.base_part.x, t.base_part.y, t.base_part.z};
+    *base = stage6_part_matrix(t.header, t.base_part.angles, at);
+    for (int i = 0; i < 3; ++i) t.pivot[i] = base->t[i];
+    world_to_camera(t.view, t.pivot);
+}
+
+void path_velocity(PlatformRecord& p) {
+    // Past its last key the track's last frame gives the step.
+    const i32 at = std::min<i32>(g_stage_clock, kS6PlatformPathEnd);
+    i32 now[3], before[3];
+    stage6_path_point(p.path.get(), at, now);
+    stage6_path_point(p.path.get(), at - 1, before);
+    for (int i = 0; i < 3; ++i) p.header.velocity[i] = now[i] - before[i];
+}
+
+// Removes the value at index from the pick list.
+i32 take_pick(PlatformRecord& p, i32 index) {
+    const i32 value = p.pick_list[index];
+    for (i32 k = index; k < 8 && p.pick_list[k] >= 0; ++k) p.pick_list[k] = p.pick_list[k + 1];
+    p.pick_list[8] = -1;
+    return value;
+}
+
+void feed(EnemyRecord& child, const EnemyRecord& from) {
+    for (int i = 0; i < 3; ++i) {
+        child.position[i] = from.position[i];
+        child.angles[i] = from.angles[i];
+    }
+    child.velocity[0] = from.velocity[0];
+}
+
+// The turret's step order from the unfold on: damage, then the state's own
+// motion step, then fire, draw and (from the spin-up) the target update.
+void turret_frame(PopupTurretRecord& t, void (*motion)(PopupTurretRecord*), bool fires, bool targeted) {
+    popup_turret_damage(&t);
+    if (t.header.state.get() == popup_turret_wreck) {
+        popup_turret_draw(&t);
+        return;
+    }
+    if (motion != nullptr) motion(&t);
+    if (fires) popup_turret_fire(&t);
+    popup_turret_draw(&t);
+    if (targeted) popup_turret_target_update(&t);
+}
+
+i32 table_index(i32 timer, i32 size) { return std::clamp(timer, 0, size - 1); }
+
+}  // namespace
+
+const std::array<EnemyKindRows, 3> g_stage6_platform_rows = {{
+    {kStageArea6, kS6PlatformRow, platform_init, sizeof(PlatformRecord), 0, nullptr, 0},
+    {kStageArea6, kS6PlatformHatchRow, platform_hatch_init, sizeof(PlatformHatchRecord), 0, nullptr, 0},
+    {kStageArea6, kS6PopupTurretRow, popup_turret_init, sizeof(PopupTurretRecord), 0x20000, nullptr, 0},
+}};
+
+const SplineTrack* stage6_platform_path() { return &kPath; }
+
+Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
+    Matrix o{}, r{}, out{};
+    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &o);
+    rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
+    multiply_matrix(&o, &r, &out);
+    const LongVector v{at[0], at[1], at[2]};
+    LongVector d{};
+    apply_matrix_long(&o, &v, &d);
+    out.t[0] = e.position[0] + d.x;
+    out.t[1] = e.position[1] + d.y;
+    out.t[2] = e.position[2] + d.z;
+    return out;
+}
+
+bool stage6_part_burst(SectionBurst* burst, const SectionBurstRow rows[4], const Matrix& part, const i32 view[3]) {
+    const BurstStyle style{rows, 4, -1, 127, 0x7ff, 0, 0x15, 0x80000015, false, 60, nullptr};
+    Matrix turn{};
+    multiply_matrix(&g_camera_matrix, &part, &turn);
+    const LongVector origin{view[0], view[1], view[2]};
+    if (section_burst_step(burst, style, turn, origin, nullptr) != BurstTick::kEnd) return false;
+    const LongVector zero{};
+    spawn_effect_at(0x15, &origin, &zero, 0x1800, 0);
+    return true;
+}
+
+void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy, i32 out[3]) {
+    Matrix o{};
+    rot_matrix_zyx(platform.angles[2] >> 4, platform.angles[1] >> 4, platform.angles[0] >> 4, &o);
+    const LongVector v{at[0], at[1] + dy, at[2]};
+    LongVector d{};
+    apply_matrix_long(&o, &v, &d);
+    const i32 world[3] = {platform.position[0] + d.x, platform.position[1] + d.y, platform.position[2] + d.z};
+    world_to_camera(out, world);
+}
+
+// ---- Platform ----
+
+i32 platform_init(void* record) {
+    PlatformRecord& p = plat(record);
+    EnemyRecord& e = p.header;
+    if (!section_models_build(&e, p.models, kPlatformModels, 5, stage6_scene_file())) return 0;
+    p.path = &kPath;
+    stage6_path_point(&kPath, 0, e.position);
+    for (int i = 0; i < 3; ++i) e.velocity[i] = 0, e.angles[i] = 0;
+    p.ot_bias = 0;
+    p.may_leave = 0;
+    p.timer = 180;
+    p.falling = 0;
+    p.tier = g_encroachment_tier & 3;
+    p.turret_mode = p.children_out = p.tier == 2 ? 1 : 0;
+    for (ObjectHandle* h : {p.cradles, p.missiles})
+        for (int k = 0; k < 16; ++k) h[k] = {kNoSlot, 0};
+    for (ObjectHandle& h : p.hatches) h = {kNoSlot, 0};
+    for (ObjectHandle& h : p.turrets) h = {kNoSlot, 0};
+    p.live_a = p.live_b = 0;
+    std::fill(std::begin(p.pick_list), std::end(p.pick_list), i8(-1));
+    if (!p.turret_mode) {
+        e.angles[2] = 0x4000;
+        p.z_offset = -0x4000;
+        for (int h = 3; h >= 0; --h) {
+            EnemyRecord* c = spawn_enemy(stage_type_id(kS6PlatformHatchRow));
+            if (c == nullptr) continue;
+            c->parameter = u32(h);
+            feed(*c, e);
+            c->velocity[0] = 0;
+            PlatformHatchRecord& hatch = *reinterpret_cast<PlatformHatchRecord*>(c);
+            hatch.platform = &p;
+            hatch.timer = i16((library_rand() & 0x7f) + 120);
+            hatch.armed = 0;
+            enemy_handle_store(&p.hatches[h], c);
+        }
+        for (int h = 3; h >= 0; --h) p.pick_list[3 - h] = i8(h);
+        p.to_arm = p.tier == 0 ? 2 : 4;
+        while (p.to_arm > 0) {
+            const i32 h = platform_pick_hatch(&p);
+            if (h < 0 || h > 3) continue;
+            if (EnemyRecord* c = enemy_from_handle(&p.hatches[h])) reinterpret_cast<PlatformHatchRecord*>(c)->armed = 1;
+        }
+    } else {
+        e.angles[2] = 0xc000;
+        p.z_offset = -0x8000;
+        for (int k = 7; k >= 0; --k) {
+            EnemyRecord* t = spawn_enemy(stage_type_id(kS6PopupTurretRow));
+            if (t == nullptr) continue;
+            t->parameter = u32(k);
+            feed(*t, e);
+            t->velocity[0] = 0;
+            enemy_handle_store(&p.turrets[k], t);
+            ++p.live_a;
+            ++p.live_b;
+        }
+        for (int k = 0; k < 8; ++k) p.pick_list[k] = i8(7 - k);
+        p.capacity = 0;
+        p.picks_left = 8;
+    }
+    e.state = platform_enter;
+    return 0;
+}
+
+i32 platform_pick_hatch(PlatformRecord* p) {
+    i32 index = 0;
+    if (p->to_arm != 0) {
+        if (p->tier == 0)
+            index = p->to_arm == 1 ? library_rand() % 3 : library_rand() & 3;
+        else
+            index = p->to_arm <= 1 ? 0 : library_rand() % p->to_arm;
+    }
+    const i32 value = take_pick(*p, index);
+    p->to_arm = i16(p->to_arm - 1);
+    return value;
+}
+
+i32 platform_pick_turret(PlatformRecord* p) {
+    const i32 index = p->picks_left > 0 ? library_rand() % p->picks_left : 0;
+    const i32 value = take_pick(*p, index);
+    p->picks_left = i16(p->picks_left - 1);
+    return value;
+}
+
+void platform_move(PlatformRecord* p) {
+    EnemyRecord& e = p->header;
+    if (!(p->children_out && p->falling)) {
+        stage6_path_point(p->path.get(), g_stage_clock, e.position);
+        e.position[2] += p->z_offset;
+    } else {
+        for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
+        e.velocity[2] -= e.velocity[2] >> 9;
+    }
+    p->capacity = 4;
+    p->live_a = p->live_b = 0;
+    if (!p->turret_mode) {
+        for (i32 h = 3; h >= 0; --h) {
+            if (EnemyRecord* c = enemy_from_handle(&p->hatches[h])) feed(*c, e);
+            u8 gone[4];
+            for (i32 j = 0; j < 4; ++j) {
+                auto* c = reinterpret_cast<MissileCradleRecord*>(enemy_from_handle(&p->cradles[h * 4 + j]));
+                gone[j] = c == nullptr || c->destroyed;
+                if (c == nullptr) continue;
+                feed(c->header, e);
+                if (!c->destroyed) ++p->live_a;
+            }
+            for (i32 j = 0; j < 4; ++j) {
+                auto* m = reinterpret_cast<CradleMissileRecord*>(enemy_from_handle(&p->missiles[h * 4 + j]));
+                if (m == nullptr || m->launched) continue;
+                stage6_platform_point(e, kS6CradlePoints[h][3 - j], kS6MissileBelowCradle, m->header.position);
+                m->kill = gone[j];
+                ++p->live_b;
+            }
+        }
+        return;
+    }
+    for (ObjectHandle& h : p->turrets) {
+        EnemyRecord* c = enemy_from_handle(&h);
+        if (c == nullptr) continue;
+        feed(*c, e);
+        PopupTurretRecord& t = tur(c);
+        if (!t.destroyed) ++p->live_a, ++p->live_b;
+        if (t.active) --p->capacity;
+    }
+    if (p->picks_left > 0 && p->capacity > 0) {
+        const i32 k = platform_pick_turret(p);
+        if (k >= 0 && k < 8)
+            if (EnemyRecord* c = enemy_from_handle(&p->turrets[k])) {
+                tur(c).active = 1;
+                if ((p->picks_left & kWakeAtOnce) == 0) tur(c).timer = 0;
+            }
+    }
+}
+
+void platform_draw(PlatformRecord* p) {
+    EnemyRecord& e = p->header;
+    Matrix m{};
+    section_matrix(e, &m);
+    if (!object_box_on_screen(&m, kPlatformBox)) {
+        if (p->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kPlatformBox)) e.state = platform_end;
+        return;
+    }
+    setup_object_world_lit(&m);
+    const u16 z = e.angles[2];
+    const i8* list = z == 0 ? kPlatformListLevel : z == 0x8000 ? kPlatformListTurned : kPlatformLists[z >> 13];
+    for (; *list >= 0; ++list) model_draw_biased(&p->models[*list], p->ot_bias);
+}
+
+i32 platform_enter(void* record) {
+    PlatformRecord& p = plat(record);
+    const i16 old = p.timer;
+    p.timer = i16(old - 1);
+    if (old > 0) p.header.angles[2] = u16(p.header.angles[2] - kStage6SpinIn[p.timer]);
+    if (p.timer <= 0) {
+        p.may_leave = 1;
+        p.header.state = platform_cruise;
+    }
+    platform_move(&p);
+    platform_draw(&p);
+    return 0;
+}
+
+i32 platform_cruise(void* record) {
+    PlatformRecord& p = plat(record);
+    if (p.children_out && (p.live_b == 0 || p.live_a == 0)) {
+        p.falling = 1;
+        path_velocity(p);
+        p.header.state = platform_fall;
+    }
+    platform_move(&p);
+    platform_draw(&p);
+    return 0;
+}
+
+i32 platform_fall(void* record) {
+    PlatformRecord& p = plat(record);
+    platform_move(&p);
+    platform_draw(&p);
+    return 0;
+}
+
+i32 platform_end(void* record) {
+    PlatformRecord& p = plat(record);
+    // Turrets never woken would stay hidden for good: they go with it.
+    for (ObjectHandle& h : p.turrets)
+        if (EnemyRecord* c = enemy_from_handle(&h); c != nullptr && c->state.get() == popup_turret_hidden)
+            c->state = popup_turret_end;
+    // So would hatches it never showed; those that stay forget it, so that
+    // none loads into a record that is gone.
+    for (ObjectHandle& h : p.hatches) {
+        auto* c = reinterpret_cast<PlatformHatchRecord*>(enemy_from_handle(&h));
+        if (c == nullptr) continue;
+        c->platform = nullptr;
+        if (!c->may_leave) c->header.state = platform_hatch_end;
+    }
+    p.header.state = platform_free;
+    return 0;
+}
+
+i32 platform_free(void* record) {
+    PlatformRecord& p = plat(record);
+    enemy_end::free_models(&p.header, p.models, 5);
+    return 0;
+}
+
+// ---- Pop-up turret ----
+
+i32 popup_turret_init(void* record) {
+    PopupTurretRecord& t = tur(record);
+    EnemyRecord& e = t.header;
+    const i32 mount = section_variant(&e, 0, 8);
+    if (mount < 0) return 0;
+    if (!section_models_build(&e, t.models, kTurretModels, 8, stage6_scene_file())) return 0;
+    t.ot_bias = 0;
+    for (TurretPart* part : {&t.base_part, &t.gun_part}) {
+        *part = {};
+        part->x = kTurretMounts[mount][0];
+        part->y = kTurretMounts[mount][1];
+        part->z = kTurretMounts[mount][2];
+    }
+    Matrix base{};
+    base_points(t, &base);
+    target_init(&t.target, reinterpret_cast<const LongVector*>(t.pivot), kS6PopupTurretHitPoints, 16);
+    t.target.flags |= kTargetCameraRelative;
+    t.alive = 1;
+    shape_init_sphere(&t.shape, reinterpret_cast<const LongVector*>(t.view), 4096);
+    t.shape.flags |= kShapeNoBodyTest | kShapeArmoured;
+    t.may_leave = 0;
+    t.draw_cursor = kTurretLists[0];
+    t.exploding = 0;
+    t.burst = {0, u16(library_rand()), 0};
+    t.flash = -1;
+    e.state = popup_turret_hidden;
+    t.destroyed = 0;
+    t.active = 0;
+    t.timer = i16((library_rand() & 0x7f) + 60);
+    t.spin_speed = 0;
+    t.fire_timer = 30;
+    t.reverse = 0;
+    t.shots_left = i8(shots_per_salvo());
+    return 0;
+}
+
+i32 popup_turret_hidden(void* record) {
+    PopupTurretRecord& t = tur(record);
+    if (t.active) {
+        const i16 old = t.timer;
+        t.timer = i16(old - 1);
+        if (old <= 0) {
+            t.timer = 60;
+            t.draw_cursor = kTurretLists[1];
+            t.header.state = popup_turret_rise;
+            enemy_appeared(&t.header);
+        }
+    }
+    popup_turret_draw(&t);
+    return 0;
+}
+
+i32 popup_turret_rise(void* record) {
+    PopupTurretRecord& t = tur(record);
+    const i16 old = t.timer;
+    t.timer = i16(old - 1);
+    if (old > 0) {
+        t.base_part.y += kPopupTurretRise[t.timer];
+    } else {
+        t.timer = 60;
+        t.draw_cursor = kTurretLists[2];
+        t.may_leave = 1;
+        t.header.state = popup_turret_unfold1;
+    }
+    popup_turret_draw(&t);
+    return 0;
+}
+
+// One unfold frame: the next gun stage, then the next state.
+static i32 unfold(void* record, ObjectState* next) {
+    PopupTurretRecord& t = tur(record);
+    t.timer = i16(t.timer - 1);
+    t.draw_cursor = t.draw_cursor.get() + 3;
+    t.header.state = next;
+    turret_frame(t, popup_turret_spin, false, false);
+    return 0;
+}
+i32 popup_turret_unfold1(void* record) { return unfold(record, popup_turret_unfold2); }
+i32 popup_turret_unfold2(void* record) { return unfold(record, popup_turret_unfold3); }
+i32 popup_turret_unfold3(void* record) { return unfold(record, popup_turret_spinup); }
+
+i32 popup_turret_spinup(void* record) {
+    PopupTurretRecord& t = tur(record);
+    const i16 old = t.timer;
+    t.timer = i16(old - 1);
+    if (old <= 0) {
+        t.timer = 0;
+        t.header.state = popup_turret_fire_state;
+    }
+    turret_frame(t, popup_turret_spin, true, true);
+    return 0;
+}
+
+i32 popup_turret_fire_state(void* record) {
+    PopupTurretRecord& t = tur(record);
+    if (t.shots_left <= 0) {
+        t.timer = 120;
+        t.header.state = popup_turret_reverse;
+        t.reverse ^= 1;
+    } else {
+        t.gun_part.angles[1] = u16(t.gun_part.angles[1] + t.spin_speed);
+    }
+    turret_frame(t, nullptr, true, true);
+    return 0;
+}
+
+i32 popup_turret_reverse(void* record) {
+    PopupTurretRecord& t = tur(record);
+    const i16 old = t.timer;
+    t.timer = i16(old - 1);
+    if (old <= 0) {
+        t.timer = 0;
+        t.fire_timer = 0;
+        t.header.state = popup_turret_fire_state;
+        t.shots_left = i8(shots_per_salvo());
+    } else {
+        t.gun_part.angles[1] = u16(t.gun_part.angles[1] + t.spin_speed);
+    }
+    turret_frame(t, popup_turret_turn, false, true);
+    return 0;
+}
+
+void popup_turret_spin(PopupTurretRecord* t) {
+    const i32 step = kPopupTurretSpin1[table_index(t->timer, 120)];
+    t->spin_speed = i16(t->spin_speed + (t->reverse ? -step : step));
+    t->gun_part.angles[1] = u16(t->gun_part.angles[1] + t->spin_speed);
+}
+
+void popup_turret_turn(PopupTurretRecord* t) {
+    const i32 step = kPopupTurretSpin2[table_index(t->timer, 120)];
+    t->spin_speed = i16(t->spin_speed + (t->reverse ? -step : step));
+}
+
+void popup_turret_spin_down(PopupTurretRecord* t) {
+    const i32 step = kPopupTurretSpin1[60];
+    if (t->spin_speed > 0)
+        t->spin_speed = i16(std::max(0, t->spin_speed - step));
+    else
+        t->spin_speed = i16(std::min(0, t->spin_speed + step));
+    t->gun_part.angles[1] = u16(t->gun_part.angles[1] + t->spin_speed);
+}
+
+void popup_turret_fire(PopupTurretRecord* t) {
+    const i16 old = t->fire_timer;
+    t->fire_timer = i16(old - 1);
+    if (old != 0) return;
+    const i32 rank = g_rank;
+    const Muzzle& m = kMuzzles[library_rand() & 3];
+    const i32 base_at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
+    const Matrix gun = stage6_part_matrix(t->header, t->gun_part.angles, base_at);
+    const LongVector v{m.at[0], m.at[1], m.at[2]};
+    LongVector d{};
+    apply_matrix_long(&gun, &v, &d);
+    const i32 world[3] = {gun.t[0] + d.x, gun.t[1] + d.y, gun.t[2] + d.z};
+    const LongVector muzzle = stage6_muzzle(world);
+    const u32 direction = u32(t->gun_part.angles[1]) + m.direction;
+    const AnglePair pair{u16(direction), u16(direction >> 16)};
+    // A class below 0 (rank 0) reads as the slowest.
+    spawn_shot_ex(2, nullptr, &muzzle, 0, &pair, i16(std::max(0, (rank - 1) >> 5)), u16(((rank - 1) >> 2) + 160),
+                  u16(-128), 0);
+    t->fire_timer = rank < 64 ? i16((library_rand() & 31) + ((256 - rank) >> 3))
+                              : i16((library_rand() & 7) + 8 + ((256 - rank) >> 5));
+    // Kept at 0 so that a salvo of none (rank 0) still ends.
+    if (t->shots_left > 0) --t->shots_left;
+}
+
+void popup_turret_damage(PopupTurretRecord* t) {
+    LockTarget& g = t->target;
+    if (!t->alive || (g.frame_flags & kTargetKillerMask) == 0) return;
+    g.hit_points -= g.damage;
+    if (g.hit_points >= 0) return;
+    target_award_score(&g, 500);
+    enemy_destroyed_by_lock(&t->header, g.frame_flags, 0x10000);
+    target_release_locks(&g);
+    t->alive = 0;
+    spawn_destruction_effect(&g, 0x15, reinterpret_cast<const LongVector*>(t->view),
+                             reinterpret_cast<const LongVector*>(t->header.velocity), 4096, 0);
+    t->exploding = 1;
+    t->destroyed = 1;
+    t->active = 0;
+    t->timer = 60;
+    t->header.state = popup_turret_wreck;
+}
+
+void popup_turret_target_update(PopupTurretRecord* t) {
+    if (!t->alive) return;
+    target_update(&t->target);
+    shape_submit_sphere(&t->shape);
+}
+
+void popup_turret_draw(PopupTurretRecord* t) {
+    model_parts_flash_pairs(&t->flash, t->models, t->alive && t->target.damage != 0, kTurretFlashPairs,
+                            kTurretFlashParts);
+    Matrix base{};
+    base_points(*t, &base);
+    const Matrix m = drawn(base);
+    if (!object_box_on_screen(&m, kTurretBox)) {
+        if (t->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kTurretBox)) {
+            target_release_locks(&t->target);
+            if (t->active && !t->destroyed) enemy_escaped(&t->header);
+            t->header.state = popup_turret_end;
+        }
+        return;
+    }
+    const i8* list = t->draw_cursor.get();
+    if (list[0] < 0) return;
+    setup_object_world_lit(&m);
+    model_draw_biased(&t->models[list[0]], t->ot_bias);
+    if (list[1] < 0) return;
+    const i32 at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
+    const Matrix gun = drawn(stage6_part_matrix(t->header, t->gun_part.angles, at));
+    setup_object_world_lit(&gun);
+    model_draw_biased(&t->models[list[1]], t->ot_bias);
+}
+
+i32 popup_turret_wreck(void* record) {
+    PopupTurretRecord& t = tur(record);
+    popup_turret_spin_down(&t);
+    popup_turret_burst(&t);
+    popup_turret_draw(&t);
+    return 0;
+}
+
+void popup_turret_burst(PopupTurretRecord* t) {
+    Matrix base{};
+    base_points(*t, &base);
+    if (!stage6_part_burst(&t->burst, kTurretBurstRows, base, t->view)) return;
+    t->exploding = 0;
+    // The wreck whatever stage the gun had unfolded to.
+    t->draw_cursor = kTurretLists[6];
+    t->header.state = popup_turret_drift;
+}
+
+i32 popup_turret_drift(void* record) {
+    popup_turret_draw(&tur(record));
+    return 0;
+}
+
+i32 popup_turret_end(void* record) {
+    static_cast<EnemyRecord*>(record)->state = popup_turret_free;
+    return 0;
+}
+
+i32 popup_turret_free(void* record) {
+    PopupTurretRecord& t = tur(record);
+    enemy_end::free_models(&t.header, t.models, 8);
+    return 0;
+}
+
+// ---- Platform hatch ----
+
+i32 platform_hatch_init(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    EnemyRecord& e = h.header;
+    const i32 door = section_variant(&e, 0, 4);
+    if (door < 0) return 0;
+    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, stage6_scene_file())) return 0;
+    h.ot_bias = 0;
+    for (int i = 0; i < 3; ++i) h.mount[i] = kHatchMounts[door][i];
+    h.mount[3] = 0;
+    for (u16& a : h.mount_angles) a = 0;
+    h.may_leave = 0;
+    e.state = platform_hatch_closed;
+    return 0;
+}
+
+i32 platform_hatch_closed(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    const i16 old = h.timer;
+    h.timer = i16(old - 1);
+    if (old <= 0 && h.armed) {
+        h.timer = 60;
+        h.header.state = platform_hatch_opening;
+        se_play(3, 10);
+        platform_hatch_load(&h);
+    }
+    platform_hatch_draw(&h);
+    return 0;
+}
+
+void platform_hatch_load(PlatformHatchRecord* h) {
+    PlatformRecord* p = h->platform.get();
+    if (p == nullptr) return;
+    const EnemyRecord& at = p->header;
+    const i32 door = i32(h->header.parameter & 3);
+    for (i32 k = 3; k >= 0; --k) {
+        const i32 slot = door * 4 + (3 - k);
+        if (EnemyRecord* c = spawn_enemy(stage_type_id(kS6MissileCradleRow))) {
+            enemy_handle_store(&p->cradles[slot], c);
+            feed(*c, at);
+            c->velocity[0] = 0;
+            c->parameter = u32(door << 4 | k);
+            auto& cradle = *reinterpret_cast<MissileCradleRecord*>(c);
+            cradle.wait = h->timer;
+            cradle.loaded = 1;
+            ++p->live_a;
+            p->children_out = 1;
+        }
+        if (EnemyRecord* m = spawn_enemy(stage_type_id(kS6CradleMissileRow))) {
+            enemy_handle_store(&p->missiles[slot], m);
+            stage6_platform_point(at, kS6CradlePoints[door][k], kS6MissileBelowCradle, m->position);
+            auto& missile = *reinterpret_cast<CradleMissileRecord*>(m);
+            missile.launched = 0;
+            missile.launch_delay = i16((library_rand() & 0xff) + 60 + 60);
+            ++p->live_b;
+        }
+    }
+}
+
+i32 platform_hatch_opening(void* record) {
+    PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
+    const i16 old = h.timer;
+    h.timer = i16(old - 1);
+    if (old <= 0) {
+        h.header.state = platform_hatch_open;
+    } else {
+        const i32 n = h.timer;
+        const i32 side = (h.header.parameter & 3) < 2 ? -1 : 1;
+        h.mount[0] += side * kHatchSwingX[n];
+        h.mount[1] += kHatchSwingY[n];
+        h.mount_angles[2] = u16(h.mount_angles[2] + side * kHatchSwingAngle[n]);
+    }
+    platform_hatch_draw(&h);
+    return 0;
+}
+
+i32 platform_hatch_open(void* record) {
+    platform_hatch_draw(static_cast<PlatformHatchRecord*>(record));
+    return 0;
+}
+
+i32 platform_hatch_end(void* record) {
+    static_cast<EnemyRecord*>(record)->state = object_end_free_model;
+    return 0;
+}
+
+void platform_hatch_draw(PlatformHatchRecord* h) {
+    const Matrix m = drawn(stage6_part_matrix(h->header, h->mount_angles, h->mount));
+    if (object_box_on_screen(&m, kHatchBox)) {
+        h->may_leave = 1;
+        setup_object_world_lit(&m);
+        model_draw_biased(&h->model, h->ot_bias);
+    } else if (h->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kHatchBox)) {
+        h->header.state = platform_hatch_end;
+    }
+}
