@@ -75,7 +75,7 @@ void game_hooks_install() {
                        .common_textures_load = common_textures_load};
     // The scene's script runs as the stage-script task and returns after
     // its set-up, leaving its objects to task 15.
-    g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStageEndingBackdrop, 0); },
+    g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStage10, 0); },
                              .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
                              .clut_store = clut_set_store,
                              .clut_restore = clut_set_restore};
@@ -87,12 +87,12 @@ void boss_table_install() {
         TaskEntry* task;
     };
     static constexpr Row kBossRows[] = {
-        {kStageBoss2, boss_task_stage12},
-        {kStageBoss3, boss_task_stage13},
-        {kStageBoss4, boss_task_stage14},
-        {kStageBoss5, boss_task_stage15},
-        {kStageBoss6, boss_task_stage16},
-        {kStageFinal2, boss_task_stage9},
+        {kStage12, boss_task_stage12},
+        {kStage13, boss_task_stage13},
+        {kStage14, boss_task_stage14},
+        {kStage15, boss_task_stage15},
+        {kStage16, boss_task_stage16},
+        {kStage9, boss_task_stage9},
     };
     for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;
 }

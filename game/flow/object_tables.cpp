@@ -192,57 +192,57 @@ void shot_rows_register(StageRows& shots) {
             shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
     // Stage 9's mortar.
-    shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
+    shots.place("mortar", kStage9, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
     // The stages' special shots and children; a row that also lies in the
     // stage's effect list (its tail) has a line in effect_rows_register too.
-    shots.place("homing missile", kStageArea2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+    shots.place("homing missile", kStage2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
                 sizeof(HomingMissileRecord));
-    shots.place("billboard", kStageArea2, stage_type_id(kStage2BillboardShotRow), stage2_billboard_init,
+    shots.place("billboard", kStage2, stage_type_id(kStage2BillboardShotRow), stage2_billboard_init,
                 sizeof(BillboardRecord));
-    shots.place("shard cloud", kStageArea2, stage_type_id(kStage2ShardCloudShotRow), stage2_shard_cloud_init,
+    shots.place("shard cloud", kStage2, stage_type_id(kStage2ShardCloudShotRow), stage2_shard_cloud_init,
                 sizeof(ShardCloudRecord));
-    shots.place("homing missile", kStageArea3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
+    shots.place("homing missile", kStage3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
                 sizeof(HomingMissileRecord));
-    shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
+    shots.place("straight bolt", kStage3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
                 sizeof(BoltShotRecord));
-    shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));
-    shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
-    shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
-    shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
-    shots.place("straight bolt", kStageArea5, stage_type_id(kS5StraightBolt), straight_bolt_entry_copy2,
+    shots.place("trail bolt", kStage3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));
+    shots.place("ring effect", kStage3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
+    shots.place("whip", kStage4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
+    shots.place("lash beam", kStage5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
+    shots.place("straight bolt", kStage5, stage_type_id(kS5StraightBolt), straight_bolt_entry_copy2,
                 sizeof(BoltShotRecord));
-    shots.place("trail bolt", kStageArea5, stage_type_id(kS5TrailBolt), trail_bolt_entry_copy2,
+    shots.place("trail bolt", kStage5, stage_type_id(kS5TrailBolt), trail_bolt_entry_copy2,
                 sizeof(BoltShotRecord));
-    shots.place("homing dart", kStageArea6, stage_type_id(kS6HomingDart), homing_dart_init, sizeof(HomingDartRecord));
-    shots.place("spinning bar", kStageArea6, stage_type_id(kS6SpinningBar), spinning_bar_init,
+    shots.place("homing dart", kStage6, stage_type_id(kS6HomingDart), homing_dart_init, sizeof(HomingDartRecord));
+    shots.place("spinning bar", kStage6, stage_type_id(kS6SpinningBar), spinning_bar_init,
                 sizeof(SpinningBarRecord));
-    shots.place("lightning bolt", kStageFinal2, stage_type_id(kS9LightningBolt), lightning_bolt_init,
+    shots.place("lightning bolt", kStage9, stage_type_id(kS9LightningBolt), lightning_bolt_init,
                 sizeof(LightningBoltRecord));
-    shots.place("lightning chain", kStageFinal2, stage_type_id(kS9LightningChain), lightning_chain_init,
+    shots.place("lightning chain", kStage9, stage_type_id(kS9LightningChain), lightning_chain_init,
                 sizeof(LightningChainRecord));
-    shots.place("tethered orb", kStageFinal2, stage_type_id(kS9TetheredOrb), tethered_orb_init,
+    shots.place("tethered orb", kStage9, stage_type_id(kS9TetheredOrb), tethered_orb_init,
                 sizeof(TetheredOrbRecord));
-    shots.place("homing object", kStageFinal2, stage_type_id(kHomingShotRow), homing_init, sizeof(HomingObject));
-    shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
+    shots.place("homing object", kStage9, stage_type_id(kHomingShotRow), homing_init, sizeof(HomingObject));
+    shots.place("burst missile", kStage14, stage_type_id(kS14BurstMissile), burst_missile_init,
                 sizeof(BurstMissileRecord));
-    shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
-    shots.place("spiral seed", kStageBoss4, stage_type_id(kS14SpiralSeed), spiral_seed_init, sizeof(SpiralSeedRecord));
-    shots.place("launcher", kStageBoss4, stage_type_id(kS14Launcher), launcher_init, sizeof(LauncherRecord));
-    shots.place("mine", kStageBoss4, stage_type_id(kS14Mine), mine_init, sizeof(MineRecord));
-    shots.place("glow sprite", kStageBoss4, stage_type_id(kS14GlowSprite), glow_sprite_init, sizeof(GlowSpriteRecord));
-    shots.place("drive line", kStageBoss4, stage_type_id(kS14DriveLine), drive_line_init, sizeof(DriveLineRecord));
-    shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
-    shots.place("drifting flash", kStageBoss4, stage_type_id(kS14DriftingFlash), flash_sprite_init,
+    shots.place("gun bolt", kStage14, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
+    shots.place("spiral seed", kStage14, stage_type_id(kS14SpiralSeed), spiral_seed_init, sizeof(SpiralSeedRecord));
+    shots.place("launcher", kStage14, stage_type_id(kS14Launcher), launcher_init, sizeof(LauncherRecord));
+    shots.place("mine", kStage14, stage_type_id(kS14Mine), mine_init, sizeof(MineRecord));
+    shots.place("glow sprite", kStage14, stage_type_id(kS14GlowSprite), glow_sprite_init, sizeof(GlowSpriteRecord));
+    shots.place("drive line", kStage14, stage_type_id(kS14DriveLine), drive_line_init, sizeof(DriveLineRecord));
+    shots.place("shockwave", kStage14, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
+    shots.place("drifting flash", kStage14, stage_type_id(kS14DriftingFlash), flash_sprite_init,
                 sizeof(FlashSpriteRecord));
-    shots.place("energy sphere", kStageLast, stage_type_id(kS19EnergySphere), energy_sphere_init,
+    shots.place("energy sphere", kStage19, stage_type_id(kS19EnergySphere), energy_sphere_init,
                 sizeof(EnergySphereRecord));
-    shots.place("looping mine", kStageLast, stage_type_id(kS19LoopingMine), looping_mine_init,
+    shots.place("looping mine", kStage19, stage_type_id(kS19LoopingMine), looping_mine_init,
                 sizeof(LoopingMineRecord));
-    shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
+    shots.place("part blast", kStage13, stage_type_id(kPartBlastShotRow), part_blast_init,
                 sizeof(PartBlastRecord));
-    shots.place("light streak", kStageBoss3, stage_type_id(kLightStreakShotRow), light_streak_init,
+    shots.place("light streak", kStage13, stage_type_id(kLightStreakShotRow), light_streak_init,
                 sizeof(LightStreakRecord));
-    shots.place("stage-15 boss missile", kStageBoss5, kBoss15ShotMissile, boss15_missile_init, sizeof(Boss15Missile));
+    shots.place("stage-15 boss missile", kStage15, kBoss15ShotMissile, boss15_missile_init, sizeof(Boss15Missile));
     for (u32 c = 0; c < kBeamCopyCount; ++c)
         shots.place("beam", kBeamRows[c].stage, beam_type_id(BeamCopy(c)), g_beam_rows[c].entry.get(),
                     g_beam_rows[c].size);
@@ -260,43 +260,43 @@ void effect_rows_register(StageRows& effects) {
             effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
         }
     // Stage 15's funnel beam.
-    effects.place("funnel spawner", kStageBoss5, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
+    effects.place("funnel spawner", kStage15, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
                   sizeof(FunnelSpawnerEffect));
-    effects.place("funnel", kStageBoss5, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
+    effects.place("funnel", kStage15, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
     // Stage 9's flare sprite and spark spiral.
-    effects.place("flare sprite", kStageFinal2, stage_type_id(kFlareSpriteRow), effect_flare_sprite_init,
+    effects.place("flare sprite", kStage9, stage_type_id(kFlareSpriteRow), effect_flare_sprite_init,
                   sizeof(SpriteEffect));
-    effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
+    effects.place("spark spiral", kStage9, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
                   sizeof(SparkSpiralEffect));
-    effects.place("billboard", kStageArea2, tail_effect_id(kStage2BillboardShotRow, kStage2EffectTail),
+    effects.place("billboard", kStage2, tail_effect_id(kStage2BillboardShotRow, kStage2EffectTail),
                   stage2_billboard_init, sizeof(BillboardRecord));
-    effects.place("shard cloud", kStageArea2, tail_effect_id(kStage2ShardCloudShotRow, kStage2EffectTail),
+    effects.place("shard cloud", kStage2, tail_effect_id(kStage2ShardCloudShotRow, kStage2EffectTail),
                   stage2_shard_cloud_init, sizeof(ShardCloudRecord));
-    effects.place("ring effect", kStageArea3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
+    effects.place("ring effect", kStage3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
                   sizeof(RingEffectRecord));
-    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkShort), spark_sprite_init,
+    effects.place("spark sprite", kStage4, stage_type_id(kS4SparkShort), spark_sprite_init,
                   sizeof(SparkSpriteRecord));
-    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkLong), spark_sprite_init_copy2,
+    effects.place("spark sprite", kStage4, stage_type_id(kS4SparkLong), spark_sprite_init_copy2,
                   sizeof(SparkSpriteRecord));
-    effects.place("shockwave", kStageArea4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
+    effects.place("shockwave", kStage4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
                   sizeof(ShockwaveRecord));
-    effects.place("glow sprite", kStageBoss4, tail_effect_id(kS14GlowSprite, kS14EffectTail), glow_sprite_init,
+    effects.place("glow sprite", kStage14, tail_effect_id(kS14GlowSprite, kS14EffectTail), glow_sprite_init,
                   sizeof(GlowSpriteRecord));
-    effects.place("drive line", kStageBoss4, tail_effect_id(kS14DriveLine, kS14EffectTail), drive_line_init,
+    effects.place("drive line", kStage14, tail_effect_id(kS14DriveLine, kS14EffectTail), drive_line_init,
                   sizeof(DriveLineRecord));
-    effects.place("shockwave", kStageBoss4, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
+    effects.place("shockwave", kStage14, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
                   sizeof(ShockwaveRecord));
-    effects.place("drifting flash", kStageBoss4, tail_effect_id(kS14DriftingFlash, kS14EffectTail),
+    effects.place("drifting flash", kStage14, tail_effect_id(kS14DriftingFlash, kS14EffectTail),
                   flash_sprite_init, sizeof(FlashSpriteRecord));
     for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
         const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
         effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
     }
-    effects.place("part blast", kStageBoss3, stage_type_id(kPartBlastEffectRow), part_blast_init,
+    effects.place("part blast", kStage13, stage_type_id(kPartBlastEffectRow), part_blast_init,
                   sizeof(PartBlastRecord));
     // Stage 19's boss effects.
     for (const S19EffectRow& r : g_s19_effect_rows)
-        effects.place("stage-19 boss effect", kStageLast, stage_type_id(r.row), r.entry, r.size);
+        effects.place("stage-19 boss effect", kStage19, stage_type_id(r.row), r.entry, r.size);
 }
 
 void object_tables_install() {

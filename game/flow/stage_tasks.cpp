@@ -24,6 +24,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
 #include "game/runtime/resource_sets.h"
+#include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
 #include "game/scene/particle_overlay.h"
 
@@ -32,7 +33,7 @@ namespace {
 constexpr i32 kGridFadeFrames = 120;
 
 void warnings_step() {
-    if (g_game_mode == kGameModeOriginal && g_stage_id != 9 && g_stage_id != 19 && g_stage_end_state == 0)
+    if (g_game_mode == kGameModeOriginal && g_stage_id != kStage9 && g_stage_id != kStage19 && g_stage_end_state == 0)
         warning_spawner_update();
 }
 
@@ -88,9 +89,9 @@ std::array<StageStep, kStageHelperSteps> g_stage_helper_steps = kHelperRows;
 std::array<StageStep, kStageUpdateSteps> g_stage_update_steps = kUpdateRows;
 
 u16 stage_grid_duration(i32 stage) {
-    if (stage == 1) return 2040;
-    if (stage >= 2 && stage <= 6) return 300;
-    if (stage == 8) return 240;
+    if (stage == kStage1) return 2040;
+    if (stage >= kStage2 && stage <= kStage6) return 300;
+    if (stage == kStage8) return 240;
     return 0;
 }
 
@@ -125,7 +126,7 @@ void stage_grid_task(void*, u32) {
 
 void stage_script_tasks_start(i32 stage, u32 arg) {
     task_create(kTaskStageScript, arg, 0);
-    task_create(stage >= 11 && stage != 15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
+    task_create(stage > kStageNone11 && stage != kStage15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
     task_create(kTaskStageGrid, 0, 0);
 }
 

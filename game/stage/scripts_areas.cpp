@@ -405,7 +405,7 @@ void stage_script_9(void*, u32) {
     task_wait(1);
     fog_set(2047, 5119, kBlack);
     g_stage_end_state = 0;
-    start_boss_task(kStageFinal2);
+    start_boss_task(kStage9);
     task_wait(60);
     side_task_end();
 }

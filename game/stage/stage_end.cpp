@@ -264,7 +264,7 @@ void ending_start(i32 kind) {
         task_create(kTaskEnding, 0, 0);
     } else if (kind == 2) {
         resource_set_load(g_resource_set_ending2);
-        g_stage_id = kStageEndingBackdrop;
+        g_stage_id = kStage10;
         task_create(kTaskEnding, 2, 0);
     } else {
         clear_white();

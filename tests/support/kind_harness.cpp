@@ -95,7 +95,7 @@ void KindHarness::SetUp() {
     vibration_reset();
     g_sounds.clear();
     g_se_request_hook = record_sound;
-    stage(kStageOpening);
+    stage(kStage1);
 }
 
 void KindHarness::TearDown() {

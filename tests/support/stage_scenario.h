@@ -49,7 +49,7 @@ struct ScenarioSpawn {
 };
 
 struct ScenarioOptions {
-    StageId stage_id = kStageOpening;
+    StageId stage_id = kStage1;
     i16 ship_type = 0;
     u8 ship_set = 0;
     i32 start_x = 0, start_y = -8192;

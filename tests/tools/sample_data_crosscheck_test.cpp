@@ -245,14 +245,14 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
 TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     for (u16 row : {kSwingDoorSpawnerRow, kSlidingDoorSpawnerRow, kClosingPieceSpawnerRow, kEmplacementSpawnerRow,
                     kBunkerSpawnerRow, kRisingGunSpawnerRow, kTiltHatchSpawnerRow, kCarrierStarterRow})
-        EXPECT_TRUE(has_wave(kStageArea4, row)) << row;
-    for (u16 row : {kFlipPanelSpawnerRow, kStage6HatchSpawnerRow}) EXPECT_TRUE(has_wave(kStageArea6, row)) << row;
-    EXPECT_TRUE(has_wave(kStageArea5, kTwinTurretSpawnerRow));
-    EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
+        EXPECT_TRUE(has_wave(kStage4, row)) << row;
+    for (u16 row : {kFlipPanelSpawnerRow, kStage6HatchSpawnerRow}) EXPECT_TRUE(has_wave(kStage6, row)) << row;
+    EXPECT_TRUE(has_wave(kStage5, kTwinTurretSpawnerRow));
+    EXPECT_TRUE(has_wave(kStage2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
-    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
-    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
+    EXPECT_TRUE(has_wave(kStage6, kS6CarrierRow));
+    EXPECT_TRUE(has_wave(kStage6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];

@@ -34,10 +34,10 @@ struct GiantRow {
     u32 weight;
 };
 inline constexpr GiantRow kGiantRows[] = {
-    {.stage = kStageArea3, .enemy_row = 19, .weight = 0xA0000},
-    {.stage = kStageArea3, .enemy_row = 22, .weight = 0x50000},
-    {.stage = kStageArea5, .enemy_row = 24, .weight = 0},
-    {.stage = kStageArea5, .enemy_row = 31, .weight = 0xA0000},
+    {.stage = kStage3, .enemy_row = 19, .weight = 0xA0000},
+    {.stage = kStage3, .enemy_row = 22, .weight = 0x50000},
+    {.stage = kStage5, .enemy_row = 24, .weight = 0},
+    {.stage = kStage5, .enemy_row = 31, .weight = 0xA0000},
 };
 static_assert(std::size(kGiantRows) == kGiantCopyCount);
 

@@ -167,7 +167,7 @@ void followers_init(Boss14Work* b) {
             LongVector p;
             boss14_part_point(b, part, 0, y, kJetX[k], &p);
             const LongVector none{};
-            if (EffectRecord* e = spawn_effect_at_world(kStageTypeBase + 0, &p, &none, 1024, -40)) {
+            if (EffectRecord* e = spawn_effect_at_world(tail_effect_id(kS14GlowSprite, kS14EffectTail), &p, &none, 1024, -40)) {
                 effect_handle_store(&j.handle, e);
                 e->work = 0;
             }

@@ -212,7 +212,7 @@ void cannon_shot(Boss14Work* b, i32 side) {
     CoordNode& glow = b->parts[side ? 32 : 33];
     g_gun_matrix = &glow.world;
     const LongVector at{glow.world.t[0] * 32, glow.world.t[1] * 32, glow.world.t[2] * 32};
-    spawn_shot(kStageTypeBase + 1, &at, 13, nullptr, i16(later ? 2 : 1), u16(-80), u32(kMode[row][later]) << 24);
+    spawn_shot(stage_type_id(kS14GunBolt), &at, 13, nullptr, i16(later ? 2 : 1), u16(-80), u32(kMode[row][later]) << 24);
 }
 
 // Lock damage of a weapon: 1 when it was destroyed by it.

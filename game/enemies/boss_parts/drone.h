@@ -91,5 +91,5 @@ extern u32 g_drone_index_counter;
 void drone_index_reset();
 
 // The stage-13 row (weight 0: the gauge does not count it).
-inline constexpr EnemyKindRows kDroneRow{kStageBoss3, kDroneEnemyRow, drone_init, 316, 0, nullptr, 0};
+inline constexpr EnemyKindRows kDroneRow{kStage13, kDroneEnemyRow, drone_init, 316, 0, nullptr, 0};
 extern const std::array<EnemyKindRows, 1> g_drone_rows;

@@ -60,6 +60,6 @@ void ring_turret_draw(RingTurretRecord* turret);
 i32 ring_turret_fan_size();
 
 // The stage-19 row (weight 0).
-inline constexpr EnemyKindRows kRingTurretKindRow{kStageLast, kRingTurretRow, ring_turret_init,
+inline constexpr EnemyKindRows kRingTurretKindRow{kStage19, kRingTurretRow, ring_turret_init,
                                                   sizeof(RingTurretRecord), 0, nullptr, 0};
 extern const std::array<EnemyKindRows, 1> g_ring_turret_rows;

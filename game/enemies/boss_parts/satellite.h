@@ -156,6 +156,6 @@ void satellites_release();
 bool is_satellite_state(ObjectState* state);
 
 // The stage-19 row (weight 0).
-inline constexpr EnemyKindRows kSatelliteKindRow{kStageLast, kSatelliteRow, satellite_init, sizeof(SatelliteUnitRecord),
+inline constexpr EnemyKindRows kSatelliteKindRow{kStage19, kSatelliteRow, satellite_init, sizeof(SatelliteUnitRecord),
                                                  0, nullptr, 0};
 extern const std::array<EnemyKindRows, 1> g_satellite_rows;

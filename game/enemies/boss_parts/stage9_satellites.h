@@ -115,8 +115,8 @@ struct SatelliteRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr SatelliteRow kSatelliteRingRows[kSatelliteCopyCount] = {{.stage = kStageFinal2, .enemy_row = 0}};
-inline constexpr SatelliteRow kSatelliteRows[kSatelliteCopyCount] = {{.stage = kStageFinal2, .enemy_row = 1}};
+inline constexpr SatelliteRow kSatelliteRingRows[kSatelliteCopyCount] = {{.stage = kStage9, .enemy_row = 0}};
+inline constexpr SatelliteRow kSatelliteRows[kSatelliteCopyCount] = {{.stage = kStage9, .enemy_row = 1}};
 
 i32 enemy_satellite_ring_init(void* record, SatelliteCopy copy);
 i32 enemy_satellite_ring_state_spawn(void* record);

@@ -27,9 +27,9 @@ struct ArmouredRow {
     i16 model_file;
 };
 inline constexpr ArmouredRow kArmouredRows[] = {
-    {.stage = kStageArea2, .enemy_row = 25, .weight = 0xF0000, .model_file = 121},
-    {.stage = kStageArea2, .enemy_row = 41, .weight = 0x50000, .model_file = 121},
-    {.stage = kStageArea5, .enemy_row = 20, .weight = 0xF0000, .model_file = 180},
+    {.stage = kStage2, .enemy_row = 25, .weight = 0xF0000, .model_file = 121},
+    {.stage = kStage2, .enemy_row = 41, .weight = 0x50000, .model_file = 121},
+    {.stage = kStage5, .enemy_row = 20, .weight = 0xF0000, .model_file = 180},
 };
 static_assert(std::size(kArmouredRows) == kArmouredCopyCount);
 

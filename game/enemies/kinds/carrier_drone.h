@@ -11,7 +11,7 @@
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/play/motion/steering.h"
 
-inline constexpr StageId kCarrierDroneStage = kStageArea5;
+inline constexpr StageId kCarrierDroneStage = kStage5;
 inline constexpr u16 kCarrierDroneRow = 23;
 inline constexpr u32 kCarrierDroneRecordSize = 328;
 inline constexpr i32 kCarrierDroneModelFile = 184;

@@ -19,7 +19,7 @@
 #include "game/play/motion/motion.h"
 #include "game/play/pools/object_pool.h"
 
-inline constexpr StageId kChainStage = kStageArea2;
+inline constexpr StageId kChainStage = kStage2;
 inline constexpr u16 kChainRow = 24;
 inline constexpr u32 kChainWeight = 0x50000;
 inline constexpr i32 kChainModelFile = 120;

@@ -34,7 +34,7 @@ struct ClawCruiserRow {
     i16 model_file;
 };
 inline constexpr ClawCruiserRow kClawCruiserRows[] = {
-    {.stage = kStageArea6, .enemy_row = 29, .model_file = 200},
+    {.stage = kStage6, .enemy_row = 29, .model_file = 200},
 };
 static_assert(std::size(kClawCruiserRows) == kClawCruiserCopyCount);
 inline constexpr u32 kClawCruiserWeight = 0xA0000;

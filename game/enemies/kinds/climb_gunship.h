@@ -24,7 +24,7 @@ struct ClimbRow {
     u16 carrier_clut;
 };
 inline constexpr ClimbRow kClimbRows[] = {
-    {.stage = kStageArea6, .enemy_row = 21, .model_file = 198, .clut = 0x4232, .carrier_clut = 0x42B2},
+    {.stage = kStage6, .enemy_row = 21, .model_file = 198, .clut = 0x4232, .carrier_clut = 0x42B2},
 };
 static_assert(std::size(kClimbRows) == kClimbCopyCount);
 

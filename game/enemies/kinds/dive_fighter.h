@@ -23,7 +23,7 @@ struct DiveRow {
     u16 clut;
 };
 inline constexpr DiveRow kDiveRows[] = {
-    {.stage = kStageArea2, .enemy_row = 20, .model_file = 113, .clut = 0x4232},
+    {.stage = kStage2, .enemy_row = 20, .model_file = 113, .clut = 0x4232},
 };
 static_assert(std::size(kDiveRows) == kDiveCopyCount);
 

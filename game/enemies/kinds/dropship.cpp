@@ -208,11 +208,11 @@ i32 dropship_hover(void* record) {
         --d.carried;
         d.release_timer = 0;
     }
-    if (d.hover_timer == kDropshipRingFrame && d.carried > 0 && g_stage_id == kStageArea3)
+    if (d.hover_timer == kDropshipRingFrame && d.carried > 0 && g_stage_id == kStage3)
         for (ObjectHandle& ring : d.rings) ring_effect_create(&ring, 0, 256, 0);
     if (e.velocity[1] < kClimbTop) {
         feed_rings(d);
-        const bool stage2 = g_stage_id == kStageArea2;
+        const bool stage2 = g_stage_id == kStage2;
         if (stage2 ? e.velocity[1] < 304 : d.carried == 0) e.velocity[1] += 8;
     }
     if (e.angles[1] != 0) e.angles[1] = u16(e.angles[1] + 128);
@@ -239,7 +239,7 @@ i32 dropship_dying(void* record) {
         const LongVector at = position_of(d);
         spawn_effect_at_world(1, &at, &v, 8192, -384);
         spawn_effect_at_world(17, &at, &v, 20480, -384);
-        const u32 colour = g_game_mode == 0 ? 0x4878B0u : g_stage_id == kStageArea2 ? 0x4058B0u : 0x386858u;
+        const u32 colour = g_game_mode == 0 ? 0x4878B0u : g_stage_id == kStage2 ? 0x4058B0u : 0x386858u;
         spawn_effect_at_point(&at, &v, 16, &colour, 8192, 8192, 8);
         se_play(1, 44);
         vibration_request(144, 8);

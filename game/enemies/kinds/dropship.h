@@ -32,9 +32,9 @@ struct DropshipRow {
     i16 draw_bias;
 };
 inline constexpr DropshipRow kDropshipRows[] = {
-    {.stage = kStageArea2, .enemy_row = 27, .model_file = 19, .model_entry = 1681, .released_type = 0,
+    {.stage = kStage2, .enemy_row = 27, .model_file = 19, .model_entry = 1681, .released_type = 0,
      .hover_height = -16384, .sphere_radius = 6144, .hit_points = 1023, .target_radius = 24, .draw_bias = -128},
-    {.stage = kStageArea3, .enemy_row = 17, .model_file = 19, .model_entry = 2, .released_type = 4102,
+    {.stage = kStage3, .enemy_row = 17, .model_file = 19, .model_entry = 2, .released_type = 4102,
      .hover_height = -98304, .sphere_radius = 13312, .hit_points = 1535, .target_radius = 52, .draw_bias = 0},
 };
 static_assert(std::size(kDropshipRows) == kDropshipCopyCount);

@@ -55,7 +55,7 @@ i16 loses_32th(i16 v) { return i16(v - (v >> 5)); }
 // The final explosion's colour (the drum's is the next one).
 i32 colour_index() {
     if (g_game_mode == 0) return 0;
-    return g_stage_id == kStageOpening ? 2 : 4;
+    return g_stage_id == kStage1 ? 2 : 4;
 }
 
 // A muzzle point of the drum (y mirrored by the side) turned by a matrix.

@@ -20,8 +20,8 @@ struct DrumRow {
     i16 model_file;
 };
 inline constexpr DrumRow kDrumRows[] = {
-    {.stage = kStageOpening, .enemy_row = 8, .model_file = 64},
-    {.stage = kStageArea4, .enemy_row = 22, .model_file = 161},
+    {.stage = kStage1, .enemy_row = 8, .model_file = 64},
+    {.stage = kStage4, .enemy_row = 22, .model_file = 161},
 };
 static_assert(std::size(kDrumRows) == kDrumCopyCount);
 

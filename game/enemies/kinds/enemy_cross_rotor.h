@@ -16,7 +16,7 @@ struct CrossRotorRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr CrossRotorRow kCrossRotorRows[] = {{.stage = kStageFinal2, .enemy_row = 2}};
+inline constexpr CrossRotorRow kCrossRotorRows[] = {{.stage = kStage9, .enemy_row = 2}};
 static_assert(std::size(kCrossRotorRows) == kCrossRotorCopyCount);
 
 inline constexpr i32 kCrossRotorModelFile = 217;

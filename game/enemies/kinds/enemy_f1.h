@@ -18,10 +18,10 @@ struct F1Row {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr F1Row kF1Rows[] = {{.stage = kStageArea2, .enemy_row = kF1EnemyRow},
-                                    {.stage = kStageArea3, .enemy_row = kF1EnemyRow},
-                                    {.stage = kStageArea5, .enemy_row = kF1EnemyRow},
-                                    {.stage = kStageArea6, .enemy_row = kF1EnemyRow}};
+inline constexpr F1Row kF1Rows[] = {{.stage = kStage2, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStage3, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStage5, .enemy_row = kF1EnemyRow},
+                                    {.stage = kStage6, .enemy_row = kF1EnemyRow}};
 static_assert(std::size(kF1Rows) == kF1CopyCount);
 
 inline constexpr i32 kF1HitPoints = 352;

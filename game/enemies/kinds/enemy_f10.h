@@ -20,9 +20,9 @@ struct F10Row {
     u16 carrier_clut;  // the carrier's CLUT, also its flash CLUT
 };
 inline constexpr F10Row kF10Rows[] = {
-    {.stage = kStageArea2, .enemy_row = 13, .model_file = 113, .clut = 0x4232, .carrier_clut = 0x42B2},
-    {.stage = kStageArea4, .enemy_row = 14, .model_file = 150, .clut = 0x4231, .carrier_clut = 0x42B1},
-    {.stage = kStageArea6, .enemy_row = 13, .model_file = 191, .clut = 0x4230, .carrier_clut = 0x42B0},
+    {.stage = kStage2, .enemy_row = 13, .model_file = 113, .clut = 0x4232, .carrier_clut = 0x42B2},
+    {.stage = kStage4, .enemy_row = 14, .model_file = 150, .clut = 0x4231, .carrier_clut = 0x42B1},
+    {.stage = kStage6, .enemy_row = 13, .model_file = 191, .clut = 0x4230, .carrier_clut = 0x42B0},
 };
 static_assert(std::size(kF10Rows) == kF10CopyCount);
 

@@ -21,11 +21,11 @@ struct F11Row {
     u16 carrier_clut;  // the carrier's CLUT, also its flash CLUT
 };
 inline constexpr F11Row kF11Rows[] = {
-    {.stage = kStageArea2, .enemy_row = 15, .model_file = 114, .clut = 0x4233, .carrier_clut = 0x42B3},
-    {.stage = kStageArea3, .enemy_row = 12, .model_file = 138, .clut = 0x4231, .carrier_clut = 0x42B1},
-    {.stage = kStageArea4, .enemy_row = 17, .model_file = 151, .clut = 0x4233, .carrier_clut = 0x42B3},
-    {.stage = kStageArea5, .enemy_row = 16, .model_file = 172, .clut = 0x4232, .carrier_clut = 0x42B2},
-    {.stage = kStageArea6, .enemy_row = 15, .model_file = 192, .clut = 0x4231, .carrier_clut = 0x42B1},
+    {.stage = kStage2, .enemy_row = 15, .model_file = 114, .clut = 0x4233, .carrier_clut = 0x42B3},
+    {.stage = kStage3, .enemy_row = 12, .model_file = 138, .clut = 0x4231, .carrier_clut = 0x42B1},
+    {.stage = kStage4, .enemy_row = 17, .model_file = 151, .clut = 0x4233, .carrier_clut = 0x42B3},
+    {.stage = kStage5, .enemy_row = 16, .model_file = 172, .clut = 0x4232, .carrier_clut = 0x42B2},
+    {.stage = kStage6, .enemy_row = 15, .model_file = 192, .clut = 0x4231, .carrier_clut = 0x42B1},
 };
 static_assert(std::size(kF11Rows) == kF11CopyCount);
 

@@ -23,10 +23,10 @@ struct F2Row {
     u16 carrier_clut;  // the carrier's CLUT, also its flash CLUT
 };
 inline constexpr F2Row kF2Rows[] = {
-    {.stage = kStageArea2, .enemy_row = 37, .model_file = 111, .clut = 0x413D, .carrier_clut = 0x41BD},
-    {.stage = kStageArea3, .enemy_row = 20, .model_file = 134, .clut = 0x413D, .carrier_clut = 0x41BD},
-    {.stage = kStageArea4, .enemy_row = 42, .model_file = 148, .clut = 0x413B, .carrier_clut = 0x41BB},
-    {.stage = kStageArea6, .enemy_row = 42, .model_file = 189, .clut = 0x413C, .carrier_clut = 0x41BC},
+    {.stage = kStage2, .enemy_row = 37, .model_file = 111, .clut = 0x413D, .carrier_clut = 0x41BD},
+    {.stage = kStage3, .enemy_row = 20, .model_file = 134, .clut = 0x413D, .carrier_clut = 0x41BD},
+    {.stage = kStage4, .enemy_row = 42, .model_file = 148, .clut = 0x413B, .carrier_clut = 0x41BB},
+    {.stage = kStage6, .enemy_row = 42, .model_file = 189, .clut = 0x413C, .carrier_clut = 0x41BC},
 };
 static_assert(std::size(kF2Rows) == kF2CopyCount);
 

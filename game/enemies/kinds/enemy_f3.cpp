@@ -55,7 +55,7 @@ void flame(F3Record& f, i32 k) {
         rot_matrix_y(2048, &turn);
         multiply_matrix(&world, &turn, &m);
         explosion_set_params(&p, &m, 0, -20, &f.flame[k]);
-    } else if (g_stage_id == kStageArea5 && f.timer % 5 == 0) {
+    } else if (g_stage_id == kStage5 && f.timer % 5 == 0) {
         spawn_effect_at(39, &p, &g_zero_vector, 4096, -64);
     }
 }
@@ -154,7 +154,7 @@ i32 enemy_f3_state_back(void* record) {
     enemy_f3_draw(&f);
     if (t == 70) {
         for (int k = 0; k < 2; ++k) {
-            if (g_stage_id != kStageArea5) {
+            if (g_stage_id != kStage5) {
                 f.flame_status[k] = i16(spawn_explosion(90, &f.flame[k]));
             } else {
                 f.flame_status[k] = -1;

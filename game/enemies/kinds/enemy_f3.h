@@ -20,8 +20,8 @@ struct F3Row {
     i16 model_file;
 };
 inline constexpr F3Row kF3Rows[] = {
-    {.stage = kStageArea2, .enemy_row = 3, .model_file = 117},
-    {.stage = kStageArea5, .enemy_row = 6, .model_file = 177},
+    {.stage = kStage2, .enemy_row = 3, .model_file = 117},
+    {.stage = kStage5, .enemy_row = 6, .model_file = 177},
 };
 static_assert(std::size(kF3Rows) == kF3CopyCount);
 

@@ -458,7 +458,7 @@ i32 enemy_f4_state_explode(void* record) {
     F4Record& f = rec(record);
     i32 debris = 0;
     if (is_item_carrier(f.header.parameter)) debris = 1;
-    else if (g_game_mode != 0) debris = g_stage_id == kStageArea2 ? 2 : 3;
+    else if (g_game_mode != 0) debris = g_stage_id == kStage2 ? 2 : 3;
     else if (is_variant_look(f)) debris = 2;
     kind_explode(kind_parts(f), &kDebris[debris], enemy_f4_end_next_frame);
     return 0;

@@ -23,10 +23,10 @@ struct F4Row {
     u16 clut;       // the base CLUT of the pair lists
 };
 inline constexpr F4Row kF4Rows[] = {
-    {.stage = kStageOpening, .enemy_row = 2, .model_file = 61, .clut = 0x413B},
-    {.stage = kStageArea2, .enemy_row = 7, .model_file = 112, .clut = 0x413F},
-    {.stage = kStageArea4, .enemy_row = 2, .model_file = 149, .clut = 0x413C},
-    {.stage = kStageArea6, .enemy_row = 6, .model_file = 190, .clut = 0x413D},
+    {.stage = kStage1, .enemy_row = 2, .model_file = 61, .clut = 0x413B},
+    {.stage = kStage2, .enemy_row = 7, .model_file = 112, .clut = 0x413F},
+    {.stage = kStage4, .enemy_row = 2, .model_file = 149, .clut = 0x413C},
+    {.stage = kStage6, .enemy_row = 6, .model_file = 190, .clut = 0x413D},
 };
 static_assert(std::size(kF4Rows) == kF4CopyCount);
 

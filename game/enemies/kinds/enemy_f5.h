@@ -19,8 +19,8 @@ struct F5Row {
     u16 carrier_clut;
 };
 inline constexpr F5Row kF5Rows[] = {
-    {.stage = kStageArea2, .enemy_row = 9, .model_file = 118, .clut = 0x4230, .carrier_clut = 0x42B0},
-    {.stage = kStageArea4, .enemy_row = 4, .model_file = 153, .clut = 0x413D, .carrier_clut = 0x41BD},
+    {.stage = kStage2, .enemy_row = 9, .model_file = 118, .clut = 0x4230, .carrier_clut = 0x42B0},
+    {.stage = kStage4, .enemy_row = 4, .model_file = 153, .clut = 0x413D, .carrier_clut = 0x41BD},
 };
 static_assert(std::size(kF5Rows) == kF5CopyCount);
 

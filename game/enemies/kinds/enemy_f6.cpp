@@ -78,7 +78,7 @@ void plane_point(const i16 (&point)[2], i32 height, i32 out[3]) {
 }
 
 void light_flames(F6Record& f, u16 strength) {
-    if (g_stage_id == kStageArea5) return;
+    if (g_stage_id == kStage5) return;
     for (ObjectHandle& h : f.exhaust) spawn_explosion(strength, &h);
 }
 
@@ -173,7 +173,7 @@ i32 enemy_f6_state_fly(void* record) {
     case kF6Approach:
         enemy_f6_approach(&f);
         if (f.timer == 0) {
-            if (g_stage_id == kStageArea5) f.exhaust[0].slot = f.exhaust[1].slot = kNoSlot;
+            if (g_stage_id == kStage5) f.exhaust[0].slot = f.exhaust[1].slot = kNoSlot;
             else light_flames(f, kEffectSilent | 30);
         }
         if (f.timer >= 80) {
@@ -335,7 +335,7 @@ void enemy_f6_exhaust_update(F6Record* f) {
         multiply_matrix_right(&part, &flame);
         explosion_set_params(reinterpret_cast<LongVector*>(point), &flame, 0, -10, &f->exhaust[k]);
     }
-    if (g_stage_id != kStageArea5 || f->timer % 5 != 0) return;
+    if (g_stage_id != kStage5 || f->timer % 5 != 0) return;
     for (const LongVector& t : kTrailPoints) {
         LongVector at{};
         apply_matrix_long(&part, &t, &at);

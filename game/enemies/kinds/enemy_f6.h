@@ -20,9 +20,9 @@ struct F6Row {
     u16 carrier_clut;
 };
 inline constexpr F6Row kF6Rows[] = {
-    {.stage = kStageArea4, .enemy_row = 6, .model_file = 154, .clut = 0x413E, .carrier_clut = 0x41BE},
-    {.stage = kStageArea5, .enemy_row = 12, .model_file = 178, .clut = 0x4230, .carrier_clut = 0x42B0},
-    {.stage = kStageArea6, .enemy_row = 8, .model_file = 196, .clut = 0x413E, .carrier_clut = 0x41BE},
+    {.stage = kStage4, .enemy_row = 6, .model_file = 154, .clut = 0x413E, .carrier_clut = 0x41BE},
+    {.stage = kStage5, .enemy_row = 12, .model_file = 178, .clut = 0x4230, .carrier_clut = 0x42B0},
+    {.stage = kStage6, .enemy_row = 8, .model_file = 196, .clut = 0x413E, .carrier_clut = 0x41BE},
 };
 static_assert(std::size(kF6Rows) == kF6CopyCount);
 

@@ -413,7 +413,7 @@ i32 enemy_f7_generator_run(void* record) {
         }
         // QUIRK: in stage 1 a formation that is all gone stops the clock, and
         // the generator stays.
-        if (g_stage_id == kStageOpening && !g.halted && !check_step(g)) g.halted = 1;
+        if (g_stage_id == kStage1 && !g.halted && !check_step(g)) g.halted = 1;
     }
     if (!g.halted) ++g.timer;
     return 0;

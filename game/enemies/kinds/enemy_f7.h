@@ -21,12 +21,12 @@ struct F7Row {
     u32 carrier_pairs[2];
 };
 inline constexpr F7Row kF7Rows[] = {
-    {.stage = kStageOpening,
+    {.stage = kStage1,
      .enemy_row = 4,
      .model_file = 62,
      .flash_clut = 0x413C,
      .carrier_pairs = {clut_pair(0x413C, 0x41BC), 0}},
-    {.stage = kStageArea5,
+    {.stage = kStage5,
      .enemy_row = 14,
      .model_file = 179,
      .flash_clut = 0x4231,

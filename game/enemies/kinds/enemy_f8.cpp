@@ -46,7 +46,7 @@ void drive_move(F8Record& f) {
 }
 
 void exhaust(F8Record& f) {
-    if (!kF8Rows[f.copy].exhaust || g_stage_id != kStageArea4 || f.timer % 8 != 0) return;
+    if (!kF8Rows[f.copy].exhaust || g_stage_id != kStage4 || f.timer % 8 != 0) return;
     LongVector p{};
     matrix_point_to_world(&f.nodes[0].world, kExhaustPoint, &p.x);
     spawn_effect_at_rotated(0x11000, &p, reinterpret_cast<LongVector*>(f.header.velocity), f.header.angles, 9728,
@@ -107,7 +107,7 @@ u16 enemy_f8_aim_angle(F8Record* f) { return world_kind_aim_angle(f->header); }
 
 i32 enemy_f8_fire(F8Record* f) {
     if (!world_kind_may_fire(f->target, -28)) return -1;
-    const i32 k = g_stage_id == kStageArea4 ? 10 : 7;
+    const i32 k = g_stage_id == kStage4 ? 10 : 7;
     const i32 point[3] = {1280 * k, 0, 640 * k};
     world_kind_fire(f->nodes[1].world, point, {.type = 1, .plane = -2048, .speed_class = 1, .extra = -10},
                     u16(heading(*f) + f->turret_angles[2] + 0x4000));

@@ -19,8 +19,8 @@ struct F8Row {
     bool exhaust;  // the copy has the trail
 };
 inline constexpr F8Row kF8Rows[] = {
-    {.stage = kStageArea4, .enemy_row = 10, .model_file = 155, .exhaust = true},
-    {.stage = kStageArea6, .enemy_row = 10, .model_file = 197, .exhaust = false},
+    {.stage = kStage4, .enemy_row = 10, .model_file = 155, .exhaust = true},
+    {.stage = kStage6, .enemy_row = 10, .model_file = 197, .exhaust = false},
 };
 static_assert(std::size(kF8Rows) == kF8CopyCount);
 

@@ -19,8 +19,8 @@ struct F9Row {
     u16 carrier_clut;  // the carrier's CLUT, also its flash CLUT
 };
 inline constexpr F9Row kF9Rows[] = {
-    {.stage = kStageArea4, .enemy_row = 12, .model_file = 150, .clut = 0x4231, .carrier_clut = 0x42B1},
-    {.stage = kStageArea6, .enemy_row = 11, .model_file = 191, .clut = 0x4230, .carrier_clut = 0x42B0},
+    {.stage = kStage4, .enemy_row = 12, .model_file = 150, .clut = 0x4231, .carrier_clut = 0x42B1},
+    {.stage = kStage6, .enemy_row = 11, .model_file = 191, .clut = 0x4230, .carrier_clut = 0x42B0},
 };
 static_assert(std::size(kF9Rows) == kF9CopyCount);
 

@@ -16,7 +16,7 @@ struct GunshipRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr GunshipRow kGunshipRows[] = {{.stage = kStageArea4, .enemy_row = 16}};
+inline constexpr GunshipRow kGunshipRows[] = {{.stage = kStage4, .enemy_row = 16}};
 static_assert(std::size(kGunshipRows) == kGunshipCopyCount);
 
 inline constexpr i16 kGunshipHitPoints = 511;

@@ -18,7 +18,7 @@ struct LanderRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr LanderRow kLanderRows[] = {{.stage = kStageArea4, .enemy_row = 8}};
+inline constexpr LanderRow kLanderRows[] = {{.stage = kStage4, .enemy_row = 8}};
 static_assert(std::size(kLanderRows) == kLanderCopyCount);
 
 inline constexpr i32 kLanderHitPoints = 263;

@@ -18,7 +18,7 @@ struct LooperRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr LooperRow kLooperRows[] = {{.stage = kStageArea5, .enemy_row = 10}};
+inline constexpr LooperRow kLooperRows[] = {{.stage = kStage5, .enemy_row = 10}};
 static_assert(std::size(kLooperRows) == kLooperCopyCount);
 
 inline constexpr i32 kLooperHitPoints = 511;

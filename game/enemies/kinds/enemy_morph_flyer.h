@@ -26,7 +26,7 @@ struct MorphFlyerRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr MorphFlyerRow kMorphFlyerRows[] = {{.stage = kStageArea3, .enemy_row = 6}};
+inline constexpr MorphFlyerRow kMorphFlyerRows[] = {{.stage = kStage3, .enemy_row = 6}};
 static_assert(std::size(kMorphFlyerRows) == kMorphFlyerCopyCount);
 
 // The body at entry 2 of the file, the two morphing parts (objects 0 and 1)

@@ -15,7 +15,7 @@ struct RingDroneRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr RingDroneRow kRingDroneRows[] = {{.stage = kStageArea2, .enemy_row = 11}};
+inline constexpr RingDroneRow kRingDroneRows[] = {{.stage = kStage2, .enemy_row = 11}};
 static_assert(std::size(kRingDroneRows) == kRingDroneCopyCount);
 
 inline constexpr i16 kRingDroneHitPoints = 511;

@@ -15,7 +15,7 @@ struct RockerRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr RockerRow kRockerRows[] = {{.stage = kStageArea3, .enemy_row = 10}};
+inline constexpr RockerRow kRockerRows[] = {{.stage = kStage3, .enemy_row = 10}};
 static_assert(std::size(kRockerRows) == kRockerCopyCount);
 
 inline constexpr i32 kRockerHitPoints = 176;

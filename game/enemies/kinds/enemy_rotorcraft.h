@@ -16,7 +16,7 @@ struct RotorcraftRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr RotorcraftRow kRotorcraftRows[] = {{.stage = kStageArea4, .enemy_row = 11}};
+inline constexpr RotorcraftRow kRotorcraftRows[] = {{.stage = kStage4, .enemy_row = 11}};
 static_assert(std::size(kRotorcraftRows) == kRotorcraftCopyCount);
 
 inline constexpr i16 kRotorcraftHitPoints = 511;

@@ -272,7 +272,7 @@ i32 enemy_script_flyer_init(void* record, ScriptFlyerCopy) {
     r.trail_points = nullptr;
     r.trail_packets = nullptr;
     r.trail_state = nullptr;
-    if (g_stage_id != kStageArea3) {
+    if (g_stage_id != kStage3) {
         e.state = nullptr;
         return 0;
     }

@@ -27,9 +27,9 @@ struct ScriptFlyerRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr ScriptFlyerRow kScriptFlyerRows[] = {{.stage = kStageArea3, .enemy_row = 9}};
+inline constexpr ScriptFlyerRow kScriptFlyerRows[] = {{.stage = kStage3, .enemy_row = 9}};
 static_assert(std::size(kScriptFlyerRows) == kScriptFlyerCopyCount);
-inline constexpr ScriptFlyerRow kFormationSpawnerRows[] = {{.stage = kStageArea3, .enemy_row = 8}};
+inline constexpr ScriptFlyerRow kFormationSpawnerRows[] = {{.stage = kStage3, .enemy_row = 8}};
 static_assert(std::size(kFormationSpawnerRows) == kScriptFlyerCopyCount);
 
 inline constexpr i32 kScriptFlyerModelFile = 136;

@@ -16,7 +16,7 @@ struct SeekerPodRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr SeekerPodRow kSeekerPodRows[] = {{.stage = kStageArea5, .enemy_row = 2}};
+inline constexpr SeekerPodRow kSeekerPodRows[] = {{.stage = kStage5, .enemy_row = 2}};
 static_assert(std::size(kSeekerPodRows) == kSeekerPodCopyCount);
 
 inline constexpr i32 kSeekerPodModelFile = 176;

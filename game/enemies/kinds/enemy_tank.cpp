@@ -93,7 +93,7 @@ LongVector camera_point(const i32 position[3]) {
 }  // namespace
 
 const TankScriptRow* tank_script_table(i32 stage_id, i32* count) {
-    if (stage_id == kStageArea2) {
+    if (stage_id == kStage2) {
         *count = kTankStage2Scripts;
         return kStage2Scripts;
     }
@@ -107,7 +107,7 @@ const std::array<EnemyKindRows, kTankCopyCount> g_enemy_tank_rows =
 i32 enemy_tank_init(void* record, TankCopy) {
     TankRecord& t = rec(record);
     EnemyRecord& e = t.header;
-    if (g_stage_id != kStageOpening && g_stage_id != kStageArea2) {
+    if (g_stage_id != kStage1 && g_stage_id != kStage2) {
         e.state = nullptr;
         return 0;
     }

@@ -21,7 +21,7 @@ struct TankRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr TankRow kTankRows[] = {{.stage = kStageArea2, .enemy_row = 2}};
+inline constexpr TankRow kTankRows[] = {{.stage = kStage2, .enemy_row = 2}};
 static_assert(std::size(kTankRows) == kTankCopyCount);
 
 inline constexpr i32 kTankModelFile = 110;

@@ -17,7 +17,7 @@ struct TwinPodRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr TwinPodRow kTwinPodRows[] = {{.stage = kStageArea5, .enemy_row = 4}};
+inline constexpr TwinPodRow kTwinPodRows[] = {{.stage = kStage5, .enemy_row = 4}};
 static_assert(std::size(kTwinPodRows) == kTwinPodCopyCount);
 
 inline constexpr i32 kTwinPodModelFile = 170;

@@ -15,7 +15,7 @@ struct TwinjetRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr TwinjetRow kTwinjetRows[] = {{.stage = kStageArea6, .enemy_row = 2}};
+inline constexpr TwinjetRow kTwinjetRows[] = {{.stage = kStage6, .enemy_row = 2}};
 static_assert(std::size(kTwinjetRows) == kTwinjetCopyCount);
 
 inline constexpr i32 kTwinjetHitPoints = 511;

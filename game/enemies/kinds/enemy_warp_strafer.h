@@ -19,7 +19,7 @@ struct WarpStraferRow {
     StageId stage;
     u16 enemy_row;  // the generator row follows it
 };
-inline constexpr WarpStraferRow kWarpStraferRows[] = {{.stage = kStageArea3, .enemy_row = 2}};
+inline constexpr WarpStraferRow kWarpStraferRows[] = {{.stage = kStage3, .enemy_row = 2}};
 static_assert(std::size(kWarpStraferRows) == kWarpStraferCopyCount);
 
 inline constexpr i32 kWarpStraferModelFile = 133;

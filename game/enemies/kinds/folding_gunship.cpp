@@ -70,7 +70,7 @@ CoordNode* node_of(FoldingGunshipRecord& g, i32 k) {
     return k == 0 ? &g.body_node : &g.pods[k - 1];
 }
 i32 pattern(const FoldingGunshipRecord& g) { return g.variant % 3; }
-bool stage6() { return g_stage_id == kStageArea6; }
+bool stage6() { return g_stage_id == kStage6; }
 
 // The speed that takes it to the point ahead of the player: about the
 // distance there, plus a little.

@@ -27,8 +27,8 @@ struct FoldingRow {
     i16 model_file;
 };
 inline constexpr FoldingRow kFoldingRows[] = {
-    {.stage = kStageArea5, .enemy_row = 21, .model_file = 18},
-    {.stage = kStageArea6, .enemy_row = 27, .model_file = 18},
+    {.stage = kStage5, .enemy_row = 21, .model_file = 18},
+    {.stage = kStage6, .enemy_row = 27, .model_file = 18},
 };
 static_assert(std::size(kFoldingRows) == kFoldingCopyCount);
 

@@ -29,7 +29,7 @@ constexpr i32 kRiseFrames = 50;
 constexpr u16 kLoopPitch = 44288;
 
 HalfLoopFighterRecord& rec(void* record) { return *static_cast<HalfLoopFighterRecord*>(record); }
-bool outside_stage2() { return g_stage_id != kStageArea2; }
+bool outside_stage2() { return g_stage_id != kStage2; }
 bool peels_off(const HalfLoopFighterRecord& f) { return ((f.header.parameter >> 8) & 0xFF) > 4; }
 const HalfLoopLook& look() { return kHalfLoopLooks[outside_stage2() ? 1 : 0]; }
 u16& bank_angle(HalfLoopFighterRecord& f) { return f.header.angles[0]; }
@@ -83,7 +83,7 @@ i32 halfloop_generator_run(void* record) {
     u32 parameter = u32(g->index & 0xFF) | u32(g->pattern) << 8;
     if (g->remaining == 1) parameter |= e.parameter & kItemBitsMask;
     e.position[0] = kHalfLoopColumnX[g_halfloop_patterns[g->pattern][g->index]];
-    if (e.position[2] == 0) e.position[2] = g_stage_id == kStageArea6 ? -51200 : -180224;
+    if (e.position[2] == 0) e.position[2] = g_stage_id == kStage6 ? -51200 : -180224;
     // A row the camera cannot map keeps the last y.
     i32 y = 0;
     if (screen_row_to_playfield(136, e.position[2] >> 5, &y)) e.position[1] = y * 32;
@@ -118,7 +118,7 @@ i32 halfloop_fighter_init(void* record, HalfLoopCopy copy) {
     e.angles[0] = e.angles[1] = 0;
     e.angles[2] = 16384;
     e.velocity[0] = e.velocity[2] = 0;
-    e.velocity[1] = peel ? 1280 : g_stage_id == kStageArea6 ? 1536 : 2560;
+    e.velocity[1] = peel ? 1280 : g_stage_id == kStage6 ? 1536 : 2560;
     f.flash_state = -1;
     f.bank = {0, 0, 0, u16(peel ? 512 : 1024)};
     f.pitch = {0, kLoopPitch, 0, 512};

@@ -29,8 +29,8 @@ struct HalfLoopRow {
     i16 model_file;
 };
 inline constexpr HalfLoopRow kHalfLoopRows[] = {
-    {.stage = kStageArea2, .enemy_row = 22, .model_file = 113},
-    {.stage = kStageArea6, .enemy_row = 25, .model_file = 195},
+    {.stage = kStage2, .enemy_row = 22, .model_file = 113},
+    {.stage = kStage6, .enemy_row = 25, .model_file = 195},
 };
 static_assert(std::size(kHalfLoopRows) == kHalfLoopCopyCount);
 

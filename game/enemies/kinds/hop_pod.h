@@ -26,10 +26,10 @@ struct HopRow {
     u16 carrier_clut;  // worn and flashed by an item carrier
 };
 inline constexpr HopRow kHopRows[] = {
-    {.stage = kStageArea2, .enemy_row = 39, .model_file = 115, .clut = 0x4234, .carrier_clut = 0x42B4},
-    {.stage = kStageArea4, .enemy_row = 44, .model_file = 152, .clut = 0x4234, .carrier_clut = 0x42B4},
-    {.stage = kStageArea5, .enemy_row = 29, .model_file = 173, .clut = 0x4233, .carrier_clut = 0x42B3},
-    {.stage = kStageArea6, .enemy_row = 44, .model_file = 194, .clut = 0x4234, .carrier_clut = 0x42B4},
+    {.stage = kStage2, .enemy_row = 39, .model_file = 115, .clut = 0x4234, .carrier_clut = 0x42B4},
+    {.stage = kStage4, .enemy_row = 44, .model_file = 152, .clut = 0x4234, .carrier_clut = 0x42B4},
+    {.stage = kStage5, .enemy_row = 29, .model_file = 173, .clut = 0x4233, .carrier_clut = 0x42B3},
+    {.stage = kStage6, .enemy_row = 44, .model_file = 194, .clut = 0x4234, .carrier_clut = 0x42B4},
 };
 static_assert(std::size(kHopRows) == kHopCopyCount);
 

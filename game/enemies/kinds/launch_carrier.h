@@ -20,7 +20,7 @@
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/play/pools/object_pool.h"
 
-inline constexpr StageId kLaunchCarrierStage = kStageArea5;
+inline constexpr StageId kLaunchCarrierStage = kStage5;
 inline constexpr u16 kLaunchCarrierRow = 22;
 inline constexpr u32 kLaunchCarrierRecordSize = 1196;
 inline constexpr u32 kLaunchCarrierWeight = 0x50000;

@@ -25,7 +25,7 @@ struct LoopRow {
     u16 carrier_clut;
 };
 inline constexpr LoopRow kLoopRows[] = {
-    {.stage = kStageArea2, .enemy_row = 19, .model_file = 113, .clut = 0x4232, .carrier_clut = 0x42B2},
+    {.stage = kStage2, .enemy_row = 19, .model_file = 113, .clut = 0x4232, .carrier_clut = 0x42B2},
 };
 static_assert(std::size(kLoopRows) == kLoopCopyCount);
 

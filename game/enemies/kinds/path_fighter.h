@@ -30,7 +30,7 @@ struct PathRow {
     u16 carrier_clut;
 };
 inline constexpr PathRow kPathRows[] = {
-    {.stage = kStageArea6, .enemy_row = 19, .model_file = 193, .clut = 0x4233, .carrier_clut = 0x42B3},
+    {.stage = kStage6, .enemy_row = 19, .model_file = 193, .clut = 0x4233, .carrier_clut = 0x42B3},
 };
 static_assert(std::size(kPathRows) == kPathCopyCount);
 

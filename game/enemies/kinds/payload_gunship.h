@@ -30,7 +30,7 @@ struct PayloadRow {
     i16 model_file;
 };
 inline constexpr PayloadRow kPayloadRows[] = {
-    {.stage = kStageArea4, .enemy_row = 21, .model_file = 160},
+    {.stage = kStage4, .enemy_row = 21, .model_file = 160},
 };
 static_assert(std::size(kPayloadRows) == kPayloadCopyCount);
 inline constexpr u32 kPayloadGunshipWeight = 0x140000;

@@ -26,8 +26,8 @@ struct RotorRow {
     u16 flash_clut;   // the hit flash's CLUT; the item carrier's is 0x80 above it
 };
 inline constexpr RotorRow kRotorRows[] = {
-    {.stage = kStageOpening, .enemy_row = 6, .model_file = 63, .flash_clut = 0x413D},
-    {.stage = kStageArea6, .enemy_row = 17, .model_file = 198, .flash_clut = 0x4232},
+    {.stage = kStage1, .enemy_row = 6, .model_file = 63, .flash_clut = 0x413D},
+    {.stage = kStage6, .enemy_row = 17, .model_file = 198, .flash_clut = 0x4232},
 };
 static_assert(std::size(kRotorRows) == kRotorCopyCount);
 

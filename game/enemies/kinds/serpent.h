@@ -28,7 +28,7 @@
 #include "game/play/motion/motion.h"
 #include "game/play/pools/object_pool.h"
 
-inline constexpr StageId kSerpentStage = kStageArea4;
+inline constexpr StageId kSerpentStage = kStage4;
 inline constexpr u16 kSerpentRow = 20;
 inline constexpr u32 kSerpentWeight = 0x80000;
 inline constexpr u32 kSerpentRecordSize = 3568;

@@ -31,9 +31,9 @@ struct SpinnerRow {
     u16 carrier_clut;  // worn and flashed by an item carrier
 };
 inline constexpr SpinnerRow kSpinnerRows[] = {
-    {.stage = kStageArea2, .enemy_row = 17, .model_file = 116, .clut = 0x4235, .carrier_clut = 0x42B5},
-    {.stage = kStageArea3, .enemy_row = 14, .model_file = 139, .clut = 0x4232, .carrier_clut = 0x42B2},
-    {.stage = kStageArea5, .enemy_row = 18, .model_file = 174, .clut = 0x4237, .carrier_clut = 0x42B7},
+    {.stage = kStage2, .enemy_row = 17, .model_file = 116, .clut = 0x4235, .carrier_clut = 0x42B5},
+    {.stage = kStage3, .enemy_row = 14, .model_file = 139, .clut = 0x4232, .carrier_clut = 0x42B2},
+    {.stage = kStage5, .enemy_row = 18, .model_file = 174, .clut = 0x4237, .carrier_clut = 0x42B7},
 };
 static_assert(std::size(kSpinnerRows) == kSpinnerCopyCount);
 

@@ -66,7 +66,7 @@ void pass_shots(SwoopFighterRecord& f) {
     f.shot_timer += ((64 - rank) * 40960) / 96 - 0x10000;
     if (f.shot_timer >= 0) return;
     // Stage 1 spares a player who is too close.
-    const bool spare = g_stage_id == kStageOpening && fixed_sqrt(i32(f.distance2)) < 192 - rank * 192 / 256;
+    const bool spare = g_stage_id == kStage1 && fixed_sqrt(i32(f.distance2)) < 192 - rank * 192 / 256;
     if (!spare) fire(f, kPassShotAngles, 2);
     f.shot_timer = ((library_rand() & 31) + 30) << 16;
 }

@@ -27,9 +27,9 @@ struct SwoopRow {
     u16 enemy_row;  // the generator row follows it
 };
 inline constexpr SwoopRow kSwoopRows[] = {
-    {.stage = kStageOpening, .enemy_row = 0}, {.stage = kStageArea2, .enemy_row = 5},
-    {.stage = kStageArea3, .enemy_row = 4},   {.stage = kStageArea4, .enemy_row = 0},
-    {.stage = kStageArea5, .enemy_row = 8},   {.stage = kStageArea6, .enemy_row = 4},
+    {.stage = kStage1, .enemy_row = 0}, {.stage = kStage2, .enemy_row = 5},
+    {.stage = kStage3, .enemy_row = 4},   {.stage = kStage4, .enemy_row = 0},
+    {.stage = kStage5, .enemy_row = 8},   {.stage = kStage6, .enemy_row = 4},
 };
 static_assert(std::size(kSwoopRows) == kSwoopCopyCount);
 

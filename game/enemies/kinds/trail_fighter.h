@@ -29,7 +29,7 @@ struct TrailRow {
     u16 carrier_clut;
 };
 inline constexpr TrailRow kTrailRows[] = {
-    {.stage = kStageArea6, .enemy_row = 23, .model_file = 195, .clut = 0x4235, .carrier_clut = 0x42B5},
+    {.stage = kStage6, .enemy_row = 23, .model_file = 195, .clut = 0x4235, .carrier_clut = 0x42B5},
 };
 static_assert(std::size(kTrailRows) == kTrailCopyCount);
 

@@ -33,15 +33,15 @@ struct TurretCraftRow {
     i16 params[kCraftParamCount];     // sizes and offsets (geometry units)
 };
 inline constexpr TurretCraftRow kCraftRows[] = {
-    {.stage = kStageArea2, .enemy_row = 28, .weight = 0x30000, .model_file = 123, .radius = 16,
+    {.stage = kStage2, .enemy_row = 28, .weight = 0x30000, .model_file = 123, .radius = 16,
      .flash_pair = clut_pair(16572, 16636),
      .params = {196, 189, 56, 94, 87, 35, 94, -87, 35, -94, -87, 35, -94, 87, 35, 140, 70, -161, 28, -28, 140, -140,
                 161, 210, -161, -210}},
-    {.stage = kStageArea4, .enemy_row = 23, .weight = 0x30000, .model_file = 162, .radius = 48,
+    {.stage = kStage4, .enemy_row = 23, .weight = 0x30000, .model_file = 162, .radius = 48,
      .flash_pair = clut_pair(16445, 16509),
      .params = {475, 459, 136, 229, 212, 85, 229, -212, 85, -229, -212, 85, -229, 212, 85, 340, 170, -390, 68, -68,
                 340, -340, 390, 510, -390, -510}},
-    {.stage = kStageArea6, .enemy_row = 31, .weight = 0x20000, .model_file = 202, .radius = 32,
+    {.stage = kStage6, .enemy_row = 31, .weight = 0x20000, .model_file = 202, .radius = 32,
      .flash_pair = clut_pair(16573, 16637),
      .params = {280, 270, 80, 135, 125, 50, 135, -125, 50, -135, -125, 50, -135, 125, 50, 200, 100, -229, 40, -40,
                 200, -200, 229, 300, -229, -300}},

@@ -35,9 +35,9 @@ struct TwinArmRow {
     u16 flash_clut;
 };
 inline constexpr TwinArmRow kTwinArmRows[] = {
-    {.stage = kStageArea2, .enemy_row = 26, .model_file = 122, .flash_clut = 0x417A},
-    {.stage = kStageArea4, .enemy_row = 19, .model_file = 158, .flash_clut = 0x4236},
-    {.stage = kStageArea6, .enemy_row = 28, .model_file = 199, .flash_clut = 0x4239},
+    {.stage = kStage2, .enemy_row = 26, .model_file = 122, .flash_clut = 0x417A},
+    {.stage = kStage4, .enemy_row = 19, .model_file = 158, .flash_clut = 0x4236},
+    {.stage = kStage6, .enemy_row = 28, .model_file = 199, .flash_clut = 0x4239},
 };
 static_assert(std::size(kTwinArmRows) == kTwinArmCopyCount);
 

@@ -31,7 +31,7 @@ struct TwinClawRow {
     i16 model_file;
 };
 inline constexpr TwinClawRow kTwinClawRows[] = {
-    {.stage = kStageArea3, .enemy_row = 16, .model_file = 140},
+    {.stage = kStage3, .enemy_row = 16, .model_file = 140},
 };
 static_assert(std::size(kTwinClawRows) == kTwinClawCopyCount);
 

@@ -23,8 +23,8 @@ struct VolleyRow {
     i16 model_file;
 };
 inline constexpr VolleyRow kVolleyRows[] = {
-    {.stage = kStageArea3, .enemy_row = 18, .weight = 0x80000, .model_file = 141},
-    {.stage = kStageArea6, .enemy_row = 30, .weight = 0x50000, .model_file = 201},
+    {.stage = kStage3, .enemy_row = 18, .weight = 0x80000, .model_file = 141},
+    {.stage = kStage6, .enemy_row = 30, .weight = 0x50000, .model_file = 201},
 };
 static_assert(std::size(kVolleyRows) == kVolleyCopyCount);
 

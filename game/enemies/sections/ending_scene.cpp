@@ -240,6 +240,6 @@ i32 ending_arms_run(void* record) {
 }
 
 const std::array<EnemyKindRows, 1> g_ending_craft_rows = {
-    {{kStageEndingBackdrop, kEndingCraftRow, ending_craft_init, sizeof(EndingCraftRecord), 0, nullptr, 0}}};
+    {{kStage10, kEndingCraftRow, ending_craft_init, sizeof(EndingCraftRecord), 0, nullptr, 0}}};
 const std::array<EnemyKindRows, 1> g_ending_arms_rows = {
-    {{kStageEndingBackdrop, kEndingArmsRow, ending_arms_init, sizeof(EndingArmsRecord), 0, nullptr, 0}}};
+    {{kStage10, kEndingArmsRow, ending_arms_init, sizeof(EndingArmsRecord), 0, nullptr, 0}}};

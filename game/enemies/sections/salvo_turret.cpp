@@ -128,7 +128,7 @@ i32 salvo_turret_damage(SalvoTurretRecord* t) {
         if (lt.hit_points < 0) {
             target_release_locks(&lt);
             enemy_destroyed_by_lock(&e, lt.frame_flags, 0x10000);
-            target_award_score(&lt, g_stage_id == kStageArea2 ? 100 : 200);
+            target_award_score(&lt, g_stage_id == kStage2 ? 100 : 200);
             spawn_destruction_effect_world(&lt, kEffectExplosionSprite2, position_copy(*t), velocity_of(*t), 8192, -128);
             return 0;
         }

@@ -29,8 +29,8 @@ struct SalvoTurretRow {
     u16 flash_clut;
 };
 inline constexpr SalvoTurretRow kSalvoTurretRows[] = {
-    {.stage = kStageArea2, .enemy_row = 29, .weight = 0x18000, .model_file = 126, .flash_clut = 0x4236},
-    {.stage = kStageArea4, .enemy_row = 24, .weight = 0x10000, .model_file = 163, .flash_clut = 0x4235},
+    {.stage = kStage2, .enemy_row = 29, .weight = 0x18000, .model_file = 126, .flash_clut = 0x4236},
+    {.stage = kStage4, .enemy_row = 24, .weight = 0x10000, .model_file = 163, .flash_clut = 0x4235},
 };
 static_assert(std::size(kSalvoTurretRows) == kSalvoTurretCopyCount);
 // The model entry both copies read.

@@ -115,8 +115,8 @@ i32 stage1_beacon_run(void* record) {
 }
 
 const std::array<EnemyKindRows, 1> g_stage1_plate_rows = {
-    {{kStageOpening, kStage1PlateRow, stage1_plate_init, sizeof(Stage1PropRecord), 0, nullptr, 0}}};
+    {{kStage1, kStage1PlateRow, stage1_plate_init, sizeof(Stage1PropRecord), 0, nullptr, 0}}};
 const std::array<EnemyKindRows, 1> g_stage1_turntable_rows = {
-    {{kStageOpening, kStage1TurntableRow, stage1_turntable_init, sizeof(Stage1PropRecord), 0, nullptr, 0}}};
+    {{kStage1, kStage1TurntableRow, stage1_turntable_init, sizeof(Stage1PropRecord), 0, nullptr, 0}}};
 const std::array<EnemyKindRows, 1> g_stage1_beacon_rows = {
-    {{kStageOpening, kStage1BeaconRow, stage1_beacon_init, sizeof(Stage1BeaconRecord), 0, nullptr, 0}}};
+    {{kStage1, kStage1BeaconRow, stage1_beacon_init, sizeof(Stage1BeaconRecord), 0, nullptr, 0}}};

@@ -181,4 +181,4 @@ i32 stage2_capsule_linger(void* record) {
 }
 
 const std::array<EnemyKindRows, 1> g_stage2_capsule_rows = {
-    {{kStageArea2, kStage2CapsuleRow, stage2_capsule_init, sizeof(CapsuleRecord), 0, nullptr, 0}}};
+    {{kStage2, kStage2CapsuleRow, stage2_capsule_init, sizeof(CapsuleRecord), 0, nullptr, 0}}};

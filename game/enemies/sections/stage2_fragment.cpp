@@ -246,4 +246,4 @@ i32 stage2_fragment_run(void* record) {
 }
 
 const std::array<EnemyKindRows, 1> g_stage2_fragment_rows = {
-    {{kStageArea2, kStage2FragmentRow, stage2_fragment_init, sizeof(FragmentRecord), 0, nullptr, 0}}};
+    {{kStage2, kStage2FragmentRow, stage2_fragment_init, sizeof(FragmentRecord), 0, nullptr, 0}}};

@@ -86,6 +86,6 @@ i32 stage2_gate_piece_leave(void* record) {
 }
 
 const std::array<EnemyKindRows, 1> g_stage2_gate_spawner_rows = {
-    {{kStageArea2, kStage2GateSpawnerRow, stage2_gate_spawner, sizeof(GateSpawnerRecord), 0, nullptr, 0}}};
+    {{kStage2, kStage2GateSpawnerRow, stage2_gate_spawner, sizeof(GateSpawnerRecord), 0, nullptr, 0}}};
 const std::array<EnemyKindRows, 1> g_stage2_gate_piece_rows = {
-    {{kStageArea2, kStage2GatePieceRow, stage2_gate_piece_init, sizeof(GatePieceRecord), 0, nullptr, 0}}};
+    {{kStage2, kStage2GatePieceRow, stage2_gate_piece_init, sizeof(GatePieceRecord), 0, nullptr, 0}}};

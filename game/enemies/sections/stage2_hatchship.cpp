@@ -222,7 +222,7 @@ void hatchship_pod_break_off(EnemyRecord* pod) {
 void hatchship_cores_check([[maybe_unused]] const void* owner, [[maybe_unused]] u32 bytes) {
 #ifndef NDEBUG
     u8* heap = g_enemy_pool.stage_heap.get();
-    if (!heap || g_stage_id != kStageArea2) return;
+    if (!heap || g_stage_id != kStage2) return;
     const u32 core_type = kind_type_id(kHatchshipCoreRows[kHatchshipStage2]);
     const u32 first = addr32(owner);
     for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {

@@ -128,9 +128,9 @@ struct HatchshipRow {
     StageId stage;
     u16 enemy_row;
 };
-inline constexpr HatchshipRow kHatchshipRows[kHatchshipCopyCount] = {{.stage = kStageArea2, .enemy_row = 30}};
-inline constexpr HatchshipRow kHatchshipCoreRows[kHatchshipCopyCount] = {{.stage = kStageArea2, .enemy_row = 31}};
-inline constexpr HatchshipRow kHatchshipDoorRows[kHatchshipCopyCount] = {{.stage = kStageArea2, .enemy_row = 32}};
+inline constexpr HatchshipRow kHatchshipRows[kHatchshipCopyCount] = {{.stage = kStage2, .enemy_row = 30}};
+inline constexpr HatchshipRow kHatchshipCoreRows[kHatchshipCopyCount] = {{.stage = kStage2, .enemy_row = 31}};
+inline constexpr HatchshipRow kHatchshipDoorRows[kHatchshipCopyCount] = {{.stage = kStage2, .enemy_row = 32}};
 
 i32 enemy_hatchship_init(void* record, HatchshipCopy copy);
 i32 enemy_hatchship_state_wait(void* record);

@@ -289,9 +289,9 @@ void pod_move(Stage4CarrierPodRecord& p) {
 const SplineTrack* stage4_carrier_track() { return &kTrack; }
 
 const std::array<EnemyKindRows, 3> g_stage4_carrier_rows = {{
-    {kStageArea4, kCarrierRow, stage4_carrier_init, 276, 0, nullptr, 0},
-    {kStageArea4, kCarrierPodRow, stage4_carrier_pod_init, sizeof(Stage4CarrierPodRecord), 0, nullptr, 0},
-    {kStageArea4, kCarrierStarterRow, stage4_carrier_starter, sizeof(Stage4CarrierStarterRecord), 0, nullptr, 0},
+    {kStage4, kCarrierRow, stage4_carrier_init, 276, 0, nullptr, 0},
+    {kStage4, kCarrierPodRow, stage4_carrier_pod_init, sizeof(Stage4CarrierPodRecord), 0, nullptr, 0},
+    {kStage4, kCarrierStarterRow, stage4_carrier_starter, sizeof(Stage4CarrierStarterRecord), 0, nullptr, 0},
 }};
 
 EnemyRecord* stage4_carrier_spawn_payload() {

@@ -169,10 +169,10 @@ void update_target(GroundTargetRecord& g) {
 }  // namespace
 
 const std::array<EnemyKindRows, 4> g_stage4_ground_target_rows = {{
-    {kStageArea4, kEmplacementSpawnerRow, stage4_emplacement_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kEmplacementRow, stage4_emplacement_init, sizeof(GroundTargetRecord), 0, nullptr, 0},
-    {kStageArea4, kBunkerSpawnerRow, stage4_bunker_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kBunkerRow, stage4_bunker_init, sizeof(BunkerRecord), 0, nullptr, 0},
+    {kStage4, kEmplacementSpawnerRow, stage4_emplacement_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kEmplacementRow, stage4_emplacement_init, sizeof(GroundTargetRecord), 0, nullptr, 0},
+    {kStage4, kBunkerSpawnerRow, stage4_bunker_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kBunkerRow, stage4_bunker_init, sizeof(BunkerRecord), 0, nullptr, 0},
 }};
 
 i32 stage4_emplacement_spawner(void* record) {

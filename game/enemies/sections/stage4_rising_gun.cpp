@@ -92,8 +92,8 @@ const i16 g_rising_gun_pitch[30] = {1,   121, 182, 243, 303, 364, 425, 485, 547,
                                     910, 849, 789, 728, 668, 606, 547, 485, 425, 364, 303, 243, 182, 121, 61};
 
 const std::array<EnemyKindRows, 2> g_stage4_rising_gun_rows = {{
-    {kStageArea4, kRisingGunSpawnerRow, stage4_rising_gun_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kRisingGunRow, stage4_rising_gun_init, sizeof(RisingGunRecord), kRisingGunWeight, nullptr, 0},
+    {kStage4, kRisingGunSpawnerRow, stage4_rising_gun_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kRisingGunRow, stage4_rising_gun_init, sizeof(RisingGunRecord), kRisingGunWeight, nullptr, 0},
 }};
 
 i32 stage4_rising_gun_spawner(void* record) {

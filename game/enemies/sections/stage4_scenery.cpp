@@ -110,12 +110,12 @@ const SplineTrack* stage4_sliding_door_track(u32 variant) { return &kSlidingTrac
 const SplineTrack* stage4_closing_piece_track(u32 variant) { return &kClosingTracks[variant]; }
 
 const std::array<EnemyKindRows, 6> g_stage4_scenery_rows = {{
-    {kStageArea4, kSwingDoorSpawnerRow, stage4_swing_door_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kSwingDoorRow, stage4_swing_door_init, sizeof(SwingDoorRecord), 0, nullptr, 0},
-    {kStageArea4, kSlidingDoorSpawnerRow, stage4_sliding_door_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kSlidingDoorRow, stage4_sliding_door_init, sizeof(TrackPieceRecord), 0, nullptr, 0},
-    {kStageArea4, kClosingPieceSpawnerRow, stage4_closing_piece_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kClosingPieceRow, stage4_closing_piece_init, sizeof(TrackPieceRecord), 0, nullptr, 0},
+    {kStage4, kSwingDoorSpawnerRow, stage4_swing_door_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kSwingDoorRow, stage4_swing_door_init, sizeof(SwingDoorRecord), 0, nullptr, 0},
+    {kStage4, kSlidingDoorSpawnerRow, stage4_sliding_door_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kSlidingDoorRow, stage4_sliding_door_init, sizeof(TrackPieceRecord), 0, nullptr, 0},
+    {kStage4, kClosingPieceSpawnerRow, stage4_closing_piece_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kClosingPieceRow, stage4_closing_piece_init, sizeof(TrackPieceRecord), 0, nullptr, 0},
 }};
 
 i32 stage4_swing_door_spawner(void* record) {

@@ -49,8 +49,8 @@ LongVector* velocity_of(TiltHatchRecord& h) { return reinterpret_cast<LongVector
 }  // namespace
 
 const std::array<EnemyKindRows, 2> g_stage4_tilt_hatch_rows = {{
-    {kStageArea4, kTiltHatchSpawnerRow, stage4_tilt_hatch_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea4, kTiltHatchRow, stage4_tilt_hatch_init, sizeof(TiltHatchRecord), 0, nullptr, 0},
+    {kStage4, kTiltHatchSpawnerRow, stage4_tilt_hatch_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage4, kTiltHatchRow, stage4_tilt_hatch_init, sizeof(TiltHatchRecord), 0, nullptr, 0},
 }};
 
 i32 stage4_tilt_hatch_spawner(void* record) {

@@ -201,9 +201,9 @@ const DockLayoutPoints kDockPoints[kDockLayouts] = {
 };
 
 const std::array<EnemyKindRows, 3> g_stage5_turret_rows = {{
-    {kStageArea5, kDockFrameRow, dock_frame_init, sizeof(DockFrameRecord), 0, nullptr, 0},
-    {kStageArea5, kTwinTurretSpawnerRow, turret_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea5, kTwinTurretRow, turret_init, sizeof(TwinTurretRecord), kTwinTurretWeight, nullptr, 0},
+    {kStage5, kDockFrameRow, dock_frame_init, sizeof(DockFrameRecord), 0, nullptr, 0},
+    {kStage5, kTwinTurretSpawnerRow, turret_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage5, kTwinTurretRow, turret_init, sizeof(TwinTurretRecord), kTwinTurretWeight, nullptr, 0},
 }};
 
 // ---- Turret ----

@@ -243,8 +243,8 @@ void pod_frame(Stage6CarrierPodRecord& p, bool fires) {
 }  // namespace
 
 const std::array<EnemyKindRows, 2> g_stage6_carrier_rows = {{
-    {kStageArea6, kS6CarrierRow, carrier_init, sizeof(Stage6CarrierRecord), 0xa0000, nullptr, 0},
-    {kStageArea6, kS6CarrierPodRow, carrier_pod_init, sizeof(Stage6CarrierPodRecord), 0, nullptr, 0},
+    {kStage6, kS6CarrierRow, carrier_init, sizeof(Stage6CarrierRecord), 0xa0000, nullptr, 0},
+    {kStage6, kS6CarrierPodRow, carrier_pod_init, sizeof(Stage6CarrierPodRecord), 0, nullptr, 0},
 }};
 
 const SplineTrack* stage6_carrier_path() { return &kPath; }

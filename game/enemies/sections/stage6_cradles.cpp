@@ -32,8 +32,8 @@ const i32 kS6CradlePoints[4][4][3] = {
 };
 
 const std::array<EnemyKindRows, 2> g_stage6_cradle_rows = {{
-    {kStageArea6, kS6MissileCradleRow, missile_cradle_init, sizeof(MissileCradleRecord), 0x10000, nullptr, 0},
-    {kStageArea6, kS6CradleMissileRow, cradle_missile_init, sizeof(CradleMissileRecord), 0, nullptr, 0},
+    {kStage6, kS6MissileCradleRow, missile_cradle_init, sizeof(MissileCradleRecord), 0x10000, nullptr, 0},
+    {kStage6, kS6CradleMissileRow, cradle_missile_init, sizeof(CradleMissileRecord), 0, nullptr, 0},
 }};
 
 namespace {

@@ -125,13 +125,13 @@ const u8 kStage6HatchShooters[3][kPlateVariants] = {
 };
 
 const std::array<EnemyKindRows, 2> g_flip_panel_rows = {{
-    {kStageArea6, kFlipPanelSpawnerRow, flip_panel_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea6, kFlipPanelRow, flip_panel_init, sizeof(FlipPanelRecord), 0, nullptr, 0},
+    {kStage6, kFlipPanelSpawnerRow, flip_panel_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage6, kFlipPanelRow, flip_panel_init, sizeof(FlipPanelRecord), 0, nullptr, 0},
 }};
 const std::array<EnemyKindRows, 3> g_stage6_hatch_rows = {{
-    {kStageArea6, kStage6StarterRow, stage6_generator_starter, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea6, kStage6HatchSpawnerRow, stage6_hatch_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
-    {kStageArea6, kStage6HatchRow, stage6_hatch_init, sizeof(Stage6HatchRecord), 0, nullptr, 0},
+    {kStage6, kStage6StarterRow, stage6_generator_starter, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage6, kStage6HatchSpawnerRow, stage6_hatch_spawner, sizeof(EnemyRecord), 0, nullptr, 0},
+    {kStage6, kStage6HatchRow, stage6_hatch_init, sizeof(Stage6HatchRecord), 0, nullptr, 0},
 }};
 
 // ---- Spawners and inits ----------------------------------------------------------------------

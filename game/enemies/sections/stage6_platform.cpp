@@ -178,9 +178,9 @@ i32 table_index(i32 timer, i32 size) { return std::clamp(timer, 0, size - 1); }
 }  // namespace
 
 const std::array<EnemyKindRows, 3> g_stage6_platform_rows = {{
-    {kStageArea6, kS6PlatformRow, platform_init, sizeof(PlatformRecord), 0, nullptr, 0},
-    {kStageArea6, kS6PlatformHatchRow, platform_hatch_init, sizeof(PlatformHatchRecord), 0, nullptr, 0},
-    {kStageArea6, kS6PopupTurretRow, popup_turret_init, sizeof(PopupTurretRecord), 0x20000, nullptr, 0},
+    {kStage6, kS6PlatformRow, platform_init, sizeof(PlatformRecord), 0, nullptr, 0},
+    {kStage6, kS6PlatformHatchRow, platform_hatch_init, sizeof(PlatformHatchRecord), 0, nullptr, 0},
+    {kStage6, kS6PopupTurretRow, popup_turret_init, sizeof(PopupTurretRecord), 0x20000, nullptr, 0},
 }};
 
 const SplineTrack* stage6_platform_path() { return &kPath; }

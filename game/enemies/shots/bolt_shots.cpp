@@ -70,8 +70,8 @@ i32 finish_frame(BoltShotRecord& b) {
 }  // namespace
 
 const BoltRow kBoltRows[kBoltCopyCount] = {
-    {.stage = kStageArea3, .straight_row = kS3StraightBolt, .trail_row = kS3TrailBolt, .script = kStage3Script.data()},
-    {.stage = kStageArea5, .straight_row = kS5StraightBolt, .trail_row = kS5TrailBolt, .script = kStage5Script.data()},
+    {.stage = kStage3, .straight_row = kS3StraightBolt, .trail_row = kS3TrailBolt, .script = kStage3Script.data()},
+    {.stage = kStage5, .straight_row = kS5StraightBolt, .trail_row = kS5TrailBolt, .script = kStage5Script.data()},
 };
 
 i32 straight_bolt_init(void* record, BoltCopy copy) {

@@ -37,9 +37,9 @@ struct BeamRow {
     i32 model_file;  // the beam model is entry 2 of it
 };
 inline constexpr BeamRow kBeamRows[] = {
-    {.stage = kStageLast, .shot_row = 2, .model_file = 105},
-    {.stage = kStageFinal2, .shot_row = 3, .model_file = 216},
-    {.stage = kStageArea6, .shot_row = 0, .model_file = 200},
+    {.stage = kStage19, .shot_row = 2, .model_file = 105},
+    {.stage = kStage9, .shot_row = 3, .model_file = 216},
+    {.stage = kStage6, .shot_row = 0, .model_file = 200},
 };
 static_assert(std::size(kBeamRows) == kBeamCopyCount);
 inline constexpr u32 kBeamModelEntry = 2;

@@ -28,12 +28,12 @@ struct BossStageRow {
     const ModelDrawTables* draw_tables;
 };
 inline constexpr BossStageRow kBossStageRows[] = {
-    {.stage = kStageBoss2,
+    {.stage = kStage12,
      .enemy_row = 0,
      .clut_rotate = kClutRotateStage12,
      .effects = kFxStage12,
      .draw_tables = kIndexedDrawTables[kIndexedDrawStage12]},
-    {.stage = kStageBoss6,
+    {.stage = kStage16,
      .enemy_row = 0,
      .clut_rotate = kClutRotateStage16,
      .effects = kFxStage16,

@@ -12,6 +12,7 @@
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/stage_ids.h"
 
 using namespace shot_parts;
 
@@ -21,7 +22,7 @@ constexpr i32 kMissileHitPoints = 43;
 constexpr u16 kMissileRadius = 2;
 constexpr u16 kFlashClut = 0x463C;
 constexpr i8 kAllParts[] = {0, -1};
-constexpr i16 kStageUnderwater = 5;
+constexpr i16 kStageUnderwater = kStage5;
 constexpr i16 kTail[3] = {-72, -1, 0};
 const RibbonColours kRibbonColours[2] = {{{160, 160, 224, 0}, {0, 0, 0, 0}}, {{80, 80, 112, 0}, {0, 0, 0, 0}}};
 

@@ -76,8 +76,8 @@ struct ShockwaveRow {
     u16 effect_row;
 };
 inline constexpr ShockwaveRow kShockwaveRows[] = {
-    {.stage = kStageBoss4, .effect_row = kS14Shockwave - kS14EffectTail},
-    {.stage = kStageArea4, .effect_row = kS4Shockwave},
+    {.stage = kStage14, .effect_row = kS14Shockwave - kS14EffectTail},
+    {.stage = kStage4, .effect_row = kS4Shockwave},
 };
 static_assert(std::size(kShockwaveRows) == kShockwaveCopyCount);
 

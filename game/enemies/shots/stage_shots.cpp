@@ -45,13 +45,13 @@ bool inside(u32 address, const void* owner, u32 bytes) {
 template <class Visit>
 bool child_pointers(ShotRecord* shot, Visit visit) {
     const u16 type = shot->type_id;
-    if (g_stage_id == kStageArea4 && type == stage_type_id(kS4Whip)) {
+    if (g_stage_id == kStage4 && type == stage_type_id(kS4Whip)) {
         visit(reinterpret_cast<WhipRecord*>(shot)->root.addr);
-    } else if (g_stage_id == kStageArea5 && type == stage_type_id(kS5LashBeam)) {
+    } else if (g_stage_id == kStage5 && type == stage_type_id(kS5LashBeam)) {
         visit(reinterpret_cast<LashBeamRecord*>(shot)->root.addr);
-    } else if (g_stage_id == kStageFinal2 && type == stage_type_id(kS9TetheredOrb)) {
+    } else if (g_stage_id == kStage9 && type == stage_type_id(kS9TetheredOrb)) {
         for (const auto& a : reinterpret_cast<TetheredOrbRecord*>(shot)->anchors) visit(a.addr);
-    } else if (g_stage_id == kStageFinal2 && type == stage_type_id(kS9LightningChain)) {
+    } else if (g_stage_id == kStage9 && type == stage_type_id(kS9LightningChain)) {
         visit(reinterpret_cast<LightningChainRecord*>(shot)->root.addr);
     } else {
         return false;
@@ -81,9 +81,9 @@ i32 owner_children_end(const void* owner, u32 bytes) {
     i32 ended = 0;
     each_live_shot([&](ShotRecord* shot) {
         if (!points_into(shot, owner, bytes)) return;
-        if (shot->type_id == stage_type_id(kS4Whip) && g_stage_id == kStageArea4)
+        if (shot->type_id == stage_type_id(kS4Whip) && g_stage_id == kStage4)
             se_stop(kWhipSoundBank, kWhipSoundProgram);
-        if (shot->type_id == stage_type_id(kS9TetheredOrb) && g_stage_id == kStageFinal2)
+        if (shot->type_id == stage_type_id(kS9TetheredOrb) && g_stage_id == kStage9)
             tethered_orb_stop(reinterpret_cast<TetheredOrbRecord*>(shot));
         shot->state = nullptr;
         shot->cancel_state = nullptr;

@@ -311,7 +311,7 @@ void path_camera_frame() {
 }  // namespace
 
 void camera_path_init(CameraPathPlayer* player) {
-    g_stage_id = kStageEndingBackdrop;
+    g_stage_id = kStage10;
     if (g_sprite_screen_hooks.scene_start) g_sprite_screen_hooks.scene_start();
     player->state = 0;
     g_stage_clock = 0;

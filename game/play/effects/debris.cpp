@@ -5,13 +5,14 @@
 #include "game/render/camera.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
+#include "game/runtime/stage_ids.h"
 
 namespace {
 
 constexpr u16 kShardClut = 0x46B2, kShardPage = 12;
 constexpr u32 kDefaultColour = 0x30 | 0x80 << 8 | 0x80 << 16;
 // The stage whose shards rise and leave no dust.
-constexpr i16 kStageUnderwater = 5;
+constexpr i16 kStageUnderwater = kStage5;
 constexpr i16 kTemplate[3][2] = {{50, 0}, {-24, 64}, {-24, -64}};
 
 DebrisEffect* spawn(const LongVector* position, const LongVector* velocity, u16 gravity, const u32* colour,

@@ -9,6 +9,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/sound_effects.h"
+#include "game/runtime/stage_ids.h"
 
 using effect_draw::Strip;
 using effect_draw::script;
@@ -153,7 +154,7 @@ i32 sprite_grow1(void* record) { return sprite_run(static_cast<SpriteEffect*>(re
 i32 sprite_grow2(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kGrow2); }
 i32 sprite_drift_no_cull(void* record) { return sprite_run(static_cast<SpriteEffect*>(record), Run::kDriftNoCull); }
 
-bool stage_3_or_4() { return g_stage_id == 3 || g_stage_id == 4; }
+bool stage_3_or_4() { return g_stage_id == kStage3 || g_stage_id == kStage4; }
 
 }  // namespace
 

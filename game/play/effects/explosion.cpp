@@ -6,11 +6,12 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/sound_effects.h"
+#include "game/runtime/stage_ids.h"
 
 namespace {
 
 constexpr u16 kDefaultStrength = 100, kMaxStrength = 800;
-constexpr i16 kStageAlternative = 10;
+constexpr i16 kStageAlternative = kStage10;
 
 // Six sprites of a frame set: the first set shows them one after another
 // (two frames each), the second all at once (x, y their half sizes).

@@ -15,6 +15,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/packet_words.h"
 #include "game/runtime/sound_effects.h"
+#include "game/runtime/stage_ids.h"
 
 using effect_draw::script;
 
@@ -355,7 +356,7 @@ constexpr auto kGlowScriptB = script<9>({0x45B1, 42, 0, 112, 16, 16, 9, 0, 0, tr
 const AnimCorners kCorners2560 = effect_draw::turning_square<1>(2560)[0];
 constexpr auto kStyledScript = script<8>({0x4630, 42, 64, 64, 32, 32, 4, 2, 2, false});
 constexpr auto kStyledScriptStage14 = script<8>({0x4670, 42, 64, 64, 32, 32, 4, 2, 2, false});
-constexpr i16 kStageStyledOwn = 14;
+constexpr i16 kStageStyledOwn = kStage14;
 const AnimCorners kStyledCorners[4] = {
     {{{-5120, -8192}, {5120, -8192}, {-5120, 8192}, {5120, 8192}}},
     {{{-8192, -5120}, {8192, -5120}, {-8192, 5120}, {8192, 5120}}},

@@ -15,6 +15,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/runtime/stage_ids.h"
 #include "host/types.h"
 
 enum ParticleBurstCopy : u8 { kBurstStage19, kBurstStage6, kBurstStage9, kBurstCopyCount };
@@ -29,15 +30,15 @@ struct ParticleBurstRow {
     i16 vertices[5];    // grid coordinates (grid + 1 of them)
 };
 inline constexpr ParticleBurstRow kParticleBurstRows[] = {
-    {.stage_id = 19, .effect_id = 4101, .grid = 4, .semi = 0, .tpage = 46, .clut = 0x47B0,
+    {.stage_id = kStage19, .effect_id = 4101, .grid = 4, .semi = 0, .tpage = 46, .clut = 0x47B0,
      .bases = {{0, 0}, {64, 0}, {128, 0}, {192, 0}, {0, 64}, {64, 64}, {128, 64}, {192, 64}, {0, 128}, {64, 128},
                {128, 128}, {192, 128}},
      .vertices = {-81, -41, -1, 39, 79}},
-    {.stage_id = 6, .effect_id = 4096, .grid = 2, .semi = 1, .tpage = 41, .clut = 0x4535,
+    {.stage_id = kStage6, .effect_id = 4096, .grid = 2, .semi = 1, .tpage = 41, .clut = 0x4535,
      .bases = {{0, 144}, {32, 144}, {64, 144}, {96, 144}, {0, 176}, {32, 176}, {64, 176}, {96, 176}, {0, 208},
                {32, 208}, {64, 208}, {96, 208}},
      .vertices = {-81, 0, 81, 0, 0}},
-    {.stage_id = 9, .effect_id = 4098, .grid = 4, .semi = 0, .tpage = 46, .clut = 0x47B0,
+    {.stage_id = kStage9, .effect_id = 4098, .grid = 4, .semi = 0, .tpage = 46, .clut = 0x47B0,
      .bases = {{0, 0}, {64, 0}, {128, 0}, {192, 0}, {0, 64}, {64, 64}, {128, 64}, {192, 64}, {0, 128}, {64, 128},
                {128, 128}, {192, 128}},
      .vertices = {-81, -41, -1, 39, 79}},

@@ -6,6 +6,7 @@
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/waves.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/stage_ids.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void encroachment_update() {
     } else {
         if (g_stage_end_state < 0) active = moves = false;
         if (c.last_stage_end_state == 0 && g_stage_end_state == 1) encroachment_set(g_encroachment);
-        if (g_stage_id == 8) moves = false;
+        if (g_stage_id == kStage8) moves = false;
     }
     if (moves) {
         i32 goal = g_encroachment_target;

@@ -7,6 +7,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
+#include "game/runtime/stage_ids.h"
 
 const RankRow g_rank_table[kRankRows] = {
     // Original mode, difficulty 0..3.
@@ -85,12 +86,12 @@ void rank_stage_init() {
     r.timer = 0;
     const bool special = g_game_mode == kGameModeSpecial;
     const RankRow& row = g_rank_table[(special ? 4 : 0) + std::min<u8>(g_settings.difficulty, 3)];
-    if (g_stage_id == 1) r.base = row.base;
-    if (g_stage_id == 19) {
+    if (g_stage_id == kStage1) r.base = row.base;
+    if (g_stage_id == kStage19) {
         r.mode = kRankBiasOnly;
         return;
     }
-    if (g_stage_id > 10) return;  // the boss stages keep their area's floor and ceiling
+    if (g_stage_id > kStage10) return;  // the boss stages keep their area's floor and ceiling
     r.ceiling = u16(row.base + row.growth * g_area_level / (special ? 7 : 5));
     if (r.ceiling < r.base) r.base = r.ceiling;
     r.floor = r.base;

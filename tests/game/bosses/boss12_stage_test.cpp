@@ -23,7 +23,7 @@ namespace {
 TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     g_boss_work = nullptr;
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss2;
+    options.stage_id = kStage12;
     options.stage_kinds = true;
     options.files = {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}};
     options.boss = true;
@@ -98,7 +98,7 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
         SCOPED_TRACE(c.what);
         g_boss_work = nullptr;
         test_support::ScenarioOptions options;
-        options.stage_id = kStageBoss2;
+        options.stage_id = kStage12;
         options.stage_kinds = true;
         options.files = c.files;
         options.boss = true;

@@ -32,7 +32,7 @@ class Boss12Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss2);
+        stage(kStage12);
         file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
     }
     // A boss past its entry, in the state, its lock targets and shapes on.
@@ -155,9 +155,9 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(core().destroyed, 0);
 
     // Without its fire effect a destruction ends at once.
-    const StageTableDescriptor saved = g_effect_stage_tables[kStageBoss2];
-    g_effect_stage_tables[kStageBoss2].rows = nullptr;
-    g_effect_stage_tables[kStageBoss2].row_count = 0;
+    const StageTableDescriptor saved = g_effect_stage_tables[kStage12];
+    g_effect_stage_tables[kStage12].rows = nullptr;
+    g_effect_stage_tables[kStage12].row_count = 0;
     effect_pool_stage_init();
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
@@ -165,7 +165,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
-    g_effect_stage_tables[kStageBoss2] = saved;
+    g_effect_stage_tables[kStage12] = saved;
     effect_pool_stage_init();
 }
 
@@ -283,8 +283,8 @@ TEST(Boss12Copies, EachStageHasItsOwnTaskInTheBossTable) {
         {"boss_task_stage12", fn_addr32(&boss_task_stage12)},
         {"boss_task_stage16", fn_addr32(&boss_task_stage16)},
     });
-    EXPECT_EQ(g_boss_task_table[kStageBoss2].addr, fn_addr32(&boss_task_stage12));
-    EXPECT_EQ(g_boss_task_table[kStageBoss6].addr, fn_addr32(&boss_task_stage16));
+    EXPECT_EQ(g_boss_task_table[kStage12].addr, fn_addr32(&boss_task_stage12));
+    EXPECT_EQ(g_boss_task_table[kStage16].addr, fn_addr32(&boss_task_stage16));
 }
 
 }  // namespace

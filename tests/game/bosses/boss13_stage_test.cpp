@@ -17,7 +17,7 @@ namespace {
 
 test_support::ScenarioOptions boss13_options() {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss3;
+    options.stage_id = kStage13;
     options.stage_kinds = true;
     options.model_entries = {{kBoss13ModelFile,
                               {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},

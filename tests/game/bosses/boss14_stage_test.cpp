@@ -25,7 +25,7 @@ std::vector<u8> boss4_fixture() {
 
 test_support::ScenarioOptions options_with(std::vector<std::pair<i32, std::vector<u8>>> files) {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss4;
+    options.stage_id = kStage14;
     options.stage_kinds = true;
     options.files = std::move(files);
     options.boss = true;

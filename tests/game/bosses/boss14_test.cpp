@@ -28,7 +28,7 @@ class Boss14Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss4);
+        stage(kStage14);
         file_bytes(kBoss14ModelFile, boss4_fixture());
         g_area_level = 2;
         g_game_mode = 0;

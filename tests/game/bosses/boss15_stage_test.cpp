@@ -16,7 +16,7 @@ namespace {
 
 test_support::ScenarioOptions boss15_options() {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss5;
+    options.stage_id = kStage15;
     options.stage_kinds = true;
     options.model_entries = {{kBoss15ModelFile,
                               {{.entry = kBoss15DroneEntry, .objects = 1},

@@ -35,7 +35,7 @@ class Boss15Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss5);
+        stage(kStage15);
         model_entries(kBoss15ModelFile, {{.entry = kBoss15DroneEntry, .objects = 1},
                                          {.entry = kBoss15ModelEntry, .objects = 10},
                                          {.entry = kBoss15MissileEntry, .objects = 1}});

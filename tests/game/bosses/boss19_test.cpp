@@ -23,7 +23,7 @@ class Boss19Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kBoss19ModelFile, test_support::boss19_fight_file());
         g_ending_request = 0;
         g_players[0].score = 0;

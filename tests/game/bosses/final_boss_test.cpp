@@ -29,7 +29,7 @@ class FinalBossTest : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
         // r9/boss9.bin: the beam at entry 2, the boss's 38 objects at its entry.
         model_entries(kFinalBossModelFile, {{2, 1, 0}, {u32(kFinalBossModelEntry), u32(kFinalBossParts), 0}});
         g_game_mode = kGameModeOriginal;

@@ -15,7 +15,7 @@ class Giant : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         model_entries(kGiantModelFile, {{.entry = kGiantModelEntry, .objects = kGiantParts},
                                         {.entry = kGiantExtraModelEntry, .objects = 1}});
     }

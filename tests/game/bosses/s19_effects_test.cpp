@@ -26,7 +26,7 @@ class S19Effects : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kBoss19ModelFile, test_support::boss19_fight_file());
         b = start_boss<Boss19Work>({g_boss19_task_row, boss19_release}, boss19_state_final_setup);
         ASSERT_NE(b, nullptr);

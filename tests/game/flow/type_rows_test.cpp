@@ -32,9 +32,9 @@ constexpr auto fixture_b_rows = kind_copy_rows<FixtureRecord, NoKindGenerator, 0
 // A at rows 2/3 of stages 1 and 2; B alone at row 3 of stage 1 (A's
 // generator row), row 5 of stage 2; C at the end of stage 1's list of 12
 // (its generator row past it) and past the end of stage 2's list of 42.
-constexpr PairRow kA[] = {{kStageOpening, 2}, {kStageArea2, 2}};
-constexpr PairRow kB[] = {{kStageOpening, 3}, {kStageArea2, 5}};
-constexpr PairRow kC[] = {{kStageOpening, 11}, {kStageArea2, 42}};
+constexpr PairRow kA[] = {{kStage1, 2}, {kStage2, 2}};
+constexpr PairRow kB[] = {{kStage1, 3}, {kStage2, 5}};
+constexpr PairRow kC[] = {{kStage1, 11}, {kStage2, 42}};
 const auto kARows = fixture_a_rows<kA>;
 const auto kBRows = fixture_b_rows<kB>;
 const auto kCRows = fixture_a_rows<kC>;
@@ -71,32 +71,32 @@ TEST(TypeRows, EveryFaultNamesTheLinesAtFault) {
     const Case cases[] = {
         {"a copy placed by no line",
          [](EnemyRows& r) {
-             r.kind("A", kStageOpening, kARows);
-             r.kind("A", kStageArea2, kARows);
-             r.kind("B", kStageArea2, kBRows);
+             r.kind("A", kStage1, kARows);
+             r.kind("A", kStage2, kARows);
+             r.kind("B", kStage2, kBRows);
          },
          {"B's copy for stage 1 is placed by no line"}},
         {"a row claimed twice",
          [](EnemyRows& r) {
-             r.kind("A", kStageOpening, kARows);
-             r.kind("A", kStageArea2, kARows);
-             r.kind("B", kStageOpening, kBRows);
-             r.kind("B", kStageArea2, kBRows);
+             r.kind("A", kStage1, kARows);
+             r.kind("A", kStage2, kARows);
+             r.kind("B", kStage1, kBRows);
+             r.kind("B", kStage2, kBRows);
          },
          {"stage 1 enemy row 3: claimed by A's generator and by B"}},
         {"rows outside the list",
          [](EnemyRows& r) {
-             r.kind("C", kStageOpening, kCRows);
-             r.kind("C", kStageArea2, kCRows);
+             r.kind("C", kStage1, kCRows);
+             r.kind("C", kStage2, kCRows);
          },
          {"stage 1 enemy row 12 (C's generator) lies outside the stage's list of 12 rows",
           "stage 2 enemy row 42 (C) lies outside the stage's list of 42 rows",
           "stage 2 enemy row 43 (C's generator) lies outside the stage's list of 42 rows"}},
         {"a stage the copy table does not name",
          [](EnemyRows& r) {
-             r.kind("A", kStageOpening, kARows);
-             r.kind("A", kStageArea2, kARows);
-             r.kind("A", kStageArea3, kARows);
+             r.kind("A", kStage1, kARows);
+             r.kind("A", kStage2, kARows);
+             r.kind("A", kStage3, kARows);
          },
          {"A is placed in stage 3, which its copy table does not name"}},
         {"a global type claimed twice",
@@ -118,10 +118,10 @@ TEST(TypeRows, EveryFaultNamesTheLinesAtFault) {
 
 TEST(TypeRows, StageShotAndEffectRowsClaimedTwiceOrOutsideTheList) {
     StageRows rows;
-    rows.place("orb", kStageBoss2, stage_type_id(0), nullptr, 64);
-    rows.place("streak", kStageBoss2, stage_type_id(0), nullptr, 64);
-    rows.place("orb", kStageBoss6, stage_type_id(0), nullptr, 64);
-    rows.place("flare", kStageBoss2, stage_type_id(kShotListMax), nullptr, 64);
+    rows.place("orb", kStage12, stage_type_id(0), nullptr, 64);
+    rows.place("streak", kStage12, stage_type_id(0), nullptr, 64);
+    rows.place("orb", kStage16, stage_type_id(0), nullptr, 64);
+    rows.place("flare", kStage12, stage_type_id(kShotListMax), nullptr, 64);
     const std::vector<std::string> expected = {
         "stage 12 shot row 0: claimed by orb and by streak",
         "stage 12 shot row 16 (flare) lies outside the stage's list of 16 rows",

@@ -25,7 +25,7 @@ class BossBit : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss2);
+        stage(kStage12);
         file_bytes(kBitModelFile, test_support::boss2_fixture());
         offset_ = {512, 256, 0, 0};
         anchor_ = g_identity_matrix;
@@ -163,7 +163,7 @@ TEST_F(BossBit, BurstAndFireIntervalsByRank) {
     };
     for (const Case c : {Case{0, 16, 8}, Case{128, 24, 6}}) {
         SCOPED_TRACE(c.rank);
-        stage(kStageBoss2);
+        stage(kStage12);
         g_rank = c.rank;
         player_at(-32768, -40000);
         BitRecord* b = launch();
@@ -195,7 +195,7 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
     };
     for (const Case c : {Case{-40000, 0}, Case{60000, 1}, Case{16384, 1}}) {
         SCOPED_TRACE(c.player_y);
-        stage(kStageBoss2);
+        stage(kStage12);
         player_at(-32768 + 20000, c.player_y);
         BitRecord* b = launch();
         to_hold(b);
@@ -207,7 +207,7 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
     }
     // The first aimed shot of a bit above the player leaves from the upper
     // muzzle.
-    stage(kStageBoss2);
+    stage(kStage12);
     player_at(-32768, -40000);
     BitRecord* b = launch();
     to_hold(b);

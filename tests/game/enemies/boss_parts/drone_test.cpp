@@ -25,7 +25,7 @@ class Drone : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss3);
+        stage(kStage13);
         drone_index_reset();
         file_bytes(kDroneModelFile, test_support::boss13_objects_file());
         boss_ = fake_owner<Boss>();

@@ -28,7 +28,7 @@ class RingTurret : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kRingTurretModelFile, test_support::boss19_objects_file());
         boss_ = fake_owner<Boss>();
         boss_->radius = 4096;

@@ -28,7 +28,7 @@ class Satellite : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kSatelliteFile, test_support::boss19_objects_file());
         boss_ = fake_owner<Boss>();
         for (i32 i = 0; i < 3; ++i) boss_->part.m[i][i] = 4096;

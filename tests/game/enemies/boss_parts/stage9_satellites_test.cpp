@@ -20,7 +20,7 @@ class Satellites : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
         std::vector<u8> file(kSatelliteModelWord * 4, 0);
         const std::vector<u8> model = test_support::kind_model_bytes(1);
         file.insert(file.end(), model.begin(), model.end());
@@ -57,7 +57,7 @@ protected:
 TEST_F(Satellites, VolleySizesByLevel) {
     const u32 sizes[] = {0, 1, 3, 5, 6, 7, 8, 9, 9};
     for (i32 level = 0; level <= 8; ++level) {
-        stage(kStageFinal2);
+        stage(kStage9);
         auto* s = fake_owner<SatelliteRecord>();
         s->world[1] = 256 * 40;
         satellite_volley(s, level);

@@ -14,7 +14,7 @@ class Armoured : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kArmouredRows[kArmouredStage2].model_file, 4, kArmouredFlashClut);
     }
     static u32 type(ArmouredCopy c = kArmouredStage2) { return kind_type_id(kArmouredRows[c]); }
@@ -116,7 +116,7 @@ TEST_F(Armoured, VolleyCountByRank) {
         u16 count;
     } cases[] = {{0, 3}, {63, 4}, {64, 9}, {256, 15}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = c.rank;
         auto* g = gunship(kArmouredPlain);
         to_attack(g);
@@ -131,7 +131,7 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
         u16 final_switch;
     } cases[] = {{0, 4, 0}, {64, 8, 1}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = c.rank;
         player_at(0, -60000);
         auto* g = gunship(kArmouredPlain);
@@ -152,7 +152,7 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
 
 TEST_F(Armoured, TheBarrageIntervalDoublesBelowRank64) {
     for (u16 rank : {0, 64}) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = rank;
         auto* g = gunship(kArmouredPlain);
         to_attack(g);
@@ -178,7 +178,7 @@ TEST_F(Armoured, EachCopySpawnsFromItsOwnRow) {
         EXPECT_EQ(g_armoured_gunship_rows[c].size, 588u);
     }
     EXPECT_EQ(g_armoured_gunship_rows[kArmouredStage2FlyBy].enemy_row, 41);
-    stage(kStageArea2);
+    stage(kStage2);
     auto* g = spawn<ArmouredGunshipRecord>(type(), {}, 0);
     fail_allocation(2);
     frame();

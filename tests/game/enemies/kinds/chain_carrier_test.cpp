@@ -17,7 +17,7 @@ class Chain : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kChainModelFile, 3);
         model_file(kTwinArmRows[kTwinArmStage2].model_file, 4);
     }
@@ -144,7 +144,7 @@ TEST_F(Chain, EndsAtOnceOutsideStage2OrWithAnUnknownVariantOrAFailedBuild) {
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     // Its row run in another stage.
     auto* c = spawn<ChainCarrierRecord>(type(), {}, 0);
-    g_stage_id = kStageArea3;
+    g_stage_id = kStage3;
     frame();
     EXPECT_EQ(c->head.header.state, nullptr);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
@@ -159,7 +159,7 @@ TEST_F(Chain, BurstEntriesFireOnTheirFramesWithTheBiasHalvedNearby) {
         i16 bias;
     } cases[] = {{0, 1100, -100}, {0, 1049, -200}, {0, 1175, -100}, {1, 1100, -200}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         auto* p = fake_owner<ChainPart>();
         p->part_index = kChainHead;
         p->header.parameter = c.variant;

@@ -17,7 +17,7 @@ class Cruiser : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea6);
+        stage(kStage6);
         model_entries(kClawCruiserRows[kClawCruiserStage6].model_file,
                       {{.entry = kBeamModelEntry, .objects = 1},
                        {.entry = kClawCruiserFirstEntry, .objects = 16},
@@ -120,7 +120,7 @@ TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
         bool fires;
     } cases[] = {{63, false}, {128, true}};
     for (const Case& k : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         g_rank = k.rank;
         auto* c = cruiser();
         frame(3);

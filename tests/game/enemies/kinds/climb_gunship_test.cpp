@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         model_file(kClimbRows[kClimbStage6].model_file, 2, kClimbRows[kClimbStage6].clut);
-        stage(kStageArea6);
+        stage(kStage6);
         player_at(0, -60000);
     }
     static u32 gunship_type() { return kind_type_id(kClimbRows[kClimbStage6]); }
@@ -38,7 +38,7 @@ TEST_F(ClimbGunship, ShotIntervalByRank) {
         g_rank = c.rank;
         u16 seen_low = 0xFFFF, seen_high = 0;
         for (int i = 0; i < 60; ++i) {
-            stage(kStageArea6);
+            stage(kStage6);
             auto* g = gunship();
             seen_low = std::min(seen_low, g->shot_interval);
             seen_high = std::max(seen_high, g->shot_interval);
@@ -53,7 +53,7 @@ TEST_F(ClimbGunship, ShotIntervalByRank) {
 // one type-8 shot from rank 64, none below.
 TEST_F(ClimbGunship, AtMostOneShotOnReachingThePlane) {
     for (u16 rank : {63, 64}) {
-        stage(kStageArea6);
+        stage(kStage6);
         g_rank = rank;
         auto* g = gunship({1000, -32768, -16384});
         u32 frames = 0;
@@ -68,7 +68,7 @@ TEST_F(ClimbGunship, AtMostOneShotOnReachingThePlane) {
 
 TEST_F(ClimbGunship, HoverThenPeelWithTheAimedShotFromRank128) {
     for (u16 rank : {127, 128}) {
-        stage(kStageArea6);
+        stage(kStage6);
         g_rank = rank;
         auto* g = gunship({1000, -32768, -16384});
         while (g->header.state == climb_gunship_rise) frame();  // the hover's first frame too
@@ -88,7 +88,7 @@ TEST_F(ClimbGunship, FormationsAndCounts) {
         u32 gunships;
     } cases[] = {{0x10020310, 3}, {0x00000500, 0}, {0x00030200, 0}, {0x00000000, 1}};
     for (const Case& c : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         follow_x(1000);
         auto* gen = spawn(generator_type(), {}, c.parameter, 1);
         std::vector<EnemyRecord*> seen;

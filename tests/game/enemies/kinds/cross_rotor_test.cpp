@@ -12,7 +12,7 @@ namespace {
 class CrossRotor : public test_support::KindHarness {
 protected:
     CrossRotorRecord* rotor(LongVector at = {0, 0, -4096}) {
-        stage(kStageFinal2);
+        stage(kStage9);
         model_file(kCrossRotorModelFile, 3);
         auto* r = spawn<CrossRotorRecord>(kind_type_id(kCrossRotorRows[kCrossRotorStage9]), at, 0);
         frame();

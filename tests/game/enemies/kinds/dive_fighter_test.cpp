@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         model_file(kDiveRows[kDiveStage2].model_file, 1, kDiveRows[kDiveStage2].clut);
-        stage(kStageArea2);
+        stage(kStage2);
     }
     static u32 fighter_type() { return kind_type_id(kDiveRows[kDiveStage2]); }
     static u32 generator_type() { return kind_generator_id(kDiveRows[kDiveStage2]); }
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
     for (u32 row = 0; row < u32(kDiveFlights); ++row) {
-        stage(kStageArea2);
+        stage(kStage2);
         auto* f = fighter(row);
         u32 n = 0;
         while (f->header.state == dive_fighter_descend) {
@@ -72,7 +72,7 @@ TEST_F(DiveFighter, CountsAboveFourReleaseNoneAndZeroReleasesOne) {
         u32 spacing;
     } cases[] = {{0x000, 1, 0}, {0x40C, 4, 13}, {0x50C, 0, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         auto* g = spawn(generator_type(), {}, c.parameter, 1);
         std::vector<std::pair<u32, EnemyRecord*>> seen;
         for (u32 frame_no = 1; frame_no <= 80; ++frame_no) {
@@ -95,7 +95,7 @@ TEST_F(DiveFighter, CountsAboveFourReleaseNoneAndZeroReleasesOne) {
 TEST_F(DiveFighter, KillsLeaveTheGaugeAloneAndDropNothing) {
     EXPECT_EQ(g_dive_fighter_rows[kDiveStage2].weight, 0u);
     for (bool lock : {true, false}) {
-        stage(kStageArea2);
+        stage(kStage2);
         const i32 gauge = g_encroachment_target;
         auto* f = spawn<DiveFighterRecord>(fighter_type(), {0, 0, -40000}, 0x10000002);
         frame();

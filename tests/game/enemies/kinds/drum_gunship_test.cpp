@@ -35,7 +35,7 @@ TEST_F(Drum, VolleysIntervalAndSpinByRank) {
         i16 volleys, interval, spin;
     } cases[] = {{0, 1, 192, 3}, {63, 2, 96, 7}, {64, 5, 38, 17}, {128, 7, 27, 25}, {256, 11, 17, 40}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         g_rank = c.rank;
         player_at(0, -60000);
         auto* d = drum();
@@ -133,7 +133,7 @@ TEST_F(Drum, EntersAwayFromTheFollowAtItsDefaultHeight) {
         i32 follow, spawn_y, x, y;
     } cases[] = {{0, 0, -24576, 0x17000}, {-1, 5000, 24576, 5000}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         follow_x(c.follow);
         auto* d = spawn<DrumGunshipRecord>(kind_type_id(kDrumRows[kDrumStage1]), {777, c.spawn_y, 99});
         frame();

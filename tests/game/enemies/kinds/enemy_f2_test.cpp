@@ -18,7 +18,7 @@ class F2 : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kF2Rows[kF2Stage2].model_file, 1);
     }
     // The children of F2 in the order they were spawned.
@@ -46,7 +46,7 @@ TEST_F(F2, ChaseShotsByRank) {
         size_t shots;
     } cases[] = {{63, 0}, {64, 1}, {95, 1}, {96, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = c.rank;
         player_at(0, -30000);
         F2Record* f = chasing();
@@ -97,7 +97,7 @@ TEST_F(F2, ChaseBoundsAndTheBottomBand) {
     } cases[] = {{208, 130, enemy_f2_state_chase}, {-208, -150, enemy_f2_state_chase}, {0, 131, enemy_f2_state_leave},
                  {209, 0, object_end_free_models1}, {0, -151, object_end_free_models1}, {0, 151, object_end_free_models1}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_enemy_tallies = {};
         player_at(0, -30000);
         F2Record* f = chasing();
@@ -126,7 +126,7 @@ TEST_F(F2, Mode0OrderRowRepeatsFromItsFirstEntry) {
 // Modes 1 and 2, pattern 14: left, right, left, each entering on its side.
 TEST_F(F2, ScriptedChildrenAlternateSides) {
     for (u32 mode : {1u, 2u}) {
-        stage(kStageArea2);
+        stage(kStage2);
         spawn(kF2Generator, {0, 0, 0}, 3 | 14u << 4 | mode << 24, 1);
         frame(6);
         const std::vector<F2Record*> c = children();
@@ -152,7 +152,7 @@ TEST_F(F2, GeneratorCountsAndTheItem) {
         size_t children;
     } cases[] = {{0, 0}, {1, 1}, {3, 3}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         spawn(kF2Generator, {0, 0, 0}, c.count | 3u << 4 | 0x20000000u, 1);
         frame();
         EXPECT_EQ(children().size(), std::min<size_t>(c.children, 1)) << "the first child in the generator's first frame";
@@ -172,7 +172,7 @@ TEST_F(F2, OutOfTheTablesEndsQuietly) {
         bool lives;
     } cases[] = {{3u << 24, false}, {9, false}, {8, true}, {kMode1 | 15, true}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_enemy_tallies = {};
         auto* f = spawn(kF2, {0, 0, 0}, c.parameter);
         frame(2);

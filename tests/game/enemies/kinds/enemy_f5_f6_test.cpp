@@ -18,7 +18,7 @@ class F5 : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kF5Rows[kF5Stage2].model_file, 1);
     }
 };
@@ -32,7 +32,7 @@ TEST_F(F5, HoverShotByRankRow) {
         i32 shot_at;  // -1: none
     } cases[] = {{0, -1}, {63, -1}, {64, 20}, {80, 0}, {96, -1}, {112, 80}, {128, 40}, {256, 40}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = c.rank;
         player_at(0, -40000);
         auto* f = spawn<F5Record>(kF5, {0, -10000, 0}, 0);
@@ -80,7 +80,7 @@ class F6 : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(kF6Rows[kF6Stage4].model_file, 2);
         model_file(kF6Rows[kF6Stage5].model_file, 2);
     }
@@ -100,7 +100,7 @@ TEST_F(F6, PhasesFromStartToEscape) {
                  {1u << 16 | 11, {0, 0, 0}, 10, 30 * 256, 90 * 256},
                  {0xFE, {4096, 8192, -20480}, 0, 4096 + 30 * 4096, 8192}};  // holds 0 whatever it held
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_enemy_tallies = {};
         player_at(0, -40000);
         auto* f = spawn<F6Record>(kF6, c.at, c.parameter);
@@ -140,7 +140,7 @@ TEST_F(F6, LeaveTurns) {
         u16 heading;
     } cases[] = {{0, 0, 0x1000, 0x7000}, {0, 5, 0x1000, 0xB000}, {0, -5, 0x1000, 0x7000}, {1, 0, 0x1234, 0x8234}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         auto* f = spawn<F6Record>(kF6, {0, 0, 0}, c.variant << 16);
         frame();
         f->phase = kF6Leave;
@@ -191,7 +191,7 @@ TEST_F(F6, BurstGates) {
         size_t shots;
     } cases[] = {{64, 10, 4}, {63, 10, 0}, {128, 50, 0}, {128, 40, 4}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_rank = c.rank;
         player_at(0, -40000);
         auto* f = spawn<F6Record>(kF6, {0, 0, 0}, c.fire_time << 8);
@@ -236,7 +236,7 @@ TEST_F(F6, OutOfTheTablesEndsQuietly) {
         bool lives;
     } cases[] = {{kF6, 26, false}, {kF6, 25, true}, {kF6, 0xF0, true}, {kF6Generator, 8, false}, {kF6Generator, 7, true}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_enemy_tallies = {};
         auto* e = spawn(c.type, {4096, 0, 0}, c.parameter, c.type == kF6Generator ? 1 : 0);
         frame();

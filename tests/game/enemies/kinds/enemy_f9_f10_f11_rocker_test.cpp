@@ -34,9 +34,9 @@ TEST_F(Flyers, NoShotsBelowRank64) {
         u16 shot;
         size_t shots_at_64;
     } cases[] = {
-        {"rocker", kStageArea3, 137, kRocker, {256, 20000, 0}, 0, 60, kShotDepthBullet, 1},
-        {"F9", kStageArea4, 150, kF9, {-80000, 10000, 0}, 0, 120, kShotSpinningBullet, 2},
-        {"F10", kStageArea2, 113, kF10, {256, 0, 0}, 0, 200, kShotSpinningBullet, 0},
+        {"rocker", kStage3, 137, kRocker, {256, 20000, 0}, 0, 60, kShotDepthBullet, 1},
+        {"F9", kStage4, 150, kF9, {-80000, 10000, 0}, 0, 120, kShotSpinningBullet, 2},
+        {"F10", kStage2, 113, kF10, {256, 0, 0}, 0, 200, kShotSpinningBullet, 0},
     };
     for (const Case& c : cases) {
         for (u16 rank : {63, 64}) {
@@ -63,7 +63,7 @@ TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
         i16 passes;
     } cases[] = {{0, 3}, {2, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(113, 1);
         auto* f = spawn<F10Record>(kF10, {256, 0, 0}, c.passes_bits << 8);
         frame();
@@ -96,7 +96,7 @@ TEST_F(Flyers, F11ShotBudget) {
     } cases[] = {{0, kGameModeOriginal, 64, 2},   {63, kGameModeOriginal, 58, 2}, {64, kGameModeOriginal, 28, 5},
                  {128, kGameModeOriginal, 24, 6}, {0, 1, 128, 1},              {128, 1, 48, 3}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(114, 4);
         g_rank = c.rank;
         g_game_mode = c.mode;
@@ -111,7 +111,7 @@ TEST_F(Flyers, F11ShotBudget) {
 // clamped to 0), counting as 0 and 1 from then on.
 TEST_F(Flyers, F11HighPatternsLand) {
     for (u32 pattern : {2u, 3u}) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(114, 4);
         auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1 | pattern << 4);
         frame();
@@ -128,7 +128,7 @@ TEST_F(Flyers, F11HighPatternsLand) {
 // While the wings are open the closed body is not drawn; the open body and
 // the wings are (a drawn instance loses its re-light mark).
 TEST_F(Flyers, F11WingsOpenHideTheClosedBody) {
-    stage(kStageArea2);
+    stage(kStage2);
     model_file(114, 4);
     auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1);
     frame(36);
@@ -159,12 +159,12 @@ TEST_F(Flyers, GeneratorTablesAreChecked) {
         u32 parameter;
         size_t children;
     } cases[] = {
-        {kStageArea2, 113, 1, kF10, 2u << 8 | 3u << 16, 2},
-        {kStageArea2, 113, 1, kF10, 2u << 8 | 4u << 16, 0},
-        {kStageArea2, 114, 4, kF11, 2u << 8 | 2u << 20, 2},
-        {kStageArea2, 114, 4, kF11, 2u << 8 | 3u << 20, 0},
-        {kStageArea2, 114, 4, kF11, 0u << 8 | 4u << 24, 0},
-        {kStageArea2, 114, 4, kF11, 4u << 8 | 1u << 24, 0},
+        {kStage2, 113, 1, kF10, 2u << 8 | 3u << 16, 2},
+        {kStage2, 113, 1, kF10, 2u << 8 | 4u << 16, 0},
+        {kStage2, 114, 4, kF11, 2u << 8 | 2u << 20, 2},
+        {kStage2, 114, 4, kF11, 2u << 8 | 3u << 20, 0},
+        {kStage2, 114, 4, kF11, 0u << 8 | 4u << 24, 0},
+        {kStage2, 114, 4, kF11, 4u << 8 | 1u << 24, 0},
     };
     for (const Case& c : cases) {
         stage(c.stage);

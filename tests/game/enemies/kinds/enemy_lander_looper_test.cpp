@@ -20,7 +20,7 @@ class Lander : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(154, 2);
     }
 };
@@ -35,7 +35,7 @@ TEST_F(Lander, ChargeSpeedCapByRank) {
         i32 top;
     } cases[] = {{0, 1280}, {63, 1424}, {128, 1552}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_rank = c.rank;
         player_at(0, -200000);
         auto* l = spawn<LanderRecord>(kLander, {0, 0, 0}, 0);
@@ -86,7 +86,7 @@ TEST_F(Lander, GeneratorLines) {
         u16 part;
     } cases[] = {{0, 0, 1, 0xC000}, {5, 0, 0, 0}, {4, 0, 4, 0xC000}, {2, 1, 2, 0}, {2, 2, 2, 0xC000}, {2, 3, 0, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         auto* g = spawn(kLanderGenerator, {0, 0, 0}, c.count << 8 | c.line << 16, 1);
         frame(c.children + 1);
         EXPECT_FALSE(alive(g)) << c.count << " " << c.line;
@@ -110,7 +110,7 @@ TEST_F(Lander, WorldModeWait) {
         i16 rises_after;
     } cases[] = {{0x00030100, 5}, {0x80000100, 1}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         auto* l = spawn<LanderRecord>(kLander, {0, 0, -40000}, c.parameter);
         frame();
         ASSERT_EQ(l->descent_step, -1);
@@ -130,7 +130,7 @@ class Looper : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         model_file(171, 1);
     }
     static std::vector<LooperRecord*> children() {
@@ -176,7 +176,7 @@ TEST_F(Looper, FirstIndexLimitsTheChildren) {
         size_t children;
     } cases[] = {{3, 2, 2}, {3, 3, 0}, {0, 5, 5}, {0, 6, 0}, {4, 0, 1}, {5, 0, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea5);
+        stage(kStage5);
         spawn(kLooperGenerator, {0, 0, -60000}, c.count << 8 | c.first << 24, 1);
         frame(8);
         const std::vector<LooperRecord*> ch = children();
@@ -191,7 +191,7 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
     i16 intervals[2] = {};
     size_t fired[2] = {};
     for (u16 rank : {63, 64}) {
-        stage(kStageArea5);
+        stage(kStage5);
         library_srand(1);
         g_rank = rank;
         player_at(0, -60000);

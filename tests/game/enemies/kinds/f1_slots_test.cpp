@@ -13,7 +13,7 @@ class F1Slots : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(12, 1);
     }
 };
@@ -21,7 +21,7 @@ protected:
 TEST_F(F1Slots, PatternsOneToFourTakeTheSlotModEight) {
     for (u32 pattern : {1u, 2u, 3u, 4u, 7u}) {
         for (u32 slot : {3u, 6u}) {
-            stage(kStageArea2);
+            stage(kStage2);
             auto* low = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, pattern << 8 | slot);
             auto* high = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, pattern << 8 | (slot + 8));
             // The first pass, the jump to the formation point at frame 300
@@ -42,7 +42,7 @@ TEST_F(F1Slots, PatternsOneToFourTakeTheSlotModEight) {
 
 TEST_F(F1Slots, TheSweepRefusesASlotPastItsTable) {
     for (u32 pattern : {0u, 5u}) {
-        stage(kStageArea2);
+        stage(kStage2);
         const u32 appeared = g_enemy_tallies.appeared;
         auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, pattern << 8 | 8);
         frame(2);

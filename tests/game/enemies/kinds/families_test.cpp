@@ -20,7 +20,7 @@ protected:
     // An F1 of stage 2 spawned at (1,234, 5,678, 0) with the camera panned
     // by 1,000, after its init.
     F1Record* f1_panned(u32 parameter) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(12, 1);
         g_camera_state.follow_value = 1000;
         auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, parameter);
@@ -35,7 +35,7 @@ TEST_F(Families, F1VolleyByRank) {
         size_t shots;
     } cases[] = {{63, 0}, {64, 1}, {127, 1}, {128, 3}, {256, 7}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(12, 1);
         player_at(0, -40000);
         g_rank = c.rank;
@@ -139,7 +139,7 @@ TEST_F(Families, F1ReturnsToItsFormationPoint) {
 TEST_F(Families, F1LeaveShots) {
     for (const u16 rank : {63, 64}) {
         SCOPED_TRACE(rank);
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(12, 1);
         player_at(0, -40000);
         g_rank = rank;
@@ -167,7 +167,7 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
         i16 shots_left;
     } cases[] = {{95, 0}, {96, 1}, {127, 1}, {128, 2}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         model_file(62, 3);
         g_rank = c.rank;
         auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
@@ -177,7 +177,7 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
     // A member in its last phase fires on multiples of 30 unless player 1
     // holds a lock on it.
     for (bool locked : {true, false}) {
-        stage(kStageOpening);
+        stage(kStage1);
         model_file(62, 3);
         g_rank = 128;
         auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
@@ -193,7 +193,7 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
 }
 
 TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
-    stage(kStageOpening);
+    stage(kStage1);
     model_file(61, 1);
     auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
     frame(2);
@@ -207,7 +207,7 @@ TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
 
 TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
     for (u16 rank : {63, 64}) {
-        stage(kStageOpening);
+        stage(kStage1);
         model_file(61, 1);
         g_rank = rank;
         player_at(0, -40000);
@@ -222,7 +222,7 @@ TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
 }
 
 TEST_F(Families, F4RocksBetweenItsEnds) {
-    stage(kStageOpening);
+    stage(kStage1);
     model_file(61, 1);
     auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
     frame();
@@ -252,16 +252,16 @@ TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
         size_t model_at;
         u8 copy;
     } cases[] = {
-        {"F4 stage 1", kStageOpening, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
-        {"F4 stage 2", kStageArea2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
-        {"F4 stage 4", kStageArea4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
-        {"F4 stage 6", kStageArea6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
-        {"F7 stage 1", kStageOpening, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
-        {"F7 stage 5", kStageArea5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
-        {"F1 stage 2", kStageArea2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
-        {"F1 stage 3", kStageArea3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
-        {"F1 stage 5", kStageArea5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
-        {"F1 stage 6", kStageArea6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
+        {"F4 stage 1", kStage1, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
+        {"F4 stage 2", kStage2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
+        {"F4 stage 4", kStage4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
+        {"F4 stage 6", kStage6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
+        {"F7 stage 1", kStage1, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
+        {"F7 stage 5", kStage5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
+        {"F1 stage 2", kStage2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
+        {"F1 stage 3", kStage3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
+        {"F1 stage 5", kStage5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
+        {"F1 stage 6", kStage6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
     };
     for (const Case& c : cases) {
         stage(c.stage);

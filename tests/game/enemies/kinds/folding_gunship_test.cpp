@@ -14,7 +14,7 @@ class Folding : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         model_file(kFoldingRows[kFoldingStage5].model_file, 7);
     }
     static u32 type(FoldingCopy c = kFoldingStage5) { return kind_type_id(kFoldingRows[c]); }
@@ -38,7 +38,7 @@ TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
     } cases[] = {{0, 0, 4}, {0, 64, 8}, {1, 128, 12}, {0, 256, 20}, {1, 256, 20},
                  {2, 0, 1}, {2, 64, 2}, {2, 255, 4}, {2, 256, 5}};
     for (const Case& c : cases) {
-        stage(kStageArea5);
+        stage(kStage5);
         g_rank = c.rank;
         auto* g = gunship(c.variant);
         at_the_plane(g);
@@ -65,7 +65,7 @@ TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
         i16 pairs_left;
     } cases[] = {{0, 0, 1}, {1, 2, 3}, {2, 0, 0}, {64, 2, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea5);
+        stage(kStage5);
         g_rank = c.rank;
         encroachment_tier(c.tier);
         auto* g = gunship(0);
@@ -86,7 +86,7 @@ TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
 }
 
 TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
-    stage(kStageArea6);
+    stage(kStage6);
     model_file(kFoldingRows[kFoldingStage6].model_file, 7);
     auto* g = gunship(0, kFoldingStage6);
     ASSERT_EQ(g->header.state, folding_gunship_wander);
@@ -119,7 +119,7 @@ TEST_F(Folding, KilledInFlightItFlingsItsPods) {
 }
 
 TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
-    stage(kStageArea6);
+    stage(kStage6);
     model_file(kFoldingRows[kFoldingStage6].model_file, 7);
     for (u32 v : {0u, 1u, 2u}) {
         auto* g = gunship(v, kFoldingStage6);
@@ -140,7 +140,7 @@ TEST_F(Folding, EachCopySpawnsFromItsOwnRow) {
         ASSERT_TRUE(alive(g)) << c;
         EXPECT_EQ(g->header.state, c == kFoldingStage6 ? folding_gunship_wander : folding_gunship_enter);
     }
-    stage(kStageArea5);
+    stage(kStage5);
     auto* g = spawn<FoldingGunshipRecord>(type(), {}, 0);
     fail_allocation(4);
     frame();

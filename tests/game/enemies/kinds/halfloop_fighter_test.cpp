@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         for (const HalfLoopRow& r : kHalfLoopRows) model_file(r.model_file, 1, kHalfLoopLooks[0].clut);
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(0, -60000);
     }
     static u32 fighter_type(HalfLoopCopy c = kHalfLoopStage2) { return kind_type_id(kHalfLoopRows[c]); }
@@ -46,7 +46,7 @@ TEST_F(HalfLoopFighter, ShotsByRank) {
         u32 shots;
     } cases[] = {{63, 0}, {64, 1}, {127, 1}, {128, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(0, -60000);
         g_rank = c.rank;
         auto* f = spawn<HalfLoopFighterRecord>(fighter_type(), {}, 0);
@@ -94,7 +94,7 @@ TEST_F(HalfLoopFighter, StartColumnAndCountPickTheRowsColumns) {
         u32 fighters;
     } cases[] = {{0x01000501, 0}, {0x01000401, 4}, {0x000A0100, 0}, {0x05000100, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         EXPECT_EQ(releases(c.parameter, 40).size(), c.fighters) << std::hex << c.parameter;
     }
 }
@@ -140,7 +140,7 @@ TEST_F(HalfLoopFighter, EachCopySpawnsFromItsOwnRow) {
         const std::vector<EnemyRecord*> fighters = enemies(kind_type_id(row));
         ASSERT_EQ(fighters.size(), 1u) << c;
         EXPECT_EQ(fighters[0]->pad, c);
-        EXPECT_EQ(fighters[0]->position[2], row.stage == kStageArea6 ? -51200 : -180224) << c;
+        EXPECT_EQ(fighters[0]->position[2], row.stage == kStage6 ? -51200 : -180224) << c;
     }
     test_support::expect_distinct_addresses({{"half-loop fighter", g_halfloop_fighter_rows}});
 }

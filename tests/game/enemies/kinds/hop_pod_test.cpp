@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         for (const HopRow& r : kHopRows) model_file(r.model_file, 1, r.clut);
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(0, -60000);
     }
     static u32 pod_type(HopCopy c = kHopStage2) { return kind_type_id(kHopRows[c]); }
@@ -111,7 +111,7 @@ TEST_F(HopPod, HoverShotsByRankOnlyInsideTheFiringWindow) {
         size_t low, high;
     } cases[] = {{0, false, 2, 2}, {128, false, 4, 5}, {128, true, 0, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(0, -60000);
         g_rank = c.rank;
         auto* p = pod();

@@ -37,7 +37,7 @@ TEST_F(Carrier, EntersOnTheSideAwayFromTheFollow) {
         i16 side;
     } cases[] = {{0, -27136, -1}, {-1, 27135, 1}, {10000, 10000 - 27136, -1}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         follow_x(c.follow);
         auto* r = carrier();
         EXPECT_EQ(r->header.position[0], c.x) << c.follow;

@@ -48,7 +48,7 @@ TEST_F(KillsB, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
     };
     for (const KindUnderFire& k : kinds) {
         // By shots: all the hit points, then one more.
-        stage(kStageOpening);
+        stage(kStage1);
         EnemyRecord* e = k.spawn();
         frame();
         shot_hit(k.shape(e), k.hit_points);
@@ -63,7 +63,7 @@ TEST_F(KillsB, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
         // A lock of all its points and a shot of one in the same frame: the
         // shot kills. A lock of one more: the lock kills.
         for (i32 extra = 0; extra < 2; ++extra) {
-            stage(kStageOpening);
+            stage(kStage1);
             e = k.spawn();
             frame();
             lock_hit(k.target(e), k.hit_points + extra);

@@ -18,7 +18,7 @@ protected:
         KindHarness::SetUp();
         const LoopRow& row = kLoopRows[kLoopStage2];
         model_file(row.model_file, 1, row.clut);
-        stage(kStageArea2);
+        stage(kStage2);
     }
     static u32 fighter_type() { return kind_type_id(kLoopRows[kLoopStage2]); }
     LoopFighterRecord* fighter(u32 parameter) {
@@ -70,7 +70,7 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
         u32 score;
     } cases[] = {{true, 0x10000002, 0}, {false, 0x10000002, 400}, {false, 2, 200}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         auto* f = fighter(c.parameter);
         f->header.position[0] = 1000;
         f->header.position[1] = 2000;
@@ -89,7 +89,7 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
 TEST_F(LoopFighter, OnlyStageTwoAndItsFiveScripts) {
     auto* f = fighter(5);
     EXPECT_FALSE(alive(f));
-    g_stage_id = kStageArea3;  // the list as it is, the stage another
+    g_stage_id = kStage3;  // the list as it is, the stage another
     auto* g = fighter(0);
     EXPECT_FALSE(alive(g));
     EXPECT_EQ(g_enemy_tallies.appeared, 0);

@@ -27,7 +27,7 @@ class MorphFlyer : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
         // Body at entry 2, the two parts at the morph model entry, then a
         // morph table whose rows move vertex 1 of each part along x by a
         // delta of its own.

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         model_file(kPathRows[kPathStage6].model_file, 4, kPathRows[kPathStage6].clut);
-        stage(kStageArea6);
+        stage(kStage6);
         player_at(0, -60000);
     }
     static u32 fighter_type() { return kind_type_id(kPathRows[kPathStage6]); }
@@ -63,7 +63,7 @@ TEST_F(PathFighter, SpeedProfileTotalsAndPhases) {
 
 TEST_F(PathFighter, LauncherReleasesFiveThenTwoTheNibbleOnlyWhereBothCarryIt) {
     for (u32 nibble : {0u, 0xF0000000u}) {
-        stage(kStageArea6);
+        stage(kStage6);
         auto* l = spawn<PathLauncherRecord>(launcher_type(), {}, nibble, 1);
         frame();
         std::vector<u32> parameters;
@@ -99,7 +99,7 @@ TEST_F(PathFighter, ChaseLengthAndShotsByRank) {
         size_t shots;
     } cases[] = {{0, 90, 2}, {64, 94, 3}, {128, 98, 4}, {256, 105, 5}};
     for (const Case& c : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         player_at(0, -60000);
         g_rank = c.rank;
         auto* f = chaser();
@@ -132,7 +132,7 @@ TEST_F(PathFighter, ScriptsPastTheTableAndOtherStagesEndUncounted) {
     auto* f = spawn(fighter_type(), {}, 8);
     frame();
     EXPECT_FALSE(alive(f));
-    g_stage_id = kStageArea5;
+    g_stage_id = kStage5;
     auto* l = spawn(launcher_type(), {}, 0, 1);
     frame();
     EXPECT_FALSE(alive(l));

@@ -37,7 +37,7 @@ class Payload : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         model_entries(kPayloadRows[kPayloadStage4].model_file,
                       {{.entry = kPayloadFirstEntry, .objects = 16}, {.entry = kPayloadSecondEntry, .objects = 8}});
     }
@@ -115,7 +115,7 @@ TEST_F(Payload, FireIntervalByRank) {
         i16 interval;
     } cases[] = {{0, 17}, {1, 16}, {33, 15}, {64, 15}, {128, 13}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_rank = c.rank;
         EXPECT_EQ(carried()->fire_interval, c.interval) << c.rank;
     }
@@ -127,7 +127,7 @@ TEST_F(Payload, FourChargesAtRank63SixAbove) {
         size_t charges, whips;
     } cases[] = {{63, 4, 4}, {64, 6, 6}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         g_rank = c.rank;
         auto* g = carried();
         until(g, payload_gunship_missiles);
@@ -196,7 +196,7 @@ TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
         bool gauge_lowered;
     } cases[] = {{kPayloadLanded, false, 1, true}, {kPayloadCarrierLeft, false, 1, false}, {kPayloadLanded, true, 0, false}};
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         gauge_percent(50);
         auto* g = carried();
         until_targets(g);

@@ -33,7 +33,7 @@ void fly(FrameRunner& runner, u32 frames, Each each) {
 
 TEST(PodHullWaves, TheStandalonePayloadGunshipFightsThroughTheFrameBody) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea4;
+    o.stage_id = kStage4;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kPayloadRows[kPayloadStage4]), {0, 20000, -15616}, 1}};
     o.model_entries = {{kPayloadRows[kPayloadStage4].model_file,
@@ -53,7 +53,7 @@ TEST(PodHullWaves, TheStandalonePayloadGunshipFightsThroughTheFrameBody) {
 
 TEST(PodHullWaves, TheClawCruiserFliesItsCourseThroughTheFrameBody) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea6;
+    o.stage_id = kStage6;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kClawCruiserRows[kClawCruiserStage6]), {30000, 20000, -15616}, 0}};
     o.model_entries = {{kClawCruiserRows[kClawCruiserStage6].model_file,

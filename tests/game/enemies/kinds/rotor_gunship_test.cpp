@@ -59,7 +59,7 @@ TEST_F(Rotor, ListOneReleasesItsPointsInOrderTwentyOneRunsApart) {
 
 TEST_F(Rotor, OneShotFromRank64NoneBelow) {
     for (u16 rank : {63, 64, 200}) {
-        stage(kStageOpening);
+        stage(kStage1);
         g_rank = rank;
         player_at(-40000, 0);  // away from the muzzle's point on the plane
         auto* r = gunship(0 | 10 << 8);  // point 0, fires at aim frame 10

@@ -21,7 +21,7 @@ class ScriptFlyer : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
         model_file(kScriptFlyerModelFile, 1);
     }
     static u32 type() { return kind_type_id(kScriptFlyerRows[kScriptFlyerStage3]); }

@@ -14,7 +14,7 @@ namespace {
 class SeekerPod : public test_support::KindHarness {
 protected:
     SeekerPodRecord* pod(u32 parameter = 0, LongVector at = {0, 20000, -30000}) {
-        stage(kStageArea5);
+        stage(kStage5);
         model_file(kSeekerPodModelFile, 3);
         auto* p = spawn<SeekerPodRecord>(kind_type_id(kSeekerPodRows[kSeekerPodStage5]), at, parameter);
         frame();
@@ -114,7 +114,7 @@ TEST_F(SeekerPod, GeneratorFormations) {
         size_t children;
     } cases[] = {{1 | 5 << 8 | 3 << 16, 5}, {1 | 5 << 8 | 5 << 16, 0}, {1 | 6 << 8 | 1 << 16, 0}, {1 | 2 << 8, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea5);
+        stage(kStage5);
         model_file(kSeekerPodModelFile, 3);
         spawn(kind_generator_id(kSeekerPodRows[kSeekerPodStage5]), {}, c.parameter, 1);
         frame(12);

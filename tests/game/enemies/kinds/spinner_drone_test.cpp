@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         for (const SpinnerRow& r : kSpinnerRows) model_file(r.model_file, 2, r.clut);
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(0, -60000);
     }
     static u32 drone_type(SpinnerCopy c = kSpinnerStage2) { return kind_type_id(kSpinnerRows[c]); }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(Spinner, TwelveDronesNineFramesApartDashingThenDiving) {
     for (u16 rank : {0, 128}) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = rank;
         const std::vector<Release> r = releases(0x1000088C, 120);
         ASSERT_EQ(r.size(), 12u) << rank;

@@ -55,7 +55,7 @@ TEST_F(Swoop, GeneratorRowEndsAwayFromThePlayer) {
         i32 x[4];
     } cases[] = {{4096, {-36864, -40960, -45056, -49152}}, {0, {36864, 40960, 45056, 49152}}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         player_at(c.player_x, -40000);
         follow_x(8192);
         const std::vector<Release> r = releases(0x00041010, 80);
@@ -118,7 +118,7 @@ TEST_F(Swoop, PassShotsByRankAndStageOnesGate) {
         u16 rank;
         size_t shots;
     } cases[] = {
-        {kStageArea4, kSwoopStage4, 63, 0}, {kStageArea4, kSwoopStage4, 64, 1}, {kStageOpening, kSwoopStage1, 64, 0}};
+        {kStage4, kSwoopStage4, 63, 0}, {kStage4, kSwoopStage4, 64, 1}, {kStage1, kSwoopStage1, 64, 0}};
     for (const Case& c : cases) {
         stage(c.stage);
         g_rank = c.rank;

@@ -15,7 +15,7 @@ namespace {
 class Tank : public test_support::KindHarness {
 protected:
     TankRecord* tank(u32 parameter, LongVector at = {0, 16384, 0}) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kTankModelFile, 2);
         auto* t = spawn<TankRecord>(kind_type_id(kTankRows[kTankStage2]), at, parameter);
         frame();
@@ -95,10 +95,10 @@ TEST_F(Tank, ScriptRowsAndEnds) {
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     // The rows. biases as authored.
     i32 count = 0;
-    const TankScriptRow* rows = tank_script_table(kStageArea2, &count);
+    const TankScriptRow* rows = tank_script_table(kStage2, &count);
     ASSERT_EQ(count, kTankStage2Scripts);
     for (i32 r = 0; r < count; ++r) EXPECT_EQ(rows[r].depth_bias, r <= 10 ? -200 : -50) << r;
-    EXPECT_EQ(tank_script_table(kStageArea4, &count), nullptr);
+    EXPECT_EQ(tank_script_table(kStage4, &count), nullptr);
     EXPECT_EQ(count, 0);
 }
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         KindHarness::SetUp();
         model_file(kTrailRows[kTrailStage6].model_file, 1, kTrailRows[kTrailStage6].clut);
-        stage(kStageArea6);
+        stage(kStage6);
         player_at(0, -60000);
     }
     static u32 fighter_type() { return kind_type_id(kTrailRows[kTrailStage6]); }
@@ -54,7 +54,7 @@ TEST_F(TrailFighter, PatternSixSwitchesOncePerFrameThenCruisesFrom200) {
 // cruise without a sixth row being read.
 TEST_F(TrailFighter, TheFifthSegmentEndsInTheCruise) {
     for (u32 pattern : {10u, 11u}) {
-        stage(kStageArea6);
+        stage(kStage6);
         auto* f = fighter(pattern);
         for (int n = 0; n < 500 && f->header.state == trail_fighter_manoeuvre; ++n) {
             screen_at(&f->target, 0, 0);
@@ -72,7 +72,7 @@ TEST_F(TrailFighter, DeathBurstByRank) {
         size_t shots;
     } cases[] = {{0, 1}, {64, 2}, {128, 3}, {256, 5}};
     for (const Case& c : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         player_at(0, -60000);
         g_rank = c.rank;
         auto* f = fighter(6);
@@ -91,7 +91,7 @@ TEST_F(TrailFighter, PatternsAndPlacementsPastTheTablesReleaseNothing) {
         u32 fighters;
     } cases[] = {{0x00060318, 3}, {0x000C0100, 0}, {0x00330100, 0}, {0x00000900, 0}, {0x00210200, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         auto* g = spawn(generator_type(), {}, c.parameter, 1);
         std::vector<EnemyRecord*> seen;
         for (int n = 0; n < 100; ++n) {

@@ -137,14 +137,14 @@ TEST_F(TurretCraft, FiresByRank) {
     };
     for (const Case k : {Case{0, 100}, Case{64, 70}, Case{128, 53}}) {
         SCOPED_TRACE(k.rank);
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = k.rank;
         craft(0);
         const std::vector<i32> at = volleys(400);
         ASSERT_GE(at.size(), 3u);
         for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], k.every);
     }
-    stage(kStageArea2);
+    stage(kStage2);
     craft(kCraftHoldsFire);
     EXPECT_TRUE(volleys(300).empty());
 }

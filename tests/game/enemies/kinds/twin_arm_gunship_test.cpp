@@ -15,7 +15,7 @@ class TwinArm : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kTwinArmRows[kTwinArmStage2].model_file, 4, kTwinArmRows[kTwinArmStage2].flash_clut);
     }
     static u32 type(TwinArmCopy c = kTwinArmStage2) { return kind_type_id(kTwinArmRows[c]); }
@@ -89,7 +89,7 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         i32 player_x, x;
     } cases[] = {{2, 100, -40960}, {2, 0, 40960}, {3, -5000, 40960}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         player_at(c.player_x, 0);
         auto* g = gunship(c.variant, {7, 9, 0});
         EXPECT_EQ(g->header.state, twin_arm_gunship_side_entry) << c.variant;
@@ -108,7 +108,7 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         u32 score;
     } cases[] = {{0, kTwinArmArmHitPoints, 200}, {2, kTwinArmArmHitPointsTough, 400}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_players[0].score = 0;
         auto* g = gunship(c.variant);
         g->header.state = twin_arm_gunship_rise;
@@ -140,7 +140,7 @@ TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
         i32 every;
     } cases[] = {{0, 20}, {63, 20}, {64, 9}, {128, 8}, {256, 6}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_rank = c.rank;
         player_at(0, -60000);
         auto* g = gunship(2);

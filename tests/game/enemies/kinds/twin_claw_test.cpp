@@ -18,7 +18,7 @@ class TwinClaw : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
         model_file(kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels);
         model_file(kHomingMissileModelFile, 1);
         player_at(0, -30000);
@@ -66,7 +66,7 @@ TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
 // Never destroyed, it flies out on the far side and counts as escaped.
 TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
     for (u32 side : {0u, 1u}) {
-        stage(kStageArea3);
+        stage(kStage3);
         TwinClawRecord* t = twin_claw(side);
         ASSERT_EQ(g_enemy_tallies.appeared, 1);
         int frames = 0;
@@ -98,7 +98,7 @@ TEST_F(TwinClaw, EndsUnreportedWhereItCannotBePlacedOrOutsideStage3) {
     g_camera_state.eye_depth = depth;
 
     auto* other = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]));
-    g_stage_id = kStageArea2;
+    g_stage_id = kStage2;
     frame();
     EXPECT_FALSE(alive(other));
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
@@ -205,7 +205,7 @@ TEST_F(TwinClaw, ClawsFireByRankAndParameter) {
     } cases[] = {{95, 0, false}, {96, 0, true}, {0, kTwinClawEarlyMissiles, true},
                  {200, kTwinClawNoMissiles, false}, {0, kTwinClawEarlyMissiles | kTwinClawNoMissiles, false}};
     for (const Case& c : cases) {
-        stage(kStageArea3);
+        stage(kStage3);
         model_file(kHomingMissileModelFile, 1);
         g_rank = c.rank;
         TwinClawRecord* t = twin_claw(c.parameter);

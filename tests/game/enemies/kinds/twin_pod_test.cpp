@@ -14,7 +14,7 @@ namespace {
 class TwinPod : public test_support::KindHarness {
 protected:
     void files() {
-        stage(kStageArea5);
+        stage(kStage5);
         model_entries(kTwinPodModelFile, {{kTwinPodBodyEntry, 1}, {kTwinPodPodEntry, 1}});
     }
     // At a depth of its own (else from the side edge).

@@ -11,7 +11,7 @@ namespace {
 class Twinjet : public test_support::KindHarness {
 protected:
     TwinjetRecord* jet(u32 parameter) {
-        stage(kStageArea6);
+        stage(kStage6);
         model_file(kTwinjetModelFile, 1);
         auto* t = spawn<TwinjetRecord>(kind_type_id(kTwinjetRows[kTwinjetStage6]), {}, parameter);
         frame();
@@ -62,7 +62,7 @@ TEST_F(Twinjet, GeneratorCounts) {
         u16 appeared;
     } cases[] = {{0, 1}, {2, 2}, {3, 2}, {5, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea6);
+        stage(kStage6);
         model_file(kTwinjetModelFile, 1);
         spawn(kind_generator_id(kTwinjetRows[kTwinjetStage6]), {}, c.count << 8 | 1u << 16 | 0x10000000u, 1);
         frame(8);

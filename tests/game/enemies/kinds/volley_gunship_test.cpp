@@ -14,7 +14,7 @@ class Volley : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
         model_file(kVolleyRows[kVolleyStage3].model_file, 5, kVolleyFlashClut);
     }
     static u32 type(VolleyCopy c = kVolleyStage3) { return kind_type_id(kVolleyRows[c]); }
@@ -41,7 +41,7 @@ TEST_F(Volley, ShotsAVolleyByRank) {
         i16 shots, pause;
     } cases[] = {{0, 6, 91}, {63, 9, 87}, {64, 15, 87}, {256, 27, 75}};
     for (const Case& c : cases) {
-        stage(kStageArea3);
+        stage(kStage3);
         g_rank = c.rank;
         auto* v = gunship(1 << 8);
         EXPECT_EQ(v->volley_shots, c.shots) << c.rank;
@@ -56,7 +56,7 @@ TEST_F(Volley, VolleyCountFromTheParameterOrTheAreaLevel) {
         i16 volleys;
     } cases[] = {{2 << 8, 1, 2}, {0, 1, 1}, {0, 3, 3}, {0, 6, 4}, {7 << 8, 1, 7}};
     for (const Case& c : cases) {
-        stage(kStageArea3);
+        stage(kStage3);
         g_area_level = c.area;
         auto* v = gunship(c.parameter);
         EXPECT_EQ(v->volleys, c.volleys) << c.parameter << " " << int(c.area);
@@ -69,7 +69,7 @@ TEST_F(Volley, FiresItsPairsFacingPlayerOne) {
         size_t shots;
     } cases[] = {{63, 8}, {64, 14}};
     for (const Case& c : cases) {
-        stage(kStageArea3);
+        stage(kStage3);
         g_rank = c.rank;
         player_at(0, -60000);  // below the gunship: within its turning range
         auto* v = gunship(1 << 8);
@@ -139,7 +139,7 @@ TEST_F(Volley, EachCopySpawnsFromItsOwnRow) {
         ASSERT_TRUE(alive(v)) << c;
         EXPECT_EQ(g_volley_gunship_rows[c].weight, row.weight);
     }
-    stage(kStageArea3);
+    stage(kStage3);
     auto* v = spawn<VolleyGunshipRecord>(type(), {}, 0);
     fail_allocation(3);
     frame();

@@ -16,7 +16,7 @@ namespace {
 class WarpStrafer : public test_support::KindHarness {
 protected:
     WarpStraferRecord* strafer(u32 parameter) {
-        stage(kStageArea3);
+        stage(kStage3);
         model_entries(kWarpStraferModelFile, {{.entry = 2, .objects = 1, .clut = 0x413C}});
         auto* w = spawn<WarpStraferRecord>(kind_type_id(kWarpStraferRows[kWarpStraferStage3]), {}, parameter);
         frame();  // init
@@ -71,7 +71,7 @@ TEST_F(WarpStrafer, LeaderHitPointsAndColours) {
 
 // The generator's three: the leader (with the item bits) and variants 1, 2.
 TEST_F(WarpStrafer, FormationOfThree) {
-    stage(kStageArea3);
+    stage(kStage3);
     model_entries(kWarpStraferModelFile, {{.entry = 2, .objects = 1, .clut = 0x413C}});
     spawn(kind_generator_id(kWarpStraferRows[kWarpStraferStage3]), {}, 4 | 0x20000000, 1);
     frame(12);

@@ -94,7 +94,7 @@ WaveCounts fly(const test_support::ScenarioOptions& options, u32 frames,
 TEST(EnemyWaves, Stage1FormationsSpawnFightAndEnd) {
     const u32 f4_generator = kind_generator_id(kF4Rows[kF4Stage1]), f7_generator = kind_generator_id(kF7Rows[kF7Stage1]);
     test_support::ScenarioOptions o;
-    o.stage_id = kStageOpening;
+    o.stage_id = kStage1;
     o.stage_kinds = true;
     // Four F4 from the bottom edge, 20 frames apart; two F7 sweeps for 5 seconds.
     o.spawns = {{f4_generator, {0, 0, 0}, 20 | 4u << 8 | 4u << 16 | 1u << 24, 1},
@@ -109,7 +109,7 @@ TEST(EnemyWaves, Stage1FormationsSpawnFightAndEnd) {
 TEST(EnemyWaves, F1FormationSpawnsFightsAndEnds) {
     const u32 f1_generator = kind_generator_id(kF1Rows[kF1Stage2]);
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea2;
+    o.stage_id = kStage2;
     o.stage_kinds = true;
     // Six F1 from their formation points (pattern 5), 10 frames apart.
     o.spawns = {{f1_generator, {0, 0, 0}, 10 | 6u << 8 | 5u << 16, 1}};
@@ -137,31 +137,31 @@ test_support::ScenarioSpawn generator(const Row& row, u32 parameter) {
 
 const FamilyWave kFamilyWaves[] = {
     {"Stage2",
-     kStageArea2,
+     kStage2,
      {generator(kF2Rows[kF2Stage2], 4 | 14u << 4 | 20u << 8), generator(kF5Rows[kF5Stage2], 1),
       generator(kF10Rows[kF10Stage2], 30 | 2u << 8 | 2u << 16), generator(kF11Rows[kF11Stage2], 30 | 2u << 8 | 1u << 16)},
      {{111, 1}, {118, 1}, {113, 1}, {114, 4}},
      16},
     {"Stage3",
-     kStageArea3,
+     kStage3,
      {generator(kRockerRows[kRockerStage3], 20 | 4u << 8 | 2u << 16),
       generator(kF2Rows[kF2Stage3], 3 | 14u << 4 | 20u << 8 | 1u << 24), generator(kF11Rows[kF11Stage3], 30 | 2u << 8 | 1u << 20)},
      {{137, 1}, {134, 1}, {138, 4}},
      9},
     {"Stage4",
-     kStageArea4,
+     kStage4,
      {generator(kF6Rows[kF6Stage4], 3), generator(kLanderRows[kLanderStage4], 20 | 3u << 8 | 2u << 16),
       generator(kF9Rows[kF9Stage4], 20 | 3u << 8 | 3u << 16)},
      {{154, 2}, {150, 1}},
      9},
     {"Stage5",
-     kStageArea5,
+     kStage5,
      {generator(kLooperRows[kLooperStage5], 10 | 2u << 8 | 2u << 16), generator(kF6Rows[kF6Stage5], 4),
       generator(kF11Rows[kF11Stage5], 30 | 2u << 8 | 2u << 16)},
      {{171, 1}, {178, 2}, {172, 4}},
      7},
     {"Stage6",
-     kStageArea6,
+     kStage6,
      {generator(kF9Rows[kF9Stage6], 20 | 3u << 8 | 5u << 16), generator(kF10Rows[kF10Stage6], 30 | 2u << 8 | 3u << 16),
       generator(kF6Rows[kF6Stage6], 5), generator(kF2Rows[kF2Stage6], 3 | 3u << 4 | 20u << 8)},
      {{191, 1}, {196, 2}, {189, 1}},
@@ -197,15 +197,15 @@ TEST(EnemyWaves, StrafersPodsAndTanks) {
         u16 appeared;
         bool kills = true;  // the scripted ship destroys some
     } cases[] = {
-        {"strafers", kStageArea3, {generator(kWarpStraferRows[kWarpStraferStage3], 20)},
+        {"strafers", kStage3, {generator(kWarpStraferRows[kWarpStraferStage3], 20)},
          {{kWarpStraferModelFile, {{}}}}, 3, false},
-        {"pods", kStageArea5,
+        {"pods", kStage5,
          {generator(kSeekerPodRows[kSeekerPodStage5], 20 | 5u << 8 | 2u << 16),
           generator(kTwinPodRows[kTwinPodStage5], 40 | 2u << 8 | 1u << 16)},
          {{kSeekerPodModelFile, {{.entry = 2, .objects = 3}}},
           {kTwinPodModelFile, {{.entry = kTwinPodBodyEntry}, {.entry = kTwinPodPodEntry}}}},
          7},
-        {"tanks", kStageArea2,
+        {"tanks", kStage2,
          {{kind_type_id(kTankRows[kTankStage2]), {-8000, 12000, 0}, 11},
           {kind_type_id(kTankRows[kTankStage2]), {8000, 20000, 0}, 13},
           {kind_type_id(kTankRows[kTankStage2]), {0, 16000, 0}, 0}},
@@ -232,7 +232,7 @@ TEST(EnemyWaves, StrafersPodsAndTanks) {
 // a drum gunship and an item carrier.
 TEST(EnemyWaves, Stage1FightersGunshipsAndTheCarrier) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageOpening;
+    o.stage_id = kStage1;
     o.stage_kinds = true;
     o.spawns = {{kind_generator_id(kSwoopRows[kSwoopStage1]), {}, 0x00041010, 1},
                 {kind_generator_id(kRotorRows[kRotorStage1]), {}, 1, 1},
@@ -259,11 +259,11 @@ TEST(EnemyWaves, Stages4And6FightersAndGunships) {
         std::pair<i32, u32> gunship_model;
         u16 appeared;
     } cases[] = {
-        {kStageArea4, {kind_type_id(kDrumRows[kDrumStage4]), {0, 30000, 0}, 0}, {kDrumRows[kDrumStage4].model_file, 6}, 6},
-        {kStageArea6, {kind_generator_id(kRotorRows[kRotorStage6]), {}, 1, 1}, {kRotorRows[kRotorStage6].model_file, 2}, 13},
+        {kStage4, {kind_type_id(kDrumRows[kDrumStage4]), {0, 30000, 0}, 0}, {kDrumRows[kDrumStage4].model_file, 6}, 6},
+        {kStage6, {kind_generator_id(kRotorRows[kRotorStage6]), {}, 1, 1}, {kRotorRows[kRotorStage6].model_file, 2}, 13},
     };
     for (const Case& c : cases) {
-        const SwoopCopy copy = c.stage == kStageArea4 ? kSwoopStage4 : kSwoopStage6;
+        const SwoopCopy copy = c.stage == kStage4 ? kSwoopStage4 : kSwoopStage6;
         test_support::ScenarioOptions o;
         o.stage_id = c.stage;
         o.stage_kinds = true;
@@ -283,7 +283,7 @@ TEST(EnemyWaves, Stages4And6FightersAndGunships) {
 // flyers go.
 TEST(EnemyWaves, Stage3TwinClawAndDropship) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea3;
+    o.stage_id = kStage3;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kTwinClawRows[kTwinClawStage3]), {}, kTwinClawEarlyMissiles, 0},
                 {kind_type_id(kDropshipRows[kDropshipStage3]), {10000, -20000, -130000}, 1 | 2 << 8, 0}};
@@ -356,7 +356,7 @@ TEST(EnemyWaves, Stage4SerpentAndStage5LaunchCarrier) {
 // fire, and die or leave.
 TEST(EnemyWaves, Stage3MorphFlyers) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea3;
+    o.stage_id = kStage3;
     o.stage_kinds = true;
     o.spawns = {{kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {}, 24 | 4 << 8, 1},
                 {kind_generator_id(kMorphFlyerRows[kMorphFlyerStage3]), {0, 50000, -16384}, 20 | 3 << 8, 1}};
@@ -379,7 +379,7 @@ TEST(EnemyWaves, Stage3MorphFlyers) {
 // leave, each counted once.
 TEST(EnemyWaves, Stage3ScriptFlyerFormations) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea3;
+    o.stage_id = kStage3;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 0, 0},
                 {kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 1, 0}};
@@ -403,9 +403,9 @@ TEST(EnemyWaves, BossClassEnemyInEachVariant) {
         GiantCopy copy;
         u32 parameter;
         u32 frames;  // the armed programme is the longer
-    } cases[] = {{kStageArea3, kGiantStage3, 0x10000000, 3000}, {kStageArea3, kGiantStage3Burst, 0x1000101, 1200},
-                 {kStageArea5, kGiantStage5, 0x1010000, 3000},  {kStageArea5, kGiantStage5Burst, 0x1, 1200},
-                 {kStageArea5, kGiantStage5Burst, 0x202, 1200}};
+    } cases[] = {{kStage3, kGiantStage3, 0x10000000, 3000}, {kStage3, kGiantStage3Burst, 0x1000101, 1200},
+                 {kStage5, kGiantStage5, 0x1010000, 3000},  {kStage5, kGiantStage5Burst, 0x1, 1200},
+                 {kStage5, kGiantStage5Burst, 0x202, 1200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
         test_support::ScenarioOptions o;
@@ -426,7 +426,7 @@ TEST(EnemyWaves, BossClassEnemyInEachVariant) {
 // (or are shot down) and free the slot for the squads after them.
 TEST(EnemyWaves, WarningSquadsCycleAtANinetyPercentGauge) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageOpening;
+    o.stage_id = kStage1;
     o.stage_kinds = true;
     o.warnings = true;
     o.model_entries = {{kWarningModelFile, {{kWarningBodyEntry, 1}, {kWarningWingEntry, 1}}}};
@@ -455,7 +455,7 @@ TEST(EnemyWaves, WarningSquadsCycleAtANinetyPercentGauge) {
 // view. Of it only the pods weigh on the gauge.
 TEST(EnemyWaves, Stage2HatchShipPlaysItsTimetable) {
     test_support::ScenarioOptions o;
-    o.stage_id = kStageArea2;
+    o.stage_id = kStage2;
     o.stage_kinds = true;
     o.spawns = {{kind_type_id(kHatchshipRows[kHatchshipStage2]), {}, 0}};
     o.model_entries = {{kHatchshipModelFile, {{kHatchshipEntry, 1}, {kHatchshipDoorAEntry, 1}, {kHatchshipDoorBEntry, 1}}}};

@@ -31,7 +31,7 @@ public:
     };
 
     Standing f8_standing() {
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(155, 3);
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();
@@ -46,7 +46,7 @@ public:
     }
     // A tank standing guard (script row 11), on screen.
     TankRecord* tank(u32 parameter = 11) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kTankModelFile, 2);
         auto* t = spawn<TankRecord>(kind_type_id(kTankRows[kTankStage2]), {0, 16384, 0}, parameter);
         frame();
@@ -63,7 +63,7 @@ public:
         return {&f->header, &f->target, [f] { return i32(f->hit_points); }, enemy_f3_free};
     }
     GunshipRecord* gunship(u32 parameter) {
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(kGunshipModelFile, 2);
         auto* g = spawn<GunshipRecord>(kind_type_id(kGunshipRows[kGunshipStage4]), {0, 0, 0}, parameter);
         frame();
@@ -74,7 +74,7 @@ public:
         return {&g->header, &g->target, [g] { return i32(g->hit_points); }, enemy_gunship_end_next_frame};
     }
     RingDroneRecord* ring_drone(u32 parameter = 0) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(kRingDroneModelFile, 1);
         auto* r = spawn<RingDroneRecord>(kind_type_id(kRingDroneRows[kRingDroneStage2]), {0, 0, 0}, parameter);
         frame();
@@ -88,7 +88,7 @@ public:
     // A rotorcraft past its approach (parameter 1: two frames), levelled out
     // and attacking.
     RotorcraftRecord* rotorcraft(u32 parameter = 1) {
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(kRotorcraftModelFile, 4);
         auto* r = spawn<RotorcraftRecord>(kind_type_id(kRotorcraftRows[kRotorcraftStage4]), {0, 0, 0}, parameter);
         frame();
@@ -151,7 +151,7 @@ TEST_F(WorldKinds, F8FireWindowAndRate) {
         {128, -27, 270, 0}, {128, -111, 270, 0},
     };
     for (const Case& c : cases) {
-        stage(kStageArea4);
+        stage(kStage4);
         model_file(155, 3);
         g_rank = c.rank;
         game_camera({0, 0, 0});
@@ -168,7 +168,7 @@ TEST_F(WorldKinds, F8FireWindowAndRate) {
 // A driving F8 waits out its delay, gains 25 a frame to 775, cruises its
 // time + 1 frames, brakes to a stop and stands.
 TEST_F(WorldKinds, F8DrivesAndStands) {
-    stage(kStageArea4);
+    stage(kStage4);
     model_file(155, 3);
     // Drives, heading 0 (moves along +y), cruise 5, delay 16.
     auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 1 | 5 << 8 | 1 << 16);
@@ -265,7 +265,7 @@ TEST_F(WorldKinds, RingDroneFiresOnlyInTheHold) {
 // The generator's ring of five, each on its slot; an arc drone leaves after
 // 450 frames, counted as escaped.
 TEST_F(WorldKinds, RingDroneRingAndArc) {
-    stage(kStageArea2);
+    stage(kStage2);
     model_file(kRingDroneModelFile, 1);
     spawn(kind_generator_id(kRingDroneRows[kRingDroneStage2]), {1000, 2000, 0}, 0, 1);
     frame(3);
@@ -295,7 +295,7 @@ TEST_F(WorldKinds, F3GeneratorByRank) {
         size_t children;
     } cases[] = {{64, 64, 0}, {64, 100, 0}, {64, 63, 8}, {1, 0, 8}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(117, kF3Parts);
         g_rank = c.rank;
         const u32 child = kind_type_id(kF3Rows[kF3Stage2]);
@@ -384,7 +384,7 @@ TEST_F(WorldKinds, EveryCopySpawnsFromItsOwnRow) {
         StageId stage;
         i32 file;
         F8Copy copy;
-    } cases[] = {{kStageArea4, 155, kF8Stage4}, {kStageArea6, 197, kF8Stage6}};
+    } cases[] = {{kStage4, 155, kF8Stage4}, {kStage6, 197, kF8Stage6}};
     for (const Case& c : cases) {
         stage(c.stage);
         model_file(c.file, 3);

@@ -20,7 +20,7 @@ class KindFrame : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         model_file(12, 1);
         model_file(175, 1);
     }
@@ -36,7 +36,7 @@ protected:
 TEST_F(KindFrame, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
     for (const bool lock : {true, false}) {
         SCOPED_TRACE(lock);
-        stage(kStageArea2);
+        stage(kStage2);
         F1Record* f = f1();
         if (lock) lock_hit(&f->target, 352);
         else shot_hit(&f->shape, 352);
@@ -62,7 +62,7 @@ TEST_F(KindFrame, ItsLocksGoWhenItDiesOrEscapes) {
     enum How { kLock, kShot, kEscape };
     for (const How how : {kLock, kShot, kEscape}) {
         SCOPED_TRACE(how);
-        stage(kStageArea2);
+        stage(kStage2);
         lock_slots_clear(&p);
         F1Record* f = f1();
         lock_slot_acquire(&p, &f->target);
@@ -132,7 +132,7 @@ TEST_F(KindFrame, TheModelIsFreedAFrameBeforeTheRecord) {
         u32 frames_to_model_free;
     } cases[] = {{false, 1}, {true, 2}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         F1Record* f = f1();
         if (c.kill) {
             lock_hit(&f->target, 400);
@@ -193,7 +193,7 @@ TEST_F(KindFrame, F1GeneratorCountsAndFirstSlots) {
         size_t children;
     } cases[] = {{1, 0, 1}, {7, 1, 7}, {8, 0, 8}, {8, 1, 0}};
     for (const Case& c : cases) {
-        stage(kStageArea2);
+        stage(kStage2);
         const u16 group = enemy_group_alloc();
         const u32 parameter = c.count << 8 | 3u << 16 | 1u << 20 | c.first_slot << 24 | 0x30000000u;
         auto* g = spawn(kF1Generator, {0, 0, 0}, parameter, 1);
@@ -221,7 +221,7 @@ TEST_F(KindFrame, F1GeneratorCountsAndFirstSlots) {
 
 TEST_F(KindFrame, IntervalNSpawnsEveryNPlusOneFrames) {
     for (u32 interval : {0u, 2u}) {
-        stage(kStageArea2);
+        stage(kStage2);
         spawn(kF1Generator, {0, 0, 0}, interval | 3u << 8 | 5u << 16, 1);
         std::vector<size_t> counts;
         for (int i = 0; i < 7; ++i) {
@@ -236,7 +236,7 @@ TEST_F(KindFrame, IntervalNSpawnsEveryNPlusOneFrames) {
 }
 
 TEST_F(KindFrame, F4GeneratorCountZeroSpawnsOneCountFiveNone) {
-    stage(kStageOpening);
+    stage(kStage1);
     model_file(61, 1);
     constexpr u32 kF4 = kind_type_id(kF4Rows[kF4Stage1]), kF4Generator = kind_generator_id(kF4Rows[kF4Stage1]);
     struct Case {
@@ -244,7 +244,7 @@ TEST_F(KindFrame, F4GeneratorCountZeroSpawnsOneCountFiveNone) {
         size_t children;
     } cases[] = {{0, 1}, {4, 4}, {5, 0}};
     for (const Case& c : cases) {
-        stage(kStageOpening);
+        stage(kStage1);
         const u16 group = enemy_group_alloc();
         auto* g = spawn(kF4Generator, {0, 0, 0}, c.count << 8 | 1u << 16 | 0x20000000u, 1);
         g->group_id = group;
@@ -262,7 +262,7 @@ TEST_F(KindFrame, F4GeneratorCountZeroSpawnsOneCountFiveNone) {
 }
 
 TEST_F(KindFrame, F7SweepGeneratorRelaunchesAGoneFormation) {
-    stage(kStageOpening);
+    stage(kStage1);
     model_file(62, 3);
     constexpr u32 kF7 = kind_type_id(kF7Rows[kF7Stage1]), kF7Generator = kind_generator_id(kF7Rows[kF7Stage1]);
     // Two children 4 frames apart, for 10 seconds, the item to each last one.

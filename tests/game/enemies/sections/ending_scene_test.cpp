@@ -35,7 +35,7 @@ class EndingScene : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageEndingBackdrop);
+        stage(kStage10);
         model_entries(kEndingSceneFile, scene_models());
     }
     void at(i32 clock) {
@@ -47,7 +47,7 @@ protected:
 TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
-        stage(kStageEndingBackdrop);
+        stage(kStage10);
         auto* c = spawn<EndingCraftRecord>(stage_type_id(kEndingCraftRow));
         at(0);
         for (const ObjectHandle& h : c->exhaust) EXPECT_EQ(h.slot, kNoSlot);
@@ -133,7 +133,7 @@ TEST(EndingSceneFrames, BothObjectsRunTheirTracksToTheEnd) {
         g_world_eye_matrix = g_eye_matrix;
         g_world_eye_matrix.t[1] = -2000;
         if (f == 0) {
-            g_stage_id = kStageEndingBackdrop;
+            g_stage_id = kStage10;
             resource_file_set_loaded(kEndingSceneFile, static_cast<u32*>(models), u32(file.size()));
             effect_pool_stage_init();
             enemy_pool_stage_init();

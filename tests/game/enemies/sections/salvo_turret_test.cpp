@@ -20,7 +20,7 @@ struct Copy {
     StageId stage;
     u32 lock_score;
 };
-constexpr Copy kCopies[] = {{kSalvoTurretStage2, kStageArea2, 100}, {kSalvoTurretStage4, kStageArea4, 200}};
+constexpr Copy kCopies[] = {{kSalvoTurretStage2, kStage2, 100}, {kSalvoTurretStage4, kStage4, 200}};
 
 class SalvoTurret : public test_support::KindHarness {
 protected:

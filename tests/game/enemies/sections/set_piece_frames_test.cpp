@@ -77,7 +77,7 @@ protected:
 
 // The funnel's fan ten frames in: opened to its 24 segments and narrowing.
 TEST_F(SetPieceFrames, Funnel) {
-    EXPECT_TRUE(run("funnel", kStageBoss5, 10, [] {
+    EXPECT_TRUE(run("funnel", kStage15, 10, [] {
         auto* s = reinterpret_cast<FunnelSpawnerEffect*>(spawn_effect(stage_type_id(kFunnelSpawnerRow)));
         ASSERT_NE(s, nullptr);
         s->position[0] = -1536 * 32;
@@ -88,7 +88,7 @@ TEST_F(SetPieceFrames, Funnel) {
 
 // Variant 3's 32 sparks twelve frames after they set off.
 TEST_F(SetPieceFrames, SparkSpiral) {
-    EXPECT_TRUE(run("spark_spiral", kStageFinal2, 12, [] {
+    EXPECT_TRUE(run("spark_spiral", kStage9, 12, [] {
         auto* e = reinterpret_cast<SparkSpiralEffect*>(spawn_effect(stage_type_id(kSparkSpiralRow)));
         ASSERT_NE(e, nullptr);
         e->header.work = 3;

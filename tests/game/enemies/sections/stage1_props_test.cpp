@@ -16,7 +16,7 @@ class Stage1Props : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageOpening);
+        stage(kStage1);
         for (i32 file : {kStage1SceneFile, kStage1SceneFileSpecial}) scene_file(file);
         g_frame_mod4 = 0;
         g_frame_parity = 1;

@@ -49,7 +49,7 @@ protected:
         // The core and the stage's salvo turret share a file.
         model_entries(kHatchshipCoreModelFile,
                       {{kHatchshipCoreEntry, 1}, {u32(kSalvoTurretModelEntry[kSalvoTurretStage2]), 2}});
-        stage(kStageArea2);
+        stage(kStage2);
         g_frame_mod4 = 0;  // no view test unless a test asks for one
     }
     void TearDown() override {
@@ -58,12 +58,12 @@ protected:
     }
     // Stage 2's list with the pod's row replaced: the stand-in, or none.
     void with_pods(bool present = true) {
-        const EnemyTypeList list = g_enemy_type_lists[kStageArea2];
+        const EnemyTypeList list = g_enemy_type_lists[kStage2];
         ASSERT_LE(list.count, std::size(rows_));
         std::copy(list.rows.get(), list.rows.get() + list.count, rows_);
         rows_[kHatchshipPodRow] = present ? EnemyTypeEntry{pod_init, kPodRecordSize, 0} : EnemyTypeEntry{};
-        g_enemy_type_lists[kStageArea2] = {rows_, list.count};
-        stage(kStageArea2);
+        g_enemy_type_lists[kStage2] = {rows_, list.count};
+        stage(kStage2);
     }
     // Frames until the stage clock reads `clock` (one frame a tick).
     void run_to(i32 clock) {
@@ -240,7 +240,7 @@ TEST_F(Hatchship, FailuresEndQuietly) {
         bool fail_model;
     };
     for (const Case& k : {Case{"path set 6", 6, false}, Case{"path set 7", 7, false}, Case{"no model", 0, true}}) {
-        stage(kStageArea2);
+        stage(kStage2);
         if (k.fail_model) fail_model(kHatchshipModelFile);
         const u32 draws = rand_draws();
         spawn(kShip, {}, k.parameter);
@@ -270,7 +270,7 @@ TEST_F(Hatchship, DoorsSlideOpenOnTheirFramesAndHold) {
         i32 stop;
     };
     for (const Case& k : {Case{2, -7280, 3150}, Case{2 | kHatchshipDoorB, -8080, 3150}, Case{5 | kHatchshipDoorB, -8560, 3070}}) {
-        stage(kStageArea2);
+        stage(kStage2);
         g_stage_clock = 2990;
         auto* d = spawn<HatchshipDoorRecord>(kDoor, {}, k.parameter);
         run_to(3000);

@@ -23,7 +23,7 @@ class Stage2Objects : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea2);
+        stage(kStage2);
         std::vector<FixtureModel> objects;
         for (const GatePieceRow& r : kGatePieceRows) objects.push_back({r.entry, 1});
         objects.push_back({kCapsuleClosedEntry, 1});

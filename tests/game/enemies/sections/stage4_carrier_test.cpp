@@ -23,7 +23,7 @@ class Stage4Carrier : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         scene_file(kStage4SceneFile, {12768, 13208, 13834});
         model_entries(kSalvoTurretRows[kSalvoTurretStage4].model_file, {{.entry = 2, .objects = 2}});
         model_file(154, 2);  // the reinforcements

@@ -18,7 +18,7 @@ class GroundTargets : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         scene_file(kStage4SceneFile, {510, 836, 948, 1070, 1182, 1304, 1416, 1518, 3188, 3385});
     }
     // A piece of the type and variant, moved into view.

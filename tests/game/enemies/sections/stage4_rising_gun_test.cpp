@@ -20,7 +20,7 @@ class RisingGun : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         scene_file(kStage4SceneFile, {21126, 21150, 21174, 21198, 21222, 21246, 21478, 22162, 22712, 22888, 23064,
                                       23240, 23416, 23592, 23760, 23928, 24096, 24264});
         player_at(0, 20000);

@@ -18,7 +18,7 @@ class Scenery : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         scene_file(kStage4SceneFile, {18464, 18654, 18844, 19174, 19421, 20168, 20371});
     }
     // A frame at the clock, the clock then moving on.

@@ -17,7 +17,7 @@ class TiltHatch : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         scene_file(kStage4SceneFile, {2780, 2968, 3597});
     }
     TiltHatchRecord* hatch() {

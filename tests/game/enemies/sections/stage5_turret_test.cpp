@@ -31,7 +31,7 @@ class TwinTurret : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         scene_file(kStage5SceneFile, {2, 478, 947, 1391, 1919, 2475, 3029, 3701, 4229, 4841, 5537, 6081, 6533, 7323,
                                       8131, 8195, 8491});
         model_file(kSeekerPodModelFile, 3);

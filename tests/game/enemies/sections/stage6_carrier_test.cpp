@@ -24,7 +24,7 @@ class Stage6Carrier : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea6);
+        stage(kStage6);
         scene_file(kStage6SceneFile, {2, 1082, 2112, 4358, 5628, 7320, 7740, 7872});
         model_file(191, 1);  // the F10 fighters the starter's generator releases
         g_stage_clock = 0;

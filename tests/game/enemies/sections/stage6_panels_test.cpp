@@ -24,7 +24,7 @@ class Stage6Plates : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea6);
+        stage(kStage6);
         scene_file(kStage6SceneFile, {41706, 42094});
         scene_file(kStage6SpecialSceneFile, {41010, 41290});
     }

@@ -24,7 +24,7 @@ class Stage6Platform : public test_support::SectionHarness {
 protected:
     void SetUp() override {
         SectionHarness::SetUp();
-        stage(kStageArea6);
+        stage(kStage6);
         scene_file(kStage6SceneFile, {2, 1082, 8040, 9584, 11068, 11208, 11402, 11760, 12118, 13704, 13872, 14168,
                                       14230, 14398, 14694, 14990, 15286});
         model_file(kS6CradleMissileModelFile, 1);  // the hatches' missiles

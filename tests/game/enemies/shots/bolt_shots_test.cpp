@@ -14,7 +14,7 @@ class Bolts : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
     }
 };
 
@@ -70,7 +70,7 @@ class Stage6Shots : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea6);
+        stage(kStage6);
     }
 };
 

@@ -19,7 +19,7 @@ class BossEffects : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss2);
+        stage(kStage12);
     }
     void TearDown() override {
         KindHarness::TearDown();

@@ -21,7 +21,7 @@ class BossShots : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss2);
+        stage(kStage12);
         file_bytes(kBossStageModelFile, test_support::boss2_fixture());
     }
     BitSpriteShot* fire(LongVector at, u16 angle, u8 speed_class = 2, u32 parameter = 0) {
@@ -83,7 +83,7 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
     // Target column 3 (x -16 on screen), row 0.
     for (const Case c : {Case{0x80030000u, 16, 8, 24}, Case{0x80030103u, 3, 1, 1024}}) {
         SCOPED_TRACE(c.bursts);
-        stage(kStageBoss2);
+        stage(kStage12);
         // Spawned on the plane, it lands as soon as it has grown.
         const LongVector at{0, 0, 0};
         const AnglePair pair{0, 0};
@@ -142,7 +142,7 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
     };
     for (const auto [parameter, expected] : {Case{0x80003000u, 48}, Case{0x8000FF00u, 255}, Case{0x80000000u, 1}}) {
         SCOPED_TRACE(parameter);
-        stage(kStageBoss2);
+        stage(kStage12);
         const LongVector at{0, 20000, -65536};
         auto* o = reinterpret_cast<BossOrb*>(
             spawn_shot(stage_type_id(kBossShotOrb), &at, 10, nullptr, 0, 0, parameter));

@@ -16,7 +16,7 @@ class Missile : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
         model_file(kHomingMissileModelFile, 1);
     }
     HomingMissileRecord* launch(u32 parameter, LongVector at = {0, 20000, 0}) {
@@ -163,7 +163,7 @@ TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
 }
 
 TEST_F(Missile, BothStagesSpawnItFromRowZero) {
-    for (StageId s : {kStageArea2, kStageArea3}) {
+    for (StageId s : {kStage2, kStage3}) {
         stage(s);
         model_file(kHomingMissileModelFile, 1);
         HomingMissileRecord* m = launch(0);

@@ -17,7 +17,7 @@ class LashBeam : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         owner_ = fake_owner<Owner>();
     }
     LashBeamRecord* lash_out(u32 parameter, i32 z = -32768) {
@@ -92,7 +92,7 @@ TEST_F(LashBeam, HurtsOnlyFromTheLandingJointToTheScreenEdge) {
                          Case{kLashHold, 20 * 4096, false}, Case{kLashHold, 1 * 4096, false},
                          Case{kLashWiden, 5 * 4096, false}}) {
         SCOPED_TRACE(c.player_x);
-        stage(kStageArea5);
+        stage(kStage5);
         LashBeamRecord* b = lash_out(0, 0);
         shot_frame();
         b->phase = c.phase;

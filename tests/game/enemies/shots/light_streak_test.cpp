@@ -13,7 +13,7 @@ class LightStreak : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageBoss3);
+        stage(kStage13);
     }
     // A streak fired from `at` toward `angle` (4,096 per turn), as the boss
     // writes it.

@@ -34,7 +34,7 @@ class PartBlast : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss3);
+        stage(kStage13);
         part_ = new (host::arena_alloc(sizeof(Part))) Part{};
         for (i32 i = 0; i < 3; ++i) part_->transform.m[i][i] = 4096;
         part_->offset = {100, -50, 20, 0};

@@ -14,7 +14,7 @@ class RingEffect : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea3);
+        stage(kStage3);
     }
     RingEffectRecord* make(i16 count = 0, i16 spacing = 256, i16 interval = 0) {
         ring_effect_create(&handle_, count, spacing, interval);
@@ -45,7 +45,7 @@ TEST_F(RingEffect, CreationTakesItsDefaults) {
 
 // Only where effect row 0 is the ring: stage 4's row 0 is a spark sprite.
 TEST_F(RingEffect, AStageWhoseRowZeroIsAnotherTypeRefuses) {
-    stage(kStageArea4);
+    stage(kStage4);
     handle_ = {5, 5};
     ring_effect_create(&handle_, 0, 0, 0);
     EXPECT_EQ(u16(handle_.slot), 65535);

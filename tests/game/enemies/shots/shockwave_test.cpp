@@ -16,7 +16,7 @@ class Shockwave : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
     }
     ShockwaveRecord* spawn(u32 flags = 0) {
         const LongVector at{0, 0, 0};

@@ -16,7 +16,7 @@ class Launcher : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageBoss4);
+        stage(kStage14);
         models_at(kStage14BossFile, {kLauncherModelEntry});
     }
     LauncherRecord* launch(u32 parameter = 0, u16 heading = kHome) {
@@ -65,7 +65,7 @@ TEST_F(Launcher, MineIntervalAndSpeedFollowTheRank) {
     };
     for (const Case c : {Case{0, 14, 3}, Case{64, 13, 4}, Case{128, 12, 5}}) {
         SCOPED_TRACE(c.rank);
-        stage(kStageBoss4);
+        stage(kStage14);
         g_rank = c.rank;
         LauncherRecord* l = launch();
         shots_and_effects_frame();
@@ -90,7 +90,7 @@ TEST_F(Launcher, MineIntervalAndSpeedFollowTheRank) {
 TEST_F(Launcher, WaitsByTheAreaLevelThenReelsHome) {
     for (const auto& [level, wait] : {std::pair{3, 12}, std::pair{2, 60}}) {
         SCOPED_TRACE(level);
-        stage(kStageBoss4);
+        stage(kStage14);
         g_area_level = u16(level);
         LauncherRecord* l = launch();
         shots_and_effects_frame();
@@ -121,7 +121,7 @@ TEST_F(Launcher, TheParameterPicksThePath) {
     };
     for (const Case c : {Case{0, u16(kStart - 0x6000)}, Case{1, u16(kStart - 0x2000)}, Case{2, u16(kStart + 0x2000)},
                          Case{3, u16(kStart + 0x6000)}, Case{7, 0}}) {
-        stage(kStageBoss4);
+        stage(kStage14);
         LauncherRecord* l = launch(c.parameter, kStart);
         shots_and_effects_frame(80);
         EXPECT_EQ(l->home_heading, kStart);
@@ -137,7 +137,7 @@ TEST_F(Launcher, WithoutALineItStillReturnsAndCapsItsMines) {
     shots_and_effects_frame();
     const int out = until([&] { return lined->header.speed == 0; });
 
-    stage(kStageBoss4);
+    stage(kStage14);
     g_rank = 256;  // a mine every 9 frames
     while (spawn_effect(kEffectSpark)) {
     }
@@ -149,7 +149,7 @@ TEST_F(Launcher, WithoutALineItStillReturnsAndCapsItsMines) {
     until([&] { return l->phase == 1; });
     EXPECT_EQ(until([&] { return l->header.state != launcher_run; }), 19);
 
-    stage(kStageBoss4);
+    stage(kStage14);
     file_bytes(kStage14BossFile, std::vector<u8>(16, 0));
     LauncherRecord* waiting = launch();
     shots_and_effects_frame(3);
@@ -160,7 +160,7 @@ class Mine : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageBoss4);
+        stage(kStage14);
     }
     MineRecord* lay() { return fire<MineRecord>(stage_type_id(kS14Mine), {0, 0, 0}, 0, 0, 4, u16(-320)); }
 };

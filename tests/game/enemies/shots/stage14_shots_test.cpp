@@ -19,7 +19,7 @@ class Stage14Shots : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageBoss4);
+        stage(kStage14);
         g_gun_matrix = nullptr;
     }
     void TearDown() override {
@@ -138,7 +138,7 @@ TEST_F(BurstMissile, RisesToThePlaneAndBurstsIntoARing) {
     ASSERT_EQ(angles.size(), 5u);
     for (size_t k = 1; k < angles.size(); ++k) EXPECT_EQ(u16(angles[k] - angles[k - 1]), 4096 / 5 * 16);
 
-    stage(kStageBoss4);
+    stage(kStage14);
     BurstMissileRecord* shot_down = launch({0, 0, -6000}, 0);
     shot_frame(2);
     lock_hit(&shot_down->target, kBurstMissileHitPoints + 1);

@@ -26,7 +26,7 @@ class Funnel : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageBoss5);
+        stage(kStage15);
         g_funnel_sound_users = 0;
         g_frame_now = 0;
         g_heard = &heard_;
@@ -156,7 +156,7 @@ TEST_F(Funnel, TheSoundStopsWithTheLastHarmfulFunnel) {
 
 TEST_F(Funnel, AFailedAllocationEndsTheFunnelQuietly) {
     for (u32 k : {1u, 2u}) {
-        stage(kStageBoss5);
+        stage(kStage15);
         heard_.clear();
         g_funnel_sound_users = 0;
         spawner();

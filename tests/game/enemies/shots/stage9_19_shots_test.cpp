@@ -20,7 +20,7 @@ class Stage19 : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
     }
     void TearDown() override {
         lock_dummy_target_off();
@@ -103,7 +103,7 @@ class Stage9 : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
         owner_ = fake_owner<Anchors>();
         for (i32 k = 0; k < 4; ++k) {
             owner_->points[k][0] = -30000 + 20000 * k;
@@ -172,7 +172,7 @@ class Lightning : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
     }
     LightningBoltRecord* strike(u32 parameter, LongVector at = {0, 60000, 0}) {
         return fire<LightningBoltRecord>(stage_type_id(kS9LightningBolt), at, parameter);

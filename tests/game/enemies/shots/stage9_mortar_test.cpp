@@ -20,7 +20,7 @@ class Mortar : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
     }
     // A mortar at the playfield point (x, y) launched at speed v with the
     // burst level in the parameter's low byte, through its init.
@@ -45,7 +45,7 @@ TEST_F(Mortar, BurstSizesByLevel) {
         u32 shots;
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 3}, Case{5, 3}}) {
-        stage(kStageFinal2);
+        stage(kStage9);
         MortarShot* m = mortar(0, 0, 256, 0);
         m->burst_level = i16(c.level);
         shot_mortar_burst(m);

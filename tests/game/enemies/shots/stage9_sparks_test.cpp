@@ -20,7 +20,7 @@ class SparkSpiral : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
     }
     SparkSpiralEffect* spiral(u32 variant, const i32* followed = nullptr) {
         auto* e = reinterpret_cast<SparkSpiralEffect*>(spawn_effect(kSpiral));
@@ -46,7 +46,7 @@ protected:
 // (spark 0 on the first), the last on run 138.
 TEST_F(SparkSpiral, WhenTheSparksStart) {
     for (u32 variant = 0; variant < 4; ++variant) {
-        stage(kStageFinal2);
+        stage(kStage9);
         SparkSpiralEffect* e = spiral(variant);
         std::vector<u32> started(g_spark_variants[variant].count, 0);
         for (u32 run = 1; run <= 140; ++run) {

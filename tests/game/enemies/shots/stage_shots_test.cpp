@@ -40,32 +40,32 @@ struct RowCase {
     u32 size;
 };
 const RowCase kRows[] = {
-    {"straight bolt 3", kStageArea3, kS3StraightBolt, kNone, straight_bolt_entry, 160},
-    {"trail bolt 3", kStageArea3, kS3TrailBolt, kNone, trail_bolt_entry, 160},
-    {"ring effect", kStageArea3, kS3RingEffect, 0, ring_effect_init, 1096},
-    {"whip", kStageArea4, kS4Whip, kNone, whip_init, sizeof(WhipRecord)},
-    {"spark sprite 21", kStageArea4, kNone, kS4SparkShort, spark_sprite_init, sizeof(SparkSpriteRecord)},
-    {"spark sprite 31", kStageArea4, kNone, kS4SparkLong, spark_sprite_init_copy2, sizeof(SparkSpriteRecord)},
-    {"shockwave 4", kStageArea4, kNone, kS4Shockwave, shockwave_entry_copy2, 3980},
-    {"lash beam", kStageArea5, kS5LashBeam, kNone, lash_beam_init, sizeof(LashBeamRecord)},
-    {"straight bolt 5", kStageArea5, kS5StraightBolt, kNone, straight_bolt_entry_copy2, 160},
-    {"trail bolt 5", kStageArea5, kS5TrailBolt, kNone, trail_bolt_entry_copy2, 160},
-    {"homing dart", kStageArea6, kS6HomingDart, kNone, homing_dart_init, 176},
-    {"spinning bar", kStageArea6, kS6SpinningBar, kNone, spinning_bar_init, sizeof(SpinningBarRecord)},
-    {"lightning bolt", kStageFinal2, kS9LightningBolt, kNone, lightning_bolt_init, sizeof(LightningBoltRecord)},
-    {"lightning chain", kStageFinal2, kS9LightningChain, kNone, lightning_chain_init, sizeof(LightningChainRecord)},
-    {"tethered orb", kStageFinal2, kS9TetheredOrb, kNone, tethered_orb_init, sizeof(TetheredOrbRecord)},
-    {"burst missile", kStageBoss4, kS14BurstMissile, kNone, burst_missile_init, 344},
-    {"gun bolt", kStageBoss4, kS14GunBolt, kNone, gun_bolt_init, sizeof(GunBoltRecord)},
-    {"spiral seed", kStageBoss4, kS14SpiralSeed, kNone, spiral_seed_init, 204},
-    {"launcher", kStageBoss4, kS14Launcher, kNone, launcher_init, 248},
-    {"mine", kStageBoss4, kS14Mine, kNone, mine_init, sizeof(MineRecord)},
-    {"glow sprite", kStageBoss4, kS14GlowSprite, 0, glow_sprite_init, sizeof(GlowSpriteRecord)},
-    {"drive line", kStageBoss4, kS14DriveLine, 1, drive_line_init, 2328},
-    {"shockwave 14", kStageBoss4, kS14Shockwave, 2, shockwave_entry, 3980},
-    {"drifting flash", kStageBoss4, kS14DriftingFlash, 3, flash_sprite_init, sizeof(FlashSpriteRecord)},
-    {"energy sphere", kStageLast, kS19EnergySphere, kNone, energy_sphere_init, sizeof(EnergySphereRecord)},
-    {"looping mine", kStageLast, kS19LoopingMine, kNone, looping_mine_init, sizeof(LoopingMineRecord)},
+    {"straight bolt 3", kStage3, kS3StraightBolt, kNone, straight_bolt_entry, 160},
+    {"trail bolt 3", kStage3, kS3TrailBolt, kNone, trail_bolt_entry, 160},
+    {"ring effect", kStage3, kS3RingEffect, 0, ring_effect_init, 1096},
+    {"whip", kStage4, kS4Whip, kNone, whip_init, sizeof(WhipRecord)},
+    {"spark sprite 21", kStage4, kNone, kS4SparkShort, spark_sprite_init, sizeof(SparkSpriteRecord)},
+    {"spark sprite 31", kStage4, kNone, kS4SparkLong, spark_sprite_init_copy2, sizeof(SparkSpriteRecord)},
+    {"shockwave 4", kStage4, kNone, kS4Shockwave, shockwave_entry_copy2, 3980},
+    {"lash beam", kStage5, kS5LashBeam, kNone, lash_beam_init, sizeof(LashBeamRecord)},
+    {"straight bolt 5", kStage5, kS5StraightBolt, kNone, straight_bolt_entry_copy2, 160},
+    {"trail bolt 5", kStage5, kS5TrailBolt, kNone, trail_bolt_entry_copy2, 160},
+    {"homing dart", kStage6, kS6HomingDart, kNone, homing_dart_init, 176},
+    {"spinning bar", kStage6, kS6SpinningBar, kNone, spinning_bar_init, sizeof(SpinningBarRecord)},
+    {"lightning bolt", kStage9, kS9LightningBolt, kNone, lightning_bolt_init, sizeof(LightningBoltRecord)},
+    {"lightning chain", kStage9, kS9LightningChain, kNone, lightning_chain_init, sizeof(LightningChainRecord)},
+    {"tethered orb", kStage9, kS9TetheredOrb, kNone, tethered_orb_init, sizeof(TetheredOrbRecord)},
+    {"burst missile", kStage14, kS14BurstMissile, kNone, burst_missile_init, 344},
+    {"gun bolt", kStage14, kS14GunBolt, kNone, gun_bolt_init, sizeof(GunBoltRecord)},
+    {"spiral seed", kStage14, kS14SpiralSeed, kNone, spiral_seed_init, 204},
+    {"launcher", kStage14, kS14Launcher, kNone, launcher_init, 248},
+    {"mine", kStage14, kS14Mine, kNone, mine_init, sizeof(MineRecord)},
+    {"glow sprite", kStage14, kS14GlowSprite, 0, glow_sprite_init, sizeof(GlowSpriteRecord)},
+    {"drive line", kStage14, kS14DriveLine, 1, drive_line_init, 2328},
+    {"shockwave 14", kStage14, kS14Shockwave, 2, shockwave_entry, 3980},
+    {"drifting flash", kStage14, kS14DriftingFlash, 3, flash_sprite_init, sizeof(FlashSpriteRecord)},
+    {"energy sphere", kStage19, kS19EnergySphere, kNone, energy_sphere_init, sizeof(EnergySphereRecord)},
+    {"looping mine", kStage19, kS19LoopingMine, kNone, looping_mine_init, sizeof(LoopingMineRecord)},
 };
 
 const ObjectTypeEntry* row_of(const StageTableDescriptor& list, i32 row) {
@@ -111,7 +111,7 @@ class StageShots : public StageShotTest {};
 // A shot whose cancel word is 0 (the whip) survives the cancel mode; one
 // with a cancel state (the lash beam) turns into it.
 TEST_F(StageShots, ACancelWordOfZeroSurvivesTheCancelMode) {
-    stage(kStageArea4);
+    stage(kStage4);
     static const i32 root[3] = {};
     auto* whip = fire<WhipRecord>(stage_type_id(kS4Whip), {0, 0, -20000});
     whip->root = root;
@@ -122,7 +122,7 @@ TEST_F(StageShots, ACancelWordOfZeroSurvivesTheCancelMode) {
     shot_frame();
     EXPECT_EQ(whip->header.state, whip_run);
 
-    stage(kStageArea5);
+    stage(kStage5);
     auto* lash = fire<LashBeamRecord>(stage_type_id(kS5LashBeam), {0, 0, -20000});
     lash->root = root;
     shot_frame(3);
@@ -136,7 +136,7 @@ TEST_F(StageShots, ACancelWordOfZeroSurvivesTheCancelMode) {
 // object_end_next_frame keeps the object for exactly one more pass, which
 // frees its model at byte 52 and ends it; the pass after frees the record.
 TEST_F(StageShots, EndNextFrameLastsOneMorePass) {
-    stage(kStageArea5);
+    stage(kStage5);
     model_file(85, 1);
     auto* lash = fire<LashBeamRecord>(stage_type_id(kS5LashBeam), {0, 0, 0});
     auto* model = reinterpret_cast<ModelInstance*>(reinterpret_cast<u8*>(lash) + 52);
@@ -157,7 +157,7 @@ TEST_F(StageShots, EndNextFrameLastsOneMorePass) {
 // An owner that ends takes the children that point into it along; the
 // check of a freed record stops a debug build while one is left.
 TEST_F(StageShots, AnOwnersEndEndsTheChildrenPointingIntoIt) {
-    stage(kStageArea4);
+    stage(kStage4);
     struct Owner {
         i32 pad;
         i32 root[3];

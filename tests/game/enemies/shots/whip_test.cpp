@@ -19,7 +19,7 @@ class Whip : public test_support::StageShotTest {
 protected:
     void SetUp() override {
         StageShotTest::SetUp();
-        stage(kStageArea4);
+        stage(kStage4);
         owner_ = fake_owner<Owner>();
     }
     WhipRecord* lash_out(u32 parameter, i32 z = -4096) {
