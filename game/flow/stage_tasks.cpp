@@ -126,7 +126,8 @@ void stage_grid_task(void*, u32) {
 
 void stage_script_tasks_start(i32 stage, u32 arg) {
     task_create(kTaskStageScript, arg, 0);
-    task_create(stage > kStageNone11 && stage != kStage15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
+    // The rows from 11 on (but stage 15) place their objects by tile map.
+    task_create(stage >= kStageNone11 && stage != kStage15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
     task_create(kTaskStageGrid, 0, 0);
 }
 
