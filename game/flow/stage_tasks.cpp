@@ -2,9 +2,7 @@
 #include "game/play/weapons/ship2_weapons.h"
 
 #include <iterator>
-#include "game/enemies/boss_parts/drone.h"
-#include "game/enemies/boss_parts/satellite.h"
-#include "game/enemies/shots/boss_beam.h"
+#include "game/flow/tables.h"
 #include "game/play/effects/items.h"
 #include "game/play/effects/score_popups.h"
 #include "game/play/gauges/encroachment.h"
@@ -192,7 +190,7 @@ void stage_reset() {
     g_special_owner = 0;
     g_players_targetable = 0;
     g_chain2_counter = 0;
-    satellites_release();
+    line_stage_resets_run();
     enemy_pool_init_empty();
     enemy_groups_reset();
     effect_pool_init_empty();
@@ -208,6 +206,4 @@ void stage_reset() {
     special_volley_reset();
     particle_overlay_reset();
     large_effects_clear();
-    drone_index_reset();
-    beam_palette_reset();
 }

@@ -12,7 +12,7 @@
 //     extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
 //
 // and its tests reach each copy's entries through g_enemy_xx_rows (the game
-// places them with one line per stage, game/flow/enemy_rows.cpp). A named
+// places them by one row of the kind list, game/flow/kind_list.h). A named
 // alias of one copy's entry (enemy_xx_entry_copy2) is written only where
 // another file needs that address by name.
 #pragma once

@@ -14,9 +14,9 @@ inline LongVector position_of(const ShotRecord* s) { return {s->position[0], s->
 inline LongVector velocity_of(const ShotRecord* s) { return {s->velocity[0], s->velocity[1], s->velocity[2]}; }
 inline i16 depth_of(const ShotRecord* s) { return i16(s->extra); }
 
-inline bool muzzle_on(const ShotRecord* s) { return !(s->parameter & kShotNoMuzzle); }
+inline bool muzzle_on(const ShotRecord* s) { return !(s->parameter & kShotNoSpark); }
 inline void fire_sound(const ShotRecord* s, i32 program) {
-    if (!(s->parameter & kShotSilent)) se_play(1, program);
+    if (!(s->parameter & kShotNoSound)) se_play(1, program);
 }
 
 // A player test's result, counted for the special attack when nonzero.
