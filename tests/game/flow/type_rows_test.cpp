@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "game/enemies/kit/kind_common.h"
@@ -144,6 +148,51 @@ TEST(TypeRows, AKindWhoseLinesAreDeletedIsNamed) {
     std::erase_if(rows.kinds, [](const KindPlacement& p) { return p.kind == std::string("serpent"); });
     EXPECT_EQ(enemy_row_faults(kind_list(), rows, enemy_list_sizes()),
               std::vector<std::string>{"serpent's copy for kStage4 is placed by no line"});
+}
+
+// Hooks apart by address (their bodies differ).
+u32 g_hook_calls[3];
+void reset_a() { ++g_hook_calls[0]; }
+void check_a(const void*, u32) { ++g_hook_calls[1]; }
+void check_b(const void*, u32) { ++g_hook_calls[2]; }
+
+// What the lines bring, each once however many lines bring it: the shots'
+// and effects' first, then the enemies'.
+TEST(TypeRows, TheHooksOfTheLinesComeEachOnce) {
+    TypeLines lines;
+    lines.enemies.kind("A", kStage1, kARows, {.stage_reset = reset_a, .record_freed = check_b});
+    lines.enemies.kind("A", kStage2, kARows, {.stage_reset = reset_a, .record_freed = check_b});
+    lines.shots.place("whip", kStage4, stage_type_id(0), nullptr, 64, {.record_freed = check_a});
+    lines.effects.place("spark", kStage4, stage_type_id(0), nullptr, 64);
+    lines.shots.place("lash", kStage5, stage_type_id(0), nullptr, 64, {.record_freed = check_a});
+    const TypeLineHooks hooks = type_line_hooks(lines);
+    EXPECT_EQ(hooks.stage_resets, std::vector<void (*)()>{reset_a});
+    EXPECT_EQ(hooks.record_checks, (std::vector<void (*)(const void*, u32)>{check_a, check_b}));
+}
+
+// The list is whole: every kind table a header of the game declares has its
+// row in the list's source, and the list holds no other row.
+TEST(TypeRows, EveryKindTableTheHeadersDeclareHasItsRowInTheList) {
+    namespace fs = std::filesystem;
+    const auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    };
+    const fs::path root = VT_SOURCE_DIR;
+    const std::string list = text(root / "game/flow/kind_list.cpp");
+    ASSERT_FALSE(list.empty());
+    const std::regex declared(R"(\nextern const std::array<EnemyKindRows, [^>]+> (g_\w+);)");
+    u32 tables = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "game")) {
+        if (e.path().extension() != ".h") continue;
+        const std::string header = text(e.path());
+        for (std::sregex_iterator m(header.begin(), header.end(), declared), end; m != end; ++m, ++tables)
+            EXPECT_TRUE(std::regex_search(list, std::regex("\\b" + (*m)[1].str() + "\\b")))
+                << (*m)[1] << " (" << fs::relative(e.path(), root).string() << ") has no row in the kind list";
+    }
+    EXPECT_EQ(kind_list().size(), tables);
 }
 
 TEST(TypeRows, StageShotAndEffectRowsClaimedTwiceOrOutsideTheList) {
