@@ -1,3 +1,4 @@
+// The one list of the kinds (kind_list.h).
 #include "game/flow/kind_list.h"
 
 #include <array>
@@ -80,7 +81,9 @@ namespace {
 
 using enum KindArrival;
 
-// The kinds, each in the block of the first stage it comes in.
+// The kinds, each in the block of the first stage it comes in: its name in
+// messages, its copy table, how it comes on when not by waves of its own
+// (KindArrival), and what its lines bring (LineHooks).
 constexpr KindListRow kKinds[] = {
     // ---- Stage 1 ------------------------------------------------------------------------------------
     {"F4", g_enemy_f4_rows},
