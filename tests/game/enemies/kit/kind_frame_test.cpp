@@ -42,7 +42,7 @@ TEST_F(KindFrame, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
         else shot_hit(&f->shape, 352);
         frame();
         EXPECT_EQ(f->target.hit_points, 0);
-        EXPECT_NE(f->header.state, enemy_f1_state_explode);
+        EXPECT_NE(f->header.state, kind_state_explode<kF1Tail>);
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
         shot_hit(&f->shape, 1);
         frame();
@@ -143,7 +143,7 @@ TEST_F(KindFrame, TheModelIsFreedAFrameBeforeTheRecord) {
         const i16 slot = i16(f->header.slot);
         frame();  // N
         EXPECT_EQ(effects(kEffectDebris).size(), c.kill ? 1u : 0u);
-        EXPECT_EQ(f->header.state, c.kill ? enemy_f1_end_next_frame : object_end_free_model);
+        EXPECT_EQ(f->header.state, c.kill ? kind_end_next_frame<kF1Tail> : object_end_free_model);
         for (u32 i = 1; i < c.frames_to_model_free; ++i) frame();
         EXPECT_TRUE(f->model.packets) << c.kill;
         frame();  // the model is freed
