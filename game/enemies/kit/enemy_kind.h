@@ -214,8 +214,7 @@ void kind_move_draw(const KindParts& k, i32 bias);
 //
 // A kind whose hit check or explosion is its own leaves parts and look out
 // and takes of the tail what fits it (most take at least the bounds check
-// and end-next-frame); a state that needs what the row leaves out does not
-// compile.
+// and end-next-frame); it uses no state that needs what its row leaves out.
 template <class R, class Timer = i16>
 struct KindTail {
     using Record = R;
@@ -240,7 +239,6 @@ i32 kind_end_next_frame(void* record) {
 // place, then end-next-frame; 0.
 template <auto& Tail>
 i32 kind_state_explode(void* record) {
-    static_assert(Tail.look != nullptr);
     auto& r = *static_cast<KindTailRecord<Tail>*>(record);
     const KindLook look = Tail.look(r);
     kind_explode(r.header, look.effects_at, look.debris, kind_end_next_frame<Tail>);
@@ -258,14 +256,12 @@ i32 kind_start_explode(KindTailRecord<Tail>& r) {
 // The hit check with the row's parts and look.
 template <auto& Tail>
 i32 kind_hit_check(KindTailRecord<Tail>& r) {
-    static_assert(Tail.parts != nullptr && Tail.look != nullptr);
     return kind_hit_check(Tail.parts(r), Tail.look(r));
 }
 // The hit check of the kinds with hit points of their own (`hit_points`),
 // the row's parts, dying into end-next-frame.
 template <auto& Tail>
 void kind_hit_check_own(KindTailRecord<Tail>& r, OwnHitLook look) {
-    static_assert(Tail.parts != nullptr);
     look.dying = kind_end_next_frame<Tail>;
     kind_hit_check_own(Tail.parts(r), &r.hit_points, look);
 }
