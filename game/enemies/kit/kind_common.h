@@ -11,6 +11,9 @@
 //     i32 enemy_xx_generator_init(void* record, XxCopy copy);
 //     extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
 //
+// (a generator that generator_start serves as it stands has no init of its
+// own: its GeneratorStart row gives kind_generator_init, enemy_kind.h).
+//
 // and its tests reach each copy's entries through g_enemy_xx_rows (the game
 // places them by one row of the kind list, game/flow/kind_list.h). A named
 // alias of one copy's entry (enemy_xx_entry_copy2) is written only where
