@@ -232,6 +232,15 @@ void pod_matrix(Stage6CarrierPodRecord& p) {
     section_point(p.matrix, p.matrix.t, kPodPoint, p.pod_point);
 }
 
+// One step of the pod's slide out of its bay (direction 1) or back in (-1),
+// by the remaining count.
+void pod_slide(Stage6CarrierPodRecord& p, i32 direction) {
+    const PodMount& row = kPodMounts[p.header.parameter & 3];
+    const i32 step = direction * kCarrierPodSlide[p.timer];
+    p.mount[0] += row.slide_x * step;
+    p.mount[2] += row.slide_z * step;
+}
+
 // The pod's own work, then damage, fire (fire state), draw, target update.
 void pod_frame(Stage6CarrierPodRecord& p, bool fires) {
     carrier_pod_damage(&p);
@@ -559,11 +568,8 @@ i32 carrier_pod_wait(void* record) {
 
 i32 carrier_pod_slide(void* record) {
     Stage6CarrierPodRecord& p = pod(record);
-    const i16 old = section_count_down(p.timer);
-    const PodMount& row = kPodMounts[p.header.parameter & 3];
-    if (old != 0) {
-        p.mount[0] += row.slide_x * kCarrierPodSlide[p.timer];
-        p.mount[2] += row.slide_z * kCarrierPodSlide[p.timer];
+    if (section_count_down(p.timer) != 0) {
+        pod_slide(p, 1);
     } else {
         p.timer = 60;
         p.may_leave = 1;
@@ -575,12 +581,9 @@ i32 carrier_pod_slide(void* record) {
 
 i32 carrier_pod_swing(void* record) {
     Stage6CarrierPodRecord& p = pod(record);
-    const i16 old = section_count_down(p.timer);
-    const PodMount& row = kPodMounts[p.header.parameter & 3];
-    if (old != 0) {
+    if (section_count_down(p.timer) != 0) {
         p.mount_angles[0] = u16(p.mount_angles[0] - kCarrierPodSwing[p.timer]);
-        p.mount[0] -= row.slide_x * kCarrierPodSlide[p.timer];
-        p.mount[2] -= row.slide_z * kCarrierPodSlide[p.timer];
+        pod_slide(p, -1);
     } else {
         p.header.state = carrier_pod_fire_state;
         se_play(3, 2);

@@ -40,6 +40,15 @@ void stage6_feed(EnemyRecord& child, const EnemyRecord& structure) {
     child.velocity[0] = structure.velocity[0];
 }
 
+EnemyRecord* stage6_spawn_child(u16 row, u32 parameter, const EnemyRecord& structure) {
+    EnemyRecord* c = spawn_enemy(stage_type_id(row));
+    if (c == nullptr) return nullptr;
+    c->parameter = parameter;
+    stage6_feed(*c, structure);
+    c->velocity[0] = 0;
+    return c;
+}
+
 Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
     Matrix o{}, r{}, out{};
     rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &o);

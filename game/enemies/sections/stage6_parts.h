@@ -43,6 +43,10 @@ void stage6_path_velocity(EnemyRecord& e, const SplineTrack* path, i32 end);
 // A structure's frame written into one of its children: position and
 // angles, and velocity x.
 void stage6_feed(EnemyRecord& child, const EnemyRecord& structure);
+// A child spawned as enemy row `row` of the stage with its parameter, at
+// the structure's place and turn (stage6_feed) with velocity x 0; null
+// when the pool is full.
+EnemyRecord* stage6_spawn_child(u16 row, u32 parameter, const EnemyRecord& structure);
 
 // The matrix of a part of a structure: the structure's turn and position
 // (world units) composed with the part's turn and placement (world units).

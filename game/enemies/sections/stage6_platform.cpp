@@ -193,11 +193,8 @@ i32 platform_init(void* record) {
         e.angles[2] = 0x4000;
         p.z_offset = -0x4000;
         for (int h = 3; h >= 0; --h) {
-            EnemyRecord* c = spawn_enemy(stage_type_id(kS6PlatformHatchRow));
+            EnemyRecord* c = stage6_spawn_child(kS6PlatformHatchRow, u32(h), e);
             if (c == nullptr) continue;
-            c->parameter = u32(h);
-            stage6_feed(*c, e);
-            c->velocity[0] = 0;
             PlatformHatchRecord& hatch = *reinterpret_cast<PlatformHatchRecord*>(c);
             hatch.platform = &p;
             hatch.timer = i16((library_rand() & 0x7f) + 120);
@@ -215,11 +212,8 @@ i32 platform_init(void* record) {
         e.angles[2] = 0xc000;
         p.z_offset = -0x8000;
         for (int k = 7; k >= 0; --k) {
-            EnemyRecord* t = spawn_enemy(stage_type_id(kS6PopupTurretRow));
+            EnemyRecord* t = stage6_spawn_child(kS6PopupTurretRow, u32(k), e);
             if (t == nullptr) continue;
-            t->parameter = u32(k);
-            stage6_feed(*t, e);
-            t->velocity[0] = 0;
             enemy_handle_store(&p.turrets[k], t);
             ++p.live_a;
             ++p.live_b;
@@ -570,11 +564,8 @@ void platform_hatch_load(PlatformHatchRecord* h) {
     const i32 door = i32(h->header.parameter & 3);
     for (i32 k = 3; k >= 0; --k) {
         const i32 slot = door * 4 + (3 - k);
-        if (EnemyRecord* c = spawn_enemy(stage_type_id(kS6MissileCradleRow))) {
+        if (EnemyRecord* c = stage6_spawn_child(kS6MissileCradleRow, u32(door << 4 | k), at)) {
             enemy_handle_store(&p->cradles[slot], c);
-            stage6_feed(*c, at);
-            c->velocity[0] = 0;
-            c->parameter = u32(door << 4 | k);
             auto& cradle = *reinterpret_cast<MissileCradleRecord*>(c);
             cradle.wait = h->timer;
             cradle.loaded = 1;
