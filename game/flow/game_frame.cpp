@@ -29,13 +29,7 @@
 namespace {
 
 void reset_counters() {
-    g_vblank_count = 0;
-    g_vblank_total = 0;
-    g_frame_counter = 0;
-    g_frame_parity = 0;
-    g_frame_mod3 = 0;
-    g_frame_mod4 = 0;
-    g_refresh_phase = 0;
+    display_reset_counters();
     g_instance_phase_counter = 0;
 }
 

@@ -341,6 +341,12 @@ void display_reset_frame_state() {
     select_tables();
 }
 
+void display_reset_counters() {
+    g_vblank_count = g_vblank_total = 0;
+    g_frame_counter = g_frame_parity = g_frame_mod3 = g_frame_mod4 = 0;
+    g_refresh_phase = 0;
+}
+
 void seed_random() {
     u32 r1 = u32(library_rand());
     u32 r2 = u32(library_rand());

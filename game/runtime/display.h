@@ -77,6 +77,9 @@ void frame_restart_scene_buffers();
 // Zeroes the buffer indexes, layer mode, freeze and re-base list, and clears
 // every table.
 void display_reset_frame_state();
+// Zeroes the frame counters, the vblank counts and the refresh phase (not
+// the random value).
+void display_reset_counters();
 
 void seed_random();
 

@@ -223,6 +223,22 @@ u32* model_bank(i32 file) {
     return resource_entry(file, 0);
 }
 
+StageTracks stage_tracks_start() {
+    const StageTracks t = stage_tracks();
+    stage_camera_start(t);
+    stage_waves_start();
+    return t;
+}
+
+StageTracks stage_open(i32 bank, i32 special_bank) {
+    const u32 mode = stage_mode();
+    stage_events_begin(stage_events_of(mode), model_bank(mode ? special_bank : bank));
+    stage_lights(100, 100, -100, 3328, 768);
+    fog_reset();
+    clear_colour_set(0, 0, 0);
+    return stage_tracks_start();
+}
+
 void* start_side_task(TaskEntry* body) { return task_create(kTaskCallScript, fn_addr32(body), 0); }
 void* start_scene_side_task(TaskEntry* body) { return task_create(kTaskCallScene, fn_addr32(body), 0); }
 

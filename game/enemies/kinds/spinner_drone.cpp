@@ -47,21 +47,7 @@ constexpr ScriptStep kScript4[] = {
     script_step(spinner_step_turn_dash, 0, 2, 0), script_step(spinner_step_turn_dash, 1, 2, 0),
     script_step(spinner_step_turn_dash, 1, 2, 0), script_step(spinner_step_turn_dash, 1, 2, 0),
     script_step(spinner_step_turn_dash, 1, 2, 0)};
-StepScriptWords<kScript0> g_script0;
-StepScriptWords<kScript1> g_script1;
-StepScriptWords<kScript2> g_script2;
-StepScriptWords<kScript3> g_script3;
-StepScriptWords<kScript4> g_script4;
-
-Fn32<StepFunction>* script_start(u32 n) {
-    switch (n) {
-        case 0: return g_script0.start();
-        case 1: return g_script1.start();
-        case 2: return g_script2.start();
-        case 3: return g_script3.start();
-        default: return g_script4.start();
-    }
-}
+StepScriptSet<kScript0, kScript1, kScript2, kScript3, kScript4> g_scripts;
 
 SpinnerDroneRecord& rec(void* record) { return *static_cast<SpinnerDroneRecord*>(record); }
 SpinnerLocals& locals(StepScriptCursor* cursor) {
@@ -245,7 +231,7 @@ i32 spinner_drone_run(void* record) {
     EnemyRecord& e = d.header;
     if (!(d.flags & 1)) {
         d.flags |= 1;
-        step_script_init(&d.cursor, script_start(e.parameter & 15));
+        step_script_init(&d.cursor, g_scripts.start(e.parameter & 15));
         enemy_appeared(&e);
         d.single_shot = (e.parameter & kSpinnerSingleShot) ? 1 : 0;
         d.frames = 0;

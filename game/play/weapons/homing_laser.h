@@ -40,6 +40,35 @@ void laser_ribbon_colours(HomingLaser* laser, bool full_lock);
 // A flash tied to a slot follows the slot's target while the slot is in use
 // with the same sequence number; otherwise it drifts on with its last motion.
 void effect_follow_slot(EffectRecord* effect, const LockSlot* slot, u16 sequence);
+
+// The flashes tied to a slot (the contact flash, the chained laser's slot
+// flash) begin with the effect record, the slot and its sequence number,
+// and count their frames in `frame`.
+// One is spawned as effect `type` at the target of the slot, moving with
+// `velocity` (null: none); none for no slot, the dummy slot or a slot
+// without a target, and none is tied when the type's records are smaller
+// than Flash.
+template <class Flash>
+void slot_flash_spawn(u32 type, LockSlot* slot, const LongVector* velocity) {
+    if (!slot || slot == &g_lock_dummy_slot || !slot->target) return;
+    const LockTarget& t = *slot->target;
+    const LongVector at{t.x, t.y, t.z};
+    EffectRecord* e = spawn_effect_at(type, &at, velocity, 4096, 0);
+    if (!e || g_effect_types[type].size < sizeof(Flash)) return;
+    auto& f = *reinterpret_cast<Flash*>(e);
+    f.slot = slot;
+    f.sequence = slot->sequence;
+}
+// Its state: it follows the slot (effect_follow_slot), draws, and ends
+// after `Frames` frames.
+template <class Flash, void (*Draw)(Flash&), i32 Frames>
+i32 slot_flash_run(void* record) {
+    auto& f = *static_cast<Flash*>(record);
+    effect_follow_slot(&f.effect, f.slot.get(), f.sequence);
+    Draw(f);
+    if (++f.frame >= Frames) f.effect.state = nullptr;
+    return 0;
+}
 // A full-lock beam record at the point (playfield, world units); none when
 // all eight are in use.
 void full_lock_beam_start(PlayerRecord* player, const LongVector& point);
