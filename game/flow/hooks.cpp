@@ -1,6 +1,7 @@
 #include "game/flow/tables.h"
 
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/boss_tasks.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
@@ -18,7 +19,6 @@
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
 #include "game/frontend/screens/gallery.h"
-#include "game/play/effects/effects.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/play_hooks.h"
 #include "game/play/player/player.h"

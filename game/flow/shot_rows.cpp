@@ -95,7 +95,7 @@ void shot_rows_register(StageRows& shots) {
                 sizeof(LightningChainRecord), kOwnedChild);
     shots.place("tethered orb", kStage9, stage_type_id(kS9TetheredOrb), tethered_orb_init,
                 sizeof(TetheredOrbRecord), kOwnedChild);
-    shots.place("homing object", kStage9, stage_type_id(kHomingShotRow), homing_init, sizeof(HomingObject));
+    shots.place("homing object", kStage9, stage_type_id(kHomingObjectShotRow), homing_init, sizeof(HomingObject));
     shots.place("burst missile", kStage14, stage_type_id(kS14BurstMissile), burst_missile_init,
                 sizeof(BurstMissileRecord));
     shots.place("gun bolt", kStage14, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));

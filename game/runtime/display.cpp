@@ -285,7 +285,7 @@ void put_display_env() {
     apply_draw_environment(&d);
 }
 
-void present_frame() {
+void draw_frame_tables() {
     // Draw order: root entry 4, [second, mode 2], current, screen,
     // [second, mode 1], front, top, then root entries 3 .. 0.
     PacketTag* order[6];

@@ -2,8 +2,8 @@
 
 #include <iterator>
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/boss_tasks.h"
 #include "game/draw2d/transition.h"
-#include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"

@@ -2,9 +2,9 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/waves.h"
 #include "game/render/model_draw.h"

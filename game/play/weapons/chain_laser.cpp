@@ -7,6 +7,8 @@
 // States run once a frame from the weapon step; idle -> seek (slot to slot)
 // -> hunt (fresh locks, or off the playfield) -> idle. The seek and the
 // hunt steer twice a frame.
+#include "game/play/weapons/chain_laser.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
