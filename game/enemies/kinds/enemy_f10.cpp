@@ -36,13 +36,7 @@ i32 enemy_f10_init(void* record, F10Copy copy) {
     const u32 p = e.parameter;
     f.copy = u8(copy);
     const F10Row& row = kF10Rows[copy];
-    const u32 carrier[2] = {clut_pair(row.clut, row.carrier_clut), 0};
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(row.model_file, 2));
-    const KindParts k = kind_parts_unshaded(f);
-    if (!kind_model_init(k, model, 0, is_item_carrier(p) ? carrier : nullptr)) return 0;
-    auto* position = reinterpret_cast<LongVector*>(e.position);
-    shape_init_sphere(&f.shape, position, 3584);
-    target_init(&f.target, position, kF10HitPoints, 14);
+    if (!kind_sphere_init(f, row, 3584, kF10HitPoints)) return 0;
     f.variant = i16(p & 0xFF);
     if (e.position[0] == 0) {
         e.position[1] = -20480;

@@ -46,13 +46,7 @@ i32 enemy_f9_init(void* record, F9Copy copy) {
     const u32 p = e.parameter;
     f.copy = u8(copy);
     const F9Row& row = kF9Rows[copy];
-    const u32 carrier[2] = {clut_pair(row.clut, row.carrier_clut), 0};
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(row.model_file, 2));
-    const KindParts k = kind_parts_unshaded(f);
-    if (!kind_model_init(k, model, 0, is_item_carrier(p) ? carrier : nullptr)) return 0;
-    auto* position = reinterpret_cast<LongVector*>(e.position);
-    shape_init_sphere(&f.shape, position, 3584);
-    target_init(&f.target, position, kF9HitPoints, 14);
+    if (!kind_sphere_init(f, row, 3584, kF9HitPoints)) return 0;
     if (e.position[0] == 0) {
         e.position[1] = (library_rand() & 0x3FFF) + 40960;
         e.position[2] = 0;
