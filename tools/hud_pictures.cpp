@@ -102,7 +102,8 @@ void hud_font(Page& p) {
     for (int d = 2; d <= 9; ++d) cell(char('0' + d), 16 * (d - 2), 20);
     cell('<', 192, 10);
     cell('>', 208, 10);
-    for (int i = 0; i < 5; ++i) cell(char(0x21 + i), 128 + 16 * i, 20);
+    // 0x21-0x25 spell the prompts' BUTTON (B, U, T, O, N).
+    for (int i = 0; i < 5; ++i) cell("BUTON"[i], 128 + 16 * i, 20);
 }
 
 constexpr Cell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 96}, {202, 128}};

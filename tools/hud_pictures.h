@@ -18,8 +18,9 @@
 //
 // Cells (page, u, v, w, h; the colour tables in brackets):
 //   page 0x1A: the HUD font, 16 x 10 cells of the characters 0x20-0x5F at
-//     v 0-29, turned a quarter counter-clockwise as the HUD's text runs up
-//     the screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
+//     v 0-29 (0x21-0x25 the letters of the prompts' BUTTON: B, U, T, O, N),
+//     turned a quarter counter-clockwise as the HUD's text runs up the
+//     screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
 //     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
 //     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
 //     [0x5034 and the gauge's]; the ship icons 22 x 32 [0x503D].
