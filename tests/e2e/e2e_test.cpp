@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 #include "host/key_script.h"
+#include "host/png.h"
+#include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,7 +89,8 @@ struct Played {
 
 // The program in a fresh folder of its own (where it writes its sample data),
 // on the script, for `frames` frames.
-Played play(const std::string& program, unsigned frames, const std::string& script = script_path()) {
+Played play(const std::string& program, unsigned frames, const std::string& script = script_path(),
+            const std::string& dump = "") {
     testing_support::TempDir dir;
     Played run;
     std::error_code ec;
@@ -99,7 +102,7 @@ Played play(const std::string& program, unsigned frames, const std::string& scri
     run.status = testing_support::run_program({.exe = dir.file("vanterrow"),
                                                .dir = dir.path(),
                                                .frames = std::to_string(frames),
-                                               .dump = "",
+                                               .dump = dump,
                                                .log = dir.file("log.txt"),
                                                .out = dir.file("out.txt"),
                                                .env = {{"VANTERROW_KEYS", script},
@@ -171,6 +174,20 @@ TEST(EndToEnd, AfterASkippedLaunchTheShipFliesAndFires) {
     EXPECT_EQ(got.at("end"), "playing");
     EXPECT_EQ(got.at("last_stage"), "1");
     EXPECT_GE(std::strtoul(got.at("kills").c_str(), nullptr, 10), 5u);
+}
+
+// The same game's frame 1,900: the first ship type's wide shot flies from
+// the ship, drawn from the sample play pack's weapon pictures.
+TEST(EndToEnd, TheFirstShipTypesShotIsDrawn) {
+    testing_support::TempDir out;
+    const std::string png = out.file("frame.png");
+    const Played run = play(release_program(), 1901, script_path("launch_skip.keys"), png);
+    ASSERT_EQ(run.status, 0) << run.log;
+    int width = 0, height = 0;
+    std::vector<u8> rgb;
+    ASSERT_TRUE(host::png_read_rgb(png, width, height, rgb));
+    EXPECT_TRUE(test_support::matches_golden_rgb(std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/wide_shot.png", width,
+                                                 height, rgb));
 }
 
 // The first part of the game (the menus, stage 1, the ship's fall and the
