@@ -159,10 +159,18 @@ TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     for (i32 f = first; f < 190; ++f) {
         SCOPED_TRACE(f);
         EXPECT_EQ(text[std::size_t(f)].title, 2 * kStartupTitleGlyphs);
-        if (f >= 12 + first) EXPECT_EQ(text[std::size_t(f)].name, 2 * 10);
-        if (f >= 60) EXPECT_FALSE(text[std::size_t(f)].clipped) << "the panels have closed";
-        if (f >= 60 && f < 150) EXPECT_EQ(text[std::size_t(f)].grey, 128);
-        if (f > 150) EXPECT_LE(text[std::size_t(f)].grey, text[std::size_t(f - 1)].grey) << "fading";
+        if (f >= 12 + first) {
+            EXPECT_EQ(text[std::size_t(f)].name, 2 * 10);
+        }
+        if (f >= 60) {
+            EXPECT_FALSE(text[std::size_t(f)].clipped) << "the panels have closed";
+        }
+        if (f >= 60 && f < 150) {
+            EXPECT_EQ(text[std::size_t(f)].grey, 128);
+        }
+        if (f > 150) {
+            EXPECT_LE(text[std::size_t(f)].grey, text[std::size_t(f - 1)].grey) << "fading";
+        }
     }
     EXPECT_EQ(text[150].grey, 128);
     EXPECT_LE(text[189].grey, 8);
