@@ -20,20 +20,7 @@ struct Page {
         if (u >= 0 && u < 256 && v >= v_first && v <= v_last) texels[std::size_t(v * 256 + u)] = value;
     }
     TimImage image() const { return band(v_first, v_last); }
-    TimImage band(int first, int last) const {
-        TimImage im;
-        im.mode = 0;
-        im.pixels.x = u16((page & 15) * 64);
-        im.pixels.y = u16((page >> 4 & 1) * 256 + first);
-        im.pixels.w = 64;
-        im.pixels.h = u16(last - first + 1);
-        for (int v = first; v <= last; ++v)
-            for (int u = 0; u < 256; u += 4) {
-                const u8* t = &texels[std::size_t(v * 256 + u)];
-                im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
-            }
-        return im;
-    }
+    TimImage band(int first, int last) const { return page4_rows_image(page, first, last, texels); }
 };
 
 // A glow filling the w x h cell at (u, v): 15 at its middle down to 1 at

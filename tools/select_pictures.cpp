@@ -182,20 +182,7 @@ struct Canvas {
             }
         }
     }
-    TimImage image() const {
-        TimImage im;
-        im.mode = 0;
-        im.pixels.x = u16((page & 15) * 64);
-        im.pixels.y = u16((page >> 4 & 1) * 256 + v_first);
-        im.pixels.w = 64;
-        im.pixels.h = u16(v_last - v_first + 1);
-        for (int v = v_first; v <= v_last; ++v)
-            for (int u = 0; u < 256; u += 4) {
-                const u8* t = &texels[v * 256 + u];
-                im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
-            }
-        return im;
-    }
+    TimImage image() const { return page4_rows_image(page, v_first, v_last, texels); }
 };
 
 TimImage clut(u16 word, std::vector<u16> colours) {
