@@ -89,6 +89,8 @@ std::vector<u8> data_file_bytes(u32 id) {
     if (id == sprite_pages_layout::kSpritePackFile) return PackBuilder().image_list(sprite_page_images()).end().bytes();
     for (u32 file : play_pages_layout::kPlayPackFiles)
         if (id == file) return PackBuilder().image_list(play_page_images()).end().bytes();
+    for (u32 file : sample_models_layout::kBoss15PackFiles)
+        if (id == file) return PackBuilder().image_list(sample_boss15_images()).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     if (id == ending_pictures_layout::kEndingFile) return word_bytes(ending_file_words());
