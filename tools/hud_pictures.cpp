@@ -213,9 +213,12 @@ constexpr HudTable kHudTables[] = {
     {0x4971, rgb(16, 31, 31)}, {0x49B1, rgb(31, 31, 31)},
     {0x48F2, rgb(31, 8, 8)},   {0x4932, rgb(8, 16, 31)},                             // lock-on markers
 };
-// Tables a font shares with the HUD, and the colour of the HUD's bit there.
-constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5034, rgb(31, 16, 0)},
-                                      {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)}, {0x50BF, rgb(8, 10, 16)}};
+// Tables a font shares with the HUD, and the colour of the HUD's bit there
+// (0x5033: the digits of the area results' boss time and bonus and of the
+// final tally's gauge).
+constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5033, rgb(31, 28, 12)},
+                                      {0x5034, rgb(31, 16, 0)},  {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)},
+                                      {0x50BF, rgb(8, 10, 16)}};
 
 bool is_table(const TimImage& im) { return im.mode == 2 && im.pixels.h == 1 && im.pixels.w == 16; }
 u16 table_word(const TimImage& im) { return u16(im.pixels.x / 16 | im.pixels.y << 6); }

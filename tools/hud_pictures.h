@@ -13,7 +13,7 @@
 // Every colour table of the font pack shows only its own bits: a font's
 // table takes entries 4-7 as 0-3, and every table but the LOADING plate's
 // takes entries 8-15 as 0-7. The tables the HUD draws with show bit 2 in
-// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5034
+// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5033, 0x5034
 // and the text-window tables) keep the font's entries 1-3 as well.
 //
 // Cells (page, u, v, w, h; the colour tables in brackets):
