@@ -47,6 +47,12 @@ inline constexpr u16 kSecondBuffer = 0xC0;
 inline constexpr u8 kHudBit = 4;
 inline constexpr u8 kLoadingPlateBit = 8;
 inline constexpr u16 kLoadingPlateClut = 0x5035;
+// Table 0x5035 draws the large font's text (the selection's titles, the
+// ranking, the results), the LOADING plate and the continue countdown's
+// digits (texel 15), whichever pack wrote it last. Every pack's copy shows
+// the font's ink alone in bits 0-1 and the plate's bit 3, never the HUD's
+// bit 2 that shares the large font's page, so the text reads clean.
+constexpr bool large_text_table_shows(int entry) { return (entry & 3) == 1 || (entry & kLoadingPlateBit) != 0; }
 
 struct Cell {
     u8 u, v;
