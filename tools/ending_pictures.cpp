@@ -347,7 +347,7 @@ std::vector<u32> ending1_file_words() {
     const char* finals[2] = {"THE END", "VANTERROW"};
     for (int k = 0; k < 2; ++k) {
         Texels c = story_picture(kFinalPicture[0], kFinalPicture[1], 97 + 5 * k, finals[k]);
-        images.push_back(four_bit(c, 0, kFinalPicture[0], kFinalPictureX[k], 256));
+        images.push_back(four_bit(c, 0, kFinalPicture[0], kFinalPictureX[k], kFinalPictureY[k]));
         const int from[3] = {24, 24, 56 + 64 * k}, to[3] = {240, 200 - 40 * k, 120};
         images.push_back(clut_row_image(u16(kFinalClut + k), scene_colours(from, to)));
     }

@@ -61,8 +61,9 @@ std::vector<u32> ending_file_words();
 //   - the mosaic tile, 64 x 64 in page 11 at u 192, its 16 colours at
 //     x 800, y 308 (one square of each colour, so that reordering the
 //     colours shuffles the squares);
-//   - the two final pictures, 256 x 208 in pages 0x18 and 0x1B (x 512 and
-//     704, y 256), colour tables 0x4DB8 and 0x4DB9;
+//   - the two final pictures, 256 x 208 in pages 0x18 (x 512, y 256) and
+//     0x0F (x 960, y 0), colour tables 0x4DB8 and 0x4DB9 (clear of the
+//     fonts' pages, which the final results after the ending draw from);
 //   - the layered background's third grid, 128 x 128 texels of 8 bits in page
 //     0x99 (x 576, y 256), and the two 256-colour rows the epilogue
 //     cross-fades between (x 768, y 306 and 307).
@@ -74,7 +75,7 @@ inline constexpr u16 kMosaicClut = 0x4D32;
 inline constexpr int kGridTile[2] = {80, 18};
 inline constexpr int kMosaicTile = 64;
 inline constexpr int kFinalPicture[2] = {256, 208};
-inline constexpr u16 kFinalPictureX[2] = {512, 704};
+inline constexpr u16 kFinalPictureX[2] = {512, 960}, kFinalPictureY[2] = {256, 0};
 inline constexpr u16 kFadeRows[2] = {306, 307};
 }  // namespace ending1_pictures_layout
 

@@ -1,5 +1,6 @@
 #include "tools/font_image.h"
 
+#include <cstddef>
 #include "host/debug_font.h"
 
 namespace tools {
@@ -131,24 +132,19 @@ struct Page {
     }
 };
 
-// Extra symbols as 5 x 7 bitmaps (leftmost pixel in bit 4).
-constexpr u8 kSymbols[8][7] = {
-    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E},  // circle
-    {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},  // cross
-    {0x04, 0x04, 0x0A, 0x0A, 0x11, 0x11, 0x1F},  // triangle
-    {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F},  // square
-    {0x08, 0x0C, 0x0E, 0x0F, 0x0E, 0x0C, 0x08},  // arrow
-    {0x04, 0x0E, 0x1F, 0x1F, 0x1F, 0x0E, 0x04},  // diamond
-    {0x00, 0x00, 0x1F, 0x1F, 0x1F, 0x00, 0x00},  // bar
-    {0x00, 0x00, 0x0E, 0x0E, 0x0E, 0x00, 0x00},  // dot
-};
-
-// The large font has lower case from 97 on; the other fonts put their extra
-// symbols there.
-const u8* bitmap(int code, bool lower_case) {
-    if (code >= 96 && !lower_case) return kSymbols[(code - 96) % 8];
-    return host::debug_font_glyph(u8(code));
+// Past the plain characters the debug and the small font hold the letters
+// of the prompts' words: the debug font's "PRESS START BUTTON" spells BUTTON
+// with 96-100 (B, U, T, O, N), the small font's "PRESS START BUTTON" with
+// 96-103 (R, E, S, then B, U, T, O, N). Only the large font has lower case
+// there.
+constexpr char kDebugLetters[] = "BUTON";
+constexpr char kSmallLetters[] = "RESBUTON";
+template <std::size_t N>
+int shown_code(const char (&letters)[N], int code) {
+    return code < 96 ? code : letters[std::size_t(code - 96) % (N - 1)];
 }
+
+const u8* bitmap(int code) { return host::debug_font_glyph(u8(code)); }
 
 bool ink(const u8* rows, int col, int row) { return (rows[row] >> (host::kDebugGlyphWidth - 1 - col)) & 1; }
 
@@ -161,7 +157,7 @@ int first_row(int code, bool lower_case) {
 
 // The 5 x 7 glyph (from its first row) scaled into a w x h box at (u, v).
 void draw_scaled(Page& p, int code, int u, int v, int w, int h, bool lower_case = false) {
-    const u8* rows = bitmap(code, lower_case);
+    const u8* rows = bitmap(code);
     const int top = first_row(code, lower_case), height = host::kDebugGlyphHeight - top;
     // Sampled so that the first and last rows and columns are always hit.
     auto sample = [](int i, int n, int source) { return n > 1 ? i * (source - 1) / (n - 1) : source / 2; };
@@ -178,7 +174,7 @@ void draw_font(Page& p, Font font) {
         const GlyphCell g = proportional_cell(font, r);
         if (g.width == 0 || g.height == 0) continue;
         const int w = g.width > 2 ? g.width - 1 : g.width, h = g.height > 4 ? g.height - 1 : g.height;
-        draw_scaled(p, r + 32, g.u, g.v, w, h, font == Large);
+        draw_scaled(p, font == Small ? shown_code(kSmallLetters, r + 32) : r + 32, g.u, g.v, w, h, font == Large);
     }
 }
 
@@ -196,6 +192,12 @@ TimImage clut_image(u16 word, u16 colour) {
 
 }  // namespace
 
+TimImage medium_font_image(u16 page) {
+    Page copy{page, kMediumFontFirstRow, kMediumFontLastRow};
+    draw_font(copy, Medium);
+    return copy.image();
+}
+
 std::vector<TimImage> font_images() {
     Page fonts{kFontPage, 64, 162};
     Page large{kLargeFontPage, 0, 167};
@@ -210,7 +212,7 @@ std::vector<TimImage> font_images() {
     }
     for (int code = 33; code <= kDebugLastCode; ++code) {
         const u16 uv = debug_uv(code);
-        draw_plain(fonts, code, (uv & 0xFF) + 1, uv >> 8);
+        draw_plain(fonts, shown_code(kDebugLetters, code), (uv & 0xFF) + 1, uv >> 8);
     }
     for (int code = 33; code < 96; ++code) {
         for (int set : {0, 1}) {

@@ -29,8 +29,9 @@
 // medium 16 ('_' 4); small 11.
 // Each proportional glyph fills its cell with the 5 x 7 glyph scaled to all
 // but a one-texel gap on the right and below.
-// The extra symbols (debug 96-100, small 96-103) are simple shapes: circle,
-// cross, triangle, square, arrow, diamond, bar and dot.
+// Past the plain characters the debug font (96-100) and the small font
+// (96-103) hold the letters the prompts spell their words with: debug
+// B, U, T, O, N; small R, E, S, B, U, T, O, N.
 //
 // Colour tables (16 entries, entry 0 transparent, entry 1 the ink, the rest
 // the ink as well):
@@ -50,6 +51,7 @@ inline constexpr u16 kFontPage = 0x1A;       // debug, fixed and small fonts
 inline constexpr u16 kLargeFontPage = 0x1B;  // large font
 inline constexpr u16 kWindowPage = 0x1F;     // text window glyphs and the medium font
 inline constexpr u16 kMediumFontPage = kWindowPage;
+inline constexpr int kMediumFontFirstRow = 128, kMediumFontLastRow = 191;
 
 enum Font : u8 { Large, Medium, Small };
 inline constexpr int kFontRows[3] = {96, 64, 72};  // codes from 32
@@ -81,5 +83,8 @@ extern const ClutRow kCluts[kClutCount];
 // The images of the font pack: the three texture areas, then the colour
 // tables (mode 2, 16 x 1).
 std::vector<TimImage> font_images();
+
+// The medium font's rows (v 128-191) alone, laid in another 4-bit page.
+TimImage medium_font_image(u16 page);
 
 }  // namespace tools

@@ -102,7 +102,8 @@ void hud_font(Page& p) {
     for (int d = 2; d <= 9; ++d) cell(char('0' + d), 16 * (d - 2), 20);
     cell('<', 192, 10);
     cell('>', 208, 10);
-    for (int i = 0; i < 5; ++i) cell(char(0x21 + i), 128 + 16 * i, 20);
+    // 0x21-0x25 spell the prompts' BUTTON (B, U, T, O, N).
+    for (int i = 0; i < 5; ++i) cell("BUTON"[i], 128 + 16 * i, 20);
 }
 
 constexpr Cell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 96}, {202, 128}};
@@ -212,9 +213,12 @@ constexpr HudTable kHudTables[] = {
     {0x4971, rgb(16, 31, 31)}, {0x49B1, rgb(31, 31, 31)},
     {0x48F2, rgb(31, 8, 8)},   {0x4932, rgb(8, 16, 31)},                             // lock-on markers
 };
-// Tables a font shares with the HUD, and the colour of the HUD's bit there.
-constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5034, rgb(31, 16, 0)},
-                                      {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)}, {0x50BF, rgb(8, 10, 16)}};
+// Tables a font shares with the HUD, and the colour of the HUD's bit there
+// (0x5033: the digits of the area results' boss time and bonus and of the
+// final tally's gauge).
+constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5033, rgb(31, 28, 12)},
+                                      {0x5034, rgb(31, 16, 0)},  {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)},
+                                      {0x50BF, rgb(8, 10, 16)}};
 
 bool is_table(const TimImage& im) { return im.mode == 2 && im.pixels.h == 1 && im.pixels.w == 16; }
 u16 table_word(const TimImage& im) { return u16(im.pixels.x / 16 | im.pixels.y << 6); }

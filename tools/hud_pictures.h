@@ -13,13 +13,14 @@
 // Every colour table of the font pack shows only its own bits: a font's
 // table takes entries 4-7 as 0-3, and every table but the LOADING plate's
 // takes entries 8-15 as 0-7. The tables the HUD draws with show bit 2 in
-// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5034
+// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5033, 0x5034
 // and the text-window tables) keep the font's entries 1-3 as well.
 //
 // Cells (page, u, v, w, h; the colour tables in brackets):
 //   page 0x1A: the HUD font, 16 x 10 cells of the characters 0x20-0x5F at
-//     v 0-29, turned a quarter counter-clockwise as the HUD's text runs up
-//     the screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
+//     v 0-29 (0x21-0x25 the letters of the prompts' BUTTON: B, U, T, O, N),
+//     turned a quarter counter-clockwise as the HUD's text runs up the
+//     screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
 //     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
 //     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
 //     [0x5034 and the gauge's]; the ship icons 22 x 32 [0x503D].
@@ -46,6 +47,12 @@ inline constexpr u16 kSecondBuffer = 0xC0;
 inline constexpr u8 kHudBit = 4;
 inline constexpr u8 kLoadingPlateBit = 8;
 inline constexpr u16 kLoadingPlateClut = 0x5035;
+// Table 0x5035 draws the large font's text (the selection's titles, the
+// ranking, the results), the LOADING plate and the continue countdown's
+// digits (texel 15), whichever pack wrote it last. Every pack's copy shows
+// the font's ink alone in bits 0-1 and the plate's bit 3, never the HUD's
+// bit 2 that shares the large font's page, so the text reads clean.
+constexpr bool large_text_table_shows(int entry) { return (entry & 3) == 1 || (entry & kLoadingPlateBit) != 0; }
 
 struct Cell {
     u8 u, v;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include "host/debug_font.h"
+#include "tools/hud_pictures.h"
 
 namespace tools {
 
@@ -130,11 +131,15 @@ TimImage map_table() {
     return clut_row_image(u16(kMapTableX / 16 | kMapTableY << 6), colours);
 }
 
-// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink.
+// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink;
+// the large font's table shows its ink alone.
 TimImage clut_image(const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
     colours[0] = 0;
     colours[2] = 0x4210;
+    if (c.word == hud_pictures_layout::kLoadingPlateClut || c.word == hud_pictures_layout::kLoadingPlateClut + kSecondBuffer)
+        for (int i = 0; i < 16; ++i)
+            colours[std::size_t(i)] = hud_pictures_layout::large_text_table_shows(i) ? c.ink : 0;
     return clut_row_image(c.word, colours);
 }
 

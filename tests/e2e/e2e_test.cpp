@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 #include "host/key_script.h"
+#include "host/png.h"
+#include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,17 +29,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string script_path() { return std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"; }
+std::string script_path(const char* name = "game.keys") { return std::string(VT_SOURCE_DIR) + "/tests/e2e/" + name; }
 
 // The frame of the script's last step: where its game ends.
-unsigned script_end() {
-    std::ifstream in(script_path());
+unsigned script_end(const std::string& path = script_path()) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     host::KeyScript script;
     std::string error;
     if (!host::key_script_parse(text.str(), script, error) || script.empty()) {
-        ADD_FAILURE() << script_path() << ": " << error;
+        ADD_FAILURE() << path << ": " << error;
         return 0;
     }
     return script.back().frame;
@@ -87,7 +89,8 @@ struct Played {
 
 // The program in a fresh folder of its own (where it writes its sample data),
 // on the script, for `frames` frames.
-Played play(const std::string& program, unsigned frames) {
+Played play(const std::string& program, unsigned frames, const std::string& script = script_path(),
+            const std::string& dump = "") {
     testing_support::TempDir dir;
     Played run;
     std::error_code ec;
@@ -99,10 +102,10 @@ Played play(const std::string& program, unsigned frames) {
     run.status = testing_support::run_program({.exe = dir.file("vanterrow"),
                                                .dir = dir.path(),
                                                .frames = std::to_string(frames),
-                                               .dump = "",
+                                               .dump = dump,
                                                .log = dir.file("log.txt"),
                                                .out = dir.file("out.txt"),
-                                               .env = {{"VANTERROW_KEYS", script_path()},
+                                               .env = {{"VANTERROW_KEYS", script},
                                                        {"VANTERROW_UNPACED", "1"},
                                                        {"VANTERROW_QUIET", "1"},
                                                        {"VANTERROW_HASHES", dir.file("hashes.txt")}},
@@ -154,6 +157,37 @@ TEST(EndToEnd, TheScriptedGameIsPlayed) {
     // A hash line for every frame from the first.
     EXPECT_EQ(run.hashes.rfind("0 ", 0), 0u);
     EXPECT_GE(std::count(run.hashes.begin(), run.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
+}
+
+// A button tapped while the ship is launched before stage 1 skips the
+// launch, and the ship is the player's again: it flies about firing and
+// shoots enemies down (launch_skip.keys).
+TEST(EndToEnd, AfterASkippedLaunchTheShipFliesAndFires) {
+    const std::string script = script_path("launch_skip.keys");
+    const unsigned end = script_end(script);
+    ASSERT_GT(end, 0u);
+    const Played run = play(release_program(), end, script);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_FALSE(run.summary.empty()) << "no summary line\n" << run.log;
+    const auto got = fields(run.summary);
+    SCOPED_TRACE(run.summary);
+    EXPECT_EQ(got.at("end"), "playing");
+    EXPECT_EQ(got.at("last_stage"), "1");
+    EXPECT_GE(std::strtoul(got.at("kills").c_str(), nullptr, 10), 5u);
+}
+
+// The same game's frame 1,900: the first ship type's wide shot flies from
+// the ship, drawn from the sample play pack's weapon pictures.
+TEST(EndToEnd, TheFirstShipTypesShotIsDrawn) {
+    testing_support::TempDir out;
+    const std::string png = out.file("frame.png");
+    const Played run = play(release_program(), 1901, script_path("launch_skip.keys"), png);
+    ASSERT_EQ(run.status, 0) << run.log;
+    int width = 0, height = 0;
+    std::vector<u8> rgb;
+    ASSERT_TRUE(host::png_read_rgb(png, width, height, rgb));
+    EXPECT_TRUE(test_support::matches_golden_rgb(std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/wide_shot.png", width,
+                                                 height, rgb));
 }
 
 // The first part of the game (the menus, stage 1, the ship's fall and the

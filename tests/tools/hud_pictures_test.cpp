@@ -61,8 +61,9 @@ TEST(HudPictures, EachTableShowsItsOwnBits) {
     auto shows = [&tables](u16 word, int texel) { return (tables.at(word) >> texel & 1) != 0; };
     for (u16 buffer : {u16(0), kSecondBuffer}) {
         SCOPED_TRACE(buffer);
-        // The LOADING plate's table shows bit 3 and nothing else.
-        EXPECT_EQ(tables.at(u16(kLoadingPlateClut + buffer)), 0xFF00);
+        // The LOADING plate's table shows bit 3 and the large font's ink
+        // alone in bits 0-1 (texels 1, 5, 9, 13), never the HUD's bit 2.
+        EXPECT_EQ(tables.at(u16(kLoadingPlateClut + buffer)), 0xFF22);
         // A font's: its glyphs (texel 1), neither a picture (4) nor the plate (8).
         for (u16 word : {0x5031, 0x5070}) {
             EXPECT_TRUE(shows(u16(word + buffer), 1)) << word;

@@ -111,9 +111,7 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
 // The results of the second area: the gauge came down from 35.25 % by the
 // boss bonus; the tally shows the grade and its points, the areas'
 // percentages beside the map and the rank.
-void results_tally() {
-    display_set_320();
-    test_support::hud_images_upload(test_support::HudImages::Numbers);
+void results_tally_set_up() {
     g_game_mode = kGameModeOriginal;
     g_players[0].present = g_players[0].active = 1;
     g_area_results.encroachment[0] = 52 * kGaugeOnePercent;
@@ -125,19 +123,41 @@ void results_tally() {
     for (;;) task_wait(1);
 }
 
+void results_tally() {
+    display_set_320();
+    test_support::hud_images_upload(test_support::HudImages::Numbers);
+    results_tally_set_up();
+}
+
+// The same over the sample font pack's pictures and tables, as play has
+// them: the boss time and bonus show their digits too.
+void results_tally_sample() {
+    display_set_320();
+    texture_pack_load(tools::data_layout::kFontPackFile);
+    results_tally_set_up();
+}
+
 TEST_F(PlayScreenFrames, AreaResultsTally) {
     const AreaResultsBlock saved = g_area_results;
-    area_results_reset();
-    g_interstitial_state = 0;
-    auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
-    screen.frame = 0;  // nothing of an earlier screen counts
-    {
-        ScreenRunner r(results_tally);
-        ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233}));
+    struct Case {
+        void (*body)();
+        const char* name;
+    };
+    for (const Case& c : {Case{results_tally, "area_results_tally"},
+                          Case{results_tally_sample, "area_results_tally_sample"}}) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        area_results_reset();
+        g_interstitial_state = 0;
+        auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
+        screen.frame = 0;  // nothing of an earlier screen counts
+        ScreenRunner r(c.body);
+        ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233,
+                                                             tools::data_layout::kFontPackFile}));
         for (u32 i = 0; i < 500 && !(g_interstitial_state == 1 && screen.frame >= 290); ++i) r.frames(1);
         ASSERT_EQ(screen.frame, 290);
         EXPECT_GT(screen.rank_clock, kResultsPointsClock);
-        EXPECT_TRUE(test_support::matches_golden_frame(golden("area_results_tally")));
+        EXPECT_TRUE(test_support::matches_golden_frame(golden(name)));
     }
     g_area_results = saved;
     g_interstitial_state = 0;

@@ -1,6 +1,7 @@
 // The STARTUP screen: its length by when the fly-through ends, the name by
 // the ship set, the boot log, and its elements' timeline through the task
 // runner.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -34,19 +35,56 @@ protected:
         task_tidy();
     }
     // Runs the screen; the fly-through ends `end` frames after its start
-    // (-1 never). The main loop's frame count, or -1.
-    i32 run(i32 end, std::vector<i32>* drawn = nullptr) {
+    // (-1 never). The main loop's frame count, or -1. `seen` looks at each
+    // frame the screen drew, with its F.
+    template <typename Seen>
+    i32 run(i32 end, Seen seen) {
         EXPECT_NE(task_create(kTaskCallOverlay, fn_addr32(&startup_task), 0), nullptr);
-        i32 frames = 0, loop = -1;
+        i32 loop = -1;
         for (i32 t = 0; t < 1000 && alive(); ++t) {
             if (t == end) g_launch_state = -1;
             frame();
-            if (g_startup) loop = g_startup->frame;
-            if (g_startup && drawn) drawn->push_back(entry4_count());
-            ++frames;
+            if (g_startup) {
+                loop = g_startup->frame;
+                seen(*g_startup.get(), loop - 1);
+            }
         }
         EXPECT_FALSE(alive());
         return loop;
+    }
+    i32 run(i32 end, std::vector<i32>* drawn = nullptr) {
+        return run(end, [drawn](const StartupWork&, i32) {
+            if (drawn) drawn->push_back(entry4_count());
+        });
+    }
+    // The title's and the name's glyph packets at entry 4, the grey of the
+    // first title glyph linked, and whether the text sits between a
+    // panel's band clip and its full clip.
+    struct Text {
+        i32 title = 0, name = 0;
+        i32 grey = -1;
+        bool clipped = false;
+    };
+    static Text entry4_text(const StartupWork& w) {
+        Text out;
+        auto inside = [](u32 a, const void* block, std::size_t size) {
+            return a >= addr32(block) && a < addr32(block) + size;
+        };
+        bool band = false;
+        u32 k = 0;
+        for (u32 a = g_front_ot[4]; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192; a = *from32<u32>(a), ++k) {
+            for (const WindowPanel& p : w.panels)
+                for (const WindowPanelBlock& b : p.block) {
+                    if (a == addr32(&b.p3)) band = true;
+                    if (a == addr32(&b.p4)) band = false;
+                }
+            const bool title = inside(a, w.title, sizeof w.title), name = inside(a, w.name, sizeof w.name);
+            out.title += title;
+            out.name += name;
+            if (title && out.grey < 0) out.grey = from32<const u8>(a)[4];
+            if ((title || name) && band) out.clipped = true;
+        }
+        return out;
     }
     // Bracket sprites (224 wide) x 1000 + backdrop polygons at entry 4.
     static i32 entry4_count() {
@@ -104,6 +142,39 @@ TEST_F(StartupScreen, TheElementsComeAndGoOnTheirFrames) {
     EXPECT_EQ(drawn[191], backdrop) << "the brackets end at F = 190";
     EXPECT_EQ(drawn[210], backdrop);
     EXPECT_EQ(drawn[211], 0) << "the backdrop ends at F = 210";
+}
+
+// The title and the name show from their panels' opening to F = 189, each
+// line's two runs (glyphs and shadow), clipped to the panel's band while it
+// opens and fading from F = 150.
+TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
+    std::vector<Text> text(481);
+    run(-1, [&](const StartupWork& w, i32 f) {
+        if (f >= 0 && f < 481) text[std::size_t(f)] = entry4_text(w);
+    });
+    const i32 first = i32(std::find_if(text.begin(), text.end(), [](const Text& t) { return t.title > 0; }) - text.begin());
+    EXPECT_GT(first, 0) << "not while the panel opens";
+    EXPECT_LT(first, 20);
+    EXPECT_TRUE(text[std::size_t(first)].clipped) << "the text opens inside the band";
+    for (i32 f = first; f < 190; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(text[std::size_t(f)].title, 2 * kStartupTitleGlyphs);
+        if (f >= 12 + first) {
+            EXPECT_EQ(text[std::size_t(f)].name, 2 * 10);
+        }
+        if (f >= 60) {
+            EXPECT_FALSE(text[std::size_t(f)].clipped) << "the panels have closed";
+        }
+        if (f >= 60 && f < 150) {
+            EXPECT_EQ(text[std::size_t(f)].grey, 128);
+        }
+        if (f > 150) {
+            EXPECT_LE(text[std::size_t(f)].grey, text[std::size_t(f - 1)].grey) << "fading";
+        }
+    }
+    EXPECT_EQ(text[150].grey, 128);
+    EXPECT_LE(text[189].grey, 8);
+    for (i32 f = 190; f < 481; ++f) EXPECT_EQ(text[std::size_t(f)].title + text[std::size_t(f)].name, 0) << f;
 }
 
 TEST_F(StartupScreen, TheNameFollowsTheShipSet) {
