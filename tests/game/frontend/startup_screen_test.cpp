@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/draw2d/glyph_text.h"
 #include "game/frontend/presentation/startup_screen.h"
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
@@ -159,9 +160,8 @@ TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     for (i32 f = first; f < 190; ++f) {
         SCOPED_TRACE(f);
         EXPECT_EQ(text[std::size_t(f)].title, 2 * kStartupTitleGlyphs);
-        if (f >= 12 + first) {
-            EXPECT_EQ(text[std::size_t(f)].name, 2 * 10);
-        }
+        // The name's panel opens 12 frames after the title's.
+        EXPECT_EQ(text[std::size_t(f)].name, f >= 12 + first ? 2 * 10 : 0);
         if (f >= 60) {
             EXPECT_FALSE(text[std::size_t(f)].clipped) << "the panels have closed";
         }
@@ -175,6 +175,99 @@ TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     EXPECT_EQ(text[150].grey, 128);
     EXPECT_LE(text[189].grey, 8);
     for (i32 f = 190; f < 481; ++f) EXPECT_EQ(text[std::size_t(f)].title + text[std::size_t(f)].name, 0) << f;
+}
+
+// The panels open behind the title at F = 0 and behind the name at F = 12,
+// each centred on its line and as wide.
+TEST_F(StartupScreen, ThePanelsOpenBehindTheirLines) {
+    struct Opened {
+        i32 at = -1;
+        i16 x = 0, y = 0, half_width = 0;
+    } opened[2];
+    run(-1, [&](const StartupWork& w, i32 f) {
+        for (u32 i = 0; i < 2; ++i)
+            if (opened[i].at < 0 && w.panels[i].state >= 0)
+                opened[i] = {f, w.panels[i].centre_x, w.panels[i].centre_y, w.panels[i].half_width};
+    });
+    const i32 title = text_width_medium("STARTUP"), name = text_width_medium("ZIDO VEVIV");
+    EXPECT_EQ(opened[0].at, 0);
+    EXPECT_EQ(opened[0].x, title / 2 - 127);
+    EXPECT_EQ(opened[0].y, -96);
+    EXPECT_EQ(opened[0].half_width, title / 2);
+    EXPECT_EQ(opened[1].at, 12);
+    EXPECT_EQ(opened[1].x, -82 + name / 2);
+    EXPECT_EQ(opened[1].y, -79);
+    EXPECT_EQ(opened[1].half_width, name / 2);
+}
+
+// The brackets settle in over 40 frames from F = 40: their two images
+// converge from 12 pixels apart as they brighten; from F = 150 they part
+// again toward -8 as they dim. (o, brightness factor) by F; the first
+// packet's grey is 104, or 120 on frames of packet buffer 1, times the
+// factor, the others' a quarter of it.
+TEST_F(StartupScreen, TheBracketsSettleAndWithdraw) {
+    struct Case {
+        i32 f, o, factor;
+    } cases[] = {{40, 12, 0}, {60, 3, 2896}, {80, 0, 4096}, {120, 0, 4096}, {150, 0, 4096}, {180, -3, 2317}, {189, -7, 246}};
+    std::vector<std::vector<std::string>> problems(std::size(cases), {"not drawn"});
+    run(-1, [&](const StartupWork& w, i32 f) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            if (f != c.f) continue;
+            problems[i].clear();
+            const u32 b = g_ot_buffer_index & 1;
+            const i32 level = ((g_packet_buffer_index & 1) ? 120 : 104) * c.factor / 4096;
+            for (i32 bar = 0; bar < 2; ++bar) {
+                const PacketSprite* p = w.bars[bar][b];
+                const i32 y = 16 * bar;
+                auto expect = [&](const PacketSprite& s, i32 x, i32 sy, i32 grey) {
+                    const i32 seen = s.r;
+                    if (s.xy.x != x || s.xy.y != sy || seen != grey)
+                        problems[i].push_back(std::to_string(s.xy.x) + "," + std::to_string(s.xy.y) + " grey " +
+                                              std::to_string(seen));
+                };
+                expect(p[0], -90 - c.o, 70 + y - c.o, level);
+                expect(p[1], -90 - c.o, 70 + y - c.o, level / 4);
+                expect(p[2], c.o - 87, 72 + y + c.o, level / 4);
+            }
+        }
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(problems[i].empty()) << "F = " << cases[i].f << ": " << ::testing::PrintToString(problems[i]);
+}
+
+// The terminal types from F = 60 and, once fewer than 60 frames are left,
+// fades out over 45 frames, whatever the screen's length.
+TEST_F(StartupScreen, TheTerminalTypesFromSixtyAndFadesBeforeTheEnd) {
+    struct Case {
+        bool before;
+        i32 end;  // frame of the fly-through's end, -1 never
+        i32 length;
+    } cases[] = {{false, -1, 481}, {true, -1, 347}, {false, 234, 447}};  // the last: ends in loop frame 100
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        task_system_init();
+        g_launch_state = c.before ? -1 : 0;
+        std::vector<i32> grey;  // the brightest terminal glyph by F, -1 none
+        const i32 frames = run(c.end, [&](const StartupWork& w, i32 f) {
+            const u32 from = addr32(w.terminal.glyphs.get());
+            const u32 to = from + u32(w.terminal.capacity) * sizeof(SpritePair);
+            i32 g = -1;
+            for (u32 a = g_front_ot[4], k = 0; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192;
+                 a = *from32<u32>(a), ++k)
+                if (a >= from && a < to && (from32<const u8>(a)[7] & 0xFC) == 0x64) g = std::max<i32>(g, from32<const u8>(a)[4]);
+            if (f >= 0 && std::size_t(f) == grey.size()) grey.push_back(g);
+        });
+        g_launch_state = 0;
+        ASSERT_EQ(frames, c.length);
+        ASSERT_EQ(grey.size(), std::size_t(c.length));
+        EXPECT_EQ(grey[59], -1);
+        EXPECT_GT(grey[60], 0) << "typing from F = 60";
+        for (i32 f = 67; f <= c.length - 59; ++f) EXPECT_EQ(grey[std::size_t(f)], 120) << f;
+        EXPECT_LT(grey[std::size_t(c.length - 57)], 120) << "fading";
+        EXPECT_GT(grey[std::size_t(c.length - 57)], 100);
+        EXPECT_LE(grey[std::size_t(c.length - 59 + 45)], 0) << "faded";
+    }
 }
 
 TEST_F(StartupScreen, TheNameFollowsTheShipSet) {
