@@ -367,15 +367,17 @@ void record_film_frame(i32 k) {
         }
         if (code == kFadeQuadOpaqueCode) f.red = whole_screen_colour(from32<const PacketG4>(a));
     });
+    std::vector<std::pair<u32, u32>> ship_packets;  // [from, to) of each part's packets
     const ModelData* ship = film_ship(k);
     for (u32 i = 0; ship && g_opening.models && i < g_opening.model_count; ++i) {
         const ModelInstance& m = g_opening.models.get()[i];
-        if (!m.packets) continue;
         const u32 from = addr32(m.packets.get());
-        const u32 to = from + 4 * u32(model_buffer_words(const_cast<ModelData*>(ship), i));
-        for (i32 e = 0; e < kSceneOtSize - 1; ++e)
-            for_each_linked(g_current_ot[e], [&](u32 a) { f.ship += a >= from && a < to; });
+        if (from) ship_packets.push_back({from, from + 4 * u32(model_buffer_words(const_cast<ModelData*>(ship), i))});
     }
+    for (i32 e = 0; e < kSceneOtSize - 1 && !ship_packets.empty(); ++e)
+        for_each_linked(g_current_ot[e], [&](u32 a) {
+            for (const auto& [from, to] : ship_packets) f.ship += a >= from && a < to;
+        });
     for_each_linked(g_current_ot[kSceneOtSize - 1], [&](u32 a) {
         const auto* p = from32<const PacketLG4>(a);
         if ((p->code & 0xF8) == 0x58) f.lattice = std::max<i32>(f.lattice, p->g);
