@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/frontend/attract.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/presentation/noise_random.h"
@@ -307,6 +308,7 @@ struct FilmFrame {
     i32 red = -1;        // colour word of the opaque quad over the whole screen, -1 none
     i32 ship = 0;        // packets of the running phase's ship linked in the scene table
     i32 lattice = -1;    // the brightest green of the lattice's lines, -1 none
+    u16 cells = 0;       // a colour of the first cell picture's table: which set is loaded
     CameraState camera{};
     u8 clear[3]{};
     std::vector<i32> sounds;  // bank-21 programs asked for
@@ -384,6 +386,7 @@ void record_film_frame(i32 k) {
     });
     f.camera = g_camera_state;
     std::memcpy(f.clear, g_clear_colour, 3);
+    f.cells = vram_read(832 + 8, 326);
 }
 
 // The brightness the frame shows a film image row at (its brightest copy:
@@ -626,6 +629,13 @@ TEST_F(OpeningFilm, PlaysItsPhasesAndReleasesEverything) {
     EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
 
     for (const PhaseCase& c : kPhaseCases) expect_phase_case(c);
+    // The cell pictures: set 1 for the approach and again for the final
+    // approach, set 3 for the second ship, set 2 for the dive.
+    const auto cells = [](i32 phase) { return g_film[size_t(film_frame(phase, 1))].cells; };
+    EXPECT_EQ(cells(18), cells(5));
+    EXPECT_NE(cells(11), cells(5));
+    EXPECT_NE(cells(15), cells(5));
+    EXPECT_NE(cells(15), cells(11));
     expect_camera_paths();
     // The sounds: both logo sprites ask in the first frame.
     std::vector<std::pair<i32, i32>> sounds, expected = {{film_frame(1, 1), 7},  {film_frame(1, 1), 7},
