@@ -175,8 +175,15 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
         u8 waiting;
         bool skips;
     };
+    bool first = true;
     for (const Case c : {Case{1, 0, true}, Case{0, 1, true}, Case{0, 0, false}}) {
-        SetUp();
+        // A fresh flight for each case; the fixture's own set-up saved the
+        // globals the last tear-down puts back.
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
         g_players[0].flow_flag = c.in_game;
         static u8 waiting;
         waiting = c.waiting;
@@ -199,7 +206,6 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
             EXPECT_EQ(g_input_freeze, 1);
             EXPECT_TRUE(task_alive(kTaskLaunchCutscene));
         }
-        TearDown();
     }
 }
 
