@@ -212,16 +212,26 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
 // Not skipped, the flight runs to its end: the word goes 1, then 3 once the
 // scroll reaches the far bound (set once, two cells of 24576 ahead), the
 // ship hands over to the player's, the camera settles and the task ends with
-// the word at 4.
+// the word at 4; the fades on their frames on the way.
 TEST_F(LaunchFlight, TheWholeFlight) {
+    paint_palette_rows(0x1000);
     start();
     i32 first_far = kSceneNoFar;
     i32 far_at = -1, three_at = -1;
     i32 distance_then = 0;
     bool handed_over = false;
     u32 n = 0;
+    std::vector<std::pair<i32, u32>> fade_in, fade_out;  // (t, colour) of the tiles drawn
+    std::vector<std::pair<i32, std::vector<u16>>> palettes;
+    i32 settled_at = -1, last_t = -1;
     for (; n < 2000 && task_alive(kTaskLaunchCutscene); ++n) {
         const Seen s = step();
+        if (s.t >= 0) last_t = s.t;
+        for (const auto& [entry, seen] : {std::pair{2, &fade_in}, std::pair{4095, &fade_out}})
+            for (u32 a = g_second_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a))
+                if (from32<const u8>(a)[7] == 0x62) seen->push_back({last_t, from32<const u32>(a)[1] & 0xFFFFFF});
+        if (settled_at < 0 && s.t >= 0 && g_input_freeze == 0) settled_at = s.t;
+        if (s.t >= 0) palettes.push_back({s.t, palette_rows()});
         if (first_far == kSceneNoFar && s.t >= 0 && g_scene_b.far != kSceneNoFar) {
             first_far = g_scene_b.far;
             far_at = s.t;
@@ -245,6 +255,29 @@ TEST_F(LaunchFlight, TheWholeFlight) {
     EXPECT_EQ(g_launch_view, 0);
     EXPECT_EQ(g_ot_layer_mode, 0);
     EXPECT_EQ(g_launch_frame, -1);
+    // The scene rises from black under the fade-in tile from t = 35 to 184.
+    ASSERT_EQ(fade_in.size(), 150u);
+    EXPECT_EQ(fade_in.front(), (std::pair<i32, u32>{35, rgb(255, 255, 255)}));
+    EXPECT_EQ(fade_in.back(), (std::pair<i32, u32>{184, rgb(2, 2, 2)}));
+    // The palettes fade over 30 frames from t = 234 (the first at level
+    // 4096 leaves them as saved) and then hold.
+    std::vector<i32> palette_changes;
+    for (std::size_t i = 1; i < palettes.size(); ++i)
+        if (palettes[i].second != palettes[i - 1].second) palette_changes.push_back(palettes[i].first);
+    ASSERT_EQ(palette_changes.size(), 29u);
+    EXPECT_EQ(palette_changes.front(), 235);
+    EXPECT_EQ(palette_changes.back(), 263);
+    // The final tile fade: 60 frames from red and blue fully subtracted to
+    // nothing; the flight ends once it is over and the camera has settled,
+    // the pulsing overlay faded out.
+    ASSERT_EQ(fade_out.size(), 60u);
+    EXPECT_EQ(fade_out.front().first, three_at + 1);
+    EXPECT_EQ(fade_out.front().second, rgb(255, 0, 255));
+    EXPECT_EQ(fade_out.back().second, 0u);
+    for (std::size_t i = 1; i < fade_out.size(); ++i) EXPECT_LE(fade_out[i].second & 0xFF, fade_out[i - 1].second & 0xFF) << i;
+    EXPECT_GT(settled_at, 200);
+    EXPECT_EQ(last_t, std::max(settled_at, three_at + 59));
+    EXPECT_EQ(g_pulse_overlay.running, kPulseOff);
 }
 
 // The task saves the palette rows before the flight and puts them back
