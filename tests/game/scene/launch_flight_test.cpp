@@ -280,6 +280,40 @@ TEST_F(LaunchFlight, TheWholeFlight) {
     EXPECT_EQ(g_pulse_overlay.running, kPulseOff);
 }
 
+// The launched ship starts on the pad, whatever the record held, with the
+// palettes of its ship index (the alternate set's ships 3 and 4 stand in
+// for types 0 and 1 only) in the player's colour variant.
+TEST_F(LaunchFlight, TheShipStartsOnThePadInItsColours) {
+    struct Case {
+        i16 type;
+        u8 set, colour;
+        i32 index;
+    };
+    bool first = true;
+    for (const Case c : {Case{1, 1, 2, 4}, Case{2, 1, 3, 2}, Case{0, 0, 1, 0}}) {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        static std::vector<std::pair<i32, i32>> loads;
+        loads.clear();
+        g_launch_hooks.ship_palette_load = [](i32 ship, i32 variant) { loads.push_back({ship, variant}); };
+        PlayerRecord& p = g_players[0];
+        p.ship_type = c.type;
+        p.ship_set = c.set;
+        p.colour = c.colour;
+        p.x = 5000, p.y = 7, p.z = -300, p.vx = 1, p.vy = 2, p.vz = 3;
+        start();
+        for (u32 n = 0; n < 4; ++n) step();
+        EXPECT_EQ(loads, (std::vector<std::pair<i32, i32>>{{c.index, c.colour}})) << c.type;
+        EXPECT_EQ(p.x, 0);
+        EXPECT_EQ(p.y, -12288);
+        EXPECT_EQ(p.z, 0);
+        EXPECT_EQ(p.vx | p.vy | p.vz, 0);
+    }
+}
+
 // The task saves the palette rows before the flight and puts them back
 // after it: the rows the flight faded come back two frames after it
 // returns, the word is 4 a frame later, and the task ends.
