@@ -24,6 +24,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/gauge_attack.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"

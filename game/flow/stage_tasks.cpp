@@ -2,10 +2,7 @@
 #include "game/play/weapons/ship2_weapons.h"
 
 #include <iterator>
-#include "game/enemies/boss_parts/drone.h"
-#include "game/enemies/boss_parts/satellite.h"
-#include "game/enemies/shots/boss_beam.h"
-#include "game/play/effects/items.h"
+#include "game/flow/tables.h"
 #include "game/play/effects/score_popups.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -13,12 +10,16 @@
 #include "game/play/gauges/rank.h"
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_markers.h"
 #include "game/play/lock/lock_on.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_control.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/play/pools/waves.h"
+#include "game/play/weapons/large_effects.h"
 #include "game/render/wire_grid_floor.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -192,7 +193,7 @@ void stage_reset() {
     g_special_owner = 0;
     g_players_targetable = 0;
     g_chain2_counter = 0;
-    satellites_release();
+    line_stage_resets_run();
     enemy_pool_init_empty();
     enemy_groups_reset();
     effect_pool_init_empty();
@@ -208,6 +209,4 @@ void stage_reset() {
     special_volley_reset();
     particle_overlay_reset();
     large_effects_clear();
-    drone_index_reset();
-    beam_palette_reset();
 }

@@ -8,6 +8,7 @@
 // second and third title pictures.
 #pragma once
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

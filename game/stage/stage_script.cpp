@@ -2,8 +2,8 @@
 
 #include <iterator>
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/boss_tasks.h"
 #include "game/draw2d/transition.h"
-#include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
@@ -221,6 +221,22 @@ void stage_waves_start() {
 u32* model_bank(i32 file) {
     if (u32(file) >= kResourceFileCount || !g_resource_files[file].data) return nullptr;
     return resource_entry(file, 0);
+}
+
+StageTracks stage_tracks_start() {
+    const StageTracks t = stage_tracks();
+    stage_camera_start(t);
+    stage_waves_start();
+    return t;
+}
+
+StageTracks stage_open(i32 bank, i32 special_bank) {
+    const u32 mode = stage_mode();
+    stage_events_begin(stage_events_of(mode), model_bank(mode ? special_bank : bank));
+    stage_lights(100, 100, -100, 3328, 768);
+    fog_reset();
+    clear_colour_set(0, 0, 0);
+    return stage_tracks_start();
 }
 
 void* start_side_task(TaskEntry* body) { return task_create(kTaskCallScript, fn_addr32(body), 0); }

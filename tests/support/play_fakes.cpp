@@ -1,9 +1,9 @@
 #include "tests/support/play_fakes.h"
 
 #include <algorithm>
-#include "game/play/effects/items.h"
 #include "game/play/gauges/gauge_attack.h"
 #include "game/play/play_hooks.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 
 namespace play_test {

@@ -1,11 +1,14 @@
 #include "tests/support/play_fixture.h"
 
 #include <algorithm>
-#include "game/runtime/heap.h"
 #include <iterator>
 #include "game/play/gauges/feedback.h"
 #include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_markers.h"
+#include "game/play/player/player_control.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/pads.h"
+#include "tests/support/play_state.h"
 
 namespace play_test {
 
@@ -89,38 +92,13 @@ void PlayTest::SetUp() {
     saved_eye_ = g_eye_matrix;
     saved_hooks_ = g_play_hooks;
     install_recording_hooks();
-    task_system_init();
-    display_init_320();
-    display_reset_frame_state();
-    geometry_reset();
-    set_projection_distance(176);
-    g_eye_matrix = g_identity_matrix;
-    g_eye_matrix.t[2] = kEyeDistance;
-    g_camera_state = {};
-    g_camera_state.eye_distance = kEyeDistance * 32;
-    g_camera_state.distance_in_use = kEyeDistance;
-    g_camera_state.view_width = 49152;
-
+    test_support::play_state_reset();
     g_fakes = {};
-    g_rank_state = {};
     g_turns.clear();
     g_targets = {};
-    g_phase = -1;
-    g_game_mode = kGameModeOriginal;
-    g_rank = 64;
-    g_area_level = 1;
-    g_stage_end_state = 0;
-    g_end_flag = 0;
-    g_stage_clock = 0;
     g_special_owner = 0;
     g_special_tally = 0;
-    g_encroachment_control = {};
-    g_enemy_tallies = {};
     g_encroachment_tier = 0;
-    g_players[0] = {};
-    g_players[1] = {};
-    g_players[1].index = 1;
-    g_players_targetable = 1;
     g_player_hold_mask = 0;
     g_input_freeze = 0;
     g_player_bounds = {-49152, 49152, 32767};
@@ -129,12 +107,8 @@ void PlayTest::SetUp() {
     g_lock_dummy_mode = 0;
     g_chain2_counter = 0;
     for (PadState& s : g_pad_state) s = {};
-    library_srand(1);
     rand_seed(0);
     enemy_groups_reset();
-    shape_buffer_reset();
-    screen_shake_reset();
-    vibration_reset();
     stage(1);
 }
 
@@ -146,12 +120,7 @@ void PlayTest::TearDown() {
     std::copy(std::begin(saved_lists_), std::end(saved_lists_), g_enemy_type_lists);
     g_eye_matrix = saved_eye_;
     g_play_hooks = saved_hooks_;
-    g_players[0] = {};
-    g_phase = 0;
-    g_stage_id = 0;
-    shot_pool_init_empty();
-    effect_pool_init_empty();
-    enemy_pool_init_empty();
+    test_support::play_state_clear();
     display_reset_frame_state();
 }
 

@@ -25,11 +25,12 @@
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "tests/support/play_fakes.h"
+#include "tests/support/play_state.h"
 
 namespace play_test {
 
 // The eye 1,408 geometry units from the plane.
-inline constexpr i32 kEyeDistance = 1408;
+inline constexpr i32 kEyeDistance = test_support::kPlayEyeDistance;
 
 // A record of the fixture types: a state that logs its turns and a
 // behaviour word the test sets.

@@ -26,6 +26,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/runtime/task.h"
 #include "host/types.h"

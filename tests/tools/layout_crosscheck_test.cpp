@@ -21,6 +21,7 @@
 #include "game/frontend/screens/result_pictures.h"
 #include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/play/pools/waves.h"
 #include "game/render/model.h"
 #include "game/render/transform.h"

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/boss_framework.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage12/boss12.h"
@@ -50,6 +51,7 @@
 #include "host/png.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
+#include "tools/sample_models.h"
 
 namespace {
 
@@ -278,6 +280,22 @@ TEST_F(SampleStages, TheStage13DronesHaveTheirModelAndMorphs) {
     EXPECT_TRUE(morph_table_read(kDroneModelFile, kDroneSecondMorphEntry, object, &second));
     EXPECT_EQ(first.vertices.count, object.vertex_count);
     EXPECT_EQ(second.vertices.count, object.vertex_count);
+}
+
+// The stage-13 boss's pictures, the image list after its file's kept words,
+// stand in video memory once the stage has loaded the file.
+TEST_F(SampleStages, TheStage13BossPicturesAreInVideoMemory) {
+    start(13, 0);
+    run(1);
+    for (const tools::TimImage& image : tools::sample_boss13_images()) {
+        std::vector<const tools::TimBlock*> blocks{&image.pixels};
+        if (image.clut) blocks.push_back(&*image.clut);
+        for (const tools::TimBlock* b : blocks)
+            for (u32 v = 0; v < b->h; ++v)
+                for (u32 u = 0; u < b->w; ++u)
+                    ASSERT_EQ(vram_read(i32(b->x + u), i32(b->y + v)), b->data[v * b->w + u])
+                        << "block at " << b->x << "," << b->y << ", texel " << u << "," << v;
+    }
 }
 
 // Stage 5's structure at the stage's start: the three twin-gun turrets

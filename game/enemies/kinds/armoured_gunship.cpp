@@ -404,12 +404,9 @@ i32 armoured_gunship_leave(void* record) {
     return 0;
 }
 
+// It leaves over the top edge.
 i32 armoured_gunship_offscreen(ArmouredGunshipRecord* g) {
-    if (g->target.screen_y >= -160) return 1;
-    target_release_locks(&g->target);
-    enemy_escaped(&g->header);
-    g->header.state = armoured_gunship_end;
-    return 0;
+    return kind_bounds_check(g->header, g->target, {-32768, 32767, -160, 32767}, armoured_gunship_end);
 }
 
 void armoured_gunship_aim_guns(ArmouredGunshipRecord* g) {

@@ -58,7 +58,7 @@ bool damage(CarrierDroneRecord& d) {
     LockTarget& t = d.target;
     if (t.screen_x < kDroneLeftEdge || t.screen_x > kDroneRightEdge || t.screen_y < kDroneTopEdge) {
         target_release_locks(&t);
-        d.header.state = carrier_drone_end_next_frame;
+        d.header.state = kind_end_next_frame<kCarrierDroneTail>;
         return true;
     }
     if (d.alive) {
@@ -80,7 +80,7 @@ bool damage(CarrierDroneRecord& d) {
         }
     }
     if (d.alive) return false;
-    d.header.state = carrier_drone_end_next_frame;
+    d.header.state = kind_end_next_frame<kCarrierDroneTail>;
     return true;
 }
 
@@ -222,11 +222,6 @@ i32 carrier_drone_home(void* record) {
     d.header.position[2] = 0;
     draw(d);
     submit(d);
-    return 0;
-}
-
-i32 carrier_drone_end_next_frame(void* record) {
-    rec(record).header.state = carrier_drone_end;
     return 0;
 }
 

@@ -49,8 +49,10 @@ i32 carrier_drone_turn(void* record);
 i32 carrier_drone_dive(void* record);
 i32 carrier_drone_level(void* record);
 i32 carrier_drone_home(void* record);
-i32 carrier_drone_end_next_frame(void* record);
 i32 carrier_drone_end(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<CarrierDroneRecord> kCarrierDroneTail{.free = carrier_drone_end};
 
 // The 16 debris colours of the launch carrier and its drones.
 extern const u32 g_carrier_debris_colours[16];

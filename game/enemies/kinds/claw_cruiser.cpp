@@ -523,11 +523,6 @@ i32 claw_cruiser_init(void* record, ClawCruiserCopy copy) {
     return 0;
 }
 
-i32 object_end_next_frame_models32(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models32;
-    return 0;
-}
-
 i32 object_end_free_models32(void* record) {
     ClawCruiserRecord& c = rec(record);
     model_instances_free(c.models, kClawCruiserModels);
@@ -591,7 +586,7 @@ i32 claw_cruiser_escape_check(ClawCruiserRecord* c) {
     release_all(*c);
     enemy_escaped(&c->header);
     se_stop(13, 4);
-    c->header.state = object_end_next_frame_models32;
+    c->header.state = kind_end_next_frame<kClawCruiserTail>;
     return 0;
 }
 
@@ -904,7 +899,7 @@ i32 claw_cruiser_dying(void* record) {
         }
         vibration_request(200, 16);
         c.frame = 0;
-        e.state = object_end_next_frame_models32;
+        e.state = kind_end_next_frame<kClawCruiserTail>;
         return 0;
     }
     if (c.frame % 10 == 0) {

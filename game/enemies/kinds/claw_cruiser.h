@@ -122,8 +122,10 @@ i32 claw_cruiser_init(void* record, ClawCruiserCopy copy);
 i32 claw_cruiser_run(void* record);
 i32 claw_cruiser_destroyed(void* record);
 i32 claw_cruiser_dying(void* record);
-i32 object_end_next_frame_models32(void* record);
 i32 object_end_free_models32(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<ClawCruiserRecord> kClawCruiserTail{.free = object_end_free_models32};
 
 // 0 when the hull has just been destroyed, else 1.
 i32 claw_cruiser_damage(ClawCruiserRecord* c);

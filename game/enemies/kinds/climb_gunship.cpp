@@ -25,7 +25,6 @@ constexpr i32 kStartY = -32768, kStartZ = -16384;
 constexpr i32 kHoverY = 16384;
 constexpr u16 kHoverFrames = 180;
 constexpr u16 kRotorSpin = 512;
-constexpr ScreenBounds kBounds{-176, 176, -136, 32767};
 constexpr AnglePair kAim{0, 0};
 
 ClimbGunshipRecord& rec(void* record) { return *static_cast<ClimbGunshipRecord*>(record); }
@@ -35,18 +34,15 @@ void fire(ClimbGunshipRecord& g, i32 type, u8 aim, i16 speed) {
     spawn_shot(type, position_of(g), aim, &kAim, speed, u16(-128), 0);
 }
 
+constexpr GeneratorStart kGenerator{kClimbMembers, kClimbFormations - 1, climb_generator_run};
+
 }  // namespace
 
 const std::array<EnemyKindRows, kClimbCopyCount> g_climb_gunship_rows =
     kind_copy_rows<ClimbGunshipRecord, GeneratorRecord, 0x10000, kClimbRows, climb_gunship_init,
-                   climb_generator_init>();
+                   kind_generator_init<kGenerator>>();
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 climb_generator_init(void* record, ClimbCopy) {
-    generator_start(static_cast<GeneratorRecord*>(record), kClimbMembers, kClimbFormations - 1, climb_generator_run);
-    return 0;
-}
 
 // The first gunship leaves on the first run, the others every (bits 0-7)
 // + 1 frames; the last one takes the item.
@@ -106,7 +102,7 @@ i32 climb_gunship_init(void* record, ClimbCopy copy) {
 i32 climb_gunship_rise(void* record) {
     ClimbGunshipRecord& g = rec(record);
     EnemyRecord& e = g.header;
-    if (!climb_gunship_damage(&g)) return climb_gunship_explode_start(&g);
+    if (!kind_hit_check<kClimbTail>(g)) return kind_start_explode<kClimbTail>(g);
     if (e.position[1] >= kHoverY) {
         g.frames = 0;
         e.state = climb_gunship_hover;
@@ -130,7 +126,7 @@ i32 climb_gunship_rise(void* record) {
 i32 climb_gunship_hover(void* record) {
     ClimbGunshipRecord& g = rec(record);
     EnemyRecord& e = g.header;
-    if (!climb_gunship_damage(&g)) return climb_gunship_explode_start(&g);
+    if (!kind_hit_check<kClimbTail>(g)) return kind_start_explode<kClimbTail>(g);
     if (g.frames < kHoverFrames) {
         if (g.shot_timer > g.shot_interval) {
             fire(g, 8, 8, 3);
@@ -151,8 +147,8 @@ i32 climb_gunship_hover(void* record) {
 i32 climb_gunship_peel(void* record) {
     ClimbGunshipRecord& g = rec(record);
     EnemyRecord& e = g.header;
-    if (!climb_gunship_damage(&g)) return climb_gunship_explode_start(&g);
-    if (!climb_gunship_onscreen(&g)) return 1;
+    if (!kind_hit_check<kClimbTail>(g)) return kind_start_explode<kClimbTail>(g);
+    if (!kind_bounds_check<kClimbTail>(g)) return 1;
     e.velocity[0] += g.peel_direction * 16;
     e.velocity[1] += 4;
     climb_gunship_attitude(&g);
@@ -193,40 +189,9 @@ void climb_gunship_move_draw(ClimbGunshipRecord* g) {
 }
 
 // Body contact and special attacks count as shape hits.
-i32 climb_gunship_damage(ClimbGunshipRecord* g) {
-    const KindLook look{.base_score = 100,
-                        .max_hit_points = kClimbHitPoints,
-                        .flash_clut = flash_clut_of(kClimbRows[kClimbStage6], g->header.parameter),
-                        .flash_pairs = nullptr,
-                        .flash_parts = kFlashParts};
-    return kind_hit_check(KindParts{&g->header, g->models, &g->node, &g->shape, &g->target, &g->flash_state, nullptr},
-                          look);
-}
-
-i32 climb_gunship_onscreen(ClimbGunshipRecord* g) {
-    if (target_in_bounds(g->target, kBounds)) return 1;
-    target_release_locks(&g->target);
-    enemy_escaped(&g->header);
-    g->header.state = climb_gunship_end;
-    return 0;
-}
-
-i32 climb_gunship_explode_start(void* record) {
-    ClimbGunshipRecord& g = rec(record);
-    g.frames = 0;
-    g.header.state = climb_gunship_explode;
-    return 1;
-}
-
-i32 climb_gunship_explode(void* record) {
-    ClimbGunshipRecord& g = rec(record);
-    spawn_effect_at_point(position_of(g), reinterpret_cast<LongVector*>(g.header.velocity), 16,
-                          debris_of(kExplosion, g.header.parameter), 4096, 4096, 4);
-    g.header.state = climb_gunship_end;
-    return 0;
-}
-
-i32 climb_gunship_end(void* record) {
-    rec(record).header.state = object_end_free_models2;
-    return 0;
+KindLook climb_gunship_look(const ClimbGunshipRecord& g) {
+    const u32 p = g.header.parameter;
+    return {.base_score = 100, .max_hit_points = kClimbHitPoints,
+            .flash_clut = flash_clut_of(kClimbRows[kClimbStage6], p), .flash_pairs = nullptr,
+            .flash_parts = kFlashParts, .debris = debris_of(kExplosion, p)};
 }

@@ -55,20 +55,18 @@ static_assert(offsetof(ClimbGunshipRecord, shape) == 152 && offsetof(ClimbGunshi
               sizeof(ClimbGunshipRecord) == 316);
 
 i32 climb_gunship_init(void* record, ClimbCopy copy);
-i32 climb_generator_init(void* record, ClimbCopy copy);
 
 i32 climb_generator_run(void* record);
 i32 climb_gunship_rise(void* record);
 i32 climb_gunship_hover(void* record);
 i32 climb_gunship_peel(void* record);
-i32 climb_gunship_explode_start(void* record);
-i32 climb_gunship_explode(void* record);
-i32 climb_gunship_end(void* record);
-// 0 when destroyed.
-i32 climb_gunship_damage(ClimbGunshipRecord* g);
-// 0 once gone (counted escaped).
-i32 climb_gunship_onscreen(ClimbGunshipRecord* g);
 void climb_gunship_attitude(ClimbGunshipRecord* g);
 void climb_gunship_move_draw(ClimbGunshipRecord* g);
+
+// Its tail (enemy_kind.h).
+KindLook climb_gunship_look(const ClimbGunshipRecord& g);
+inline constexpr KindTail<ClimbGunshipRecord, u16> kClimbTail{
+    .parts = kind_parts_unshaded<ClimbGunshipRecord>, .look = climb_gunship_look, .bounds = {-176, 176, -136, 32767},
+    .free = object_end_free_models2, .timer = &ClimbGunshipRecord::frames};
 
 extern const std::array<EnemyKindRows, kClimbCopyCount> g_climb_gunship_rows;

@@ -22,7 +22,6 @@ namespace {
 constexpr u32 kExplosion = debris_rgb(104, 176, 224);
 constexpr i8 kFlashParts[] = {0, -1};
 constexpr u16 kDivePitch = 8192;
-constexpr i16 kEscapeTop = -152;
 
 DiveFighterRecord& rec(void* record) { return *static_cast<DiveFighterRecord*>(record); }
 LongVector* position_of(DiveFighterRecord& f) { return reinterpret_cast<LongVector*>(f.header.position); }
@@ -36,17 +35,15 @@ void follow(AngleApproach& a, u16& angle) {
     angle = a.current;
 }
 
+constexpr GeneratorStart kGenerator{kDiveFlights, 0xFF, dive_generator_run};
+
 }  // namespace
 
 const std::array<EnemyKindRows, kDiveCopyCount> g_dive_fighter_rows =
-    kind_copy_rows<DiveFighterRecord, GeneratorRecord, 0, kDiveRows, dive_fighter_init, dive_generator_init>();
+    kind_copy_rows<DiveFighterRecord, GeneratorRecord, 0, kDiveRows, dive_fighter_init,
+                   kind_generator_init<kGenerator>>();
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 dive_generator_init(void* record, DiveCopy) {
-    generator_start(static_cast<GeneratorRecord*>(record), kDiveFlights, 0xFF, dive_generator_run);
-    return 0;
-}
 
 // Fighter k of the flight takes flight row k, with no item.
 i32 dive_generator_run(void* record) {
@@ -93,7 +90,7 @@ i32 dive_fighter_init(void* record, DiveCopy copy) {
 i32 dive_fighter_descend(void* record) {
     DiveFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!dive_fighter_damage(&f)) return dive_fighter_explode_start(&f);
+    if (!kind_hit_check<kDiveTail>(f)) return kind_start_explode<kDiveTail>(f);
     const DiveFlight& row = flight_of(f);
     if (i16(f.frames) < i16(row.dive_frames)) {
         velocity_along(e.velocity, e.angles[2], f.speed);
@@ -115,7 +112,7 @@ i32 dive_fighter_descend(void* record) {
 i32 dive_fighter_turn(void* record) {
     DiveFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!dive_fighter_damage(&f)) return dive_fighter_explode_start(&f);
+    if (!kind_hit_check<kDiveTail>(f)) return kind_start_explode<kDiveTail>(f);
     if (f.heading.current == f.heading.target && f.pitch.current == f.pitch.target) {
         e.state = dive_fighter_escape;
         f.bank.target = 0;
@@ -136,8 +133,8 @@ i32 dive_fighter_turn(void* record) {
 i32 dive_fighter_escape(void* record) {
     DiveFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!dive_fighter_damage(&f)) return dive_fighter_explode_start(&f);
-    if (!dive_fighter_onscreen(&f)) return 1;
+    if (!kind_hit_check<kDiveTail>(f)) return kind_start_explode<kDiveTail>(f);
+    if (!kind_bounds_check<kDiveTail>(f)) return 1;
     if (f.speed < 1536) f.speed += 32;
     velocity_along(e.velocity, e.angles[2], f.speed);
     follow(f.bank, e.angles[0]);
@@ -167,41 +164,16 @@ void dive_fighter_move_draw(DiveFighterRecord* f) {
 
 // Kills score a plain 200 and drop nothing; the effects go where the
 // camera sees the fighter.
-i32 dive_fighter_damage(DiveFighterRecord* f) {
-    const KindLook look{.base_score = 200,
-                        .max_hit_points = kDiveHitPoints,
-                        .flash_clut = kDiveRows[kDiveStage2].clut,
-                        .flash_pairs = nullptr,
-                        .flash_parts = kFlashParts,
-                        .fixed_score = true,
-                        .no_item = true,
-                        .effects_at = camera_position_of(*f)};
-    return kind_hit_check(kind_parts_unshaded(*f), look);
+KindLook dive_fighter_look(const DiveFighterRecord& f) {
+    return {.base_score = 200, .max_hit_points = kDiveHitPoints, .flash_clut = kDiveRows[kDiveStage2].clut,
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .fixed_score = true, .no_item = true,
+            .effects_at = reinterpret_cast<const LongVector*>(f.camera_position)};
 }
 
-// Off the screen the target holds 0x7FFF, which is not above the top.
-i32 dive_fighter_onscreen(DiveFighterRecord* f) {
-    if (f->target.screen_y >= kEscapeTop) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = dive_fighter_end;
-    return 0;
-}
-
-i32 dive_fighter_explode_start(DiveFighterRecord* f) {
-    f->frames = 0;
-    f->header.state = dive_fighter_explode;
-    return 1;
-}
-
+// The debris flies in the world, from the position.
 i32 dive_fighter_explode(void* record) {
     DiveFighterRecord& f = rec(record);
     spawn_sprite_effect_sized_moving(position_of(f), velocity_of(f), 16, &kExplosion, 4096, 4096, 4);
-    f.header.state = dive_fighter_end;
-    return 0;
-}
-
-i32 dive_fighter_end(void* record) {
-    rec(record).header.state = object_end_free_models1;
+    f.header.state = kind_end_next_frame<kDiveTail>;
     return 0;
 }

@@ -58,19 +58,19 @@ static_assert(offsetof(DiveFighterRecord, shape) == 136 && offsetof(DiveFighterR
               sizeof(DiveFighterRecord) == 248);
 
 i32 dive_fighter_init(void* record, DiveCopy copy);
-i32 dive_generator_init(void* record, DiveCopy copy);
 
 i32 dive_generator_run(void* record);
 i32 dive_fighter_descend(void* record);
 i32 dive_fighter_turn(void* record);
 i32 dive_fighter_escape(void* record);
 i32 dive_fighter_explode(void* record);
-i32 dive_fighter_end(void* record);
-// 0 when destroyed.
-i32 dive_fighter_damage(DiveFighterRecord* f);
-// 0 once gone (counted escaped).
-i32 dive_fighter_onscreen(DiveFighterRecord* f);
-i32 dive_fighter_explode_start(DiveFighterRecord* f);
 void dive_fighter_move_draw(DiveFighterRecord* f);
+
+// Its tail (enemy_kind.h): an explosion of its own; it escapes over the top
+// edge (off the screen the target holds 0x7FFF, which is not above it).
+KindLook dive_fighter_look(const DiveFighterRecord& f);
+inline constexpr KindTail<DiveFighterRecord, u16> kDiveTail{
+    .parts = kind_parts_unshaded<DiveFighterRecord>, .look = dive_fighter_look, .bounds = {-32768, 32767, -152, 32767},
+    .free = object_end_free_models1, .timer = &DiveFighterRecord::frames, .explode = dive_fighter_explode};
 
 extern const std::array<EnemyKindRows, kDiveCopyCount> g_dive_fighter_rows;

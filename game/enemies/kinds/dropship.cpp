@@ -200,7 +200,7 @@ i32 dropship_hover(void* record) {
     if (d.hover_timer > 0 && (t.screen_x < -180 || t.screen_x > 180 || t.screen_y < -140)) {
         target_release_locks(&d.target);
         enemy_escaped(&e);
-        e.state = dropship_end_next_frame;
+        e.state = kind_end_next_frame<kDropshipTail>;
         return 1;
     }
     if (d.hover_timer > kDropshipFirstRelease && d.release_timer > d.interval && d.carried > 0) {
@@ -243,7 +243,7 @@ i32 dropship_dying(void* record) {
         spawn_effect_at_point(&at, &v, 16, &colour, 8192, 8192, 8);
         se_play(1, 44);
         vibration_request(144, 8);
-        e.state = dropship_end_next_frame;
+        e.state = kind_end_next_frame<kDropshipTail>;
         return 1;
     }
     if (timer % 8 == 0) {
@@ -265,10 +265,5 @@ i32 dropship_dying(void* record) {
     e.angles[2] = u16(e.angles[2] + 32 * turn);
     e.velocity[2] -= 8;
     move_draw(d);
-    return 0;
-}
-
-i32 dropship_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
     return 0;
 }

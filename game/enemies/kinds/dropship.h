@@ -69,7 +69,10 @@ i32 dropship_descend(void* record);
 i32 dropship_hover(void* record);
 i32 dropship_death_start(void* record);
 i32 dropship_dying(void* record);
-i32 dropship_end_next_frame(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<DropshipRecord> kDropshipTail{.free = object_end_free_models1};
+
 // The spawn parameter of a released enemy: the table value (0 for row 0),
 // with bits 28-31 of the dropship's for the last one.
 u32 dropship_release_parameter(u32 parameter, i32 carried);

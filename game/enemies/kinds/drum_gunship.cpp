@@ -159,11 +159,6 @@ i32 burst_offset() {
 const std::array<EnemyKindRows, kDrumCopyCount> g_drum_gunship_rows =
     kind_copy_rows<DrumGunshipRecord, NoKindGenerator, 0x50000, kDrumRows, drum_gunship_init, nullptr>();
 
-i32 object_end_next_frame_models6(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models6;
-    return 0;
-}
-
 // ---- Init ----------------------------------------------------------------------------------------
 
 i32 drum_gunship_init(void* record, DrumCopy copy) {
@@ -291,11 +286,8 @@ i32 drum_gunship_leave(void* record) {
 
 i32 drum_gunship_exit_check(DrumGunshipRecord* d) {
     // The gunship waits for its falling drum.
-    if (d->drum_state == kDrumFalling || d->target.screen_y >= -152) return 1;
-    target_release_locks(&d->target);
-    enemy_escaped(&d->header);
-    d->header.state = object_end_next_frame_models6;
-    return 0;
+    if (d->drum_state == kDrumFalling) return 1;
+    return kind_bounds_check<kDrumTail>(*d);
 }
 
 // ---- Motion and drawing --------------------------------------------------------------------------
@@ -406,7 +398,7 @@ i32 drum_gunship_dying(void* record) {
         se_play(1, 44);
         vibration_request(176, 8);
         d.timer = 0;
-        e.state = object_end_next_frame_models6;
+        e.state = kind_end_next_frame<kDrumTail>;
         return 0;
     }
     if (d.timer % 4 == 0) {

@@ -91,7 +91,10 @@ i32 drum_gunship_damage(DrumGunshipRecord* d);
 // 0 when it has left the screen and ended as escaped, else 1.
 i32 drum_gunship_exit_check(DrumGunshipRecord* d);
 void drum_gunship_jet_debris(DrumGunshipRecord* d, i32 jet);
-// Installs object_end_free_models6 (game/enemies/kit/object_helpers.h).
-i32 object_end_next_frame_models6(void* record);
+
+// Its tail (enemy_kind.h): the bounds (it leaves over the top edge) and
+// the end-next-frame state.
+inline constexpr KindTail<DrumGunshipRecord> kDrumTail{.bounds = {-32768, 32767, -152, 32767},
+                                                      .free = object_end_free_models6};
 
 extern const std::array<EnemyKindRows, kDrumCopyCount> g_drum_gunship_rows;

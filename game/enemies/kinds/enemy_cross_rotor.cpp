@@ -3,9 +3,9 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
@@ -25,13 +25,12 @@ struct ScriptRow {
     i16 first_step;
 };
 constexpr ScriptRow kScript[] = {
-    {enemy_cross_rotor_state_spiral, 0}, {enemy_cross_rotor_state_home, 0}, {enemy_cross_rotor_end_next_frame, 0}};
+    {enemy_cross_rotor_state_spiral, 0}, {enemy_cross_rotor_state_home, 0}, {kind_end_next_frame<kCrossRotorTail>, 0}};
 constexpr u32 kCarrierPairs[] = {clut_pair(0x403F, 0x40BF), 0};
 constexpr u16 kFlashClut = 0x403F;
 constexpr i8 kFlashParts[] = {0, -1};
 constexpr u32 kDebris[2] = {debris_rgb(0x50, 0x90, 0xD8), debris_rgb(0xF8, 0x48, 0x48)};
 constexpr i32 kArms[4][3] = {{30, 0, 86}, {30, -86, 0}, {30, 0, -86}, {30, 86, 0}};
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 constexpr i32 kSpeed = 320;
 constexpr i32 kHomeFrames = 120;
 
@@ -45,7 +44,7 @@ i32 frame_tail(CrossRotorRecord& r) {
     clut_level_apply(&r.clut_level, r.models, g_packet_buffer_index);
     enemy_cross_rotor_animate(&r);
     enemy_cross_rotor_hit_check(&r);
-    enemy_cross_rotor_bounds_check(&r);
+    if (r.header.state != kind_end_next_frame<kCrossRotorTail>) kind_bounds_check<kCrossRotorTail>(r);
     enemy_cross_rotor_draw(&r);  // also in the frame that ended it
     ++r.counter;
     return 0;
@@ -58,7 +57,7 @@ void die(CrossRotorRecord& r, u32 score) {
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     spawn_effect_at_point_moving(position, velocity, 16, r.debris_colour.get(), 4);
     item_drop(position, e.parameter, i32(score));
-    e.state = enemy_cross_rotor_end_next_frame;
+    e.state = kind_end_next_frame<kCrossRotorTail>;
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ i32 enemy_cross_rotor_state_home(void* record) {
     e.position[2] += e.velocity[2];
     if (e.position[2] >= 0) {
         e.position[2] = 0;
-        e.state = enemy_cross_rotor_end_next_frame;
+        e.state = kind_end_next_frame<kCrossRotorTail>;
         enemy_cross_rotor_burst(&r);
         target_release_locks(&r.target);
         enemy_escaped(&e);
@@ -171,7 +170,7 @@ void enemy_cross_rotor_animate(CrossRotorRecord* r) {
 
 void enemy_cross_rotor_hit_check(CrossRotorRecord* r) {
     EnemyRecord& e = r->header;
-    if (e.state == enemy_cross_rotor_end_next_frame) return;
+    if (e.state == kind_end_next_frame<kCrossRotorTail>) return;
     auto* position = reinterpret_cast<LongVector*>(e.position);
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     const u32 base = score_double_if_flagged(200, e.parameter);
@@ -210,15 +209,6 @@ void enemy_cross_rotor_hit_check(CrossRotorRecord* r) {
     shape_submit_sphere(&r->shape);
 }
 
-i32 enemy_cross_rotor_bounds_check(CrossRotorRecord* r) {
-    if (r->header.state == enemy_cross_rotor_end_next_frame) return 0;
-    if (target_in_bounds(r->target, kBounds)) return 1;
-    target_release_locks(&r->target);
-    enemy_escaped(&r->header);
-    r->header.state = enemy_cross_rotor_end_next_frame;
-    return 0;
-}
-
 void enemy_cross_rotor_draw(CrossRotorRecord* r) {
     EnemyRecord& e = r->header;
     for (int k = 1; k < kCrossRotorParts; ++k) r->nodes[k].valid = 0;
@@ -238,9 +228,4 @@ void enemy_cross_rotor_draw(CrossRotorRecord* r) {
         setup_node_play_depthlit_point_due(&r->nodes[k], &r->models[k], &point);
         model_draw(&r->models[k]);
     }
-}
-
-i32 enemy_cross_rotor_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models6;
-    return 0;
 }

@@ -55,11 +55,15 @@ i32 enemy_cross_rotor_init(void* record, CrossRotorCopy copy);
 i32 enemy_cross_rotor_script_next(void* record);
 i32 enemy_cross_rotor_state_spiral(void* record);
 i32 enemy_cross_rotor_state_home(void* record);
-i32 enemy_cross_rotor_end_next_frame(void* record);
 void enemy_cross_rotor_hit_check(CrossRotorRecord* r);
-i32 enemy_cross_rotor_bounds_check(CrossRotorRecord* r);
 void enemy_cross_rotor_animate(CrossRotorRecord* r);
 void enemy_cross_rotor_draw(CrossRotorRecord* r);
 void enemy_cross_rotor_burst(CrossRotorRecord* r);
+
+// Its tail (enemy_kind.h): the bounds (not tested once it ends) and the
+// end, also the last step of its script; the hit check keeps hit points of
+// its own.
+inline constexpr KindTail<CrossRotorRecord> kCrossRotorTail{.bounds = {-176, 176, -136, 136},
+                                                           .free = object_end_free_models6};
 
 extern const std::array<EnemyKindRows, kCrossRotorCopyCount> g_enemy_cross_rotor_rows;

@@ -43,7 +43,6 @@ constexpr LongVector kTrailPoints[2] = {{-80, 76, 16}, {-80, -76, 16}};
 constexpr u32 kMaxPattern = 9;
 constexpr u32 kMaxVariant = 1;
 constexpr i16 kReturnFrame = 300;
-constexpr ScreenBounds kBounds{-184, 184, -144, 0x7FFF};
 constexpr ScreenBounds kHideBounds{-184, 184, -132, 0x7FFF};
 
 F1Record& rec(void* record) { return *static_cast<F1Record*>(record); }
@@ -57,12 +56,6 @@ void step_roll(F1Record& f, i32 velocity_term) {
     f.roll.target = bank_toward(velocity_term);
     approach_angle(&f.roll);
     bank(f) = f.roll.current;
-}
-
-i32 start_explode(F1Record& f) {
-    f.timer = 0;
-    f.header.state = enemy_f1_state_explode;
-    return 1;
 }
 
 void move_draw(F1Record& f) {
@@ -127,7 +120,7 @@ i32 return_to_formation(F1Record& f) {
 // The first pass's frame: turn by the slot's rate, bank with the velocity,
 // hide once off screen after 180 frames.
 i32 first_pass(F1Record& f, i32 turn, bool bank_by_x, bool negate_bank) {
-    if (!enemy_f1_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF1Tail>(f)) return kind_start_explode<kF1Tail>(f);
     if (f.timer >= kReturnFrame) return return_to_formation(f);
     EnemyRecord& e = f.header;
     if (!f.hidden) {
@@ -259,7 +252,7 @@ i32 enemy_f1_state_dive(void* record) {
 i32 enemy_f1_state_brake(void* record) {
     F1Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f1_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF1Tail>(f)) return kind_start_explode<kF1Tail>(f);
     if (f.timer > 100) return to_volley(f);
     if (f.timer >= 50) slow_down(e);
     steer_back(f, -e.velocity[0]);
@@ -271,7 +264,7 @@ i32 enemy_f1_state_brake(void* record) {
 i32 enemy_f1_state_glide(void* record) {
     F1Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f1_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF1Tail>(f)) return kind_start_explode<kF1Tail>(f);
     if (f.timer > 100) return to_volley(f);
     e.velocity[1] += 2 * (8 - f.slot % kF1Slots);
     if (f.timer >= 25) slow_down(e);
@@ -284,7 +277,7 @@ i32 enemy_f1_state_glide(void* record) {
 i32 enemy_f1_state_volley(void* record) {
     F1Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f1_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF1Tail>(f)) return kind_start_explode<kF1Tail>(f);
     if (f.timer >= 60) {
         f.timer = 0;
         if (f.variant == 0) spawn_explosion(40, &f.exhaust);  // a failure leaves slot -1
@@ -318,8 +311,8 @@ i32 enemy_f1_state_volley(void* record) {
 i32 enemy_f1_state_leave(void* record) {
     F1Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f1_hit_check(&f)) return start_explode(f);
-    if (!enemy_f1_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF1Tail>(f)) return kind_start_explode<kF1Tail>(f);
+    if (!kind_bounds_check<kF1Tail>(f)) return 1;
     if (f.speed <= 2048) {
         f.speed += 32;
         velocity_along(e.velocity, course(f), f.speed);
@@ -335,15 +328,10 @@ i32 enemy_f1_state_leave(void* record) {
     return 0;
 }
 
-i32 enemy_f1_hit_check(F1Record* f) {
-    return kind_hit_check(kind_parts(*f), {.base_score = 100,
-                                           .max_hit_points = kF1HitPoints,
-                                           .flash_clut = kFlashCluts[look(*f)],
-                                           .flash_pairs = nullptr,
-                                           .flash_parts = kFlashParts});
+KindLook enemy_f1_look(const F1Record& f) {
+    return {.base_score = 100, .max_hit_points = kF1HitPoints, .flash_clut = kFlashCluts[look(f)],
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .debris = &kDebris[look(f)]};
 }
-
-i32 enemy_f1_bounds_check(F1Record* f) { return kind_bounds_check(kind_parts(*f), kBounds, enemy_f1_end_next_frame); }
 
 i32 enemy_f1_hide_check(F1Record* f) {
     if (target_in_bounds(f->target, kHideBounds)) return 1;
@@ -351,32 +339,13 @@ i32 enemy_f1_hide_check(F1Record* f) {
     return 0;
 }
 
-i32 enemy_f1_state_explode(void* record) {
-    F1Record& f = rec(record);
-    kind_explode(kind_parts(f), &kDebris[look(f)], enemy_f1_end_next_frame);
-    return 0;
-}
-
-i32 enemy_f1_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_model;
-    return 0;
-}
-
 // ---- Generator -----------------------------------------------------------------------------------
 
 i32 enemy_f1_generator_init(void* record, F1Copy) {
     auto& g = *static_cast<GeneratorRecord*>(record);
-    const u32 p = g.header.parameter;
-    g.wait = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.index = i16((p >> 24) & 0xF);
-    g.pattern = i16((p >> 16) & 0xF);
+    generator_setup(&g, 0xF, kFirstSlotFromParameter);
     // More children than slots left: nothing spawned, nothing reported.
-    if (g.remaining > kF1Slots - g.index) {
-        g.header.state = nullptr;
-        return 0;
-    }
-    g.header.state = enemy_f1_generator_run;
+    generator_begin(g.header, g.remaining <= kF1Slots - g.index, enemy_f1_generator_run);
     return 0;
 }
 

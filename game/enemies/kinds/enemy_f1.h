@@ -63,12 +63,14 @@ i32 enemy_f1_state_brake(void* record);
 i32 enemy_f1_state_glide(void* record);
 i32 enemy_f1_state_volley(void* record);
 i32 enemy_f1_state_leave(void* record);
-i32 enemy_f1_state_explode(void* record);
-i32 enemy_f1_end_next_frame(void* record);
 i32 enemy_f1_generator_run(void* record);
-i32 enemy_f1_hit_check(F1Record* f);
-i32 enemy_f1_bounds_check(F1Record* f);
 i32 enemy_f1_hide_check(F1Record* f);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_f1_look(const F1Record& f);
+inline constexpr KindTail<F1Record> kF1Tail{.parts = kind_parts<F1Record>, .look = enemy_f1_look,
+                                           .bounds = {-184, 184, -144, 0x7FFF}, .free = object_end_free_model,
+                                           .timer = &F1Record::timer};
 
 // The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF1CopyCount> g_enemy_f1_rows;

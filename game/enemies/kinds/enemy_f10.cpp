@@ -13,25 +13,22 @@ namespace {
 
 constexpr u32 kDebris[2] = {debris_rgb(104, 176, 224), debris_rgb(224, 112, 96)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, -1};
-constexpr ScreenBounds kBounds{-176, 176, -136, 32767};
 // By pattern, child by child: 0 left, 1 right.
 constexpr u8 kSidePatterns[kF10MaxPattern + 1][kF10MaxChildren] = {
     {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 0, 1, 0, 1, 0, 1}, {1, 0, 1, 0, 1, 0, 1, 0}};
 
 F10Record& rec(void* record) { return *static_cast<F10Record*>(record); }
 
-i32 start_explode(F10Record& f) {
-    f.timer = 0;
-    f.header.state = enemy_f10_state_explode;
-    return 1;
-}
-
 i16 new_half_period() { return i16((library_rand() & 127) + 64); }
+
+// A side pattern past the table ends the generator quietly, as too many
+// children do.
+constexpr GeneratorStart kGenerator{kF10MaxChildren, kF10MaxPattern, enemy_f10_generator_run};
 
 }  // namespace
 
 const std::array<EnemyKindRows, kF10CopyCount> g_enemy_f10_rows =
-    kind_copy_rows<F10Record, GeneratorRecord, 0x10000, kF10Rows, enemy_f10_init, enemy_f10_generator_init>();
+    kind_copy_rows<F10Record, GeneratorRecord, 0x10000, kF10Rows, enemy_f10_init, kind_generator_init<kGenerator>>();
 
 i32 enemy_f10_init(void* record, F10Copy copy) {
     F10Record& f = rec(record);
@@ -39,13 +36,7 @@ i32 enemy_f10_init(void* record, F10Copy copy) {
     const u32 p = e.parameter;
     f.copy = u8(copy);
     const F10Row& row = kF10Rows[copy];
-    const u32 carrier[2] = {clut_pair(row.clut, row.carrier_clut), 0};
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(row.model_file, 2));
-    const KindParts k = kind_parts_unshaded(f);
-    if (!kind_model_init(k, model, 0, is_item_carrier(p) ? carrier : nullptr)) return 0;
-    auto* position = reinterpret_cast<LongVector*>(e.position);
-    shape_init_sphere(&f.shape, position, 3584);
-    target_init(&f.target, position, kF10HitPoints, 14);
+    if (!kind_sphere_init(f, row, 3584, kF10HitPoints)) return 0;
     f.variant = i16(p & 0xFF);
     if (e.position[0] == 0) {
         e.position[1] = -20480;
@@ -84,7 +75,7 @@ void enemy_f10_bank(F10Record* f) {
 i32 enemy_f10_state_descend(void* record) {
     F10Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f10_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF10Tail>(f)) return kind_start_explode<kF10Tail>(f);
     if (e.position[2] < 1) {
         e.position[2] = 0;
         e.velocity[2] = 0;
@@ -108,7 +99,7 @@ i32 enemy_f10_state_descend(void* record) {
 i32 enemy_f10_state_weave(void* record) {
     F10Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f10_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF10Tail>(f)) return kind_start_explode<kF10Tail>(f);
     if (f.passes == 0) {
         f.timer = 0;
         e.state = enemy_f10_state_leave;
@@ -142,8 +133,8 @@ i32 enemy_f10_state_weave(void* record) {
 i32 enemy_f10_state_leave(void* record) {
     F10Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f10_hit_check(&f)) return start_explode(f);
-    if (!enemy_f10_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF10Tail>(f)) return kind_start_explode<kF10Tail>(f);
+    if (!kind_bounds_check<kF10Tail>(f)) return 1;
     if (e.velocity[1] < 1536) e.velocity[1] += 16;
     enemy_f10_bank(&f);
     ++f.timer;
@@ -151,41 +142,13 @@ i32 enemy_f10_state_leave(void* record) {
     return 0;
 }
 
-i32 enemy_f10_hit_check(F10Record* f) {
-    const F10Row& row = kF10Rows[f->copy];
-    return kind_hit_check(kind_parts_unshaded(*f),
-                          {.base_score = 100,
-                           .max_hit_points = kF10HitPoints,
-                           .flash_clut = flash_clut_of(row, f->header.parameter),
-                           .flash_pairs = nullptr,
-                           .flash_parts = kFlashParts});
-}
-
-i32 enemy_f10_bounds_check(F10Record* f) {
-    return kind_bounds_check(kind_parts_unshaded(*f), kBounds, enemy_f10_end_next_frame);
-}
-
-i32 enemy_f10_state_explode(void* record) {
-    F10Record& f = rec(record);
-    kind_explode(kind_parts_unshaded(f), debris_of(kDebris, f.header.parameter),
-                 enemy_f10_end_next_frame);
-    return 0;
-}
-
-i32 enemy_f10_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
+KindLook enemy_f10_look(const F10Record& f) {
+    const u32 p = f.header.parameter;
+    return {.base_score = 100, .max_hit_points = kF10HitPoints, .flash_clut = flash_clut_of(kF10Rows[f.copy], p),
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .debris = debris_of(kDebris, p)};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_f10_generator_init(void* record, F10Copy copy) {
-    auto& g = *static_cast<GeneratorRecord*>(record);
-    generator_copy(g) = u8(copy);
-    // A side pattern past the table ends it quietly, as too many children do.
-    generator_start(&g, kF10MaxChildren, kF10MaxPattern, enemy_f10_generator_run);
-    return 0;
-}
 
 i32 enemy_f10_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

@@ -57,17 +57,18 @@ static_assert(offsetof(F10Record, model) == 48 && offsetof(F10Record, target) ==
 // Generator: bits 0-7 interval, 8-15 count (at most 8), 16-23 side
 // pattern (0 all left, 1 all right, 2 left first, 3 right first).
 i32 enemy_f10_init(void* record, F10Copy copy);
-i32 enemy_f10_generator_init(void* record, F10Copy copy);
 
 i32 enemy_f10_state_descend(void* record);
 i32 enemy_f10_state_weave(void* record);
 i32 enemy_f10_state_leave(void* record);
-i32 enemy_f10_state_explode(void* record);
-i32 enemy_f10_end_next_frame(void* record);
 i32 enemy_f10_generator_run(void* record);
-i32 enemy_f10_hit_check(F10Record* f);
-i32 enemy_f10_bounds_check(F10Record* f);
 // The bank follows the sideways velocity (one body for all copies).
 void enemy_f10_bank(F10Record* f);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_f10_look(const F10Record& f);
+inline constexpr KindTail<F10Record> kF10Tail{.parts = kind_parts_unshaded<F10Record>, .look = enemy_f10_look,
+                                             .bounds = {-176, 176, -136, 32767}, .free = object_end_free_models1,
+                                             .timer = &F10Record::timer};
 
 extern const std::array<EnemyKindRows, kF10CopyCount> g_enemy_f10_rows;

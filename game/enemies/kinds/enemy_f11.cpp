@@ -17,7 +17,6 @@ namespace {
 constexpr u32 kDebris[2] = {debris_rgb(208, 160, 96), debris_rgb(208, 112, 96)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, 1, 2, 3, -1};
 constexpr LongVector kMuzzle{-60, 0, -40};  // geometry units in the open body's frame
-constexpr ScreenBounds kBounds{-184, 184, -144, 144};
 // Three start sets of four playfield points.
 constexpr i16 kStartPoints[(kF11MaxStartSet + 1) * kF11StartPoints][2] = {
     {-192, -48}, {192, -48}, {-256, -24}, {256, -24},  // set 0
@@ -28,20 +27,11 @@ constexpr i16 kStartPoints[(kF11MaxStartSet + 1) * kF11StartPoints][2] = {
 F11Record& rec(void* record) { return *static_cast<F11Record*>(record); }
 u16& bank(F11Record& f) { return f.header.angles[0]; }
 u16& course(F11Record& f) { return f.header.angles[2]; }
-KindParts parts(F11Record& f) {
-    return {&f.header, f.models, f.nodes, &f.shape, &f.target, &f.flash_state, nullptr};
-}
-
-i32 start_explode(F11Record& f) {
-    f.timer = 0;
-    f.header.state = enemy_f11_state_explode;
-    return 1;
-}
 
 void move_draw(F11Record& f) {
     EnemyRecord& e = f.header;
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
-    if (f.target.hit_points >= 0) kind_submit(parts(f));
+    if (f.target.hit_points >= 0) kind_submit(kind_parts_unshaded(f));
     Matrix m{};
     kind_matrix(e, &m);
     if (f.wing == 0) {
@@ -138,7 +128,7 @@ i32 enemy_f11_init(void* record, F11Copy copy) {
 i32 enemy_f11_state_enter(void* record) {
     F11Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f11_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF11Tail>(f)) return kind_start_explode<kF11Tail>(f);
     if (f.timer > 64) {
         f.roll.current = bank(f);
         e.velocity[0] >>= 2;
@@ -173,7 +163,7 @@ i32 enemy_f11_state_enter(void* record) {
 i32 enemy_f11_state_attack(void* record) {
     F11Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f11_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF11Tail>(f)) return kind_start_explode<kF11Tail>(f);
     if (f.shots_left == 0) {
         f.timer = 0;
         f.heading.speed = 0;
@@ -215,8 +205,8 @@ i32 enemy_f11_state_attack(void* record) {
 i32 enemy_f11_state_leave(void* record) {
     F11Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f11_hit_check(&f)) return start_explode(f);
-    if (!enemy_f11_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF11Tail>(f)) return kind_start_explode<kF11Tail>(f);
+    if (!kind_bounds_check<kF11Tail>(f)) return 1;
     if (f.speed < 2048) f.speed = i16(f.speed + 32);
     velocity_along(e.velocity, course(f), f.speed);
     bank(f) = u16(bank(f) - f.side * f.roll.max_speed);
@@ -229,26 +219,10 @@ i32 enemy_f11_state_leave(void* record) {
     return 0;
 }
 
-i32 enemy_f11_hit_check(F11Record* f) {
-    const F11Row& row = kF11Rows[f->copy];
-    return kind_hit_check(parts(*f), {.base_score = 200,
-                                      .max_hit_points = kF11HitPoints,
-                                      .flash_clut = flash_clut_of(row, f->header.parameter),
-                                      .flash_pairs = nullptr,
-                                      .flash_parts = kFlashParts});
-}
-
-i32 enemy_f11_bounds_check(F11Record* f) { return kind_bounds_check(parts(*f), kBounds, enemy_f11_end_next_frame); }
-
-i32 enemy_f11_state_explode(void* record) {
-    F11Record& f = rec(record);
-    kind_explode(parts(f), debris_of(kDebris, f.header.parameter), enemy_f11_end_next_frame);
-    return 0;
-}
-
-i32 enemy_f11_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models4;
-    return 0;
+KindLook enemy_f11_look(const F11Record& f) {
+    const u32 p = f.header.parameter;
+    return {.base_score = 200, .max_hit_points = kF11HitPoints, .flash_clut = flash_clut_of(kF11Rows[f.copy], p),
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .debris = debris_of(kDebris, p)};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
@@ -256,20 +230,15 @@ i32 enemy_f11_end_next_frame(void* record) {
 i32 enemy_f11_generator_init(void* record, F11Copy copy) {
     auto& r = *static_cast<F11GeneratorRecord*>(record);
     GeneratorRecord& g = r.g;
-    const u32 p = g.header.parameter;
     r.copy = u8(copy);
-    g.wait = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.index = i16((p >> 24) & 0xF);
-    g.pattern = i16((p >> 16) & 0xF);
-    r.start_set = i16((p >> 20) & 0xF);
+    generator_setup(&g, 0xF, kFirstSlotFromParameter);
+    r.start_set = i16((g.header.parameter >> 20) & 0xF);
     // More children than points left in the set, a first point or a start
     // set past the table: nothing spawned, nothing reported.
-    if (g.remaining > kF11StartPoints - g.index || g.index >= kF11StartPoints || r.start_set > kF11MaxStartSet) {
-        g.header.state = nullptr;
-        return 0;
-    }
-    g.header.state = enemy_f11_generator_run;
+    generator_begin(g.header,
+                    g.remaining <= kF11StartPoints - g.index && g.index < kF11StartPoints &&
+                        r.start_set <= kF11MaxStartSet,
+                    enemy_f11_generator_run);
     return 0;
 }
 

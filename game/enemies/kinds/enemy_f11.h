@@ -75,10 +75,12 @@ i32 enemy_f11_generator_init(void* record, F11Copy copy);
 i32 enemy_f11_state_enter(void* record);
 i32 enemy_f11_state_attack(void* record);
 i32 enemy_f11_state_leave(void* record);
-i32 enemy_f11_state_explode(void* record);
-i32 enemy_f11_end_next_frame(void* record);
 i32 enemy_f11_generator_run(void* record);
-i32 enemy_f11_hit_check(F11Record* f);
-i32 enemy_f11_bounds_check(F11Record* f);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_f11_look(const F11Record& f);
+inline constexpr KindTail<F11Record> kF11Tail{.parts = kind_parts_unshaded<F11Record>, .look = enemy_f11_look,
+                                             .bounds = {-184, 184, -144, 144}, .free = object_end_free_models4,
+                                             .timer = &F11Record::timer};
 
 extern const std::array<EnemyKindRows, kF11CopyCount> g_enemy_f11_rows;

@@ -3,8 +3,8 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/waves.h"
 #include "game/render/model_draw.h"
@@ -18,7 +18,6 @@ constexpr i32 kLaunchY = -38912, kLaunchZ = -32768;
 constexpr u32 kCarrierPairs[] = {clut_pair(0x413E, 0x41BE), 0};
 constexpr u16 kFlashClut = 0x413E;
 constexpr i8 kFlashParts[] = {0, 1, 2, -1};
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 constexpr i16 kFolded[kF3Parts] = {1, 0, 0, 1, 1, 0, 0};
 constexpr i16 kUnfolded[kF3Parts] = {1, 1, 1, 0, 0, 1, 1};
 constexpr i32 kParent[kF3Parts] = {-1, 5, 6, 0, 0, 0, 0};
@@ -173,7 +172,7 @@ i32 enemy_f3_state_dive(void* record) {
     const i32 t = f.timer;
     flame(f, 0);
     move(f, (91 * sin12(t * 1024 / 200) * 64) / 4096);
-    if (!enemy_f3_bounds_check(&f)) {
+    if (!kind_bounds_check<kF3Tail>(f)) {
         ++f.timer;
         return 0;
     }
@@ -185,7 +184,7 @@ i32 enemy_f3_state_dive(void* record) {
 }
 
 i32 enemy_f3_hit_check(F3Record* f) {
-    if (f->header.state == enemy_f3_end_next_frame) return 0;
+    if (f->header.state == kind_end_next_frame<kF3Tail>) return 0;
     EnemyRecord& e = f->header;
     const i32 d = f->target.damage;
     if (d > 0) {
@@ -200,7 +199,7 @@ i32 enemy_f3_hit_check(F3Record* f) {
             enemy_destroyed_by_lock(&e, f->target.frame_flags, 0x10000);
             target_release_locks(&f->target);
             item_drop(position, e.parameter, i32(score));
-            e.state = enemy_f3_end_next_frame;
+            e.state = kind_end_next_frame<kF3Tail>;
             return 1;
         }
         f->target.hit_points -= d;
@@ -208,14 +207,6 @@ i32 enemy_f3_hit_check(F3Record* f) {
     }
     model_parts_flash(&f->flash_state, f->models, d, kFlashClut, kFlashParts);
     target_update(&f->target);
-    return 0;
-}
-
-i32 enemy_f3_bounds_check(F3Record* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = enemy_f3_end_next_frame;
     return 0;
 }
 
@@ -248,11 +239,6 @@ void enemy_f3_draw(F3Record* f) {
         setup_node_play_depthlit_point_due(&f->nodes[i], &f->models[i], &point);
         model_draw_biased(&f->models[i], 200);
     }
-}
-
-i32 enemy_f3_end_next_frame(void* record) {
-    rec(record).header.state = enemy_f3_free;
-    return 0;
 }
 
 i32 enemy_f3_free(void* record) {

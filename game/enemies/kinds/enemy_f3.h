@@ -67,14 +67,15 @@ i32 enemy_f3_state_enter_turn(void* record);
 i32 enemy_f3_state_enter(void* record);
 i32 enemy_f3_state_back(void* record);
 i32 enemy_f3_state_dive(void* record);
-i32 enemy_f3_end_next_frame(void* record);
 i32 enemy_f3_free(void* record);
 i32 enemy_f3_generator_run(void* record);
 // 1 when destroyed this frame (the state already changed), else 0.
 i32 enemy_f3_hit_check(F3Record* f);
-// 1 inside, 0 after ending the craft.
-i32 enemy_f3_bounds_check(F3Record* f);
 void enemy_f3_unfold(F3Record* f);
 void enemy_f3_draw(F3Record* f);
+
+// Its tail (enemy_kind.h): the bounds (only the dive tests them) and the
+// end; the hit check keeps hit points of its own.
+inline constexpr KindTail<F3Record> kF3Tail{.bounds = {-176, 176, -136, 136}, .free = enemy_f3_free};
 
 extern const std::array<EnemyKindRows, kF3CopyCount> g_enemy_f3_rows;

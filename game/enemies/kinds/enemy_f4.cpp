@@ -55,7 +55,6 @@ constexpr u8 kOrder[14][4] = {{0, 0, 0, 0}, {1, 2, 3, 4}, {4, 3, 2, 1}, {5, 6, 7
                               {8, 3, 2, 5}, {3, 2, 7, 6}, {8, 4, 5, 1}, {1, 5, 4, 8}};
 constexpr i32 kMaxOrderRow = 13;
 constexpr i16 kMaxChildren = 4;
-constexpr ScreenBounds kBounds{-224, 224, -184, 184};
 
 F4Record& rec(void* record) { return *static_cast<F4Record*>(record); }
 const F4Row& row_of(const F4Record& f) { return kF4Rows[f.copy]; }
@@ -123,12 +122,6 @@ void move_draw(F4Record& f) {
         roll(f) = i16(roll(f) + f.rock_dir * 64);
         if (roll(f) == 2048 || roll(f) == -2048) f.rock_dir = i16(-f.rock_dir);
     }
-}
-
-i32 start_explode(F4Record& f) {
-    f.timer = 0;
-    f.header.state = enemy_f4_state_explode;
-    return 1;
 }
 
 void shoot(F4Record& f, i32 type, u8 aim) {
@@ -223,7 +216,7 @@ i32 enemy_f4_init(void* record, F4Copy copy) {
 i32 enemy_f4_state_approach(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
     if (f.timer >= 150) {
         if (f.variant < 16) {
             e.state = enemy_f4_state_rise;
@@ -257,7 +250,7 @@ i32 enemy_f4_state_approach(void* record) {
 i32 enemy_f4_state_wait(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
     if (f.timer >= 1 && f.target.screen_y > -56) {
         e.state = enemy_f4_state_rise;
         f.timer = 0;
@@ -284,7 +277,7 @@ i32 enemy_f4_state_rise(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
     i32* v = e.velocity;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
     const i32 z = e.position[2];
     if (z >= 0) {
         f.timer = 0;
@@ -329,7 +322,7 @@ i32 enemy_f4_state_rise(void* record) {
 i32 enemy_f4_state_strafe(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
     if (f.timer >= 120) {
         e.state = enemy_f4_state_leave;
         f.timer = 0;
@@ -350,7 +343,7 @@ i32 enemy_f4_state_strafe(void* record) {
 i32 enemy_f4_state_attack(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
     if (f.range <= 5120) {
         e.state = enemy_f4_state_hover;
         f.timer = 0;
@@ -389,8 +382,8 @@ i32 enemy_f4_state_attack(void* record) {
 i32 enemy_f4_state_hover(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
-    if (!enemy_f4_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
+    if (!kind_bounds_check<kF4Tail>(f)) return 1;
     if (f.timer >= 240) {
         e.state = enemy_f4_state_leave;
         f.timer = 0;
@@ -419,8 +412,8 @@ i32 enemy_f4_state_hover(void* record) {
 i32 enemy_f4_state_leave(void* record) {
     F4Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f4_hit_check(&f)) return start_explode(f);
-    if (!enemy_f4_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF4Tail>(f)) return kind_start_explode<kF4Tail>(f);
+    if (!kind_bounds_check<kF4Tail>(f)) return 1;
     if (f.timer >= 40 && f.speed <= 2048) {
         f.speed += 16;
         velocity_along(e.velocity, heading(f), f.speed);
@@ -438,35 +431,23 @@ i32 enemy_f4_state_leave(void* record) {
     return 0;
 }
 
-// ---- Damage, bounds and the end ----------------------------------------------------------------
+// ---- The look of its hits and its end ---------------------------------------------------------
 
-i32 enemy_f4_hit_check(F4Record* f) {
-    const F4Cluts& c = kCluts[f->copy];
-    const u32* pairs = is_item_carrier(f->header.parameter) ? c.flash_carrier
-                       : is_variant_look(*f)                ? c.flash_variant
-                                                            : c.flash;
-    return kind_hit_check(kind_parts(*f), {.base_score = 100,
-                                           .max_hit_points = kF4HitPoints,
-                                           .flash_clut = 0,
-                                           .flash_pairs = pairs,
-                                           .flash_parts = kFlashParts});
-}
-
-i32 enemy_f4_bounds_check(F4Record* f) { return kind_bounds_check(kind_parts(*f), kBounds, enemy_f4_end_next_frame); }
-
-i32 enemy_f4_state_explode(void* record) {
-    F4Record& f = rec(record);
+// The debris: the carrier's; in special mode stage 2's or the other
+// stages'; else a variant's or the plain one.
+KindLook enemy_f4_look(const F4Record& f) {
+    const F4Cluts& c = kCluts[f.copy];
+    const bool carrier = is_item_carrier(f.header.parameter);
     i32 debris = 0;
-    if (is_item_carrier(f.header.parameter)) debris = 1;
+    if (carrier) debris = 1;
     else if (g_game_mode != 0) debris = g_stage_id == kStage2 ? 2 : 3;
     else if (is_variant_look(f)) debris = 2;
-    kind_explode(kind_parts(f), &kDebris[debris], enemy_f4_end_next_frame);
-    return 0;
-}
-
-i32 enemy_f4_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
+    return {.base_score = 100,
+            .max_hit_points = kF4HitPoints,
+            .flash_clut = 0,
+            .flash_pairs = carrier ? c.flash_carrier : is_variant_look(f) ? c.flash_variant : c.flash,
+            .flash_parts = kFlashParts,
+            .debris = &kDebris[debris]};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
@@ -474,20 +455,12 @@ i32 enemy_f4_end_next_frame(void* record) {
 i32 enemy_f4_generator_init(void* record, F4Copy copy) {
     auto& r = *static_cast<F4GeneratorRecord*>(record);
     GeneratorRecord& g = r.g;
-    const u32 p = g.header.parameter;
     r.copy = u8(copy);
-    g.wait = 0;
-    g.index = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.pattern = i16((p >> 16) & 0xFF);
-    r.order_row = i16((p >> 24) & 0xF);
+    generator_setup(&g, 0xFF, kFirstSlotZero);
+    r.order_row = i16((g.header.parameter >> 24) & 0xF);
     // Too many children, or an order row past the table: nothing spawned,
     // nothing reported.
-    if (g.remaining > kMaxChildren || r.order_row > kMaxOrderRow) {
-        g.header.state = nullptr;
-        return 0;
-    }
-    g.header.state = enemy_f4_generator_run;
+    generator_begin(g.header, g.remaining <= kMaxChildren && r.order_row <= kMaxOrderRow, enemy_f4_generator_run);
     return 0;
 }
 

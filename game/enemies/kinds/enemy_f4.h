@@ -77,11 +77,13 @@ i32 enemy_f4_state_strafe(void* record);
 i32 enemy_f4_state_attack(void* record);
 i32 enemy_f4_state_hover(void* record);
 i32 enemy_f4_state_leave(void* record);
-i32 enemy_f4_state_explode(void* record);
-i32 enemy_f4_end_next_frame(void* record);
 i32 enemy_f4_generator_run(void* record);
-i32 enemy_f4_hit_check(F4Record* f);
-i32 enemy_f4_bounds_check(F4Record* f);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_f4_look(const F4Record& f);
+inline constexpr KindTail<F4Record> kF4Tail{.parts = kind_parts<F4Record>, .look = enemy_f4_look,
+                                           .bounds = {-224, 224, -184, 184}, .free = object_end_free_models1,
+                                           .timer = &F4Record::timer};
 
 // The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF4CopyCount> g_enemy_f4_rows;

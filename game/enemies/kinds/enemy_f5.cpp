@@ -3,9 +3,9 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/play/pools/waves.h"
@@ -21,7 +21,6 @@ namespace {
 constexpr i16 kShotInterval[9] = {390, 390, 390, 390, 180, 160, 140, 120, 100};
 constexpr u32 kDebris[2] = {debris_rgb(176, 136, 56), debris_rgb(224, 64, 56)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, -1};
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 // Member offsets (world units) of formations 1-3.
 constexpr i32 kFormations[kF5Formations][kF5Members][2] = {
     {{-24576, 2048}, {-15872, 12800}, {-6144, 20992}, {-25088, -5120},
@@ -158,7 +157,7 @@ i32 enemy_f5_state_run(void* record) {
             f.range_left -= 544;
         } else {
             enemy_f5_swoop(&f);
-            enemy_f5_bounds_check(&f);
+            kind_bounds_check<kF5Tail>(f);
         }
         break;
     }
@@ -170,22 +169,9 @@ i32 enemy_f5_state_run(void* record) {
 }
 
 i32 enemy_f5_hit_check(F5Record* f) {
-    const KindParts k{&f->header, &f->model, nullptr, &f->shape, &f->target, &f->flash_state, &f->clut_level};
-    kind_hit_check_own(k, &f->hit_points,
-                       {.base_score = 100,
-                        .max_hit_points = kF5HitPoints,
-                        .debris_colour = f->debris_colour,
-                        .flash_clut = kF5Rows[f->copy].clut,
-                        .flash_parts = kFlashParts,
-                        .dying = enemy_f5_end_next_frame});
-    return 0;
-}
-
-i32 enemy_f5_bounds_check(F5Record* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = enemy_f5_end_next_frame;
+    kind_hit_check_own<kF5Tail>(*f, {.base_score = 100, .max_hit_points = kF5HitPoints,
+                                     .debris_colour = f->debris_colour, .flash_clut = kF5Rows[f->copy].clut,
+                                     .flash_parts = kFlashParts});
     return 0;
 }
 
@@ -197,11 +183,6 @@ void enemy_f5_draw(F5Record* f) {
     if (e.position[2] == 0) setup_object_play_lit_due(&m, &f->model);
     else setup_object_play_depthlit_due(&m, &f->model);
     model_draw(&f->model);
-}
-
-i32 enemy_f5_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_model_after_word;
-    return 0;
 }
 
 // ---- Generator -----------------------------------------------------------------------------------

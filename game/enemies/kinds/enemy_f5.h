@@ -65,15 +65,17 @@ i32 enemy_f5_init(void* record, F5Copy copy);
 i32 enemy_f5_generator_init(void* record, F5Copy copy);
 
 i32 enemy_f5_state_run(void* record);
-i32 enemy_f5_end_next_frame(void* record);
 i32 enemy_f5_generator_run(void* record);
 // Always 0; on a death the state is already the end-next-frame state.
 i32 enemy_f5_hit_check(F5Record* f);
-i32 enemy_f5_bounds_check(F5Record* f);
 void enemy_f5_rise(F5Record* f);
 void enemy_f5_hover(F5Record* f);
 void enemy_f5_shoot(F5Record* f);
 void enemy_f5_swoop(F5Record* f);
 void enemy_f5_draw(F5Record* f);
+
+// Its tail (enemy_kind.h); the hit check keeps hit points of its own.
+inline constexpr KindTail<F5Record> kF5Tail{.parts = kind_parts<F5Record>, .bounds = {-176, 176, -136, 136},
+                                           .free = object_end_free_model_after_word};
 
 extern const std::array<EnemyKindRows, kF5CopyCount> g_enemy_f5_rows;

@@ -27,7 +27,6 @@ constexpr i16 kHoverPoints[kF6Slots][2] = {
     {-130, -40}, {40, -70}, {80, -55},   {120, -40},  {30, -50},   {-30, -50}, {80, -70},  {-80, -70}};
 constexpr u32 kDebris[2] = {debris_rgb(112, 168, 176), debris_rgb(200, 80, 64)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, 1, -1};
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 
 // One member of a pattern; time 0xFFFF ends the pattern.
 struct F6SpawnEntry {
@@ -215,7 +214,7 @@ i32 enemy_f6_state_fly(void* record) {
         if (f.timer == 15) light_flames(f, 50);
         if (variant_of(e.parameter) != 0) enemy_f6_leave_back(&f);
         else enemy_f6_leave_aside(&f);
-        enemy_f6_bounds_check(&f);
+        kind_bounds_check<kF6Tail>(f);
         break;
     }
     enemy_f6_hit_check(&f);
@@ -287,22 +286,9 @@ void enemy_f6_fire(F6Record* f) {
 // ---- Damage, bounds, drawing -----------------------------------------------------------------------
 
 i32 enemy_f6_hit_check(F6Record* f) {
-    const KindParts k{&f->header, f->models, f->nodes, &f->shape, &f->target, &f->flash_state, nullptr};
-    kind_hit_check_own(k, &f->hit_points,
-                       {.base_score = 100,
-                        .max_hit_points = kF6HitPoints,
-                        .debris_colour = f->debris_colour,
-                        .flash_clut = kF6Rows[f->copy].clut,
-                        .flash_parts = kFlashParts,
-                        .dying = enemy_f6_state_dying});
-    return 0;
-}
-
-i32 enemy_f6_bounds_check(F6Record* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = enemy_f6_state_dying;
+    kind_hit_check_own<kF6Tail>(*f, {.base_score = 100, .max_hit_points = kF6HitPoints,
+                                     .debris_colour = f->debris_colour, .flash_clut = kF6Rows[f->copy].clut,
+                                     .flash_parts = kFlashParts});
     return 0;
 }
 
@@ -343,11 +329,6 @@ void enemy_f6_exhaust_update(F6Record* f) {
         geometry_to_world_units(w);
         spawn_effect_at(kEffectSmallSprite5, reinterpret_cast<LongVector*>(w), &g_zero_vector, 2048, 64);
     }
-}
-
-i32 enemy_f6_state_dying(void* record) {
-    rec(record).header.state = object_end_free_models2_after_word;
-    return 0;
 }
 
 // ---- Generator -----------------------------------------------------------------------------------

@@ -72,11 +72,8 @@ i32 enemy_f6_init(void* record, F6Copy copy);
 i32 enemy_f6_generator_init(void* record, F6Copy copy);
 
 i32 enemy_f6_state_fly(void* record);
-i32 enemy_f6_state_dying(void* record);
 i32 enemy_f6_generator_run(void* record);
 i32 enemy_f6_hit_check(F6Record* f);
-// 1 inside; 0 once it left (escaped, dying).
-i32 enemy_f6_bounds_check(F6Record* f);
 void enemy_f6_draw(F6Record* f);
 void enemy_f6_exhaust_update(F6Record* f);
 void enemy_f6_fire(F6Record* f);
@@ -85,5 +82,10 @@ void enemy_f6_rise(F6Record* f);
 void enemy_f6_aim(F6Record* f);
 void enemy_f6_leave_aside(F6Record* f);
 void enemy_f6_leave_back(F6Record* f);
+
+// Its tail (enemy_kind.h): the end is the dying state; the hit check keeps
+// hit points of its own.
+inline constexpr KindTail<F6Record> kF6Tail{.parts = kind_parts_unshaded<F6Record>, .bounds = {-176, 176, -136, 136},
+                                           .free = object_end_free_models2_after_word};
 
 extern const std::array<EnemyKindRows, kF6CopyCount> g_enemy_f6_rows;

@@ -4,9 +4,9 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/play/pools/waves.h"
@@ -41,7 +41,6 @@ constexpr u32 kDebrisOrdinary = debris_rgb(104, 104, 104);
 constexpr u32 kDebrisCarrier = debris_rgb(216, 176, 152);
 constexpr i8 kFlashParts[] = {0, 1, 2, -1};
 constexpr ShortVector kSidePoints[3] = {{0, 0, 0, 0}, {22, -62, 0, 0}, {22, 62, 0, 0}};
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 
 F7Record& rec(void* record) { return *static_cast<F7Record*>(record); }
 u32 path_index(const EnemyRecord& e) { return (e.parameter >> 8) & 0xFF; }
@@ -251,7 +250,7 @@ i32 enemy_f7_state_sweep(void* record) {
         break;
     default:
         leave(f);
-        enemy_f7_bounds_check(&f);
+        kind_bounds_check<kF7Tail>(f);
         break;
     }
     return finish_frame(f);
@@ -287,26 +286,13 @@ i32 enemy_f7_state_path_leave(void* record) {
     F7Record& f = rec(record);
     pitch(f) = turn_toward_angle(pitch(f), 0, 0x100, 0x300);
     fly_below_plane(f, f.path_speed * 592 >> 12);
-    enemy_f7_bounds_check(&f);
+    kind_bounds_check<kF7Tail>(f);
     return finish_frame(f);
-}
-
-i32 enemy_f7_state_dying(void* record) {
-    rec(record).header.state = object_end_free_models3_after_word;
-    return 0;
-}
-
-i32 enemy_f7_bounds_check(F7Record* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = enemy_f7_state_dying;
-    return 0;
 }
 
 i32 enemy_f7_hit_check(F7Record* f) {
     EnemyRecord& e = f->header;
-    if (e.state == enemy_f7_state_dying) return 0;
+    if (e.state == kind_end_next_frame<kF7Tail>) return 0;
     auto* position = reinterpret_cast<LongVector*>(e.position);
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     const u32 base = score_double_if_flagged(100, e.parameter);
@@ -320,7 +306,7 @@ i32 enemy_f7_hit_check(F7Record* f) {
             enemy_destroyed_by_lock(&e, f->target.frame_flags, 0x10000);
             target_release_locks(&f->target);
             item_drop(position, e.parameter, i32(score));
-            e.state = enemy_f7_state_dying;
+            e.state = kind_end_next_frame<kF7Tail>;
             return 0;
         }
         f->target.hit_points -= lock_damage;
@@ -335,7 +321,7 @@ i32 enemy_f7_hit_check(F7Record* f) {
             spawn_effect_at_point_moving(position, velocity, 16, f->debris_colour.get(), 4);
             enemy_destroyed_by_shot(&e, f->shape.result, 0x10000);
             item_drop(position, e.parameter, i32(score));
-            e.state = enemy_f7_state_dying;
+            e.state = kind_end_next_frame<kF7Tail>;
             return 0;
         }
         f->target.hit_points -= f->shape.damage;

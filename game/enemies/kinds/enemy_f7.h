@@ -84,10 +84,13 @@ i32 enemy_f7_generator_init(void* record, F7Copy copy);
 i32 enemy_f7_state_sweep(void* record);
 i32 enemy_f7_state_path(void* record);
 i32 enemy_f7_state_path_leave(void* record);
-i32 enemy_f7_state_dying(void* record);
 i32 enemy_f7_generator_run(void* record);
 i32 enemy_f7_hit_check(F7Record* f);
-i32 enemy_f7_bounds_check(F7Record* f);
+
+// Its tail (enemy_kind.h): the bounds and the end (the dying state); the
+// hit check keeps hit points of its own.
+inline constexpr KindTail<F7Record> kF7Tail{.bounds = {-176, 176, -136, 136},
+                                           .free = object_end_free_models3_after_word};
 
 // The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF7CopyCount> g_enemy_f7_rows;

@@ -18,7 +18,6 @@ constexpr u32 kDebris[2] = {debris_rgb(184, 144, 120), debris_rgb(216, 40, 24)};
 constexpr i8 kFlashParts[] = {0, 1, -1};
 constexpr u16 kFlashClut = 0x413F;
 constexpr u32 kCarrierPairs[] = {clut_pair(0x413F, 0x41BF), 0};
-constexpr ScreenBounds kBounds{-224, 224, -184, 184};
 constexpr i16 kCruiseSpeed = 751;
 constexpr i32 kExhaustPoint[3] = {-9472, 0, 0};
 constexpr LockOnlyLook kLook{.base_score = 100,
@@ -26,7 +25,9 @@ constexpr LockOnlyLook kLook{.base_score = 100,
                              .effect_bias = -180,
                              .debris_gravity = 16,
                              .debris_size = 6144,
-                             .debris_speed = 9216};
+                             .debris_speed = 9216,
+                             .flash_clut = kFlashClut,
+                             .flash_parts = kFlashParts};
 
 F8Record& rec(void* record) { return *static_cast<F8Record*>(record); }
 u16& heading(F8Record& f) { return f.header.angles[2]; }
@@ -55,7 +56,7 @@ void exhaust(F8Record& f) {
 
 i32 finish_frame(F8Record& f) {
     shot_rule(f);
-    enemy_f8_hit_check(&f);
+    lock_only_hit_check<kF8Tail>(f, f.debris_colour, kLook);
     enemy_f8_draw(&f);
     ++f.timer;
     return 0;
@@ -118,8 +119,8 @@ i32 enemy_f8_state_guard(void* record) {
     F8Record& f = rec(record);
     steer_turret(f);
     shot_rule(f);
-    enemy_f8_bounds_check(&f);
-    enemy_f8_hit_check(&f);
+    kind_bounds_check<kF8Tail>(f);
+    lock_only_hit_check<kF8Tail>(f, f.debris_colour, kLook);
     enemy_f8_draw(&f);
     ++f.timer;
     return 0;
@@ -165,29 +166,9 @@ i32 enemy_f8_state_brake(void* record) {
     if (f.speed < 1) f.header.state = enemy_f8_state_guard;
     shot_rule(f);
     exhaust(f);
-    enemy_f8_hit_check(&f);
+    lock_only_hit_check<kF8Tail>(f, f.debris_colour, kLook);
     enemy_f8_draw(&f);
     ++f.timer;
-    return 0;
-}
-
-i32 enemy_f8_bounds_check(F8Record* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = enemy_f8_state_dying;
-    return 0;
-}
-
-i32 enemy_f8_hit_check(F8Record* f) {
-    if (f->header.state == enemy_f8_state_dying) return 0;
-    i32 d = 0;
-    if (!lock_only_damage(f->header, f->target, &f->hit_points, f->debris_colour, kLook, &d)) {
-        f->header.state = enemy_f8_state_dying;
-        return 0;
-    }
-    model_parts_flash(&f->flash_state, f->models, d != 0, kFlashClut, kFlashParts);
-    target_update(&f->target);
     return 0;
 }
 
@@ -205,9 +186,4 @@ void enemy_f8_draw(F8Record* f) {
         setup_node_world_lit(f->models[k].node.get());
         model_draw_biased(&f->models[k], -800);
     }
-}
-
-i32 enemy_f8_state_dying(void* record) {
-    rec(record).header.state = object_end_free_models3_after_word;
-    return 0;
 }

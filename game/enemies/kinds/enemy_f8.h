@@ -55,13 +55,15 @@ i32 enemy_f8_state_guard(void* record);
 i32 enemy_f8_state_drive_start(void* record);
 i32 enemy_f8_state_drive(void* record);
 i32 enemy_f8_state_brake(void* record);
-i32 enemy_f8_state_dying(void* record);
 u16 enemy_f8_aim_angle(F8Record* f);
 // 0 when a shot left, -1 when the screen position allowed none.
 i32 enemy_f8_fire(F8Record* f);
-i32 enemy_f8_hit_check(F8Record* f);
-i32 enemy_f8_bounds_check(F8Record* f);
 void enemy_f8_draw(F8Record* f);
+
+// Its tail (enemy_kind.h): the bounds and the end (the dying state); the
+// hit check is the lock-only kinds' (world_kind.h).
+inline constexpr KindTail<F8Record> kF8Tail{.bounds = {-224, 224, -184, 184},
+                                           .free = object_end_free_models3_after_word};
 
 // The family's rows in its stages' lists.
 extern const std::array<EnemyKindRows, kF8CopyCount> g_enemy_f8_rows;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr u32 kDebris[2] = {debris_rgb(104, 176, 224), debris_rgb(224, 112, 96)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, -1};
-constexpr ScreenBounds kBounds{-184, 184, -32768, 144};
 
 // The start rows of patterns 4 and 5: playfield point and start heading.
 struct StartRow {
@@ -30,20 +29,16 @@ F9Record& rec(void* record) { return *static_cast<F9Record*>(record); }
 u16& bank(F9Record& f) { return f.header.angles[0]; }
 u16& course(F9Record& f) { return f.header.angles[2]; }
 
-i32 start_explode(F9Record& f) {
-    f.timer = 0;
-    f.header.state = enemy_f9_state_explode;
-    return 1;
-}
-
 void speed_up(F9Record& f) {
     if (f.speed < 1024) f.speed += 8;
 }
 
+constexpr GeneratorStart kGenerator{kF9MaxChildren, 0xFF, enemy_f9_generator_run};
+
 }  // namespace
 
 const std::array<EnemyKindRows, kF9CopyCount> g_enemy_f9_rows =
-    kind_copy_rows<F9Record, GeneratorRecord, 0x10000, kF9Rows, enemy_f9_init, enemy_f9_generator_init>();
+    kind_copy_rows<F9Record, GeneratorRecord, 0x10000, kF9Rows, enemy_f9_init, kind_generator_init<kGenerator>>();
 
 i32 enemy_f9_init(void* record, F9Copy copy) {
     F9Record& f = rec(record);
@@ -51,13 +46,7 @@ i32 enemy_f9_init(void* record, F9Copy copy) {
     const u32 p = e.parameter;
     f.copy = u8(copy);
     const F9Row& row = kF9Rows[copy];
-    const u32 carrier[2] = {clut_pair(row.clut, row.carrier_clut), 0};
-    auto* model = reinterpret_cast<ModelData*>(resource_entry(row.model_file, 2));
-    const KindParts k = kind_parts_unshaded(f);
-    if (!kind_model_init(k, model, 0, is_item_carrier(p) ? carrier : nullptr)) return 0;
-    auto* position = reinterpret_cast<LongVector*>(e.position);
-    shape_init_sphere(&f.shape, position, 3584);
-    target_init(&f.target, position, kF9HitPoints, 14);
+    if (!kind_sphere_init(f, row, 3584, kF9HitPoints)) return 0;
     if (e.position[0] == 0) {
         e.position[1] = (library_rand() & 0x3FFF) + 40960;
         e.position[2] = 0;
@@ -89,7 +78,7 @@ i32 enemy_f9_init(void* record, F9Copy copy) {
 i32 enemy_f9_state_glide(void* record) {
     F9Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f9_hit_check(&f)) return start_explode(f);
+    if (!kind_hit_check<kF9Tail>(f)) return kind_start_explode<kF9Tail>(f);
     if (f.timer > 75) {
         f.timer = 0;
         e.state = enemy_f9_state_attack;
@@ -106,8 +95,8 @@ i32 enemy_f9_state_glide(void* record) {
 i32 enemy_f9_state_attack(void* record) {
     F9Record& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!enemy_f9_hit_check(&f)) return start_explode(f);
-    if (!enemy_f9_bounds_check(&f)) return 1;
+    if (!kind_hit_check<kF9Tail>(f)) return kind_start_explode<kF9Tail>(f);
+    if (!kind_bounds_check<kF9Tail>(f)) return 1;
     if (f.heading.current != f.heading.target) {
         f.heading.current = course(f);
         approach_angle(&f.heading);
@@ -133,40 +122,13 @@ i32 enemy_f9_state_attack(void* record) {
     return 0;
 }
 
-i32 enemy_f9_hit_check(F9Record* f) {
-    const F9Row& row = kF9Rows[f->copy];
-    return kind_hit_check(kind_parts_unshaded(*f),
-                          {.base_score = 100,
-                           .max_hit_points = kF9HitPoints,
-                           .flash_clut = flash_clut_of(row, f->header.parameter),
-                           .flash_pairs = nullptr,
-                           .flash_parts = kFlashParts});
-}
-
-i32 enemy_f9_bounds_check(F9Record* f) {
-    return kind_bounds_check(kind_parts_unshaded(*f), kBounds, enemy_f9_end_next_frame);
-}
-
-i32 enemy_f9_state_explode(void* record) {
-    F9Record& f = rec(record);
-    kind_explode(kind_parts_unshaded(f), debris_of(kDebris, f.header.parameter),
-                 enemy_f9_end_next_frame);
-    return 0;
-}
-
-i32 enemy_f9_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
+KindLook enemy_f9_look(const F9Record& f) {
+    const u32 p = f.header.parameter;
+    return {.base_score = 100, .max_hit_points = kF9HitPoints, .flash_clut = flash_clut_of(kF9Rows[f.copy], p),
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .debris = debris_of(kDebris, p)};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_f9_generator_init(void* record, F9Copy copy) {
-    auto& g = *static_cast<GeneratorRecord*>(record);
-    generator_copy(g) = u8(copy);
-    generator_start(&g, kF9MaxChildren, 0xFF, enemy_f9_generator_run);
-    return 0;
-}
 
 i32 enemy_f9_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

@@ -52,14 +52,15 @@ static_assert(offsetof(F9Record, model) == 48 && offsetof(F9Record, target) == 1
 // 0-7 interval, 8-15 count (at most 8), 16-23 pattern (0 left, 1 right, 2
 // either, 3 away from player 1, 4 a start row, 5 one of rows 6-9).
 i32 enemy_f9_init(void* record, F9Copy copy);
-i32 enemy_f9_generator_init(void* record, F9Copy copy);
 
 i32 enemy_f9_state_glide(void* record);
 i32 enemy_f9_state_attack(void* record);
-i32 enemy_f9_state_explode(void* record);
-i32 enemy_f9_end_next_frame(void* record);
 i32 enemy_f9_generator_run(void* record);
-i32 enemy_f9_hit_check(F9Record* f);
-i32 enemy_f9_bounds_check(F9Record* f);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_f9_look(const F9Record& f);
+inline constexpr KindTail<F9Record> kF9Tail{.parts = kind_parts_unshaded<F9Record>, .look = enemy_f9_look,
+                                           .bounds = {-184, 184, -32768, 144}, .free = object_end_free_models1,
+                                           .timer = &F9Record::timer};
 
 extern const std::array<EnemyKindRows, kF9CopyCount> g_enemy_f9_rows;

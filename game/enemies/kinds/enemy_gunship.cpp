@@ -45,7 +45,6 @@ constexpr u32 kDebris[2] = {debris_rgb(120, 112, 192), debris_rgb(160, 40, 0)};
 constexpr u32 kCarrierPairs[] = {clut_pair(0x4232, 0x42B2), 0};
 constexpr u16 kFlashClut = 0x4232;
 constexpr i8 kFlashParts[] = {0, 1, -1};
-constexpr ScreenBounds kBounds{-224, 224, -184, 184};
 constexpr i32 kExhaustPoint[3] = {-11392, 0, 0};
 constexpr i32 kMuzzlePoint[3] = {3520, -3520, 4224};
 constexpr LockOnlyLook kLook{.base_score = 100,
@@ -53,7 +52,9 @@ constexpr LockOnlyLook kLook{.base_score = 100,
                              .effect_bias = -180,
                              .debris_gravity = 16,
                              .debris_size = 4096,
-                             .debris_speed = 9216};
+                             .debris_speed = 9216,
+                             .flash_clut = kFlashClut,
+                             .flash_parts = kFlashParts};
 
 GunshipRecord& rec(void* record) { return *static_cast<GunshipRecord*>(record); }
 u16& heading(GunshipRecord& g) { return g.header.angles[2]; }
@@ -94,8 +95,8 @@ void maybe_fire(GunshipRecord& g) {
 
 // The end of a frame that tests the bounds.
 i32 finish(GunshipRecord& g) {
-    enemy_gunship_bounds_check(&g);
-    enemy_gunship_damage(&g);
+    kind_bounds_check<kGunshipTail>(g);
+    lock_only_hit_check<kGunshipTail>(g, g.debris_colour, kLook);
     enemy_gunship_move_draw(&g);
     ++g.frame_counter;
     return 0;
@@ -241,7 +242,7 @@ i32 enemy_gunship_state_sink(void* record) {
         g.timer = 1;
         e.state = enemy_gunship_next_step;
     }
-    enemy_gunship_damage(&g);
+    lock_only_hit_check<kGunshipTail>(g, g.debris_colour, kLook);
     enemy_gunship_move_draw(&g);
     ++g.frame_counter;
     return 0;
@@ -259,7 +260,7 @@ i32 enemy_gunship_state_rise(void* record) {
         g.timer = 0;
         e.state = enemy_gunship_next_step;
     }
-    enemy_gunship_damage(&g);
+    lock_only_hit_check<kGunshipTail>(g, g.debris_colour, kLook);
     enemy_gunship_move_draw(&g);
     ++g.frame_counter;
     return 0;
@@ -310,24 +311,6 @@ void enemy_gunship_fire(GunshipRecord* g) {
                     angle);
 }
 
-void enemy_gunship_damage(GunshipRecord* g) {
-    if (g->header.state == enemy_gunship_end_next_frame) return;
-    i32 d = 0;
-    if (!lock_only_damage(g->header, g->target, &g->hit_points, g->debris_colour, kLook, &d)) {
-        g->header.state = enemy_gunship_end_next_frame;
-        return;
-    }
-    model_parts_flash(&g->flash_state, g->models, d, kFlashClut, kFlashParts);
-    target_update(&g->target);
-}
-
-void enemy_gunship_bounds_check(GunshipRecord* g) {
-    if (target_in_bounds(g->target, kBounds)) return;
-    target_release_locks(&g->target);
-    enemy_escaped(&g->header);
-    g->header.state = enemy_gunship_end_next_frame;
-}
-
 void enemy_gunship_move_draw(GunshipRecord* g) {
     EnemyRecord& e = g->header;
     g->nodes[1].valid = 0;
@@ -343,9 +326,4 @@ void enemy_gunship_move_draw(GunshipRecord* g) {
         setup_node_world_lit(g->models[k].node.get());
         model_draw_biased(&g->models[k], -760);
     }
-}
-
-i32 enemy_gunship_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models2_after_word;
-    return 0;
 }

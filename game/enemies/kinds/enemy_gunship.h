@@ -58,16 +58,18 @@ i32 enemy_gunship_state_sink(void* record);
 i32 enemy_gunship_state_rise(void* record);
 i32 enemy_gunship_state_turn(void* record);
 i32 enemy_gunship_state_hover(void* record);
-i32 enemy_gunship_end_next_frame(void* record);
 // 1 when the segment is over.
 i32 enemy_gunship_first_segment(GunshipRecord* g, i32 amplitude, i32 frames);
 i32 enemy_gunship_swing_segment(GunshipRecord* g, i32 amplitude, i32 frames);
-void enemy_gunship_damage(GunshipRecord* g);
-void enemy_gunship_bounds_check(GunshipRecord* g);
 u16 enemy_gunship_aim_angle(GunshipRecord* g);
 void enemy_gunship_fire(GunshipRecord* g);
 void enemy_gunship_move_draw(GunshipRecord* g);
 // The fire period at the current rank.
 i32 enemy_gunship_fire_period();
+
+// Its tail (enemy_kind.h): the bounds and the end; the hit check is the
+// lock-only kinds' (world_kind.h).
+inline constexpr KindTail<GunshipRecord> kGunshipTail{.bounds = {-224, 224, -184, 184},
+                                                     .free = object_end_free_models2_after_word};
 
 extern const std::array<EnemyKindRows, kGunshipCopyCount> g_enemy_gunship_rows;

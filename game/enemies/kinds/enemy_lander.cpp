@@ -38,12 +38,6 @@ void light_flames(LanderRecord& l, u16 strength) {
     for (ObjectHandle& h : l.exhaust) spawn_explosion(strength, &h);  // a failure leaves slot -1
 }
 
-i32 start_explode(LanderRecord& l) {
-    l.timer = 0;
-    l.header.state = enemy_lander_state_explode;
-    return 1;
-}
-
 // The last part of a descent or a rise: the flames flare once as it begins,
 // and the moving part turns toward its landing pose.
 void final_approach(LanderRecord& l) {
@@ -140,7 +134,7 @@ i32 enemy_lander_state_descend(void* record) {
     LanderRecord& l = rec(record);
     EnemyRecord& e = l.header;
     i32& vz = e.velocity[2];
-    if (!enemy_lander_hit_check(&l)) return start_explode(l);
+    if (!enemy_lander_hit_check(&l)) return kind_start_explode<kLanderTail>(l);
     if (e.position[2] < 1) return land(l);
     if (e.position[2] < 0x4000) {
         if (l.descent_step == 0) {
@@ -163,7 +157,7 @@ i32 enemy_lander_state_rise(void* record) {
     LanderRecord& l = rec(record);
     EnemyRecord& e = l.header;
     i32& vz = e.velocity[2];
-    if (!enemy_lander_hit_check(&l)) return start_explode(l);
+    if (!enemy_lander_hit_check(&l)) return kind_start_explode<kLanderTail>(l);
     if (e.position[2] >= 0 && l.descent_step == 2) return land(l);
     if (l.descent_step < 0) {
         // QUIRK: the wait is the whole parameter shifted as a signed word,
@@ -195,8 +189,8 @@ i32 enemy_lander_state_rise(void* record) {
 i32 enemy_lander_state_charge(void* record) {
     LanderRecord& l = rec(record);
     EnemyRecord& e = l.header;
-    if (!enemy_lander_hit_check(&l)) return start_explode(l);
-    if (!enemy_lander_bounds_check(&l)) return 1;
+    if (!enemy_lander_hit_check(&l)) return kind_start_explode<kLanderTail>(l);
+    if (!kind_bounds_check<kLanderTail>(l)) return 1;
     if (l.speed < i16((g_rank + 640) * 2)) l.speed += g_rank < 64 ? 24 : 32;
     approach_angle(&l.heading_turn);
     heading(l) = l.heading_turn.current;
@@ -207,17 +201,16 @@ i32 enemy_lander_state_charge(void* record) {
     return 0;
 }
 
-i32 enemy_lander_bounds_check(LanderRecord* l) {
-    // Only the bottom edge: a lander charging upward is never ended here.
-    if (l->target.screen_y <= 136) return 1;
-    target_release_locks(&l->target);
-    enemy_escaped(&l->header);
-    l->header.state = enemy_lander_state_dying;
-    return 0;
+// A plain score and no item.
+KindLook enemy_lander_look(const LanderRecord&) {
+    return {.base_score = 200, .max_hit_points = kLanderHitPoints, .flash_clut = kFlashClut, .flash_pairs = nullptr,
+            .flash_parts = kFlashParts, .fixed_score = true, .no_item = true, .debris = &kDebris};
 }
 
+// The frame's hit check with effects of its own.
 i32 enemy_lander_hit_check(LanderRecord* l) {
     EnemyRecord& e = l->header;
+    const KindLook look = enemy_lander_look(*l);
     auto* position = reinterpret_cast<LongVector*>(e.position);
     auto* velocity = reinterpret_cast<LongVector*>(e.velocity);
     const u8 lock_hit = l->target.frame_flags & kTargetKillerMask;
@@ -226,7 +219,7 @@ i32 enemy_lander_hit_check(LanderRecord* l) {
         if (l->target.hit_points < 0) {
             target_release_locks(&l->target);
             enemy_destroyed_by_lock(&e, l->target.frame_flags, 0x10000);
-            target_award_score(&l->target, 200);
+            target_award_score(&l->target, look.base_score);
             spawn_destruction_effect_world(&l->target, kEffectExplosionSprite2, position, velocity, 4096, -256);
             return 0;
         }
@@ -236,12 +229,12 @@ i32 enemy_lander_hit_check(LanderRecord* l) {
         if (l->target.hit_points < 0) {
             target_release_locks(&l->target);
             enemy_destroyed_by_shot(&e, l->shape.result, 0x10000);
-            shape_award_score(&l->shape, 200);
+            shape_award_score(&l->shape, look.base_score);
             spawn_effect_at_world(kEffectExplosionSprite1, position, velocity, 4096, 0);
             return 0;
         }
     }
-    model_parts_flash(&l->flash_state, l->models, lock_hit | l->shape.result, kFlashClut, kFlashParts);
+    model_parts_flash(&l->flash_state, l->models, lock_hit | l->shape.result, look.flash_clut, look.flash_parts);
     return 1;
 }
 
@@ -284,33 +277,15 @@ void enemy_lander_move_draw(LanderRecord* l) {
     }
 }
 
-i32 enemy_lander_state_explode(void* record) {
-    LanderRecord& l = rec(record);
-    EnemyRecord& e = l.header;
-    spawn_effect_at_point(reinterpret_cast<LongVector*>(e.position), reinterpret_cast<LongVector*>(e.velocity), 16,
-                          &kDebris, 4096, 4096, 4);
-    e.state = enemy_lander_state_dying;
-    return 0;
-}
-
-i32 enemy_lander_state_dying(void* record) {
-    rec(record).header.state = object_end_free_models2;
-    return 0;
-}
-
 // ---- Generator -----------------------------------------------------------------------------------
 
 i32 enemy_lander_generator_init(void* record, LanderCopy) {
     auto& g = *static_cast<GeneratorRecord*>(record);
-    const u32 p = g.header.parameter;
-    g.wait = 0;
-    g.index = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.pattern = i16((p >> 16) & 0xF);
+    generator_setup(&g, 0xF, kFirstSlotZero);
     // Too many children, or a start line past the table: nothing spawned,
     // nothing reported.
-    g.header.state = g.remaining > kLanderMaxChildren || g.pattern >= kLanderStartLines ? nullptr
-                                                                                       : enemy_lander_generator_run;
+    generator_begin(g.header, g.remaining <= kLanderMaxChildren && g.pattern < kLanderStartLines,
+                    enemy_lander_generator_run);
     return 0;
 }
 

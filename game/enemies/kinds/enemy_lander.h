@@ -52,13 +52,16 @@ i32 enemy_lander_generator_init(void* record, LanderCopy copy);
 i32 enemy_lander_state_descend(void* record);
 i32 enemy_lander_state_rise(void* record);
 i32 enemy_lander_state_charge(void* record);
-i32 enemy_lander_state_explode(void* record);
-i32 enemy_lander_state_dying(void* record);
 i32 enemy_lander_generator_run(void* record);
 // 1 alive, 0 destroyed this frame.
 i32 enemy_lander_hit_check(LanderRecord* l);
-// 1 on screen, 0 escaped.
-i32 enemy_lander_bounds_check(LanderRecord* l);
 void enemy_lander_move_draw(LanderRecord* l);
+
+// Its tail (enemy_kind.h); the hit check is its own, the bounds only the
+// bottom edge (a lander charging upward is never ended by them).
+KindLook enemy_lander_look(const LanderRecord& l);
+inline constexpr KindTail<LanderRecord> kLanderTail{.look = enemy_lander_look,
+                                                   .bounds = {-32768, 32767, -32768, 136},
+                                                   .free = object_end_free_models2, .timer = &LanderRecord::timer};
 
 extern const std::array<EnemyKindRows, kLanderCopyCount> g_enemy_lander_rows;

@@ -32,8 +32,6 @@ u16& pitch(LooperRecord& l) { return l.header.angles[1]; }
 u16& heading(LooperRecord& l) { return l.header.angles[2]; }
 const SinCos& trig(i32 a) { return g_sincos_table[a & 0xFFF]; }  // 4096 a turn
 
-KindParts parts(LooperRecord& l) { return kind_parts_unshaded(l); }
-
 }  // namespace
 
 const std::array<EnemyKindRows, kLooperCopyCount> g_enemy_looper_rows =
@@ -45,7 +43,7 @@ i32 enemy_looper_init(void* record, LooperCopy) {
     EnemyRecord& e = l.header;
     const u32 p = e.parameter;
     auto* model = reinterpret_cast<ModelData*>(resource_entry(kModelFile, 2));
-    if (!kind_model_init(parts(l), model, 0, is_item_carrier(p) ? kCarrierPairs : nullptr)) return 0;
+    if (!kind_model_init(kind_parts_unshaded(l), model, 0, is_item_carrier(p) ? kCarrierPairs : nullptr)) return 0;
     shape_init_sphere(&l.shape, &l.view_pos, 3072);
     target_init(&l.target, &l.view_pos, kLooperHitPoints, 12);
     l.variant = u16(p & 0xFF);
@@ -84,16 +82,10 @@ i32 enemy_looper_init(void* record, LooperCopy) {
     return 0;
 }
 
-i32 enemy_looper_start_explode(LooperRecord* l) {
-    l->timer = 0;
-    l->header.state = enemy_looper_state_explode;
-    return 1;
-}
-
 i32 enemy_looper_state_loop(void* record) {
     LooperRecord& l = rec(record);
     EnemyRecord& e = l.header;
-    if (!enemy_looper_hit_check(&l)) return enemy_looper_start_explode(&l);
+    if (!kind_hit_check<kLooperTail>(l)) return kind_start_explode<kLooperTail>(l);
     const i32 limit = l.direction > 0 ? 512 : 448;
     if (l.timer >= limit) {
         // Out of the loops: on in camera space.
@@ -131,7 +123,7 @@ i32 enemy_looper_state_descend(void* record) {
     LooperRecord& l = rec(record);
     EnemyRecord& e = l.header;
     i32& vz = e.velocity[2];
-    if (!enemy_looper_hit_check(&l)) return enemy_looper_start_explode(&l);
+    if (!kind_hit_check<kLooperTail>(l)) return kind_start_explode<kLooperTail>(l);
     if (e.position[2] >= 0) {
         l.anchor_x = e.position[0];
         l.roll_approach.target = 0;
@@ -164,7 +156,7 @@ i32 enemy_looper_state_descend(void* record) {
 i32 enemy_looper_state_weave(void* record) {
     LooperRecord& l = rec(record);
     EnemyRecord& e = l.header;
-    if (!enemy_looper_hit_check(&l)) return enemy_looper_start_explode(&l);
+    if (!kind_hit_check<kLooperTail>(l)) return kind_start_explode<kLooperTail>(l);
     if (l.timer >= 360) {
         l.timer = 0;
         e.velocity[1] = 0;
@@ -194,8 +186,8 @@ i32 enemy_looper_state_weave(void* record) {
 i32 enemy_looper_state_leave(void* record) {
     LooperRecord& l = rec(record);
     EnemyRecord& e = l.header;
-    if (!enemy_looper_hit_check(&l)) return enemy_looper_start_explode(&l);
-    if (!enemy_looper_bounds_top(&l)) return 1;
+    if (!kind_hit_check<kLooperTail>(l)) return kind_start_explode<kLooperTail>(l);
+    if (!kind_bounds_check<kLooperTail>(l, kTopBound)) return 1;
     if (e.velocity[1] < 1280) e.velocity[1] += 32;
     e.velocity[0] -= e.velocity[0] >> 4;
     approach_angle(&l.pitch_approach);
@@ -207,8 +199,8 @@ i32 enemy_looper_state_leave(void* record) {
 i32 enemy_looper_state_sweep(void* record) {
     LooperRecord& l = rec(record);
     EnemyRecord& e = l.header;
-    if (!enemy_looper_hit_check(&l)) return enemy_looper_start_explode(&l);
-    if (!enemy_looper_bounds_bottom(&l)) return 1;
+    if (!kind_hit_check<kLooperTail>(l)) return kind_start_explode<kLooperTail>(l);
+    if (!kind_bounds_check<kLooperTail>(l, kBottomBound)) return 1;
     const i32 a = l.timer * 4096 / l.sweep;
     const SinCos& sc = trig(a + 1024);
     e.position[0] = l.anchor_x + l.direction * i32(i64(sc.cos) * l.anchor_z / 4096);
@@ -230,7 +222,7 @@ void enemy_looper_move_draw(LooperRecord* l) {
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
     if (e.state == enemy_looper_state_loop) world_to_camera(&l->view_pos.x, e.position);
     else l->view_pos = {e.position[0], e.position[1], e.position[2]};
-    const KindParts k = parts(*l);
+    const KindParts k = kind_parts_unshaded(*l);
     kind_submit(k);
     Matrix m{};
     kind_matrix(e, &m);
@@ -240,34 +232,12 @@ void enemy_looper_move_draw(LooperRecord* l) {
     kind_draw(k, m, -512);
 }
 
-i32 enemy_looper_hit_check(LooperRecord* l) {
-    return kind_hit_check(parts(*l), {.base_score = 200,
-                                      .max_hit_points = kLooperHitPoints,
-                                      .flash_clut = is_item_carrier(l->header.parameter) ? kCarrierClut : kFlashClut,
-                                      .flash_pairs = nullptr,
-                                      .flash_parts = kFlashParts,
-                                      .effects_at = &l->view_pos});
-}
-
-i32 enemy_looper_bounds_top(LooperRecord* l) {
-    return kind_bounds_check(parts(*l), kTopBound, enemy_looper_end_next_frame);
-}
-
-i32 enemy_looper_bounds_bottom(LooperRecord* l) {
-    return kind_bounds_check(parts(*l), kBottomBound, enemy_looper_end_next_frame);
-}
-
-i32 enemy_looper_state_explode(void* record) {
-    LooperRecord& l = rec(record);
-    spawn_effect_at_point(&l.view_pos, reinterpret_cast<LongVector*>(l.header.velocity), 16,
-                          debris_of(kDebris, l.header.parameter), 4096, 4096, 4);
-    l.header.state = enemy_looper_end_next_frame;
-    return 0;
-}
-
-i32 enemy_looper_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_model;
-    return 0;
+// The death effects and the debris where the looper is drawn.
+KindLook enemy_looper_look(const LooperRecord& l) {
+    const u32 p = l.header.parameter;
+    return {.base_score = 200, .max_hit_points = kLooperHitPoints,
+            .flash_clut = is_item_carrier(p) ? kCarrierClut : kFlashClut, .flash_pairs = nullptr,
+            .flash_parts = kFlashParts, .effects_at = &l.view_pos, .debris = debris_of(kDebris, p)};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------

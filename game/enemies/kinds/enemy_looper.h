@@ -74,16 +74,15 @@ i32 enemy_looper_state_descend(void* record);
 i32 enemy_looper_state_weave(void* record);
 i32 enemy_looper_state_leave(void* record);
 i32 enemy_looper_state_sweep(void* record);
-i32 enemy_looper_state_explode(void* record);
-i32 enemy_looper_end_next_frame(void* record);
 i32 enemy_looper_generator_run(void* record);
 i32 enemy_looper_generator_watch(void* record);
-// 1 alive, 0 destroyed this frame.
-i32 enemy_looper_hit_check(LooperRecord* l);
-// 1 inside, 0 ended: above the top (the leave) or below the bottom (the sweep).
-i32 enemy_looper_bounds_top(LooperRecord* l);
-i32 enemy_looper_bounds_bottom(LooperRecord* l);
-i32 enemy_looper_start_explode(LooperRecord* l);
 void enemy_looper_move_draw(LooperRecord* l);
+
+// Its tail (enemy_kind.h); it ends above the top (the leave) or below the
+// bottom (the sweep), two boxes its states name.
+KindLook enemy_looper_look(const LooperRecord& l);
+inline constexpr KindTail<LooperRecord> kLooperTail{.parts = kind_parts_unshaded<LooperRecord>,
+                                                   .look = enemy_looper_look, .free = object_end_free_model,
+                                                   .timer = &LooperRecord::timer};
 
 extern const std::array<EnemyKindRows, kLooperCopyCount> g_enemy_looper_rows;

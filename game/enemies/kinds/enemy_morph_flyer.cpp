@@ -21,7 +21,6 @@ constexpr u32 kCarrierPairs[] = {clut_pair(kFlashClut, kCarrierClut), 0};
 constexpr i8 kFlashParts[] = {0, 1, 2, -1};
 constexpr u32 kDebris[2] = {debris_rgb(128, 152, 232), debris_rgb(184, 64, 40)};
 constexpr i32 kRowHeights[4] = {20480, 32768, 45056, 57344};
-constexpr ScreenBounds kBounds{-176, 176, -128, 128};
 constexpr i16 kSideX = 176;
 constexpr u16 kRate = 96;
 constexpr i32 kRollTilt = 6144;
@@ -32,10 +31,6 @@ constexpr u16 kUpsideDown = 0x8000;
 constexpr i16 kFullMorph = 128;
 
 MorphFlyerRecord& rec(void* record) { return *static_cast<MorphFlyerRecord*>(record); }
-
-KindParts parts(MorphFlyerRecord& r) {
-    return {&r.header, &r.model, &r.nodes[0], &r.shape, &r.target, &r.flash_state, &r.clut_level};
-}
 
 LongVector* position_of(MorphFlyerRecord& r) { return reinterpret_cast<LongVector*>(r.header.position); }
 
@@ -148,7 +143,7 @@ i32 enemy_morph_flyer_init(void* record, MorphFlyerCopy) {
 i32 enemy_morph_flyer_state_arrive(void* record) {
     MorphFlyerRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    if (!enemy_morph_flyer_hit_check(&r)) return enemy_morph_flyer_start_explode(&r);
+    if (!kind_hit_check<kMorphFlyerTail>(r)) return kind_start_explode<kMorphFlyerTail>(r);
     if (r.timer >= 60) {
         r.timer = 0;
         e.velocity[0] = 0;
@@ -169,7 +164,7 @@ i32 enemy_morph_flyer_state_arrive(void* record) {
 i32 enemy_morph_flyer_state_drift(void* record) {
     MorphFlyerRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    if (!enemy_morph_flyer_hit_check(&r)) return enemy_morph_flyer_start_explode(&r);
+    if (!kind_hit_check<kMorphFlyerTail>(r)) return kind_start_explode<kMorphFlyerTail>(r);
     if (r.target.screen_x < -kSideX || r.target.screen_x > kSideX) {
         e.velocity[0] = e.velocity[1] = 0;
         r.morph_weight = 0;
@@ -189,8 +184,8 @@ i32 enemy_morph_flyer_state_drift(void* record) {
 i32 enemy_morph_flyer_state_cross(void* record) {
     MorphFlyerRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    if (!enemy_morph_flyer_hit_check(&r)) return enemy_morph_flyer_start_explode(&r);
-    if (r.timer > 120 && !enemy_morph_flyer_bounds_check(&r)) return 1;
+    if (!kind_hit_check<kMorphFlyerTail>(r)) return kind_start_explode<kMorphFlyerTail>(r);
+    if (r.timer > 120 && !kind_bounds_check<kMorphFlyerTail>(r)) return 1;
     if (std::abs(i64(e.position[0]) - g_camera_state.follow_value) <= kPanReach && e.angles[0] == kUpsideDown) {
         r.timer = 0;
         r.roll.current = kUpsideDown;
@@ -227,8 +222,8 @@ i32 enemy_morph_flyer_state_cross(void* record) {
 i32 enemy_morph_flyer_state_attack(void* record) {
     MorphFlyerRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    if (!enemy_morph_flyer_hit_check(&r)) return enemy_morph_flyer_start_explode(&r);
-    if (!enemy_morph_flyer_bounds_check(&r)) return 1;
+    if (!kind_hit_check<kMorphFlyerTail>(r)) return kind_start_explode<kMorphFlyerTail>(r);
+    if (!kind_bounds_check<kMorphFlyerTail>(r)) return 1;
     if (r.morph_weight <= kFullMorph) ++r.morph_weight;
     step_angle(r.roll, &e.angles[0]);
     step_angle(r.heading, &e.angles[2]);
@@ -258,7 +253,7 @@ i32 enemy_morph_flyer_state_attack(void* record) {
 i32 enemy_morph_flyer_move_draw(MorphFlyerRecord* r) {
     EnemyRecord& e = r->header;
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
-    const KindParts k = parts(*r);
+    const KindParts k = kind_parts(*r);
     kind_submit(k);
     Matrix m{};
     kind_matrix(e, &m);
@@ -280,34 +275,11 @@ i32 enemy_morph_flyer_move_draw(MorphFlyerRecord* r) {
     return 1;
 }
 
-i32 enemy_morph_flyer_hit_check(MorphFlyerRecord* r) {
-    const bool carrier = is_item_carrier(r->header.parameter);
-    return kind_hit_check(parts(*r), {.base_score = 200,
-                                      .max_hit_points = kMorphFlyerHitPoints,
-                                      .flash_clut = carrier ? kCarrierClut : kFlashClut,
-                                      .flash_pairs = nullptr,
-                                      .flash_parts = kFlashParts});
-}
-
-i32 enemy_morph_flyer_bounds_check(MorphFlyerRecord* r) {
-    return kind_bounds_check(parts(*r), kBounds, enemy_morph_flyer_end_next_frame);
-}
-
-i32 enemy_morph_flyer_start_explode(MorphFlyerRecord* r) {
-    r->timer = 0;
-    r->header.state = enemy_morph_flyer_state_explode;
-    return 1;
-}
-
-i32 enemy_morph_flyer_state_explode(void* record) {
-    MorphFlyerRecord& r = rec(record);
-    kind_explode(parts(r), debris_of(kDebris, r.header.parameter), enemy_morph_flyer_end_next_frame);
-    return 0;
-}
-
-i32 enemy_morph_flyer_end_next_frame(void* record) {
-    rec(record).header.state = enemy_morph_flyer_free;
-    return 0;
+KindLook enemy_morph_flyer_look(const MorphFlyerRecord& r) {
+    const u32 p = r.header.parameter;
+    return {.base_score = 200, .max_hit_points = kMorphFlyerHitPoints,
+            .flash_clut = is_item_carrier(p) ? kCarrierClut : kFlashClut, .flash_pairs = nullptr,
+            .flash_parts = kFlashParts, .debris = debris_of(kDebris, p)};
 }
 
 i32 enemy_morph_flyer_free(void* record) {

@@ -70,15 +70,17 @@ i32 enemy_morph_flyer_state_arrive(void* record);
 i32 enemy_morph_flyer_state_drift(void* record);
 i32 enemy_morph_flyer_state_cross(void* record);
 i32 enemy_morph_flyer_state_attack(void* record);
-i32 enemy_morph_flyer_state_explode(void* record);
-i32 enemy_morph_flyer_end_next_frame(void* record);
+// Frees the morph blocks and the instances.
 i32 enemy_morph_flyer_free(void* record);
 i32 enemy_morph_flyer_generator_run(void* record);
-// 1 alive, 0 destroyed this frame.
-i32 enemy_morph_flyer_hit_check(MorphFlyerRecord* r);
-// 1 inside the screen bounds, 0 after the escape.
-i32 enemy_morph_flyer_bounds_check(MorphFlyerRecord* r);
-i32 enemy_morph_flyer_start_explode(MorphFlyerRecord* r);
 i32 enemy_morph_flyer_move_draw(MorphFlyerRecord* r);
+
+// Its tail (enemy_kind.h).
+KindLook enemy_morph_flyer_look(const MorphFlyerRecord& r);
+inline constexpr KindTail<MorphFlyerRecord> kMorphFlyerTail{.parts = kind_parts<MorphFlyerRecord>,
+                                                           .look = enemy_morph_flyer_look,
+                                                           .bounds = {-176, 176, -128, 128},
+                                                           .free = enemy_morph_flyer_free,
+                                                           .timer = &MorphFlyerRecord::timer};
 
 extern const std::array<EnemyKindRows, kMorphFlyerCopyCount> g_enemy_morph_flyer_rows;

@@ -42,7 +42,9 @@ constexpr LockOnlyLook kLook{.base_score = 200,
                              .effect_bias = -480,
                              .debris_gravity = 16,
                              .debris_size = 4096,
-                             .debris_speed = 9216};
+                             .debris_speed = 9216,
+                             .flash_clut = kFlashClut,
+                             .flash_parts = kFlashParts};
 
 RingDroneRecord& rec(void* record) { return *static_cast<RingDroneRecord*>(record); }
 u16& heading(RingDroneRecord& r) { return r.header.angles[2]; }
@@ -58,7 +60,7 @@ void ring_point(RingDroneRecord& r, i32 e, i32 out[2]) {
 i32 escape(RingDroneRecord& r) {
     enemy_escaped(&r.header);
     target_release_locks(&r.target);
-    r.header.state = enemy_ring_drone_state_dying;
+    r.header.state = kind_end_next_frame<kRingDroneTail>;
     return 0;
 }
 
@@ -187,16 +189,11 @@ void enemy_ring_drone_fire(RingDroneRecord* r) {
     spawn_shot(1, &p, 3, &pair, 2, 1, 0);
 }
 
+// The damage shading follows the hit points.
 i32 enemy_ring_drone_hit_check(RingDroneRecord* r) {
-    if (r->header.state == enemy_ring_drone_state_dying) return 0;
     i32 d = 0;
-    if (!lock_only_damage(r->header, r->target, &r->hit_points, nullptr, kLook, &d)) {
-        r->header.state = enemy_ring_drone_state_dying;
-        return 0;
-    }
-    if (d > 0) clut_level_set(&r->clut_level, r->hit_points, kClutLevelMax);
-    model_parts_flash(&r->flash_state, &r->model, d != 0, kFlashClut, kFlashParts);
-    target_update(&r->target);
+    if (lock_only_hit_check<kRingDroneTail>(*r, nullptr, kLook, &d) && d > 0)
+        clut_level_set(&r->clut_level, r->hit_points, kClutLevelMax);
     return 0;
 }
 
@@ -207,11 +204,6 @@ void enemy_ring_drone_draw(RingDroneRecord* r) {
     for (int i = 0; i < 3; ++i) m.t[i] = e.position[i] >> 5;
     setup_object_world_camlit_due(&m, &r->model);
     model_draw_biased(&r->model, -300);
-}
-
-i32 enemy_ring_drone_state_dying(void* record) {
-    rec(record).header.state = object_end_free_model_after_word;
-    return 0;
 }
 
 // ---- Generator -----------------------------------------------------------------------------------

@@ -60,7 +60,6 @@ i32 enemy_ring_drone_init(void* record, RingDroneCopy copy);
 i32 enemy_ring_drone_generator_init(void* record, RingDroneCopy copy);
 
 i32 enemy_ring_drone_state_fly(void* record);
-i32 enemy_ring_drone_state_dying(void* record);
 i32 enemy_ring_drone_generator_run(void* record);
 void enemy_ring_drone_place(RingDroneRecord* r);
 void enemy_ring_drone_spread(RingDroneRecord* r);
@@ -70,5 +69,9 @@ i32 enemy_ring_drone_hit_check(RingDroneRecord* r);
 void enemy_ring_drone_draw(RingDroneRecord* r);
 // The frames between shots at the current rank.
 i16 enemy_ring_drone_shot_interval();
+
+// Its tail (enemy_kind.h): the end (the dying state) of a kill or of its
+// time running out; the hit check is the lock-only kinds' (world_kind.h).
+inline constexpr KindTail<RingDroneRecord> kRingDroneTail{.free = object_end_free_model_after_word};
 
 extern const std::array<EnemyKindRows, kRingDroneCopyCount> g_enemy_ring_drone_rows;

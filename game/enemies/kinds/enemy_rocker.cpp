@@ -16,8 +16,6 @@ constexpr i32 kModelFile = 137;
 constexpr u16 kFlashClut = 0x4230;
 constexpr u32 kDebris = debris_rgb(104, 176, 224);
 constexpr i8 kFlashParts[] = {0, -1};
-// Inside while x is in -176..176 and y below 137 (no limit at the top).
-constexpr ScreenBounds kBounds{-176, 176, -32768, 136};
 
 RockerRecord& rec(void* record) { return *static_cast<RockerRecord*>(record); }
 
@@ -25,17 +23,13 @@ void velocity_from_heading(RockerRecord& r) {
     velocity_along(r.header.velocity, u16((r.heading & 0xFFF) << 4), r.speed);
 }
 
-i32 start_explode(RockerRecord& r) {
-    r.timer = 0;
-    r.header.state = enemy_rocker_state_explode;
-    return 1;
-}
+constexpr GeneratorStart kGenerator{kRockerMaxChildren, 0xFF, enemy_rocker_generator_run};
 
 }  // namespace
 
 const std::array<EnemyKindRows, kRockerCopyCount> g_enemy_rocker_rows =
     kind_copy_rows<RockerRecord, GeneratorRecord, 0x8000, kRockerRows, enemy_rocker_init,
-                   enemy_rocker_generator_init>();
+                   kind_generator_init<kGenerator>>();
 
 i32 enemy_rocker_init(void* record, RockerCopy) {
     RockerRecord& r = rec(record);
@@ -79,8 +73,8 @@ i32 enemy_rocker_init(void* record, RockerCopy) {
 i32 enemy_rocker_state_fly(void* record) {
     RockerRecord& r = rec(record);
     EnemyRecord& e = r.header;
-    if (!enemy_rocker_hit_check(&r)) return start_explode(r);
-    if (!enemy_rocker_bounds_check(&r)) return 1;
+    if (!kind_hit_check<kRockerTail>(r)) return kind_start_explode<kRockerTail>(r);
+    if (!kind_bounds_check<kRockerTail>(r)) return 1;
     e.angles[0] = u16(e.angles[0] + r.rock_direction * 64);
     if (e.angles[0] == 6144 || e.angles[0] == 59392) r.rock_direction = i16(-r.rock_direction);
     if (r.mode != 0) {
@@ -101,36 +95,13 @@ i32 enemy_rocker_state_fly(void* record) {
     return 0;
 }
 
-i32 enemy_rocker_hit_check(RockerRecord* r) {
-    return kind_hit_check(kind_parts_unshaded(*r), {.base_score = 200,
-                                                    .max_hit_points = kRockerHitPoints,
-                                                    .flash_clut = kFlashClut,
-                                                    .flash_pairs = nullptr,
-                                                    .flash_parts = kFlashParts,
-                                                    .fixed_score = true,
-                                                    .no_item = true});
-}
-
-i32 enemy_rocker_bounds_check(RockerRecord* r) {
-    return kind_bounds_check(kind_parts_unshaded(*r), kBounds, enemy_rocker_end_next_frame);
-}
-
-i32 enemy_rocker_state_explode(void* record) {
-    kind_explode(kind_parts_unshaded(rec(record)), &kDebris, enemy_rocker_end_next_frame);
-    return 0;
-}
-
-i32 enemy_rocker_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
+// A fixed score, and no item.
+KindLook enemy_rocker_look(const RockerRecord&) {
+    return {.base_score = 200, .max_hit_points = kRockerHitPoints, .flash_clut = kFlashClut, .flash_pairs = nullptr,
+            .flash_parts = kFlashParts, .fixed_score = true, .no_item = true, .debris = &kDebris};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_rocker_generator_init(void* record, RockerCopy) {
-    generator_start(static_cast<GeneratorRecord*>(record), kRockerMaxChildren, 0xFF, enemy_rocker_generator_run);
-    return 0;
-}
 
 i32 enemy_rocker_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

@@ -43,13 +43,15 @@ static_assert(offsetof(RockerRecord, model) == 48 && offsetof(RockerRecord, targ
 // count (at most 12), 16-23 the line's x spread (0 right of centre, 1 left,
 // 2 either, 3 away from player 1, others the centre).
 i32 enemy_rocker_init(void* record, RockerCopy copy);
-i32 enemy_rocker_generator_init(void* record, RockerCopy copy);
 
 i32 enemy_rocker_state_fly(void* record);
-i32 enemy_rocker_state_explode(void* record);
-i32 enemy_rocker_end_next_frame(void* record);
 i32 enemy_rocker_generator_run(void* record);
-i32 enemy_rocker_hit_check(RockerRecord* r);
-i32 enemy_rocker_bounds_check(RockerRecord* r);
+
+// Its tail (enemy_kind.h): inside while x is in -176..176 and y below 137
+// (no limit at the top).
+KindLook enemy_rocker_look(const RockerRecord& r);
+inline constexpr KindTail<RockerRecord> kRockerTail{.parts = kind_parts_unshaded<RockerRecord>,
+                                                   .look = enemy_rocker_look, .bounds = {-176, 176, -32768, 136},
+                                                   .free = object_end_free_models1, .timer = &RockerRecord::timer};
 
 extern const std::array<EnemyKindRows, kRockerCopyCount> g_enemy_rocker_rows;

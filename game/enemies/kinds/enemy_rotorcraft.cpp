@@ -23,7 +23,6 @@ constexpr u32 kDebris[2] = {debris_rgb(112, 168, 176), debris_rgb(200, 80, 64)};
 constexpr i8 kFlashParts[] = {0, 1, -1};
 constexpr u16 kFlashClut = 0x4230;
 constexpr u32 kCarrierPairs[] = {clut_pair(0x4230, 0x42B0), 0};
-constexpr ScreenBounds kBounds{-224, 224, -184, 184};
 constexpr i32 kMuzzlePoint[3] = {5760, 0, 0};
 constexpr i32 kExhaustPoint[3] = {-10112, 0, 0};
 constexpr i32 kPodTranslation[2][3] = {{-36, -153, 135}, {-36, 153, 135}};
@@ -32,7 +31,9 @@ constexpr LockOnlyLook kLook{.base_score = 100,
                              .effect_bias = -180,
                              .debris_gravity = 32,
                              .debris_size = 4096,
-                             .debris_speed = 9216};
+                             .debris_speed = 9216,
+                             .flash_clut = kFlashClut,
+                             .flash_parts = kFlashParts};
 
 RotorcraftRecord& rec(void* record) { return *static_cast<RotorcraftRecord*>(record); }
 
@@ -135,8 +136,8 @@ i32 enemy_rotorcraft_state_level_out(void* record) {
         e.state = enemy_rotorcraft_state_attack;
         r.timer = 0;
     }
-    enemy_rotorcraft_bounds_check(&r);
-    enemy_rotorcraft_hit_check(&r);
+    kind_bounds_check<kRotorcraftTail>(r);
+    lock_only_hit_check<kRotorcraftTail>(r, r.debris_colour, kLook);
     enemy_rotorcraft_draw(&r);
     return 0;
 }
@@ -161,8 +162,8 @@ i32 enemy_rotorcraft_state_attack(void* record) {
         matrix_point_to_world(&r.nodes[0].world, kExhaustPoint, &p.x);
         spawn_effect_at_rotated(0x11000, &p, reinterpret_cast<LongVector*>(e.velocity), e.angles, 12288, -120);
     }
-    enemy_rotorcraft_bounds_check(&r);
-    enemy_rotorcraft_hit_check(&r);
+    kind_bounds_check<kRotorcraftTail>(r);
+    lock_only_hit_check<kRotorcraftTail>(r, r.debris_colour, kLook);
     enemy_rotorcraft_draw(&r);
     ++r.timer;
     return 0;
@@ -176,26 +177,6 @@ i32 enemy_rotorcraft_fire(RotorcraftRecord* r) {
     for (int pod = 2; pod <= 3; ++pod)
         world_kind_fire(r->nodes[pod].world, kMuzzlePoint, {.type = 1, .plane = -768, .speed_class = 3, .extra = -10},
                         angle);
-    return 0;
-}
-
-i32 enemy_rotorcraft_bounds_check(RotorcraftRecord* r) {
-    if (target_in_bounds(r->target, kBounds)) return 1;
-    target_release_locks(&r->target);
-    enemy_escaped(&r->header);
-    r->header.state = enemy_rotorcraft_state_dying;
-    return 0;
-}
-
-i32 enemy_rotorcraft_hit_check(RotorcraftRecord* r) {
-    if (r->header.state == enemy_rotorcraft_state_dying) return 0;
-    i32 d = 0;
-    if (!lock_only_damage(r->header, r->target, &r->hit_points, r->debris_colour, kLook, &d)) {
-        r->header.state = enemy_rotorcraft_state_dying;
-        return 0;
-    }
-    model_parts_flash(&r->flash_state, r->models, d != 0, kFlashClut, kFlashParts);
-    target_update(&r->target);
     return 0;
 }
 
@@ -219,9 +200,4 @@ void enemy_rotorcraft_draw(RotorcraftRecord* r) {
         setup_node_world_lit(r->models[k].node.get());
         model_draw_biased(&r->models[k], -900);
     }
-}
-
-i32 enemy_rotorcraft_state_dying(void* record) {
-    rec(record).header.state = object_end_free_models4_after_word;
-    return 0;
 }

@@ -48,12 +48,14 @@ i32 enemy_rotorcraft_init(void* record, RotorcraftCopy copy);
 i32 enemy_rotorcraft_state_approach(void* record);
 i32 enemy_rotorcraft_state_level_out(void* record);
 i32 enemy_rotorcraft_state_attack(void* record);
-i32 enemy_rotorcraft_state_dying(void* record);
 u16 enemy_rotorcraft_aim_angle(RotorcraftRecord* r);
 // 0 when the volley left, -1 when the screen position allowed none.
 i32 enemy_rotorcraft_fire(RotorcraftRecord* r);
-i32 enemy_rotorcraft_hit_check(RotorcraftRecord* r);
-i32 enemy_rotorcraft_bounds_check(RotorcraftRecord* r);
 void enemy_rotorcraft_draw(RotorcraftRecord* r);
+
+// Its tail (enemy_kind.h): the bounds and the end (the dying state); the
+// hit check is the lock-only kinds' (world_kind.h).
+inline constexpr KindTail<RotorcraftRecord> kRotorcraftTail{.bounds = {-224, 224, -184, 184},
+                                                           .free = object_end_free_models4_after_word};
 
 extern const std::array<EnemyKindRows, kRotorcraftCopyCount> g_enemy_rotorcraft_rows;

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
+#include "game/enemies/kinds/flyer_trail.h"
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/enemies/kit/kind_common.h"
 #include "game/render/ot_links.h"
@@ -34,8 +35,6 @@ static_assert(std::size(kFormationSpawnerRows) == kScriptFlyerCopyCount);
 
 inline constexpr i32 kScriptFlyerModelFile = 136;
 inline constexpr i32 kScriptFlyerPathRows = 33;  // row 0 has no script
-inline constexpr i32 kFlyerTrailPoints = 30;
-inline constexpr i32 kFlyerTrailColourRows = 14;
 
 // ScriptFlyerRecord::flags.
 inline constexpr u32 kFlyerEntered = 0x01;     // the state's first frame is done
@@ -45,32 +44,6 @@ inline constexpr u32 kFlyerTrailEnding = 0x08;
 inline constexpr u32 kFlyerDestroyed = 0x10;   // by the player
 inline constexpr u32 kFlyerDrawnOnce = 0x20;
 
-struct FlyerTrailPoint {
-    i32 position[3];  // world units
-    u32 pad0;
-    i32 geometry[3];  // position >> 5
-    u32 pad1;
-    ShortVector edge_a, edge_b;  // the ribbon's edges, from the position (geometry units)
-    i32 velocity[3];
-    u32 pad2;
-    u16 brightness;
-    u16 pad3;
-};
-static_assert(sizeof(FlyerTrailPoint) == 68);
-
-// One segment of the ribbon, per packet buffer: a draw mode (the trail's
-// blend) and the Gouraud quad it governs.
-struct FlyerTrailHalf {
-    PacketTag mode_tag;
-    u32 mode;
-    PacketG4 quad;
-};
-static_assert(sizeof(FlyerTrailHalf) == 44);
-struct FlyerTrailSegment {
-    FlyerTrailHalf half[2];
-};
-
-using FlyerTrailState = i32(void* record);
 
 struct ScriptFlyerRecord {
     EnemyRecord header;
@@ -163,19 +136,6 @@ i32 script_step_line(StepScriptCursor* cursor, void* owner);
 // The camera's speed of this frame (world units) plus the offset.
 i32 camera_speed_plus(i32 offset);
 
-// The trail (flyer_trail.cpp). Its states take the flyer's record.
-i32 flyer_trail_init(ScriptFlyerRecord* r);  // 0 when memory is short
-void flyer_trail_free(ScriptFlyerRecord* r);
-void flyer_trail_substate_run(ScriptFlyerRecord* r);
-i32 flyer_trail_run(void* record);
-i32 flyer_trail_fade_start(void* record);
-i32 flyer_trail_fade(void* record);
-i32 flyer_trail_dissolve_start(void* record);
-i32 flyer_trail_dissolve(void* record);
-void flyer_trail_add_point(ScriptFlyerRecord* r);
-void flyer_trail_point_edges(ScriptFlyerRecord* r, FlyerTrailPoint* p);
-void flyer_trail_integrate(ScriptFlyerRecord* r);
-void flyer_trail_draw(ScriptFlyerRecord* r, bool sampling);
 
 i32 enemy_formation_init(void* record, ScriptFlyerCopy copy);
 i32 enemy_formation_run(void* record);

@@ -22,7 +22,6 @@ constexpr u16 kFlashClut = 0x413C;
 constexpr i8 kFlashParts[] = {0, 1, 2, 3, 4, 5, -1};
 constexpr u32 kDebris = debris_rgb(0x68, 0xB0, 0xE8);
 constexpr i32 kArms[4][3] = {{35, 0, 100}, {35, -100, 0}, {35, 0, -100}, {35, 100, 0}};
-constexpr ScreenBounds kBounds{-192, 192, -152, 152};
 constexpr i16 kDefaultLife = 300;
 constexpr i32 kCloseEnough2 = 1296;  // squared distance that ends the homing
 constexpr i32 kFormationZ = -98304;
@@ -36,19 +35,18 @@ constexpr i32 kFormationPoints[kSeekerPodFormations][kSeekerPodFormationSize][2]
 
 SeekerPodRecord& rec(void* record) { return *static_cast<SeekerPodRecord*>(record); }
 HubRecordPrefix& hub_of(SeekerPodRecord& p) { return *reinterpret_cast<HubRecordPrefix*>(&p); }
-KindParts parts(SeekerPodRecord& p) {
-    return {&p.header, &p.models[0], &p.nodes[0], &p.shape, &p.target, &p.flash_state, &p.clut_level};
-}
 LongVector* position_of(SeekerPodRecord& p) { return reinterpret_cast<LongVector*>(p.header.position); }
 LongVector* velocity_of(SeekerPodRecord& p) { return reinterpret_cast<LongVector*>(p.header.velocity); }
 
 i32 random_byte() { return library_rand() & 255; }
 
+constexpr GeneratorStart kGenerator{kSeekerPodFormationSize, kSeekerPodFormations, enemy_seeker_pod_generator_run};
+
 }  // namespace
 
 const std::array<EnemyKindRows, kSeekerPodCopyCount> g_enemy_seeker_pod_rows =
     kind_copy_rows<SeekerPodRecord, GeneratorRecord, 0x10000, kSeekerPodRows, enemy_seeker_pod_init,
-                   enemy_seeker_pod_generator_init>();
+                   kind_generator_init<kGenerator>>();
 
 i32 enemy_seeker_pod_init(void* record, SeekerPodCopy) {
     SeekerPodRecord& p = rec(record);
@@ -100,7 +98,7 @@ i32 enemy_seeker_pod_init(void* record, SeekerPodCopy) {
 i32 enemy_seeker_pod_state_drop(void* record) {
     SeekerPodRecord& p = rec(record);
     EnemyRecord& e = p.header;
-    if (!enemy_seeker_pod_hit_check(&p)) return enemy_seeker_pod_start_explode(&p);
+    if (!kind_hit_check<kSeekerPodTail>(p)) return kind_start_explode<kSeekerPodTail>(p);
     if (p.life == 0) {
         e.state = enemy_seeker_pod_state_fall;
         p.timer = 0;
@@ -118,7 +116,7 @@ i32 enemy_seeker_pod_state_drop(void* record) {
 i32 enemy_seeker_pod_state_fall(void* record) {
     SeekerPodRecord& p = rec(record);
     EnemyRecord& e = p.header;
-    if (!enemy_seeker_pod_hit_check(&p)) return enemy_seeker_pod_start_explode(&p);
+    if (!kind_hit_check<kSeekerPodTail>(p)) return kind_start_explode<kSeekerPodTail>(p);
     if (e.position[2] >= 0) {
         p.timer = 0;
         e.velocity[2] = 0;
@@ -148,8 +146,8 @@ i32 enemy_seeker_pod_state_fall(void* record) {
 i32 enemy_seeker_pod_state_home(void* record) {
     SeekerPodRecord& p = rec(record);
     EnemyRecord& e = p.header;
-    if (!enemy_seeker_pod_hit_check(&p)) return enemy_seeker_pod_start_explode(&p);
-    if (!enemy_seeker_pod_bounds_check(&p)) return 1;
+    if (!kind_hit_check<kSeekerPodTail>(p)) return kind_start_explode<kSeekerPodTail>(p);
+    if (!kind_bounds_check<kSeekerPodTail>(p)) return 1;
     if (p.dist >= kCloseEnough2 && p.timer <= p.home_time) {
         const i32 zero[2] = {0, 0};
         p.dist = aim_lead_at_player(position_of(p), e.velocity, zero, 8, &p.aim, p.home_speed, 3, p.turn_rate);
@@ -171,39 +169,15 @@ i32 enemy_seeker_pod_state_burst(void* record) {
     if (!spawn_shot(9, position_of(p), 5, &pair, 0, 0, 0))
         spawn_effect_at_world(kEffectExplosionSprite2, position_of(p), velocity_of(p), 4096, 0);
     enemy_escaped_gauge(&p.header);
-    p.header.state = enemy_seeker_pod_end_next_frame;
+    p.header.state = kind_end_next_frame<kSeekerPodTail>;
     return 0;
 }
 
-i32 enemy_seeker_pod_start_explode(SeekerPodRecord* p) {
-    p->header.state = enemy_seeker_pod_state_explode;
-    return 1;
-}
-
-i32 enemy_seeker_pod_state_explode(void* record) {
-    SeekerPodRecord& p = rec(record);
-    const u32 colour = kDebris;
-    kind_explode(parts(p), &colour, enemy_seeker_pod_end_next_frame);
-    return 0;
-}
-
-i32 enemy_seeker_pod_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models6;
-    return 0;
-}
-
-i32 enemy_seeker_pod_hit_check(SeekerPodRecord* p) {
-    return kind_hit_check(parts(*p), {.base_score = kSeekerPodScore,
-                                      .max_hit_points = kSeekerPodHitPoints,
-                                      .flash_clut = kFlashClut,
-                                      .flash_pairs = nullptr,
-                                      .flash_parts = kFlashParts,
-                                      .fixed_score = true,
-                                      .no_item = true});
-}
-
-i32 enemy_seeker_pod_bounds_check(SeekerPodRecord* p) {
-    return kind_bounds_check(parts(*p), kBounds, enemy_seeker_pod_end_next_frame);
+// A fixed score, and no item.
+KindLook enemy_seeker_pod_look(const SeekerPodRecord&) {
+    return {.base_score = kSeekerPodScore, .max_hit_points = kSeekerPodHitPoints, .flash_clut = kFlashClut,
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .fixed_score = true, .no_item = true,
+            .debris = &kDebris};
 }
 
 void enemy_seeker_pod_move_draw(SeekerPodRecord* p) {
@@ -213,7 +187,7 @@ void enemy_seeker_pod_move_draw(SeekerPodRecord* p) {
     } else {
         for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
     }
-    kind_submit(parts(*p));
+    kind_submit(kind_parts(*p));
     HubRecordPrefix& hub = hub_of(*p);
     kind_matrix(e, &hub.nodes[0].local);
     coord_set_root(&hub.nodes[0]);
@@ -239,12 +213,6 @@ void enemy_seeker_pod_move_draw(SeekerPodRecord* p) {
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_seeker_pod_generator_init(void* record, SeekerPodCopy) {
-    generator_start(static_cast<GeneratorRecord*>(record), kSeekerPodFormationSize, kSeekerPodFormations,
-                    enemy_seeker_pod_generator_run);
-    return 0;
-}
 
 i32 enemy_seeker_pod_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

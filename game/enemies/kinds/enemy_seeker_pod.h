@@ -58,21 +58,19 @@ static_assert(offsetof(SeekerPodRecord, models) == offsetof(HubRecordPrefix, mod
               sizeof(SeekerPodRecord) == 696);
 
 i32 enemy_seeker_pod_init(void* record, SeekerPodCopy copy);
-i32 enemy_seeker_pod_generator_init(void* record, SeekerPodCopy copy);
 
 i32 enemy_seeker_pod_state_drop(void* record);
 i32 enemy_seeker_pod_state_fall(void* record);
 i32 enemy_seeker_pod_state_home(void* record);
 i32 enemy_seeker_pod_state_burst(void* record);
-i32 enemy_seeker_pod_state_explode(void* record);
-i32 enemy_seeker_pod_end_next_frame(void* record);
 i32 enemy_seeker_pod_generator_run(void* record);
 void enemy_seeker_pod_move_draw(SeekerPodRecord* p);
-// 0 when destroyed this frame, else 1.
-i32 enemy_seeker_pod_hit_check(SeekerPodRecord* p);
-// 1 inside, 0 after the escape.
-i32 enemy_seeker_pod_bounds_check(SeekerPodRecord* p);
-// The hit check's kill: the explode state, run at once.
-i32 enemy_seeker_pod_start_explode(SeekerPodRecord* p);
+
+// Its tail (enemy_kind.h); start explode leaves the timer alone.
+KindLook enemy_seeker_pod_look(const SeekerPodRecord& p);
+inline constexpr KindTail<SeekerPodRecord> kSeekerPodTail{.parts = kind_parts<SeekerPodRecord>,
+                                                         .look = enemy_seeker_pod_look,
+                                                         .bounds = {-192, 192, -152, 152},
+                                                         .free = object_end_free_models6};
 
 extern const std::array<EnemyKindRows, kSeekerPodCopyCount> g_enemy_seeker_pod_rows;

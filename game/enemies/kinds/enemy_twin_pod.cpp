@@ -75,9 +75,13 @@ i32 finish(TwinPodRecord& p) {
 
 static_assert(ends_through<ModelsAfterHeader<3>>(offsetof(TwinPodRecord, models)));
 
+namespace {
+constexpr GeneratorStart kGenerator{kTwinPodMaxCount, 0xFF, enemy_twin_pod_generator_run};
+}  // namespace
+
 const std::array<EnemyKindRows, kTwinPodCopyCount> g_enemy_twin_pod_rows =
     kind_copy_rows<TwinPodRecord, GeneratorRecord, 0x10000, kTwinPodRows, enemy_twin_pod_init,
-                   enemy_twin_pod_generator_init>();
+                   kind_generator_init<kGenerator>>();
 
 i32 enemy_twin_pod_init(void* record, TwinPodCopy) {
     TwinPodRecord& p = rec(record);
@@ -268,23 +272,16 @@ i32 enemy_twin_pod_state_crash(void* record) {
 i32 enemy_twin_pod_state_burst(void* record) {
     TwinPodRecord& p = rec(record);
     spawn_effect_at_world(kEffectExplosionSprite1b, position_of(p), velocity_of(p), 4096, 0);
-    spawn_effect_at_point(position_of(p), velocity_of(p), 16, &kDebris[carrier(p)], 4096, 4096, 4);
-    p.header.state = enemy_twin_pod_end_next_frame;
-    return 0;
-}
-
-i32 enemy_twin_pod_end_next_frame(void* record) {
-    rec(record).header.state = enemy_twin_pod_state_free;
+    kind_explode(p.header, nullptr, &kDebris[carrier(p)], kind_end_next_frame<kTwinPodTail>);
     return 0;
 }
 
 i32 enemy_twin_pod_state_free(void* record) { return object_end_free_models_of<ModelsAfterHeader<3>, 0>(record); }
 
 i32 enemy_twin_pod_hit_check(TwinPodRecord* p) {
-    const KindParts k{&p->header, p->models, p->nodes, &p->shape, &p->target, &p->flash_state, &p->clut_level};
     i32 hit = 0;
     // The effects are the crash's.
-    if (kind_damage_quiet(k, kScore, &hit) != kKindAlive) return 0;
+    if (kind_damage_quiet(kind_parts(*p), kScore, &hit) != kKindAlive) return 0;
     clut_level_apply(&p->clut_level, p->models, g_packet_buffer_index);
     if (hit) clut_level_set(&p->clut_level, p->target.hit_points, kTwinPodHitPoints);
     flash(*p, hit);
@@ -295,7 +292,7 @@ i32 enemy_twin_pod_bounds_check(TwinPodRecord* p) {
     if (target_in_bounds(p->target, kBounds)) return 1;
     target_release_locks(&p->target);
     if (p->header.state != enemy_twin_pod_state_crash) enemy_escaped(&p->header);
-    p->header.state = enemy_twin_pod_end_next_frame;
+    p->header.state = kind_end_next_frame<kTwinPodTail>;
     return 0;
 }
 
@@ -337,17 +334,6 @@ void enemy_twin_pod_draw(TwinPodRecord* p) {
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_twin_pod_generator_init(void* record, TwinPodCopy) {
-    auto& g = *static_cast<GeneratorRecord*>(record);
-    const u32 p = g.header.parameter;
-    g.wait = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.index = 0;
-    g.pattern = i16((p >> 16) & 0xFF);
-    g.header.state = g.remaining > kTwinPodMaxCount ? nullptr : enemy_twin_pod_generator_run;
-    return 0;
-}
 
 i32 enemy_twin_pod_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

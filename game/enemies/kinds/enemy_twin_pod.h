@@ -53,7 +53,6 @@ static_assert(offsetof(TwinPodRecord, nodes) == 96 && offsetof(TwinPodRecord, sh
               sizeof(TwinPodRecord) == 420);
 
 i32 enemy_twin_pod_init(void* record, TwinPodCopy copy);
-i32 enemy_twin_pod_generator_init(void* record, TwinPodCopy copy);
 
 i32 enemy_twin_pod_state_swoop(void* record);
 i32 enemy_twin_pod_state_dive(void* record);
@@ -61,7 +60,6 @@ i32 enemy_twin_pod_state_hover(void* record);
 i32 enemy_twin_pod_state_leave(void* record);
 i32 enemy_twin_pod_state_crash(void* record);
 i32 enemy_twin_pod_state_burst(void* record);
-i32 enemy_twin_pod_end_next_frame(void* record);
 i32 enemy_twin_pod_state_free(void* record);
 i32 enemy_twin_pod_generator_run(void* record);
 void enemy_twin_pod_draw(TwinPodRecord* p);
@@ -71,5 +69,9 @@ i32 enemy_twin_pod_hit_check(TwinPodRecord* p);
 i32 enemy_twin_pod_bounds_check(TwinPodRecord* p);
 // The kill: the crash begins, run at once (1).
 i32 enemy_twin_pod_start_crash(TwinPodRecord* p);
+
+// Its tail (enemy_kind.h): the end after the burst or the exit; its hit
+// check, crash and bounds are its own.
+inline constexpr KindTail<TwinPodRecord> kTwinPodTail{.free = enemy_twin_pod_state_free};
 
 extern const std::array<EnemyKindRows, kTwinPodCopyCount> g_enemy_twin_pod_rows;

@@ -27,15 +27,11 @@ constexpr i32 kStartPoints[4][3] = {{-114688, 786432, -21749760},
 constexpr i32 kStartRows = 2;
 constexpr i32 kMaxChildren = 4;
 constexpr LongVector kFlamePoints[2] = {{136, 56, 0}, {136, -56, 0}};
-constexpr ScreenBounds kBounds{-184, 184, -144, 0x7FFF};
 
 TwinjetRecord& rec(void* record) { return *static_cast<TwinjetRecord*>(record); }
 u32 carrier(const TwinjetRecord& t) { return is_item_carrier(t.header.parameter) ? 1 : 0; }
 
-i32 start_explode(TwinjetRecord& t) {
-    t.header.state = enemy_twinjet_state_explode;
-    return 1;
-}
+constexpr GeneratorStart kGenerator{kMaxChildren, 0xFF, enemy_twinjet_generator_run};
 
 void steer(TwinjetRecord& t) {
     EnemyRecord& e = t.header;
@@ -80,7 +76,7 @@ void move_draw(TwinjetRecord& t) {
 
 const std::array<EnemyKindRows, kTwinjetCopyCount> g_enemy_twinjet_rows =
     kind_copy_rows<TwinjetRecord, GeneratorRecord, 0x10000, kTwinjetRows, enemy_twinjet_init,
-                   enemy_twinjet_generator_init>();
+                   kind_generator_init<kGenerator>>();
 
 i32 enemy_twinjet_init(void* record, TwinjetCopy) {
     TwinjetRecord& t = rec(record);
@@ -121,7 +117,7 @@ i32 enemy_twinjet_init(void* record, TwinjetCopy) {
 
 i32 enemy_twinjet_state_enter(void* record) {
     TwinjetRecord& t = rec(record);
-    if (!enemy_twinjet_hit_check(&t)) return start_explode(t);
+    if (!kind_hit_check<kTwinjetTail>(t)) return kind_start_explode<kTwinjetTail>(t);
     if (t.timer >= 60) {
         t.timer = 0;
         t.heading.target = 16384;
@@ -137,7 +133,7 @@ i32 enemy_twinjet_state_enter(void* record) {
 
 i32 enemy_twinjet_state_climb(void* record) {
     TwinjetRecord& t = rec(record);
-    if (!enemy_twinjet_hit_check(&t)) return start_explode(t);
+    if (!kind_hit_check<kTwinjetTail>(t)) return kind_start_explode<kTwinjetTail>(t);
     if (t.timer > 60) {
         t.timer = 0;
         if (g_rank > 127) {
@@ -157,7 +153,7 @@ i32 enemy_twinjet_state_climb(void* record) {
 
 i32 enemy_twinjet_state_brake(void* record) {
     TwinjetRecord& t = rec(record);
-    if (!enemy_twinjet_hit_check(&t)) return start_explode(t);
+    if (!kind_hit_check<kTwinjetTail>(t)) return kind_start_explode<kTwinjetTail>(t);
     if (t.timer >= 60) {
         t.timer = 0;
         spawn_explosion(60, &t.exhaust[0]);  // a failure leaves slot -1
@@ -176,8 +172,8 @@ i32 enemy_twinjet_state_brake(void* record) {
 i32 enemy_twinjet_state_leave(void* record) {
     TwinjetRecord& t = rec(record);
     EnemyRecord& e = t.header;
-    if (!enemy_twinjet_hit_check(&t)) return start_explode(t);
-    if (!enemy_twinjet_bounds_check(&t)) return 1;
+    if (!kind_hit_check<kTwinjetTail>(t)) return kind_start_explode<kTwinjetTail>(t);
+    if (!kind_bounds_check<kTwinjetTail>(t)) return 1;
     if (t.speed <= 1024) t.speed += 32;
     if (e.velocity[2] < 768) e.velocity[2] += 16;
     if (i16(e.angles[1]) > -8192) e.angles[1] = u16(e.angles[1] - 256);
@@ -188,47 +184,15 @@ i32 enemy_twinjet_state_leave(void* record) {
     return 0;
 }
 
-i32 enemy_twinjet_hit_check(TwinjetRecord* t) {
-    const u32 c = carrier(*t);
-    return kind_hit_check(kind_parts(*t), {.base_score = 300,
-                                           .max_hit_points = kTwinjetHitPoints,
-                                           .flash_clut = kFlashCluts[c],
-                                           .flash_pairs = nullptr,
-                                           .flash_parts = kFlashParts,
-                                           .effects_at = reinterpret_cast<const LongVector*>(t->view_pos),
-                                           .item_at_effects = true});
-}
-
-i32 enemy_twinjet_bounds_check(TwinjetRecord* t) {
-    return kind_bounds_check(kind_parts(*t), kBounds, enemy_twinjet_end_next_frame);
-}
-
-i32 enemy_twinjet_state_explode(void* record) {
-    TwinjetRecord& t = rec(record);
-    EnemyRecord& e = t.header;
-    spawn_effect_at_point(reinterpret_cast<LongVector*>(t.view_pos), reinterpret_cast<LongVector*>(e.velocity), 16,
-                          &kDebris[carrier(t)], 4096, 4096, 4);
-    e.state = enemy_twinjet_end_next_frame;
-    return 0;
-}
-
-i32 enemy_twinjet_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_model;
-    return 0;
+// The death effects, the item and the debris where the twinjet is drawn.
+KindLook enemy_twinjet_look(const TwinjetRecord& t) {
+    return {.base_score = 300, .max_hit_points = kTwinjetHitPoints, .flash_clut = kFlashCluts[carrier(t)],
+            .flash_pairs = nullptr, .flash_parts = kFlashParts,
+            .effects_at = reinterpret_cast<const LongVector*>(t.view_pos), .item_at_effects = true,
+            .debris = &kDebris[carrier(t)]};
 }
 
 // ---- Generator -----------------------------------------------------------------------------------
-
-i32 enemy_twinjet_generator_init(void* record, TwinjetCopy) {
-    auto& g = *static_cast<GeneratorRecord*>(record);
-    const u32 p = g.header.parameter;
-    g.wait = 0;
-    g.remaining = i16((p >> 8) & 0xFF);
-    g.index = 0;
-    g.pattern = i16((p >> 16) & 0xFF);
-    g.header.state = g.remaining >= kMaxChildren + 1 ? nullptr : enemy_twinjet_generator_run;
-    return 0;
-}
 
 i32 enemy_twinjet_generator_run(void* record) {
     auto& g = *static_cast<GeneratorRecord*>(record);

@@ -42,16 +42,17 @@ static_assert(offsetof(TwinjetRecord, model) == 48 && offsetof(TwinjetRecord, ta
               offsetof(TwinjetRecord, clut_level) == 252 && sizeof(TwinjetRecord) == 260);
 
 i32 enemy_twinjet_init(void* record, TwinjetCopy copy);
-i32 enemy_twinjet_generator_init(void* record, TwinjetCopy copy);
 
 i32 enemy_twinjet_state_enter(void* record);
 i32 enemy_twinjet_state_climb(void* record);
 i32 enemy_twinjet_state_brake(void* record);
 i32 enemy_twinjet_state_leave(void* record);
-i32 enemy_twinjet_state_explode(void* record);
-i32 enemy_twinjet_end_next_frame(void* record);
 i32 enemy_twinjet_generator_run(void* record);
-i32 enemy_twinjet_hit_check(TwinjetRecord* t);
-i32 enemy_twinjet_bounds_check(TwinjetRecord* t);
+
+// Its tail (enemy_kind.h); start explode leaves the timer alone.
+KindLook enemy_twinjet_look(const TwinjetRecord& t);
+inline constexpr KindTail<TwinjetRecord> kTwinjetTail{.parts = kind_parts<TwinjetRecord>, .look = enemy_twinjet_look,
+                                                     .bounds = {-184, 184, -144, 0x7FFF},
+                                                     .free = object_end_free_model};
 
 extern const std::array<EnemyKindRows, kTwinjetCopyCount> g_enemy_twinjet_rows;

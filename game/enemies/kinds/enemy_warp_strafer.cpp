@@ -32,7 +32,6 @@ constexpr i32 kGunPoints[kWarpStraferGuns][3] = {{216, 1512, -2880}, {216, -1512
                                                  {216, -1512, 3096}, {216, 3600, -1440}, {216, -3600, -1440},
                                                  {216, 3600, 1880},  {216, -3600, 1880}};
 constexpr u16 kGunAngles[kWarpStraferGuns] = {26624, 6144, 18432, 14336, 30720, 2048, 22528, 10240};
-constexpr ScreenBounds kLeaveBounds{-192, 192, -152, 0x7FFF};
 constexpr ScreenBounds kFallBounds{-192, 192, -152, 152};
 constexpr u32 kScore = 200;
 constexpr i16 kWarpBeamSegments = 12;
@@ -229,7 +228,7 @@ i32 enemy_warp_strafer_state_leave(void* record) {
     WarpStraferRecord& w = rec(record);
     EnemyRecord& e = w.header;
     if (!enemy_warp_strafer_hit_check(&w)) return enemy_warp_strafer_start_explode(&w);
-    if (!enemy_warp_strafer_bounds_check(&w)) return 1;
+    if (!kind_bounds_check<kWarpStraferTail>(w)) return 1;
     if (g_players_targetable & 3) {
         w.heading.target = u16(16 * (aim_from(*position_of(w)) + 2048));
         approach_angle(&w.heading);
@@ -268,13 +267,9 @@ i32 enemy_warp_strafer_hit_check(WarpStraferRecord* w) {
     return 1;
 }
 
-i32 enemy_warp_strafer_bounds_check(WarpStraferRecord* w) {
-    return kind_bounds_check(kind_parts(*w), kLeaveBounds, enemy_warp_strafer_end_next_frame);
-}
-
 i32 enemy_warp_strafer_fall_check(WarpStraferRecord* w) {
     if (target_in_bounds(w->target, kFallBounds)) return 1;
-    w->header.state = enemy_warp_strafer_end_next_frame;
+    w->header.state = kind_end_next_frame<kWarpStraferTail>;
     return 0;
 }
 
@@ -300,8 +295,8 @@ i32 enemy_warp_strafer_state_explode(void* record) {
         spawn_effect_at_world(kEffectExplosionSprite1b, position_of(w), velocity_of(w), 4096, -32);
     else
         spawn_destruction_effect_world(&w.target, kEffectExplosionSprite2, position_of(w), velocity_of(w), 4096, -32);
-    kind_explode(kind_parts(w), &kDebris[is_item_carrier(w.header.parameter) ? 1 : 0],
-                 enemy_warp_strafer_end_next_frame);
+    kind_explode(w.header, nullptr, &kDebris[is_item_carrier(w.header.parameter) ? 1 : 0],
+                 kind_end_next_frame<kWarpStraferTail>);
     return 0;
 }
 
@@ -329,11 +324,6 @@ i32 enemy_warp_strafer_state_crash(void* record) {
     if ((w.timer & 15) == 0)
         spawn_effect_at(kEffectBurstSprite | 0x80000000u, position_of(w), velocity_of(w), 4096, -32);
     return finish(w);
-}
-
-i32 enemy_warp_strafer_end_next_frame(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
 }
 
 void enemy_warp_strafer_move_draw(WarpStraferRecord* w) {

@@ -63,16 +63,18 @@ i32 enemy_warp_strafer_state_strafe(void* record);
 i32 enemy_warp_strafer_state_leave(void* record);
 i32 enemy_warp_strafer_state_explode(void* record);
 i32 enemy_warp_strafer_state_crash(void* record);
-i32 enemy_warp_strafer_end_next_frame(void* record);
 i32 enemy_warp_strafer_generator_run(void* record);
 void enemy_warp_strafer_move_draw(WarpStraferRecord* w);
 // 0 when destroyed this frame (the death path noted), else 1.
 i32 enemy_warp_strafer_hit_check(WarpStraferRecord* w);
-// 1 inside, 0 after the escape.
-i32 enemy_warp_strafer_bounds_check(WarpStraferRecord* w);
 // 1 inside, 0 when the crash fell out of the screen (no tally).
 i32 enemy_warp_strafer_fall_check(WarpStraferRecord* w);
 // The kill: the explode or the crash, run at once (1).
 i32 enemy_warp_strafer_start_explode(WarpStraferRecord* w);
+
+// Its tail (enemy_kind.h): the bounds of the leave and the end; the hit
+// check and the explosion are its own.
+inline constexpr KindTail<WarpStraferRecord> kWarpStraferTail{.bounds = {-192, 192, -152, 0x7FFF},
+                                                             .free = object_end_free_models1};
 
 extern const std::array<EnemyKindRows, kWarpStraferCopyCount> g_enemy_warp_strafer_rows;

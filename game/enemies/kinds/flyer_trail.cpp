@@ -1,12 +1,9 @@
-// The ribbon trail of the stage-3 script flyer: a ring of up to 30 points
-// sampled every third frame, each drifting on with the velocity it was
-// sampled with, drawn as a strip of Gouraud quads from the newest point
-// back, fading over its last ten segments.
-#include "game/enemies/kinds/enemy_script_flyer.h"
+#include "game/enemies/kinds/flyer_trail.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
+#include "game/enemies/kinds/enemy_script_flyer.h"
 #include "game/render/group_draw.h"
 #include "game/render/ot_links.h"
 #include "game/render/rotation.h"

@@ -157,11 +157,6 @@ void draw_pod_flight(FoldingGunshipRecord& g, i32 k) {
 const std::array<EnemyKindRows, kFoldingCopyCount> g_folding_gunship_rows =
     kind_copy_rows<FoldingGunshipRecord, NoKindGenerator, 0x50000, kFoldingRows, folding_gunship_init, nullptr>();
 
-i32 folding_gunship_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models7;
-    return 0;
-}
-
 // ---- Init ----------------------------------------------------------------------------------------
 
 i32 folding_gunship_init(void* record, FoldingCopy copy) {
@@ -365,7 +360,7 @@ i32 folding_gunship_leave(void* record) {
     FoldingGunshipRecord& g = rec(record);
     EnemyRecord& e = g.header;
     if (!folding_gunship_damage(&g)) return folding_gunship_death_start(&g);
-    if (!folding_gunship_offscreen(&g)) return 1;
+    if (!kind_bounds_check<kFoldingTail>(g)) return 1;
     g.speed = std::min(g.speed + 8, 768);
     approach_angle(&g.facing);
     e.angles[2] = g.facing.current;
@@ -387,14 +382,6 @@ i32 folding_gunship_leave(void* record) {
     ++g.frame_counter;
     ++g.fire_timer;
     folding_gunship_move_draw(&g);
-    return 0;
-}
-
-i32 folding_gunship_offscreen(FoldingGunshipRecord* g) {
-    if (g->target.screen_x >= -184 && g->target.screen_x <= 184) return 1;
-    target_release_locks(&g->target);
-    enemy_escaped(&g->header);
-    g->header.state = folding_gunship_end;
     return 0;
 }
 
@@ -522,7 +509,7 @@ i32 folding_gunship_death_fall(void* record) {
     EnemyRecord& e = g.header;
     if (g.frame_counter >= 64) {
         gunship_final_blast(e, kFinalBlast, &kExplosionColour[pattern(g)]);
-        e.state = folding_gunship_end;
+        e.state = kind_end_next_frame<kFoldingTail>;
         return 0;
     }
     gunship_fall_bursts(e, g.frame_counter, kFallBursts);
@@ -551,6 +538,6 @@ i32 folding_gunship_explode_now(void* record) {
     }
     se_play(13, 3);
     vibration_request(176, 8);
-    e.state = folding_gunship_end;
+    e.state = kind_end_next_frame<kFoldingTail>;
     return 0;
 }

@@ -86,13 +86,9 @@ i32 folding_gunship_attack(void* record);
 i32 folding_gunship_leave(void* record);
 i32 folding_gunship_death_fall(void* record);
 i32 folding_gunship_explode_now(void* record);
-// Installs object_end_free_models7.
-i32 folding_gunship_end(void* record);
 
 // 0 when destroyed.
 i32 folding_gunship_damage(FoldingGunshipRecord* g);
-// 0 when it left the side of the screen and ended as escaped.
-i32 folding_gunship_offscreen(FoldingGunshipRecord* g);
 i32 folding_gunship_death_start(FoldingGunshipRecord* g);
 void folding_gunship_steer(FoldingGunshipRecord* g);
 void folding_gunship_muzzle_point(FoldingGunshipRecord* g, LongVector* out, i32 muzzle);
@@ -101,5 +97,10 @@ void folding_gunship_move_draw(FoldingGunshipRecord* g);
 
 // The jets' looping frames.
 extern const AnimScriptEntry kFoldingJetScript[];
+
+// Its tail (enemy_kind.h): the bounds (it leaves by the sides of the
+// screen) and the end-next-frame state.
+inline constexpr KindTail<FoldingGunshipRecord> kFoldingTail{.bounds = {-184, 184, -32768, 32767},
+                                                            .free = object_end_free_models7};
 
 extern const std::array<EnemyKindRows, kFoldingCopyCount> g_folding_gunship_rows;

@@ -24,7 +24,6 @@ constexpr i8 kFlashParts[] = {0, -1};
 constexpr u8 kTrailColour[3] = {64, 96, 255};
 constexpr i16 kOneTrail[3] = {-144, 0, 0};
 constexpr i16 kTwoTrails[2][3] = {{-136, 56, 0}, {-136, -56, 0}};
-constexpr ScreenBounds kBounds{-184, 184, -32768, 144};
 constexpr i32 kRiseFrames = 50;
 constexpr u16 kLoopPitch = 44288;
 
@@ -134,7 +133,7 @@ i32 halfloop_fighter_init(void* record, HalfLoopCopy copy) {
 
 i32 halfloop_fighter_rise(void* record) {
     HalfLoopFighterRecord& f = rec(record);
-    if (!halfloop_fighter_damage(&f)) return halfloop_fighter_explode_start(&f);
+    if (!kind_hit_check<kHalfLoopTail>(f)) return kind_start_explode<kHalfLoopTail>(f);
     if (i16(f.frames) < kRiseFrames) {
         ++f.frames;
         halfloop_fighter_move_draw(&f);
@@ -150,7 +149,7 @@ i32 halfloop_fighter_rise(void* record) {
 i32 halfloop_fighter_loop(void* record) {
     HalfLoopFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!halfloop_fighter_damage(&f)) return halfloop_fighter_explode_start(&f);
+    if (!kind_hit_check<kHalfLoopTail>(f)) return kind_start_explode<kHalfLoopTail>(f);
     const bool peel = peels_off(f);
     if (e.position[2] >= 0) {
         f.frames = 0;
@@ -188,8 +187,8 @@ i32 halfloop_fighter_loop(void* record) {
 i32 halfloop_fighter_attack(void* record) {
     HalfLoopFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!halfloop_fighter_damage(&f)) return halfloop_fighter_explode_start(&f);
-    if (!halfloop_fighter_onscreen(&f)) return 1;
+    if (!kind_hit_check<kHalfLoopTail>(f)) return kind_start_explode<kHalfLoopTail>(f);
+    if (!kind_bounds_check<kHalfLoopTail>(f)) return 1;
     const PlayerRecord& p = g_players[0];
     if (e.position[1] > p.y) {
         e.velocity[0] += std::clamp(p.x - e.position[0], -32768, 32768) >> 10;
@@ -209,8 +208,8 @@ i32 halfloop_fighter_attack(void* record) {
 i32 halfloop_fighter_peel(void* record) {
     HalfLoopFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
-    if (!halfloop_fighter_damage(&f)) return halfloop_fighter_explode_start(&f);
-    if (!halfloop_fighter_onscreen(&f)) return 1;
+    if (!kind_hit_check<kHalfLoopTail>(f)) return kind_start_explode<kHalfLoopTail>(f);
+    if (!kind_bounds_check<kHalfLoopTail>(f)) return 1;
     if (e.position[1] > 0) {
         e.velocity[0] += e.position[0] > g_camera_state.follow_value ? f.speed >> 6 : -(f.speed >> 6);
         clamp_velocity_x(f);
@@ -244,39 +243,8 @@ void halfloop_fighter_move_draw(HalfLoopFighterRecord* f) {
     for (int k = 0; k < 2; ++k) trail_at(*f, k, kTwoTrails[k]);
 }
 
-i32 halfloop_fighter_damage(HalfLoopFighterRecord* f) {
-    const KindLook kind_look{.base_score = 200,
-                             .max_hit_points = kHalfLoopHitPoints,
-                             .flash_clut = flash_clut_of(look(), f->header.parameter),
-                             .flash_pairs = nullptr,
-                             .flash_parts = kFlashParts};
-    return kind_hit_check(kind_parts_unshaded(*f), kind_look);
-}
-
-i32 halfloop_fighter_onscreen(HalfLoopFighterRecord* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = halfloop_fighter_end;
-    return 0;
-}
-
-i32 halfloop_fighter_explode_start(HalfLoopFighterRecord* f) {
-    f->frames = 0;
-    f->header.state = halfloop_fighter_explode;
-    return 1;
-}
-
-i32 halfloop_fighter_explode(void* record) {
-    HalfLoopFighterRecord& f = rec(record);
-    auto* position = reinterpret_cast<LongVector*>(f.header.position);
-    auto* velocity = reinterpret_cast<LongVector*>(f.header.velocity);
-    spawn_effect_at_point(position, velocity, 16, debris_of(look().debris, f.header.parameter), 4096, 4096, 4);
-    f.header.state = halfloop_fighter_end;
-    return 0;
-}
-
-i32 halfloop_fighter_end(void* record) {
-    rec(record).header.state = object_end_free_model;
-    return 0;
+KindLook halfloop_fighter_look(const HalfLoopFighterRecord& f) {
+    const u32 p = f.header.parameter;
+    return {.base_score = 200, .max_hit_points = kHalfLoopHitPoints, .flash_clut = flash_clut_of(look(), p),
+            .flash_pairs = nullptr, .flash_parts = kFlashParts, .debris = debris_of(look().debris, p)};
 }

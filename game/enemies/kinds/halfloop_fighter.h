@@ -78,13 +78,12 @@ i32 halfloop_fighter_rise(void* record);
 i32 halfloop_fighter_loop(void* record);
 i32 halfloop_fighter_attack(void* record);
 i32 halfloop_fighter_peel(void* record);
-i32 halfloop_fighter_explode(void* record);
-i32 halfloop_fighter_end(void* record);
-// 0 when destroyed.
-i32 halfloop_fighter_damage(HalfLoopFighterRecord* f);
-// 0 once gone (counted escaped).
-i32 halfloop_fighter_onscreen(HalfLoopFighterRecord* f);
-i32 halfloop_fighter_explode_start(HalfLoopFighterRecord* f);
 void halfloop_fighter_move_draw(HalfLoopFighterRecord* f);
+
+// Its tail (enemy_kind.h).
+KindLook halfloop_fighter_look(const HalfLoopFighterRecord& f);
+inline constexpr KindTail<HalfLoopFighterRecord, u16> kHalfLoopTail{
+    .parts = kind_parts_unshaded<HalfLoopFighterRecord>, .look = halfloop_fighter_look,
+    .bounds = {-184, 184, -32768, 144}, .free = object_end_free_model, .timer = &HalfLoopFighterRecord::frames};
 
 extern const std::array<EnemyKindRows, kHalfLoopCopyCount> g_halfloop_fighter_rows;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr u32 kExplosion[2] = {debris_rgb(48, 88, 40), debris_rgb(32, 112, 72)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, -1};
-constexpr ScreenBounds kBounds{-192, 192, -160, 160};
 constexpr ScreenBounds kFiring{-150, 150, -110, 110};
 constexpr u16 kEscapeAfter = 60;
 constexpr i16 kHoverFrames = 90;
@@ -35,7 +34,9 @@ HoverLocals& hover_locals(StepScriptCursor* cursor) { return reinterpret_cast<Ho
 i32 follow_x() { return g_camera_state.follow_value; }
 i32 rand_scaled(i32 n) { return (library_rand() * n) >> 15; }
 
-ScriptKindParts parts(HopPodRecord& p) {
+}  // namespace
+
+ScriptKindParts hop_pod_parts(HopPodRecord& p) {
     const HopRow& row = kHopRows[p.copy];
     return {.enemy = &p.header,
             .model = &p.model,
@@ -47,6 +48,8 @@ ScriptKindParts parts(HopPodRecord& p) {
             .flash_parts = kFlashParts,
             .debris = debris_of(kExplosion, p.header.parameter)};
 }
+
+namespace {
 
 // The playfield y of a screen row at height 0, in world units; false when
 // the camera ray misses the plane.
@@ -116,8 +119,8 @@ i32 hop_pod_run(void* record) {
         enemy_appeared(&e);
         p.frames = 0;
     }
-    if (hop_pod_damage(&p)) return 1;
-    if (p.frames >= kEscapeAfter && !hop_pod_onscreen(&p)) return 1;
+    if (script_kind_damage<kHopTail>(p)) return 1;
+    if (p.frames >= kEscapeAfter && !script_kind_onscreen<kHopTail>(p)) return 1;
     if (step_script_run(&p.script.cursor, &p) == 0) {
         hop_pod_draw(&p);
         ++p.frames;
@@ -125,33 +128,8 @@ i32 hop_pod_run(void* record) {
     }
     enemy_escaped(&e);
     p.flags &= ~kHopAlive;
-    e.state = hop_pod_release;
+    e.state = script_kind_release<kHopTail>;
     return 1;
-}
-
-i32 hop_pod_damage(HopPodRecord* p) {
-    return script_kind_damage(parts(*p), score_double_if_flagged(500, p->header.parameter), hop_pod_explode);
-}
-
-i32 hop_pod_onscreen(HopPodRecord* p) { return script_kind_onscreen(parts(*p), kBounds, hop_pod_release_wait); }
-
-i32 hop_pod_explode(void* record) {
-    HopPodRecord& p = rec(record);
-    script_kind_explode(parts(p), 0);
-    p.header.state = hop_pod_release;
-    return 1;
-}
-
-i32 hop_pod_release(void* record) {
-    HopPodRecord& p = rec(record);
-    target_release_locks(&p.target);
-    p.header.state = object_end_free_models1;
-    return 0;
-}
-
-i32 hop_pod_release_wait(void* record) {
-    rec(record).header.state = hop_pod_release;
-    return 0;
 }
 
 void hop_pod_draw(HopPodRecord* p) {

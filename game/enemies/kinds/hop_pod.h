@@ -15,6 +15,7 @@
 #include <iterator>
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/enemies/kit/kind_common.h"
+#include "game/enemies/kit/script_kinds.h"
 #include "game/enemies/kit/step_script_words.h"
 
 enum HopCopy { kHopStage2, kHopStage4, kHopStage5, kHopStage6, kHopCopyCount };
@@ -98,17 +99,16 @@ i32 hop_generator_init(void* record, HopCopy copy);
 // States and steps, shared by all copies.
 i32 hop_generator_run(void* record);
 i32 hop_pod_run(void* record);
-i32 hop_pod_explode(void* record);
-i32 hop_pod_release(void* record);
-i32 hop_pod_release_wait(void* record);
-// 1 when it installed another state (run it at once).
-i32 hop_pod_damage(HopPodRecord* p);
-// 0 once the pod has left the screen (counted escaped).
-i32 hop_pod_onscreen(HopPodRecord* p);
 void hop_pod_draw(HopPodRecord* p);
 i32 hop_step_setup(StepScriptCursor* cursor, void* record);
 i32 hop_step_hop(StepScriptCursor* cursor, void* record);
 i32 hop_step_pause(StepScriptCursor* cursor, void* record);
 i32 hop_step_hover(StepScriptCursor* cursor, void* record);
+
+// Its tail (script_kinds.h).
+ScriptKindParts hop_pod_parts(HopPodRecord& p);
+inline constexpr ScriptKindTail<HopPodRecord> kHopTail{.parts = hop_pod_parts, .base_score = 500,
+                                                      .bounds = {-192, 192, -160, 160},
+                                                      .free = object_end_free_models1};
 
 extern const std::array<EnemyKindRows, kHopCopyCount> g_hop_pod_rows;

@@ -3,8 +3,8 @@
 #include "game/enemies/kit/kind_common.h"
 #include "game/play/effects/effects.h"
 #include "game/play/effects/flash_effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
@@ -175,7 +175,7 @@ i32 item_carrier_run(void* record) {
             if (c.body_target.screen_y > 184 || e.position[1] > 163840) {
                 target_release_locks(&c.body_target);
                 target_release_locks(&c.pod_target);
-                e.state = item_carrier_end_next_frame;
+                e.state = kind_end_next_frame<kItemCarrierTail>;
             }
             break;
         default: break;
@@ -322,12 +322,7 @@ i32 item_carrier_dying(void* record) {
     spawn_effect_at(kEffectExplosionSprite1b | kSilent, position_of(c), velocity_of(c), 10240, -48);
     spawn_effect_at_point(position_of(c), velocity_of(c), 16, &kDyingColour, 4096, 4096, 10);
     se_play(1, 44);
-    e.state = item_carrier_end_next_frame;
-    return 0;
-}
-
-i32 item_carrier_end_next_frame(void* record) {
-    rec(record).header.state = item_carrier_end;
+    e.state = kind_end_next_frame<kItemCarrierTail>;
     return 0;
 }
 

@@ -58,8 +58,11 @@ static_assert(offsetof(ItemCarrierRecord, models) == 48 && offsetof(ItemCarrierR
 i32 item_carrier_init(void* record);
 i32 item_carrier_run(void* record);
 i32 item_carrier_dying(void* record);
-i32 item_carrier_end_next_frame(void* record);
 i32 item_carrier_end(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<ItemCarrierRecord> kItemCarrierTail{.free = item_carrier_end};
+
 // Steps of the run.
 void item_carrier_damage_both(ItemCarrierRecord* c);
 void item_carrier_damage_pod_lost(ItemCarrierRecord* c);

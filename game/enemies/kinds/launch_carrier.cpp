@@ -395,7 +395,7 @@ bool draw(LaunchCarrierRecord& c) {
             release_all_locks(c);
             if (c.parts[kCore].alive) enemy_escaped(&e);
             for (CarrierPart& p : c.parts) part_beam_end(p);
-            e.state = launch_carrier_end_next_frame;
+            e.state = kind_end_next_frame<kLaunchCarrierTail>;
             return false;
         }
         return true;
@@ -494,11 +494,6 @@ i32 launch_carrier_run(void* record) {
     if (!draw(c)) return 1;
     bursts(c);
     targets(c);
-    return 0;
-}
-
-i32 launch_carrier_end_next_frame(void* record) {
-    rec(record).header.state = launch_carrier_end;
     return 0;
 }
 

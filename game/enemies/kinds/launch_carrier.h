@@ -97,8 +97,10 @@ static_assert(offsetof(LaunchCarrierRecord, parts) == 48 && sizeof(LaunchCarrier
 
 i32 launch_carrier_init(void* record);
 i32 launch_carrier_run(void* record);
-i32 launch_carrier_end_next_frame(void* record);
 i32 launch_carrier_end(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<LaunchCarrierRecord> kLaunchCarrierTail{.free = launch_carrier_end};
 
 // The timeline of a tier (0-2) and course index (0-10).
 const CarrierTimelineEntry* launch_carrier_timeline_of(u32 tier, u32 course);

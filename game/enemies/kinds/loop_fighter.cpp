@@ -3,10 +3,10 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
 #include "game/play/motion/motion.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
@@ -71,21 +71,7 @@ constexpr S kScript4[] = {bias(-100), place(130048, 315392, 26624, 2048, 1536),
                           turn(0x4000000, 40, 0xFE000000, 60, 0x4000000, 28, 80, 0, 0x80000), boost(), loop(0, 90),
                           bias(0), level(0x5000000, 90, 70), level_turn(0x5000000, 92, 0x5000000, 40, 70),
                           level_turn(0x5800000, 92, 0x4000000, 92, 300), escape_on()};
-StepScriptWords<kScript0> g_script0;
-StepScriptWords<kScript1> g_script1;
-StepScriptWords<kScript2> g_script2;
-StepScriptWords<kScript3> g_script3;
-StepScriptWords<kScript4> g_script4;
-
-Fn32<StepFunction>* script_start(u32 n) {
-    switch (n) {
-        case 0: return g_script0.start();
-        case 1: return g_script1.start();
-        case 2: return g_script2.start();
-        case 3: return g_script3.start();
-        default: return g_script4.start();
-    }
-}
+StepScriptSet<kScript0, kScript1, kScript2, kScript3, kScript4> g_scripts;
 
 LoopFighterRecord& rec(void* record) { return *static_cast<LoopFighterRecord*>(record); }
 LongVector* position_of(LoopFighterRecord& f) { return reinterpret_cast<LongVector*>(f.header.position); }
@@ -149,7 +135,7 @@ i32 loop_fighter_start(void* record) {
     f.flags |= kLoopAlive;
     f.smoothing = 32;
     f.pitch = f.heading = f.roll = f.roll_speed = f.drawn_pitch = f.drawn_heading = 0;
-    step_script_init(&f.cursor, script_start(e.parameter & 15));
+    step_script_init(&f.cursor, g_scripts.start(e.parameter & 15));
     shape_init_box(&f.shape, 6400, 6400, 12800);
     target_init(&f.target, position_of(f), kLoopHitPoints, 16);
     f.target.flags |= kTargetCameraRelative;

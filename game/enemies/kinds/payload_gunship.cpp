@@ -265,11 +265,6 @@ i32 payload_gunship_init(void* record, PayloadCopy copy) {
     return 0;
 }
 
-i32 object_end_next_frame_models24(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models24;
-    return 0;
-}
-
 i32 object_end_free_models24(void* record) {
     PayloadGunshipRecord& g = rec(record);
     owner_children_end(&g, sizeof g);
@@ -453,7 +448,7 @@ i32 payload_gunship_exit_check(PayloadGunshipRecord* g) {
     release_all(*g);
     enemy_escaped(&g->header);
     owner_children_end(g, sizeof *g);
-    g->header.state = object_end_next_frame_models24;
+    g->header.state = kind_end_next_frame<kPayloadTail>;
     return 0;
 }
 
@@ -671,7 +666,7 @@ void payload_gunship_finish(PayloadGunshipRecord* g) {
     }
     g->timer = 0;
     owner_children_end(g, sizeof *g);
-    g->header.state = object_end_next_frame_models24;
+    g->header.state = kind_end_next_frame<kPayloadTail>;
 }
 
 // ---- Destruction --------------------------------------------------------------------------------
@@ -714,7 +709,7 @@ i32 payload_gunship_dying(void* record) {
         vibration_request(200, 16);
         g.timer = 0;
         owner_children_end(&g, sizeof g);
-        e.state = object_end_next_frame_models24;
+        e.state = kind_end_next_frame<kPayloadTail>;
         return 0;
     }
     if (g.timer % 10 == 0) {

@@ -125,9 +125,11 @@ i32 payload_gunship_pods(void* record);
 i32 payload_gunship_hold(void* record);
 i32 payload_gunship_destroyed(void* record);
 i32 payload_gunship_dying(void* record);
-i32 object_end_next_frame_models24(void* record);
 // Ends every whip still holding the hull's point, frees the 24 instances.
 i32 object_end_free_models24(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<PayloadGunshipRecord> kPayloadTail{.free = object_end_free_models24};
 
 // 0 when the hull has just been destroyed, else 1.
 i32 payload_gunship_damage(PayloadGunshipRecord* g);

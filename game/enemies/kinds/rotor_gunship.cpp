@@ -4,9 +4,9 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
 #include "game/play/effects/hit_effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/play/pools/waves.h"
@@ -56,7 +56,6 @@ constexpr i32 kAimFrames = 50;
 constexpr i16 kStartDepth = -384;  // geometry units below the plane
 constexpr i32 kRotorSpin = 7680;
 constexpr i32 kWreckFrames = 60;
-constexpr ScreenBounds kBounds{-176, 176, -136, 136};
 constexpr ShortVector kZeroPoint{0, 0, 0, 0};
 
 RotorGunshipRecord& rec(void* record) { return *static_cast<RotorGunshipRecord*>(record); }
@@ -264,14 +263,6 @@ void rotor_gunship_exit_loop(RotorGunshipRecord* r) {
     r->exit_speed = i16(r->exit_speed - (r->exit_speed >> 7) + 6);
 }
 
-i32 rotor_gunship_onscreen(RotorGunshipRecord* r) {
-    if (target_in_bounds(r->target, kBounds)) return 1;
-    target_release_locks(&r->target);
-    enemy_escaped(&r->header);
-    r->header.state = rotor_gunship_end;
-    return 0;
-}
-
 i32 rotor_gunship_run(void* record) {
     RotorGunshipRecord& r = rec(record);
     EnemyRecord& e = r.header;
@@ -290,7 +281,7 @@ i32 rotor_gunship_run(void* record) {
         case kRotorExit:
             if (((e.parameter >> 16) & 0xFF) == 0) rotor_gunship_exit_swerve(&r);
             else rotor_gunship_exit_loop(&r);
-            if (!rotor_gunship_onscreen(&r)) return 0;
+            if (!kind_bounds_check<kRotorTail>(r)) return 0;
             break;
         default: break;
     }
@@ -305,7 +296,7 @@ i32 rotor_gunship_run(void* record) {
 
 void rotor_gunship_damage(RotorGunshipRecord* r) {
     EnemyRecord& e = r->header;
-    if (e.state == rotor_gunship_end) return;
+    if (e.state == kind_end_next_frame<kRotorTail>) return;
     const i16 lock_damage = i16(r->target.damage);
     if (lock_damage > 0) {
         r->hit_points = i16(r->hit_points - lock_damage);
@@ -316,7 +307,7 @@ void rotor_gunship_damage(RotorGunshipRecord* r) {
             const u32 score = target_award_score(&r->target, score_double_if_flagged(100, e.parameter));
             enemy_destroyed_by_lock(&e, r->target.frame_flags, 0);
             target_release_locks(&r->target);
-            e.state = rotor_gunship_end;
+            e.state = kind_end_next_frame<kRotorTail>;
             item_drop(position_of(*r), e.parameter, i32(score));
             return;
         }
@@ -366,15 +357,10 @@ i32 rotor_gunship_wreck(void* record) {
     if (r.phase_frame == kWreckFrames) {
         spawn_effect_at_world(kEffectExplosionSprite1b, position_of(r), velocity_of(r), 5120, -60);
         explosion_sprite(r);
-        e.state = rotor_gunship_end;
+        e.state = kind_end_next_frame<kRotorTail>;
     }
     rotor_gunship_draw(&r);
     ++r.phase_frame;
-    return 0;
-}
-
-i32 rotor_gunship_end(void* record) {
-    rec(record).header.state = object_end_free_models2;
     return 0;
 }
 

@@ -89,17 +89,19 @@ i32 rotor_generator_init(void* record, RotorCopy copy);
 i32 rotor_generator_run(void* record);
 i32 rotor_gunship_run(void* record);
 i32 rotor_gunship_wreck(void* record);
-i32 rotor_gunship_end(void* record);
 void rotor_gunship_approach(RotorGunshipRecord* r);
 void rotor_gunship_rise(RotorGunshipRecord* r);
 void rotor_gunship_aim(RotorGunshipRecord* r);
 void rotor_gunship_fire(RotorGunshipRecord* r);
 void rotor_gunship_exit_swerve(RotorGunshipRecord* r);
 void rotor_gunship_exit_loop(RotorGunshipRecord* r);
-// 0 when the gunship has left the screen (counted escaped; the state is its end).
-i32 rotor_gunship_onscreen(RotorGunshipRecord* r);
 void rotor_gunship_damage(RotorGunshipRecord* r);
 void rotor_gunship_draw(RotorGunshipRecord* r);
+
+// Its tail (enemy_kind.h): the bounds of the exit and the end of a lock
+// kill or an escape; the hit check (a shot kill wrecks it) is its own.
+inline constexpr KindTail<RotorGunshipRecord> kRotorTail{.bounds = {-176, 176, -136, 136},
+                                                        .free = object_end_free_models2};
 
 // The lists and point tables (playfield points), shared by the copies.
 extern const RotorRelease* const g_rotor_lists[kRotorLists];

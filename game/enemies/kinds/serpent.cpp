@@ -6,10 +6,10 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
@@ -55,22 +55,12 @@ constexpr S kScript2[] = {
     start(200), bias(-250), origin(272384, 3743744, 595968), glide(200, 0, -5461, 512), glide(200, 0, -2730, 512),
     glide(200, 0, 0, 512), glide(200, 0, 2730, 512), glide(200, 0, 5461, 512), glide(200, 0, 0, 512),
     glide(200, 0, -14563, 512), glide(200, 0, -9102, 512), glide(200, 0, 0, 512), glide(200, 0, 0, 512), leave()};
-StepScriptWords<kScript0> g_script0;
-StepScriptWords<kScript1> g_script1;
-StepScriptWords<kScript2> g_script2;
+StepScriptSet<kScript0, kScript1, kScript2> g_scripts;
 
 // A released segment: wait (operand 0: index x 5 frames), scatter, attack.
 constexpr S kSegmentScript[] = {script_step(serpent_seg_step_wait, 0), script_step(serpent_seg_step_scatter),
                                 script_step(serpent_seg_step_attack)};
 StepScriptWords<kSegmentScript> g_segment_script;
-
-Fn32<StepFunction>* script_start(u32 n) {
-    switch (n) {
-        case 0: return g_script0.start();
-        case 1: return g_script1.start();
-        default: return g_script2.start();
-    }
-}
 
 // ---- Small helpers --------------------------------------------------------------------------------
 
@@ -479,7 +469,7 @@ i32 serpent_run(void* record) {
         s.surface = kSurfaceUndecided;
         s.crossing_mask = 6;
         s.dives = s.surfacings = 0;
-        step_script_init(&s.cursor, script_start(e.parameter & 3));
+        step_script_init(&s.cursor, g_scripts.start(e.parameter & 3));
         s.segment_damage = 0;
     }
     if (head_damage(s)) return 1;

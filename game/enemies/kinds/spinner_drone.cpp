@@ -19,7 +19,6 @@ namespace {
 
 constexpr u32 kExplosion[2] = {debris_rgb(168, 168, 72), debris_rgb(104, 184, 184)};  // ordinary, carrier
 constexpr i8 kFlashParts[] = {0, 1, -1};
-constexpr ScreenBounds kBounds{-184, 184, -128, 128};
 constexpr ScreenBounds kDashFiring{-155, 155, -112, 80};
 constexpr ScreenBounds kDiveFiring{-129, 129, -89, 69};
 constexpr u16 kEscapeAfter = 120;
@@ -48,21 +47,7 @@ constexpr ScriptStep kScript4[] = {
     script_step(spinner_step_turn_dash, 0, 2, 0), script_step(spinner_step_turn_dash, 1, 2, 0),
     script_step(spinner_step_turn_dash, 1, 2, 0), script_step(spinner_step_turn_dash, 1, 2, 0),
     script_step(spinner_step_turn_dash, 1, 2, 0)};
-StepScriptWords<kScript0> g_script0;
-StepScriptWords<kScript1> g_script1;
-StepScriptWords<kScript2> g_script2;
-StepScriptWords<kScript3> g_script3;
-StepScriptWords<kScript4> g_script4;
-
-Fn32<StepFunction>* script_start(u32 n) {
-    switch (n) {
-        case 0: return g_script0.start();
-        case 1: return g_script1.start();
-        case 2: return g_script2.start();
-        case 3: return g_script3.start();
-        default: return g_script4.start();
-    }
-}
+StepScriptSet<kScript0, kScript1, kScript2, kScript3, kScript4> g_scripts;
 
 SpinnerDroneRecord& rec(void* record) { return *static_cast<SpinnerDroneRecord*>(record); }
 SpinnerLocals& locals(StepScriptCursor* cursor) {
@@ -83,7 +68,9 @@ u16 direction(const EnemyRecord& e, i32 x, i32 y) {
 // The roaming steps head for the side of the field away from the camera.
 u16 base_heading(const EnemyRecord& e, i32 y) { return direction(e, follow_x() > 0 ? -kRoamX : kRoamX, y); }
 
-ScriptKindParts parts(SpinnerDroneRecord& d) {
+}  // namespace
+
+ScriptKindParts spinner_drone_parts(SpinnerDroneRecord& d) {
     const SpinnerRow& row = kSpinnerRows[d.header.pad];
     return {.enemy = &d.header,
             .model = d.models,
@@ -95,6 +82,8 @@ ScriptKindParts parts(SpinnerDroneRecord& d) {
             .flash_parts = kFlashParts,
             .debris = debris_of(kExplosion, d.header.parameter)};
 }
+
+namespace {
 
 void set_change(SpinnerMotion& m, i32 change, i32 frames) {
     m.change = i16(change);
@@ -242,14 +231,14 @@ i32 spinner_drone_run(void* record) {
     EnemyRecord& e = d.header;
     if (!(d.flags & 1)) {
         d.flags |= 1;
-        step_script_init(&d.cursor, script_start(e.parameter & 15));
+        step_script_init(&d.cursor, g_scripts.start(e.parameter & 15));
         enemy_appeared(&e);
         d.single_shot = (e.parameter & kSpinnerSingleShot) ? 1 : 0;
         d.frames = 0;
         d.spin_rate = e.position[0] < 1 ? i16(-kSpinRate) : kSpinRate;
     }
-    if (spinner_drone_damage(&d)) return 1;
-    if (d.frames > kEscapeAfter && !spinner_drone_onscreen(&d)) return 1;
+    if (script_kind_damage<kSpinnerTail>(d)) return 1;
+    if (d.frames > kEscapeAfter && !script_kind_onscreen<kSpinnerTail>(d)) return 1;
     if (step_script_run(&d.cursor, &d) == 0) {
         spinner_drone_draw(&d);
         ++d.frames;
@@ -257,35 +246,8 @@ i32 spinner_drone_run(void* record) {
     }
     enemy_escaped(&e);
     d.flags &= ~1u;
-    e.state = spinner_drone_release;
+    e.state = script_kind_release<kSpinnerTail>;
     return 1;
-}
-
-i32 spinner_drone_damage(SpinnerDroneRecord* d) {
-    return script_kind_damage(parts(*d), score_double_if_flagged(100, d->header.parameter), spinner_drone_explode);
-}
-
-i32 spinner_drone_onscreen(SpinnerDroneRecord* d) {
-    return script_kind_onscreen(parts(*d), kBounds, spinner_drone_release_wait);
-}
-
-i32 spinner_drone_explode(void* record) {
-    SpinnerDroneRecord& d = rec(record);
-    script_kind_explode(parts(d), 0);
-    d.header.state = spinner_drone_release;
-    return 1;
-}
-
-i32 spinner_drone_release(void* record) {
-    SpinnerDroneRecord& d = rec(record);
-    target_release_locks(&d.target);
-    d.header.state = object_end_free_models2;
-    return 0;
-}
-
-i32 spinner_drone_release_wait(void* record) {
-    rec(record).header.state = spinner_drone_release;
-    return 0;
 }
 
 void spinner_blade_spin(SpinnerDroneRecord* d) { d->blade_angles[2] = u16(d->blade_angles[2] + d->spin_rate); }

@@ -18,6 +18,7 @@
 #include <iterator>
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/enemies/kit/kind_common.h"
+#include "game/enemies/kit/script_kinds.h"
 #include "game/enemies/kit/step_script_words.h"
 
 struct PlayerRecord;
@@ -110,11 +111,6 @@ u32 spinner_member_parameter(u32 generator_parameter, i32 n, i32 remaining, i32 
 // States and steps, shared by all copies.
 i32 spinner_generator_run(void* record);
 i32 spinner_drone_run(void* record);
-i32 spinner_drone_explode(void* record);
-i32 spinner_drone_release(void* record);
-i32 spinner_drone_release_wait(void* record);
-i32 spinner_drone_damage(SpinnerDroneRecord* d);
-i32 spinner_drone_onscreen(SpinnerDroneRecord* d);
 void spinner_drone_draw(SpinnerDroneRecord* d);
 void spinner_blade_spin(SpinnerDroneRecord* d);
 i32 spinner_step_dash(StepScriptCursor* cursor, void* record);
@@ -123,5 +119,11 @@ i32 spinner_step_turn_dash(StepScriptCursor* cursor, void* record);
 i32 spinner_step_seek_sight(StepScriptCursor* cursor, void* record);
 i32 spinner_step_dive(StepScriptCursor* cursor, void* record);
 i32 spinner_step_weave(StepScriptCursor* cursor, void* record);
+
+// Its tail (script_kinds.h).
+ScriptKindParts spinner_drone_parts(SpinnerDroneRecord& d);
+inline constexpr ScriptKindTail<SpinnerDroneRecord> kSpinnerTail{.parts = spinner_drone_parts, .base_score = 100,
+                                                                .bounds = {-184, 184, -128, 128},
+                                                                .free = object_end_free_models2};
 
 extern const std::array<EnemyKindRows, kSpinnerCopyCount> g_spinner_drone_rows;

@@ -4,9 +4,9 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
 #include "game/play/effects/flash_effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
@@ -102,7 +102,6 @@ constexpr u32 kExplosion[2] = {debris_rgb(152, 136, 224), debris_rgb(232, 96, 72
 constexpr u8 kTrailColour[3] = {255, 128, 192};
 constexpr i16 kTrailPoints[2][3] = {{-136, 56, 0}, {-136, -56, 0}};
 constexpr i8 kFlashParts[] = {0, -1};
-constexpr ScreenBounds kBounds{-192, 192, -152, 152};
 
 TrailFighterRecord& rec(void* record) { return *static_cast<TrailFighterRecord*>(record); }
 LongVector* position_of(TrailFighterRecord& f) { return reinterpret_cast<LongVector*>(f.header.position); }
@@ -155,18 +154,13 @@ const std::array<EnemyKindRows, kTrailCopyCount> g_trail_fighter_rows =
 i32 trail_generator_init(void* record, TrailCopy) {
     auto& t = *static_cast<TrailGeneratorRecord*>(record);
     GeneratorRecord& g = t.base;
-    const u32 p = g.header.parameter;
-    g.wait = 0;
-    g.index = i16((p >> 24) & 15);
-    t.placement_mode = u16((p >> 20) & 15);
-    g.pattern = i16((p >> 16) & 15);
-    g.remaining = i16((p >> 8) & 0xFF);
+    generator_setup(&g, 0xF, kFirstSlotFromParameter);
+    t.placement_mode = u16((g.header.parameter >> 20) & 15);
     // Patterns and placement points past the tables end it quietly.
-    if (g.remaining > 8 || g.pattern >= kTrailPatterns || (t.placement_mode != 0 && g.pattern >= kTrailPlacements)) {
-        g.header.state = nullptr;
-        return 0;
-    }
-    g.header.state = trail_generator_run;
+    generator_begin(g.header,
+                    g.remaining <= 8 && g.pattern < kTrailPatterns &&
+                        (t.placement_mode == 0 || g.pattern < kTrailPlacements),
+                    trail_generator_run);
     return 0;
 }
 
@@ -271,7 +265,7 @@ i32 trail_fighter_cruise(void* record) {
     TrailFighterRecord& f = rec(record);
     EnemyRecord& e = f.header;
     if (!trail_fighter_damage(&f)) return trail_fighter_death_burst(&f);
-    if (!trail_fighter_onscreen(&f)) return 1;
+    if (!kind_bounds_check<kTrailTail>(f)) return 1;
     if (f.speed < 1280) f.speed = i16(f.speed + 16);
     flight_velocity(f);
     follow(f.heading);
@@ -358,20 +352,6 @@ i32 trail_fighter_death_burst(void* record) {
 
 i32 trail_fighter_explode(void* record) {
     TrailFighterRecord& f = rec(record);
-    spawn_effect_at_point(position_of(f), velocity_of(f), 16, debris_of(kExplosion, f.header.parameter), 4096, 4096, 4);
-    f.header.state = trail_fighter_end;
-    return 0;
-}
-
-i32 trail_fighter_end(void* record) {
-    rec(record).header.state = object_end_free_models1;
-    return 0;
-}
-
-i32 trail_fighter_onscreen(TrailFighterRecord* f) {
-    if (target_in_bounds(f->target, kBounds)) return 1;
-    target_release_locks(&f->target);
-    enemy_escaped(&f->header);
-    f->header.state = trail_fighter_end;
+    kind_explode(f.header, nullptr, debris_of(kExplosion, f.header.parameter), kind_end_next_frame<kTrailTail>);
     return 0;
 }

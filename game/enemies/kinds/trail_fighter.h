@@ -79,11 +79,13 @@ i32 trail_fighter_manoeuvre(void* record);
 i32 trail_fighter_cruise(void* record);
 i32 trail_fighter_death_burst(void* record);
 i32 trail_fighter_explode(void* record);
-i32 trail_fighter_end(void* record);
 // 0 when destroyed.
 i32 trail_fighter_damage(TrailFighterRecord* f);
-// 0 once gone (counted escaped).
-i32 trail_fighter_onscreen(TrailFighterRecord* f);
 void trail_fighter_move_draw(TrailFighterRecord* f);
+
+// Its tail (enemy_kind.h): the bounds and the end; the hit check, the death
+// burst and the explosion are its own.
+inline constexpr KindTail<TrailFighterRecord> kTrailTail{.bounds = {-192, 192, -152, 152},
+                                                        .free = object_end_free_models1};
 
 extern const std::array<EnemyKindRows, kTrailCopyCount> g_trail_fighter_rows;

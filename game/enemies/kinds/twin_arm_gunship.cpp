@@ -152,11 +152,6 @@ void draw_breaking_arm(TwinArmGunshipRecord& g, i32 arm) {
 const std::array<EnemyKindRows, kTwinArmCopyCount> g_twin_arm_gunship_rows =
     kind_copy_rows<TwinArmGunshipRecord, NoKindGenerator, 0x80000, kTwinArmRows, twin_arm_gunship_init, nullptr>();
 
-i32 twin_arm_gunship_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models7;
-    return 0;
-}
-
 // ---- Init ----------------------------------------------------------------------------------------
 
 i32 twin_arm_gunship_init(void* record, TwinArmCopy copy) {
@@ -428,7 +423,7 @@ i32 twin_arm_gunship_offscreen(TwinArmGunshipRecord* g) {
     if (g->body_target.screen_x >= -208 && g->body_target.screen_x <= 208) return 1;
     release_all_locks(*g);
     enemy_escaped(&g->header);
-    g->header.state = twin_arm_gunship_end;
+    g->header.state = kind_end_next_frame<kTwinArmTail>;
     return 0;
 }
 
@@ -548,7 +543,7 @@ i32 twin_arm_gunship_death_fall(void* record) {
     EnemyRecord& e = g.header;
     if (g.timer >= kDeathFrames) {
         gunship_final_blast(e, kFinalBlast, &kFinalColour[g_game_mode != 0 ? 1 : 0]);
-        e.state = twin_arm_gunship_end;
+        e.state = kind_end_next_frame<kTwinArmTail>;
         return 0;
     }
     gunship_fall_bursts(e, g.timer, kFallBursts);

@@ -107,8 +107,6 @@ i32 twin_arm_gunship_rise(void* record);
 i32 twin_arm_gunship_attack(void* record);
 i32 twin_arm_gunship_leave(void* record);
 i32 twin_arm_gunship_death_fall(void* record);
-// Installs object_end_free_models7.
-i32 twin_arm_gunship_end(void* record);
 
 // 0 when the body has just been destroyed, else 1.
 i32 twin_arm_gunship_damage(TwinArmGunshipRecord* g);
@@ -123,5 +121,8 @@ void twin_arm_gunship_arm_break(TwinArmGunshipRecord* g, i32 arm);
 void twin_arm_gunship_arm_sparks(TwinArmGunshipRecord* g, i32 arm);
 void twin_arm_gunship_steer(TwinArmGunshipRecord* g);
 void twin_arm_gunship_draw(TwinArmGunshipRecord* g);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<TwinArmGunshipRecord> kTwinArmTail{.free = object_end_free_models7};
 
 extern const std::array<EnemyKindRows, kTwinArmCopyCount> g_twin_arm_gunship_rows;

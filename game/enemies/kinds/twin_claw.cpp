@@ -10,11 +10,11 @@
 #include "game/play/effects/effect_draw.h"
 #include "game/play/effects/effects.h"
 #include "game/play/effects/hit_effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/lock/collision_pass.h"
 #include "game/play/motion/motion.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
@@ -478,7 +478,7 @@ i32 exit_check(TwinClawRecord& t) {
     if (!gone) return 0;
     twinclaw_seal(&t);
     enemy_escaped(&t.header);
-    t.header.state = twinclaw_end_next_frame;
+    t.header.state = kind_end_next_frame<kTwinClawTail>;
     return 1;
 }
 
@@ -610,7 +610,7 @@ i32 twinclaw_run(void* record) {
         t.smoothing = 1;
         e.velocity[0] = e.velocity[1] = e.velocity[2] = 0;
         if (!place(t)) {
-            e.state = twinclaw_end_next_frame;
+            e.state = kind_end_next_frame<kTwinClawTail>;
             return 1;
         }
         step_script_init(&t.cursor, const_cast<Word*>(kScript));
@@ -785,7 +785,7 @@ i32 twinclaw_core_death(void* record) {
             hold_body_in_world(t);
             break;
         case 70: t.body_flags |= kPartHidden; break;
-        case 195: e.state = twinclaw_end_next_frame; return 1;
+        case 195: e.state = kind_end_next_frame<kTwinClawTail>; return 1;
         default: break;
     }
     body_matrix(t);
@@ -849,7 +849,7 @@ i32 twinclaw_arm_loss_death(void* record) {
             for (TwinClawArm& a : t.arms) a.flags |= kPartHidden;
             wait(50, 8);
             break;
-        case 8: e.state = twinclaw_end_next_frame; return 1;
+        case 8: e.state = kind_end_next_frame<kTwinClawTail>; return 1;
         case 99:
             if (t.death_wait == 0 || --t.death_wait == 0) t.death_phase = t.next_death_phase;
             break;
@@ -872,11 +872,6 @@ i32 twinclaw_arm_loss_death(void* record) {
         e.position[2] += e.velocity[2];
     }
     parts_and_draw(t);
-    return 0;
-}
-
-i32 twinclaw_end_next_frame(void* record) {
-    rec(record).header.state = twinclaw_end;
     return 0;
 }
 

@@ -219,8 +219,10 @@ i32 twinclaw_init(void* record, TwinClawCopy copy);
 i32 twinclaw_run(void* record);
 i32 twinclaw_core_death(void* record);
 i32 twinclaw_arm_loss_death(void* record);
-i32 twinclaw_end_next_frame(void* record);
 i32 twinclaw_end(void* record);
+
+// Its tail (enemy_kind.h): the end-next-frame state.
+inline constexpr KindTail<TwinClawRecord> kTwinClawTail{.free = twinclaw_end};
 
 i32 twinclaw_step_enter(StepScriptCursor* cursor, void* record);
 i32 twinclaw_step_hover(StepScriptCursor* cursor, void* record);

@@ -110,11 +110,6 @@ void fire_pair(VolleyGunshipRecord& v) {
 const std::array<EnemyKindRows, kVolleyCopyCount> g_volley_gunship_rows =
     kind_copy_rows_weighted<VolleyGunshipRecord, kVolleyRows, volley_gunship_init>();
 
-i32 object_end_next_frame_models5(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models5;
-    return 0;
-}
-
 // ---- Init ----------------------------------------------------------------------------------------
 
 i32 volley_gunship_init(void* record, VolleyCopy copy) {
@@ -243,7 +238,7 @@ i32 volley_gunship_leave(void* record) {
     VolleyGunshipRecord& v = rec(record);
     EnemyRecord& e = v.header;
     if (!volley_gunship_damage(&v)) return volley_gunship_destroyed(&v);
-    if (!volley_gunship_exit_check(&v)) return 1;
+    if (!kind_bounds_check<kVolleyTail>(v)) return 1;
     i16& roll_speed = v.heading.speed;
     if (roll_speed <= 1024) roll_speed = i16(roll_speed + 32);
     v.roll_step = roll_speed;
@@ -253,15 +248,6 @@ i32 volley_gunship_leave(void* record) {
     if (e.velocity[1] < 512) e.velocity[1] += 5;
     ++v.timer;
     volley_gunship_move_draw(&v);
-    return 0;
-}
-
-i32 volley_gunship_exit_check(VolleyGunshipRecord* v) {
-    const LockTarget& t = v->target;
-    if (t.screen_x >= -192 && t.screen_x <= 192 && t.screen_y >= -152) return 1;
-    target_release_locks(&v->target);
-    enemy_escaped(&v->header);
-    v->header.state = object_end_next_frame_models5;
     return 0;
 }
 
@@ -332,7 +318,7 @@ i32 volley_gunship_dying(void* record) {
     if (v.timer > kDyingFrames) {
         gunship_final_blast(e, kFinalBlast, &kFinalColour[g_game_mode != 0 ? 1 : 0]);
         v.timer = 0;
-        e.state = object_end_next_frame_models5;
+        e.state = kind_end_next_frame<kVolleyTail>;
         return 0;
     }
     if (v.timer % 4 == 0) {

@@ -65,13 +65,14 @@ i32 volley_gunship_volleys(void* record);
 i32 volley_gunship_leave(void* record);
 i32 volley_gunship_destroyed(void* record);
 i32 volley_gunship_dying(void* record);
-// Installs object_end_free_models5.
-i32 object_end_next_frame_models5(void* record);
 
 // 0 when the gunship has just been destroyed, else 1.
 i32 volley_gunship_damage(VolleyGunshipRecord* v);
-// 0 when it has left the screen and ended as escaped, else 1.
-i32 volley_gunship_exit_check(VolleyGunshipRecord* v);
 void volley_gunship_move_draw(VolleyGunshipRecord* v);
+
+// Its tail (enemy_kind.h): the bounds it leaves by and the end-next-frame
+// state.
+inline constexpr KindTail<VolleyGunshipRecord> kVolleyTail{.bounds = {-192, 192, -152, 32767},
+                                                          .free = object_end_free_models5};
 
 extern const std::array<EnemyKindRows, kVolleyCopyCount> g_volley_gunship_rows;

@@ -2,9 +2,9 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/waves.h"
 #include "game/render/model_draw.h"
@@ -162,18 +162,17 @@ void kind_hit_check_own(const KindParts& k, i16* hit_points, const OwnHitLook& l
     shape_submit_sphere(k.shape);
 }
 
-void kind_explode(const KindParts& k, const u32* debris_colour, ObjectState* end_next_frame) {
-    EnemyRecord& e = *k.enemy;
-    spawn_effect_at_point(reinterpret_cast<LongVector*>(e.position), reinterpret_cast<LongVector*>(e.velocity), 16,
-                          debris_colour, 4096, 4096, 4);
+void kind_explode(EnemyRecord& e, const LongVector* at, const u32* debris_colour, ObjectState* end_next_frame) {
+    if (!at) at = reinterpret_cast<LongVector*>(e.position);
+    spawn_effect_at_point(at, reinterpret_cast<LongVector*>(e.velocity), 16, debris_colour, 4096, 4096, 4);
     e.state = end_next_frame;
 }
 
-i32 kind_bounds_check(const KindParts& k, const ScreenBounds& b, ObjectState* end_next_frame) {
-    if (target_in_bounds(*k.target, b)) return 1;
-    target_release_locks(k.target);
-    enemy_escaped(k.enemy);
-    k.enemy->state = end_next_frame;
+i32 kind_bounds_check(EnemyRecord& e, LockTarget& t, const ScreenBounds& b, ObjectState* end_next_frame) {
+    if (target_in_bounds(t, b)) return 1;
+    target_release_locks(&t);
+    enemy_escaped(&e);
+    e.state = end_next_frame;
     return 0;
 }
 
@@ -206,18 +205,22 @@ void kind_move_draw(const KindParts& k, i32 bias) {
 
 // ---- Generators --------------------------------------------------------------------------------
 
-bool generator_start(GeneratorRecord* g, i32 max_count, i32 max_pattern, ObjectState* run) {
+void generator_setup(GeneratorRecord* g, u32 pattern_mask, GeneratorFirstSlot first) {
     const u32 p = g->header.parameter;
     g->wait = 0;
-    g->index = 0;
     g->remaining = i16((p >> 8) & 0xFF);
-    g->pattern = i16((p >> 16) & 0xFF);
-    if (g->remaining > max_count || g->pattern > max_pattern) {
-        g->header.state = nullptr;
-        return false;
-    }
-    g->header.state = run;
-    return true;
+    g->index = first == kFirstSlotFromParameter ? i16((p >> 24) & 0xF) : i16(0);
+    g->pattern = i16((p >> 16) & pattern_mask);
+}
+
+bool generator_begin(EnemyRecord& generator, bool valid, ObjectState* run) {
+    generator.state = valid ? run : nullptr;
+    return valid;
+}
+
+bool generator_start(GeneratorRecord* g, i32 max_count, i32 max_pattern, ObjectState* run) {
+    generator_setup(g, 0xFF, kFirstSlotZero);
+    return generator_begin(g->header, g->remaining <= max_count && g->pattern <= max_pattern, run);
 }
 
 bool generator_turn(GeneratorRecord* g) {

@@ -26,9 +26,13 @@
 // and ends with the move and draw, returning 0. A kill or an escape lingers
 // one frame in the kind's end-next-frame state, then an object_end_free_*
 // state frees the model, and the pool frees the record on the frame after.
+// The hit check, the explosion, the bounds check and end-next-frame are the
+// frame's, given a kind's tail row (The tail, below).
 #pragma once
 #include <algorithm>
+#include <type_traits>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
+#include "game/enemies/kit/object_helpers.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/pools/enemy_pool.h"
@@ -76,14 +80,31 @@ struct KindParts {
     i16* flash_state;
     ClutLevel* clut_level;  // null: the kind keeps no damage shading
 };
+// A kind of several instances or nodes (`models`, `nodes`) gives the first;
+// a kind that keeps no node of its own, none.
+namespace kind_parts_detail {
+template <class K>
+ModelInstance* first_model(K& k) {
+    if constexpr (requires { k.models[0]; }) return &k.models[0];
+    else return &k.model;
+}
+template <class K>
+CoordNode* first_node(K& k) {
+    if constexpr (requires { k.nodes[0]; }) return &k.nodes[0];
+    else if constexpr (requires { k.node; }) return &k.node;
+    else return nullptr;
+}
+}  // namespace kind_parts_detail
 template <class K>
 KindParts kind_parts(K& k) {
-    return {&k.header, &k.model, &k.node, &k.shape, &k.target, &k.flash_state, &k.clut_level};
+    using namespace kind_parts_detail;
+    return {&k.header, first_model(k), first_node(k), &k.shape, &k.target, &k.flash_state, &k.clut_level};
 }
 // The parts of a kind without damage shading.
 template <class K>
 KindParts kind_parts_unshaded(K& k) {
-    return {&k.header, &k.model, &k.node, &k.shape, &k.target, &k.flash_state, nullptr};
+    using namespace kind_parts_detail;
+    return {&k.header, first_model(k), first_node(k), &k.shape, &k.target, &k.flash_state, nullptr};
 }
 
 // Init steps 1-4: builds object `object` of the model, links the node,
@@ -97,7 +118,8 @@ bool kind_model_init(const KindParts& k, ModelData* model, u32 object, const u32
 // fails all are freed and the record ends (state word 0): false.
 bool kind_models_build(EnemyRecord* e, ModelInstance* first, i32 count, ModelData* model);
 
-// What the hit check of a kind awards and shows.
+// What the hit check of a kind awards and shows, and the debris its
+// explosion leaves (kind_state_explode below).
 struct KindLook {
     u32 base_score;
     i32 max_hit_points;
@@ -108,6 +130,7 @@ struct KindLook {
     bool no_item = false;      // nothing dropped
     const LongVector* effects_at = nullptr;  // where the death effects go; null: the position
     bool item_at_effects = false;            // the item drops there too
+    const u32* debris = nullptr;             // the explosion's debris colour; it too goes to effects_at
 };
 // This frame's damage: lock damage first (a lock kill: locks released,
 // lock tally, chain score, effect 21, item), then shot damage on the same
@@ -140,13 +163,14 @@ struct OwnHitLook {
     const u32* debris_colour;
     u16 flash_clut;
     const i8* flash_parts;
-    ObjectState* dying;
+    ObjectState* dying = nullptr;  // a kind with a tail row: its end-next-frame (below)
 };
 void kind_hit_check_own(const KindParts& k, i16* hit_points, const OwnHitLook& look);
 
-// The explode state's work: debris of the colour at the position, then the
-// kind's end-next-frame state installed.
-void kind_explode(const KindParts& k, const u32* debris_colour, ObjectState* end_next_frame);
+// The explode state's work: debris of the colour at `at` (null: the
+// position) with the velocity, then the kind's end-next-frame state
+// installed.
+void kind_explode(EnemyRecord& e, const LongVector* at, const u32* debris_colour, ObjectState* end_next_frame);
 
 // Screen bounds of the target's screen point (inclusive).
 struct ScreenBounds {
@@ -157,7 +181,7 @@ inline bool target_in_bounds(const LockTarget& t, const ScreenBounds& b) {
 }
 // 1 inside; 0 after the escape (locks released, escaped tally, the state
 // = end_next_frame).
-i32 kind_bounds_check(const KindParts& k, const ScreenBounds& b, ObjectState* end_next_frame);
+i32 kind_bounds_check(EnemyRecord& e, LockTarget& t, const ScreenBounds& b, ObjectState* end_next_frame);
 
 // Shape and target for this frame (after the position moved).
 void kind_submit(const KindParts& k);
@@ -170,6 +194,84 @@ void kind_draw(const KindParts& k, const Matrix& m, i32 bias);
 // The whole move and draw: position += velocity, kind_submit, the record's
 // matrix (kind_matrix) drawn with the bias.
 void kind_move_draw(const KindParts& k, i32 bias);
+
+// ---- The tail ----------------------------------------------------------------------------------
+//
+// How a kind ends, written once: the hit check, start explode and the
+// explode state, the bounds check, and the end-next-frame state. A kind
+// states what is its own in one row, an inline constexpr variable in its
+// header, so that each state below is one function (one address) per kind:
+//
+//     KindLook enemy_xx_look(const XxRecord& x);
+//     inline constexpr KindTail<XxRecord> kXxTail{.parts = kind_parts<XxRecord>, .look = enemy_xx_look,
+//                                                 .bounds = {-184, 184, -144, 0x7FFF},
+//                                                 .free = object_end_free_model, .timer = &XxRecord::timer};
+//
+// and each flight state begins
+//
+//     if (!kind_hit_check<kXxTail>(x)) return kind_start_explode<kXxTail>(x);
+//     if (!kind_bounds_check<kXxTail>(x)) return 1;  // where it may leave the screen
+//
+// A kind whose hit check or explosion is its own leaves parts and look out
+// and takes of the tail what fits it (most take at least the bounds check
+// and end-next-frame); it uses no state that needs what its row leaves out.
+template <class R, class Timer = i16>
+struct KindTail {
+    using Record = R;
+    KindParts (*parts)(R&) = nullptr;      // what the hit check works on
+    KindLook (*look)(const R&) = nullptr;  // what it awards and shows, and the explosion's debris
+    ScreenBounds bounds{};                 // the bounds check's box
+    ObjectState* free = nullptr;           // what end-next-frame installs
+    Timer R::*timer = nullptr;             // zeroed by start explode; null: none
+    ObjectState* explode = nullptr;        // an explode state of its own; null: kind_state_explode
+};
+template <auto& Tail>
+using KindTailRecord = typename std::remove_cvref_t<decltype(Tail)>::Record;
+
+// End-next-frame: the row's free state installed; 0. The kill or the escape
+// lingers in it for the rest of its frame.
+template <auto& Tail>
+i32 kind_end_next_frame(void* record) {
+    static_cast<KindTailRecord<Tail>*>(record)->header.state = Tail.free;
+    return 0;
+}
+// The explode state: kind_explode with the look's debris at its effects
+// place, then end-next-frame; 0.
+template <auto& Tail>
+i32 kind_state_explode(void* record) {
+    auto& r = *static_cast<KindTailRecord<Tail>*>(record);
+    const KindLook look = Tail.look(r);
+    kind_explode(r.header, look.effects_at, look.debris, kind_end_next_frame<Tail>);
+    return 0;
+}
+// Start explode: the timer 0 (where the row names one), the explode state
+// (the row's own, else kind_state_explode); 1, to run it at once.
+template <auto& Tail>
+i32 kind_start_explode(KindTailRecord<Tail>& r) {
+    if constexpr (Tail.timer != nullptr) r.*Tail.timer = 0;
+    if constexpr (Tail.explode != nullptr) r.header.state = Tail.explode;
+    else r.header.state = kind_state_explode<Tail>;
+    return 1;
+}
+// The hit check with the row's parts and look.
+template <auto& Tail>
+i32 kind_hit_check(KindTailRecord<Tail>& r) {
+    return kind_hit_check(Tail.parts(r), Tail.look(r));
+}
+// The hit check of the kinds with hit points of their own (`hit_points`),
+// the row's parts, dying into end-next-frame.
+template <auto& Tail>
+void kind_hit_check_own(KindTailRecord<Tail>& r, OwnHitLook look) {
+    look.dying = kind_end_next_frame<Tail>;
+    kind_hit_check_own(Tail.parts(r), &r.hit_points, look);
+}
+// The bounds check of the target's screen point, in the row's bounds (or
+// the given ones, for a kind with more than one box); an escape ends
+// through end-next-frame.
+template <auto& Tail>
+i32 kind_bounds_check(KindTailRecord<Tail>& r, const ScreenBounds& b = Tail.bounds) {
+    return kind_bounds_check(r.header, r.target, b, kind_end_next_frame<Tail>);
+}
 
 // ---- Generators ------------------------------------------------------------------------------
 
@@ -190,11 +292,38 @@ static_assert(sizeof(GeneratorRecord) == 56);
 inline u8& generator_copy(EnemyRecord& generator) { return generator.pad; }
 inline u8& generator_copy(GeneratorRecord& g) { return generator_copy(g.header); }
 
+// A generator's fields from its spawn parameter: wait 0, remaining = the
+// count (bits 8-15), pattern = bits 16 and up under the mask, index = the
+// first slot (bits 24-27 where the kind takes it from the parameter, else
+// 0).
+enum GeneratorFirstSlot { kFirstSlotZero, kFirstSlotFromParameter };
+void generator_setup(GeneratorRecord* g, u32 pattern_mask, GeneratorFirstSlot first);
+// The end of a generator's init: the run installed when the parameter is
+// `valid`, else the generator ends at once (state 0: nothing spawned,
+// nothing reported). Returns `valid`.
+bool generator_begin(EnemyRecord& generator, bool valid, ObjectState* run);
 // The init of a generator of this layout whose pattern is bits 16-23: wait
 // 0, index 0, remaining = count, pattern, the run installed. A count above
 // max_count or a pattern above max_pattern ends the generator at once
 // (state 0: nothing spawned, nothing reported): false.
 bool generator_start(GeneratorRecord* g, i32 max_count, i32 max_pattern, ObjectState* run);
+// The generator of a kind that generator_start serves as it stands, as a
+// row: its limits and its run.
+struct GeneratorStart {
+    i32 max_count;
+    i32 max_pattern;
+    ObjectState* run;
+};
+// Its init, a generator entry for kind_copy_rows: the copy in the header's
+// spare byte (a kind of one copy writes the 0 the spawn cleared it to),
+// then generator_start; 0.
+template <const GeneratorStart& Start>
+i32 kind_generator_init(void* record, i32 copy) {
+    auto* g = static_cast<GeneratorRecord*>(record);
+    generator_copy(*g) = u8(copy);
+    generator_start(g, Start.max_count, Start.max_pattern, Start.run);
+    return 0;
+}
 // The formation kinds' rows come in pairs: the generator row serves the
 // enemy row just before its own.
 inline u32 generator_sibling_type(const EnemyRecord& generator) { return generator.type_id - 1u; }

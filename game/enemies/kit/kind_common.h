@@ -11,8 +11,11 @@
 //     i32 enemy_xx_generator_init(void* record, XxCopy copy);
 //     extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
 //
+// (a generator that generator_start serves as it stands has no init of its
+// own: its GeneratorStart row gives kind_generator_init, enemy_kind.h).
+//
 // and its tests reach each copy's entries through g_enemy_xx_rows (the game
-// places them with one line per stage, game/flow/enemy_rows.cpp). A named
+// places them by one row of the kind list, game/flow/kind_list.h). A named
 // alias of one copy's entry (enemy_xx_entry_copy2) is written only where
 // another file needs that address by name.
 #pragma once
@@ -22,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 #include "game/enemies/kit/enemy_kind.h"
+#include "game/runtime/data_files.h"
 
 // One entry of a CLUT pair list: CLUT `from` is drawn as `to`.
 constexpr u32 clut_pair(u32 from, u32 to) { return from | to << 16; }
@@ -37,6 +41,23 @@ constexpr u16 flash_clut_of(const Row& row, u32 parameter) {
 }
 inline const u32* debris_of(const u32 (&colours)[2], u32 parameter) {
     return &colours[is_item_carrier(parameter) ? 1 : 0];
+}
+
+// Init of a kind built from object 0 of its row's model file (in the row's
+// carrier CLUT on an item carrier) with a sphere of `radius` and a lock
+// target of `hit_points`; false when the model build fails (the record has
+// ended, kind_model_init).
+template <class K, class Row>
+bool kind_sphere_init(K& k, const Row& row, i32 radius, i32 hit_points) {
+    EnemyRecord& e = k.header;
+    const u32 carrier[2] = {clut_pair(row.clut, row.carrier_clut), 0};
+    auto* model = reinterpret_cast<ModelData*>(resource_entry(row.model_file, 2));
+    if (!kind_model_init(kind_parts_unshaded(k), model, 0, is_item_carrier(e.parameter) ? carrier : nullptr))
+        return false;
+    auto* position = reinterpret_cast<LongVector*>(e.position);
+    shape_init_sphere(&k.shape, position, radius);
+    target_init(&k.target, position, hit_points, 14);
+    return true;
 }
 
 // The thin entry of copy C: the kind's one init body with the copy.

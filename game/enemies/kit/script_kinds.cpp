@@ -1,9 +1,9 @@
 #include "game/enemies/kit/script_kinds.h"
 
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_pass.h"
+#include "game/play/player/items.h"
 #include "game/play/pools/effect_pool.h"
 
 namespace {

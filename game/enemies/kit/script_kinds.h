@@ -3,6 +3,7 @@
 // through the screen edges. Their flags word keeps bit 0 alive and bit 1
 // killed through the lock-on record.
 #pragma once
+#include <type_traits>
 #include "game/enemies/kit/enemy_kind.h"
 #include "game/play/motion/motion.h"
 #include "game/play/pools/waves.h"
@@ -30,6 +31,54 @@ void script_kind_explode(const ScriptKindParts& k, i16 argument);
 // 1 inside the bounds; 0 after the escape (locks released, escaped tally,
 // alive cleared, the state `release_wait`).
 i32 script_kind_onscreen(const ScriptKindParts& k, const ScreenBounds& bounds, ObjectState* release_wait);
+
+// Their tail, as the kind frame's (enemy_kind.h): one constexpr row in the
+// pod's header, and its end states and checks are these, one function per
+// pod. A kill explodes and releases at once; an escape lingers a frame in
+// release-wait; release lets the locks go and installs the row's free
+// state.
+template <class R>
+struct ScriptKindTail {
+    using Record = R;
+    ScriptKindParts (*parts)(R&);
+    u32 base_score;  // doubled for a carrier
+    ScreenBounds bounds;
+    ObjectState* free;
+};
+template <auto& Tail>
+using ScriptKindRecord = typename std::remove_cvref_t<decltype(Tail)>::Record;
+
+template <auto& Tail>
+i32 script_kind_release(void* record) {
+    auto& r = *static_cast<ScriptKindRecord<Tail>*>(record);
+    target_release_locks(&r.target);
+    r.header.state = Tail.free;
+    return 0;
+}
+template <auto& Tail>
+i32 script_kind_release_wait(void* record) {
+    static_cast<ScriptKindRecord<Tail>*>(record)->header.state = script_kind_release<Tail>;
+    return 0;
+}
+// The explosion, then release at once: 1.
+template <auto& Tail>
+i32 script_kind_explode_state(void* record) {
+    auto& r = *static_cast<ScriptKindRecord<Tail>*>(record);
+    script_kind_explode(Tail.parts(r), 0);
+    r.header.state = script_kind_release<Tail>;
+    return 1;
+}
+// 1 when it installed another state (run it at once).
+template <auto& Tail>
+i32 script_kind_damage(ScriptKindRecord<Tail>& r) {
+    const u32 base = score_double_if_flagged(Tail.base_score, r.header.parameter);
+    return script_kind_damage(Tail.parts(r), base, script_kind_explode_state<Tail>);
+}
+// 0 once it has left the screen (counted escaped).
+template <auto& Tail>
+i32 script_kind_onscreen(ScriptKindRecord<Tail>& r) {
+    return script_kind_onscreen(Tail.parts(r), Tail.bounds, script_kind_release_wait<Tail>);
+}
 
 // The counting generator the two pods share. Parameter bits 16-26 a
 // duration D: 16 members, one every rank_lerp (60, 24) + 1 frames, until D

@@ -2,8 +2,8 @@
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/play/effects/effects.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"

@@ -32,7 +32,7 @@ struct WorldMuzzle {
 };
 void world_kind_fire(const Matrix& node_world, const i32 point[3], const WorldMuzzle& muzzle, u16 angle);
 
-// What the lock-only death spawns and awards.
+// What the lock-only death spawns and awards, and how a hit flashes.
 struct LockOnlyLook {
     u32 base_score;
     u16 effect_scale;   // spawn_destruction_effect (0x10011)
@@ -40,6 +40,8 @@ struct LockOnlyLook {
     u16 debris_gravity;  // spawn_sprite_effect_sized_moving
     u16 debris_size;
     u16 debris_speed;
+    u16 flash_clut;  // model_parts_flash on the kind's instances
+    const i8* flash_parts;
 };
 inline constexpr u32 kLockOnlyDebrisPacked = 0xFFE01004u;
 // This frame's lock damage (the target's, 16-bit): above 0 it comes off
@@ -50,3 +52,21 @@ inline constexpr u32 kLockOnlyDebrisPacked = 0xFFE01004u;
 // 1. *damage receives the damage taken (0 for none).
 i32 lock_only_damage(EnemyRecord& e, LockTarget& t, i16* hit_points, const u32* debris_colour,
                      const LockOnlyLook& look, i32* damage);
+// The hit check of a lock-only kind with a tail row (enemy_kind.h): nothing
+// once it lingers in end-next-frame; lock_only_damage on its hit points,
+// and a death installs end-next-frame. A survivor's instances flash while
+// hit and its target is updated: true, the damage taken in *damage.
+template <auto& Tail>
+bool lock_only_hit_check(KindTailRecord<Tail>& r, const u32* debris_colour, const LockOnlyLook& look,
+                         i32* damage = nullptr) {
+    if (r.header.state == kind_end_next_frame<Tail>) return false;
+    i32 d = 0;
+    if (!lock_only_damage(r.header, r.target, &r.hit_points, debris_colour, look, &d)) {
+        r.header.state = kind_end_next_frame<Tail>;
+        return false;
+    }
+    model_parts_flash(&r.flash_state, kind_parts_detail::first_model(r), d, look.flash_clut, look.flash_parts);
+    target_update(&r.target);
+    if (damage) *damage = d;
+    return true;
+}

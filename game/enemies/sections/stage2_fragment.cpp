@@ -1,4 +1,5 @@
-// The capsule's fragments (stage2_capsule.h).
+#include "game/enemies/sections/stage2_fragment.h"
+
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kit/scenery.h"

@@ -5,6 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/kit/section_parts.h"
 #include "game/enemies/sections/salvo_turret.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/motion/motion.h"
@@ -145,12 +146,7 @@ bool path_next(R& r) {
 
 // The ship's position plus its rotation times the offset.
 void rotated_from_ship(const EnemyRecord& ship, const Matrix& m, const i32 offset[3], i32 out[3]) {
-    const LongVector v{offset[0], offset[1], offset[2]};
-    LongVector r{};
-    apply_matrix_long(&m, &v, &r);
-    out[0] = ship.position[0] + r.x;
-    out[1] = ship.position[1] + r.y;
-    out[2] = ship.position[2] + r.z;
+    section_point(m, ship.position, offset, out);
 }
 
 void core_offset_from_ship(const EnemyRecord& ship, i32 out[3]) {

@@ -5,6 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/enemies/kinds/enemy_seeker_pod.h"
 #include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/kit/section_parts.h"
 #include "game/play/effects/flash_effects.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -232,19 +233,13 @@ i32 turret_init(void* record) {
     t.head.speed = 0;
     t.head.max_speed = u16((g_rank >> 2) + 128);
     turret_pivot_update(&t);
-    target_init(&t.target, reinterpret_cast<const LongVector*>(t.pivot), kTwinTurretHitPoints, 16);
-    t.target.flags |= kTargetCameraRelative;
-    t.alive = 1;
+    section_part_arm(t, t.pivot, kTwinTurretHitPoints, kTurretLists);
     t.released = 0;
-    t.exploding = 0;
-    t.draw_cursor = kTurretLists;
-    t.burst = {0, u16(library_rand()), 0};
     t.wait = kTwinTurretWait;
     t.fire_timer = 0;
     t.glows[kGlowA] = t.glows[kGlowB] = {kNoSlot, 0};
     t.turning = 0;
     t.aim_state = 0;
-    t.flash = -1;
     t.docks[0] = t.docks[1] = {kNoSlot, 0};
     ObjectHandle* slot = t.docks;
     for (const i8* layout = row.docks; *layout >= 0; ++layout) {

@@ -169,10 +169,7 @@ AnglePair pair_of(u32 sum) { return {u16(sum), u16(sum >> 16)}; }
 i16 speed_class(i32 c) { return i16(std::max(c, 0)); }
 
 void core_points(Stage6CarrierRecord& c, const Matrix& m) {
-    const LongVector d = rotate(m, kCorePoint);
-    c.core_point[0] = c.header.position[0] + d.x;
-    c.core_point[1] = c.header.position[1] + d.y;
-    c.core_point[2] = c.header.position[2] + d.z;
+    section_point(m, c.header.position, kCorePoint, c.core_point);
     to_camera(c.core_point, c.core_view);
 }
 
@@ -180,13 +177,8 @@ void feed_pods(Stage6CarrierRecord& c) {
     for (ObjectHandle& h : c.pods) {
         EnemyRecord* e = enemy_from_handle(&h);
         if (e == nullptr) continue;
-        Stage6CarrierPodRecord& p = pod(e);
-        for (int i = 0; i < 3; ++i) {
-            p.header.position[i] = c.header.position[i];
-            p.header.angles[i] = c.header.angles[i];
-        }
-        p.header.velocity[0] = c.header.velocity[0];
-        p.falling = c.falling;
+        stage6_feed(*e, c.header);
+        pod(e).falling = c.falling;
     }
 }
 
@@ -209,6 +201,25 @@ bool timer_done(Stage6CarrierRecord& c) {
     return c.timer <= 0;
 }
 
+// How a timed phase ends: the next one's timer (0: the timer is left as it
+// is), the step of the phase count, and the next state.
+struct PhaseEnd {
+    i16 timer;
+    u8 phase_step;
+    ObjectState* next;
+};
+
+// A timed phase's frame: the battle frame (firing or not); once the timer
+// runs out, `end`.
+i32 phase(void* record, bool fires, const PhaseEnd& end) {
+    Stage6CarrierRecord& c = rec(record);
+    if (battle_frame(c, fires) || !timer_done(c)) return 0;
+    if (end.timer != 0) c.timer = end.timer;
+    c.phase = u8(c.phase + end.phase_step);
+    c.header.state = end.next;
+    return 0;
+}
+
 void aimed_shot(i32 id, const LongVector& muzzle, u32 direction, i16 speed, u32 parameter) {
     const AnglePair pair = pair_of(direction);
     spawn_shot(id, &muzzle, 0, &pair, speed, u16(-128), parameter);
@@ -217,19 +228,17 @@ void aimed_shot(i32 id, const LongVector& muzzle, u32 direction, i16 speed, u32 
 // ---- Pods ----
 
 void pod_matrix(Stage6CarrierPodRecord& p) {
-    EnemyRecord& e = p.header;
-    Matrix r{}, rm{};
-    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &r);
-    rot_matrix_zyx(p.mount_angles[2] >> 4, p.mount_angles[1] >> 4, p.mount_angles[0] >> 4, &rm);
-    multiply_matrix(&r, &rm, &p.matrix);
-    const LongVector d = rotate(r, p.mount);
-    p.matrix.t[0] = e.position[0] + d.x;
-    p.matrix.t[1] = e.position[1] + d.y;
-    p.matrix.t[2] = e.position[2] + d.z;
-    const LongVector q = rotate(p.matrix, kPodPoint);
-    p.pod_point[0] = p.matrix.t[0] + q.x;
-    p.pod_point[1] = p.matrix.t[1] + q.y;
-    p.pod_point[2] = p.matrix.t[2] + q.z;
+    p.matrix = stage6_part_matrix(p.header, p.mount_angles, p.mount);
+    section_point(p.matrix, p.matrix.t, kPodPoint, p.pod_point);
+}
+
+// One step of the pod's slide out of its bay (direction 1) or back in (-1),
+// by the remaining count.
+void pod_slide(Stage6CarrierPodRecord& p, i32 direction) {
+    const PodMount& row = kPodMounts[p.header.parameter & 3];
+    const i32 step = direction * kCarrierPodSlide[p.timer];
+    p.mount[0] += row.slide_x * step;
+    p.mount[2] += row.slide_z * step;
 }
 
 // The pod's own work, then damage, fire (fire state), draw, target update.
@@ -249,12 +258,6 @@ const std::array<EnemyKindRows, 2> g_stage6_carrier_rows = {{
 
 const SplineTrack* stage6_carrier_path() { return &kPath; }
 
-void stage6_path_point(const SplineTrack* path, i32 frame, i32 out[3]) {
-    i32 r[6];
-    keyframe_spline_eval(path, i16(frame), r);
-    for (int i = 0; i < 3; ++i) out[i] = r[i] * 32;
-}
-
 LongVector stage6_muzzle(const i32 world[3]) {
     i32 c[3];
     to_camera(world, c);
@@ -268,15 +271,8 @@ LongVector stage6_muzzle(const i32 world[3]) {
 i32 carrier_init(void* record) {
     Stage6CarrierRecord& c = rec(record);
     EnemyRecord& e = c.header;
-    if (!section_models_build(&e, c.models, kCarrierModels, 6, stage6_scene_file())) return 0;
-    c.path = &kPath;
+    if (!stage6_structure_open(c, kCarrierModels, &kPath)) return 0;
     c.path_end = kS6CarrierPathEnd;
-    stage6_path_point(&kPath, 0, e.position);
-    for (int i = 0; i < 3; ++i) {
-        e.velocity[i] = 0;
-        e.angles[i] = 0;
-    }
-    c.ot_bias = 0;
     c.battle = (g_encroachment_tier == 1 || g_encroachment_tier == 2) ? 1 : 0;
     Matrix m{};
     section_matrix(e, &m);
@@ -332,43 +328,27 @@ i32 carrier_init(void* record) {
 
 void carrier_move(Stage6CarrierRecord* c) {
     EnemyRecord& e = c->header;
-    if (!c->falling && g_stage_clock <= c->path_end) {
-        stage6_path_point(c->path.get(), g_stage_clock, e.position);
-        e.position[2] += c->z_offset;
-    } else if (c->falling) {
-        for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
-        e.velocity[2] -= e.velocity[2] >> 9;
-    }
+    if (!c->falling && g_stage_clock <= c->path_end)
+        stage6_track_step(e, c->path.get(), c->z_offset);
+    else if (c->falling)
+        stage6_fall_step(e);
     if (c->battle) feed_pods(*c);
 }
 
 void carrier_draw(Stage6CarrierRecord* c) {
     EnemyRecord& e = c->header;
-    if (c->battle)
-        model_parts_flash_pairs(&c->flash, c->models, c->alive && c->target.damage != 0, kFlashPairs,
-                                kCarrierFlashParts);
+    if (c->battle) section_flash(*c, kFlashPairs, kCarrierFlashParts);
     Matrix m{};
     section_matrix(e, &m);
     core_points(*c, m);
-    if (!object_box_on_screen(&m, kCarrierBox)) {
-        if (c->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kCarrierBox)) {
-            target_release_locks(&c->target);
-            if (c->battle && !c->falling) enemy_escaped(&e);
-            e.state = carrier_end;
-        }
-        return;
-    }
-    setup_object_world_lit(&m);
-    const u16 z = e.angles[2];
-    const i8* list = z == 0 ? kListUp : z == 0x8000 ? kListDown : kOctantLists[z >> 13];
-    for (; *list >= 0; ++list) model_draw_biased(&c->models[*list], c->ot_bias);
+    if (!section_in_view(*c, m, kCarrierBox, carrier_end, c->battle && !c->falling)) return;
+    section_draw_list(*c, m, stage6_octant_list(e.angles[2], kListUp, kListDown, kOctantLists));
 }
 
 i32 carrier_enter(void* record) {
     Stage6CarrierRecord& c = rec(record);
     EnemyRecord& e = c.header;
-    const i16 old = c.timer;
-    c.timer = i16(old - 1);
+    const i16 old = section_count_down(c.timer);
     if (old > 0) e.angles[2] = u16(e.angles[2] + kStage6SpinIn[c.timer]);
     if (c.timer <= 0) {
         if (c.battle) {
@@ -386,11 +366,7 @@ i32 carrier_enter(void* record) {
 }
 
 i32 carrier_launch_state(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    carrier_move(&c);
-    carrier_launch_step(&c);
-    carrier_draw(&c);
-    return 0;
+    return section_steps<Stage6CarrierRecord, carrier_move, carrier_launch_step, carrier_draw>(record);
 }
 
 void carrier_launch_step(Stage6CarrierRecord* c) {
@@ -410,45 +386,17 @@ void carrier_launch(Stage6CarrierRecord* c) {
     EnemyRecord& e = c->header;
     Matrix m{};
     section_matrix(e, &m);
-    const LongVector d = rotate(m, kHatches[c->launch_point & 3]);
-    const i32 world[3] = {e.position[0] + d.x, e.position[1] + d.y, e.position[2] + d.z};
-    i32 at[3];
+    i32 world[3], at[3];
+    section_point(m, e.position, kHatches[c->launch_point & 3], world);
     to_camera(world, at);
     const LongVector p{at[0], at[1], at[2]};
     spawn_enemy_at(stage_type_id(kS6FormationGeneratorRow), &p, e.parameter, 1);
     c->launch_point = -1;
 }
 
-i32 carrier_attack1(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, true)) return 0;
-    if (timer_done(c)) {
-        c.timer = 60;
-        c.header.state = carrier_pause1;
-    }
-    return 0;
-}
-
-i32 carrier_pause1(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, false)) return 0;
-    if (timer_done(c)) {
-        c.timer = 30;
-        ++c.phase;
-        c.header.state = carrier_attack2;
-    }
-    return 0;
-}
-
-i32 carrier_attack2(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, true)) return 0;
-    if (timer_done(c)) {
-        c.timer = 60;
-        c.header.state = carrier_attack2b;
-    }
-    return 0;
-}
+i32 carrier_attack1(void* record) { return phase(record, true, {60, 0, carrier_pause1}); }
+i32 carrier_pause1(void* record) { return phase(record, false, {30, 1, carrier_attack2}); }
+i32 carrier_attack2(void* record) { return phase(record, true, {60, 0, carrier_attack2b}); }
 
 i32 carrier_attack2b(void* record) {
     Stage6CarrierRecord& c = rec(record);
@@ -466,41 +414,10 @@ i32 carrier_attack2b(void* record) {
     return 0;
 }
 
-i32 carrier_pause2(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, false)) return 0;
-    if (timer_done(c)) {
-        c.timer = 240;
-        ++c.phase;
-        c.header.state = carrier_attack3;
-    }
-    return 0;
-}
-
-i32 carrier_attack3(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, true)) return 0;
-    if (timer_done(c)) c.header.state = carrier_idle;
-    return 0;
-}
-
-i32 carrier_pause3(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, false)) return 0;
-    if (timer_done(c)) {
-        c.timer = 180;
-        c.phase = u8(c.phase + 2);
-        c.header.state = carrier_attack4;
-    }
-    return 0;
-}
-
-i32 carrier_attack4(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    if (battle_frame(c, true)) return 0;
-    if (timer_done(c)) c.header.state = carrier_idle;
-    return 0;
-}
+i32 carrier_pause2(void* record) { return phase(record, false, {240, 1, carrier_attack3}); }
+i32 carrier_attack3(void* record) { return phase(record, true, {0, 0, carrier_idle}); }
+i32 carrier_pause3(void* record) { return phase(record, false, {180, 2, carrier_attack4}); }
+i32 carrier_attack4(void* record) { return phase(record, true, {0, 0, carrier_idle}); }
 
 i32 carrier_idle(void* record) {
     battle_frame(rec(record), false);
@@ -508,8 +425,7 @@ i32 carrier_idle(void* record) {
 }
 
 void carrier_fire(Stage6CarrierRecord* c) {
-    const i16 old = c->fire_timer;
-    c->fire_timer = i16(old - 1);
+    const i16 old = section_count_down(c->fire_timer);
     if (old != 0) return;
     const LongVector muzzle = stage6_muzzle(c->core_point);
     const i32 a = fixed_atan2(g_players[0].y - muzzle.y, g_players[0].x - muzzle.x);
@@ -568,44 +484,22 @@ void carrier_fire(Stage6CarrierRecord* c) {
 }
 
 void carrier_damage(Stage6CarrierRecord* c) {
-    LockTarget& t = c->target;
-    if (!c->alive || (t.frame_flags & kTargetKillerMask) == 0) return;
-    t.hit_points -= t.damage;
-    if (t.hit_points >= 0) return;
-    EnemyRecord& e = c->header;
-    target_award_score(&t, 2000);
-    enemy_destroyed_by_lock(&e, t.frame_flags, 0x10000);
-    target_release_locks(&t);
-    c->alive = 0;
     // The core's own turn is none: its point in camera space is core_view.
-    spawn_destruction_effect(&t, 0x15, reinterpret_cast<const LongVector*>(c->core_view),
-                             reinterpret_cast<const LongVector*>(e.velocity), 4096, 0);
-    c->exploding = 1;
+    if (!section_shot_down(*c, 2000, true, c->core_view, kStage6PartBlast)) return;
+    EnemyRecord& e = c->header;
     c->falling = 1;
     e.state = carrier_wreck;
     // The fall goes on along the track's last step; after its last key the
     // step of its last frame.
-    const i32 at = std::min<i32>(g_stage_clock, c->path_end);
-    i32 now[3], before[3];
-    stage6_path_point(c->path.get(), at, now);
-    stage6_path_point(c->path.get(), at - 1, before);
-    for (int i = 0; i < 3; ++i) e.velocity[i] = now[i] - before[i];
+    stage6_path_velocity(e, c->path.get(), c->path_end);
     shot_pool_cancel_all();
     spawn_enemy_generator(stage_type_id(kS6GeneratorStarterRow));
 }
 
-void carrier_target_update(Stage6CarrierRecord* c) {
-    if (!c->alive) return;
-    target_update(&c->target);
-    shape_submit_sphere(&c->shape);
-}
+void carrier_target_update(Stage6CarrierRecord* c) { section_target_update(*c); }
 
 i32 carrier_wreck(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    carrier_move(&c);
-    carrier_wreck_explode(&c);
-    carrier_draw(&c);
-    return 0;
+    return section_steps<Stage6CarrierRecord, carrier_move, carrier_wreck_explode, carrier_draw>(record);
 }
 
 void carrier_wreck_explode(Stage6CarrierRecord* c) {
@@ -628,12 +522,7 @@ void carrier_wreck_explode(Stage6CarrierRecord* c) {
     e.state = carrier_drift;
 }
 
-i32 carrier_drift(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    carrier_move(&c);
-    carrier_draw(&c);
-    return 0;
-}
+i32 carrier_drift(void* record) { return section_steps<Stage6CarrierRecord, carrier_move, carrier_draw>(record); }
 
 i32 carrier_end(void* record) {
     Stage6CarrierRecord& c = rec(record);
@@ -643,43 +532,25 @@ i32 carrier_end(void* record) {
             target_release_locks(&pod(e).target);
             e->state = carrier_pod_end;
         }
-    c.header.state = carrier_free;
-    return 0;
-}
-
-i32 carrier_free(void* record) {
-    Stage6CarrierRecord& c = rec(record);
-    enemy_end::free_models(&c.header, c.models, 6);
-    return 0;
+    return section_then<carrier_free>(record);
 }
 
 // ---- Pods ----
 
 i32 carrier_pod_init(void* record) {
     Stage6CarrierPodRecord& p = pod(record);
-    EnemyRecord& e = p.header;
-    const i32 mount = section_variant(&e, 0, 4);
+    const i32 mount = stage6_part_open(p, 4, kPodModels);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, p.models, kPodModels, 2, stage6_scene_file())) return 0;
-    p.ot_bias = 0;
     const PodMount& row = kPodMounts[mount];
-    for (int i = 0; i < 3; ++i) p.mount[i] = row.offset[i];
-    p.mount[3] = row.yaw;
-    p.mount_angles[0] = 0;
+    stage6_part_mount(p, row.offset, row.yaw);
     p.mount_angles[1] = u16(row.yaw);
-    p.mount_angles[2] = p.mount_angles[3] = 0;
     for (u16& a : p.spare_angles) a = 0;
     pod_matrix(p);
-    target_init(&p.target, reinterpret_cast<const LongVector*>(p.pod_point), kS6CarrierPodHitPoints, 16);
-    p.target.flags |= kTargetCameraRelative;
-    p.alive = 1;
-    p.may_leave = p.exploding = p.released = 0;
-    p.draw_cursor = kPodListBay;
-    p.burst = {0, u16(library_rand()), 0};
-    p.flash = -1;
+    stage6_part_arm(p, p.pod_point, kS6CarrierPodHitPoints, kPodListBay);
+    p.released = 0;
     p.timer = 240;
     p.shots_left = 3;
-    e.state = carrier_pod_wait;
+    p.header.state = carrier_pod_wait;
     return 0;
 }
 
@@ -697,12 +568,8 @@ i32 carrier_pod_wait(void* record) {
 
 i32 carrier_pod_slide(void* record) {
     Stage6CarrierPodRecord& p = pod(record);
-    const i16 old = p.timer;
-    p.timer = i16(old - 1);
-    const PodMount& row = kPodMounts[p.header.parameter & 3];
-    if (old != 0) {
-        p.mount[0] += row.slide_x * kCarrierPodSlide[p.timer];
-        p.mount[2] += row.slide_z * kCarrierPodSlide[p.timer];
+    if (section_count_down(p.timer) != 0) {
+        pod_slide(p, 1);
     } else {
         p.timer = 60;
         p.may_leave = 1;
@@ -714,13 +581,9 @@ i32 carrier_pod_slide(void* record) {
 
 i32 carrier_pod_swing(void* record) {
     Stage6CarrierPodRecord& p = pod(record);
-    const i16 old = p.timer;
-    p.timer = i16(old - 1);
-    const PodMount& row = kPodMounts[p.header.parameter & 3];
-    if (old != 0) {
+    if (section_count_down(p.timer) != 0) {
         p.mount_angles[0] = u16(p.mount_angles[0] - kCarrierPodSwing[p.timer]);
-        p.mount[0] -= row.slide_x * kCarrierPodSlide[p.timer];
-        p.mount[2] -= row.slide_z * kCarrierPodSlide[p.timer];
+        pod_slide(p, -1);
     } else {
         p.header.state = carrier_pod_fire_state;
         se_play(3, 2);
@@ -745,8 +608,7 @@ i32 carrier_pod_idle(void* record) {
 }
 
 void carrier_pod_fire(Stage6CarrierPodRecord* p) {
-    const i16 old = p->fire_delay;
-    p->fire_delay = i16(old - 1);
+    const i16 old = section_count_down(p->fire_delay);
     if (old != 0) return;
     const i32 rank = g_rank;
     if (rank >= 64) {
@@ -760,48 +622,25 @@ void carrier_pod_fire(Stage6CarrierPodRecord* p) {
 }
 
 void carrier_pod_damage(Stage6CarrierPodRecord* p) {
-    LockTarget& t = p->target;
-    if (!p->alive || ((t.frame_flags & kTargetKillerMask) == 0 && !p->falling)) return;
-    if (!p->falling) {
-        t.hit_points -= t.damage;
-        if (t.hit_points >= 0) return;
-    }
-    if (t.hit_points < 0) target_award_score(&t, 500);
-    target_release_locks(&t);
-    p->alive = 0;
+    // A falling carrier takes its pods with it, unscored.
+    if (!p->alive || (!p->falling && !section_lock_kill(&p->target))) return;
+    if (p->target.hit_points < 0) target_award_score(&p->target, 500);
     i32 at[3];
     to_camera(p->pod_point, at);
-    const LongVector point{at[0], at[1], at[2]};
-    spawn_destruction_effect(&t, 0x15, &point, reinterpret_cast<const LongVector*>(p->header.velocity), 4096, 0);
-    p->exploding = 1;
+    section_blow(*p, at, kStage6PartBlast);
     p->header.state = carrier_pod_wreck;
 }
 
 void carrier_pod_draw(Stage6CarrierPodRecord* p) {
-    model_parts_flash_pairs(&p->flash, p->models, p->alive && p->target.damage != 0, kFlashPairs, kPodFlashParts);
+    section_flash(*p, kFlashPairs, kPodFlashParts);
     pod_matrix(*p);
-    Matrix m = p->matrix;
-    for (int i = 0; i < 3; ++i) m.t[i] >>= 5;
-    if (!object_box_on_screen(&m, kPodBox)) {
-        if (p->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kPodBox)) {
-            target_release_locks(&p->target);
-            p->header.state = carrier_pod_end;
-        }
-        return;
-    }
-    setup_object_world_lit(&m);
-    for (const i8* list = p->draw_cursor.get(); *list >= 0; ++list) model_draw_biased(&p->models[*list], p->ot_bias);
+    section_part_draw(*p, stage6_drawn(p->matrix), kPodBox, carrier_pod_end);
 }
 
-void carrier_pod_target_update(Stage6CarrierPodRecord* p) {
-    if (p->alive) target_update(&p->target);
-}
+void carrier_pod_target_update(Stage6CarrierPodRecord* p) { section_target_update(*p); }
 
 i32 carrier_pod_wreck(void* record) {
-    Stage6CarrierPodRecord& p = pod(record);
-    carrier_pod_explode(&p);
-    carrier_pod_draw(&p);
-    return 0;
+    return section_steps<Stage6CarrierPodRecord, carrier_pod_explode, carrier_pod_draw>(record);
 }
 
 void carrier_pod_explode(Stage6CarrierPodRecord* p) {
@@ -823,9 +662,4 @@ void carrier_pod_explode(Stage6CarrierPodRecord* p) {
     p->header.state = carrier_pod_end;
 }
 
-i32 carrier_pod_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models2;
-    return 0;
-}
-
-i32 stage6_scene_file() { return g_game_mode != 0 ? kStage6SpecialSceneFile : kStage6SceneFile; }
+i32 carrier_pod_end(void* record) { return section_then<object_end_free_models2>(record); }

@@ -16,8 +16,10 @@
 #include <array>
 #include <cstddef>
 #include "game/enemies/kit/kind_common.h"
+#include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/kit/section_burst.h"
 #include "game/enemies/sections/stage6_panels.h"
+#include "game/enemies/sections/stage6_parts.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/motion/motion.h"
@@ -118,7 +120,8 @@ i32 carrier_idle(void* record);
 i32 carrier_wreck(void* record);
 i32 carrier_drift(void* record);
 i32 carrier_end(void* record);
-i32 carrier_free(void* record);
+// Frees the carrier's six instances and ends it.
+inline constexpr auto& carrier_free = object_end_free_models_of<Stage6CarrierRecord, 0>;
 
 void carrier_move(Stage6CarrierRecord* c);
 void carrier_draw(Stage6CarrierRecord* c);
@@ -146,8 +149,6 @@ void carrier_pod_target_update(Stage6CarrierPodRecord* p);
 
 // The carrier's track (18 keys, frames 0 to 3720).
 const SplineTrack* stage6_carrier_path();
-// Evaluates a track at a frame: position in world units (x, y, z x 32).
-void stage6_path_point(const SplineTrack* path, i32 frame, i32 out[3]);
 
 // The turn-in: 360 entries by the remaining count, summing to half a turn
 // (entries 179..0 to a quarter); the weapons platform turns by it too.

@@ -57,12 +57,7 @@ MissileCradleRecord& cradle(void* record) { return *static_cast<MissileCradleRec
 // the mount) and its pivot from it.
 Matrix cradle_matrix(MissileCradleRecord& c) {
     const Matrix m = stage6_part_matrix(c.header, c.mount_angles, c.mount);
-    const LongVector v{kCradlePivot[0], kCradlePivot[1], kCradlePivot[2]};
-    LongVector d{};
-    apply_matrix_long(&m, &v, &d);
-    c.pivot[0] = m.t[0] + d.x;
-    c.pivot[1] = m.t[1] + d.y;
-    c.pivot[2] = m.t[2] + d.z;
+    section_point(m, m.t, kCradlePivot, c.pivot);
     return m;
 }
 
@@ -144,19 +139,10 @@ i32 missile_cradle_init(void* record) {
     }
     if (!section_models_build(&e, c.models, kCradleModels, 2, stage6_scene_file())) return 0;
     c.ot_bias = 0;
-    for (int i = 0; i < 3; ++i) c.mount[i] = kS6CradlePoints[hatch][k][i];
-    c.mount[3] = 0;
-    for (u16& a : c.mount_angles) a = 0;
+    stage6_part_mount(c, kS6CradlePoints[hatch][k], 0);
     for (u16& s : c.spare) s = 0;
     cradle_matrix(c);
-    target_init(&c.target, reinterpret_cast<const LongVector*>(c.pivot), kS6MissileCradleHitPoints, 16);
-    c.target.flags |= kTargetCameraRelative;
-    c.alive = 1;
-    c.may_leave = 0;
-    c.draw_cursor = kCradleListIntact;
-    c.exploding = 0;
-    c.burst = {0, u16(library_rand()), 0};
-    c.flash = -1;
+    stage6_part_arm(c, c.pivot, kS6MissileCradleHitPoints, kCradleListIntact);
     c.destroyed = 0;
     enemy_appeared(&e);
     e.state = missile_cradle_wait;
@@ -165,72 +151,33 @@ i32 missile_cradle_init(void* record) {
 
 i32 missile_cradle_wait(void* record) {
     MissileCradleRecord& c = cradle(record);
-    const i16 old = c.wait;
-    c.wait = i16(old - 1);
-    if (old <= 0) {
-        c.wait = 0;
-        c.may_leave = 1;
-        c.header.state = missile_cradle_ready;
-    }
+    if (section_count_out(c, c.wait, missile_cradle_ready)) c.may_leave = 1;
     missile_cradle_draw(&c);
     return 0;
 }
 
 i32 missile_cradle_ready(void* record) {
-    MissileCradleRecord& c = cradle(record);
-    missile_cradle_damage(&c);
-    missile_cradle_draw(&c);
-    missile_cradle_target_update(&c);
-    return 0;
+    return section_steps<MissileCradleRecord, missile_cradle_damage, missile_cradle_draw, missile_cradle_target_update>(
+        record);
 }
 
 i32 missile_cradle_wreck(void* record) {
-    MissileCradleRecord& c = cradle(record);
-    missile_cradle_burst(&c);
-    missile_cradle_draw(&c);
-    return 0;
+    return section_steps<MissileCradleRecord, missile_cradle_burst, missile_cradle_draw>(record);
 }
 
-i32 missile_cradle_drift(void* record) {
-    missile_cradle_draw(&cradle(record));
-    return 0;
-}
+i32 missile_cradle_drift(void* record) { return section_steps<MissileCradleRecord, missile_cradle_draw>(record); }
 
-i32 missile_cradle_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models2_b;
-    return 0;
-}
+i32 missile_cradle_end(void* record) { return section_then<object_end_free_models2_b>(record); }
 
 void missile_cradle_draw(MissileCradleRecord* c) {
-    model_parts_flash_pairs(&c->flash, c->models, c->alive && c->target.damage != 0, kCradleFlashPairs, kPart0);
-    Matrix m = cradle_matrix(*c);
-    for (i32& t : m.t) t >>= 5;
-    if (!object_box_on_screen(&m, kCradleBox)) {
-        if (c->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kCradleBox)) {
-            target_release_locks(&c->target);
-            if (!c->destroyed) enemy_escaped(&c->header);
-            c->header.state = missile_cradle_end;
-        }
-        return;
-    }
-    setup_object_world_lit(&m);
-    for (const i8* part = c->draw_cursor.get(); *part >= 0; ++part) model_draw_biased(&c->models[*part], c->ot_bias);
+    section_flash(*c, kCradleFlashPairs, kPart0);
+    section_part_draw(*c, stage6_drawn(cradle_matrix(*c)), kCradleBox, missile_cradle_end, !c->destroyed);
 }
 
 void missile_cradle_damage(MissileCradleRecord* c) {
-    LockTarget& t = c->target;
-    if (!c->alive || (t.frame_flags & kTargetKillerMask) == 0) return;
-    t.hit_points -= t.damage;
-    if (t.hit_points >= 0) return;
-    target_award_score(&t, kS6CradleScore);
-    enemy_destroyed_by_lock(&c->header, t.frame_flags, 0x10000);
-    target_release_locks(&t);
-    c->alive = 0;
     i32 view[3];
     world_to_camera(view, c->pivot);
-    spawn_destruction_effect(&t, 0x15, reinterpret_cast<const LongVector*>(view),
-                             reinterpret_cast<const LongVector*>(c->header.velocity), 4096, 0);
-    c->exploding = 1;
+    if (!section_shot_down(*c, kS6CradleScore, true, view, kStage6PartBlast)) return;
     c->destroyed = 1;
     c->header.state = missile_cradle_wreck;
 }
@@ -239,15 +186,10 @@ void missile_cradle_burst(MissileCradleRecord* c) {
     const Matrix m = cradle_matrix(*c);
     i32 view[3];
     world_to_camera(view, m.t);
-    if (!stage6_part_burst(&c->burst, kCradleBurstRows, m, view)) return;
-    c->exploding = 0;
-    c->draw_cursor = kCradleListWreck;
-    c->header.state = missile_cradle_drift;
+    stage6_part_wreck(*c, kCradleBurstRows, m, view, kCradleListWreck, missile_cradle_drift);
 }
 
-void missile_cradle_target_update(MissileCradleRecord* c) {
-    if (c->alive) target_update(&c->target);
-}
+void missile_cradle_target_update(MissileCradleRecord* c) { section_target_update(*c); }
 
 // ---- Cradle missile ----
 
@@ -290,8 +232,7 @@ i32 cradle_missile_wait(void* record) {
         m.header.state = cradle_missile_end;
         return 0;
     }
-    const i16 old = m.launch_delay;
-    m.launch_delay = i16(old - 1);
+    const i16 old = section_count_down(m.launch_delay);
     if (old <= 0) {
         m.launched = 1;
         m.header.state = cradle_missile_climb;
@@ -333,10 +274,7 @@ i32 cradle_missile_level(void* record) {
     return 0;
 }
 
-i32 cradle_missile_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = cradle_missile_free;
-    return 0;
-}
+i32 cradle_missile_end(void* record) { return section_then<cradle_missile_free>(record); }
 
 i32 cradle_missile_free(void* record) {
     CradleMissileRecord& m = missile(record);

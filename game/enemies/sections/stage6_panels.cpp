@@ -99,17 +99,10 @@ bool plate_init(Stage6PlateRecord& p, Stage6PlateKind kind) {
     }
     p.pivot[2] += kPivotLift;
     p.ot_bias = 0;
-    target_init(&p.target, pivot_of(p), kPlateHitPoints, 16);
-    p.target.flags |= kTargetCameraRelative;
-    p.alive = 1;
-    p.may_leave = 0;
+    stage6_part_arm(p, p.pivot, kPlateHitPoints, kBothParts);
     p.timer = kLeaveAfter;
-    p.draw_list = kBothParts;
-    p.exploding = 0;
-    p.burst = {0, u16(library_rand()), 0};
     p.flip_dir = u8(p.burst.angle & 3);
     p.flip_speed = kFlipStart;
-    p.flash = -1;
     p.shooter_counter = 0;
     p.charge = {kNoSlot, 0};
     e.state = kLooks[kind].run;
@@ -160,81 +153,43 @@ i32 stage6_hatch_init(void* record) {
 // ---- States ----------------------------------------------------------------------------------
 
 i32 flip_panel_idle(void* record) {
-    Stage6PlateRecord& p = rec(record);
-    flip_panel_damage(&p);
-    flip_panel_draw(&p);
-    flip_panel_target_update(&p);
-    return 0;
+    return section_steps<Stage6PlateRecord, flip_panel_damage, flip_panel_draw, flip_panel_target_update>(record);
 }
 
 i32 stage6_hatch_run(void* record) {
-    Stage6PlateRecord& h = rec(record);
-    flip_panel_damage(&h);
-    stage6_hatch_shoot(&h);
-    flip_panel_draw(&h);
-    flip_panel_target_update(&h);
-    return 0;
+    return section_steps<Stage6PlateRecord, flip_panel_damage, stage6_hatch_shoot, flip_panel_draw,
+                        flip_panel_target_update>(record);
 }
 
 i32 flip_panel_burning(void* record) {
-    Stage6PlateRecord& p = rec(record);
-    flip_panel_flip(&p);
-    flip_panel_burst1(&p);
-    flip_panel_draw(&p);
-    return 0;
+    return section_steps<Stage6PlateRecord, flip_panel_flip, flip_panel_burst1, flip_panel_draw>(record);
 }
 i32 stage6_hatch_opening(void* record) { return flip_panel_burning(record); }
 
 i32 flip_panel_opening(void* record) {
-    Stage6PlateRecord& p = rec(record);
-    flip_panel_flip(&p);
-    flip_panel_burst2(&p);
-    flip_panel_draw(&p);
-    return 0;
+    return section_steps<Stage6PlateRecord, flip_panel_flip, flip_panel_burst2, flip_panel_draw>(record);
 }
 i32 stage6_hatch_open(void* record) { return flip_panel_opening(record); }
 
-i32 flip_panel_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models2_b;
-    return 0;
-}
-i32 stage6_hatch_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_models2_b;
-    return 0;
-}
+i32 flip_panel_end(void* record) { return section_then<object_end_free_models2_b>(record); }
+i32 stage6_hatch_end(void* record) { return section_then<object_end_free_models2_b>(record); }
 
 // ---- Steps -----------------------------------------------------------------------------------
 
 void flip_panel_damage(Stage6PlateRecord* p) {
-    LockTarget& t = p->target;
-    if (!p->alive || (t.frame_flags & kTargetKillerMask) == 0) return;
-    t.hit_points -= t.damage;
-    if (t.hit_points >= 0) return;
-    target_award_score(&t, kPlateScore);
-    target_release_locks(&t);
-    p->alive = 0;
-    spawn_destruction_effect(&t, kBurstBlast, pivot_of(*p), velocity_of(*p), 0x1000, 0);
-    p->exploding = 1;
+    // Not counted on the gauge; the blast at the pivot (world units).
+    if (!section_shot_down(*p, kPlateScore, false, p->pivot, kBurstBlast)) return;
     p->header.state = look(*p).sparking;
 }
 
 void flip_panel_draw(Stage6PlateRecord* p) {
-    EnemyRecord& e = p->header;
     const PlateLook& l = look(*p);
-    model_parts_flash_pairs(&p->flash, p->models, p->alive && p->target.damage != 0, l.flash_pairs, l.flash_parts);
+    section_flash(*p, l.flash_pairs, l.flash_parts);
     Matrix m{};
-    section_matrix(e, &m);
+    section_matrix(p->header, &m);
     if (p->timer == 0) p->may_leave = 1;
     p->timer = i16(p->timer - 1);
-    if (!object_box_on_screen(&m, kBox)) {
-        if (p->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kBox)) {
-            target_release_locks(&p->target);
-            e.state = l.end;
-        }
-        return;
-    }
-    setup_object_world_lit(&m);
-    for (const i8* part = p->draw_list.get(); *part >= 0; ++part) model_draw_biased(&p->models[*part], p->ot_bias);
+    section_part_draw(*p, m, kBox, l.end);
 }
 
 void flip_panel_target_update(Stage6PlateRecord* p) {
@@ -282,7 +237,7 @@ void flip_panel_burst2(Stage6PlateRecord* p) {
     p->exploding = 0;
     p->burst.step = 0;
     p->burst.frame = 0;
-    p->draw_list = kNoParts;
+    p->draw_cursor = kNoParts;
     p->header.state = look(*p).end;
 }
 
@@ -318,7 +273,4 @@ i32 stage6_generator_starter(void* record) {
     return 0;
 }
 
-i32 stage6_generator_starter_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end;
-    return 0;
-}
+i32 stage6_generator_starter_end(void* record) { return section_then<object_end>(record); }

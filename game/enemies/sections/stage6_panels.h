@@ -13,15 +13,11 @@
 #include <cstddef>
 #include "game/enemies/kit/kind_common.h"
 #include "game/enemies/kit/section_burst.h"
+#include "game/enemies/sections/stage6_parts.h"
 #include "game/play/pools/object_pool.h"
 
 inline constexpr u16 kFlipPanelSpawnerRow = 32, kFlipPanelRow = 33;
 inline constexpr u16 kStage6StarterRow = 41, kStage6HatchSpawnerRow = 46, kStage6HatchRow = 47;
-// Stage 6's scene file: the original mode's, and the special mode's.
-inline constexpr i32 kStage6SceneFile = 203, kStage6SpecialSceneFile = 204;
-// The one the carrier, its pods and the weapons platform read in this
-// game's mode.
-i32 stage6_scene_file();
 inline constexpr i32 kPlateVariants = 9;
 inline constexpr i32 kPlateHitPoints = 511;
 inline constexpr u32 kPlateScore = 300;
@@ -48,7 +44,7 @@ struct Stage6PlateRecord {
     SectionBurst burst;
     i16 flash;                // model_parts_flash_pairs' state
     i16 shooter_counter;      // hatch: > 0 when it shoots, frames since the last shot
-    Ptr32<const i8> draw_list;
+    Ptr32<const i8> draw_cursor;
     u8 may_leave;
     u8 exploding;
     u8 flip_dir;              // 0 -y, 1 +x, 2 +y, 3 -x
@@ -59,7 +55,7 @@ struct Stage6PlateRecord {
 };
 static_assert(offsetof(Stage6PlateRecord, target) == 48 && offsetof(Stage6PlateRecord, models) == 88 &&
               offsetof(Stage6PlateRecord, pivot) == 120 && offsetof(Stage6PlateRecord, burst) == 142 &&
-              offsetof(Stage6PlateRecord, draw_list) == 152 && offsetof(Stage6PlateRecord, charge) == 160 &&
+              offsetof(Stage6PlateRecord, draw_cursor) == 152 && offsetof(Stage6PlateRecord, charge) == 160 &&
               sizeof(Stage6PlateRecord) == 180);
 using Stage6HatchRecord = Stage6PlateRecord;
 struct FlipPanelRecord {

@@ -21,7 +21,7 @@
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
 
-static_assert(ends_through<ModelsAfterHeader<1>>(offsetof(PlatformHatchRecord, model)),
+static_assert(ends_through<ModelsAfterHeader<1>>(offsetof(PlatformHatchRecord, models)),
               "object_end_free_model frees the hatch's instance");
 
 const i16 kPopupTurretRise[60] = {
@@ -112,18 +112,13 @@ constexpr SectionBurstRow kTurretBurstRows[4] = {
 constexpr i32 kWakeAtOnce = 4;
 
 // ---- The hatch ----
-constexpr i16 kHatchModels[4] = {11402, 11402, 11760, 11760};
+constexpr i16 kHatchModels[4][1] = {{11402}, {11402}, {11760}, {11760}};
 constexpr i32 kHatchMounts[4][3] = {
     {-46080, -212480, -21760}, {-46080, -212480, 21760}, {46080, -212480, -21760}, {46080, -212480, 21760}};
 constexpr i16 kHatchBox[6] = {-1260, 1260, -400, 305, -560, 560};  // picks_left bit: clear for the fifth to eighth
 
 PlatformRecord& plat(void* record) { return *static_cast<PlatformRecord*>(record); }
 PopupTurretRecord& tur(void* record) { return *static_cast<PopupTurretRecord*>(record); }
-
-Matrix drawn(Matrix m) {
-    for (i32& t : m.t) t >>= 5;
-    return m;
-}
 
 i16 shots_per_salvo() { return i16(((i32(g_rank) - 1) >> 3) + 1); }
 
@@ -134,29 +129,12 @@ void base_points(PopupTurretRecord& t, Matrix* base) {
     world_to_camera(t.view, t.pivot);
 }
 
-void path_velocity(PlatformRecord& p) {
-    // Past its last key the track's last frame gives the step.
-    const i32 at = std::min<i32>(g_stage_clock, kS6PlatformPathEnd);
-    i32 now[3], before[3];
-    stage6_path_point(p.path.get(), at, now);
-    stage6_path_point(p.path.get(), at - 1, before);
-    for (int i = 0; i < 3; ++i) p.header.velocity[i] = now[i] - before[i];
-}
-
 // Removes the value at index from the pick list.
 i32 take_pick(PlatformRecord& p, i32 index) {
     const i32 value = p.pick_list[index];
     for (i32 k = index; k < 8 && p.pick_list[k] >= 0; ++k) p.pick_list[k] = p.pick_list[k + 1];
     p.pick_list[8] = -1;
     return value;
-}
-
-void feed(EnemyRecord& child, const EnemyRecord& from) {
-    for (int i = 0; i < 3; ++i) {
-        child.position[i] = from.position[i];
-        child.angles[i] = from.angles[i];
-    }
-    child.velocity[0] = from.velocity[0];
 }
 
 // The turret's step order from the unfold on: damage, then the state's own
@@ -185,38 +163,12 @@ const std::array<EnemyKindRows, 3> g_stage6_platform_rows = {{
 
 const SplineTrack* stage6_platform_path() { return &kPath; }
 
-Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]) {
-    Matrix o{}, r{}, out{};
-    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &o);
-    rot_matrix_zyx(angles[2] >> 4, angles[1] >> 4, angles[0] >> 4, &r);
-    multiply_matrix(&o, &r, &out);
-    const LongVector v{at[0], at[1], at[2]};
-    LongVector d{};
-    apply_matrix_long(&o, &v, &d);
-    out.t[0] = e.position[0] + d.x;
-    out.t[1] = e.position[1] + d.y;
-    out.t[2] = e.position[2] + d.z;
-    return out;
-}
-
-bool stage6_part_burst(SectionBurst* burst, const SectionBurstRow rows[4], const Matrix& part, const i32 view[3]) {
-    const BurstStyle style{rows, 4, -1, 127, 0x7ff, 0, 0x15, 0x80000015, false, 60, nullptr};
-    Matrix turn{};
-    multiply_matrix(&g_camera_matrix, &part, &turn);
-    const LongVector origin{view[0], view[1], view[2]};
-    if (section_burst_step(burst, style, turn, origin, nullptr) != BurstTick::kEnd) return false;
-    const LongVector zero{};
-    spawn_effect_at(0x15, &origin, &zero, 0x1800, 0);
-    return true;
-}
-
 void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy, i32 out[3]) {
     Matrix o{};
     rot_matrix_zyx(platform.angles[2] >> 4, platform.angles[1] >> 4, platform.angles[0] >> 4, &o);
-    const LongVector v{at[0], at[1] + dy, at[2]};
-    LongVector d{};
-    apply_matrix_long(&o, &v, &d);
-    const i32 world[3] = {platform.position[0] + d.x, platform.position[1] + d.y, platform.position[2] + d.z};
+    const i32 raised[3] = {at[0], at[1] + dy, at[2]};
+    i32 world[3];
+    section_point(o, platform.position, raised, world);
     world_to_camera(out, world);
 }
 
@@ -225,11 +177,7 @@ void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy,
 i32 platform_init(void* record) {
     PlatformRecord& p = plat(record);
     EnemyRecord& e = p.header;
-    if (!section_models_build(&e, p.models, kPlatformModels, 5, stage6_scene_file())) return 0;
-    p.path = &kPath;
-    stage6_path_point(&kPath, 0, e.position);
-    for (int i = 0; i < 3; ++i) e.velocity[i] = 0, e.angles[i] = 0;
-    p.ot_bias = 0;
+    if (!stage6_structure_open(p, kPlatformModels, &kPath)) return 0;
     p.may_leave = 0;
     p.timer = 180;
     p.falling = 0;
@@ -245,11 +193,8 @@ i32 platform_init(void* record) {
         e.angles[2] = 0x4000;
         p.z_offset = -0x4000;
         for (int h = 3; h >= 0; --h) {
-            EnemyRecord* c = spawn_enemy(stage_type_id(kS6PlatformHatchRow));
+            EnemyRecord* c = stage6_spawn_child(kS6PlatformHatchRow, u32(h), e);
             if (c == nullptr) continue;
-            c->parameter = u32(h);
-            feed(*c, e);
-            c->velocity[0] = 0;
             PlatformHatchRecord& hatch = *reinterpret_cast<PlatformHatchRecord*>(c);
             hatch.platform = &p;
             hatch.timer = i16((library_rand() & 0x7f) + 120);
@@ -267,11 +212,8 @@ i32 platform_init(void* record) {
         e.angles[2] = 0xc000;
         p.z_offset = -0x8000;
         for (int k = 7; k >= 0; --k) {
-            EnemyRecord* t = spawn_enemy(stage_type_id(kS6PopupTurretRow));
+            EnemyRecord* t = stage6_spawn_child(kS6PopupTurretRow, u32(k), e);
             if (t == nullptr) continue;
-            t->parameter = u32(k);
-            feed(*t, e);
-            t->velocity[0] = 0;
             enemy_handle_store(&p.turrets[k], t);
             ++p.live_a;
             ++p.live_b;
@@ -306,24 +248,21 @@ i32 platform_pick_turret(PlatformRecord* p) {
 
 void platform_move(PlatformRecord* p) {
     EnemyRecord& e = p->header;
-    if (!(p->children_out && p->falling)) {
-        stage6_path_point(p->path.get(), g_stage_clock, e.position);
-        e.position[2] += p->z_offset;
-    } else {
-        for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
-        e.velocity[2] -= e.velocity[2] >> 9;
-    }
+    if (!(p->children_out && p->falling))
+        stage6_track_step(e, p->path.get(), p->z_offset);
+    else
+        stage6_fall_step(e);
     p->capacity = 4;
     p->live_a = p->live_b = 0;
     if (!p->turret_mode) {
         for (i32 h = 3; h >= 0; --h) {
-            if (EnemyRecord* c = enemy_from_handle(&p->hatches[h])) feed(*c, e);
+            if (EnemyRecord* c = enemy_from_handle(&p->hatches[h])) stage6_feed(*c, e);
             u8 gone[4];
             for (i32 j = 0; j < 4; ++j) {
                 auto* c = reinterpret_cast<MissileCradleRecord*>(enemy_from_handle(&p->cradles[h * 4 + j]));
                 gone[j] = c == nullptr || c->destroyed;
                 if (c == nullptr) continue;
-                feed(c->header, e);
+                stage6_feed(c->header, e);
                 if (!c->destroyed) ++p->live_a;
             }
             for (i32 j = 0; j < 4; ++j) {
@@ -339,7 +278,7 @@ void platform_move(PlatformRecord* p) {
     for (ObjectHandle& h : p->turrets) {
         EnemyRecord* c = enemy_from_handle(&h);
         if (c == nullptr) continue;
-        feed(*c, e);
+        stage6_feed(*c, e);
         PopupTurretRecord& t = tur(c);
         if (!t.destroyed) ++p->live_a, ++p->live_b;
         if (t.active) --p->capacity;
@@ -358,20 +297,13 @@ void platform_draw(PlatformRecord* p) {
     EnemyRecord& e = p->header;
     Matrix m{};
     section_matrix(e, &m);
-    if (!object_box_on_screen(&m, kPlatformBox)) {
-        if (p->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kPlatformBox)) e.state = platform_end;
-        return;
-    }
-    setup_object_world_lit(&m);
-    const u16 z = e.angles[2];
-    const i8* list = z == 0 ? kPlatformListLevel : z == 0x8000 ? kPlatformListTurned : kPlatformLists[z >> 13];
-    for (; *list >= 0; ++list) model_draw_biased(&p->models[*list], p->ot_bias);
+    if (!section_in_view(*p, m, kPlatformBox, platform_end)) return;
+    section_draw_list(*p, m, stage6_octant_list(e.angles[2], kPlatformListLevel, kPlatformListTurned, kPlatformLists));
 }
 
 i32 platform_enter(void* record) {
     PlatformRecord& p = plat(record);
-    const i16 old = p.timer;
-    p.timer = i16(old - 1);
+    const i16 old = section_count_down(p.timer);
     if (old > 0) p.header.angles[2] = u16(p.header.angles[2] - kStage6SpinIn[p.timer]);
     if (p.timer <= 0) {
         p.may_leave = 1;
@@ -386,7 +318,8 @@ i32 platform_cruise(void* record) {
     PlatformRecord& p = plat(record);
     if (p.children_out && (p.live_b == 0 || p.live_a == 0)) {
         p.falling = 1;
-        path_velocity(p);
+        // Past its last key the track's last frame gives the step.
+        stage6_path_velocity(p.header, p.path.get(), kS6PlatformPathEnd);
         p.header.state = platform_fall;
     }
     platform_move(&p);
@@ -394,12 +327,7 @@ i32 platform_cruise(void* record) {
     return 0;
 }
 
-i32 platform_fall(void* record) {
-    PlatformRecord& p = plat(record);
-    platform_move(&p);
-    platform_draw(&p);
-    return 0;
-}
+i32 platform_fall(void* record) { return section_steps<PlatformRecord, platform_move, platform_draw>(record); }
 
 i32 platform_end(void* record) {
     PlatformRecord& p = plat(record);
@@ -415,25 +343,15 @@ i32 platform_end(void* record) {
         c->platform = nullptr;
         if (!c->may_leave) c->header.state = platform_hatch_end;
     }
-    p.header.state = platform_free;
-    return 0;
-}
-
-i32 platform_free(void* record) {
-    PlatformRecord& p = plat(record);
-    enemy_end::free_models(&p.header, p.models, 5);
-    return 0;
+    return section_then<platform_free>(record);
 }
 
 // ---- Pop-up turret ----
 
 i32 popup_turret_init(void* record) {
     PopupTurretRecord& t = tur(record);
-    EnemyRecord& e = t.header;
-    const i32 mount = section_variant(&e, 0, 8);
+    const i32 mount = stage6_part_open(t, 8, kTurretModels);
     if (mount < 0) return 0;
-    if (!section_models_build(&e, t.models, kTurretModels, 8, stage6_scene_file())) return 0;
-    t.ot_bias = 0;
     for (TurretPart* part : {&t.base_part, &t.gun_part}) {
         *part = {};
         part->x = kTurretMounts[mount][0];
@@ -442,17 +360,10 @@ i32 popup_turret_init(void* record) {
     }
     Matrix base{};
     base_points(t, &base);
-    target_init(&t.target, reinterpret_cast<const LongVector*>(t.pivot), kS6PopupTurretHitPoints, 16);
-    t.target.flags |= kTargetCameraRelative;
-    t.alive = 1;
+    stage6_part_arm(t, t.pivot, kS6PopupTurretHitPoints, kTurretLists[0]);
     shape_init_sphere(&t.shape, reinterpret_cast<const LongVector*>(t.view), 4096);
     t.shape.flags |= kShapeNoBodyTest | kShapeArmoured;
-    t.may_leave = 0;
-    t.draw_cursor = kTurretLists[0];
-    t.exploding = 0;
-    t.burst = {0, u16(library_rand()), 0};
-    t.flash = -1;
-    e.state = popup_turret_hidden;
+    t.header.state = popup_turret_hidden;
     t.destroyed = 0;
     t.active = 0;
     t.timer = i16((library_rand() & 0x7f) + 60);
@@ -466,8 +377,7 @@ i32 popup_turret_init(void* record) {
 i32 popup_turret_hidden(void* record) {
     PopupTurretRecord& t = tur(record);
     if (t.active) {
-        const i16 old = t.timer;
-        t.timer = i16(old - 1);
+        const i16 old = section_count_down(t.timer);
         if (old <= 0) {
             t.timer = 60;
             t.draw_cursor = kTurretLists[1];
@@ -481,8 +391,7 @@ i32 popup_turret_hidden(void* record) {
 
 i32 popup_turret_rise(void* record) {
     PopupTurretRecord& t = tur(record);
-    const i16 old = t.timer;
-    t.timer = i16(old - 1);
+    const i16 old = section_count_down(t.timer);
     if (old > 0) {
         t.base_part.y += kPopupTurretRise[t.timer];
     } else {
@@ -510,12 +419,7 @@ i32 popup_turret_unfold3(void* record) { return unfold(record, popup_turret_spin
 
 i32 popup_turret_spinup(void* record) {
     PopupTurretRecord& t = tur(record);
-    const i16 old = t.timer;
-    t.timer = i16(old - 1);
-    if (old <= 0) {
-        t.timer = 0;
-        t.header.state = popup_turret_fire_state;
-    }
+    section_count_out(t, t.timer, popup_turret_fire_state);
     turret_frame(t, popup_turret_spin, true, true);
     return 0;
 }
@@ -535,12 +439,8 @@ i32 popup_turret_fire_state(void* record) {
 
 i32 popup_turret_reverse(void* record) {
     PopupTurretRecord& t = tur(record);
-    const i16 old = t.timer;
-    t.timer = i16(old - 1);
-    if (old <= 0) {
-        t.timer = 0;
+    if (section_count_out(t, t.timer, popup_turret_fire_state)) {
         t.fire_timer = 0;
-        t.header.state = popup_turret_fire_state;
         t.shots_left = i8(shots_per_salvo());
     } else {
         t.gun_part.angles[1] = u16(t.gun_part.angles[1] + t.spin_speed);
@@ -570,17 +470,14 @@ void popup_turret_spin_down(PopupTurretRecord* t) {
 }
 
 void popup_turret_fire(PopupTurretRecord* t) {
-    const i16 old = t->fire_timer;
-    t->fire_timer = i16(old - 1);
+    const i16 old = section_count_down(t->fire_timer);
     if (old != 0) return;
     const i32 rank = g_rank;
     const Muzzle& m = kMuzzles[library_rand() & 3];
     const i32 base_at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
     const Matrix gun = stage6_part_matrix(t->header, t->gun_part.angles, base_at);
-    const LongVector v{m.at[0], m.at[1], m.at[2]};
-    LongVector d{};
-    apply_matrix_long(&gun, &v, &d);
-    const i32 world[3] = {gun.t[0] + d.x, gun.t[1] + d.y, gun.t[2] + d.z};
+    i32 world[3];
+    section_point(gun, gun.t, m.at, world);
     const LongVector muzzle = stage6_muzzle(world);
     const u32 direction = u32(t->gun_part.angles[1]) + m.direction;
     const AnglePair pair{u16(direction), u16(direction >> 16)};
@@ -594,109 +491,62 @@ void popup_turret_fire(PopupTurretRecord* t) {
 }
 
 void popup_turret_damage(PopupTurretRecord* t) {
-    LockTarget& g = t->target;
-    if (!t->alive || (g.frame_flags & kTargetKillerMask) == 0) return;
-    g.hit_points -= g.damage;
-    if (g.hit_points >= 0) return;
-    target_award_score(&g, 500);
-    enemy_destroyed_by_lock(&t->header, g.frame_flags, 0x10000);
-    target_release_locks(&g);
-    t->alive = 0;
-    spawn_destruction_effect(&g, 0x15, reinterpret_cast<const LongVector*>(t->view),
-                             reinterpret_cast<const LongVector*>(t->header.velocity), 4096, 0);
-    t->exploding = 1;
+    if (!section_shot_down(*t, 500, true, t->view, kStage6PartBlast)) return;
     t->destroyed = 1;
     t->active = 0;
     t->timer = 60;
     t->header.state = popup_turret_wreck;
 }
 
-void popup_turret_target_update(PopupTurretRecord* t) {
-    if (!t->alive) return;
-    target_update(&t->target);
-    shape_submit_sphere(&t->shape);
-}
+void popup_turret_target_update(PopupTurretRecord* t) { section_target_update(*t); }
 
 void popup_turret_draw(PopupTurretRecord* t) {
-    model_parts_flash_pairs(&t->flash, t->models, t->alive && t->target.damage != 0, kTurretFlashPairs,
-                            kTurretFlashParts);
+    section_flash(*t, kTurretFlashPairs, kTurretFlashParts);
     Matrix base{};
     base_points(*t, &base);
-    const Matrix m = drawn(base);
-    if (!object_box_on_screen(&m, kTurretBox)) {
-        if (t->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kTurretBox)) {
-            target_release_locks(&t->target);
-            if (t->active && !t->destroyed) enemy_escaped(&t->header);
-            t->header.state = popup_turret_end;
-        }
-        return;
-    }
+    const Matrix m = stage6_drawn(base);
+    if (!section_in_view(*t, m, kTurretBox, popup_turret_end, t->active && !t->destroyed)) return;
     const i8* list = t->draw_cursor.get();
     if (list[0] < 0) return;
     setup_object_world_lit(&m);
     model_draw_biased(&t->models[list[0]], t->ot_bias);
     if (list[1] < 0) return;
     const i32 at[3] = {t->base_part.x, t->base_part.y, t->base_part.z};
-    const Matrix gun = drawn(stage6_part_matrix(t->header, t->gun_part.angles, at));
+    const Matrix gun = stage6_drawn(stage6_part_matrix(t->header, t->gun_part.angles, at));
     setup_object_world_lit(&gun);
     model_draw_biased(&t->models[list[1]], t->ot_bias);
 }
 
 i32 popup_turret_wreck(void* record) {
-    PopupTurretRecord& t = tur(record);
-    popup_turret_spin_down(&t);
-    popup_turret_burst(&t);
-    popup_turret_draw(&t);
-    return 0;
+    return section_steps<PopupTurretRecord, popup_turret_spin_down, popup_turret_burst, popup_turret_draw>(record);
 }
 
 void popup_turret_burst(PopupTurretRecord* t) {
     Matrix base{};
     base_points(*t, &base);
-    if (!stage6_part_burst(&t->burst, kTurretBurstRows, base, t->view)) return;
-    t->exploding = 0;
     // The wreck whatever stage the gun had unfolded to.
-    t->draw_cursor = kTurretLists[6];
-    t->header.state = popup_turret_drift;
+    stage6_part_wreck(*t, kTurretBurstRows, base, t->view, kTurretLists[6], popup_turret_drift);
 }
 
-i32 popup_turret_drift(void* record) {
-    popup_turret_draw(&tur(record));
-    return 0;
-}
+i32 popup_turret_drift(void* record) { return section_steps<PopupTurretRecord, popup_turret_draw>(record); }
 
-i32 popup_turret_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = popup_turret_free;
-    return 0;
-}
-
-i32 popup_turret_free(void* record) {
-    PopupTurretRecord& t = tur(record);
-    enemy_end::free_models(&t.header, t.models, 8);
-    return 0;
-}
+i32 popup_turret_end(void* record) { return section_then<popup_turret_free>(record); }
 
 // ---- Platform hatch ----
 
 i32 platform_hatch_init(void* record) {
     PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
-    EnemyRecord& e = h.header;
-    const i32 door = section_variant(&e, 0, 4);
+    const i32 door = stage6_part_open(h, kHatchModels);
     if (door < 0) return 0;
-    if (!section_models_build(&e, &h.model, &kHatchModels[door], 1, stage6_scene_file())) return 0;
-    h.ot_bias = 0;
-    for (int i = 0; i < 3; ++i) h.mount[i] = kHatchMounts[door][i];
-    h.mount[3] = 0;
-    for (u16& a : h.mount_angles) a = 0;
+    stage6_part_mount(h, kHatchMounts[door], 0);
     h.may_leave = 0;
-    e.state = platform_hatch_closed;
+    h.header.state = platform_hatch_closed;
     return 0;
 }
 
 i32 platform_hatch_closed(void* record) {
     PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
-    const i16 old = h.timer;
-    h.timer = i16(old - 1);
+    const i16 old = section_count_down(h.timer);
     if (old <= 0 && h.armed) {
         h.timer = 60;
         h.header.state = platform_hatch_opening;
@@ -714,11 +564,8 @@ void platform_hatch_load(PlatformHatchRecord* h) {
     const i32 door = i32(h->header.parameter & 3);
     for (i32 k = 3; k >= 0; --k) {
         const i32 slot = door * 4 + (3 - k);
-        if (EnemyRecord* c = spawn_enemy(stage_type_id(kS6MissileCradleRow))) {
+        if (EnemyRecord* c = stage6_spawn_child(kS6MissileCradleRow, u32(door << 4 | k), at)) {
             enemy_handle_store(&p->cradles[slot], c);
-            feed(*c, at);
-            c->velocity[0] = 0;
-            c->parameter = u32(door << 4 | k);
             auto& cradle = *reinterpret_cast<MissileCradleRecord*>(c);
             cradle.wait = h->timer;
             cradle.loaded = 1;
@@ -738,8 +585,7 @@ void platform_hatch_load(PlatformHatchRecord* h) {
 
 i32 platform_hatch_opening(void* record) {
     PlatformHatchRecord& h = *static_cast<PlatformHatchRecord*>(record);
-    const i16 old = h.timer;
-    h.timer = i16(old - 1);
+    const i16 old = section_count_down(h.timer);
     if (old <= 0) {
         h.header.state = platform_hatch_open;
     } else {
@@ -753,23 +599,22 @@ i32 platform_hatch_opening(void* record) {
     return 0;
 }
 
-i32 platform_hatch_open(void* record) {
-    platform_hatch_draw(static_cast<PlatformHatchRecord*>(record));
-    return 0;
-}
+i32 platform_hatch_open(void* record) { return section_steps<PlatformHatchRecord, platform_hatch_draw>(record); }
 
-i32 platform_hatch_end(void* record) {
-    static_cast<EnemyRecord*>(record)->state = object_end_free_model;
-    return 0;
-}
+i32 platform_hatch_end(void* record) { return section_then<object_end_free_model>(record); }
 
 void platform_hatch_draw(PlatformHatchRecord* h) {
-    const Matrix m = drawn(stage6_part_matrix(h->header, h->mount_angles, h->mount));
-    if (object_box_on_screen(&m, kHatchBox)) {
-        h->may_leave = 1;
+    // Seen on screen once, it may leave.
+    const Matrix m = stage6_drawn(stage6_part_matrix(h->header, h->mount_angles, h->mount));
+    switch (section_view(m, kHatchBox, &h->may_leave)) {
+    case SectionView::kDraw:
         setup_object_world_lit(&m);
-        model_draw_biased(&h->model, h->ot_bias);
-    } else if (h->may_leave && g_frame_mod4 != 0 && !object_on_screen(&m, kHatchBox)) {
+        model_draw_biased(&h->models[0], h->ot_bias);
+        break;
+    case SectionView::kGone:
         h->header.state = platform_hatch_end;
+        break;
+    case SectionView::kHidden:
+        break;
     }
 }

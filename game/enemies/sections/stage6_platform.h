@@ -14,7 +14,9 @@
 #include <array>
 #include <cstddef>
 #include "game/enemies/kit/kind_common.h"
+#include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/kit/section_burst.h"
+#include "game/enemies/sections/stage6_parts.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/motion/motion.h"
@@ -92,7 +94,7 @@ static_assert(offsetof(PlatformRecord, cradles) == 128 && offsetof(PlatformRecor
 // open timer and then swings open over 60 frames.
 struct PlatformHatchRecord {
     EnemyRecord header;
-    ModelInstance model;
+    ModelInstance models[1];
     Ptr32<PlatformRecord> platform;  // written by the platform
     i32 mount[4];                    // door offset in platform space, spare word
     u16 mount_angles[8];             // z swings open
@@ -125,7 +127,8 @@ i32 platform_enter(void* record);
 i32 platform_cruise(void* record);
 i32 platform_fall(void* record);
 i32 platform_end(void* record);
-i32 platform_free(void* record);
+// Frees the platform's five instances and ends it.
+inline constexpr auto& platform_free = object_end_free_models_of<PlatformRecord, 0>;
 void platform_move(PlatformRecord* p);
 void platform_draw(PlatformRecord* p);
 i32 platform_pick_hatch(PlatformRecord* p);
@@ -143,7 +146,8 @@ i32 popup_turret_reverse(void* record);
 i32 popup_turret_wreck(void* record);
 i32 popup_turret_drift(void* record);
 i32 popup_turret_end(void* record);
-i32 popup_turret_free(void* record);
+// Frees the turret's eight instances and ends it.
+inline constexpr auto& popup_turret_free = object_end_free_models_of<PopupTurretRecord, 0>;
 void popup_turret_draw(PopupTurretRecord* t);
 void popup_turret_spin(PopupTurretRecord* t);
 void popup_turret_damage(PopupTurretRecord* t);
@@ -153,17 +157,9 @@ void popup_turret_spin_down(PopupTurretRecord* t);
 void popup_turret_burst(PopupTurretRecord* t);
 void popup_turret_target_update(PopupTurretRecord* t);
 
-// The matrix of a part of a platform piece: the piece's turn and position
-// (world units) composed with the part's turn and placement (world units).
-Matrix stage6_part_matrix(const EnemyRecord& e, const u16 angles[3], const i32 at[3]);
 // The camera-space point of a point in the platform's frame (world units),
 // raised by dy along the platform's y.
 void stage6_platform_point(const EnemyRecord& platform, const i32 at[3], i32 dy, i32 out[3]);
-
-// The burst of a destroyed platform part (a turret, a cradle): puffs
-// around the part (its world matrix) from its camera-space point `view`,
-// by four rows; on its 60th count the last blast there, and true.
-bool stage6_part_burst(SectionBurst* burst, const SectionBurstRow rows[4], const Matrix& part, const i32 view[3]);
 
 // The platform's track (16 keys, frames 3720 to 4560).
 const SplineTrack* stage6_platform_path();

@@ -1,6 +1,6 @@
-// The stage-local shots of the boss stages 12 and 16. Each type's entry
-// sets up the record and installs its flight state and its cancel state
-// (installed by the shot pool when every enemy shot is cancelled).
+// The stage-local shots of the boss stages 12 and 16, each a shot type as
+// shot_type.h states: its entry sets up the record and installs its flight
+// state and its cancel state.
 #pragma once
 #include <array>
 #include "game/draw2d/anim_sprite.h"

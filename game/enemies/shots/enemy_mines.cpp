@@ -162,17 +162,13 @@ i32 shot_mine_init(void* record) {
     shape_init_box(&e->box, 2048, 2048, 0);
     e->box.flags = kShapeNoBodyTest;
     target_init(&e->target, reinterpret_cast<const LongVector*>(s.position), 220, 8);
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_spark(&p, i16(depth_of(&s) - 64));
-    fire_sound(&s, 49);
+    fire_with_spark(s, -64, 49);
     const u32 byte0 = s.parameter & 0xFF;
     e->mask = u16(byte0 ? byte0 : 3);
     const u32 timer = (s.parameter >> 8) & 0xFFFF;
     e->timer = u16(timer ? timer : 120);
     e->trigger_height = i16((e->mask & kTriggerHeight) || byte0 == 0 ? (library_rand() & 0x1FFF) - 16383 : 0);
-    s.state = mine_run;
-    s.cancel_state = mine_cancel;
-    return 1;
+    return shot_under_way(s, mine_run, mine_cancel);
 }
 
 i32 shot_burst_init(void* record) {
@@ -191,7 +187,5 @@ i32 shot_burst_init(void* record) {
     e->phase = kBurstGrowing;
     fire_sound(&s, 41);
     vibration_request(104, 8);
-    s.state = burst_run;
-    s.cancel_state = shot_explode_large;
-    return 1;
+    return shot_under_way(s, burst_run, shot_explode_large);
 }

@@ -41,6 +41,11 @@ void body_start(ShotRecord& s, MissileBody& b) {
     b.flash = -1;
 }
 
+// Both missiles leave with a flash toward their heading and the same sound.
+void launch(const ShotRecord& s) {
+    fire_at_muzzle(s, 51, [&s](const LongVector& p) { spawn_flash_toward(&p, i16(s.angle), 4096); });
+}
+
 // The damage step of both missiles; true when the missile ended (its locks
 // released, effects spawned).
 bool damage_step(ShotRecord& s, MissileBody& b) {
@@ -290,12 +295,8 @@ i32 shot_missile_init(void* record) {
         e->turn_flag = 1;
     }
     e->slow_frames = u8(s.parameter & 0xFF ? s.parameter & 0xFF : 18);
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_flash_toward(&p, i16(s.angle), 4096);
-    fire_sound(&s, 51);
-    s.state = missile_run;
-    s.cancel_state = missile_cancel;
-    return 1;
+    launch(s);
+    return shot_under_way(s, missile_run, missile_cancel);
 }
 
 i32 shot_homing_missile_init(void* record) {
@@ -314,9 +315,7 @@ i32 shot_homing_missile_init(void* record) {
     e->target_player = &g_players[0];
     b.final_speed = u16(s.speed + 256);
     e->phase = 0;
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_flash_toward(&p, i16(s.angle), 4096);
-    fire_sound(&s, 51);
+    launch(s);
     if (!underwater()) e->ribbon = ribbon_create(6, 768, 3072, kRibbonColours, depth_of(&s));
     corner_sprite(&e->glow, missile_glow_script(), nullptr, true);
     sprite_quad_init(&e->glow);

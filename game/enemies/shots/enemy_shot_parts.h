@@ -14,9 +14,28 @@ inline LongVector position_of(const ShotRecord* s) { return {s->position[0], s->
 inline LongVector velocity_of(const ShotRecord* s) { return {s->velocity[0], s->velocity[1], s->velocity[2]}; }
 inline i16 depth_of(const ShotRecord* s) { return i16(s->extra); }
 
-inline bool muzzle_on(const ShotRecord* s) { return !(s->parameter & kShotNoMuzzle); }
+inline bool muzzle_on(const ShotRecord* s) { return !(s->parameter & kShotNoSpark); }
 inline void fire_sound(const ShotRecord* s, i32 program) {
-    if (!(s->parameter & kShotSilent)) se_play(1, program);
+    if (!(s->parameter & kShotNoSound)) se_play(1, program);
+}
+// A shot fired: its muzzle effect at its position, `muzzle(position)`,
+// unless the parameter turns the muzzle off; then its fire sound.
+template <class Muzzle>
+void fire_at_muzzle(const ShotRecord& s, i32 program, Muzzle muzzle) {
+    const LongVector p = position_of(&s);
+    if (muzzle_on(&s)) muzzle(p);
+    fire_sound(&s, program);
+}
+// The same with the muzzle spark most shots fire with, at the shot's depth
+// + bias.
+inline void fire_with_spark(const ShotRecord& s, i32 bias, i32 program) {
+    fire_at_muzzle(s, program, [&s, bias](const LongVector& p) { spawn_spark(&p, i16(depth_of(&s) + bias)); });
+}
+// An init's end: the shot's run state and the state a cancel installs; 1.
+inline i32 shot_under_way(ShotRecord& s, ObjectState* run, ObjectState* cancel) {
+    s.state = run;
+    s.cancel_state = cancel;
+    return 1;
 }
 
 // A player test's result, counted for the special attack when nonzero.

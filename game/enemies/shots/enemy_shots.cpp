@@ -322,12 +322,8 @@ i32 shot_spinning_bullet_init(void* record) {
     if (variant > 4) variant = 0;
     corner_sprite(&e->sprite, bullet_script(variant), bullet_corners(variant));
     e->grace = u16((s.parameter >> 8) & 0xFF);
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_spark(&p, i16(depth_of(&s) - 64));
-    fire_sound(&s, 49);
-    s.state = spinning_bullet_run;
-    s.cancel_state = shot_explode;
-    return 1;
+    fire_with_spark(s, -64, 49);
+    return shot_under_way(s, spinning_bullet_run, shot_explode);
 }
 
 i32 shot_depth_bullet_init(void* record) {
@@ -337,9 +333,9 @@ i32 shot_depth_bullet_init(void* record) {
     corner_sprite(&e->sprite, streak_script(s.parameter & 15), nullptr);
     sprite_quad_init(&e->sprite);
     if (s.position[2] != 0) set_grey(&e->sprite, 104);
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_spark_toward(&p, i16(s.angle), 6144, i16(depth_of(&s) - 512));
-    fire_sound(&s, 49);
+    fire_at_muzzle(s, 49, [&s](const LongVector& p) {
+        spawn_spark_toward(&p, i16(s.angle), 6144, i16(depth_of(&s) - 512));
+    });
     load_eye_matrix();
     const effect_draw::Projected at = effect_draw::project(effect_draw::geometry_point(s.position));
     e->perspective = u16(perspective_of(at.sz));
@@ -347,9 +343,7 @@ i32 shot_depth_bullet_init(void* record) {
     if (!screen_point_to_playfield(at.xy.x, at.xy.y, 0, g_camera_state.eye_offset_x_gu, out)) return end(e);
     s.position[0] = out[0] * 32 + s.velocity[0];
     s.position[1] = out[1] * 32 + s.velocity[1];
-    s.state = depth_bullet_run;
-    s.cancel_state = shot_explode;
-    return 1;
+    return shot_under_way(s, depth_bullet_run, shot_explode);
 }
 
 i32 shot_stretching_beam_init(void* record) {
@@ -372,9 +366,7 @@ i32 shot_stretching_beam_init(void* record) {
     s.position[1] += (effect_draw::sin_of(s.angle >> 4) * 5) >> 3;
     s.speed = i16(s.speed / 2);
     fire_sound(&s, 52);
-    s.state = stretching_beam_run;
-    s.cancel_state = beam_break;
-    return 1;
+    return shot_under_way(s, stretching_beam_run, beam_break);
 }
 
 i32 shot_destructible_bullet_init(void* record) {
@@ -384,12 +376,8 @@ i32 shot_destructible_bullet_init(void* record) {
     corner_sprite(&e->sprite, destructible_script(), destructible_corners());
     shape_init_box(&e->box, 1280, 1280, 0);
     e->box.flags = kShapeNoBodyTest;
-    const LongVector p = position_of(&s);
-    if (muzzle_on(&s)) spawn_spark(&p, i16(depth_of(&s) - 64));
-    fire_sound(&s, 49);
-    s.state = destructible_bullet_run;
-    s.cancel_state = shot_explode_small;
-    return 1;
+    fire_with_spark(s, -64, 49);
+    return shot_under_way(s, destructible_bullet_run, shot_explode_small);
 }
 
 i32 shot_spread_shell_init(void* record) {
@@ -407,10 +395,9 @@ i32 shot_spread_shell_init(void* record) {
     s.speed = i16(speed_class ? speed_class - 1 : 2);
     const u32 fuse = (parameter >> 20) & 0xFF;
     e->fuse = u8(fuse ? fuse : 29 + (library_rand() & 63));
+    // The sound comes before the muzzle spark here.
     fire_sound(&s, 49);
     const LongVector p = position_of(&s);
     if (muzzle_on(&s)) spawn_spark(&p, i16(depth_of(&s) - 64));
-    s.state = spread_shell_run;
-    s.cancel_state = shot_explode_puff;
-    return 1;
+    return shot_under_way(s, spread_shell_run, shot_explode_puff);
 }

@@ -1,21 +1,17 @@
 // The eleven global enemy shot types (shot ids 0-10) and the operations
 // they share. Enemies and bosses fire them with spawn_shot / spawn_shot_ex
-// (game/play/pools/shots.h), which fill the header and install the type's entry.
+// (game/play/pools/shots.h).
 //
-// Conventions of every type:
-// - the entry sets the velocity from angle and speed, spawns the muzzle
-//   effect unless parameter bit 30, plays the firing sound (bank 1) unless
-//   bit 31, takes its fields from the parameter's low bits (a field of 0
-//   selects the type's default), installs the run and cancel states and
-//   returns 1, so the shot moves in the frame it was fired;
-// - the header's extra word is the depth bias of the shot's drawing;
+// Each follows the contract of every shot type (shot_type.h: its entry,
+// cancel mode, spawn parameter), and beyond it:
+// - the start sound is a firing sound of bank 1, and the entry returns 1,
+//   so the shot moves in the frame it was fired;
 // - every shot tests itself against the player each frame: any nonzero
 //   result is counted for the special attack (special_tally_add) and ends
 //   the shot unless stated otherwise (bits 4-5 are the special attack's
 //   blast, bit 2 + n player n's body);
-// - leaving the screen window ends a shot silently; cancelling
-//   (shot_pool_cancel_all) runs the cancel state: explosion effects or a
-//   break along the trail;
+// - leaving the screen window ends a shot silently; the cancel states
+//   spawn explosion effects or break the shot along its trail;
 // - shots the player can destroy give score and lower the encroachment
 //   target: the destructible bullet and the spread shell 10 points and 655,
 //   the missiles and the mine 50 points and 819; lockable shots release
@@ -27,6 +23,7 @@
 #include "game/draw2d/anim_sprite.h"
 #include "game/draw2d/ribbon.h"
 #include "game/draw2d/trail.h"
+#include "game/enemies/shots/shot_type.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
@@ -34,10 +31,6 @@
 #include "game/render/model.h"
 #include "host/ptr32.h"
 #include "host/types.h"
-
-// ShotRecord::parameter.
-inline constexpr u32 kShotSilent = 0x80000000u;
-inline constexpr u32 kShotNoMuzzle = 0x40000000u;
 
 // ---- Shared operations -------------------------------------------------------
 

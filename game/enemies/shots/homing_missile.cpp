@@ -105,7 +105,7 @@ void draw(HomingMissileRecord& m) {
     for (int i = 0; i < 3; ++i) matrix.t[i] = h.position[i] >> 5;
     setup_object_play_lit_due_b(&matrix, &m.model);
     model_draw_biased(&m.model, 0);
-    if (m.ribbon && (m.flags & kMissileRibbonOn)) {
+    if (m.ribbon && (m.flags & kHomingMissileRibbonOn)) {
         ++m.ribbon_counter;
         // The ribbon leaves from the missile's tail.
         i32 tail[3];
@@ -149,8 +149,8 @@ i32 homing_missile_init(void* record) {
 i32 homing_missile_fly(void* record) {
     HomingMissileRecord& m = missile(record);
     ShotRecord& h = m.header;
-    if (!(m.flags & kMissileEntered)) {
-        m.flags |= kMissileEntered;
+    if (!(m.flags & kHomingMissileEntered)) {
+        m.flags |= kHomingMissileEntered;
         h.angle = u16(h.parameter & 0xFF00);
         m.aim = &g_players[0];
         m.turn_speed = 0;
@@ -160,7 +160,7 @@ i32 homing_missile_fly(void* record) {
     }
     if (destroyed(m)) return enter_end(m);
     if (off_screen(m)) {
-        m.flags |= kMissileLeftScreen;
+        m.flags |= kHomingMissileLeftScreen;
         return enter_end(m);
     }
     step_script_run_checked(&m.cursor, &m);
@@ -201,7 +201,7 @@ i32 homing_missile_step_home(StepScriptCursor* cursor, void* record) {
         m.turn_speed = 0;
         m.timer = i16(rank_lerp(0, 16) + 45);
         m.speed = i16(rank_lerp(0, 128) + 1152);
-        m.flags |= kMissileRibbonOn;
+        m.flags |= kHomingMissileRibbonOn;
     }
     --m.timer;
     if (m.timer > 0) {
@@ -227,7 +227,7 @@ i32 homing_missile_cancel(void* record) {
 i32 homing_missile_end(void* record) {
     HomingMissileRecord& m = missile(record);
     // A missile that flew off leaves its ribbon to shrink away first.
-    if (m.end_counter == 0 && m.ribbon && (m.flags & kMissileLeftScreen) && !ribbon_advance_tail(m.ribbon.get())) {
+    if (m.end_counter == 0 && m.ribbon && (m.flags & kHomingMissileLeftScreen) && !ribbon_advance_tail(m.ribbon.get())) {
         ribbon_draw(m.ribbon.get());
         return 0;
     }

@@ -32,9 +32,9 @@ inline constexpr i16 kHomingMissileLaunchFrames = 30;  // for a zero low byte
 inline constexpr u16 kHomingMissileFlashClut = 0x463C;
 
 // HomingMissileRecord::flags.
-inline constexpr u32 kMissileEntered = 1u << 0;
-inline constexpr u32 kMissileRibbonOn = 1u << 1;
-inline constexpr u32 kMissileLeftScreen = 1u << 2;  // else destroyed
+inline constexpr u32 kHomingMissileEntered = 1u << 0;
+inline constexpr u32 kHomingMissileRibbonOn = 1u << 1;
+inline constexpr u32 kHomingMissileLeftScreen = 1u << 2;  // else destroyed
 
 struct HomingMissileRecord {
     ShotRecord header;            // angle: the heading; zero: the spin; pair_second: the second angle

@@ -1,41 +1,20 @@
-// What the special shots and child objects of the stages share.
+// What the special shots and child objects of the stages share, beyond the
+// contract of every shot type (shot_type.h: the entry, the cancel mode, the
+// spawn parameter and the tail row).
 //
 // They are rows of the stages' shot lists, spawned by enemies, bosses and
-// other shots of the same stage through spawn_shot (which fills the header:
-// the row's entry state, cancel state 0, the spawn parameter, position,
-// heading, second angle, speed and extra word) and run by the shot pool. A
-// stage's effect list is the tail of its shot list: a row that lies in both
-// can be spawned into the shot pool by its shot id or into the effect pool
-// by its effect id, which is smaller by the number of shot rows before the
-// effect list. The row enums below name each stage's rows; a row with both
-// ids is registered in both lists (game/flow/object_tables.cpp).
-//
-// The entry state of a row starts the shot: a fixed speed where the type
-// forces one, the velocity along the heading (velocity_from_angle), the
-// muzzle spark unless bit 30 of the spawn parameter is set, the start sound
-// unless bit 31 is, the packed settings of the low bits (a field of 0 takes
-// the type's default), then the run state and the cancel state.
-//
-// The cancel state, word 1 of the record, is what the shot pool installs
-// after the shot's run while its cancel mode is on: the types put there a
-// state that bursts and ends them, 0 where the shot survives the cancel, or
-// (the lightning bolt) their own state, so that a cancel changes nothing.
+// other shots of the same stage through spawn_shot and run by the shot
+// pool; a row of a stage's tail also lies in its effect list. The row enums
+// below name each stage's rows and tails.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/shots/shot_type.h"
 #include "game/play/pools/object_pool.h"
 #include "game/runtime/stage_ids.h"
 #include "host/types.h"
 
-// Spawn parameter bits of the stage shots.
-inline constexpr u32 kShotNoSound = 0x80000000u;  // no start sound
-inline constexpr u32 kShotNoSpark = 0x40000000u;  // no muzzle spark
-
 // ---- The stages' rows ---------------------------------------------------------------------------
-
-// The effect type id of a row of a shot list whose effect list starts at
-// shot row `tail`.
-constexpr u32 tail_effect_id(u32 shot_row, u32 tail) { return stage_type_id(shot_row - tail); }
 
 // Stage 3: the bolts of the 42-part enemy; the ring effect is effect row 0.
 enum Stage3ShotRow : u16 { kS3StraightBolt = 1, kS3TrailBolt = 2, kS3RingEffect = 3 };
@@ -83,7 +62,7 @@ i32 object_end_next_frame(void* record);
 i32 object_explode_end_next_frame(void* record);
 
 // A child that keeps a pointer into its owner (the whip's and the lash's
-// root, the orb's anchors) must not outlive it: an owner calls
+// root, the orb's anchors and chains) must not outlive it: an owner calls
 // owner_children_end with its record as it ends, which ends every such child
 // in the shot pool at once (the orb with its chains). The count ended.
 i32 owner_children_end(const void* owner, u32 bytes);

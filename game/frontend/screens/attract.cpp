@@ -15,6 +15,7 @@
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"

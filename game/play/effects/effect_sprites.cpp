@@ -1,4 +1,4 @@
-#include "game/play/effects/effects.h"
+#include "game/play/effects/effect_sprites.h"
 
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
@@ -402,13 +402,4 @@ i32 effect_burst_sequence_init(void* record) {
     e->row = 0;
     e->header.state = burst_sequence_run;
     return 1;
-}
-
-// ---- Boss task start ----------------------------------------------------------
-
-Fn32<TaskEntry> g_boss_task_table[kStageIdCount] = {};
-
-void* start_scene_task(i32 stage_id) {
-    if (stage_id < 0 || stage_id >= kStageIdCount || !g_boss_task_table[stage_id]) return nullptr;
-    return task_create(kTaskCallScene, g_boss_task_table[stage_id].addr, g_task_table[kTaskWave].priority_class);
 }

@@ -1,7 +1,8 @@
+#include "game/play/effects/explosion.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/effects/effect_draw.h"
-#include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"

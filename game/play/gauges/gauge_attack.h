@@ -6,12 +6,12 @@
 // and pay one bonus when everything has ended.
 //
 // special_hook_run runs once a frame in the stage update, after the lock
-// weapons and before the shot and effect pools. Its states and the
-// volley's lasers follow their own rule: a state returning nonzero is run
-// again at once (the main hook and the ring hooks), while a volley laser's
-// state returns 0 to be run again at once and nonzero to end its turn.
+// weapons and before the shot and effect pools. Its states follow their own
+// rule: a state returning nonzero is run again at once (the main hook and
+// the ring hooks). The laser volley is in laser_volley.h.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
+#include "game/play/gauges/laser_volley.h"
 #include "game/play/pools/object_pool.h"
 #include "host/ptr32.h"
 #include "host/types.h"
@@ -72,49 +72,6 @@ struct SpecialState {
 };
 extern SpecialState g_special_state;
 
-// The volley's lasers.
-struct VolleyLaser;
-using VolleyLaserState = i32(Ptr32<VolleyLaser>* slot, VolleyLaser* laser);
-
-inline constexpr u32 kVolleyLasers = 32;
-inline constexpr u32 kVolleyTrail = 8;
-inline constexpr u32 kVolleyTrailQuads = 6;
-inline constexpr u32 kFanTriangles = 12;
-
-struct VolleyLaser {
-    Fn32<VolleyLaserState> state;
-    u16 index;
-    i16 age;
-    i32 x, y, z;
-    i32 vx, vy, vz;
-    i16 target[3];           // geometry units
-    i16 coast;               // frames left coasting, -1 before
-    i16 trail[kVolleyTrail][3];
-    u8 slots, points, alternate, newest;
-    PacketGT4 quads[2][kVolleyTrailQuads];
-    u32 trail_mode[2][2];
-    PacketG3 fans[2][2][kFanTriangles];  // per buffer: first and second fan
-    u32 fan_mode[2][2][2];
-    u8 fan_second[2][2];     // per buffer and fan: switched to its second colours
-    i16 burst;               // 0..62
-};
-
-struct LaunchFlash {
-    u32 mode[2][2];
-    PacketG4 ring[2][32];
-    PacketG3 rays[2][6];
-};
-
-struct VolleyBlock {
-    Ptr32<LaunchFlash> flash;      // null once finished
-    Ptr32<VolleyLaser> lasers[kVolleyLasers];
-    u8 start_delay;
-    u8 flash_frame;
-    u16 launched;                  // 32 when idle
-    u16 angle_a, angle_b;
-};
-extern VolleyBlock g_volley;
-
 // Gauge += amount, capped at full (no lower bound); a gauge that becomes
 // full is announced once (a sound) while no special attack runs.
 void special_gauge_add(PlayerRecord* player, i32 amount);
@@ -127,17 +84,9 @@ void special_hooks_init();
 void special_hooks_clear();
 // Runs the hooks once a frame (stage update).
 void special_hook_run();
-// Per stage and at each volley: the lasers cleared, start delay 4, launch
-// count 32, no launch flash.
-void special_volley_reset();
-void laser_volley_start();
-// Launches volley laser n: 1 when its slot was free and its record made.
-i32 laser_launch(i32 n);
+// The special attack's last state: pays the bonus and ends the attack.
+i32 special_bonus_pay(SpecialState* state, SpecialWork* work);
 
 // The bonus of tally hits and the blast kills' score: (floor(sqrt(tally)) +
 // 1) x score, rounded down to hundreds.
 i32 special_bonus(u16 tally, i32 score);
-
-// Lays n triangles as a disc of the radius (pixels) around the centre:
-// vertex 0 the centre, vertices 1 and 2 rim points k and k + 1.
-void triangle_fan_set(u32 n, i32 radius, i16 centre_x, i16 centre_y, PacketG3* triangles);

@@ -1,10 +1,9 @@
 // The special attack's drawing pieces, shared by the nova, the volley and
-// the large effects: the three-band rings, screen rings of gouraud quads,
-// and the hand-over between the nova and volley files.
+// the large effects: the three-band rings, screen rings of gouraud quads
+// and triangle fans.
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/play/gauges/gauge_attack.h"
 #include "host/types.h"
 
 // A ring of 24 points in three bands: black at the inner circle to the
@@ -36,7 +35,6 @@ void ring_bands_link(RingBands* b, const RingPoints& pts, const u8 colour[3], Pa
 // (vertices 0, 1) and inner points k and k + 1 (vertices 2, 3).
 void ring_quads_set(PacketG4* quads, u32 n, i32 inner, i32 outer, i16 centre_x, i16 centre_y);
 
-// The special attack's last state: pays the bonus and ends the attack.
-i32 special_bonus_pay(SpecialState* state, SpecialWork* work);
-// The volley's main hook.
-i32 laser_volley_update(SpecialState* state, SpecialWork* work);
+// Lays n triangles as a disc of the radius (pixels) around the centre:
+// vertex 0 the centre, vertices 1 and 2 rim points k and k + 1.
+void triangle_fan_set(u32 n, i32 radius, i16 centre_x, i16 centre_y, PacketG3* triangles);

@@ -1,5 +1,5 @@
-// The lock slots' per-frame keeping: the lock animation while a slot locks,
-// then the marker sprite, the expiry of unfired locks and the lock count.
+#include "game/play/lock/lock_markers.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/play/lock/lock_textures.h"

@@ -13,8 +13,9 @@
 // chain number that target_award_score scores by.
 //
 // The frame's order: the objects' target_update (enemy pool), then
-// draw_lock_markers keeps the slots and recounts the locks, then the weapon
-// step (ship0_weapons.h) runs the lock weapons. Main thread only.
+// draw_lock_markers (lock_markers.h) keeps the slots and recounts the
+// locks, then the weapon step (full_lock.h) runs the lock weapons. Main
+// thread only.
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -157,11 +158,6 @@ void player_release_all_locks(PlayerRecord* player);
 // The homing weapon flying at the slot (ship types 0 and 2) flies on without
 // a target.
 void lock_weapon_detach(LockSlot* slot);
-// Task 12, after the object runs: keeps player 1's slots, draws the lock
-// animations and markers, expires unfired locks and recounts the locks.
-void draw_lock_markers();
-// Ship set-up: the marker table and every slot's packets.
-void lock_markers_init(PlayerRecord* player);
 void lock_dummy_target_on();
 void lock_dummy_target_off();
 

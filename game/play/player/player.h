@@ -1,6 +1,7 @@
-// The player ships: the player record, the ship control's state machine,
-// movement and firing, lives, power levels and score; the player task (ship
-// drawing and the lock-on sight) and the demo input.
+// The player ships: the player record, its resets and set-up, lives, power
+// levels and score. The ship control's state machine, movement and firing
+// are in player_control.h; the player task (ship drawing and the lock-on
+// sight) and the demo input in player_task.h.
 //
 // Each of the two players owns one large fixed record in g_players; the game
 // drives player 1 (index 0), but every routine takes the record or the
@@ -213,28 +214,7 @@ void player_reset_ship2_weapons(PlayerRecord* player);
 // The 50 burst particles of effect types 35 and 36.
 void player_burst_particles_init(PlayerRecord* player);
 
-// ---- Control -----------------------------------------------------------------
-
-// Task 6: the bounds, then player 1's state machine.
-void player_control_frame();
-// One frame of input, movement and firing.
-void player_move(PlayerRecord* player);
-void player_dummy_steer(PlayerRecord* player);
-
-i32 player_state_enter(PlayerRecord* player);
-i32 player_state_entering(PlayerRecord* player);
-i32 player_state_glide_start(PlayerRecord* player);
-i32 player_state_glide(PlayerRecord* player);
-i32 player_state_held(PlayerRecord* player);
-i32 player_state_play_start(PlayerRecord* player);
-i32 player_state_play(PlayerRecord* player);
-i32 player_state_respawn_start(PlayerRecord* player);
-i32 player_state_respawn_wait(PlayerRecord* player);
-i32 player_state_game_over_start(PlayerRecord* player);
-i32 player_state_game_over(PlayerRecord* player);
-i32 player_state_stage_end_start(PlayerRecord* player);
-i32 player_state_stage_end(PlayerRecord* player);
-i32 player_state_resume(PlayerRecord* player);
+// ---- Power and score ---------------------------------------------------------
 
 // Power experience: the surplus gathered at the maximum level (0 if none).
 u16 shot_power_add(PlayerRecord* player, u8 amount);
@@ -249,32 +229,6 @@ inline constexpr u32 kScoreMax = 1000000000;
 void item_chain_bonus();
 void item_extra_life();
 void item_score_double();
-
-// ---- Player task and demo ----------------------------------------------------
-
-// Task entries (kTaskDemoInput, kTaskPlayer).
-void demo_input_task(void* params, u32 arg);
-void player_task(void* params, u32 arg);
-void sight_frame_draw(PlayerRecord* player);
-// Ship set-up: the two sight quads.
-void sight_packets_init(PlayerRecord* player);
-
-// A recorded demo input: pairs {game-button byte, repeat count}, each held
-// for repeat count + 1 frames; no terminator (the demo is stopped by time).
-struct DemoPair {
-    u8 buttons;
-    u8 repeat;
-};
-static_assert(sizeof(DemoPair) == 2);
-// The streams of players 1 and 2 (null = no input for that player).
-struct DemoStreams {
-    Ptr32<const DemoPair> stream[2];
-};
-extern DemoStreams g_demo_streams;
-// Saved by the demo for the flow to restore: the frame random value and one
-// library random value (the flow reseeds the library generator with it).
-extern u32 g_demo_random_value;
-extern u32 g_demo_seed;
 
 // ---- What other layers read --------------------------------------------------
 
@@ -298,9 +252,7 @@ i32 player_weapons_alive(const PlayerRecord* player);
 // Ship type 2's score tally of the homing volley in flight.
 u32 player_homing_tally(const PlayerRecord* player);
 // (g_chain2_counter of ship2_weapons.h, the chain number from which ship
-// type 2's homing shots continue, is nonzero while one of its volleys runs.)
-// Ship type 1's beam drawing (stage update).
-void beam_draw_ship1(PlayerRecord* player);
+// type 2's missiles continue, is nonzero while one of its volleys runs.)
 PlayerStanding player1_standing();
 // Stores player 1's best score of this game.
 void player1_set_game_best(u32 score);

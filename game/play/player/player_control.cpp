@@ -1,18 +1,12 @@
-// The ship control: player_move (input, movement, firing) and the control
-// state machine that task 6 runs once a frame.
-//
-// A state returns nonzero to run the (new) state at once: the set-up states
-// always do, the counting states when they move on, so a change of state
-// takes effect in the frame it happens. The life's timeline: enter 55
-// frames (hidden, blinking for the last 10), 180 frames invulnerable and
-// blinking, play; at a death 62 frames hidden, then enter again.
+#include "game/play/player/player_control.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/gauges/gauge_attack.h"
 #include "game/play/gauges/rank.h"
 #include "game/play/play_hooks.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/player/player_burst.h"
 #include "game/play/pools/effect_pool.h"

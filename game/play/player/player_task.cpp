@@ -1,5 +1,5 @@
-// The player task (task 9): player 1's presentation each frame, and the
-// demo input task (task 4) that replays recorded pad streams.
+#include "game/play/player/player_task.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"

@@ -1,6 +1,5 @@
-// Ship type 1's forward beam: its step from player_move (extend, stay,
-// retract, width by shot level, the muzzle crown, the edge strips), its
-// reset and its drawing after the collision pass has cut it.
+#include "game/play/weapons/beam.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"

@@ -7,6 +7,8 @@
 // States run once a frame from the weapon step; idle -> seek (slot to slot)
 // -> hunt (fresh locks, or off the playfield) -> idle. The seek and the
 // hunt steer twice a frame.
+#include "game/play/weapons/chain_laser.h"
+
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
@@ -558,9 +560,7 @@ namespace {
 constexpr i32 kFlashFrames = 16, kFlashPeak = 5;
 constexpr u8 kFlashCentre[3] = {255, 200, 255};
 
-i32 chain_hit_flash_run(void* record) {
-    auto& f = *static_cast<ChainHitFlash*>(record);
-    effect_follow_slot(&f.effect, f.slot.get(), f.sequence);
+void chain_flash_draw(ChainHitFlash& f) {
     ScreenPoint sp{};
     if (project_point(&sp, 0, f.effect.position, 0) == 0) {
         const i32 depth = std::max<i32>(g_depth_queue.SZ3, 1);
@@ -580,9 +580,9 @@ i32 chain_hit_flash_run(void* record) {
         }
         ot_add_packet(&g_current_ot[1], f.mode[buffer]);
     }
-    if (++f.frame >= kFlashFrames) f.effect.state = nullptr;
-    return 0;
 }
+
+constexpr auto& chain_hit_flash_run = slot_flash_run<ChainHitFlash, chain_flash_draw, kFlashFrames>;
 
 }  // namespace
 
@@ -605,13 +605,4 @@ i32 chain_hit_flash_init(void* record) {
     return 1;
 }
 
-void chain_hit_flash_spawn(LockSlot* slot) {
-    if (!slot || slot == &g_lock_dummy_slot || !slot->target) return;
-    const LockTarget& t = *slot->target;
-    const LongVector at{t.x, t.y, t.z};
-    EffectRecord* e = spawn_effect_at(kEffectChainHitFlash, &at, nullptr, 4096, 0);
-    if (!e || g_effect_types[kEffectChainHitFlash].size < sizeof(ChainHitFlash)) return;
-    auto& f = *reinterpret_cast<ChainHitFlash*>(e);
-    f.slot = slot;
-    f.sequence = slot->sequence;
-}
+void chain_hit_flash_spawn(LockSlot* slot) { slot_flash_spawn<ChainHitFlash>(kEffectChainHitFlash, slot, nullptr); }

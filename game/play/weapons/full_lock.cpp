@@ -1,7 +1,5 @@
-// The full-lock attack of ship type 0 (every lock on one target): lasers
-// from eight directions around the target, then (ship set 0) pulsing beams
-// on the playfield, or (ship set 1) the large beam; its kills pay one bonus
-// when every laser and beam has finished. And the lock weapons' frame step.
+#include "game/play/weapons/full_lock.h"
+
 #include <algorithm>
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"

@@ -489,10 +489,6 @@ constexpr i32 kFlashFrames = 38, kFlashGrowFrames = 22;
 constexpr i16 kFlashSizes[11] = {4, 10, 18, 26, 32, 36, 38, 37, 35, 33, 32};  // pixels at the eye distance
 constexpr u8 kFlashColour[3] = {160, 208, 255};
 
-i32 laser_hit_flash_run(void* record);
-
-void flash_follow(LaserHitFlash& f) { effect_follow_slot(&f.effect, f.slot.get(), f.sequence); }
-
 void flash_draw(LaserHitFlash& f) {
     ScreenPoint sp{};
     if (project_point(&sp, 0, f.effect.position, 0) < 0) return;
@@ -517,13 +513,7 @@ void flash_draw(LaserHitFlash& f) {
     }
 }
 
-i32 laser_hit_flash_run(void* record) {
-    auto& f = *static_cast<LaserHitFlash*>(record);
-    flash_follow(f);
-    flash_draw(f);
-    if (++f.frame >= kFlashFrames) f.effect.state = nullptr;
-    return 0;
-}
+constexpr auto& laser_hit_flash_run = slot_flash_run<LaserHitFlash, flash_draw, kFlashFrames>;
 
 }  // namespace
 
@@ -542,12 +532,5 @@ i32 laser_hit_flash_init(void* record) {
 }
 
 void laser_hit_effect(LockSlot* slot, const LongVector* velocity) {
-    if (!slot || slot == &g_lock_dummy_slot || !slot->target) return;
-    const LockTarget& t = *slot->target;
-    const LongVector at{t.x, t.y, t.z};
-    EffectRecord* e = spawn_effect_at(kEffectLaserHitFlash, &at, velocity, 4096, 0);
-    if (!e || g_effect_types[kEffectLaserHitFlash].size < sizeof(LaserHitFlash)) return;
-    auto& f = *reinterpret_cast<LaserHitFlash*>(e);
-    f.slot = slot;
-    f.sequence = slot->sequence;
+    slot_flash_spawn<LaserHitFlash>(kEffectLaserHitFlash, slot, velocity);
 }

@@ -1,7 +1,5 @@
-// Ship type 2's homing shots: the volleys of the shot button, the launch,
-// the homing flight and the drawing (a three-sided dart and a six-point
-// trail). The collision pass deals their damage and marks them bursting;
-// the homing retarget gives them their targets.
+#include "game/play/weapons/homing_shots.h"
+
 #include <algorithm>
 #include <iterator>
 #include "game/play/effects/effect_draw.h"

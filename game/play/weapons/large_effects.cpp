@@ -3,10 +3,10 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/play/effects/items.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/gauges/gauge_attack_draw.h"
 #include "game/play/lock/lock_on.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"

@@ -44,6 +44,8 @@ extern DamageCircles g_damage_circles;
 // Keeps the large effects' start sound from repeating within 20 frames.
 extern u8 g_large_sound_timer;
 
+// Per stage: the large effect slots and their damage circles cleared.
+void large_effects_clear();
 // From the weapon step: the circles cleared, every slot run, the sound
 // timer counted down.
 void large_effects_run();

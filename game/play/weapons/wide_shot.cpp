@@ -1,5 +1,5 @@
-// Ship type 0's wide shot: volleys of straight and angled bolts by shot
-// level, records in the player's own shot heap, and the muzzle flashes.
+#include "game/play/weapons/wide_shot.h"
+
 #include <algorithm>
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/enemies/shots/boss_effects.h"
 #include "game/frontend/records/area_results.h"

@@ -12,6 +12,7 @@
 #include "game/frontend/attract.h"
 #include "game/frontend/ranking_display.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/task.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include "game/bosses/boss_tasks.h"
 #include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"

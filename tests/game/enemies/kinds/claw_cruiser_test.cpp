@@ -211,7 +211,7 @@ TEST_F(Cruiser, TheHullFallsApartIn192Frames) {
     for (i16 s : c->pod_state) EXPECT_EQ(s, kCruiserLost);
     for (const LockTarget& t : c->gun_target) EXPECT_EQ(t.hit_points, -1);
     for (int i = 0; i < 400 && c->header.state == claw_cruiser_dying; ++i) all();
-    EXPECT_EQ(c->header.state, object_end_next_frame_models32);
+    EXPECT_EQ(c->header.state, kind_end_next_frame<kClawCruiserTail>);
     frame(2);
     EXPECT_FALSE(alive(c));
 }

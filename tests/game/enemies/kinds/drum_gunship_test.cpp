@@ -79,7 +79,7 @@ TEST_F(Drum, DamageWithTheDrumOnBreaksItInsteadOfKilling) {
     frame(71);
     EXPECT_EQ(d->header.state, drum_gunship_dying);
     frame();
-    EXPECT_EQ(d->header.state, object_end_next_frame_models6);
+    EXPECT_EQ(d->header.state, kind_end_next_frame<kDrumTail>);
     frame();
     EXPECT_EQ(d->header.state, object_end_free_models6);
     frame();

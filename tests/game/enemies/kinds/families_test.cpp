@@ -89,7 +89,7 @@ TEST_F(Families, F1StartPosesAndFirstPasses) {
         EXPECT_EQ(f->roll.target, c.bank_target);
         lock_hit(&f->target, 400);
         frame();
-        EXPECT_EQ(f->header.state, enemy_f1_end_next_frame) << "killed in its first pass";
+        EXPECT_EQ(f->header.state, kind_end_next_frame<kF1Tail>) << "killed in its first pass";
         EXPECT_EQ(effects(kEffectDebris).size(), 1u);
         EXPECT_EQ(g_enemy_tallies.destroyed, 1);
     }

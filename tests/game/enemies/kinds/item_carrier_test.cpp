@@ -124,7 +124,7 @@ TEST_F(Carrier, TheBodyDropsItsOwnItemAndDiesSlowly) {
     frame(40);
     EXPECT_EQ(c->header.state, item_carrier_dying);
     frame();
-    EXPECT_EQ(c->header.state, item_carrier_end_next_frame);
+    EXPECT_EQ(c->header.state, kind_end_next_frame<kItemCarrierTail>);
     frame();
     EXPECT_EQ(c->header.state, item_carrier_end);
     frame();
@@ -139,7 +139,7 @@ TEST_F(Carrier, LeavingWithoutItsBodyDestroyedDropsNothingMore) {
     while (c->move_phase != kCarrierLeave) frame();
     screen_at(&c->body_target, 0, 185);
     frame();
-    EXPECT_EQ(c->header.state, item_carrier_end_next_frame);
+    EXPECT_EQ(c->header.state, kind_end_next_frame<kItemCarrierTail>);
     frame(2);
     EXPECT_FALSE(alive(c));
     EXPECT_EQ(items().size(), 2u);

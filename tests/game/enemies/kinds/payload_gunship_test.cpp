@@ -268,7 +268,7 @@ TEST_F(Payload, TheHullDiesInA192FrameExplosionThatStartsAtItsPosition) {
     for (int i = 0; i < 200 && g->timer != 192; ++i) both();
     const size_t flashes = effects(kEffectFlashShort).size();
     frame();
-    EXPECT_EQ(g->header.state, object_end_next_frame_models24);
+    EXPECT_EQ(g->header.state, kind_end_next_frame<kPayloadTail>);
     std::vector<EffectRecord*> now = effects(kEffectFlashShort);
     ASSERT_GT(now.size(), flashes);
     const EffectRecord* last = now.back();

@@ -102,7 +102,7 @@ TEST_F(Rotor, AShotKillLeavesAWreckThatFallsTrailingDebris) {
         z = r->header.position[2];
     }
     EXPECT_EQ(debris, 11u);  // frames 0, 6, .., 60
-    EXPECT_EQ(r->header.state, rotor_gunship_end);
+    EXPECT_EQ(r->header.state, kind_end_next_frame<kRotorTail>);
     frame();
     EXPECT_EQ(r->header.state, object_end_free_models2);
     frame();
@@ -114,7 +114,7 @@ TEST_F(Rotor, ALockKillEndsAtOnceBeforeTheShot) {
     lock_hit(&r->target, 256);
     shot_hit(&r->shape, 256);
     frame();
-    EXPECT_EQ(r->header.state, rotor_gunship_end);
+    EXPECT_EQ(r->header.state, kind_end_next_frame<kRotorTail>);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].kind, 2);
@@ -142,7 +142,7 @@ TEST_F(Rotor, LeavesOnlyFromTheExit) {
     screen_at(&r->target, 177, 0);
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
-    EXPECT_EQ(r->header.state, rotor_gunship_end);
+    EXPECT_EQ(r->header.state, kind_end_next_frame<kRotorTail>);
 }
 
 TEST_F(Rotor, PointsAndListsPastTheirTablesEndQuietly) {

@@ -78,7 +78,7 @@ TEST_F(TwinArm, AHeldGunshipDiesThroughItsBodyButItsArmsTakeNoHits) {
     EXPECT_GT(blasts, 0u);
     EXPECT_EQ(g->header.state, twin_arm_gunship_death_fall);
     frame();
-    EXPECT_EQ(g->header.state, twin_arm_gunship_end);
+    EXPECT_EQ(g->header.state, kind_end_next_frame<kTwinArmTail>);
     frame(2);
     EXPECT_FALSE(alive(g));
 }

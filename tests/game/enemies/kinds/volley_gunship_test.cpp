@@ -124,7 +124,7 @@ TEST_F(Volley, DiesToALockAndTumbles97Frames) {
     frame(96);
     EXPECT_EQ(v->header.state, volley_gunship_dying);
     frame();
-    EXPECT_EQ(v->header.state, object_end_next_frame_models5);
+    EXPECT_EQ(v->header.state, kind_end_next_frame<kVolleyTail>);
     frame(2);
     EXPECT_FALSE(alive(v));
 }

@@ -35,7 +35,7 @@ public:
         model_file(155, 3);
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();
-        return {&f->header, &f->target, [f] { return i32(f->hit_points); }, enemy_f8_state_dying};
+        return {&f->header, &f->target, [f] { return i32(f->hit_points); }, kind_end_next_frame<kF8Tail>};
     }
     F3Record* f3(u32 parameter = 0, F3Copy copy = kF3Stage2) {
         stage(kF3Rows[copy].stage);
@@ -71,7 +71,7 @@ public:
     }
     Standing gunship_standing() {
         GunshipRecord* g = gunship(0);
-        return {&g->header, &g->target, [g] { return i32(g->hit_points); }, enemy_gunship_end_next_frame};
+        return {&g->header, &g->target, [g] { return i32(g->hit_points); }, kind_end_next_frame<kGunshipTail>};
     }
     RingDroneRecord* ring_drone(u32 parameter = 0) {
         stage(kStage2);
@@ -83,7 +83,7 @@ public:
     }
     Standing ring_drone_standing() {
         RingDroneRecord* r = ring_drone();
-        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, enemy_ring_drone_state_dying};
+        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, kind_end_next_frame<kRingDroneTail>};
     }
     // A rotorcraft past its approach (parameter 1: two frames), levelled out
     // and attacking.
@@ -99,7 +99,7 @@ public:
         for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
         EXPECT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
         r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
-        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, enemy_rotorcraft_state_dying};
+        return {&r->header, &r->target, [r] { return i32(r->hit_points); }, kind_end_next_frame<kRotorcraftTail>};
     }
 };
 

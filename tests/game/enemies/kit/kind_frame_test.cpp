@@ -1,13 +1,15 @@
-// The frame every kind shares, seen through F1 (the plainest kind) and the
-// generators of F1, F4 and F7.
+// The frame every kind shares, seen through F1 (the plainest kind), the
+// looper's explosion and the generators of F1, F4 and F7.
 #include <gtest/gtest.h>
 
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
 #include "game/enemies/kinds/enemy_f7.h"
+#include "game/enemies/kinds/enemy_looper.h"
 #include "game/enemies/kit/object_helpers.h"
-#include "game/play/effects/items.h"
+#include "game/play/effects/effects.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
 #include "tests/support/kind_harness.h"
@@ -42,7 +44,7 @@ TEST_F(KindFrame, HitPointsAtZeroLeaveItAliveTheNextPointKills) {
         else shot_hit(&f->shape, 352);
         frame();
         EXPECT_EQ(f->target.hit_points, 0);
-        EXPECT_NE(f->header.state, enemy_f1_state_explode);
+        EXPECT_NE(f->header.state, kind_state_explode<kF1Tail>);
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
         shot_hit(&f->shape, 1);
         frame();
@@ -143,7 +145,7 @@ TEST_F(KindFrame, TheModelIsFreedAFrameBeforeTheRecord) {
         const i16 slot = i16(f->header.slot);
         frame();  // N
         EXPECT_EQ(effects(kEffectDebris).size(), c.kill ? 1u : 0u);
-        EXPECT_EQ(f->header.state, c.kill ? enemy_f1_end_next_frame : object_end_free_model);
+        EXPECT_EQ(f->header.state, c.kill ? kind_end_next_frame<kF1Tail> : object_end_free_model);
         for (u32 i = 1; i < c.frames_to_model_free; ++i) frame();
         EXPECT_TRUE(f->model.packets) << c.kill;
         frame();  // the model is freed
@@ -156,6 +158,33 @@ TEST_F(KindFrame, TheModelIsFreedAFrameBeforeTheRecord) {
         EXPECT_EQ(g_enemy_tallies.escaped, c.kill ? 0 : 1);
         EXPECT_EQ(g_enemy_tallies.destroyed, c.kill ? 1 : 0);
     }
+}
+
+// The explosion's debris goes where the death effects went: F1's to its
+// position, the looper's to the point it is drawn at, which its loops keep
+// apart from its position.
+TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
+    F1Record* f = f1();
+    lock_hit(&f->target, 400);
+    frame();
+    ASSERT_EQ(effects(kEffectDebris).size(), 1u);
+    const auto* debris = reinterpret_cast<const DebrisEffect*>(effects(kEffectDebris).front());
+    EXPECT_EQ(debris->position[0], f->header.position[0]);
+    EXPECT_EQ(debris->position[1], f->header.position[1]);
+
+    stage(kStage5);
+    model_file(171, 1);
+    auto* l = spawn<LooperRecord>(kind_type_id(kLooperRows[kLooperStage5]), {0, 0, -60000}, 0);
+    frame();
+    ASSERT_EQ(l->header.state, enemy_looper_state_loop);
+    l->view_pos = {4096, 8192, -12288};
+    lock_hit(&l->target, kLooperHitPoints + 1);
+    frame();
+    ASSERT_EQ(effects(kEffectDebris).size(), 1u);
+    debris = reinterpret_cast<const DebrisEffect*>(effects(kEffectDebris).front());
+    EXPECT_EQ(debris->position[0], 4096);
+    EXPECT_EQ(debris->position[1], 8192);
+    EXPECT_EQ(debris->position[2], -12288);
 }
 
 TEST_F(KindFrame, AFailedModelBuildEndsTheRecordUncounted) {

@@ -129,7 +129,7 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         EXPECT_EQ(first_flame, 104u + 6);
         EXPECT_EQ(flip_angle(), 0x4000);
         EXPECT_EQ(end_frame, 104u + 59 + 1);  // the burst's 60th frame, then the end state
-        EXPECT_EQ(*p->draw_list.get(), -1);
+        EXPECT_EQ(*p->draw_cursor.get(), -1);
         frame();
         EXPECT_FALSE(alive(p));
     }

@@ -104,7 +104,7 @@ TEST_F(EnemyShots, BulletFromTheDepthComesDownToThePlane) {
     g_camera_state = {};
     g_camera_state.eye_pitch = 448;
     camera_reset();
-    auto* e = reinterpret_cast<DepthBulletShot*>(fire(kShotDepthBullet, {0, 16000, -8192}, 49152, 1024, kShotNoMuzzle));
+    auto* e = reinterpret_cast<DepthBulletShot*>(fire(kShotDepthBullet, {0, 16000, -8192}, 49152, 1024, kShotNoSpark));
     ASSERT_NE(e, nullptr);
     shot_frame();
     ASSERT_TRUE(alive(&e->shot));
@@ -142,7 +142,7 @@ TEST_F(EnemyShots, ShotsAtThePlayerEndInTheirExplosions) {
     for (const Case& c : cases) {
         g_special_tally = 0;
         effect_pool_stage_init();
-        ShotRecord* s = fire(c.type, {0, 0, 0}, 0, 8, c.parameter | kShotNoMuzzle);
+        ShotRecord* s = fire(c.type, {0, 0, 0}, 0, 8, c.parameter | kShotNoSpark);
         ASSERT_NE(s, nullptr) << c.type;
         shot_frame();
         EXPECT_FALSE(alive(s)) << c.type;
@@ -173,7 +173,7 @@ TEST_F(EnemyShots, DestroyedShotsScoreAndRelieveTheGauge) {
         g_fakes = {};
         g_encroachment_target = kTargetStart;
         const u32 score = g_players[0].score;
-        ShotRecord* s = fire(c.type, at, 0, 8, 0x10 | kShotNoMuzzle);  // the mine on its timer
+        ShotRecord* s = fire(c.type, at, 0, 8, 0x10 | kShotNoSpark);  // the mine on its timer
         ASSERT_NE(s, nullptr) << c.type;
         shot_frame();
         ASSERT_TRUE(alive(s)) << c.type;
@@ -297,7 +297,7 @@ TEST_F(EnemyShots, AcceleratingTrailShotGainsByRank) {
 // Cancelled, a trail shot breaks into a burst at each point of its trail.
 TEST_F(EnemyShots, CancelledTrailShotBreaksAlongItsTrail) {
     ShotRecordEx* ex = spawn_shot_ex(kShotHomingTrail, nullptr, &g_zero_vector, 10, nullptr, 1024, 0, 0,
-                                     kShotNoMuzzle);
+                                     kShotNoSpark);
     ASSERT_NE(ex, nullptr);
     ex->shot.position[1] = 30000;
     for (int f = 0; f < 4; ++f) shot_frame();
@@ -315,7 +315,7 @@ TEST_F(EnemyShots, CancelledTrailShotBreaksAlongItsTrail) {
 // A body contact leaves the beam flying; the special attack's blast breaks
 // it into speed / 1,024 bursts.
 TEST_F(EnemyShots, StretchingBeamBreaksOnlyUnderTheSpecialAttack) {
-    ShotRecord* s = fire(kShotStretchingBeam, {0, -6000, 0}, 16384, 8192, kShotNoMuzzle);
+    ShotRecord* s = fire(kShotStretchingBeam, {0, -6000, 0}, 16384, 8192, kShotNoSpark);
     ASSERT_NE(s, nullptr);
     shot_frame();
     EXPECT_TRUE(alive(s));

@@ -25,7 +25,7 @@ protected:
     // Frames until the home step has begun (it turns the ribbon on).
     int launch_frames(HomingMissileRecord* m) {
         int n = 0;
-        while (!(m->flags & kMissileRibbonOn) && n < 300) {
+        while (!(m->flags & kHomingMissileRibbonOn) && n < 300) {
             shot_frame();
             ++n;
         }
@@ -100,7 +100,7 @@ TEST_F(Missile, StaysUntilAge30WhereverItIs) {
     screen_at(&m->target, 181, 0);
     shot_frame();
     EXPECT_EQ(m->header.state, homing_missile_end);
-    EXPECT_TRUE(m->flags & kMissileLeftScreen);
+    EXPECT_TRUE(m->flags & kHomingMissileLeftScreen);
 }
 
 TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
@@ -149,7 +149,7 @@ TEST_F(Missile, ACancelBurstsItUnscored) {
 TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
     HomingMissileRecord* m = launch(1);
     shot_frame(40);
-    ASSERT_TRUE(m->flags & kMissileRibbonOn);
+    ASSERT_TRUE(m->flags & kHomingMissileRibbonOn);
     screen_at(&m->target, 0, 141);
     shot_frame();
     ASSERT_EQ(m->header.state, homing_missile_end);

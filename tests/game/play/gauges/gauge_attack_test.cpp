@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include "game/play/gauges/gauge_attack.h"
+#include "game/play/gauges/gauge_attack_draw.h"
 #include "game/runtime/heap.h"
 #include "tests/support/play_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 #include "game/play/effects/score_popups.h"
+#include "game/play/player/player_control.h"
 #include "tests/support/play_fixture.h"
 
 namespace {

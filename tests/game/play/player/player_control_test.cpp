@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <iterator>
 #include <vector>
-#include "game/play/effects/items.h"
 #include "game/play/effects/score_popups.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player_control.h"
 #include "game/runtime/records.h"
 #include "tests/support/play_fixture.h"
 

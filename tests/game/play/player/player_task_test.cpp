@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/play/player/player_task.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "tests/support/play_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 #include "game/play/gauges/gauge_attack.h"
 #include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "host/arena.h"
 #include "host/input.h"
 #include "tests/support/frame_runner.h"

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <vector>
+#include "game/play/player/player_control.h"
 #include "game/play/weapons/homing_laser.h"
 #include "game/runtime/heap.h"
 #include "tests/support/play_fixture.h"

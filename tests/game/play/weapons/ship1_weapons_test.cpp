@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <numeric>
 #include <vector>
-#include "game/play/effects/items.h"
+#include "game/play/lock/lock_markers.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player_control.h"
 #include "game/play/weapons/large_effects.h"
 #include "tests/support/play_fixture.h"
 

@@ -54,6 +54,3 @@ void item_pool_run();
 ItemSlot* item_spawn();
 // The player (1-based) whose ship the position touches, or 0.
 i32 item_touches_player(const LongVector* position);
-// Per stage: the large effect slots and their damage circles cleared
-// (large_effects.h).
-void large_effects_clear();

@@ -1,4 +1,4 @@
-#include "game/play/effects/items.h"
+#include "game/play/player/items.h"
 
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"

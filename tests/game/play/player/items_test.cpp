@@ -1,7 +1,7 @@
 // Dropped items and the damage circles of the large effects.
 #include <gtest/gtest.h>
 
-#include "game/play/effects/items.h"
+#include "game/play/player/items.h"
 #include "game/play/weapons/large_effects.h"
 #include "tests/support/play_fixture.h"
 
