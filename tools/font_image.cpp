@@ -148,11 +148,13 @@ const u8* bitmap(int code) { return host::debug_font_glyph(u8(code)); }
 
 bool ink(const u8* rows, int col, int row) { return (rows[row] >> (host::kDebugGlyphWidth - 1 - col)) & 1; }
 
-// Rows 2-6 of the 5 x 7 glyph hold the lower-case letters without
-// ascenders; their cells are that part only.
+// The lower-case letters without ascenders start below the 5 x 7 glyph's
+// top (row 2, the "g" row 1); their cells hold that part only.
 int first_row(int code, bool lower_case) {
     if (!lower_case || code < 'a' || code > 'z' || one_of(code, "bdfhijklt")) return 0;
-    return 2;
+    int row = 0;
+    while (row < 2 && bitmap(code)[row] == 0) ++row;
+    return row;
 }
 
 // The 5 x 7 glyph (from its first row) scaled into a w x h box at (u, v).
