@@ -28,7 +28,8 @@
 // for 'j' and the ascenders "bdfhklt", 18 for the descenders "gpqy");
 // medium 16 ('_' 4); small 11.
 // Each proportional glyph fills its cell with the 5 x 7 glyph scaled to all
-// but a one-texel gap on the right and below.
+// but a one-texel gap on the right and below; the window glyphs have small
+// letters of their own (4 rows of up to 5 texels, 5 rows of 3).
 // Past the plain characters the debug font (96-100) and the small font
 // (96-103) hold the letters the prompts spell their words with: debug
 // B, U, T, O, N; small R, E, S, B, U, T, O, N.
