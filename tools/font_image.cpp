@@ -54,8 +54,10 @@ int glyph_height(Font font, int code) {
 struct FontBands {
     const u8* advance;
     int first_v, band;
+    int gap_first, gap_end;  // rows the bands pass over
 };
-constexpr FontBands kBands[3] = {{kLargeAdvance, 0, 24}, {kMediumAdvance, 128, 16}, {kSmallAdvance, 64, 11}};
+constexpr FontBands kBands[3] = {
+    {kLargeAdvance, 0, 24, kLargeFontGapFirst, kLargeFontGapEnd}, {kMediumAdvance, 128, 16, 0, 0}, {kSmallAdvance, 64, 11, 0, 0}};
 
 }  // namespace
 
@@ -65,7 +67,11 @@ GlyphCell proportional_cell(Font font, int row) {
     for (int r = 1; r <= row; ++r) {
         const int a = f.advance[r];
         if (a == 0) continue;
-        if (u + a > 256) u = 0, v += f.band;
+        if (u + a > 256) {
+            u = 0;
+            v += f.band;
+            if (v < f.gap_end && v + f.band > f.gap_first) v = f.gap_end;
+        }
         if (r == row) return GlyphCell{u8(u), u8(v), u8(a), u8(glyph_height(font, 32 + r))};
         u += a;
     }
@@ -258,7 +264,7 @@ TimImage medium_font_image(u16 page) {
 
 std::vector<TimImage> font_images() {
     Page fonts{kFontPage, 64, 162};
-    Page large{kLargeFontPage, 0, 167};
+    Page large{kLargeFontPage, 0, 239};
     Page window{kWindowPage, 72, 191};
 
     draw_font(window, Medium);
