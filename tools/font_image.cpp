@@ -167,8 +167,14 @@ int first_row(int code, bool lower_case) {
 void draw_scaled(Page& p, int code, int u, int v, int w, int h, bool lower_case = false) {
     const u8* rows = bitmap(code);
     const int top = first_row(code, lower_case), height = host::kDebugGlyphHeight - top;
-    // Sampled so that the first and last rows and columns are always hit.
-    auto sample = [](int i, int n, int source) { return n > 1 ? i * (source - 1) / (n - 1) : source / 2; };
+    // Each source row and column takes an equal share of the box (the last
+    // as thick as the others, so that no stroke thins to one texel where a
+    // 512-wide screen is shown in a 320-wide window); a box narrower than
+    // the glyph keeps its first and last columns.
+    auto sample = [](int i, int n, int source) {
+        if (n >= source) return i * source / n;
+        return n > 1 ? i * (source - 1) / (n - 1) : source / 2;
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (ink(rows, sample(x, w, host::kDebugGlyphWidth), top + sample(y, h, height))) p.set(u + x, v + y, 1);
