@@ -139,13 +139,16 @@ void page_1a(Page& p) {
         glyph(p, u8('0' + d), kSmallDigits[d].u + 3, kSmallDigits[d].v + 1);
     }
     for (int i = 0; i < 5; ++i) ship_icon(p, kShipIcons[i].u, kShipIcons[i].v, 22, 32, i);
+    // The boss time's marks: a tick after the minutes, two after the
+    // seconds; the bonus line's label and its minus sign.
+    for (const Piece& m : kBossTimeMarks)
+        for (int x = 1; x < m.w; x += 4) p.rect(m.u + x, m.v, 2, 3);
+    label(p, {kBossBonusLabel.u, kBossBonusLabel.v, kBossBonusLabel.w, kBossBonusLabel.h, "TIME BONUS"});
+    p.rect(kBossBonusSign.u + 3, kBossBonusSign.v + 3, 10, 2);
 }
 
 // ---- Page 0x1B ------------------------------------------------------------------
 
-struct Piece {
-    u8 u, v, w, h;
-};
 constexpr Piece kFrame[7] = {{232, 176, 16, 78}, {72, 162, 108, 21}, {216, 160, 32, 16}, {0, 168, 72, 16},
                              {136, 192, 24, 39}, {252, 145, 2, 108}, {214, 200, 18, 54}};
 constexpr Piece kStrips[3] = {{68, 156, 72, 3}, {142, 156, 80, 3}, {0, 156, 66, 3}};  // gauge bar, special gauge
@@ -223,6 +226,7 @@ constexpr HudTable kHudTables[] = {
     {0x5072, rgb(12, 12, 12)},                                                       // the score's leading zeros
     {0x5079, rgb(31, 31, 31)}, {0x507A, rgb(8, 8, 12)},                              // lock marks, ship 1
     {0x507C, rgb(8, 28, 31)},  {0x50BC, rgb(31, 20, 8)},                             // bonus labels
+    {kBossBonusTable, rgb(16, 31, 16)},                                              // area results' bonus line
     {0x48F0, rgb(8, 31, 8)},   {0x4930, rgb(16, 31, 8)},  {0x4970, rgb(31, 31, 8)},  // sight, player 1
     {0x49B0, rgb(31, 16, 8)},  {0x48F1, rgb(8, 20, 31)},  {0x4931, rgb(8, 28, 31)},  // sight, player 2
     {0x4971, rgb(16, 31, 31)}, {0x49B1, rgb(31, 31, 31)},

@@ -25,7 +25,9 @@
 //     screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
 //     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
 //     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
-//     [0x5034 and the gauge's]; the ship icons 22 x 32 [0x503D], which are
+//     [0x5034 and the gauge's]; the area results' time marks (112, 50) and
+//     (120, 50), bonus label (112, 64) and sign (192, 64) [0x5033, 0x5039];
+//     the ship icons 22 x 32 [0x503D], which are
 //     also the ship window's ship pictures, 40 x 32 cells 18 texels before
 //     each icon [0x4F36, 0x4F76, 0x4FB6, 0x4FF6 by colour variant, the
 //     second buffer's the next table].
@@ -66,6 +68,9 @@ constexpr bool large_text_table_shows(int entry) { return (entry & 3) == 1 || (e
 struct Cell {
     u8 u, v;
 };
+struct Piece {
+    u8 u, v, w, h;
+};
 inline constexpr Cell kLargeDigits[10] = {{208, 166}, {232, 166}, {208, 180}, {232, 180}, {208, 194},
                                           {232, 194}, {208, 208}, {232, 208}, {208, 222}, {232, 222}};
 inline constexpr Cell kSmallDigits[10] = {{192, 236}, {204, 236}, {216, 236}, {228, 236}, {240, 236},
@@ -76,6 +81,12 @@ inline constexpr int kMarkerSize = 24, kMarkersPerRow = 5;
 // The sight: nine 32 x 24 cells, three a row.
 inline constexpr Cell kSightFirst = {0, 120};
 inline constexpr int kSightWidth = 32, kSightHeight = 24, kSightsPerRow = 3;
+// The area results' BOSS DESTROYED row, page 0x1A: the time's marks after
+// the minutes and the seconds [the time digits' 0x5033], and the bonus
+// line's label and sign [0x5039].
+inline constexpr Piece kBossTimeMarks[2] = {{112, 50, 4, 5}, {120, 50, 8, 5}};
+inline constexpr Piece kBossBonusLabel = {112, 64, 74, 8}, kBossBonusSign = {192, 64, 16, 8};
+inline constexpr u16 kBossBonusTable = 0x5039;
 inline constexpr u16 kShipPictureTables[4] = {0x4F36, 0x4F76, 0x4FB6, 0x4FF6};
 inline constexpr u16 kSightTables[8] = {0x48F0, 0x4930, 0x4970, 0x49B0, 0x48F1, 0x4931, 0x4971, 0x49B1};
 // The ship window's name cells, ships 0-4, and the names drawn there.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "game/frontend/area_results_screen.h"
 #include "game/frontend/hud.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/lock/lock_textures.h"
@@ -40,6 +41,14 @@ TEST(HudPictures, CellsAreTheGames) {
     }
     EXPECT_EQ(kSightWidth, kSightCellWidth);
     EXPECT_EQ(kSightHeight, kSightCellHeight);
+    auto same = [](const Piece& a, const ResultsPictureCell& b) {
+        return a.u == b.u && a.v == b.v && a.w == b.w && a.h == b.h;
+    };
+    namespace tl = tools::hud_pictures_layout;
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(same(tl::kBossTimeMarks[i], ::kBossTimeMarks[i])) << i;
+    EXPECT_TRUE(same(tl::kBossBonusLabel, ::kBossBonusLabel));
+    EXPECT_TRUE(same(tl::kBossBonusSign, ::kBossBonusSign));
+    EXPECT_EQ(kBossBonusTable, kBossBonusImageClut);
 }
 
 // Which texel values a table shows (a bit per value).
