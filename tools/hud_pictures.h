@@ -25,8 +25,9 @@
 //     screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
 //     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
 //     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
-//     [0x5034 and the gauge's]; the area results' time marks (112, 50) and
-//     (120, 50), bonus label (112, 64) and sign (192, 64) [0x5033, 0x5039];
+//     [0x5034 and the gauge's]; the area results' time marks (112, 58) and
+//     (120, 58), bonus label (112, 50) and sign (192, 50) [0x5033, 0x5039],
+//     above the small font (v 64 on), whose tables show the HUD's bit too;
 //     the ship icons 22 x 32 [0x503D], which are
 //     also the ship window's ship pictures, 40 x 32 cells 18 texels before
 //     each icon [0x4F36, 0x4F76, 0x4FB6, 0x4FF6 by colour variant, the
@@ -84,8 +85,8 @@ inline constexpr int kSightWidth = 32, kSightHeight = 24, kSightsPerRow = 3;
 // The area results' BOSS DESTROYED row, page 0x1A: the time's marks after
 // the minutes and the seconds [the time digits' 0x5033], and the bonus
 // line's label and sign [0x5039].
-inline constexpr Piece kBossTimeMarks[2] = {{112, 50, 4, 5}, {120, 50, 8, 5}};
-inline constexpr Piece kBossBonusLabel = {112, 64, 74, 8}, kBossBonusSign = {192, 64, 16, 8};
+inline constexpr Piece kBossTimeMarks[2] = {{112, 58, 4, 5}, {120, 58, 8, 5}};
+inline constexpr Piece kBossBonusLabel = {112, 50, 74, 8}, kBossBonusSign = {192, 50, 16, 8};
 inline constexpr u16 kBossBonusTable = 0x5039;
 inline constexpr u16 kShipPictureTables[4] = {0x4F36, 0x4F76, 0x4FB6, 0x4FF6};
 inline constexpr u16 kSightTables[8] = {0x48F0, 0x4930, 0x4970, 0x49B0, 0x48F1, 0x4931, 0x4971, 0x49B1};

@@ -48,8 +48,8 @@ i32 area_results_wipe_edge(i32 c);
 struct ResultsPictureCell {
     u8 u, v, w, h;
 };
-inline constexpr ResultsPictureCell kBossTimeMarks[2] = {{112, 50, 4, 5}, {120, 50, 8, 5}};
-inline constexpr ResultsPictureCell kBossBonusLabel = {112, 64, 74, 8}, kBossBonusSign = {192, 64, 16, 8};
+inline constexpr ResultsPictureCell kBossTimeMarks[2] = {{112, 58, 4, 5}, {120, 58, 8, 5}};
+inline constexpr ResultsPictureCell kBossBonusLabel = {112, 50, 74, 8}, kBossBonusSign = {192, 50, 16, 8};
 inline constexpr u16 kBossBonusImageClut = 0x5039;
 
 // The screen's state in the shared screen work area.
