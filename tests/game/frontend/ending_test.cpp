@@ -372,6 +372,23 @@ TEST_F(EndingFrames, TheCreditsShowAPicturePairAStoryPassageAndTheStaffRoll) {
     EXPECT_EQ(log.count("ERROR"), 0) << log.text();
 }
 
+// The stage-19 ending's credits (variant 2) while its first passage shows:
+// the first pair and the staff roll, without the closing pair, which only
+// the other variant shows near its end.
+TEST_F(EndingFrames, TheStage19CreditsShowNoClosingPair) {
+    ScreenRunner r([] {
+        texture_pack_load(28);
+        display_set_320();
+        resource_set_load(g_resource_set_ending2);
+        ending_credits(2);
+    });
+    std::vector<u32> files = ending_files();
+    files.push_back(28);
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), files));
+    r.frames(120 + 2 + 250);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_credits_stage19")));
+}
+
 // The sprite screen as mode 2 shows it after the credits: the backdrop
 // and the starfield under the held camera with its first line, then the
 // stage-10 scene's craft on its cradle under the camera path with two
