@@ -24,7 +24,7 @@ package_present() {
       if command -v pkg-config >/dev/null; then
         pkg-config --exists "$module"
       else
-        dpkg-query -W -f '${Status}' "$1" 2>/dev/null | grep -q ' installed$'
+        [ "$(dpkg-query -W -f '${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
       fi ;;
   esac
 }
