@@ -65,13 +65,20 @@ TEST_F(PlayScreenFrames, HudInPlay) {
 
 // The same on the sample data's font pack, as a game loads it: the HUD's
 // cells hold the project's own pictures there (tools/hud_pictures.h).
-TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
-    ScreenRunner r([] {
-        display_set_320();
-        texture_pack_load(tools::data_layout::kFontPackFile);
-        hud_in_play_figures();
-    });
+// The body over the sample folder's font pack, loaded as a game loads it.
+template <void (*kBody)()>
+void on_the_sample_font_pack() {
+    display_set_320();
+    texture_pack_load(tools::data_layout::kFontPackFile);
+    kBody();
+}
+void add_font_pack(ScreenRunner& r) {
     ASSERT_TRUE(tools::write_resource_files(r.folder(), {tools::data_layout::kFontPackFile}));
+}
+
+TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
+    ScreenRunner r(on_the_sample_font_pack<hud_in_play_figures>);
+    add_font_pack(r);
     r.frames(100);
     EXPECT_EQ(g_hud_popup.level, 4);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("hud_in_play_sample")));
@@ -118,12 +125,8 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
 // The same over the sample font pack: the ship's picture, its name clear of
 // the large font and the sight that share its page, and its weapon text.
 TEST_F(PlayScreenFrames, ShipWindowOnTheSampleFontPack) {
-    ScreenRunner r([] {
-        display_set_320();
-        texture_pack_load(tools::data_layout::kFontPackFile);
-        ship_window_joining_body();
-    });
-    ASSERT_TRUE(tools::write_resource_files(r.folder(), {tools::data_layout::kFontPackFile}));
+    ScreenRunner r(on_the_sample_font_pack<ship_window_joining_body>);
+    add_font_pack(r);
     ship_window_choose(r);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window_sample")));
 }
