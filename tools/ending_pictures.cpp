@@ -103,8 +103,12 @@ Texels staff_glyphs() {
     Texels c{256, 4 * kStaffCell[1]};
     for (int i = 1; i < 64; ++i) {
         const int u = (i % kStaffCellsPerRow) * kStaffCell[0], v = (i / kStaffCellsPerRow) * kStaffCell[1];
-        const char s[2] = {char(32 + i), 0};
-        c.text(s, u + 1, v + 2, 2, 1);
+        // Narrow letters (the roll runs beside the story passages): the 5 x 7
+        // glyph twice as tall, its strokes two texels wide.
+        const u8* g = host::debug_font_glyph(u8(32 + i));
+        for (int r = 0; r < host::kDebugGlyphHeight; ++r)
+            for (int k = 0; k < host::kDebugGlyphWidth; ++k)
+                if (g[r] >> (host::kDebugGlyphWidth - 1 - k) & 1) c.box(u + k, v + 2 + 2 * r, u + k + 2, v + 4 + 2 * r, 1);
     }
     return c;
 }

@@ -13,8 +13,10 @@
 // colours at x 768, y 308 (0x4D30), the left 64 texels stored after the
 // right 256 (x 640). Then the image list that the set uploads:
 //   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
-//     to 95 in rows of 21 cells of 12 x 20 texels from the top, letters 18
-//     texels high ('Q' 20); the blank draws nothing; colour table 0x4E33;
+//     to 95 in rows of 32 cells of 8 x 20 texels from the top, letters 18
+//     texels high ('Q' 20) and narrow, so that the roll's lines keep
+//     mostly clear of the story passages; the blank draws nothing; colour
+//     table 0x4E33;
 //   - the first three story pictures, 320 x 240 texels of 4 bits: the left
 //     256 in pages 8, 9 and 10, the right 64 in page 11 at u 0, 128 and 64
 //     (the second picture's right part lies at u 64 and its left in page 9);
@@ -42,8 +44,8 @@ inline constexpr u32 kArcModelEntry = 10, kBackdropEntry = 11;
 inline constexpr u16 kBackdropClut = 0x4D30;
 inline constexpr u16 kScreenLabelClut = 0x4DBB, kScreenPanelClut = 0x4DBC;
 inline constexpr u16 kStaffClut = 0x4E33;
-inline constexpr int kStaffCell[2] = {12, 20};
-inline constexpr int kStaffCellsPerRow = 21;
+inline constexpr int kStaffCell[2] = {8, 20};
+inline constexpr int kStaffCellsPerRow = 32;
 inline constexpr int kStaffLetterHeight = 18;
 }  // namespace ending_pictures_layout
 

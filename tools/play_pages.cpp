@@ -49,17 +49,24 @@ void weapons(Page& p) {
     glow(p, 112, 64, 16, 16, 12);
 }
 
-// The 5 x 7 glyph of a digit scaled into its cell, a texel short of its
-// right edge and two of its bottom.
+// The inked columns of a 5 x 7 digit glyph, scaled into its cell a texel
+// short of its right edge and two of its bottom: the narrow "1" keeps
+// strokes as thick as the others'.
 void digits(Page& p) {
     for (int d = 0; d < 10; ++d) {
         const DigitCell c = kDigits[d];
         const u8* rows = host::debug_font_glyph(u8('0' + d));
+        u8 ink = 0;
+        for (int gy = 0; gy < host::kDebugGlyphHeight; ++gy) ink = u8(ink | rows[gy]);
+        int first = 0, last = host::kDebugGlyphWidth - 1;  // glyph columns, 0 the leftmost
+        while (first < last && !((ink >> (host::kDebugGlyphWidth - 1 - first)) & 1)) ++first;
+        while (last > first && !((ink >> (host::kDebugGlyphWidth - 1 - last)) & 1)) --last;
+        const int columns = last - first + 1;
         const int w = std::max(c.width - 2, 4), h = kDigitHeight - 2;
         const int left = c.u + (c.width - w) / 2;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int gx = x * host::kDebugGlyphWidth / w, gy = y * host::kDebugGlyphHeight / h;
+                const int gx = first + x * columns / w, gy = y * host::kDebugGlyphHeight / h;
                 if ((rows[gy] >> (host::kDebugGlyphWidth - 1 - gx)) & 1) p.set(left + x, kDigitRow + y, 15);
             }
     }
