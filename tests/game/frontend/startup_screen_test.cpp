@@ -3,12 +3,14 @@
 // runner.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "game/draw2d/glyph_text.h"
 #include "game/frontend/presentation/startup_screen.h"
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace frontend_test {
 namespace {
@@ -40,6 +42,11 @@ protected:
     // frame the screen drew, with its F.
     template <typename Seen>
     i32 run(i32 end, Seen seen) {
+        // The work block comes back from the heap as an earlier user left
+        // it: the screen sets up every field it reads.
+        void* used = mem_alloc(sizeof(StartupWork));
+        std::memset(used, 0xA5, sizeof(StartupWork));
+        mem_free(used);
         EXPECT_NE(task_create(kTaskCallOverlay, fn_addr32(&startup_task), 0), nullptr);
         i32 loop = -1;
         for (i32 t = 0; t < 1000 && alive(); ++t) {
@@ -119,13 +126,10 @@ TEST_F(StartupScreen, TheLogAndTheNames) {
 }
 
 TEST_F(StartupScreen, AnEndedFlyThroughCutsTheWaitAndTheLoop) {
-    void* probe = mem_alloc(64);
-    mem_free(probe);
+    const int live = test_support::g_alloc_live;
     g_launch_state = -1;
     EXPECT_EQ(run(-1), 347);
-    void* again = mem_alloc(64);
-    EXPECT_EQ(again, probe) << "the work and the terminal's buffers went back";
-    mem_free(again);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "the work and the terminal's buffers went back";
 }
 
 TEST_F(StartupScreen, TheElementsComeAndGoOnTheirFrames) {
@@ -268,6 +272,76 @@ TEST_F(StartupScreen, TheTerminalTypesFromSixtyAndFadesBeforeTheEnd) {
         EXPECT_GT(grey[std::size_t(c.length - 57)], 100);
         EXPECT_LE(grey[std::size_t(c.length - 59 + 45)], 0) << "faded";
     }
+}
+
+// What entry 4 links, in chain order (drawn first to last): the draw
+// modes by page word, the bar packets by bar and packet, and the runs of
+// backdrop polygons, title and name glyphs by one letter each.
+std::string blend_chain(const StartupWork& w) {
+    auto inside = [](u32 a, const void* block, std::size_t size) {
+        return a >= addr32(block) && a < addr32(block) + size;
+    };
+    std::string out;
+    for (u32 a = g_front_ot[4], k = 0; !is_end_tag(a) && !ot_is_table_entry(a) && k < 8192; a = *from32<u32>(a), ++k) {
+        const u32 word1 = from32<const u32>(a)[1];
+        std::string item;
+        if (inside(a, w.bars, sizeof w.bars)) {
+            const u32 n = (a - addr32(w.bars)) / sizeof(PacketSprite);
+            item = "b" + std::to_string(n / 6) + std::to_string(n % 3);
+        } else if (inside(a, w.title, sizeof w.title)) {
+            item = "t";
+        } else if (inside(a, w.name, sizeof w.name)) {
+            item = "n";
+        } else if (inside(a, w.backdrop_triangles, sizeof w.backdrop_triangles) ||
+                   inside(a, w.backdrop_quads, sizeof w.backdrop_quads)) {
+            item = "p";
+        } else if (word1 >> 24 == 0xE1 && !inside(a, w.terminal.glyphs.get(), u32(w.terminal.capacity) * sizeof(SpritePair))) {
+            item = "m" + std::to_string(word1 & 0x7FF);
+        }
+        const bool same_run = item.size() == 1 && out.size() >= 2 && out.compare(out.size() - 2, 2, item + " ") == 0;
+        if (!item.empty() && !same_run) out += item + " ";
+    }
+    return out;
+}
+
+// The backdrop adds (page word 32); each bar draws its second and third
+// packets subtracting (94) and its first adding (62); each text line its
+// glyphs adding (61) over their shadows subtracting (93).
+TEST_F(StartupScreen, TheElementsBlendInTheirModes) {
+    std::string chain;
+    run(-1, [&](const StartupWork& w, i32 f) {
+        if (f == 100) chain = blend_chain(w);
+    });
+    EXPECT_EQ(chain, "m32 p m94 b12 b11 m62 b10 m94 b02 b01 m62 b00 m61 n m93 n m61 t m93 t ");
+}
+
+// The backdrop's green sweeps in from the left over its first 60 frames
+// and, from F = 150, black sweeps in after it: whether the polygons'
+// corners of the buffer drawn are all black, all full green or between.
+TEST_F(StartupScreen, TheBackdropSweepsInAndOut) {
+    enum Look { Black, Both, Green };
+    struct Case {
+        i32 f;
+        Look look;
+    } cases[] = {{0, Black}, {30, Both}, {61, Green}, {100, Green}, {150, Green}, {180, Both}, {209, Black}};
+    std::vector<i32> seen(std::size(cases), -1);
+    run(-1, [&](const StartupWork& w, i32 f) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            if (f != cases[i].f) continue;
+            const u32 b = g_ot_buffer_index & 1;
+            // Full green is (0, 88, 24) or, on frames of packet buffer 1, (0, 104, 40).
+            u32 green = 0, black = 0, other = 0;
+            auto corner = [&](u8 g) { g == 0 ? ++black : g == 88 || g == 104 ? ++green : ++other; };
+            for (const PacketG3& t : std::span(&w.backdrop_triangles[b * kStartupTriangles], kStartupTriangles)) {
+                corner(t.g), corner(t.rgb1.g), corner(t.rgb2.g);
+            }
+            for (const PacketG4& q : std::span(&w.backdrop_quads[b * kStartupQuads], kStartupQuads)) {
+                corner(q.g), corner(q.rgb1.g), corner(q.rgb2.g), corner(q.rgb3.g);
+            }
+            seen[i] = !green && !other ? Black : !black && !other ? Green : Both;
+        }
+    });
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(seen[i], cases[i].look) << "F = " << cases[i].f;
 }
 
 TEST_F(StartupScreen, TheNameFollowsTheShipSet) {
