@@ -3,6 +3,7 @@
 // runner.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <span>
 #include <string>
 
@@ -71,6 +72,7 @@ protected:
     struct Text {
         i32 title = 0, name = 0;
         i32 grey = -1;
+        i32 shimmer = -1;  // the first glyph's step in the shimmer's colour tables
         bool clipped = false;
     };
     static Text entry4_text(const StartupWork& w) {
@@ -89,7 +91,10 @@ protected:
             const bool title = inside(a, w.title, sizeof w.title), name = inside(a, w.name, sizeof w.name);
             out.title += title;
             out.name += name;
-            if (title && out.grey < 0) out.grey = from32<const u8>(a)[4];
+            if (title && out.grey < 0) {
+                out.grey = from32<const u8>(a)[4];
+                out.shimmer = (from32<const PacketSprite>(a)->clut - 18928) % 64;
+            }
             if ((title || name) && band) out.clipped = true;
         }
         return out;
@@ -151,7 +156,7 @@ TEST_F(StartupScreen, TheElementsComeAndGoOnTheirFrames) {
 
 // The title and the name show from their panels' opening to F = 189, each
 // line's two runs (glyphs and shadow), clipped to the panel's band while it
-// opens and fading from F = 150.
+// opens, entering with the shimmer and fading from F = 150.
 TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     std::vector<Text> text(481);
     run(-1, [&](const StartupWork& w, i32 f) {
@@ -178,6 +183,15 @@ TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     }
     EXPECT_EQ(text[150].grey, 128);
     EXPECT_LE(text[189].grey, 8);
+    // The entrance: grey from 0 over 8 frames, then a shimmer through the
+    // colour tables for 60 frames that settles on the last one.
+    EXPECT_EQ(text[std::size_t(first)].grey, 0);
+    EXPECT_EQ(text[std::size_t(first + 4)].grey, 48);
+    EXPECT_EQ(text[std::size_t(first + 8)].grey, 128);
+    std::set<i32> steps;
+    for (i32 f = first + 8; f < first + 68; ++f) steps.insert(text[std::size_t(f)].shimmer);
+    EXPECT_GE(steps.size(), 5u);
+    for (i32 f = first + 68; f < 150; ++f) EXPECT_EQ(text[std::size_t(f)].shimmer, 7) << f;
     for (i32 f = 190; f < 481; ++f) EXPECT_EQ(text[std::size_t(f)].title + text[std::size_t(f)].name, 0) << f;
 }
 
