@@ -101,11 +101,19 @@ protected:
         bool lattice;
         u32 colour;
         i8 state;
+        bool lattice_drawn;  // lines behind an additive draw mode at entry 1 of the second table
     };
     Seen step() {
         frame();
         const LaunchLattice* l = g_launch_lattice.get();
-        return {g_launch_frame, l != nullptr, l ? l->colour : 0, g_launch_state};
+        bool drawn = false;
+        for (u32 a = g_second_ot[1], n = 0; !is_end_tag(a) && !ot_is_table_entry(a) && n < 4096; a = *from32<u32>(a), ++n) {
+            const u32 mode = from32<const u32>(a)[1];
+            const u32 next = *from32<const u32>(a);
+            drawn |= mode >> 24 == 0xE1 && (mode & 0x60) == 0x20 && !is_end_tag(next) && !ot_is_table_entry(next) &&
+                     (from32<const u8>(next)[7] & 0xFC) == 0x5C;
+        }
+        return {g_launch_frame, l != nullptr, l ? l->colour : 0, g_launch_state, drawn};
     }
     // Frames until the launch task has ended (at most `limit`).
     u32 run_to_end(u32 limit = 2000) {
@@ -143,6 +151,9 @@ TEST_F(LaunchFlight, TheLatticeDimsAndIsFreedAtFrame97) {
     EXPECT_EQ(at(35).colour, rgb(16, 176, 40));
     EXPECT_EQ(launch_lattice_brightness(94), 69);
     EXPECT_EQ(at(94).colour, rgb(16 * 69 / 4096, 176 * 69 / 4096, 40 * 69 / 4096));
+    EXPECT_TRUE(at(0).lattice_drawn);
+    EXPECT_TRUE(at(94).lattice_drawn);
+    EXPECT_FALSE(at(95).lattice_drawn);
     EXPECT_TRUE(at(96).lattice);
     EXPECT_EQ(at(96).state, 0);
     EXPECT_FALSE(at(97).lattice);
@@ -241,6 +252,11 @@ TEST_F(LaunchFlight, TheWholeFlight) {
             EXPECT_EQ(g_scene_b.far, first_far);
         }
         if (three_at < 0 && s.state == 3) three_at = s.t;
+        // The scene's table draws first during the flight, after the
+        // current table from the final approach on.
+        if (s.t >= 0) {
+            EXPECT_EQ(g_ot_layer_mode, s.state == 3 ? 1 : 2) << s.t;
+        }
         handed_over |= g_launch_view == 2;
     }
     ASSERT_LT(n, 2000u) << "the flight ends";
