@@ -2,6 +2,7 @@
 // the ship set, the boot log, and its elements' timeline through the task
 // runner.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <span>
@@ -73,6 +74,9 @@ protected:
         i32 title = 0, name = 0;
         i32 grey = -1;
         i32 shimmer = -1;  // the first glyph's step in the shimmer's colour tables
+        i32 shadow = -1;   // the grey of the first glyph of the title's second run
+        i32 code = -1;     // the first glyph's code byte
+        i32 run = -1;      // which of the title's four runs the first glyph is from
         bool clipped = false;
     };
     static Text entry4_text(const StartupWork& w) {
@@ -93,8 +97,11 @@ protected:
             out.name += name;
             if (title && out.grey < 0) {
                 out.grey = from32<const u8>(a)[4];
+                out.code = from32<const u8>(a)[7];
                 out.shimmer = (from32<const PacketSprite>(a)->clut - 18928) % 64;
+                out.run = i32((a - addr32(w.title)) / sizeof w.title[0]);
             }
+            if (title && out.title == kStartupTitleGlyphs + 1) out.shadow = from32<const u8>(a)[4];
             if ((title || name) && band) out.clipped = true;
         }
         return out;
@@ -183,6 +190,16 @@ TEST_F(StartupScreen, TheTitleAndTheNameStayUntilTheirFade) {
     }
     EXPECT_EQ(text[150].grey, 128);
     EXPECT_LE(text[189].grey, 8);
+    // The glyphs fade to sin((190 - F) x 1024 / 40) x 128 / 4096, their
+    // shadows 6/5 of that less 25; the glyphs keep their code.
+    EXPECT_EQ(text[170].grey, 90);
+    EXPECT_EQ(text[170].shadow, 83);
+    EXPECT_EQ(text[189].shadow, 0);
+    EXPECT_EQ(text[170].code, text[100].code);
+    // Buffer 0 draws the base run and its first copy, buffer 1 the second
+    // and third copies.
+    EXPECT_EQ(text[100].run + text[101].run, 2);
+    EXPECT_EQ(std::abs(text[100].run - text[101].run), 2);
     // The entrance: grey from 0 over 8 frames, then a shimmer through the
     // colour tables for 60 frames that settles on the last one.
     EXPECT_EQ(text[std::size_t(first)].grey, 0);
@@ -226,7 +243,8 @@ TEST_F(StartupScreen, ThePanelsOpenBehindTheirLines) {
 TEST_F(StartupScreen, TheBracketsSettleAndWithdraw) {
     struct Case {
         i32 f, o, factor;
-    } cases[] = {{40, 12, 0}, {60, 3, 2896}, {80, 0, 4096}, {120, 0, 4096}, {150, 0, 4096}, {180, -3, 2317}, {189, -7, 246}};
+    } cases[] = {{40, 12, 0},      {60, 3, 2896},    {80, 0, 4096},  {120, 0, 4096},
+                 {121, 0, 4096},   {150, 0, 4096},   {180, -3, 2317}, {189, -7, 246}};
     std::vector<std::vector<std::string>> problems(std::size(cases), {"not drawn"});
     run(-1, [&](const StartupWork& w, i32 f) {
         for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -247,6 +265,7 @@ TEST_F(StartupScreen, TheBracketsSettleAndWithdraw) {
                 expect(p[0], -90 - c.o, 70 + y - c.o, level);
                 expect(p[1], -90 - c.o, 70 + y - c.o, level / 4);
                 expect(p[2], c.o - 87, 72 + y + c.o, level / 4);
+                if (p[0].clut != 0x50BD || p[1].clut != 0x4BB0 || p[2].clut != 0x4BB0) problems[i].push_back("colour tables");
             }
         }
     });
