@@ -11,6 +11,10 @@
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
+#include "game/render/camera.h"
+#include "game/render/projection.h"
+#include "game/render/rotation.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
@@ -31,6 +35,14 @@ i32 boss15_frame(BossWork* boss) {
     return boss->state ? 0 : 1;
 }
 
+// A frame of the command slots alone, the body held where it is.
+i32 boss15_commands_frame(BossWork* boss) {
+    Boss15Work* b = boss15(boss);
+    command_slots_run(b->commands.array());
+    boss15_body_update(b, kBoss15DrawShaded);
+    return 1;
+}
+
 class Boss15Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
@@ -46,6 +58,34 @@ protected:
         ASSERT_NE(b, nullptr);
     }
     Boss15Part& part(i32 i) { return b->parts[i]; }
+    // The boss still at its start, heading up, its nodes placed; only its
+    // command slots run.
+    void start_commands() {
+        start(boss15_commands_frame);
+        run();
+    }
+    // The shots of a type spawned by the next n frames, in order, with the
+    // frame (from 0) each came on.
+    std::vector<std::pair<i32, ShotRecord*>> new_shots(u16 type, i32 n) {
+        std::vector<std::pair<i32, ShotRecord*>> out;
+        std::vector<ShotRecord*> seen = shots(type);
+        for (i32 f = 0; f < n; ++f) {
+            run();
+            for (ShotRecord* s : shots(type))
+                if (std::find(seen.begin(), seen.end(), s) == seen.end()) out.push_back({f, s}), seen.push_back(s);
+        }
+        return out;
+    }
+    // Player 1 at (x, y), collidable, its body and segment rectangles 512
+    // around it.
+    static void player_boxes(i32 x, i32 y) {
+        PlayerRecord& p = g_players[0];
+        p.x = x, p.y = y;
+        p.body_right = x + 512, p.body_top = y + 512, p.body_width = p.body_height = 1024;
+        p.segment_x = x - 512, p.segment_y = y - 512, p.segment_width = p.segment_height = 1024;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+    }
 
     Boss15Work* b = nullptr;
 };
@@ -183,6 +223,127 @@ TEST_F(Boss15Test, TheBoltPoolTakesOneVolleyAtMost) {
     boss15_bolt_pool_reset(b);
     boss15_commands_stop(b->commands.array());
     EXPECT_NE(boss15_bolt_start(b, muzzle, target, 0, 16384, 0), nullptr);
+}
+
+TEST_F(Boss15Test, AReleasedBoltHurtsAlongItsCurveUntilItFades) {
+    struct Case {
+        bool released;
+        i32 from, to;  // frames of the bolt in which the player is tested
+        bool hurts;
+    };
+    // A straight bolt up the x = 0 line through the player, all on the plane.
+    const LongVector muzzle{0, -16384, 0}, target{0, 0, 0};
+    for (const Case& c : {Case{false, 0, 60, false}, Case{true, 0, 40, true}, Case{true, 122, 137, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.released << " " << c.from);
+        start_commands();
+        player_boxes(0, -8192);
+        CommandSlot* slot = boss15_bolt_start(b, muzzle, target, 1024, 16384, 0);
+        ASSERT_NE(slot, nullptr);
+        command_fields<Boss15Bolt>(slot)->released = c.released;
+        bool hurt = false;
+        for (i32 f = 0; f <= c.to; ++f) {
+            g_players[0].hit_flags = 0;
+            run();
+            if (f >= c.from) hurt |= (g_players[0].hit_flags & kPlayerHitBody) != 0;
+        }
+        EXPECT_EQ(hurt, c.hurts);
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, TheAurasMiddleSlicesComeFirstAndBrightenFromBlack) {
+    start(boss15_phase_c_setup);
+    // Slices 29 and 30 have no start delay, slices 28 and 31 one frame.
+    for (i32 f = 0; f < 4; ++f) {
+        const u32 buffer = g_packet_buffer_index & 1;
+        for (Boss15AuraSlice& s : b->aura) s.packets[buffer].prim.r = 0xEE;
+        run();
+        for (const auto& [k, grey] : {std::pair{29, f}, {30, f}, {28, f - 1}, {31, f - 1}})
+            EXPECT_EQ(b->aura[k].packets[buffer].prim.r, grey < 0 ? 0xEE : grey) << "slice " << k << " frame " << f;
+    }
+}
+
+// ---- Sweeps, streams, volleys -------------------------------------------------------------
+
+TEST_F(Boss15Test, ASweepFansItsShotsFromTheStartOffsetAcrossTheSweep) {
+    struct Case {
+        i32 node, start, sweep;
+    };
+    for (const Case& c : {Case{kBoss15SideA, 0x18000, -0x30000}, Case{kBoss15SideB, -0x18000, 0x30000}}) {
+        SCOPED_TRACE(c.node);
+        start_commands();
+        ASSERT_NE(boss15_sweep_start(b, c.node, c.start, c.sweep, 5, 8, 576), nullptr);
+        const auto fired = new_shots(0, 40);
+        ASSERT_EQ(fired.size(), 5u);
+        for (i32 k = 0; k < 5; ++k) {
+            EXPECT_EQ(fired[k].first, 8 * k);
+            const i32 offset = c.start + k * c.sweep / 4;  // the last shot at the sweep's end
+            EXPECT_EQ(fired[k].second->angle, u16((0x40000 + offset) >> 4)) << k;
+            EXPECT_EQ(fired[k].second->speed, 576);
+        }
+        EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed after its last shot";
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, AStreamFiresByRankUntilTheCommandsStop) {
+    struct Case {
+        u16 rank;
+        std::vector<i32> frames;
+    };
+    for (const Case& c : {Case{64, {0, 20, 40, 60}}, Case{128, {0, 16, 32, 48, 64}}}) {
+        g_rank = c.rank;
+        start_commands();
+        ASSERT_NE(boss15_stream_start(b, kBoss15SideB), nullptr);
+        std::vector<i32> frames;
+        for (const auto& [f, shot] : new_shots(0, 70)) {
+            frames.push_back(f);
+            EXPECT_EQ(shot->pair_second, 1) << "the angle record {1, 1}";
+            EXPECT_EQ(shot->speed, g_shot_speeds.rows[c.rank >> 4][c.rank * 3 / 256 + 2]);
+        }
+        EXPECT_EQ(frames, c.frames) << c.rank;
+        EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "it never ends by itself";
+        boss15_commands_stop(b->commands.array());
+        EXPECT_TRUE(new_shots(0, 25).empty());
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, AMissileVolleyLaunchesItsCountAlongTheHeadsAimThenEnds) {
+    start_commands();
+    player_at(24576, 8192);  // well away from the head's muzzle
+    b->head_aim = 0x10000;  // a quarter of the way to the aim limit
+    ASSERT_NE(boss15_missiles_start(b, 10, 4, 1100, 1, 0), nullptr);
+    std::vector<i32> frames;
+    for (const auto& [f, shot] : new_shots(u16(kBoss15ShotMissile), 45)) {
+        frames.push_back(f);
+        const auto* m = reinterpret_cast<const Boss15Missile*>(shot);
+        EXPECT_EQ(m->heading, (0x40000 + 0x10000) >> 8);
+        EXPECT_EQ(m->speed, 1100);
+        EXPECT_EQ(m->sharp, 1);
+    }
+    EXPECT_EQ(frames, (std::vector<i32>{0, 10, 20, 30}));
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
+}
+
+TEST_F(Boss15Test, ShotsFromAMuzzleOffThePlaneCarryItsViewDepthOffset) {
+    // The game's camera looks down on the plane at a slant: a muzzle's view
+    // depth is not its world depth.
+    game_camera({0, 0, 0});
+    start_commands();
+    b->head.position[2] = 16384;  // the boss above the plane
+    run();
+    ASSERT_NE(boss15_sweep_start(b, kBoss15SideA, 0, 0, 2, 1, 576), nullptr);
+    const auto fired = new_shots(0, 1);
+    ASSERT_EQ(fired.size(), 1u);
+    LongVector muzzle, at;
+    ASSERT_TRUE(boss15_muzzle(b, kBoss15SideA, kBoss15MuzzleSideA, &muzzle));
+    at = muzzle;
+    project_to_playfield_screen(&at, &at);
+    auto view_depth = [](const LongVector& p) { return eye_view_point({p.x >> 5, p.y >> 5, p.z >> 5}).z; };
+    const i32 expected = (view_depth(muzzle) - view_depth(at)) / 4;
+    EXPECT_NE(expected, ((muzzle.z - at.z) >> 5) / 4) << "the fixture tells the two apart";
+    EXPECT_NEAR(i16(fired[0].second->extra), expected, 1);
 }
 
 // ---- Missiles --------------------------------------------------------------------------
