@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include "game/bosses/stage15/boss15.h"
+#include "game/enemies/shots/stage15_funnel.h"
 #include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
@@ -401,6 +402,105 @@ TEST_F(Boss15MissileTest, SharpHomingTurnsTwiceAsFastAndStops30FramesEarlier) {
     shot_frame();
     EXPECT_EQ(sharp->heading, sharp_before) << "the sharp one homes until frame 119";
     EXPECT_NE(plain->heading, plain_before) << "the plain one until frame 149";
+}
+
+// ---- Drones ---------------------------------------------------------------------------------
+
+class Boss15DroneTest : public Boss15Test {
+protected:
+    // A drone on the plane at (x, y), past its descent.
+    Boss15Drone* drone(i32 x = 0, i32 y = 0) {
+        auto* d = spawn<Boss15Drone>(kind_type_id(kBoss15DroneRow), {x, y, 0});
+        frame();
+        EXPECT_EQ(d->header.state.get(), boss15_drone_active);
+        return d;
+    }
+};
+
+TEST_F(Boss15DroneTest, AtFrame50ItFiresItsBeamTowardThePlayer) {
+    struct Case {
+        i32 px, py;
+        i32 direction;  // 4096 a turn
+    };
+    for (const Case& c : {Case{20000, 0, 0}, Case{0, 20000, 1024}, Case{-20000, 0, 2048}}) {
+        player_at(c.px, c.py);
+        Boss15Drone* d = drone();
+        const u16 beam = u16(kBoss15EffectDroneShot);
+        run_until([&] { return d->timer == 50; }, 60);
+        EXPECT_TRUE(effects(beam).empty()) << "not before frame 50";
+        frame();
+        const std::vector<EffectRecord*> beams = effects(beam);
+        ASSERT_EQ(beams.size(), 1u);
+        const auto* shot = reinterpret_cast<const FunnelSpawnerEffect*>(beams[0]);
+        EXPECT_GE(shot->angle, c.direction - 256) << c.direction;
+        EXPECT_LE(shot->angle, c.direction + 252) << c.direction;
+        EXPECT_EQ(shot->stop.get(), &d->dead) << "it stops when the drone dies";
+        EXPECT_EQ(shot->position[0], d->muzzle.x);
+        d->header.state = boss15_drone_effect_end;
+        frame();
+        effect_frame(400);
+    }
+}
+
+TEST_F(Boss15DroneTest, ShotDownOnOrNearThePlaneItFansAQuarterTurnAtThePlayer) {
+    struct Case {
+        i32 z;
+        size_t shots;
+    };
+    player_at(36000, -20000);  // to the drone's right, not too near
+    g_rank = 64;          // five shots
+    for (const Case& c : {Case{0, 5}, Case{-12288, 5}, Case{-12289, 0}}) {
+        Boss15Drone* d = drone(0, -20000);
+        d->header.position[2] = c.z;
+        const size_t before = shots(0).size();
+        lock_hit(&d->target, 1024);
+        frame(2);
+        std::vector<ShotRecord*> fan = shots(0);
+        fan.erase(fan.begin(), fan.begin() + i64(before));
+        ASSERT_EQ(fan.size(), c.shots) << c.z;
+        if (fan.empty()) continue;
+        EXPECT_EQ(fan.front()->angle, u16(-8192));
+        EXPECT_EQ(fan[1]->angle, u16(-4096));
+        EXPECT_EQ(fan.back()->angle, u16(8192));
+        EXPECT_EQ(fan.front()->speed, g_shot_speeds.rows[4][3]);
+    }
+}
+
+TEST_F(Boss15DroneTest, DronesAndMissilesPayTheirScoreToLocksAndShots) {
+    struct Case {
+        bool missile, lock;
+        u32 score;
+    };
+    g_rank = 0;
+    // A lock's first kill doubles a small target's score; the drone, with
+    // 1,023 hit points, is a large one.
+    for (const Case& c : {Case{false, true, 500}, Case{false, false, 500}, Case{true, true, 100}, Case{true, false, 50}}) {
+        SCOPED_TRACE(::testing::Message() << c.missile << " " << c.lock);
+        LockTarget* target;
+        CollisionShape* shape;
+        if (c.missile) {
+            const LongVector at{0, 16384, 0};
+            auto* m = reinterpret_cast<Boss15Missile*>(spawn_shot(i32(kBoss15ShotMissile), &at, 10, nullptr, 0, 0, 0));
+            ASSERT_NE(m, nullptr);
+            shot_frame();
+            target = &m->target, shape = &m->shape;
+        } else {
+            Boss15Drone* d = drone();
+            target = &d->target, shape = &d->shape;
+        }
+        g_players[0].score = 0;
+        if (c.lock)
+            lock_hit(target, 2000);
+        else
+            shot_hit(shape, 2000);
+        if (c.missile)
+            shot_frame();
+        else
+            frame();
+        EXPECT_EQ(g_players[0].score, c.score);
+        shot_frame(10);
+        frame(2);
+    }
 }
 
 // ---- Summon, ring, grid ------------------------------------------------------------------
