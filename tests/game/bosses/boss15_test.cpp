@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/shots/stage15_funnel.h"
 #include "game/play/motion/motion.h"
@@ -19,6 +20,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -404,6 +406,53 @@ TEST_F(Boss15MissileTest, SharpHomingTurnsTwiceAsFastAndStops30FramesEarlier) {
     EXPECT_NE(plain->heading, plain_before) << "the plain one until frame 149";
 }
 
+TEST_F(Boss15MissileTest, HomingRunsFromFrame21ToFrame119Sharp149Plain) {
+    struct Case {
+        u16 sharp;
+        i32 first, last;
+    };
+    for (const Case& c : {Case{0, 21, 149}, Case{1, 21, 119}}) {
+        Boss15Missile* m = launch(1024, c.sharp);
+        ASSERT_NE(m, nullptr);
+        m->speed = 8;  // slow: it stays on the screen
+        shot_frame();  // init and its first flight
+        std::vector<i32> turned;
+        for (i32 f = m->frame; f <= c.last + 1; ++f) {
+            ASSERT_EQ(m->frame, f);
+            // The player always a quarter turn off its heading.
+            const i32 side = (m->heading + 1024) & 4095;
+            player_at(m->header.position[0] + fixed_cos(side) * 4, m->header.position[1] + fixed_sin(side) * 4);
+            const u16 before = m->heading;
+            shot_frame();
+            if (m->heading != before) turned.push_back(f);
+        }
+        ASSERT_FALSE(turned.empty());
+        EXPECT_EQ(turned.front(), c.first) << c.sharp;
+        EXPECT_EQ(turned.back(), c.last) << c.sharp;
+        m->header.state = boss15_missile_end;
+        shot_frame(8);
+    }
+}
+
+TEST_F(Boss15MissileTest, AMissileFliesAlongItsHeadingAndLeavingTheScreenFreesAll) {
+    const int live = test_support::g_alloc_live;
+    Boss15Missile* m = launch(0, 0);  // along +x
+    ASSERT_NE(m, nullptr);
+    m->speed = 1024;
+    shot_frame();  // init: the model and the ribbon
+    EXPECT_GT(test_support::g_alloc_live, live);
+    const i32 x = m->header.position[0], y = m->header.position[1];
+    shot_frame(10);
+    EXPECT_EQ(m->header.position[0], x + 10 * 1024);
+    EXPECT_EQ(m->header.position[1], y);
+    for (i32 f = 0; f < 200 && alive(m) && m->header.state.get() == boss15_missile_fly; ++f) shot_frame();
+    EXPECT_EQ(m->header.state.get(), boss15_missile_end) << "off the screen";
+    EXPECT_GT(m->target.screen_x, 192);
+    shot_frame(8);  // the ribbon shrinks away
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
 // ---- Drones ---------------------------------------------------------------------------------
 
 class Boss15DroneTest : public Boss15Test {
@@ -501,6 +550,57 @@ TEST_F(Boss15DroneTest, DronesAndMissilesPayTheirScoreToLocksAndShots) {
         shot_frame(10);
         frame(2);
     }
+}
+
+TEST_F(Boss15DroneTest, ItsGlowGrowsFromBlackToItsKeysAndBackAfterFrame200) {
+    struct Case {
+        i32 t;
+        i32 size;      // in packet buffer 0
+        u32 white;     // the second key's colour word
+    };
+    Boss15Drone* d = drone();  // at its frame 0
+    const Case cases[] = {{0, 0, 0x01000000}, {25, 8, 0x017F7F7F}, {49, 15, 0x01FDFDFD}, {50, 16, 0x01FFFFFF},
+                          {220, 32, 0x017F7F7F}, {240, 48, 0x01000000}};
+    for (const Case& c : cases) {
+        while (d->timer < c.t) frame();
+        const u32 buffer = g_packet_buffer_index & 1;
+        frame();
+        const i32 size = buffer ? c.size + c.size / 12 : c.size;
+        EXPECT_EQ(d->glow_radii[0], size * 32) << c.t;
+        EXPECT_EQ(d->glow_radii[1], size * 16) << c.t;
+        EXPECT_NEAR(i32(d->colours[2 + buffer] & 0xFF), i32(c.white & 0xFF), 1) << c.t;
+        EXPECT_EQ(d->colours[2 + buffer] & 0xFF000000u, 0x01000000u);
+        EXPECT_EQ(d->glow_position.x, d->muzzle.x) << "the glow sits at the muzzle";
+    }
+}
+
+TEST_F(Boss15DroneTest, After240FramesItFallsAwayUntargetedAndIsFreed) {
+    const int live = test_support::g_alloc_live;
+    Boss15Drone* d = drone();
+    run_until([&] { return d->header.state.get() == boss15_drone_leave; }, 300);
+    EXPECT_EQ(d->targets_on, 0);
+    const i32 z = d->header.position[2];
+    frame(10);
+    EXPECT_LT(d->header.position[2], z) << "it falls";
+    lock_hit(&d->target, 5000);
+    frame();
+    EXPECT_EQ(d->header.state.get(), boss15_drone_leave) << "no longer hit";
+    run_until([&] { return !alive(d); }, 400);
+    EXPECT_LT(d->header.position[2], -65536);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+TEST_F(Boss15DroneTest, ShotDownItExplodesAndIsFreed) {
+    const int live = test_support::g_alloc_live;
+    Boss15Drone* d = drone();
+    const size_t blasts = effects(1).size();
+    shot_hit(&d->shape, 2000);
+    frame();
+    EXPECT_EQ(d->dead, 1);
+    EXPECT_EQ(effects(1).size(), blasts + 1) << "the explosion";
+    frame(2);
+    EXPECT_FALSE(alive(d));
+    EXPECT_EQ(test_support::g_alloc_live, live);
 }
 
 // ---- Summon, ring, grid ------------------------------------------------------------------
