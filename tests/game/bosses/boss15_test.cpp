@@ -266,6 +266,28 @@ TEST_F(Boss15Test, TheAurasMiddleSlicesComeFirstAndBrightenFromBlack) {
     }
 }
 
+TEST_F(Boss15Test, AReleasedBoltFadesFromFrame120AndGoesAfter136) {
+    struct Case {
+        i32 c;
+        u8 colour;
+        u16 strength;
+    };
+    start_commands();
+    CommandSlot* slot = boss15_bolt_start(b, {0, -16384, 0}, {0, 0, 0}, 1024, 16384, 0);
+    ASSERT_NE(slot, nullptr);
+    Boss15Bolt& bolt = *command_fields<Boss15Bolt>(slot);
+    bolt.released = 1;
+    for (const Case& c : {Case{0, 128, 256}, Case{119, 128, 256}, Case{120, 128, 256}, Case{128, 64, 128},
+                          Case{132, 18, 37}, Case{136, 0, 0}}) {
+        while (bolt.frame <= c.c) run();
+        EXPECT_EQ(bolt.colour[0], c.colour) << c.c;
+        EXPECT_EQ(bolt.strength, c.strength) << c.c;
+        EXPECT_NE(slot->handler.get(), nullptr);
+    }
+    run();
+    EXPECT_EQ(slot->handler.get(), nullptr) << "freed after frame 136";
+}
+
 // ---- Sweeps, streams, volleys -------------------------------------------------------------
 
 TEST_F(Boss15Test, ASweepFansItsShotsFromTheStartOffsetAcrossTheSweep) {
@@ -305,6 +327,10 @@ TEST_F(Boss15Test, AStreamFiresByRankUntilTheCommandsStop) {
             EXPECT_EQ(shot->speed, g_shot_speeds.rows[c.rank >> 4][c.rank * 3 / 256 + 2]);
         }
         EXPECT_EQ(frames, c.frames) << c.rank;
+        LongVector muzzle;
+        ASSERT_TRUE(boss15_muzzle(b, kBoss15SideB, kBoss15MuzzleSideB, &muzzle));
+        project_to_playfield_screen(&muzzle, &muzzle);
+        EXPECT_EQ(shots(0).back()->position[0], muzzle.x) << "from side unit 5's muzzle";
         EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "it never ends by itself";
         boss15_commands_stop(b->commands.array());
         EXPECT_TRUE(new_shots(0, 25).empty());
@@ -327,6 +353,18 @@ TEST_F(Boss15Test, AMissileVolleyLaunchesItsCountAlongTheHeadsAimThenEnds) {
     }
     EXPECT_EQ(frames, (std::vector<i32>{0, 10, 20, 30}));
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
+    // With the spread flag the headings scatter up to 384 either side.
+    ASSERT_NE(boss15_missiles_start(b, 1, 40, 1100, 0, 1), nullptr);
+    std::vector<i32> offsets;
+    for (const auto& [f, shot] : new_shots(u16(kBoss15ShotMissile), 40)) {
+        const auto* m = reinterpret_cast<const Boss15Missile*>(shot);
+        offsets.push_back(m->heading - ((0x40000 + 0x10000) >> 8));
+        EXPECT_EQ(m->depth_bias, i16(shot->extra));
+    }
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_GE(*std::min_element(offsets.begin(), offsets.end()), -384);
+    EXPECT_LT(*std::max_element(offsets.begin(), offsets.end()), 384);
+    EXPECT_GT(*std::max_element(offsets.begin(), offsets.end()) - *std::min_element(offsets.begin(), offsets.end()), 256);
 }
 
 TEST_F(Boss15Test, ShotsFromAMuzzleOffThePlaneCarryItsViewDepthOffset) {
@@ -654,7 +692,7 @@ TEST_F(Boss15Test, AStoppedSummonLeavesItsLastDroneWithoutASignal) {
     EXPECT_EQ(last->signal.get(), nullptr) << "its slot may serve another command now";
 }
 
-TEST_F(Boss15Test, AHiddenPodSkipsItsRingRow) {
+TEST_F(Boss15Test, TheRingFiresEachPodOnItsFrameSidewaysUnlessThePodIsHidden) {
     start(boss15_phase_a_setup);
     run();
     b->flags |= kBoss15NoAttacks;  // the phase's own attacks aside
@@ -662,9 +700,15 @@ TEST_F(Boss15Test, AHiddenPodSkipsItsRingRow) {
     part(13).hidden = 1;  // its row fires at frame 90, pod 12's at 30
     std::vector<i32> fired;
     for (i32 f = 0; f <= 90; ++f) {
-        const size_t before = shots(3).size();
+        const std::vector<ShotRecord*> before = shots(3);
         run();
-        if (shots(3).size() > before) fired.push_back(f);
+        for (ShotRecord* shot : shots(3)) {
+            if (std::find(before.begin(), before.end(), shot) != before.end()) continue;
+            fired.push_back(f);
+            // Pods 8-11 fire a quarter turn to one side of the heading, 12-15 to the other.
+            const i32 side = f % 60 == 0 ? -16384 : 16384;
+            EXPECT_EQ(shot->angle, u16((b->angles[2] >> 4) + side)) << f;
+        }
     }
     EXPECT_NE(std::find(fired.begin(), fired.end(), 30), fired.end()) << "pod 12 fires";
     EXPECT_EQ(std::find(fired.begin(), fired.end(), 90), fired.end()) << "pod 13 is hidden";
