@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/shots/stage15_funnel.h"
@@ -173,6 +174,74 @@ TEST_F(Boss15Test, PhaseAWithAWornCoreLeavesTheRounds) {
     part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
     run();
     EXPECT_EQ(b->leave_rounds, 1);
+}
+
+// The commands each phase starts, by the frame of its own clock.
+TEST_F(Boss15Test, EachPhaseStartsItsAttacksOnItsFrames) {
+    struct Start {
+        i32 frame;
+        CommandHandler* handler;
+        bool operator==(const Start&) const = default;
+    };
+    struct Case {
+        const char* phase;
+        BossState* setup;
+        u16 rank;
+        i32 frames;
+        i32 Boss15Work::*clock;
+        std::vector<Start> starts;
+        std::function<void(Boss15Work*)> prepare;
+    };
+    auto* sweep = boss15_sweep_step;
+    auto* stream = boss15_stream_step;
+    auto* missiles = boss15_missiles_step;
+    const Case cases[] = {
+        // A's runs: sweeps of unit 4 at 100 and 190, of unit 5 at 120 and
+        // 210, streams at 130 and 137 from rank 64; after phase frame 100 a
+        // run opens with a missile volley.
+        {"A", boss15_phase_a_setup, 64, 272, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {130, stream}, {137, stream}, {190, sweep}, {210, sweep}}, nullptr},
+        {"A, low rank", boss15_phase_a_setup, 32, 272, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {190, sweep}, {210, sweep}}, nullptr},
+        {"A, second run", boss15_phase_a_setup, 32, 2, &Boss15Work::cycle_timer, {{1, missiles}},
+         [](Boss15Work* b) { b->phase_timer = 300; }},
+        // E's cycles: sweeps as in A, the pod ring at 130, streams at 220.
+        {"E", boss15_phase_e_setup, 64, 300, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {130, boss15_ring_step}, {190, sweep}, {210, sweep}, {220, stream},
+          {220, stream}},
+         nullptr},
+        // With a side unit gone E adds a missile volley at 220.
+        {"E, one unit", boss15_phase_e_setup, 64, 300, &Boss15Work::cycle_timer,
+         {{100, sweep}, {130, boss15_ring_step}, {190, sweep}, {220, stream}, {220, missiles}},
+         [](Boss15Work* b) { b->sides[1].lost = 1; }},
+        // C: the lightning at 120, the sharp volley at 210.
+        {"C", boss15_phase_c_setup, 64, 212, &Boss15Work::phase_timer,
+         {{120, boss15_lightning_step}, {210, missiles}}, nullptr},
+        {"leap", boss15_leap_setup, 64, 200, &Boss15Work::phase_timer, {{120, boss15_summon_step}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        g_rank = c.rank;
+        start(c.setup);
+        run();
+        if (c.prepare) c.prepare(b);
+        std::vector<Start> started;
+        CommandSlotArray* slots = b->commands.array();
+        for (i32 f = 0; f < c.frames; ++f) {
+            std::vector<CommandHandler*> before;
+            for (i32 i = 0; i < slots->count; ++i) before.push_back(slots->slot(i)->handler.get());
+            const i32 t = b->*c.clock;
+            run();
+            for (i32 i = 0; i < slots->count; ++i) {
+                CommandHandler* h = slots->slot(i)->handler.get();
+                if (h && h != before[size_t(i)] && h != boss15_bolt_grow && h != boss15_bolt_hold &&
+                    h != boss15_summon_wait)
+                    started.push_back({t, h});
+            }
+        }
+        EXPECT_EQ(started, c.starts);
+        stop();
+    }
 }
 
 // ---- Lightning --------------------------------------------------------------------------
