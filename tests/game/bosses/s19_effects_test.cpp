@@ -76,6 +76,7 @@ TEST_F(S19Effects, AnUnblockedRayEnds131072FromItsPod) {
     EXPECT_EQ(r->ends.end.x, 0);
     EXPECT_EQ(r->ends.end.y, 131072);
     EXPECT_EQ(r->ends.start.y, 1536) << "the muzzle, (4,096 x 6 >> 4) & ~255 out";
+    EXPECT_EQ(r->angle, 1024u * 256) << "its angle word, for the muzzle flash";
     EXPECT_EQ(r->hit, 0);
     EXPECT_EQ(b->loop_sound_now, 1);
     EXPECT_EQ(effects(u16(stage_type_id(kS19Muzzle))).size(), 1u) << "its muzzle flash";
@@ -194,6 +195,12 @@ TEST_F(S19Effects, AChargeTravelsOneFrameFor512BelowThePlane) {
         EXPECT_EQ(c->header.position[0], c->target.x);
         EXPECT_EQ(c->header.position[1], c->target.y);
         EXPECT_EQ(c->header.position[2], 0);
+        EXPECT_TRUE(c->target.x != 0 || c->target.y != 0) << "a random point of the playfield";
+        // Turned on the way: half a turn about x, and a whole one about y, more the deeper it starts.
+        EXPECT_EQ(c->angle_x, 524288 - k.z * 4);
+        EXPECT_EQ(std::abs(c->angle_y), 1048576 - k.z * 8);
+        EXPECT_EQ(c->shape.width, 144);
+        EXPECT_EQ(c->colours[0], 0x2E808080u);
         effect_frame(40);
     }
 }
@@ -241,6 +248,7 @@ TEST_F(S19Effects, TheFlashFadesAndEnds) {
     effect_frame(5);
     EXPECT_TRUE(alive(f));
     EXPECT_EQ(f->brightness, 0);
+    EXPECT_EQ(f->shape.radius, 5 * 24) << "it grows as it fades";
     const u32 colour = f->colours[6 + ((g_packet_buffer_index ^ 1) & 1)];
     EXPECT_EQ(colour & 0xFF, 0u) << "the fading pair at brightness 0";
     effect_frame();
