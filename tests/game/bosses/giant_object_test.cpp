@@ -1,10 +1,12 @@
 // The boss-class enemy: damage, death, arms and its phase programme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
@@ -322,6 +324,68 @@ TEST_F(GiantPhases, AnOrbitTurnsByTheSideOfThePlayerItStartsFrom) {
         frame(2);
     }
     player_at(0, 0);
+}
+
+TEST_F(GiantPhases, TheExitFliesOffBackwardsFasterEachFrame) {
+    GiantRecord* g = armed_at_row(10);
+    frames_until([&] { return g->step == 2; });
+    screen_at(&g->target, 0, 0);
+    const i32 x0 = g->header.position[0], y0 = g->header.position[1];
+    frame();
+    const i32 x1 = g->header.position[0], y1 = g->header.position[1];
+    frame();
+    const double first = std::hypot(double(x1 - x0), double(y1 - y0));
+    const double second = std::hypot(double(g->header.position[0] - x1), double(g->header.position[1] - y1));
+    EXPECT_NEAR(first, 288, 2) << "W3 starts at 288 and grows by 4,224 / 4,096 a frame";
+    EXPECT_NEAR(second / first, 4224 / 4096.0, 0.01);
+    // Along the back: away from where the front (facing + a quarter turn) points.
+    const i32 away = fixed_atan2(y1 - y0, x1 - x0) * 16;
+    EXPECT_NEAR(i16(u16(away - (g->header.angles[2] - 16384))), 0, 64);
+    screen_at(&g->target, 300, 0);
+    frame();
+    EXPECT_EQ(g->header.state, giant_state_end) << "off the screen it escapes";
+}
+
+TEST_F(GiantPhases, AnArmFliesToARandomPointOnTheScreenThenOpens) {
+    GiantRecord* g = armed_at_row(2);
+    frame();
+    // Attached, the arm's pose follows its node (where the last frame drew it).
+    const CoordNode& node = g->nodes[4];
+    const i32 x = node.world.t[0] * 32, y = node.world.t[1] * 32;
+    frame();
+    EXPECT_EQ(g->arm_pose[0].x, x);
+    EXPECT_EQ(g->arm_pose[0].y, y);
+    for (int trip = 0; trip < 3; ++trip) {
+        g->arm_state[0] = 3;
+        frame();
+        ASSERT_EQ(g->arm_state[0], 4);
+        const i32 gx = g->arm_goal[0][0], gy = g->arm_goal[0][1];
+        EXPECT_TRUE(gx >= -49152 && gx < 49152) << gx;
+        EXPECT_TRUE(gy >= 16384 && gy < 40960) << gy;
+        frames_until([&] { return g->arm_state[0] != 4; }, 400);
+        EXPECT_EQ(g->arm_pose[0].x, gx);
+        EXPECT_EQ(g->arm_pose[0].y, gy);
+        frame();
+        EXPECT_EQ(g->arm_state[0], 6) << "arrived, the claws open";
+    }
+}
+
+TEST_F(GiantPhases, BurstKindZeroFillsTwoJitteredFansEitherSideOfTheMouth) {
+    g_rank = 128;  // four shots a fan: 2,048 apart
+    g_game_mode = 1;
+    g_players[0].body_hit = 1;
+    const u16 row1 = u16(stage_type_id(1));
+    GiantRecord* g = giant(0x002);
+    frames_until([&] { return g->phase_index == 3; });
+    ASSERT_EQ(shots(row1).size(), 1u);
+    const u16 d = shots(row1)[0]->angle;
+    std::vector<i32> offsets;
+    for (const ShotRecord* shot : shots(0)) offsets.push_back(i16(u16(shot->angle - d)));
+    std::sort(offsets.begin(), offsets.end());
+    ASSERT_EQ(offsets.size(), 8u);
+    const i32 expected[8] = {-8192, -6144, -4096, -2048, 2048, 4096, 6144, 8192};
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(offsets[k], expected[k], 512) << k;
+    g_game_mode = 0;
 }
 
 TEST_F(GiantPhases, EachBurstKindFiresItsVolley) {
