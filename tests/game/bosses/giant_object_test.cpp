@@ -137,6 +137,11 @@ TEST_F(Giant, TheArmedEntranceRunsItsDescentStepEightyOneTimes) {
     auto* g = giant(kPuffs);
     frame();  // the phase programme starts
     ASSERT_EQ(g->header.state, giant_state_entrance);
+    // It rises in from the left, its push across fading by 64 a frame.
+    EXPECT_EQ(g->header.position[0], -57344 + 4096);
+    const i32 x = g->header.position[0];
+    frame();
+    EXPECT_EQ(g->header.position[0], x + 4096 - 64);
     for (int i = 0; i < 500 && g->step < 3; ++i) frame();
     ASSERT_EQ(g->step, 3);
     // The frame that set up step 3 ran it once already.
@@ -401,6 +406,7 @@ TEST_F(GiantPhases, EachBurstKindFiresItsVolley) {
         GiantRecord* g = giant(c.parameter);
         const size_t plain = shots(0).size(), r1 = shots(row1).size(), r2 = shots(row2).size();
         frames_until([&] { return g->phase_index == 3; });  // the first throw has burst
+        EXPECT_NE(g->part_kind[39], kGiantAbsent) << "the mouth opened after the entrance";
         EXPECT_EQ(shots(0).size() - plain, c.plain) << c.parameter;
         EXPECT_EQ(shots(row1).size() - r1, c.row1) << c.parameter;
         EXPECT_EQ(shots(row2).size() - r2, c.row2) << c.parameter;
