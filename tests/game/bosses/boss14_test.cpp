@@ -304,6 +304,61 @@ TEST_F(Boss14Test, TheDiveHidesTheBossBelowTheSurface) {
     EXPECT_FALSE(b->flags & (kB14Invulnerable | kB14PhaseHeld));
 }
 
+// Each pattern fires its shots at its rank's interval and hands back to the
+// chooser.
+TEST_F(Boss14Test, EachPatternFiresAtItsIntervalAndHandsBack) {
+    struct Case {
+        const char* pattern;
+        BossState* state;
+        u16 rank;
+        u16 type;
+        int interval;  // frames between volleys (0: only counted)
+        size_t per_volley;
+        size_t at_least;  // shots in all
+    };
+    const u16 missile = kStageTypeBase + 0;
+    const Case cases[] = {
+        {"sweep", boss14_attack_sweep, 0, missile, 45, 2, 2},
+        {"sweep", boss14_attack_sweep, 128, missile, 28, 2, 4},
+        {"scatter", boss14_attack_scatter, 0, 0, 8, 2, 2 * 17},
+        {"scatter", boss14_attack_scatter, 128, 0, 6, 2, 2 * 23},
+        {"strafe", boss14_attack_strafe, 0, 0, 12, 4, 4 * 7},
+        {"strafe", boss14_attack_strafe, 128, 0, 11, 4, 4 * 8},
+        {"arms: hatches", boss14_attack_arms, 64, 0, 10, 2, 2 * 20},
+        {"dive: rain", boss14_attack_dive, 0, missile, 30, 1, 5},
+        {"dive: rain", boss14_attack_dive, 128, missile, 22, 1, 7},
+    };
+    game_camera({0, 16384, 0});  // the game's view: the whole fight on the screen
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pattern << " at rank " << c.rank);
+        g_rank = c.rank;
+        ASSERT_NE(start(c.state), nullptr);
+        b->flags |= kB14PhaseHeld;
+        b->step = 0;
+        player_at(0, -8192);
+        std::vector<std::pair<int, size_t>> volleys;
+        size_t total = 0;
+        for (int f = 0; f < 3000 && state() == c.state; ++f) {
+            const size_t before = shots(c.type).size();
+            run();
+            const size_t now = shots(c.type).size();
+            if (now > before) volleys.push_back({f, now - before}), total += now - before;
+            shot_frame();  // the shots fly on and leave room in the pool
+            if (b->step == 7 && c.state == boss14_attack_arms)  // the tips are done at once
+                if (ShotRecord* tip = shot_from_handle(&b->arm_shots[0])) tip->state = object_end_next_frame;
+        }
+        EXPECT_NE(state(), c.state) << "handed back";
+        EXPECT_GE(total, c.at_least);
+        for (size_t k = 0; k < volleys.size(); ++k) {
+            EXPECT_EQ(volleys[k].second, c.per_volley) << k;
+            if (c.interval && k > 0) {
+                EXPECT_EQ(volleys[k].first - volleys[k - 1].first, c.interval) << k;
+            }
+        }
+        stop();
+    }
+}
+
 TEST_F(Boss14Test, TheSecondPairOfBeamsComesOnlyInTheOriginalModeFromLevelFour) {
     struct Case {
         i16 level;
