@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
@@ -259,6 +260,33 @@ TEST_F(Boss14Test, AnOrbitWithoutCannonsSetsItsFlagAndEnds) {
     EXPECT_TRUE(b->flags & kB14NoCannon);
     EXPECT_EQ(b->head.position[0], 4000) << "it never moved";
     EXPECT_EQ(state(), boss14_choose_attack);
+}
+
+TEST_F(Boss14Test, TheOrbitCirclesThePlayerFromItsBearingAtItsDistancePlus8192) {
+    struct Case {
+        i32 dx, dy;  // the boss from the player
+        i32 radius;
+        i16 step;    // of the bearing, each frame
+    };
+    const Case cases[] = {
+        {50000, 0, 58192, 208},  {0, 30000, 45056, 208},  {-50000, 0, 58192, -208},
+        {-30000, 30000, 50617, -208}, {0, -50000, 58192, 208},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(start(boss14_attack_orbit), nullptr);
+        b->flags |= kB14PhaseHeld;
+        b->step = 0;
+        player_at(0, 0);
+        b->head.position[0] = c.dx, b->head.position[1] = c.dy;
+        const u16 bearing = u16(fixed_atan2(c.dy, c.dx) * 16);
+        run();
+        EXPECT_NEAR(b->a, c.radius, 256) << c.dx << " " << c.dy;
+        EXPECT_EQ(b->c, c.step) << c.dx << " " << c.dy;
+        EXPECT_NEAR(i16(u16(b->b - bearing - c.step)), 0, 32) << "it starts from its bearing";
+        run(10);
+        EXPECT_NEAR(i16(u16(b->b - bearing - 11 * c.step)), 0, 32);
+        stop();
+    }
 }
 
 TEST_F(Boss14Test, TheArmsWaitForArmShotZeroOnly) {
