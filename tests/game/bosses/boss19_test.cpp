@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage19/boss19.h"
+#include "game/render/projection.h"
 #include "game/enemies/boss_parts/ring_turret.h"
 #include "game/enemies/boss_parts/satellite.h"
 #include "game/enemies/shots/boss_beam.h"
@@ -240,6 +242,83 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     run(320 + 49);
     EXPECT_EQ(enemies(kind_type_id(kRingTurretKindRow)).size(), 8u);
     EXPECT_EQ(b->glow.ring_index, 1);
+}
+
+// A ring of eight: spread round the ring, it turns, fires from frame 50 to
+// 180, lets its members break off at 210 and 490, and goes once none is
+// left on it.
+TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    CommandSlot* slot = boss19_ring_command(b, 768);
+    ASSERT_NE(slot, nullptr);
+    auto& ring = *command_fields<Boss19RingCommand>(slot);
+    Boss19RingBlock& block = *ring.block.get();
+    std::vector<RingTurretRecord*> members;
+    for (ObjectHandle& h : block.members) members.push_back(reinterpret_cast<RingTurretRecord*>(enemy_from_handle(&h)));
+    for (i32 k = 0; k < 8; ++k) {
+        ASSERT_NE(members[size_t(k)], nullptr);
+        EXPECT_EQ(members[size_t(k)]->ring_angle, k * 512);
+        EXPECT_EQ(members[size_t(k)]->spread, 768);
+    }
+    struct Case {
+        i32 t;
+        u8 hold_fire, mode;
+        i32 tilt_target, spin_target;
+    };
+    const Case cases[] = {
+        {5, 1, kRingFollow, 0, 0},
+        {11, 1, kRingFollow, 0x30000, -32768},
+        {51, 0, kRingFollow, 0x30000, -32768},
+        {151, 0, kRingFollow, 0, -16384},
+        {181, 1, kRingFollow, 0, -16384},
+        {211, 1, kRingBreakOffFacingShip, 0, -16384},
+        {491, 1, kRingBreakOffNow, 0, -16384},
+    };
+    for (const Case& c : cases) {
+        while (ring.timer < c.t) run();
+        EXPECT_EQ(block.tilt.target, c.tilt_target) << c.t;
+        EXPECT_EQ(block.spin.target, c.spin_target) << c.t;
+        EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;
+        if (c.t == 151) {
+            EXPECT_GT(block.tilt.value, 0x20000) << "tilted toward its target";
+        }
+        for (RingTurretRecord* m : members) {
+            if (!alive(m)) continue;
+            EXPECT_EQ(m->hold_fire, c.hold_fire) << c.t;
+            EXPECT_EQ(m->mode, c.mode) << c.t;
+        }
+    }
+    run_until([&] { return slot->handler.get() == nullptr; }, 200);
+}
+
+// Each beam leaves its half's muzzle and points along the root's x axis
+// turned by its angle.
+TEST_F(Boss19Test, ABeamRunsFromItsMuzzleAlongItsAngle) {
+    struct Case {
+        i16 offset_x;
+        i32 angle;
+        i32 direction;  // of the beam's matrix, 4,096 a turn
+    };
+    for (const Case& c : {Case{233, 0, 0}, Case{-233, 2048, 2048}}) {
+        ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+        run();
+        const Matrix& root = b->nodes[kB19Root].world;
+        const ShortVector offset{c.offset_x, 0, 40, 0};
+        CommandSlot* slot = boss19_beam_command(b, &root, &offset, &root, &b->nodes[kB19HalfA].local, &b->phase_flags[0],
+                                                c.angle, 0);
+        ASSERT_NE(slot, nullptr);
+        run(12);
+        const Boss19BeamCommand& beam = *command_fields<Boss19BeamCommand>(slot);
+        // The muzzle (root translation and the half's, plus the offset), on the playfield.
+        const Matrix& half = b->nodes[kB19HalfA].local;
+        LongVector muzzle{(root.t[0] + half.t[0] + c.offset_x) * 32, (root.t[1] + half.t[1]) * 32,
+                          (root.t[2] + half.t[2] + 40) * 32};
+        project_to_playfield(&muzzle, &muzzle, 0);
+        EXPECT_EQ(beam.matrix.t[0], muzzle.x / 32) << c.angle;
+        EXPECT_EQ(beam.matrix.t[1], muzzle.y / 32) << c.angle;
+        EXPECT_EQ(beam.matrix.m[0][0], fixed_cos(c.direction)) << c.angle;
+        stop();
+    }
 }
 
 // Without its model the boss cannot fight: the stage-19 script's call
