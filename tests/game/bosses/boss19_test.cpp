@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage19/boss19.h"
+#include "game/bosses/stage19/s19_effects.h"
 #include "game/render/projection.h"
 #include "game/enemies/boss_parts/ring_turret.h"
 #include "game/enemies/boss_parts/satellite.h"
@@ -162,6 +163,43 @@ TEST_F(Boss19Test, ThePatternRunOutEndsTheFightWithoutTheBonus) {
     const u32 shot_down = g_bosses_shot_down;
     run_until([] { return g_stage_end_state == -1; }, 700);
     EXPECT_EQ(g_bosses_shot_down, shot_down) << "no defeat bonus";
+}
+
+// The final phase's first sub-phases by frame: the pods' commands, and the
+// charges dropped every 90 frames while pods 0 and 3 spin out.
+TEST_F(Boss19Test, TheFinalPatternCommandsItsPodsAndDropsChargesOnTime) {
+    struct Event {
+        i32 frame;
+        u8 pods;  // a bit per pod
+        u8 command;  // 0: a charge dropped
+        bool operator==(const Event&) const = default;
+    };
+    ASSERT_NE(start(boss19_state_final_setup), nullptr);
+    std::vector<Event> events;
+    const u16 charge = u16(stage_type_id(kS19Charge));
+    for (i32 f = 0; f <= 1480; ++f) {
+        u8 before[kBoss19Pods];
+        for (i32 n = 0; n < kBoss19Pods; ++n) before[n] = b->pods[n].command;
+        const size_t charges = effects(charge).size();
+        run();
+        u8 changed[16] = {};
+        for (i32 n = 0; n < kBoss19Pods; ++n)
+            if (b->pods[n].command != before[n]) changed[b->pods[n].command] |= u8(1 << n);
+        for (u8 command = 1; command < 16; ++command)
+            if (changed[command]) events.push_back({f, changed[command], command});
+        if (effects(charge).size() > charges) events.push_back({f, 0, 0});
+    }
+    const u8 all = 0x3F, outer = 0x09, inner = 0x36;
+    const std::vector<Event> expected = {
+        {0, all, kSatEmerge},
+        {70, outer, kSatPark},
+        {130, inner, kSatFormation}, {190, inner, kSatAimFire}, {430, inner, kSatAim},
+        {445, inner, kSatFormation}, {505, inner, kSatAimFire}, {745, inner, kSatAim},
+        {760, inner, kSatFormation},
+        {790, outer, kSatSpinOut},
+        {940, 0, 0}, {1030, 0, 0}, {1120, 0, 0}, {1210, 0, 0}, {1300, 0, 0}, {1390, 0, 0}, {1480, 0, 0},
+    };
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(Boss19Test, WithTheEndFlagTheStageNeitherEndsNorCompletes) {
