@@ -165,6 +165,30 @@ TEST_F(Boss19Test, ThePatternRunOutEndsTheFightWithoutTheBonus) {
     EXPECT_EQ(g_bosses_shot_down, shot_down) << "no defeat bonus";
 }
 
+// The flight by frame: the pods' commands, the beams at 86, and the leave:
+// beams stopped at once, the pods sent away 140 frames on, the assault at 200.
+TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<std::pair<i32, u8>> commands;  // frame, the command all pods got
+    i32 beams = -1, leaving = -1, assault = -1;
+    for (i32 f = 0; f < 2000 && assault < 0; ++f) {
+        const u8 before = b->pods[0].command;
+        run();
+        if (b->pods[0].command != before) commands.push_back({f, b->pods[0].command});
+        if (beams < 0 && busy_beams() == 2) beams = f;
+        if (leaving < 0 && b->phase_flags[0]) leaving = f;
+        if (b->head.state == boss19_state_assault) assault = f;
+    }
+    EXPECT_EQ(beams, 86);
+    ASSERT_GE(leaving, 1100);
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0], (std::pair<i32, u8>{0, kSatEmerge}));
+    EXPECT_EQ(commands[1].first, 70);
+    EXPECT_EQ(commands[2].first, leaving + 140) << "sent away (the pods take it at once)";
+    EXPECT_EQ(assault, leaving + 200);
+    EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
+}
+
 // The final phase's first sub-phases by frame: the pods' commands, and the
 // charges dropped every 90 frames while pods 0 and 3 spin out.
 TEST_F(Boss19Test, TheFinalPatternCommandsItsPodsAndDropsChargesOnTime) {
