@@ -299,6 +299,29 @@ TEST_F(Boss19Test, BeamsWhoseObjectsAreLostLeaveNoSoundOn) {
     EXPECT_EQ(sounds().back(), (test_support::SoundCall{18, 5, true}));
 }
 
+// The looping sound follows the frame's requests: 1 the ray's hum, 2 or 3
+// its hit; a change stops the old one first.
+TEST_F(Boss19Test, TheLoopingSoundFollowsTheRequests) {
+    using test_support::SoundCall;
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    struct Case {
+        u8 request;
+        std::vector<SoundCall> calls;
+    };
+    const Case cases[] = {
+        {1, {{18, 14, false}}}, {1, {}}, {2, {{18, 14, true}, {18, 15, false}}},
+        {3, {}}, {0, {{18, 15, true}}}, {0, {}},
+    };
+    for (const Case& c : cases) {
+        const size_t before = sounds().size();
+        b->loop_sound_now = c.request;
+        boss19_loop_sound_step(b);
+        const std::vector<SoundCall> calls(sounds().begin() + i64(before), sounds().end());
+        EXPECT_EQ(calls, c.calls) << int(c.request);
+        EXPECT_EQ(b->loop_sound_now, 0);
+    }
+}
+
 TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     run(320 + 49);
