@@ -95,8 +95,26 @@ TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
     run(111);
     EXPECT_EQ(b->phase_counter, 111);
     EXPECT_TRUE(shots(mine).empty());
-    run(31);
+    run(29);
+    EXPECT_TRUE(shots(mine).empty()) << "a count of 30 is not past it";
+    run();
     EXPECT_EQ(shots(mine).size(), 2u) << "the count exceeds 30 on the 31st frame";
+}
+
+// The flight opens the halves 116 apart in 16 frames; the core's target
+// rides on the boss.
+TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    run();  // frame 0 asks for the opening
+    i32 frames = 1;
+    while (b->opening.value < 4096 && frames < 40) run(), ++frames;
+    EXPECT_EQ(frames, 16);
+    EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 116);
+    EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], -116);
+    const LongVector& at = core().target_position;
+    EXPECT_NEAR(at.x, b->head.position[0], 32);
+    EXPECT_NEAR(at.y, b->head.position[1], 32);
+    EXPECT_NEAR(at.z, b->head.position[2], 32);
 }
 
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
