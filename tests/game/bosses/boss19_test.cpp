@@ -95,10 +95,10 @@ TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
     run(111);
     EXPECT_EQ(b->phase_counter, 111);
     EXPECT_TRUE(shots(mine).empty());
-    run(29);
-    EXPECT_TRUE(shots(mine).empty()) << "a count of 30 is not past it";
+    run(28);
+    EXPECT_TRUE(shots(mine).empty()) << "a count of 29 is not past the interval";
     run();
-    EXPECT_EQ(shots(mine).size(), 2u) << "the count exceeds 30 on the 31st frame";
+    EXPECT_EQ(shots(mine).size(), 2u) << "at counter 139 the count of 30 passes the interval, 28 by then";
 }
 
 // The flight opens the halves 116 apart in 16 frames; the core's target
