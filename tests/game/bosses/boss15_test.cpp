@@ -9,6 +9,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/shots/stage15_funnel.h"
+#include "game/play/lock/lock_on.h"
 #include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
@@ -147,6 +148,52 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         EXPECT_EQ(b->sides[0].scale, broken ? 0 : 4096);
         stop();
     }
+}
+
+TEST_F(Boss15Test, APodShotOffHidesAndPaysPhaseCShowsItAgain) {
+    start(boss15_phase_a_setup);
+    run();
+    g_players[0].score = 0;
+    lock_hit(&part(9).target, kBoss15PodHitPoints + 1);
+    run();
+    EXPECT_EQ(part(9).hidden, 1);
+    EXPECT_EQ(part(9).lockable, 0);
+    EXPECT_EQ(part(9).hit_points, kBoss15PodHitPoints) << "ready to grow back";
+    EXPECT_EQ(g_players[0].score, 200u) << "a large target: no chain multiplier";
+    // Phase C: once its lightning is over the pods are back.
+    b->head.state = boss15_phase_c_setup;
+    run_until([&] { return b->flags & kBoss15NoAttacks; }, 300);
+    EXPECT_EQ(part(9).hidden, 0);
+    EXPECT_EQ(part(9).lockable, 1);
+}
+
+TEST_F(Boss15Test, PhaseDThrowsThePodsAwayThenRegrowsThemOneBy8Frames) {
+    start(boss15_phase_d_setup);
+    part(10).hidden = 1;  // shot off already: nothing to throw
+    std::vector<i32> thrown, shown;
+    for (i32 t = 0; t <= 320; ++t) {
+        bool was_active[kBoss15Pods], was_hidden[kBoss15Pods];
+        for (i32 k = 0; k < kBoss15Pods; ++k)
+            was_active[k] = b->ejected[k].active, was_hidden[k] = part(kBoss15FirstPod + k).hidden;
+        run();
+        for (i32 k = 0; k < kBoss15Pods; ++k) {
+            if (!was_active[k] && b->ejected[k].active) thrown.push_back(t);
+            if (was_hidden[k] && !part(kBoss15FirstPod + k).hidden) shown.push_back(t);
+            if (t == 30) {
+                EXPECT_EQ(part(kBoss15FirstPod + k).hidden, 1) << k;
+                EXPECT_EQ(b->pod_scales[k], 0) << k;
+            }
+        }
+        if (t == 181 + 7 * 8 + 60) {
+            EXPECT_EQ(b->pod_scales[7], 4096) << "grown at 68 a frame";
+            EXPECT_EQ(part(15).lockable, 1);
+        }
+    }
+    EXPECT_EQ(thrown, (std::vector<i32>{0, 3, 9, 12, 15, 18, 21})) << "pod 2 was gone";
+    EXPECT_EQ(shown, (std::vector<i32>{181, 189, 197, 205, 213, 221, 229, 237}));
+    // The thrown pods fall away below the floor and are done.
+    run(400);
+    for (const Boss15EjectedPod& e : b->ejected) EXPECT_EQ(e.active, 0);
 }
 
 TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
