@@ -196,6 +196,24 @@ TEST_F(Boss15Test, PhaseDThrowsThePodsAwayThenRegrowsThemOneBy8Frames) {
     for (const Boss15EjectedPod& e : b->ejected) EXPECT_EQ(e.active, 0);
 }
 
+TEST_F(Boss15Test, TheDefeatBlowsTheSideUnitsAt60And180AndCallsThePresentationAt120) {
+    start(boss15_defeat_setup);
+    const u16 presentation = u16(kBoss15EffectDefeat);
+    std::vector<std::pair<i32, i32>> blown;  // frame, part
+    i32 called = -1;
+    for (i32 t = 0; t <= 200; ++t) {
+        const bool a = part(kBoss15SideA).hidden, bside = part(kBoss15SideB).hidden;
+        const size_t before = effects(presentation).size();
+        run();
+        if (!a && part(kBoss15SideA).hidden) blown.push_back({t, kBoss15SideA});
+        if (!bside && part(kBoss15SideB).hidden) blown.push_back({t, kBoss15SideB});
+        if (called < 0 && effects(presentation).size() > before) called = t;
+    }
+    EXPECT_EQ(blown, (std::vector<std::pair<i32, i32>>{{60, kBoss15SideB}, {180, kBoss15SideA}}));
+    EXPECT_EQ(called, 120);
+    EXPECT_LT(b->head.position[2], -10000) << "it sinks as it spins";
+}
+
 TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
     start(boss15_phase_e_setup);
     player_at(0, -8192);
