@@ -136,6 +136,7 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         EXPECT_TRUE(b->flags & kBoss15NoAttacks) << "no more attacks in this run";
         EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
         EXPECT_LT(b->velocity[2], 0) << "the boss drops";
+        EXPECT_GT(b->roll2, 4096) << "and tilts away from unit 4";
         // The unit grows back whatever the phase; phase B has no leave rule.
         b->head.state = boss15_phase_b_setup;
         if (broken) b->flags |= kBoss15CoreBroken;
@@ -212,6 +213,64 @@ TEST_F(Boss15Test, TheDefeatBlowsTheSideUnitsAt60And180AndCallsThePresentationAt
     EXPECT_EQ(blown, (std::vector<std::pair<i32, i32>>{{60, kBoss15SideB}, {180, kBoss15SideA}}));
     EXPECT_EQ(called, 120);
     EXPECT_LT(b->head.position[2], -10000) << "it sinks as it spins";
+}
+
+TEST_F(Boss15Test, TheLeapRisesFromFrame30AndComesBackDown) {
+    start(boss15_leap_setup);
+    std::vector<i32> z;
+    for (i32 t = 0; t <= 210; ++t) {
+        run();
+        z.push_back(b->head.position[2]);
+    }
+    EXPECT_EQ(z[29], 0) << "still until frame 30";
+    EXPECT_EQ(z[30], 1280);
+    EXPECT_EQ(z[31], 1280 + 1248) << "slowing by 32 a frame";
+    const auto top = std::max_element(z.begin(), z.end());
+    EXPECT_EQ(top - z.begin(), 69) << "the top when the climb has run out";
+    EXPECT_LT(z.back(), 0) << "down again past the start";
+    run();
+    EXPECT_EQ(b->head.state.get(), nullptr) << "the leap is over after frame 210";
+}
+
+TEST_F(Boss15Test, PhaseCLeavesLateOnlyWithTheCoreBrokenAndTheBossShown) {
+    struct Case {
+        bool broken, shown;
+        u16 leave;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        start(boss15_phase_c_setup);
+        run();
+        b->phase_timer = 370;
+        if (c.broken) b->flags |= kBoss15CoreBroken;
+        if (c.shown) b->flags |= kBoss15NoAttacks;
+        run();
+        EXPECT_EQ(b->leave_rounds, 0) << "not before frame 371";
+        run();
+        EXPECT_EQ(b->leave_rounds, c.leave) << c.broken << c.shown;
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, TheDefeatCancelsTheShotsAndTheStageEndsAfter240Or360Frames) {
+    struct Case {
+        u8 mode;
+        i32 wait;
+    };
+    for (const Case& c : {Case{0, 240}, Case{kGameModeSpecial, 360}}) {
+        g_game_mode = c.mode;
+        g_stage_end_state = 0;
+        start(boss15_defeat_setup);
+        run();
+        EXPECT_NE(g_shot_pool.cancel, 0) << "the shots on the screen are cancelled";
+        b->head.state = boss15_bonus;
+        b->no_bonus = 1;
+        run(u32(c.wait));
+        EXPECT_EQ(g_stage_end_state, 1) << c.wait;
+        run();
+        EXPECT_EQ(g_stage_end_state, -1) << c.wait;
+        stop();
+    }
+    g_game_mode = 0;
 }
 
 TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
