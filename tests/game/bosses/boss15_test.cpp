@@ -9,6 +9,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/enemies/shots/stage15_funnel.h"
+#include "game/play/lock/collision_pass.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
@@ -147,6 +148,39 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         run(63);
         EXPECT_EQ(b->sides[0].lost, broken ? 1 : 0) << "grown back at 64 a frame";
         EXPECT_EQ(b->sides[0].scale, broken ? 0 : 4096);
+        stop();
+    }
+}
+
+// The hull's outline on the play plane: the player's body over it touches
+// the hull, away from the boss nothing.
+TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
+    start_commands();
+    for (const i32 away : {0, 60000}) {
+        const Matrix& at = b->nodes[kBoss15Hull].world;
+        player_boxes(at.t[0] * 32 + away, at.t[1] * 32);
+        shape_buffer_reset();
+        boss15_body_update(b, kBoss15DrawShaded);
+        collision_run();
+        EXPECT_EQ((part(kBoss15Hull).shape.result & kShapeHitBody1) != 0, away == 0) << away;
+        if (away) {
+            for (i32 i : {kBoss15SideA, kBoss15SideB}) EXPECT_EQ(part(i).shape.result & kShapeHitBody1, 0) << i;
+        }
+    }
+}
+
+TEST_F(Boss15Test, ASideUnitPays1000ToALockOrAShot) {
+    for (const bool lock : {true, false}) {
+        start(boss15_phase_a_setup);
+        run();
+        g_players[0].score = 0;
+        if (lock)
+            lock_hit(&part(kBoss15SideB).target, kBoss15SideHitPoints + 1);
+        else
+            shot_hit(&part(kBoss15SideB).shape, kBoss15SideHitPoints + 1);
+        run();
+        EXPECT_EQ(b->sides[1].lost, 1);
+        EXPECT_EQ(g_players[0].score, 1000u) << lock;
         stop();
     }
 }
