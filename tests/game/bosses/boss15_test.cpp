@@ -701,15 +701,16 @@ TEST_F(Boss15MissileTest, HomingRunsFromFrame21ToFrame119Sharp149Plain) {
 
 TEST_F(Boss15MissileTest, AMissileFliesAlongItsHeadingAndLeavingTheScreenFreesAll) {
     const int live = test_support::g_alloc_live;
-    Boss15Missile* m = launch(0, 0);  // along +x
+    Boss15Missile* m = launch(512, 0);  // an eighth of a turn: up and to the right
     ASSERT_NE(m, nullptr);
     m->speed = 1024;
     shot_frame();  // init: the model and the ribbon
     EXPECT_GT(test_support::g_alloc_live, live);
     const i32 x = m->header.position[0], y = m->header.position[1];
     shot_frame(10);
-    EXPECT_EQ(m->header.position[0], x + 10 * 1024);
-    EXPECT_EQ(m->header.position[1], y);
+    const i32 step = fixed_cos(512) * 1024 / 4096;
+    EXPECT_EQ(m->header.position[0], x + 10 * step);
+    EXPECT_EQ(m->header.position[1], y + 10 * step);
     for (i32 f = 0; f < 200 && alive(m) && m->header.state.get() == boss15_missile_fly; ++f) shot_frame();
     EXPECT_EQ(m->header.state.get(), boss15_missile_end) << "off the screen";
     EXPECT_GT(m->target.screen_x, 192);
