@@ -147,6 +147,34 @@ TEST_F(FinalBossTest, PartsCannotBeDestroyedUntilTheBreakSetsTheirHitPoints) {
     EXPECT_EQ(b->parts[kFbShell].hit_points, kFinalBossIndestructible);
 }
 
+// After the break a pod, a turret or a hatch shot off pays its row's score,
+// to a lock or to a shot, and breaks off.
+TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
+    struct Case {
+        u8 part;
+        bool lock;
+    };
+    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false}}) {
+        ASSERT_NE(start(final_boss_phase4), nullptr);
+        run_until_state(final_boss_attack_loop, 600);
+        FinalBossPart& p = b->parts[c.part];
+        ASSERT_EQ(p.destroyed, 0);
+        g_players[0].score = 0;
+        for (i32 f = 0; f < 4 && !p.destroyed; ++f) {
+            // A shot's damage is a 16-bit word: a turret takes two.
+            if (c.lock)
+                lock_hit(&p.target, p.hit_points + 1);
+            else
+                shot_hit(&p.shape, std::min(p.hit_points + 1, 30000));
+            run();
+        }
+        EXPECT_EQ(p.destroyed, 1) << int(c.part);
+        EXPECT_EQ(g_players[0].score, p.row->score) << int(c.part) << " " << c.lock;
+        EXPECT_GT(p.row->score, 0u);
+        stop();
+    }
+}
+
 TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {
     ASSERT_NE(start(final_boss_attack_loop), nullptr);
     final_boss_set_fight_hit_points(b);
