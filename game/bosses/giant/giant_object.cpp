@@ -1545,9 +1545,6 @@ i32 giant_state_free(void* r) {
 
 // ---- Set-up ---------------------------------------------------------------------------------------------
 
-i32 giant_body_pair_interval() { return kPairInterval[rank_row()]; }
-i32 giant_claw_shots_per_opening() { return g_rank < 64 ? 1 : 2; }
-
 i32 giant_object_init(void* r, GiantCopy) {
     GiantRecord& g = rec(r);
     EnemyRecord& e = g.header;

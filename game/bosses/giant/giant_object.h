@@ -151,10 +151,6 @@ i32 giant_state_entrance(void* record);
 i32 giant_state_sweep_side0(void* record);
 i32 giant_state_sweep_spread_side0(void* record);
 
-// The rank-table intervals (rank index g_rank >> 4, at most 8).
-i32 giant_body_pair_interval();
-i32 giant_claw_shots_per_opening();
-
 // The animation player, one run (ids 1-38).
 void giant_anim_step(GiantRecord& g);
 void giant_hierarchy_set(GiantRecord& g, GiantHierarchy h);
