@@ -186,4 +186,23 @@ TEST_F(Armoured, EachCopySpawnsFromItsOwnRow) {
     test_support::expect_distinct_addresses({{"armoured gunship", g_armoured_gunship_rows}});
 }
 
+TEST_F(Armoured, Probe) {
+    g_rank = 64;
+    player_at(30000, -60000);
+    auto* g = gunship(kArmouredPlain);
+    to_attack(g);
+    printf("pos=(%d,%d,%d) guns=%u,%u gp0=(%d,%d) gp1=(%d,%d) n=%u\n", g->header.position[0], g->header.position[1], g->header.position[2], g->gun_angles[0], g->gun_angles[1], g->gun_points[0][0], g->gun_points[0][1], g->gun_points[1][0], g->gun_points[1][1], g->volley_count);
+    size_t seen = 0;
+    for (int n = 0; n < 900 && g->header.state == armoured_gunship_attack; ++n) {
+        frame();
+        auto s0 = shots(0); auto s2 = shots(2);
+        if (s0.size() + s2.size() != seen) {
+            seen = s0.size() + s2.size();
+            printf("n=%d phase=%u fs=%u ss=%u timer=%u iv=%u shots0=%zu shots2=%zu pos=(%d,%d) side=%d swing=%u\n", n, g->attack_phase, g->first_sweep, g->second_sweep, g->fire_timer, g->volley_interval, s0.size(), s2.size(), g->header.position[0], g->header.position[1], g->side, g->swing_counter);
+        }
+    }
+    for (ShotRecord* s : shots(0)) printf("  s0 pos=(%d,%d) angle=%u speed=%d\n", s->position[0], s->position[1], s->angle, s->speed);
+    for (ShotRecord* s : shots(2)) printf("  s2 pos=(%d,%d) angle=%u speed=%d\n", s->position[0], s->position[1], s->angle, s->speed);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
 #include "game/enemies/kinds/path_fighter.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -149,6 +152,27 @@ TEST_F(PathFighter, ChaseLengthAndShotsByRank) {
     }
 }
 
+// Over the chase it levels out onto the plane (snapping to it once the
+// climb is below 20 a frame), brakes by sixteenths and turns its nose to
+// player 1.
+TEST_F(PathFighter, TheChaseLevelsOutBrakesAndTurnsToThePlayer) {
+    auto* f = chaser();
+    f->header.position[2] = -8000;
+    f->header.velocity[0] = 640;
+    f->header.angles[1] = u16(-3640);
+    frame();
+    EXPECT_EQ(f->header.velocity[2], 400);  // 8,000 / 20
+    EXPECT_EQ(f->header.position[2], -8000 + 400);
+    EXPECT_EQ(f->header.position[0], 600);
+    for (int n = 0; n < 400 && f->cursor.step; ++n) frame();
+    EXPECT_EQ(f->header.position[2], 0);
+    EXPECT_EQ(f->header.angles[1], 0);
+    const double toward = std::atan2(-60000.0 - 20000.0, 0.0 - f->header.position[0]) * 32768 / std::numbers::pi;
+    EXPECT_NEAR(i16(f->header.angles[2]), toward, 64) << "facing the player below";
+    EXPECT_GT(f->header.position[0], 8000);
+    EXPECT_LT(f->header.velocity[0], 40);
+}
+
 TEST_F(PathFighter, NoChaseShotInAFrameItWasHit) {
     g_rank = 0;
     auto* f = chaser();
@@ -260,9 +284,14 @@ TEST_F(PathFighter, LeavesAlongItsRowUntilOffScreenThenIsFreed) {
     EXPECT_EQ(test_support::g_alloc_live, live + 4);
     frame();
     EXPECT_NE(f->flags & kPathLeaving, 0u);
+    const i16 away = i16(27306 + 32768);  // row 3's direction, turned about
+    EXPECT_LT(std::abs(i16(f->header.angles[2])), 0x800) << "it turns at a limited rate";
+    EXPECT_NE(f->header.angles[2], 0);
     int n = 0;
     for (; n < 200 && f->header.state == path_fighter_run; ++n) frame();
     EXPECT_GT(n, 20);
+    EXPECT_NEAR(i16(f->header.angles[2]), away, 0x800);
+    EXPECT_LT(i16(f->header.angles[1]), -2000) << "pitched toward the station pitch";
     EXPECT_LT(f->header.position[0], -184 * 256);  // row 3 leaves up and to the left
     EXPECT_GT(f->header.position[1], 0);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
@@ -292,8 +321,14 @@ TEST_F(PathFighter, AKillExplodesAndDropsWhereItFlies) {
         auto* f = flyer(step_script_empty(), 0x10000000);
         f->header.position[0] = 6400;
         if (!c.world) f->flags &= ~kPathWorld;
-        if (c.lock) lock_hit(&f->target, kPathHitPoints + 1);
-        else shot_hit(&f->shape, kPathHitPoints + 1);
+        if (c.lock) {
+            lock_hit(&f->target, kPathHitPoints + 1);
+        } else {
+            shot_hit(&f->shape, kPathHitPoints);  // down to 0: still flying
+            frame();
+            ASSERT_EQ(f->header.state, path_fighter_run);
+            shot_hit(&f->shape, 1);
+        }
         frame();
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, c.lock ? 1 : 0);
         EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, c.lock ? 0 : 1);
