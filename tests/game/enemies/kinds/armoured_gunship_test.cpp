@@ -1,6 +1,11 @@
 // The armoured gunship.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -71,11 +76,15 @@ TEST_F(Armoured, ArmouredItCanBeNeitherLockedNorHurt) {
 }
 
 TEST_F(Armoured, TheFlyByLeavesThroughTheGauge) {
-    auto* g = gunship(kArmouredFlyBy);
+    stage(kStage2);
+    gauge_percent(50);
+    const i32 gauge = g_encroachment_target;
+    auto* g = spawn<ArmouredGunshipRecord>(type(kArmouredStage2FlyBy), {}, kArmouredFlyBy);
     hold(g, 10);
     EXPECT_EQ(g->header.state, armoured_gunship_approach);
     past_the_top(g);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_LT(g_encroachment_target, gauge) << "its escape lowers the gauge";
     EXPECT_EQ(g->header.state, object_end_free_models4);
     frame();
     EXPECT_FALSE(alive(g));
@@ -186,23 +195,133 @@ TEST_F(Armoured, EachCopySpawnsFromItsOwnRow) {
     test_support::expect_distinct_addresses({{"armoured gunship", g_armoured_gunship_rows}});
 }
 
-TEST_F(Armoured, Probe) {
-    g_rank = 64;
+// Back from the top, it waits 30 frames unseen and unmoved, then drops in
+// at 4,096 a frame, braking by 32nds.
+TEST_F(Armoured, ComesBackAfterThirtyFramesUnseen) {
+    auto* g = gunship(kArmouredFull);
+    past_the_top(g);
+    ASSERT_EQ(g->header.state, armoured_gunship_return);
+    frame(30);  // return frames 1-30 (frame 0 ran as it went over the top)
+    EXPECT_EQ(g->header.position[1], 163840);
+    EXPECT_EQ(g->header.velocity[1], -4096);
+    frame();
+    EXPECT_EQ(g->header.position[1], 163840 - 4096 + 128);
+}
+
+// The two sweeps: the first fans each gun's pairs across 21,504 from
+// 10,752 off its aim, the second fans back offset by half a step (and the
+// first finishes alongside it); each pair is 64 faster than the one before.
+TEST_F(Armoured, TheSweepsFanEachGunAcrossItsAim) {
+    g_rank = 64;  // 9 pairs a sweep
     player_at(30000, -60000);
     auto* g = gunship(kArmouredPlain);
     to_attack(g);
-    printf("pos=(%d,%d,%d) guns=%u,%u gp0=(%d,%d) gp1=(%d,%d) n=%u\n", g->header.position[0], g->header.position[1], g->header.position[2], g->gun_angles[0], g->gun_angles[1], g->gun_points[0][0], g->gun_points[0][1], g->gun_points[1][0], g->gun_points[1][1], g->volley_count);
-    size_t seen = 0;
-    for (int n = 0; n < 900 && g->header.state == armoured_gunship_attack; ++n) {
-        frame();
-        auto s0 = shots(0); auto s2 = shots(2);
-        if (s0.size() + s2.size() != seen) {
-            seen = s0.size() + s2.size();
-            printf("n=%d phase=%u fs=%u ss=%u timer=%u iv=%u shots0=%zu shots2=%zu pos=(%d,%d) side=%d swing=%u\n", n, g->attack_phase, g->first_sweep, g->second_sweep, g->fire_timer, g->volley_interval, s0.size(), s2.size(), g->header.position[0], g->header.position[1], g->side, g->swing_counter);
+    for (i32& p : g->header.position) p = 0;  // in the middle of the screen
+    g->base_y = 0;
+    g->header.velocity[1] = 0;
+    armoured_gunship_aim_guns(g);
+    // Gun 0 is the left one; each aims at the player.
+    ASSERT_LT(g->gun_points[0][0], g->gun_points[1][0]);
+    for (int k = 0; k < 2; ++k) {
+        const double aim = std::atan2(-60000.0 - g->gun_points[k][1], 30000.0 - g->gun_points[k][0]);
+        EXPECT_NEAR(i16(g->gun_angles[k]), aim * 32768 / std::numbers::pi, 32) << k;
+    }
+    struct Pair {
+        i32 left, right;  // off each gun's aim
+        i16 speed;
+        auto operator<=>(const Pair&) const = default;
+    };
+    std::vector<Pair> fired, expected;
+    const i32 n = 9, step = 21504 / n;
+    for (i32 i = 0; i < n; ++i) expected.push_back({i * 21504 / n - 10752, 10752 - i * 21504 / n, i16(320 + 64 * i)});
+    for (i32 j = 0; j <= n; ++j)
+        expected.push_back({10752 + step / 2 - j * step, j * step - step / 2 - 10752, i16(320 + 64 * j)});
+    std::vector<ShotRecord*> seen;
+    while (g->attack_phase < 2 && seen.size() < 100) {
+        hold(g);
+        for (ShotRecord* s : shots(0)) {
+            if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
+            seen.push_back(s);
         }
     }
-    for (ShotRecord* s : shots(0)) printf("  s0 pos=(%d,%d) angle=%u speed=%d\n", s->position[0], s->position[1], s->angle, s->speed);
-    for (ShotRecord* s : shots(2)) printf("  s2 pos=(%d,%d) angle=%u speed=%d\n", s->position[0], s->position[1], s->angle, s->speed);
+    ASSERT_EQ(seen.size() % 2, 0u);
+    for (size_t k = 0; k < seen.size(); k += 2) {
+        ShotRecord* l = seen[k]->position[0] < seen[k + 1]->position[0] ? seen[k] : seen[k + 1];
+        ShotRecord* r = l == seen[k] ? seen[k + 1] : seen[k];
+        EXPECT_EQ(l->speed, r->speed);
+        fired.push_back({i16(u16(l->angle - g->gun_angles[0])), i16(u16(r->angle - g->gun_angles[1])), l->speed});
+    }
+    std::sort(fired.begin(), fired.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fired, expected);
+}
+
+// Each barrage pair is aimed afresh from both guns at the player where
+// it is now: straight on even volleys, the left gun 4,096 clockwise and
+// the right one 4,096 counter-clockwise on odd ones.
+TEST_F(Armoured, TheBarrageAimsEachPairAtThePlayerWhereItIs) {
+    g_rank = 64;
+    auto* g = gunship(kArmouredPlain);
+    to_attack(g);
+    for (i32& p : g->header.position) p = 0;
+    g->base_y = 0;
+    g->header.velocity[1] = 0;
+    while (g->attack_phase < 2) hold(g);
+    std::vector<ShotRecord*> seen;
+    for (int volley = 0; volley < 7;) {
+        const i32 px = volley % 2 ? -40000 : 25000, py = -50000 - 4000 * volley;
+        player_at(px, py);
+        hold(g);
+        std::vector<ShotRecord*> fresh;
+        for (ShotRecord* s : shots(2))
+            if (std::find(seen.begin(), seen.end(), s) == seen.end()) fresh.push_back(s);
+        if (fresh.empty()) continue;
+        SCOPED_TRACE(volley);
+        ASSERT_EQ(fresh.size(), 2u);
+        std::sort(fresh.begin(), fresh.end(), [](auto* a, auto* b) { return a->position[0] < b->position[0]; });
+        const i32 shift = volley % 2 ? 4096 : 0;
+        for (int k = 0; k < 2; ++k) {
+            const ShotRecord& s = *fresh[k];
+            const double aim = std::atan2(double(py - s.position[1]), double(px - s.position[0]));
+            EXPECT_NEAR(i16(u16(s.angle + (k == 0 ? shift : -shift))), aim * 32768 / std::numbers::pi, 40) << k;
+        }
+        seen.insert(seen.end(), fresh.begin(), fresh.end());
+        ++volley;
+    }
+}
+
+// In the barrage it swings 20,480 to the side away from the player and as
+// far to the other, rolling a full turn each way, and leaves after 384
+// frames of it.
+TEST_F(Armoured, TheSwingGoesAwayFromThePlayerAndBack) {
+    for (const i32 player_x : {30000, -30000}) {
+        SCOPED_TRACE(player_x);
+        stage(kStage2);
+        g_rank = 64;
+        player_at(player_x, -60000);
+        auto* g = gunship(kArmouredPlain);
+        to_attack(g);
+        for (i32& p : g->header.position) p = 0;
+        g->base_y = 0;
+        g->header.velocity[1] = 0;
+        while (g->attack_phase < 2) hold(g);
+        const i32 side = player_x > 0 ? -1 : 1;
+        EXPECT_EQ(g->side, side);
+        std::vector<i32> xs;
+        std::vector<i16> rolls;
+        while (g->header.state == armoured_gunship_attack && xs.size() < 500) {
+            hold(g);
+            xs.push_back(g->header.position[0]);
+            rolls.push_back(i16(g->header.angles[0]));
+        }
+        // Swing frame 0 ran as the barrage began: xs[k] is frame k + 1.
+        ASSERT_EQ(xs.size(), 384u);  // the rest of its 384 frames, the leave's first
+        EXPECT_EQ(g->header.state, armoured_gunship_leave);
+        EXPECT_EQ(xs[95], side * 20480);
+        EXPECT_EQ(xs[191], 0);
+        EXPECT_EQ(xs[287], -side * 20480);
+        EXPECT_EQ(rolls[47], i16(side * 16 * 2896));
+    }
 }
 
 }  // namespace
