@@ -40,6 +40,19 @@ protected:
         for (int i = 0; i < 200 && g->header.state == armoured_gunship_return; ++i) frame();
         ASSERT_EQ(g->header.state, armoured_gunship_attack);
     }
+    // Into the attack, then held in the middle of the screen (its bob and
+    // drift stopped).
+    void to_attack_centred(ArmouredGunshipRecord* g) {
+        to_attack(g);
+        for (i32& p : g->header.position) p = 0;
+        g->base_y = 0;
+        g->header.velocity[1] = 0;
+    }
+    // On into the barrage.
+    void to_barrage(ArmouredGunshipRecord* g) {
+        to_attack_centred(g);
+        while (g->attack_phase < 2) hold(g);
+    }
     // Frames with the gunship kept in the middle of the screen (the
     // harness's camera does not turn y as the game's does).
     void hold(ArmouredGunshipRecord* g, int n = 1) {
@@ -215,10 +228,7 @@ TEST_F(Armoured, TheSweepsFanEachGunAcrossItsAim) {
     g_rank = 64;  // 9 pairs a sweep
     player_at(30000, -60000);
     auto* g = gunship(kArmouredPlain);
-    to_attack(g);
-    for (i32& p : g->header.position) p = 0;  // in the middle of the screen
-    g->base_y = 0;
-    g->header.velocity[1] = 0;
+    to_attack_centred(g);
     armoured_gunship_aim_guns(g);
     // Gun 0 is the left one; each aims at the player.
     ASSERT_LT(g->gun_points[0][0], g->gun_points[1][0]);
@@ -262,11 +272,7 @@ TEST_F(Armoured, TheSweepsFanEachGunAcrossItsAim) {
 TEST_F(Armoured, TheBarrageAimsEachPairAtThePlayerWhereItIs) {
     g_rank = 64;
     auto* g = gunship(kArmouredPlain);
-    to_attack(g);
-    for (i32& p : g->header.position) p = 0;
-    g->base_y = 0;
-    g->header.velocity[1] = 0;
-    while (g->attack_phase < 2) hold(g);
+    to_barrage(g);
     std::vector<ShotRecord*> seen;
     for (int volley = 0; volley < 7;) {
         const i32 px = volley % 2 ? -40000 : 25000, py = -50000 - 4000 * volley;
@@ -300,11 +306,7 @@ TEST_F(Armoured, TheSwingGoesAwayFromThePlayerAndBack) {
         g_rank = 64;
         player_at(player_x, -60000);
         auto* g = gunship(kArmouredPlain);
-        to_attack(g);
-        for (i32& p : g->header.position) p = 0;
-        g->base_y = 0;
-        g->header.velocity[1] = 0;
-        while (g->attack_phase < 2) hold(g);
+        to_barrage(g);
         const i32 side = player_x > 0 ? -1 : 1;
         EXPECT_EQ(g->side, side);
         std::vector<i32> xs;
