@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <vector>
 #include "game/enemies/shots/homing_missile.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -90,6 +94,37 @@ TEST_F(Missile, HomesForATimeAndSpeedByRank) {
     }
 }
 
+// Homing, the velocity eases by sixteenths onto the heading at its speed;
+// when the homing time is over it flies on straight.
+TEST_F(Missile, HomingItsVelocityEasesOntoItsHeading) {
+    g_rank = 0;
+    player_at(4000000, 20000);
+    HomingMissileRecord* m = launch(0x4000 | 10);  // launched upward
+    launch_frames(m);
+    for (int i = 0; i < 100; ++i) {
+        screen_at(&m->target, 0, 0);
+        shot_frame();
+    }
+    const double heading = u16(m->header.angle) * std::numbers::pi / 32768;
+    EXPECT_LT(std::abs(i16(m->header.angle)), 0x4000 - 1024) << "it turned toward the player";
+    EXPECT_NEAR(m->header.velocity[0], 1152 * std::cos(heading), 24);
+    EXPECT_NEAR(m->header.velocity[1], 1152 * std::sin(heading), 24);
+    EXPECT_EQ(m->header.velocity[2], 0);
+}
+
+// Its hit box goes to the collision pass every frame, its corner 768
+// before the missile's position on each axis.
+TEST_F(Missile, ItsHitBoxFollowsIt) {
+    HomingMissileRecord* m = launch(0x4000 | 10, {1000, 20000, -500});  // its box across the plane
+    for (int i = 0; i < 3; ++i) {
+        shot_frame();
+        EXPECT_EQ(submitted(), (std::vector<const CollisionShape*>{&m->box})) << i;
+        EXPECT_EQ(m->box.box.x, m->header.position[0] - 768);
+        EXPECT_EQ(m->box.box.y, m->header.position[1] - 768);
+        EXPECT_EQ(m->box.box.z, m->header.position[2] - 768);
+    }
+}
+
 TEST_F(Missile, StaysUntilAge30WhereverItIs) {
     HomingMissileRecord* m = launch(0);
     for (int i = 0; i < 30; ++i) {
@@ -104,6 +139,7 @@ TEST_F(Missile, StaysUntilAge30WhereverItIs) {
 }
 
 TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
+    const int live = test_support::g_alloc_live;
     HomingMissileRecord* m = launch(0);
     shot_frame(3);
     const u32 score = g_players[0].score;
@@ -117,6 +153,7 @@ TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
     EXPECT_TRUE(alive(m));
     shot_frame();
     EXPECT_FALSE(alive(m));
+    EXPECT_EQ(test_support::g_alloc_live, live) << "model and ribbon freed";
 }
 
 TEST_F(Missile, ShotsWearItDownToo) {
@@ -147,6 +184,7 @@ TEST_F(Missile, ACancelBurstsItUnscored) {
 
 // A missile that flew off lets its ribbon shrink away before it ends.
 TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
+    const int live = test_support::g_alloc_live;
     HomingMissileRecord* m = launch(1);
     shot_frame(40);
     ASSERT_TRUE(m->flags & kHomingMissileRibbonOn);
@@ -160,6 +198,7 @@ TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
     }
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 5 + 13);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "model and ribbon freed";
 }
 
 TEST_F(Missile, BothStagesSpawnItFromRowZero) {
