@@ -2,6 +2,9 @@
 // bar.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "game/enemies/shots/bolt_shots.h"
 #include "game/enemies/shots/stage6_shots.h"
 #include "game/play/effects/effects.h"
@@ -47,6 +50,28 @@ TEST_F(Bolts, BoltsFlyTheirSpeedAndTheTrailDropsBullets) {
         EXPECT_EQ(bullets, (std::vector<size_t>{1, 1, 2, 2, 3}));
         EXPECT_EQ(shots(kShotSpinningBullet)[0]->parameter, kShotNoSpark);
         EXPECT_EQ(t->counter, 5);
+    }
+}
+
+// Both bolts fly along their heading at their speed, and end once they
+// have left the view (the projection fails).
+TEST_F(Bolts, BothFlyAlongTheirHeadingUntilTheyLeaveTheView) {
+    for (const u16 row : {kS3StraightBolt, kS3TrailBolt}) {
+        for (const u16 heading : {0x2000, 0xA000}) {
+            SCOPED_TRACE(testing::Message() << row << " " << heading);
+            auto* b = fire<BoltShotRecord>(stage_type_id(row), {0, 0, 0}, 0, heading, 3000);
+            shot_frame(2);  // its entry, then its first move
+            const double a = heading * std::numbers::pi / 32768;
+            EXPECT_NEAR(b->header.velocity[0], 3000 * std::cos(a), 6);
+            EXPECT_NEAR(b->header.velocity[1], 3000 * std::sin(a), 6);
+            EXPECT_EQ(b->header.position[0], b->header.velocity[0]);
+            EXPECT_EQ(b->header.position[1], b->header.velocity[1]);
+            int frames = 2;
+            for (; frames < 400 && alive(b); ++frames) shot_frame();
+            EXPECT_FALSE(alive(b));
+            EXPECT_GT(frames, 40) << "it flew on screen first";
+            EXPECT_LT(frames, 200);
+        }
     }
 }
 
