@@ -2,6 +2,7 @@
 // harmful window, the stop request and the beam sound, and the failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/enemies/shots/stage15_funnel.h"
@@ -116,6 +117,61 @@ TEST_F(Funnel, TheFanGrowsAndHurtsOnlyAtFullStrength) {
     EXPECT_EQ(heard_.size(), 2u);
     EXPECT_EQ(heard_.back(), (Sound{10, 7, true, 1 + 125}));
     EXPECT_EQ(g_funnel_sound_users, 0);
+}
+
+// At full strength the harmful funnel's four hulls lie end to end along
+// its direction, 610 geometry units apart from its position, each turned
+// with it (here a quarter turn: along +y); hull 0 is the narrow one.
+TEST_F(Funnel, ItsHullsLieEndToEndAlongTheBeam) {
+    FunnelSpawnerEffect* s = spawner();
+    s->position[0] = 3200;
+    s->position[1] = -6400;
+    s->angle = 1024;
+    for (int i = 0; i < 40; ++i) step();
+    FunnelEffect* f = funnels()[0];
+    ASSERT_EQ(f->harmful, 1);
+    std::vector<const CollisionShape*> submitted;
+    for (u32 at = 0; at < g_shape_buffer.used; at += kShapeEntrySizes[submitted.back()->type]) {
+        u32 address;
+        std::memcpy(&address, g_shape_buffer.bytes + at, 4);
+        submitted.push_back(from32<const CollisionShape>(address));
+    }
+    ASSERT_EQ(submitted.size(), kFunnelHulls);
+    for (u32 j = 0; j < kFunnelHulls; ++j) {
+        SCOPED_TRACE(j);
+        const FunnelHull& h = f->hulls[j];
+        EXPECT_EQ(submitted[j], &h.shape);
+        EXPECT_EQ(h.transform.t[0], 100);
+        EXPECT_EQ(h.transform.t[1], -200 + 610 * i32(j));
+        EXPECT_EQ(h.transform.t[2], 0);
+        EXPECT_EQ(h.transform.m[0][0], 0);
+        EXPECT_EQ(h.transform.m[1][0], 4096) << "its x axis turned onto +y";
+    }
+}
+
+// Each row's colour is split between red and green by the fan's width
+// (more red as it narrows toward its end radius), darkens toward the tip
+// (black at the last row) and, from timer 120, fades to black over 32
+// frames.
+TEST_F(Funnel, ItsColoursSplitByWidthAndFadeOut) {
+    spawner();
+    for (int i = 0; i < 118; ++i) step();
+    FunnelEffect* f = funnels()[0];
+    for (i32 timer = 118; timer < 152; ++timer) {
+        SCOPED_TRACE(timer);
+        ASSERT_EQ(f->timer, timer);
+        step();
+        const FunnelPacket(&drawn)[kFunnelSegments][2] = f->packets->segments[g_packet_buffer_index ^ 1];
+        const PacketG4& root = drawn[0][0].quad;
+        const i32 fade = timer < 120 ? 4096 : (152 - timer) * 4096 / 32;
+        const i32 w0 = u8((f->end_radius * 256) / (f->end_radius + f->radius));
+        EXPECT_EQ(root.r, (w0 * fade) >> 12);
+        EXPECT_EQ(root.g, ((128 - w0) * fade) >> 12);
+        EXPECT_EQ(root.b, 0);
+        const PacketG4& tip = drawn[kFunnelSegments - 1][0].quad;
+        EXPECT_EQ(tip.rgb2.r + tip.rgb2.g, 0);
+        EXPECT_GT(root.r, root.g) << "narrowed toward its end radius";
+    }
 }
 
 // A stop request jumps to the fade: no more harm, the sound released six
