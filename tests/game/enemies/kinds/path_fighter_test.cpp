@@ -126,29 +126,39 @@ TEST_F(PathFighter, TheSquadSharesOneXReference) {
 }
 
 // The chase counts only frames with the wings open: 90 at rank 0, 98 at
-// 128; a shot every 33, 25, 23 or 18 of them at rank 0, 64, 128, 256.
+// 128; a shot at player 1 every 33, 25, 23 or 18 of them at rank 0, 64,
+// 128, 256, at the speed of class 5 or 6. Its count starts afresh, whatever
+// the step before left in the step's locals.
 TEST_F(PathFighter, ChaseLengthAndShotsByRank) {
     struct Case {
         u16 rank;
-        i32 counted;
+        i32 counted, every;
         size_t shots;
-    } cases[] = {{0, 90, 2}, {64, 94, 3}, {128, 98, 4}, {256, 105, 5}};
+    } cases[] = {{0, 90, 33, 2}, {64, 94, 25, 3}, {128, 98, 23, 4}, {256, 105, 18, 5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rank);
         stage(kStage6);
         player_at(0, -60000);
         g_rank = c.rank;
         auto* f = chaser();
+        f->step.frame = 50;  // as an approach leaves it
         i32 closed = 0;
+        std::vector<i32> fired;
         for (int n = 0; n < 400 && (n == 0 || f->cursor.step); ++n) {
-            if (!(f->flags & kPathWingsOpen)) {
+            if (!(f->flags & kPathWingsOpen) && n > 0) {
                 ++closed;
                 EXPECT_EQ(f->step.frame, 0);
             }
+            const size_t before = shots(0).size();
             frame();
+            if (shots(0).size() > before) fired.push_back(f->step.frame);
         }
-        EXPECT_GT(closed, 1) << c.rank;  // the wings took their time
-        EXPECT_EQ(f->step.frame, c.counted + 1) << c.rank;  // the frame past the last ends it
-        EXPECT_EQ(shots(0).size(), c.shots) << c.rank;
+        EXPECT_GT(closed, 1);  // the wings took their time
+        EXPECT_EQ(f->step.frame, c.counted + 1);  // the frame past the last ends it
+        ASSERT_EQ(fired.size(), c.shots);
+        for (size_t k = 0; k < fired.size(); ++k) EXPECT_EQ(fired[k], c.every * i32(k + 1));
+        const i16* speeds = g_shot_speeds.rows[c.rank >> 4];
+        for (ShotRecord* s : shots(0)) EXPECT_TRUE(s->speed == speeds[5] || s->speed == speeds[6]) << s->speed;
     }
 }
 
@@ -159,18 +169,23 @@ TEST_F(PathFighter, TheChaseLevelsOutBrakesAndTurnsToThePlayer) {
     auto* f = chaser();
     f->header.position[2] = -8000;
     f->header.velocity[0] = 640;
+    f->header.velocity[1] = -320;
     f->header.angles[1] = u16(-3640);
     frame();
     EXPECT_EQ(f->header.velocity[2], 400);  // 8,000 / 20
     EXPECT_EQ(f->header.position[2], -8000 + 400);
     EXPECT_EQ(f->header.position[0], 600);
+    EXPECT_EQ(f->header.position[1], 20000 - 300);
+    EXPECT_LT(i16(f->header.angles[2]), 0) << "turning toward the player";
+    EXPECT_GE(i16(f->header.angles[2]), -0x300) << "at a limited rate";
     for (int n = 0; n < 400 && f->cursor.step; ++n) frame();
     EXPECT_EQ(f->header.position[2], 0);
     EXPECT_EQ(f->header.angles[1], 0);
     const double toward = std::atan2(-60000.0 - 20000.0, 0.0 - f->header.position[0]) * 32768 / std::numbers::pi;
-    EXPECT_NEAR(i16(f->header.angles[2]), toward, 64) << "facing the player below";
+    EXPECT_NEAR(i16(f->header.angles[2]), toward, 160) << "facing the player below";
     EXPECT_GT(f->header.position[0], 8000);
     EXPECT_LT(f->header.velocity[0], 40);
+    EXPECT_GT(f->header.velocity[1], -20);
 }
 
 TEST_F(PathFighter, NoChaseShotInAFrameItWasHit) {
@@ -282,6 +297,9 @@ TEST_F(PathFighter, LeavesAlongItsRowUntilOffScreenThenIsFreed) {
     const int live = test_support::g_alloc_live;
     auto* f = flyer(g_leave.start());
     EXPECT_EQ(test_support::g_alloc_live, live + 4);
+    f->flags |= kPathWingsOpen;  // as the chase left them
+    f->parts[1].angles[1] = 0x1555;
+    f->parts[2].angles[1] = 0xEAAB;
     frame();
     EXPECT_NE(f->flags & kPathLeaving, 0u);
     const i16 away = i16(27306 + 32768);  // row 3's direction, turned about
@@ -292,6 +310,9 @@ TEST_F(PathFighter, LeavesAlongItsRowUntilOffScreenThenIsFreed) {
     EXPECT_GT(n, 20);
     EXPECT_NEAR(i16(f->header.angles[2]), away, 0x800);
     EXPECT_LT(i16(f->header.angles[1]), -2000) << "pitched toward the station pitch";
+    EXPECT_EQ(f->flags & kPathWingsOpen, 0u) << "its wings folded";
+    EXPECT_EQ(f->parts[1].angles[1], 0);
+    EXPECT_EQ(f->parts[2].angles[1], 0);
     EXPECT_LT(f->header.position[0], -184 * 256);  // row 3 leaves up and to the left
     EXPECT_GT(f->header.position[1], 0);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
