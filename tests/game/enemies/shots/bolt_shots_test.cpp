@@ -2,12 +2,15 @@
 // bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "game/enemies/shots/bolt_shots.h"
 #include "game/enemies/shots/stage6_shots.h"
 #include "game/play/effects/effects.h"
+#include "game/runtime/display.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
 #include "tests/support/copies.h"
 
@@ -50,6 +53,9 @@ TEST_F(Bolts, BoltsFlyTheirSpeedAndTheTrailDropsBullets) {
         EXPECT_EQ(bullets, (std::vector<size_t>{1, 1, 2, 2, 3}));
         EXPECT_EQ(shots(kShotSpinningBullet)[0]->parameter, kShotNoSpark);
         EXPECT_EQ(t->counter, 5);
+        // Each bolt sounds as it is fired.
+        EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{1, 58, false}),
+                  2 * (&row - kBoltRows + 1));
     }
 }
 
@@ -66,6 +72,8 @@ TEST_F(Bolts, BothFlyAlongTheirHeadingUntilTheyLeaveTheView) {
             EXPECT_NEAR(b->header.velocity[1], 3000 * std::sin(a), 6);
             EXPECT_EQ(b->header.position[0], b->header.velocity[0]);
             EXPECT_EQ(b->header.position[1], b->header.velocity[1]);
+            const PacketFT4& drawn = b->sprite.quads[g_packet_buffer_index ^ 1];
+            EXPECT_GT(std::abs(drawn.xy1.x - drawn.xy0.x) + std::abs(drawn.xy1.y - drawn.xy0.y), 8) << "seen full size";
             int frames = 2;
             for (; frames < 400 && alive(b); ++frames) shot_frame();
             EXPECT_FALSE(alive(b));
@@ -82,6 +90,7 @@ TEST_F(Bolts, BoltsBurstOnThePlayerAndWhenCancelled) {
     shot_frame(4);
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(effects(kEffectShotBurst).size(), 1u);
+    EXPECT_EQ(g_special_tally, 1) << "the touch is tallied";
 
     auto* c = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, -20000, 0}, 0, 0, 10);
     shot_frame();
