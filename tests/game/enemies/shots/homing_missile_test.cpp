@@ -50,15 +50,22 @@ TEST_F(Missile, LaunchesForTheFramesOfTheLowByte) {
 }
 
 // The first heading is the high byte of the parameter, and the launch
-// drifts along it at 768, losing a 40th a frame.
+// drifts along it at 768, losing a 40th a frame on each axis.
 TEST_F(Missile, TheLaunchDriftsAlongTheParameterHeading) {
-    player_at(0, -1000000);
-    HomingMissileRecord* m = launch(0x4000 | 10);
-    shot_frame();
-    EXPECT_EQ(m->header.velocity[0], 0);
-    EXPECT_EQ(m->header.velocity[1], 768 - 768 / 40);
-    EXPECT_EQ(m->header.position[1], 20000 + 768 - 768 / 40);
-    EXPECT_NE(m->header.angle, 0x4000);  // already turning toward the player below
+    struct Case {
+        u32 heading;
+        i32 vx, vy;  // 768 along it
+    } cases[] = {{0x4000, 0, 768}, {0x2000, 2896 * 768 / 4096, 2896 * 768 / 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        player_at(0, -1000000);
+        HomingMissileRecord* m = launch(c.heading | 10);
+        shot_frame();
+        EXPECT_NEAR(m->header.velocity[0], c.vx - c.vx / 40, 1);  // the table's cosine, rounded
+        EXPECT_NEAR(m->header.velocity[1], c.vy - c.vy / 40, 1);
+        EXPECT_EQ(m->header.position[1], 20000 + m->header.velocity[1]);
+        EXPECT_NE(m->header.angle, c.heading);  // already turning toward the player below
+    }
 }
 
 // The homing time, speed and turn limit come from the rank.
@@ -132,6 +139,12 @@ TEST_F(Missile, StaysUntilAge30WhereverItIs) {
         shot_frame();
         ASSERT_EQ(m->header.state, homing_missile_fly) << i;
     }
+    screen_at(&m->target, 180, -140);  // the window's corner: still on screen
+    shot_frame();
+    ASSERT_EQ(m->header.state, homing_missile_fly);
+    screen_at(&m->target, -180, 140);
+    shot_frame();
+    ASSERT_EQ(m->header.state, homing_missile_fly);
     screen_at(&m->target, 181, 0);
     shot_frame();
     EXPECT_EQ(m->header.state, homing_missile_end);
