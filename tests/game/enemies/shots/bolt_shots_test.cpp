@@ -86,11 +86,12 @@ TEST_F(Bolts, BothFlyAlongTheirHeadingUntilTheyLeaveTheView) {
 // Touching the player or cancelled, a bolt bursts.
 TEST_F(Bolts, BoltsBurstOnThePlayerAndWhenCancelled) {
     player_boxes(2000, 0);
+    const u16 tally = g_special_tally;
     auto* b = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, 0, 0}, 0, 0, 1000);
     shot_frame(4);
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(effects(kEffectShotBurst).size(), 1u);
-    EXPECT_EQ(g_special_tally, 1) << "the touch is tallied";
+    EXPECT_EQ(g_special_tally, tally + 1) << "the touch is tallied";
 
     auto* c = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, -20000, 0}, 0, 0, 10);
     shot_frame();
