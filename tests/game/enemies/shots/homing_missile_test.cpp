@@ -10,6 +10,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
 #include "tests/support/listed_heap_fake.h"
@@ -101,22 +102,33 @@ TEST_F(Missile, HomesForATimeAndSpeedByRank) {
     }
 }
 
-// Homing, the velocity eases by sixteenths onto the heading at its speed;
+// Homing, it turns after the player where it is now (re-aimed every eighth
+// frame), its velocity easing by sixteenths onto the heading at its speed;
 // when the homing time is over it flies on straight.
 TEST_F(Missile, HomingItsVelocityEasesOntoItsHeading) {
     g_rank = 0;
     player_at(4000000, 20000);
-    HomingMissileRecord* m = launch(0x4000 | 10);  // launched upward
+    HomingMissileRecord* m = launch(0x4000 | 10);  // launched upward, turning right
     launch_frames(m);
+    ASSERT_LT(i16(m->header.angle), 0x4000);
+    player_at(-4000000, 20000);  // the player is now far to the left
     for (int i = 0; i < 100; ++i) {
         screen_at(&m->target, 0, 0);
         shot_frame();
     }
+    EXPECT_GT(i16(m->header.angle), 0x4000 + 2048) << "it turned after the player";
     const double heading = u16(m->header.angle) * std::numbers::pi / 32768;
-    EXPECT_LT(std::abs(i16(m->header.angle)), 0x4000 - 1024) << "it turned toward the player";
     EXPECT_NEAR(m->header.velocity[0], 1152 * std::cos(heading), 24);
     EXPECT_NEAR(m->header.velocity[1], 1152 * std::sin(heading), 24);
     EXPECT_EQ(m->header.velocity[2], 0);
+}
+
+// Its launch sounds, unless the spawn parameter's bit 31 silences it.
+TEST_F(Missile, ItsLaunchSoundsUnlessSilenced) {
+    launch(0);
+    launch(kShotNoSound);
+    shot_frame();
+    EXPECT_EQ(sounds(), (std::vector<test_support::SoundCall>{{1, 51, false}}));
 }
 
 // Its hit box goes to the collision pass every frame, its corner 768
@@ -129,6 +141,19 @@ TEST_F(Missile, ItsHitBoxFollowsIt) {
         EXPECT_EQ(m->box.box.x, m->header.position[0] - 768);
         EXPECT_EQ(m->box.box.y, m->header.position[1] - 768);
         EXPECT_EQ(m->box.box.z, m->header.position[2] - 768);
+    }
+}
+
+// Its model is drawn where it flies.
+TEST_F(Missile, ItIsDrawnWhereItFlies) {
+    HomingMissileRecord* m = launch(0x4000 | 10, {12800, 20480, 0});
+    shot_frame(3);
+    const i32 x = m->header.position[0] / 256, y = m->header.position[1] / 256;
+    const auto points = packet_first_points(m->model, g_packet_buffer_index ^ 1);
+    ASSERT_FALSE(points.empty());
+    for (const auto& [px, py] : points) {
+        EXPECT_NEAR(px, x, 16);
+        EXPECT_NEAR(py, y, 16);
     }
 }
 
