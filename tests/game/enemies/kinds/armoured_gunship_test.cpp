@@ -125,6 +125,27 @@ TEST_F(Armoured, ThePlainBodyIsHittableAtOnceAndSlow) {
     EXPECT_FALSE(alive(g));
 }
 
+// Killed in its attack or as it leaves, it goes down spinning and pays its
+// 2,000.
+TEST_F(Armoured, AKillInTheAttackOrTheLeaveBringsItDown) {
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving);
+        stage(kStage2);
+        g_players[0].score = 0;
+        auto* g = gunship(kArmouredPlain);
+        to_attack_centred(g);
+        if (leaving) {
+            g->swing_counter = 384;
+            hold(g);
+            ASSERT_EQ(g->header.state, armoured_gunship_leave);
+        }
+        lock_hit(&g->target, kArmouredHitPointsPlain + 1);
+        hold(g);
+        EXPECT_EQ(g->header.state, armoured_gunship_death_spin);
+        EXPECT_EQ(g_players[0].score, 2000u);
+    }
+}
+
 TEST_F(Armoured, TheEndFlagStripsTheArmour) {
     auto* g = gunship(kArmouredFull);
     end_flag(1);
@@ -165,6 +186,16 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
         EXPECT_EQ(g->first_sweep, c.pairs) << c.rank;
         EXPECT_EQ(g->volley_count, c.final_switch) << c.rank;
         EXPECT_EQ(g->glows[1].slot >= 0, c.final_switch == 1) << c.rank;
+        if (c.final_switch) {
+            // The pair of glows sits on the two guns, either side of the body.
+            const EffectRecord* a = effect_from_handle(&g->glows[1]);
+            const EffectRecord* b = effect_from_handle(&g->glows[2]);
+            ASSERT_TRUE(a && b);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR((a->position[i] + b->position[i]) / 2, g->header.position[i], 1) << i;
+            const double apart = std::hypot(double(a->position[0] - b->position[0]), double(a->position[1] - b->position[1]),
+                                            double(a->position[2] - b->position[2]));
+            EXPECT_NEAR(apart, 2 * 13312, 4);
+        }
         while (g->header.state == armoured_gunship_attack) frame();
         ASSERT_EQ(g->header.state, armoured_gunship_leave);
         // The final volley on the leave's first frame.
