@@ -679,16 +679,17 @@ i32 path_step_approach(StepScriptCursor* cursor, void* record) {
         s.direction = u16(fixed_atan2(dy, dx) << 4);
         s.frame = 0;
     }
+    // The frame the profile ends still sinks and turns (in place).
     e.velocity[2] = -(e.position[2] / s.divisor);
     if (--s.delay < 0) {
         if (speed_profile_step(&s.profile) == 0) {
             e.velocity[0] = e.velocity[1] = 0;
             step_end(cursor);
-            return 0;
+        } else {
+            const SinCos& sc = sincos(s.direction);
+            e.velocity[0] = (sc.cos * s.profile.speed * 16) / 4096;
+            e.velocity[1] = (sc.sin * s.profile.speed * 16) / 4096;
         }
-        const SinCos& sc = sincos(s.direction);
-        e.velocity[0] = (sc.cos * s.profile.speed * 16) / 4096;
-        e.velocity[1] = (sc.sin * s.profile.speed * 16) / 4096;
     }
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
     face_player(f);
