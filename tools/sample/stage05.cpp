@@ -38,11 +38,12 @@ constexpr WaveRow kWaves[] = {
     launch_carrier(5, 22, 3800, 5, 24000),
     launch_carrier(5, 22, 4500, 1, 22000),
     // The boss-class enemy: the armed variant with puffs for jets, with and
-    // without arms, then burst variants of every volley kind.
+    // without arms, then burst variants of every volley kind, the trail
+    // bolt's (kind 2) first.
     {.stage = 5, .row = 31, .heap = kStageHeap, .first = 1500, .every = 2000, .count = 2,
      .parameter_count = 2, .parameters = {0x10000, 0x1010000}, .at = {}},
     {.stage = 5, .row = 24, .heap = kStageHeap, .first = 4300, .every = 300, .count = 4,
-     .parameter_count = 4, .parameters = {0x1, 0x101, 0x202, 0x102}, .at = {}},
+     .parameter_count = 4, .parameters = {0x202, 0x101, 0x1, 0x102}, .at = {}},
     // Stage 5's twin-gun turrets with their dock frames and docked
     // fighters, placed on the structure ahead as the stage begins.
     generator(5, 27, 1, 0),
