@@ -72,12 +72,11 @@ constexpr WaveRow kWaves[] = {
     // two are launched, which would find no room in the stage heap beside it.
     {.stage = 6, .row = 29, .heap = kStageHeap, .first = 600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = ahead_of(660, 937, kWorldAhead, 512)},
-    // The carrier on its track (it brings its pods in battle mode), in the
-    // special mode: at the high gauge the original mode's sample game
-    // reaches stage 6 with, its launcher mode's six formations would fill
-    // the gauge there. The camera follows it and the platform (sample_stage).
+    // The carrier on its track: below 40 % of the gauge in battle mode with
+    // its pods, above it launching six formations of trail fighters. The
+    // camera follows it and the platform (sample_stage).
     {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {}, .mode = 1},
+     .parameter_count = 1, .parameters = {0}, .at = {}},
     // The weapons platform after it (hatches with their missile cradles and
     // missiles at tiers 0 and 1, turrets at 2).
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
