@@ -61,12 +61,9 @@ constexpr WaveRow kWaves[] = {
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
-    // The turret craft over the ground: one gliding out ahead once the claw
-    // cruiser has gone (while the cruiser and the path fighters fly, its
-    // spawn makes no record), in the special mode: in the original mode's,
-    // it would change the scripted sample game (tests/e2e) that plays stage
-    // 6.
-    on_structure(31, 2560, 0x16, 0, kWorldAhead, 1),
+    // The turret craft over the structure: one gliding out ahead as the
+    // path fighters leave.
+    on_structure(31, 2560, 0x16, 0, kWorldAhead),
     // The claw cruiser on its course, entering ahead on the right with its
     // hull at the plane; gone (1,620 frames) before the path fighters' last
     // two are launched, which would find no room in the stage heap beside it.
@@ -81,6 +78,21 @@ constexpr WaveRow kWaves[] = {
     // missiles at tiers 0 and 1, turrets at 2).
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
+    // Up in the air over the platform's last place until the stage ends
+    // (frame 5,220): F1 formations, a twin-arm gunship, F10 pairs, climbing
+    // gunships, swooping fighters, rotor gunships, trail fighters from the
+    // right and F11 pairs.
+    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 4300, .every = 500, .count = 2,
+     .parameter_count = 2, .parameters = {f1_generator(10, 5, 2, 1), f1_generator(10, 5, 4, 0)}, .at = {}},
+    {.stage = 6, .row = 28, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {2}, .at = {}},
+    generator(6, 14, 4450, 30 | 2 << 8 | 2 << 16),
+    generator(6, 22, 4550, 24 | 3 << 8 | 1 << 16),
+    generator(6, 5, 4700, swoop_generator(16, 17, 4)),
+    generator(6, 18, 4850, 1),
+    {.stage = 6, .row = 24, .heap = kGeneratorHeap, .first = 4950, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {24 | 3 << 8 | 6 << 16}, .at = {40000, 0, -32768}},
+    generator(6, 16, 5050, 30 | 2 << 8 | 1 << 16),
 };
 
 constexpr KindModelRow kKindModels[] = {
