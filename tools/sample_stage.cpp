@@ -38,8 +38,10 @@ const StageRow kStages[kStageCount] = {
     {4, 46, {164, 164}, 5460, 63, 0, 0, {rgb(180, 170, 80), rgb(150, 70, 60)}, Scenery::kPosts},
     {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts, kStage5StructureDepth,
      kStage5LowFrames, kStage5StartBehind},
-    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts, kStage6FieldDepth},
-    {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
+    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60), rgb(56, 62, 80), rgb(70, 76, 96)},
+     Scenery::kPosts, kStage6FieldDepth},
+    {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120), rgb(40, 60, 70), rgb(30, 46, 56)},
+     Scenery::kPosts},
     {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
     {10, 52, {33, 33}, kEndingSceneFrames, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
     {12, 38, {72, 73}, 0, 50, 3, 9600, {rgb(70, 90, 110), rgb(50, 60, 80)}, Scenery::kTiles},
@@ -119,8 +121,10 @@ constexpr u16 kLowFrames = 240, kClimbEnd = 300;
 constexpr i32 kPostSide = 1700, kPostHeight = 420, kEyeHeight = 300, kEyePitch = -576;
 // A post is shown from a little before it comes near until it is passed.
 constexpr i32 kShowAhead = 6000, kShowBehind = 2000;
-// Stage 6's deck plates (half their side) and the records they take in turn.
+// Stage 6's and stage 8's deck plates (half their depth) and the records
+// they take in turn; stage 8's gates, their spacing and records.
 constexpr i32 kDeckHalf = 2600, kDeckRecords = 8;
+constexpr i32 kGateHalf = 2200, kGateHeight = 1400, kGateSpacing = 3200, kGateRecords = 4;
 
 // The bank's models of a posts stage: a pillar in each colour, and a
 // pillar with a cap; model words of each.
@@ -173,14 +177,23 @@ std::vector<ModelObjectDesc> deck_model(u32 colour, u32 other) {
     return {m.object()};
 }
 
+// Stage 8's gates: an arch over the path.
+std::vector<ModelObjectDesc> gate_model(u32 colour, u32 beam) {
+    MeshBuilder m;
+    for (const i32 side : {-1, 1}) m.tapered_box({side * kGateHalf, 0, kGateHeight / 2}, {160, 160, kGateHeight / 2}, 2, colour);
+    m.box({0, 0, kGateHeight + 80}, {kGateHalf + 200, 200, 80}, beam);
+    return {m.object()};
+}
+
 BankModels posts_bank(const StageRow& row) {
     std::vector<std::vector<ModelObjectDesc>> models = {post_model(row.colours[0], false),
                                                         post_model(row.colours[1], false),
                                                         post_model(row.colours[0], true)};
-    if (row.stage == 6) {
-        models.push_back(deck_model(rgb(56, 62, 80), rgb(70, 76, 96)));
-        models.push_back(deck_model(rgb(70, 76, 96), rgb(56, 62, 80)));
+    if (row.stage == 6 || row.stage == 8) {
+        models.push_back(deck_model(row.colours[2], row.colours[3]));
+        models.push_back(deck_model(row.colours[3], row.colours[2]));
     }
+    if (row.stage == 8) models.push_back(gate_model(row.colours[0], row.colours[1]));
     return bank_of(models, row.banks[0]);
 }
 
@@ -244,6 +257,26 @@ std::vector<StageEventDesc> deck(const BankModels& bank, const GroundPath& path,
         e.z = path.ground;
         e.record = i16(first_record + i % kDeckRecords);
         e.model_words = bank.words[3 + (i & 1)];
+        events.push_back(e);
+    }
+    return events;
+}
+
+// Stage 8's gates along its path, in records after the deck's.
+std::vector<StageEventDesc> gates(const BankModels& bank, const GroundPath& path, i16 first_record) {
+    std::vector<StageEventDesc> events;
+    const i32 path_end = path.at(path.last).y;
+    for (i32 i = 0;; ++i) {
+        const i32 y = 3000 + i * kGateSpacing;
+        if (y > path_end + kShowAhead) break;
+        StageEventDesc e;
+        e.start = i16(std::max(frame_at(path, y - kShowAhead), 0));
+        e.end = i16(std::min(frame_at(path, y + kShowBehind), 32767));
+        e.x = path.at(std::min(frame_at(path, y), path.last)).x;
+        e.y = y;
+        e.z = path.ground;
+        e.record = i16(first_record + i % kGateRecords);
+        e.model_words = bank.words[5];
         events.push_back(e);
     }
     return events;
@@ -365,7 +398,14 @@ std::vector<u8> sample_stage_content(u16 stage) {
             std::stable_sort(events.begin(), events.end(),
                              [](const StageEventDesc& a, const StageEventDesc& b) { return a.start < b.start; });
         } else {
-            events = posts(*row, bank, GroundPath{row->frames, level_at, 0});
+            const GroundPath level{row->frames, level_at, 0};
+            events = posts(*row, bank, level);
+            if (stage == 8) {
+                for (const std::vector<StageEventDesc>& more : {deck(bank, level, 24), gates(bank, level, 32)})
+                    events.insert(events.end(), more.begin(), more.end());
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const StageEventDesc& a, const StageEventDesc& b) { return a.start < b.start; });
+            }
         }
         for (u32 mode = 0; mode < 2; ++mode) {
             desc.events[mode] = events;

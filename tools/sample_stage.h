@@ -32,7 +32,7 @@ struct StageRow {
     u16 records;        // the stage's object records (events use fewer)
     i16 map_size;       // tile stages: cells on each side of the map
     i16 cell;           // tile stages: cell width and depth (geometry units)
-    u32 colours[2];     // the scenery's two colours
+    u32 colours[4];     // the scenery's colours: the posts' two, a deck's two (stages 6 and 8)
     Scenery scenery;
     i32 start_depth = 0;  // posts stages: the path's height over its first stretch (0: level)
     u16 low_frames = 0;   // the first stretch's frames (0: the usual)
