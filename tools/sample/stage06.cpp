@@ -79,20 +79,12 @@ constexpr WaveRow kWaves[] = {
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
     // Up in the air over the platform's last place until the stage ends
-    // (frame 5,220): F1 formations, a twin-arm gunship, F10 pairs, climbing
-    // gunships, swooping fighters, rotor gunships, trail fighters from the
-    // right and F11 pairs.
-    {.stage = 6, .row = 1, .heap = kGeneratorHeap, .first = 4300, .every = 500, .count = 2,
-     .parameter_count = 2, .parameters = {f1_generator(10, 5, 2, 1), f1_generator(10, 5, 4, 0)}, .at = {}},
-    {.stage = 6, .row = 28, .heap = kStageHeap, .first = 4400, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {2}, .at = {}},
-    generator(6, 14, 4450, 30 | 2 << 8 | 2 << 16),
-    generator(6, 22, 4550, 24 | 3 << 8 | 1 << 16),
-    generator(6, 5, 4700, swoop_generator(16, 17, 4)),
-    generator(6, 18, 4850, 1),
-    {.stage = 6, .row = 24, .heap = kGeneratorHeap, .first = 4950, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {24 | 3 << 8 | 6 << 16}, .at = {40000, 0, -32768}},
-    generator(6, 16, 5050, 30 | 2 << 8 | 1 << 16),
+    // (frame 5,220), light ones (the gauge has risen far by now): F10 pairs,
+    // swooping fighters, rotor gunships and F11 pairs.
+    generator(6, 14, 4350, 30 | 2 << 8 | 2 << 16),
+    generator(6, 5, 4600, swoop_generator(16, 17, 4)),
+    generator(6, 18, 4800, 1),
+    generator(6, 16, 5000, 30 | 2 << 8 | 1 << 16),
 };
 
 constexpr KindModelRow kKindModels[] = {
