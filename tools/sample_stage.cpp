@@ -205,11 +205,14 @@ struct GroundPath {
     i32 ground;
 };
 
-// The first frame at which the path has come to y (last + 1 when never).
+// The last frame at which the path has not passed y (0 when it starts past
+// it); beyond its end, at the pace of its last frame.
 i32 frame_at(const GroundPath& path, i32 y) {
-    for (i32 f = 0; f <= path.last; ++f)
-        if (path.at(f).y >= y) return f;
-    return path.last + 1;
+    const i32 end_y = path.at(path.last).y;
+    if (y >= end_y) return path.last + (y - end_y) / std::max(1, end_y - path.at(path.last - 1).y);
+    i32 f = 0;
+    while (f < path.last && path.at(f + 1).y <= y) ++f;
+    return f;
 }
 
 // Posts on both sides of the path, records taken in turn (from `first`):
