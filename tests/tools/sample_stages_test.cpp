@@ -13,7 +13,9 @@
 // VANTERROW_SAMPLE_DUMP (a folder) when set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -484,44 +486,6 @@ protected:
     }
 };
 
-// Stage 3, the player holding fire as the late heavies come: a claw fan of
-// homing missiles flies (two twin-claw enemies arrive together, so that a
-// player who shoots one down early still meets the other's), and the
-// boss-class enemy's burst variant throws its trail bolt.
-TEST_F(SampleWaves, Stage3HomingMissilesAndTrailBolt) {
-    bool missile = false, bolt = false;
-    play(3, 50, 4300, 5160, [&] {
-        missile |= shots_of(stage_type_id(kHomingMissileShotRow)) > 0;
-        bolt |= shots_of(stage_type_id(kS3TrailBolt)) > 0;
-        return missile && bolt;
-    });
-    EXPECT_TRUE(missile);
-    EXPECT_TRUE(bolt);
-}
-
-// Stage 5 below 20 % of the gauge, holding fire late in the stage: the
-// launch carrier launches its drones, and the trail bolt flies here too.
-TEST_F(SampleWaves, Stage5CarrierDronesAndTrailBolt) {
-    bool drones = false, bolt = false;
-    play(5, 10, 4200, 6000, [&] {
-        drones |= enemies_of(stage_type_id(kCarrierDroneRow)) > 0;
-        bolt |= shots_of(stage_type_id(kS5TrailBolt)) > 0;
-        return drones && bolt;
-    });
-    EXPECT_TRUE(drones);
-    EXPECT_TRUE(bolt);
-}
-
-// Stage 4 below 20 %: the carrier mounts its two pairs of salvo turrets.
-TEST_F(SampleWaves, Stage4CarrierMountsSalvoTurrets) {
-    u32 most = 0;
-    play(4, 10, 9999, 1800, [&] {
-        most = std::max(most, enemies_of(kind_type_id(kSalvoTurretRows[kSalvoTurretStage4])));
-        return most == 4;
-    });
-    EXPECT_EQ(most, 4u);
-}
-
 // Stage 6 below 20 %, the player holding fire once the squad comes: all
 // seven path fighters fly their set piece (approach or drop, station, the
 // chase with open wings and fire, then the leave) and leave; the carrier
@@ -561,24 +525,61 @@ TEST_F(SampleWaves, Stage6PathFightersCarrierAndPlatform) {
     EXPECT_GT(turrets, 0u);
 }
 
-// Stage 2: the turret craft that stays where it stands, down where the
-// camera holds back, fires its pairs after its six seconds (left alone: its
-// turret falls to a few locks or a full lock's beams): two depth bullets of
-// one heading (the tanks and the ring drones there fire one at a time).
-TEST_F(SampleWaves, Stage2TurretCraftFires) {
-    bool fired = false;
-    play(2, 50, 3900, 5040, [&] {
-        std::vector<u16> headings;
-        u8* heap = g_shot_pool.heap.get();
-        for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
-            const auto* shot = static_cast<const ShotRecord*>(r);
-            if (shot->state.addr == 0 || shot->type_id != kShotDepthBullet || shot->extra != 0) continue;
-            fired |= std::count(headings.begin(), headings.end(), shot->angle) > 0;
-            headings.push_back(shot->angle);
-        }
-        return fired && enemies_of(kind_type_id(kCraftRows[kCraftStage2])) > 0;
-    });
-    EXPECT_TRUE(fired);
+// What a stage of the sample game brings, each seen at least once: the
+// shots and kinds that the Parts place there, doing what they exist for.
+struct Sighting {
+    const char* what;
+    std::function<bool()> seen;
+};
+struct WaveCase {
+    i32 stage, gauge, hold_from, until;  // as SampleWaves::play takes them
+    std::vector<Sighting> sightings;
+};
+
+// Two depth bullets of one heading in the pool: the turret craft's pair
+// (the tanks and the ring drones fire one at a time).
+bool craft_pair_in_flight() {
+    std::vector<u16> headings;
+    u8* heap = g_shot_pool.heap.get();
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        const auto* shot = static_cast<const ShotRecord*>(r);
+        if (shot->state.addr == 0 || shot->type_id != kShotDepthBullet || shot->extra != 0) continue;
+        if (std::count(headings.begin(), headings.end(), shot->angle) > 0) return true;
+        headings.push_back(shot->angle);
+    }
+    return false;
+}
+
+// Homing missiles fly though the player keeps firing: two twin-claw enemies
+// arrive together in stage 3, so that a player who shoots one down early
+// still meets the other's fans. The turret craft's pairs come when it is
+// left alone for its six seconds (the player holds fire late in stage 2).
+// At a low gauge the kinds that a low tier brings come: the launch
+// carrier's drones (stage 5) and the stage-4 carrier's two pairs of salvo
+// turrets.
+TEST_F(SampleWaves, ShootersAndLowTierKindsReachTheirAttacks) {
+    const WaveCase cases[] = {
+        {3, 50, 9999, 5160,
+         {{"homing missile", [] { return shots_of(stage_type_id(kHomingMissileShotRow)) > 0; }},
+          {"trail bolt", [] { return shots_of(stage_type_id(kS3TrailBolt)) > 0; }}}},
+        {5, 10, 4200, 6000,
+         {{"carrier drone", [] { return enemies_of(stage_type_id(kCarrierDroneRow)) > 0; }},
+          {"trail bolt", [] { return shots_of(stage_type_id(kS5TrailBolt)) > 0; }}}},
+        {4, 10, 9999, 1800,
+         {{"salvo turrets", [] { return enemies_of(kind_type_id(kSalvoTurretRows[kSalvoTurretStage4])) == 4; }}}},
+        {2, 50, 3900, 5040,
+         {{"turret craft's pair",
+           [] { return craft_pair_in_flight() && enemies_of(kind_type_id(kCraftRows[kCraftStage2])) > 0; }}}},
+    };
+    for (const WaveCase& c : cases) {
+        SCOPED_TRACE("stage " + std::to_string(c.stage));
+        std::vector<bool> got(c.sightings.size());
+        play(c.stage, c.gauge, c.hold_from, c.until, [&] {
+            for (std::size_t k = 0; k < got.size(); ++k) got[k] = got[k] || c.sightings[k].seen();
+            return std::find(got.begin(), got.end(), false) == got.end();
+        });
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k]) << c.sightings[k].what;
+    }
 }
 
 TEST_F(SampleStages, Look) {
