@@ -613,8 +613,10 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
         f.flags &= ~kPathLight;
         heading(f) = i16(step_operand(cursor));
         pitch(f) = i16(0xF8E4);
-        const i32 q = ((g_camera_state.position[2] - e.position[2]) * 2) / 3;
-        s.acceleration = (-q * 512) / 3600;
+        // In 64 bits: a camera far above the squad (some 67,000 geometry
+        // units) would overflow the products.
+        const i64 q = ((i64(g_camera_state.position[2]) - e.position[2]) * 2) / 3;
+        s.acceleration = i32((-q * 512) / 3600);
         s.climb = -60 * s.acceleration - s.acceleration / 2;
         s.accumulator = 0;
         s.start_height = e.position[2];
