@@ -27,17 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string script_path() { return std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"; }
+std::string script_path(const char* name = "game.keys") { return std::string(VT_SOURCE_DIR) + "/tests/e2e/" + name; }
 
 // The frame of the script's last step: where its game ends.
-unsigned script_end() {
-    std::ifstream in(script_path());
+unsigned script_end(const std::string& path = script_path()) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     host::KeyScript script;
     std::string error;
     if (!host::key_script_parse(text.str(), script, error) || script.empty()) {
-        ADD_FAILURE() << script_path() << ": " << error;
+        ADD_FAILURE() << path << ": " << error;
         return 0;
     }
     return script.back().frame;
@@ -87,7 +87,7 @@ struct Played {
 
 // The program in a fresh folder of its own (where it writes its sample data),
 // on the script, for `frames` frames.
-Played play(const std::string& program, unsigned frames) {
+Played play(const std::string& program, unsigned frames, const std::string& script = script_path()) {
     testing_support::TempDir dir;
     Played run;
     std::error_code ec;
@@ -102,7 +102,7 @@ Played play(const std::string& program, unsigned frames) {
                                                .dump = "",
                                                .log = dir.file("log.txt"),
                                                .out = dir.file("out.txt"),
-                                               .env = {{"VANTERROW_KEYS", script_path()},
+                                               .env = {{"VANTERROW_KEYS", script},
                                                        {"VANTERROW_UNPACED", "1"},
                                                        {"VANTERROW_QUIET", "1"},
                                                        {"VANTERROW_HASHES", dir.file("hashes.txt")}},
@@ -154,6 +154,23 @@ TEST(EndToEnd, TheScriptedGameIsPlayed) {
     // A hash line for every frame from the first.
     EXPECT_EQ(run.hashes.rfind("0 ", 0), 0u);
     EXPECT_GE(std::count(run.hashes.begin(), run.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
+}
+
+// A button tapped while the ship is launched before stage 1 skips the
+// launch, and the ship is the player's again: it flies about firing and
+// shoots enemies down (launch_skip.keys).
+TEST(EndToEnd, AfterASkippedLaunchTheShipFliesAndFires) {
+    const std::string script = script_path("launch_skip.keys");
+    const unsigned end = script_end(script);
+    ASSERT_GT(end, 0u);
+    const Played run = play(release_program(), end, script);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_FALSE(run.summary.empty()) << "no summary line\n" << run.log;
+    const auto got = fields(run.summary);
+    SCOPED_TRACE(run.summary);
+    EXPECT_EQ(got.at("end"), "playing");
+    EXPECT_EQ(got.at("last_stage"), "1");
+    EXPECT_GE(std::strtoul(got.at("kills").c_str(), nullptr, 10), 5u);
 }
 
 // The first part of the game (the menus, stage 1, the ship's fall and the

@@ -167,7 +167,7 @@ TEST_F(LaunchFlight, NoMemoryForTheLatticeSkipsIt) {
 
 // A skip: START held (or a newly pressed button) while player 1 is in the
 // game or waiting to join ends the flight with the word at -1, the sound
-// cue killed and the lattice freed; a player neither in the game nor
+// cue killed, the lattice freed and the pad given back; a player neither in the game nor
 // waiting cannot skip it.
 TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
     struct Case {
@@ -193,8 +193,10 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
             EXPECT_FALSE(task_alive(kTaskCallScene));
             EXPECT_FALSE(task_alive(kTaskLaunchCutscene));
             EXPECT_EQ(g_launch_view, 0);
+            EXPECT_EQ(g_input_freeze, 0) << "the pad moves the ship again";
         } else {
             EXPECT_EQ(g_launch_state, 0);
+            EXPECT_EQ(g_input_freeze, 1);
             EXPECT_TRUE(task_alive(kTaskLaunchCutscene));
         }
         TearDown();
