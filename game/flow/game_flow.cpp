@@ -306,6 +306,7 @@ bool play_stage(i32* kind) {
     do {
         boss_timer_tick();
         pause_menu(1);
+        run_summary_play_frame();
         if (!player1().present) {
             transition_stop_all();
             if (!original_mode()) {
@@ -320,7 +321,6 @@ bool play_stage(i32* kind) {
                 *kind = kEndGameOver;
                 return false;
             }
-            run_summary_continue_taken();
         }
     } while (g_stage_end_state >= 0);
     return true;
@@ -506,6 +506,7 @@ i32 final_sequence() {
     g_pause_request = 0;
     do {
         pause_menu(1);
+        run_summary_play_frame();
         if (!player1().present && !player1().continuing) return 0;
     } while (g_stage_end_state == 0);
     g_stage_running = 0;

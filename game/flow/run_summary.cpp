@@ -18,7 +18,7 @@ void take_figures(RunSummary& s) {
     const RecordKeeping& k = g_record_keeping;
     s.mode = g_game_mode;
     s.ship = p.ship_type;
-    s.score = p.score;
+    s.score = std::max(p.score, s.score_in_play);
     s.kills = g_enemy_tallies.destroyed;
     s.enemies = g_enemy_tallies.appeared;
     std::copy(k.profile.name, k.profile.name + 3, s.name);
@@ -54,7 +54,16 @@ void run_summary_stage_begun(i32 stage) {
     g_run_summary.last_stage = stage;
 }
 
-void run_summary_continue_taken() { g_run_summary.continues += 1; }
+void run_summary_play_frame() {
+    RunSummary& s = g_run_summary;
+    if (s.games == 0 || s.end != GameEnd::Playing) return;
+    const PlayerRecord& p = g_players[0];
+    if (p.present) {
+        if (!s.present_in_play) s.continues += 1;
+        s.score_in_play = p.score;
+    }
+    s.present_in_play = p.present ? 1 : 0;
+}
 
 void run_summary_results_shown() { g_run_summary.results += 1; }
 

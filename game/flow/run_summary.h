@@ -45,6 +45,10 @@ struct RunSummary {
     u32 bosses_seen = 0;
     u8 place = 0xFF;  // 0..13, 0xFF none (kNoPlace)
     u8 name[3] = {};
+    // Player 1 as the last frame of play saw it: present, and its score
+    // then (the special mode clears the score when its last life goes).
+    u8 present_in_play = 1;
+    u32 score_in_play = 0;
 };
 extern RunSummary g_run_summary;
 
@@ -52,8 +56,9 @@ extern RunSummary g_run_summary;
 void run_summary_game_begun();
 // The flow enters a stage.
 void run_summary_stage_begun(i32 stage);
-// The player has taken a continue.
-void run_summary_continue_taken();
+// A frame of play (of a stage or of the final run): player 1 coming back
+// after it left play is a continue taken, whichever screen offered it.
+void run_summary_play_frame();
 // The area results screen starts.
 void run_summary_results_shown();
 // The game has ended and its records are stored.

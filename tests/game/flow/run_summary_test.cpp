@@ -17,11 +17,15 @@ protected:
         g_run_summary = {};
         g_players[0].score = 0;
         g_players[0].continues_used = 0;
+        g_players[0].present = 0;
         g_enemy_tallies = {};
         g_record_keeping = {};
         ranking_places_clear();
     }
-    void TearDown() override { g_run_summary = {}; }
+    void TearDown() override {
+        g_run_summary = {};
+        g_players[0].present = 0;
+    }
 };
 
 TEST_F(RunSummaryTest, NoGameSaysSo) { EXPECT_EQ(run_summary_line(), "vanterrow: games=0"); }
@@ -68,9 +72,14 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
     g_players[0].ship_type = 0;
     g_players[0].score = 25001;
     g_players[0].continues_used = 0;  // a continue that ran out clears it
-    run_summary_continue_taken();
+    g_players[0].present = 1;
+    run_summary_play_frame();
     g_enemy_tallies.appeared = 52;
     g_enemy_tallies.destroyed = 40;
+    g_players[0].present = 0;  // the last life goes
+    run_summary_play_frame();
+    g_players[0].present = 1;  // a continue
+    run_summary_play_frame();
     g_record_keeping.ranking_place[0] = 6;
     g_record_keeping.ranking_place[3] = 3;
     const u8 name[3] = {'A', 0x01, 'C'};  // a letter no font has shows as "_"
@@ -91,6 +100,36 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
                                        0),
               0u)
         << run_summary_line();
+}
+
+// Continues count wherever they are taken (the continue screen between
+// stages, the prompt of the final run): each return of player 1 to play.
+// The special mode clears the score when the last life goes; the game's
+// score is the one it had in play.
+TEST_F(RunSummaryTest, ContinuesAndTheScoreAreThoseOfPlay) {
+    g_game_mode = kGameModeSpecial;
+    run_summary_game_begun();
+    run_summary_stage_begun(1);
+    auto frame = [](u8 present, u32 score) {
+        g_players[0].present = present;
+        g_players[0].score = score;
+        run_summary_play_frame();
+    };
+    frame(1, 5000);
+    frame(1, 5000);  // no continue while the player stays
+    frame(0, 4200);
+    frame(1, 4201);  // a continue
+    frame(0, 3000);
+    frame(0, 3000);
+    frame(1, 3001);  // another
+    frame(1, 550);   // the full gauge drains the score
+    frame(0, 0);     // the last life goes: the special mode clears it
+    run_summary_game_ended(GameEnd::Special);
+    const std::string line = run_summary_line();
+    EXPECT_NE(line.find(" score=550 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" continues=2 "), std::string::npos) << line;
+    frame(1, 0);  // after the end: not this game's
+    EXPECT_EQ(run_summary_line(), line);
 }
 
 }  // namespace
