@@ -120,7 +120,7 @@ LongVector anchor_point(const BitRecord& b) {
 LongVector launch_waypoint(const BitRecord& b, const LongVector& p, i32 z) {
     const SinCos& s = g_sincos_table[kLaunchAngle];
     const i32 side = control(const_cast<BitRecord&>(b)).side;
-    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(s.cos) * -p.z / s.sin, z};
+    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(i64(s.cos) * -p.z / s.sin), z};
 }
 
 void formation_target(BitRecord& b) {

@@ -614,7 +614,7 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
         heading(f) = i16(step_operand(cursor));
         pitch(f) = i16(0xF8E4);
         const i32 q = ((g_camera_state.position[2] - e.position[2]) * 2) / 3;
-        s.acceleration = (-q * 512) / 3600;
+        s.acceleration = i32((-i64(q) * 512) / 3600);
         s.climb = -60 * s.acceleration - s.acceleration / 2;
         s.accumulator = 0;
         s.start_height = e.position[2];
@@ -623,7 +623,7 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
     s.climb += s.acceleration;
     s.accumulator += s.climb;
     e.velocity[2] = s.climb >> 8;
-    e.position[2] = (s.accumulator >> 8) + s.start_height;
+    e.position[2] = i32((s.accumulator >> 8) + s.start_height);
     if (--s.frame <= 0) step_end(cursor);
     return 0;
 }

@@ -139,6 +139,19 @@ TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
     EXPECT_EQ(b->morph_weight, 0);  // closed again before docking
 }
 
+// The launch waypoint lies up the launch slope from the anchor's depth:
+// y + cos 512 × −z / sin 512, whose product passes 32 bits for an anchor
+// 751,680 units up (2,892 × −751,680).
+TEST_F(BossBit, ALaunchFromHighUpAimsAtItsWaypoint) {
+    anchor_.t[2] = 23490;  // × 32: 751,680
+    BitRecord* b = launch();
+    frame();
+    // The anchor point is (512, 256, 23,490) × 32.
+    EXPECT_EQ(b->path1_target[0], (16384 + 12288) << 8);  // side 0
+    EXPECT_EQ(b->path1_target[1], (8192 - 750641) * 256);
+    EXPECT_EQ(b->path1_target[2], 0);
+}
+
 TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
     BitRecord* b = launch(15);
     frame();  // the first of its 15 frames
