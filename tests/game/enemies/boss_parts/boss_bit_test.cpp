@@ -73,6 +73,7 @@ TEST_F(BossBit, TheCancelFlagEndsItOnItsFirstRun) {
     EXPECT_FALSE(alive(b));
     EXPECT_TRUE(effects(kEffectRibbonTrail).empty());  // no trails made
     EXPECT_EQ(control_.mode, 0x55);                     // nothing reported
+    EXPECT_EQ(control_.record.get(), nullptr);          // but its record is forgotten
 }
 
 // The bit's model must lie inside its own file as loaded: a short file, or
@@ -104,6 +105,7 @@ TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
         BitRecord* b = launch();
         frame();
         EXPECT_EQ(alive(b), c.flies);
+        EXPECT_EQ(control_.record.get() == &b->header, c.flies);
         EXPECT_EQ(effects(kEffectRibbonTrail).size(), c.flies ? 4u : 0u);
         if (!c.flies) continue;
         for (int i = 0; i < 100 && b->morph_weight < 4096; ++i) frame();
@@ -136,6 +138,9 @@ TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
     for (int i = 0; i < 600 && alive(b); ++i) frame();
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(control_.mode, 0);
+    // The block forgets the ended record: the boss's next return command
+    // sets no palette in memory the pool may have given to another enemy.
+    EXPECT_EQ(control_.record.get(), nullptr);
     EXPECT_EQ(b->morph_weight, 0);  // closed again before docking
 }
 
@@ -248,6 +253,7 @@ TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
     for (int i = 0; i < 2000 && alive(b); ++i) frame();
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(control_.mode, 0);
+    EXPECT_EQ(control_.record.get(), nullptr);
 }
 
 TEST_F(BossBit, ALockKillScoresAndFalls) {
