@@ -216,8 +216,8 @@ TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndRoute, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
-// The first part of game.keys (the menus, stage 1, the ship's fall and the
-// continue) twice: the same pictures frame by frame.
+// The first part of game.keys (the menus and the start of stage 1) twice:
+// the same pictures frame by frame.
 constexpr unsigned kCompareFrames = 6500;
 
 TEST(EndToEnd, TwoRunsPresentTheSameFrames) {
