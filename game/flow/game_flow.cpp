@@ -533,7 +533,7 @@ void ending_run(i32 kind) {
     stage_reset();
     if (original_mode()) {
         set_game_frame_rate(60);
-        ending_start(kind);
+        run_summary_ending_shown(kind, ending_start(kind));
         set_depth_test(0);
         profile_note_best_score();
     }

@@ -625,7 +625,7 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
     s.climb += s.acceleration;
     s.accumulator += s.climb;
     e.velocity[2] = s.climb >> 8;
-    e.position[2] = (s.accumulator >> 8) + s.start_height;
+    e.position[2] = i32((s.accumulator >> 8) + s.start_height);
     if (--s.frame <= 0) step_end(cursor);
     return 0;
 }

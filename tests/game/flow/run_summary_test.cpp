@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/giant/giant_object.h"
 #include "game/flow/run_summary.h"
 #include "game/frontend/records.h"
 #include "game/play/gauges/encroachment.h"
@@ -42,7 +44,7 @@ TEST_F(RunSummaryTest, AGameInProgressShowsItsFiguresOfTheMoment) {
     std::memcpy(g_record_keeping.profile.name, "ACE", 3);
     EXPECT_EQ(run_summary_line(),
               "vanterrow: games=1 end=playing mode=original ship=2 stages=2 last_stage=2 score=1230 kills=7 "
-              "enemies=9 continues=0 bosses=- results=0 place=- name=ACE");
+              "enemies=9 continues=0 bosses=- boss_class=0 results=0 ending=- place=- name=ACE");
 }
 
 // Bosses shot down count for the stage last entered, as they fall; one that
@@ -62,7 +64,8 @@ TEST_F(RunSummaryTest, BossesShotDownAreListedByStage) {
     ++g_bosses_shot_down;
     run_summary_game_ended(GameEnd::Over);
     ++g_bosses_shot_down;  // after the end: not this game's
-    EXPECT_NE(run_summary_line().find(" bosses=12,16 results=1 "), std::string::npos) << run_summary_line();
+    EXPECT_NE(run_summary_line().find(" bosses=12,16 boss_class=0 results=1 "), std::string::npos)
+        << run_summary_line();
 }
 
 TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
@@ -92,7 +95,7 @@ TEST_F(RunSummaryTest, AnEndedGameKeepsTheFiguresOfItsEnd) {
     run_summary_game_ended(GameEnd::Finished);  // a second end changes nothing
     EXPECT_EQ(run_summary_line(),
               "vanterrow: games=1 end=over mode=special ship=1 stages=1 last_stage=1 score=25001 kills=40 "
-              "enemies=52 continues=1 bosses=- results=0 place=4 name=A_C");
+              "enemies=52 continues=1 bosses=- boss_class=0 results=0 ending=- place=4 name=A_C");
     // The next game starts afresh and counts on.
     run_summary_game_begun();
     EXPECT_EQ(run_summary_line().rfind("vanterrow: games=2 end=playing mode=original ship=1 stages=0 last_stage=0 "
@@ -130,6 +133,33 @@ TEST_F(RunSummaryTest, ContinuesAndTheScoreAreThoseOfPlay) {
     EXPECT_NE(line.find(" continues=2 "), std::string::npos) << line;
     frame(1, 0);  // after the end: not this game's
     EXPECT_EQ(run_summary_line(), line);
+}
+
+// The boss-class enemies destroyed in the game (not one of a demo before
+// it or after its end), and its ending presentation: whole, or cut short
+// by a button.
+TEST_F(RunSummaryTest, BossClassKillsAndTheEndingAreTheGames) {
+    g_game_mode = kGameModeOriginal;
+    ++g_boss_class_shot_down;
+    run_summary_game_begun();
+    run_summary_stage_begun(3);
+    EXPECT_NE(run_summary_line().find(" boss_class=0 results=0 ending=- "), std::string::npos) << run_summary_line();
+    g_boss_class_shot_down += 2;
+    run_summary_ending_shown(2, true);
+    EXPECT_NE(run_summary_line().find(" boss_class=2 results=0 ending=sprites "), std::string::npos)
+        << run_summary_line();
+    run_summary_game_ended(GameEnd::Finished);
+    ++g_boss_class_shot_down;
+    run_summary_ending_shown(0, true);  // after the end: not this game's
+    EXPECT_NE(run_summary_line().find(" boss_class=2 results=0 ending=sprites "), std::string::npos)
+        << run_summary_line();
+    for (const auto& [kind, whole, text] : {std::tuple{0, true, " ending=final "},
+                                            std::tuple{1, true, " ending=slideshow "},
+                                            std::tuple{1, false, " ending=slideshow-skipped "}}) {
+        run_summary_game_begun();
+        run_summary_ending_shown(kind, whole);
+        EXPECT_NE(run_summary_line().find(text), std::string::npos) << run_summary_line();
+    }
 }
 
 }  // namespace

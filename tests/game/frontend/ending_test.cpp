@@ -70,7 +70,8 @@ TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
 }
 
 i32 g_kind;
-void start_ending() { ending_start(g_kind); }
+i32 g_whole = -1;  // what ending_start returned
+void start_ending() { g_whole = ending_start(g_kind) ? 1 : 0; }
 
 TEST_F(EndingTasks, EndingStartPlaysMode1ForAnyKindBut0And2) {
     test_support::TempCwd folder;
@@ -112,6 +113,7 @@ TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing)
         EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << kind << ": ended in the frame of the press";
         g_pad_state[0].pressed = 0;
         EXPECT_TRUE(finish(4));
+        EXPECT_EQ(g_whole, 0) << kind << ": it says it was cut short";
         EXPECT_EQ(test_support::g_alloc_live, live) << kind << ": the credits' work and windows are freed";
         task_system_init();
     }

@@ -11,9 +11,9 @@
 #include "game/play/motion/motion.h"
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
-#include "game/play/pools/shots.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -21,6 +21,8 @@ namespace {
 
 constexpr ScriptStep kChaseOnly[] = {script_step(path_step_chase)};
 StepScriptWords<kChaseOnly> g_chase_only;
+constexpr ScriptStep kDropOnly[] = {script_step(path_step_drop, 0x4000)};
+StepScriptWords<kDropOnly> g_drop_only;
 
 // One flight step at a time, from a place in play space (the harness
 // camera maps the world onto it one to one); the script then ends.
@@ -369,6 +371,28 @@ TEST_F(PathFighter, AKillExplodesAndDropsWhereItFlies) {
         item_pool_init();
         g_enemy_tallies = {};
     }
+// A fighter placed at its world height far below the camera: a third of a
+// 21,800,319-unit climb makes the acceleration's product and the height
+// accumulator pass 32 bits. It comes up two thirds of the way (q =
+// 14,533,546), climbing ever slower, in 60 frames.
+TEST_F(PathFighter, ADropFarBelowTheCameraComesTwoThirdsOfTheWay) {
+    auto* f = spawn<PathFighterRecord>(fighter_type(), {0, 20000, 0}, 0);
+    frame();
+    constexpr i32 kStart = -21790720;
+    f->header.position[2] = kStart;
+    g_camera_state.position[2] = kStart + 21800319;
+    step_script_init(&f->cursor, g_drop_only.start());
+    std::vector<i32> heights;
+    for (int n = 0; n < 100 && (n == 0 || f->cursor.step); ++n) {
+        frame();
+        heights.push_back(f->header.position[2]);
+    }
+    ASSERT_EQ(heights.size(), 60u);
+    EXPECT_EQ(f->step.acceleration, -2066993);
+    EXPECT_EQ(heights.back(), kStart + 14533544);
+    EXPECT_EQ(f->header.velocity[2], 4037);
+    EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+    EXPECT_GT(heights[1] - heights[0], heights[59] - heights[58]);
 }
 
 }  // namespace
