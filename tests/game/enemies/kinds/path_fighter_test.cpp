@@ -371,6 +371,8 @@ TEST_F(PathFighter, AKillExplodesAndDropsWhereItFlies) {
         item_pool_init();
         g_enemy_tallies = {};
     }
+}
+
 // A fighter placed at its world height far below the camera: a third of a
 // 21,800,319-unit climb makes the acceleration's product and the height
 // accumulator pass 32 bits. It comes up two thirds of the way (q =
