@@ -80,6 +80,48 @@ const Route kRoutes[] = {
          {"place", "1"},                      // the ranking shows the game at the top
          {"name", "ACE"},                     // the profile made in the option mode
      }},
+    {"AreasFiveFourThree",
+     "areas_5_4_3.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "1"},
+         {"end", "finished"},              // the final run after the gauge filled in stage 3
+         {"stages", "6", Check::AtLeast},  // 1, 5, 15, 4, 14, 3, then the final run's 9
+         {"last_stage", "9"},
+         {"bosses", "15", Check::Among},
+         {"bosses", "14", Check::Among},
+         {"bosses", "9", Check::Among},         // the final boss shot down, not timed out
+         {"boss_class", "1", Check::AtLeast},  // in stages 5 and 3
+         {"results", "2", Check::AtLeast},
+         {"ending", "final"},  // played whole, hands off
+     }},
+    {"AreasThreeFive",
+     "areas_3_5.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "2"},
+         {"end", "playing"},  // the run ends early in stage 5
+         {"last_stage", "5"},
+         {"bosses", "13"},
+         {"boss_class", "1", Check::AtLeast},  // in stage 3
+         {"results", "1"},
+     }},
+    {"AreasTwoFour",
+     "areas_2_4.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "3"},
+         {"end", "finished"},              // the final run after the gauge filled in stage 4
+         {"stages", "4", Check::AtLeast},  // 1, 2, 12, 4, then the final run's 9
+         {"last_stage", "9"},
+         {"bosses", "12", Check::Among},
+         {"bosses", "9", Check::Among},
+         {"results", "1", Check::AtLeast},
+         {"ending", "final"},
+     }},
     {"SkippedLaunch",
      "launch_skip.keys",
      {
