@@ -96,6 +96,39 @@ const Route kRoutes[] = {
          {"results", "2", Check::AtLeast},
          {"ending", "final"},  // played whole, hands off
      }},
+    {"AreasThreeFiveFive",
+     "areas_3_5_5.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "1"},
+         {"end", "finished"},
+         {"stages", "10"},  // 1, 3, 13, 5, 15, 5, 15, 8, 9, 19
+         {"last_stage", "19"},
+         {"bosses", "13", Check::Among},
+         {"bosses", "15", Check::Among},
+         {"bosses", "9", Check::Among},
+         {"bosses", "19", Check::Among},
+         {"boss_class", "1", Check::AtLeast},
+         {"results", "3"},
+         {"ending", "sprites"},  // played whole, hands off
+     }},
+    {"AreasFiveThreeFive",
+     "areas_5_3_5.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "1"},
+         {"end", "finished"},
+         {"stages", "9"},  // 1, 5, 15, 3, 13, 5, 15, 8, 9
+         {"last_stage", "9"},
+         {"continues", "6", Check::AtLeast},  // too many for stage 19
+         {"bosses", "15", Check::Among},
+         {"bosses", "9", Check::Among},
+         {"boss_class", "1", Check::AtLeast},
+         {"results", "3"},
+         {"ending", "slideshow"},  // the credits and the slideshow, whole
+     }},
     {"AreasThreeFive",
      "areas_3_5.keys",
      {
@@ -121,6 +154,16 @@ const Route kRoutes[] = {
          {"bosses", "9", Check::Among},
          {"results", "1", Check::AtLeast},
          {"ending", "final"},
+     }},
+    {"SpecialMode",
+     "special.keys",
+     {
+         {"games", "1"},
+         {"mode", "special"},
+         {"ship", "2"},
+         {"end", "special"},               // the ship's one life lost
+         {"stages", "1", Check::AtLeast},  // 1, then 2 with today's waves
+         {"continues", "0"},               // the special mode offers none
      }},
     {"SkippedLaunch",
      "launch_skip.keys",
