@@ -199,7 +199,7 @@ void pod_shot(ClawCruiserRecord& c) {
     ++c.shot_count;
 }
 
-void turn_guns(ClawCruiserRecord& c) {
+void claw_cruiser_turn_guns(ClawCruiserRecord& c) {
     for (AngleApproach& g : c.gun_aim) approach_angle(&g);
 }
 
@@ -212,7 +212,7 @@ i32 aim_from(const i32 point[3]) {
     return aim_at_player(3, &a);
 }
 
-void aim_arms(ClawCruiserRecord& c) {
+void claw_cruiser_aim_arms(ClawCruiserRecord& c) {
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (c.arm_state[k] < 0) continue;
@@ -242,7 +242,7 @@ void flashes_off(ClawCruiserRecord& c) {
 
 // ---- Attack modes -----------------------------------------------------------------------------
 
-void mode_pods(ClawCruiserRecord& c) {
+void claw_cruiser_mode_pods(ClawCruiserRecord& c) {
     if (c.mode_timer == 150) {
         for (i16& s : c.pod_state)
             if (s == kCruiserFolded) s = kCruiserMoving;
@@ -253,7 +253,7 @@ void mode_pods(ClawCruiserRecord& c) {
     if (c.mode_timer > 200 && c.mode_timer % c.fire_interval == 0) pod_shot(c);
 }
 
-void mode_pod_fire(ClawCruiserRecord& c) {
+void claw_cruiser_mode_pod_fire(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         pod_fire_setup(c);
         for (AngleApproach& g : c.gun_aim) {
@@ -262,10 +262,10 @@ void mode_pod_fire(ClawCruiserRecord& c) {
         }
     }
     if (c.mode_timer % c.fire_interval == 0) pod_shot(c);
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
 }
 
-void mode_open_arms(ClawCruiserRecord& c) {
+void claw_cruiser_mode_open_arms(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         bool changed = false;
         for (i16& s : c.arm_state)
@@ -283,7 +283,7 @@ void mode_open_arms(ClawCruiserRecord& c) {
     feed_bursts(c, -256);
 }
 
-void mode_beams(ClawCruiserRecord& c) {
+void claw_cruiser_mode_beams(ClawCruiserRecord& c) {
     const i32 rank = g_rank;
     if (c.mode_timer == 0) {
         for (i32 k = 0; k < 2; ++k) drop_burst(c, k);
@@ -313,7 +313,7 @@ void mode_beams(ClawCruiserRecord& c) {
         }
         if (any) se_play(13, 0);
     }
-    aim_arms(c);
+    claw_cruiser_aim_arms(c);
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (c.beams[k].slot < 0) {
@@ -367,7 +367,7 @@ void mode_beams(ClawCruiserRecord& c) {
 
 void gun_target_random(AngleApproach& g) { g.target = u16((library_rand() & 0x7FFF) - 16383); }
 
-void mode_arm_volley(ClawCruiserRecord& c) {
+void claw_cruiser_mode_arm_volley(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         c.fire_interval = i16(std::max(52 - i32(g_rank) / 4, 8));
         c.gun_shot_count[0] = c.gun_shot_count[1] = 0;
@@ -376,7 +376,7 @@ void mode_arm_volley(ClawCruiserRecord& c) {
             g.max_speed = u16((g_rank + 128) * 2);
         }
     }
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (++c.gun_shot_count[k] < c.fire_interval) continue;
@@ -391,7 +391,7 @@ void mode_arm_volley(ClawCruiserRecord& c) {
     }
 }
 
-void mode_bursts(ClawCruiserRecord& c) {
+void claw_cruiser_mode_bursts(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         for (AngleApproach& g : c.gun_aim) {
             g.target = 0;
@@ -405,12 +405,12 @@ void mode_bursts(ClawCruiserRecord& c) {
         c.beam_phase = 0;
         c.beam_width = 512;
     }
-    aim_arms(c);
+    claw_cruiser_aim_arms(c);
     feed_bursts(c, -512);
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
 }
 
-void mode_close_arms(ClawCruiserRecord& c) {
+void claw_cruiser_mode_close_arms(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         for (i16& s : c.arm_state)
             if (s == kCruiserUnfolded) s = kCruiserMoving;
@@ -430,7 +430,7 @@ void mode_close_arms(ClawCruiserRecord& c) {
     for (AngleApproach& a : c.arm_aim) approach_angle(&a);
 }
 
-void steer(ClawCruiserRecord& c) {
+void claw_cruiser_steer(ClawCruiserRecord& c) {
     EnemyRecord& e = c.header;
     velocity_along(e.velocity, c.travel_angle, c.speed);
     const i16 diff = i16(c.heading.target - e.angles[2]);
@@ -559,18 +559,18 @@ i32 claw_cruiser_run(void* record) {
         const i16 step = i16(next >> 4);
         c.speed = i16(c.speed < next ? std::min<i32>(c.speed + step, next) : std::max<i32>(c.speed - step, next));
     }
-    steer(c);
+    claw_cruiser_steer(c);
     se_set_volume(13, 4, c.engine_volume);
     if (c.mode < 7) c.engine_volume = i16(std::min(c.engine_volume + 32, 4096));
     else if (c.engine_volume > 0) c.engine_volume = i16(std::max(c.engine_volume - 32, 0));
     switch (c.mode) {
-        case 0: mode_pods(c); break;
-        case 1: mode_pod_fire(c); break;
-        case 2: mode_open_arms(c); break;
-        case 3: mode_beams(c); break;
-        case 4: mode_arm_volley(c); break;
-        case 5: mode_bursts(c); break;
-        case 6: mode_close_arms(c); break;
+        case 0: claw_cruiser_mode_pods(c); break;
+        case 1: claw_cruiser_mode_pod_fire(c); break;
+        case 2: claw_cruiser_mode_open_arms(c); break;
+        case 3: claw_cruiser_mode_beams(c); break;
+        case 4: claw_cruiser_mode_arm_volley(c); break;
+        case 5: claw_cruiser_mode_bursts(c); break;
+        case 6: claw_cruiser_mode_close_arms(c); break;
         default:
             if (!claw_cruiser_escape_check(&c)) return 1;
             break;
