@@ -85,7 +85,7 @@ void release_all(ClawCruiserRecord& c) {
     for (LockTarget& t : c.gun_target) target_release_locks(&t);
 }
 
-void detach(ClawCruiserRecord& c, i32 node, const i32 point[3]) {
+void claw_cruiser_detach_node(ClawCruiserRecord& c, i32 node, const i32 point[3]) {
     part_detach(&c.nodes[node], &c.falls[node], point, c.core_point, kFall);
 }
 
@@ -114,19 +114,19 @@ void drop_burst(ClawCruiserRecord& c, i32 k) {
 // burst, a folded one its folded model.
 void lose_arm(ClawCruiserRecord& c, i32 k) {
     if (c.arm_state[k] != kCruiserFolded) {
-        each_unfolded_part(k, [&](i32 n) { detach(c, n, c.arm_point[k]); });
+        each_unfolded_part(k, [&](i32 n) { claw_cruiser_detach_node(c, n, c.arm_point[k]); });
         drop_beam(c, k);
         drop_burst(c, k);
         c.arm_state[k] = kCruiserLostUnfolded;
     } else {
-        detach(c, cruiser_folded_node(k), c.arm_point[k]);
+        claw_cruiser_detach_node(c, cruiser_folded_node(k), c.arm_point[k]);
         c.arm_state[k] = kCruiserLost;
     }
     c.arm_counter[k] = 0;
 }
 
 void lose_pod(ClawCruiserRecord& c, i32 k) {
-    detach(c, pod_lid_node(k), c.pod_point[k]);
+    claw_cruiser_detach_node(c, pod_lid_node(k), c.pod_point[k]);
     c.pod_state[k] = kCruiserLost;
     c.pod_open[k] = 0;
 }
@@ -721,7 +721,7 @@ void burn(ClawCruiserRecord& c, const i32 point[3]) {
     }
 }
 
-void fall(ClawCruiserRecord& c, i32 node, i32 counter) {
+void claw_cruiser_falling_part(ClawCruiserRecord& c, i32 node, i32 counter) {
     part_fall(&c.nodes[node], &c.models[node], &c.falls[node], counter, kFall,
               &kPartColours[node < kClawCruiserFirstModels ? 0 : 1]);
 }
@@ -784,7 +784,7 @@ void claw_cruiser_move_draw(ClawCruiserRecord* c) {
         pod_burn_point(c->nodes, k, p);
         burn(*c, p);
         if (c->pod_state[k] == kCruiserLost) {
-            fall(*c, pod_lid_node(k), c->pod_open[k]);
+            claw_cruiser_falling_part(*c, pod_lid_node(k), c->pod_open[k]);
             model_parts_flash_pairs(&c->pod_flash[k], c->models, 0, kPodPairs, kLidParts[k]);
             if (++c->pod_open[k] > kClawCruiserBurnFrames) c->pod_state[k] = -2;
         }
@@ -818,8 +818,10 @@ void claw_cruiser_move_draw(ClawCruiserRecord* c) {
         node_point_camera(plate, kShoulderOffset[k], p);
         burn(*c, p);
         const i32 counter = c->arm_counter[k];
-        if (state == kCruiserLostUnfolded) each_unfolded_part(k, [&](i32 n) { fall(*c, n, counter); });
-        else fall(*c, cruiser_folded_node(k), counter);
+        if (state == kCruiserLostUnfolded)
+            each_unfolded_part(k, [&](i32 n) { claw_cruiser_falling_part(*c, n, counter); });
+        else
+            claw_cruiser_falling_part(*c, cruiser_folded_node(k), counter);
         model_parts_flash_pairs(&c->arm_flash[k], c->models, 0, kArmPairs, kArmParts[k]);
         if (++c->arm_counter[k] > kClawCruiserBurnFrames) c->arm_state[k] = kCruiserBurntOut;
     }
