@@ -710,7 +710,7 @@ void arm_destroyed(GiantRecord& g, i32 a) {
     g.arm_gone[a] = kGiantArmDestroyed;
 }
 
-void arm_hits(GiantRecord& g, i32 a) {
+void giant_arm_hits(GiantRecord& g, i32 a) {
     if (g.arm_state[a] == kGiantArmDestroyed) return;
     auto* at = reinterpret_cast<LongVector*>(&g.arm_pose[a].x);
     auto* v = reinterpret_cast<LongVector*>(g.arm_velocity[a]);
@@ -823,33 +823,37 @@ void giant_lean_step(GiantRecord& g) {
 
 // ---- The per-frame services of each kind of phase -------------------------------------------------
 
+// The armed giant's body parts, and the burst giant's.
+void giant_body_hits(GiantRecord& g) { body_hits(g, kArmedFlash, kArmedBodyParts); }
+void giant_body_hits_alt(GiantRecord& g) { body_hits(g, kBurstFlash, kBurstBodyParts); }
+
 void armed_battle_services(GiantRecord& g) {
     giant_lean_step(g);
     giant_anim_step(g);
     giant_arm_step(g, 0);
     giant_arm_step(g, 1);
-    body_hits(g, kArmedFlash, kArmedBodyParts);
+    giant_body_hits(g);
     giant_transform_draw(g);
     giant_jets_update(g);
-    arm_hits(g, 0);
-    arm_hits(g, 1);
+    giant_arm_hits(g, 0);
+    giant_arm_hits(g, 1);
 }
 
 void armed_flight_services(GiantRecord& g, bool boost) {
     giant_anim_step(g);
     giant_arm_step(g, 0);
     giant_arm_step(g, 1);
-    body_hits(g, kArmedFlash, kArmedBodyParts);
+    giant_body_hits(g);
     giant_transform_draw(g);
     if (boost) giant_jets_boost(g);
-    arm_hits(g, 0);
-    arm_hits(g, 1);
+    giant_arm_hits(g, 0);
+    giant_arm_hits(g, 1);
 }
 
 void burst_services(GiantRecord& g, bool lean, bool boost) {
     if (lean) giant_lean_step(g);
     giant_anim_step(g);
-    body_hits(g, kBurstFlash, kBurstBodyParts);
+    giant_body_hits_alt(g);
     giant_transform_draw(g);
     if (boost) giant_jets_boost(g);
     else if (lean) giant_jets_update(g);
@@ -1007,31 +1011,40 @@ void fly_off(GiantRecord& g) {
 
 namespace {
 
-i32 sweep(void* r, i32 side, bool spread);
-i32 state_sweep1(void* r) { return sweep(r, 1, false); }
-i32 state_sweep_spread1(void* r) { return sweep(r, 1, true); }
-i32 state_arm_launch(void* r);
-i32 state_arm_recall(void* r);
-i32 state_burst_entrance(void* r);
-i32 state_orbit(void* r);
-i32 state_throw(void* r);
-i32 state_orbit_exit(void* r);
+i32 giant_state_sweep(void* r, i32 side, bool spread);
+i32 giant_state_sweep_side1(void* r) { return giant_state_sweep(r, 1, false); }
+i32 giant_state_sweep_spread_side1(void* r) { return giant_state_sweep(r, 1, true); }
+i32 giant_state_arm_launch(void* r);
+i32 giant_state_arm_recall(void* r);
+i32 giant_state_burst_entrance(void* r);
+i32 giant_state_orbit(void* r);
+i32 giant_state_throw(void* r);
+i32 giant_state_orbit_exit(void* r);
 
 struct PhaseRow {
     ObjectState* state;
     u16 step;
 };
 const PhaseRow kPhases0[] = {
-    {giant_state_entrance, 0},   {state_arm_launch, 0},      {giant_state_sweep_side0, 0},
-    {state_arm_launch, 2},       {state_sweep1, 0},          {giant_state_sweep_side0, 0},
-    {state_arm_recall, 0},       {state_sweep1, 0},          {state_arm_recall, 3},
-    {giant_state_figure, 0},     {giant_state_exit, 0},      {giant_state_sweep_spread_side0, 0},
-    {state_sweep_spread1, 0},    {giant_state_exit, 0},
+    {giant_state_entrance, 0},
+    {giant_state_arm_launch, 0},
+    {giant_state_sweep_side0, 0},
+    {giant_state_arm_launch, 2},
+    {giant_state_sweep_side1, 0},
+    {giant_state_sweep_side0, 0},
+    {giant_state_arm_recall, 0},
+    {giant_state_sweep_side1, 0},
+    {giant_state_arm_recall, 3},
+    {giant_state_figure, 0},
+    {giant_state_exit, 0},
+    {giant_state_sweep_spread_side0, 0},
+    {giant_state_sweep_spread_side1, 0},
+    {giant_state_exit, 0},
 };
-const PhaseRow kPhases1[] = {{state_burst_entrance, 5}, {state_orbit, 4}, {state_throw, 0},
-                             {state_orbit, 7},          {state_throw, 0}, {state_orbit_exit, 3}};
-const PhaseRow kPhases2[] = {{state_burst_entrance, 0}, {state_orbit, 5}, {state_throw, 0},
-                             {state_orbit, 6},          {state_throw, 0}, {state_orbit_exit, 3}};
+const PhaseRow kPhases1[] = {{giant_state_burst_entrance, 5}, {giant_state_orbit, 4}, {giant_state_throw, 0},
+                             {giant_state_orbit, 7},          {giant_state_throw, 0}, {giant_state_orbit_exit, 3}};
+const PhaseRow kPhases2[] = {{giant_state_burst_entrance, 0}, {giant_state_orbit, 5}, {giant_state_throw, 0},
+                             {giant_state_orbit, 6},          {giant_state_throw, 0}, {giant_state_orbit_exit, 3}};
 
 }  // namespace
 
@@ -1118,7 +1131,7 @@ i32 giant_state_entrance(void* r) {
 
 namespace {
 
-i32 state_arm_launch(void* r) {
+i32 giant_state_arm_launch(void* r) {
     GiantRecord& g = rec(r);
     damped_drift(g);
     if (g.step == 0 || g.step == 2) {
@@ -1137,7 +1150,7 @@ i32 state_arm_launch(void* r) {
     return 0;
 }
 
-i32 sweep(void* r, i32 s, bool spread) {
+i32 giant_state_sweep(void* r, i32 s, bool spread) {
     GiantRecord& g = rec(r);
     for (bool again = true; again;) {
         again = false;
@@ -1197,7 +1210,7 @@ i32 sweep(void* r, i32 s, bool spread) {
     return 0;
 }
 
-i32 state_arm_recall(void* r) {
+i32 giant_state_arm_recall(void* r) {
     GiantRecord& g = rec(r);
     damped_drift(g);
     g.header.velocity[2] = 0;
@@ -1240,8 +1253,8 @@ bool both_arms_gone(const GiantRecord& g) {
 
 }  // namespace
 
-i32 giant_state_sweep_side0(void* r) { return sweep(r, 0, false); }
-i32 giant_state_sweep_spread_side0(void* r) { return sweep(r, 0, true); }
+i32 giant_state_sweep_side0(void* r) { return giant_state_sweep(r, 0, false); }
+i32 giant_state_sweep_spread_side0(void* r) { return giant_state_sweep(r, 0, true); }
 
 i32 giant_state_figure(void* r) {
     GiantRecord& g = rec(r);
@@ -1340,7 +1353,7 @@ i32 giant_state_exit(void* r) {
 
 namespace {
 
-i32 state_burst_entrance(void* r) {
+i32 giant_state_burst_entrance(void* r) {
     GiantRecord& g = rec(r);
     EnemyRecord& e = g.header;
     const bool mirror = g.step >= 5;
@@ -1406,7 +1419,7 @@ i32 state_burst_entrance(void* r) {
 
 bool angle_within(i16 angle, u32 low, u32 high) { return u16(angle) >= low && u16(angle) <= high; }
 
-i32 state_orbit(void* r) {
+i32 giant_state_orbit(void* r) {
     GiantRecord& g = rec(r);
     if (g.step >= 4) {
         const i32 s = g.step;
@@ -1430,7 +1443,7 @@ i32 state_orbit(void* r) {
     return 0;
 }
 
-i32 state_throw(void* r) {
+i32 giant_state_throw(void* r) {
     GiantRecord& g = rec(r);
     if (g.step == 0) {
         if (!g_players[0].body_hit) {
@@ -1450,7 +1463,7 @@ i32 state_throw(void* r) {
     return 0;
 }
 
-i32 state_orbit_exit(void* r) {
+i32 giant_state_orbit_exit(void* r) {
     GiantRecord& g = rec(r);
     EnemyRecord& e = g.header;
     bool flying = false;

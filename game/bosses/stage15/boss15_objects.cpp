@@ -177,7 +177,7 @@ void drone_glow_colours(Boss15Drone& d, bool out, i32 t, i32 n) {
     }
 }
 
-void drone_draw(Boss15Drone& d) {
+void boss15_drone_draw(Boss15Drone& d) {
     EnemyRecord& h = d.header;
     rot_matrix_z(d.spin, &d.matrix);
     rotate_matrix_x(d.tilt, &d.matrix);
@@ -196,7 +196,7 @@ void drone_draw(Boss15Drone& d) {
 }
 
 // The frame's damage; the destroyed state when it is gone.
-bool drone_damage(Boss15Drone& d) {
+bool boss15_drone_damage(Boss15Drone& d) {
     if (!d.targets_on) return true;
     LockTarget& t = d.target;
     const bool lock_hit = (t.frame_flags & kTargetKillerMask) != 0, shot_hit = (d.shape.result & 3) != 0;
@@ -210,7 +210,7 @@ bool drone_damage(Boss15Drone& d) {
     return true;
 }
 
-void drone_death_shots(Boss15Drone& d) {
+void boss15_drone_death_shots(Boss15Drone& d) {
     const i32* p = d.header.position;
     if (p[2] < -12288) return;
     const i32 n = g_rank * 3 / 256 + 5;
@@ -224,7 +224,7 @@ void drone_death_shots(Boss15Drone& d) {
 
 i32 drone_destroyed(void* record, bool by_lock) {
     Boss15Drone& d = drone(record);
-    drone_death_shots(d);
+    boss15_drone_death_shots(d);
     target_release_locks(&d.target);
     if (by_lock)
         target_award_score(&d.target, kDroneScore);
@@ -289,20 +289,20 @@ i32 boss15_drone_start(void* record) {
 
 i32 boss15_drone_descend(void* record) {
     Boss15Drone& d = drone(record);
-    if (!drone_damage(d)) return 1;
+    if (!boss15_drone_damage(d)) return 1;
     i32& z = d.header.position[2];
     ease_toward_target(0, &z, &d.header.velocity[2], 16, 16, 32);
     if (z == 0) {
         d.timer = 0;
         d.header.state = boss15_drone_active;
     }
-    drone_draw(d);
+    boss15_drone_draw(d);
     return 0;
 }
 
 i32 boss15_drone_active(void* record) {
     Boss15Drone& d = drone(record);
-    if (!drone_damage(d)) return 1;
+    if (!boss15_drone_damage(d)) return 1;
     const i32 t = d.timer;
     if (t > 240) {
         d.header.state = boss15_drone_leave_start;
@@ -337,7 +337,7 @@ i32 boss15_drone_active(void* record) {
     d.glow_radii[1] = size * 16;
     d.glow_position = d.muzzle;
     if (EffectInstance* g = d.glow.get()) g->draw.get()(g->work.get());
-    drone_draw(d);
+    boss15_drone_draw(d);
     ++d.timer;
     return 0;
 }
@@ -365,7 +365,7 @@ i32 boss15_drone_leave(void* record) {
         d.header.state = boss15_drone_effect_end;
         return 1;
     }
-    drone_draw(d);
+    boss15_drone_draw(d);
     return 0;
 }
 

@@ -85,7 +85,7 @@ void release_all(ClawCruiserRecord& c) {
     for (LockTarget& t : c.gun_target) target_release_locks(&t);
 }
 
-void detach(ClawCruiserRecord& c, i32 node, const i32 point[3]) {
+void claw_cruiser_detach_node(ClawCruiserRecord& c, i32 node, const i32 point[3]) {
     part_detach(&c.nodes[node], &c.falls[node], point, c.core_point, kFall);
 }
 
@@ -114,19 +114,19 @@ void drop_burst(ClawCruiserRecord& c, i32 k) {
 // burst, a folded one its folded model.
 void lose_arm(ClawCruiserRecord& c, i32 k) {
     if (c.arm_state[k] != kCruiserFolded) {
-        each_unfolded_part(k, [&](i32 n) { detach(c, n, c.arm_point[k]); });
+        each_unfolded_part(k, [&](i32 n) { claw_cruiser_detach_node(c, n, c.arm_point[k]); });
         drop_beam(c, k);
         drop_burst(c, k);
         c.arm_state[k] = kCruiserLostUnfolded;
     } else {
-        detach(c, cruiser_folded_node(k), c.arm_point[k]);
+        claw_cruiser_detach_node(c, cruiser_folded_node(k), c.arm_point[k]);
         c.arm_state[k] = kCruiserLost;
     }
     c.arm_counter[k] = 0;
 }
 
 void lose_pod(ClawCruiserRecord& c, i32 k) {
-    detach(c, pod_lid_node(k), c.pod_point[k]);
+    claw_cruiser_detach_node(c, pod_lid_node(k), c.pod_point[k]);
     c.pod_state[k] = kCruiserLost;
     c.pod_open[k] = 0;
 }
@@ -199,7 +199,7 @@ void pod_shot(ClawCruiserRecord& c) {
     ++c.shot_count;
 }
 
-void turn_guns(ClawCruiserRecord& c) {
+void claw_cruiser_turn_guns(ClawCruiserRecord& c) {
     for (AngleApproach& g : c.gun_aim) approach_angle(&g);
 }
 
@@ -212,7 +212,7 @@ i32 aim_from(const i32 point[3]) {
     return aim_at_player(3, &a);
 }
 
-void aim_arms(ClawCruiserRecord& c) {
+void claw_cruiser_aim_arms(ClawCruiserRecord& c) {
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (c.arm_state[k] < 0) continue;
@@ -242,7 +242,7 @@ void flashes_off(ClawCruiserRecord& c) {
 
 // ---- Attack modes -----------------------------------------------------------------------------
 
-void mode_pods(ClawCruiserRecord& c) {
+void claw_cruiser_mode_pods(ClawCruiserRecord& c) {
     if (c.mode_timer == 150) {
         for (i16& s : c.pod_state)
             if (s == kCruiserFolded) s = kCruiserMoving;
@@ -253,7 +253,7 @@ void mode_pods(ClawCruiserRecord& c) {
     if (c.mode_timer > 200 && c.mode_timer % c.fire_interval == 0) pod_shot(c);
 }
 
-void mode_pod_fire(ClawCruiserRecord& c) {
+void claw_cruiser_mode_pod_fire(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         pod_fire_setup(c);
         for (AngleApproach& g : c.gun_aim) {
@@ -262,10 +262,10 @@ void mode_pod_fire(ClawCruiserRecord& c) {
         }
     }
     if (c.mode_timer % c.fire_interval == 0) pod_shot(c);
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
 }
 
-void mode_open_arms(ClawCruiserRecord& c) {
+void claw_cruiser_mode_open_arms(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         bool changed = false;
         for (i16& s : c.arm_state)
@@ -283,7 +283,7 @@ void mode_open_arms(ClawCruiserRecord& c) {
     feed_bursts(c, -256);
 }
 
-void mode_beams(ClawCruiserRecord& c) {
+void claw_cruiser_mode_beams(ClawCruiserRecord& c) {
     const i32 rank = g_rank;
     if (c.mode_timer == 0) {
         for (i32 k = 0; k < 2; ++k) drop_burst(c, k);
@@ -313,7 +313,7 @@ void mode_beams(ClawCruiserRecord& c) {
         }
         if (any) se_play(13, 0);
     }
-    aim_arms(c);
+    claw_cruiser_aim_arms(c);
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (c.beams[k].slot < 0) {
@@ -367,7 +367,7 @@ void mode_beams(ClawCruiserRecord& c) {
 
 void gun_target_random(AngleApproach& g) { g.target = u16((library_rand() & 0x7FFF) - 16383); }
 
-void mode_arm_volley(ClawCruiserRecord& c) {
+void claw_cruiser_mode_arm_volley(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         c.fire_interval = i16(std::max(52 - i32(g_rank) / 4, 8));
         c.gun_shot_count[0] = c.gun_shot_count[1] = 0;
@@ -376,7 +376,7 @@ void mode_arm_volley(ClawCruiserRecord& c) {
             g.max_speed = u16((g_rank + 128) * 2);
         }
     }
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
     const u16 z = c.header.angles[2];
     for (i32 k = 0; k < 2; ++k) {
         if (++c.gun_shot_count[k] < c.fire_interval) continue;
@@ -391,7 +391,7 @@ void mode_arm_volley(ClawCruiserRecord& c) {
     }
 }
 
-void mode_bursts(ClawCruiserRecord& c) {
+void claw_cruiser_mode_bursts(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         for (AngleApproach& g : c.gun_aim) {
             g.target = 0;
@@ -405,12 +405,12 @@ void mode_bursts(ClawCruiserRecord& c) {
         c.beam_phase = 0;
         c.beam_width = 512;
     }
-    aim_arms(c);
+    claw_cruiser_aim_arms(c);
     feed_bursts(c, -512);
-    turn_guns(c);
+    claw_cruiser_turn_guns(c);
 }
 
-void mode_close_arms(ClawCruiserRecord& c) {
+void claw_cruiser_mode_close_arms(ClawCruiserRecord& c) {
     if (c.mode_timer == 0) {
         for (i16& s : c.arm_state)
             if (s == kCruiserUnfolded) s = kCruiserMoving;
@@ -430,7 +430,7 @@ void mode_close_arms(ClawCruiserRecord& c) {
     for (AngleApproach& a : c.arm_aim) approach_angle(&a);
 }
 
-void steer(ClawCruiserRecord& c) {
+void claw_cruiser_steer(ClawCruiserRecord& c) {
     EnemyRecord& e = c.header;
     velocity_along(e.velocity, c.travel_angle, c.speed);
     const i16 diff = i16(c.heading.target - e.angles[2]);
@@ -559,18 +559,18 @@ i32 claw_cruiser_run(void* record) {
         const i16 step = i16(next >> 4);
         c.speed = i16(c.speed < next ? std::min<i32>(c.speed + step, next) : std::max<i32>(c.speed - step, next));
     }
-    steer(c);
+    claw_cruiser_steer(c);
     se_set_volume(13, 4, c.engine_volume);
     if (c.mode < 7) c.engine_volume = i16(std::min(c.engine_volume + 32, 4096));
     else if (c.engine_volume > 0) c.engine_volume = i16(std::max(c.engine_volume - 32, 0));
     switch (c.mode) {
-        case 0: mode_pods(c); break;
-        case 1: mode_pod_fire(c); break;
-        case 2: mode_open_arms(c); break;
-        case 3: mode_beams(c); break;
-        case 4: mode_arm_volley(c); break;
-        case 5: mode_bursts(c); break;
-        case 6: mode_close_arms(c); break;
+        case 0: claw_cruiser_mode_pods(c); break;
+        case 1: claw_cruiser_mode_pod_fire(c); break;
+        case 2: claw_cruiser_mode_open_arms(c); break;
+        case 3: claw_cruiser_mode_beams(c); break;
+        case 4: claw_cruiser_mode_arm_volley(c); break;
+        case 5: claw_cruiser_mode_bursts(c); break;
+        case 6: claw_cruiser_mode_close_arms(c); break;
         default:
             if (!claw_cruiser_escape_check(&c)) return 1;
             break;
@@ -721,7 +721,7 @@ void burn(ClawCruiserRecord& c, const i32 point[3]) {
     }
 }
 
-void fall(ClawCruiserRecord& c, i32 node, i32 counter) {
+void claw_cruiser_falling_part(ClawCruiserRecord& c, i32 node, i32 counter) {
     part_fall(&c.nodes[node], &c.models[node], &c.falls[node], counter, kFall,
               &kPartColours[node < kClawCruiserFirstModels ? 0 : 1]);
 }
@@ -784,7 +784,7 @@ void claw_cruiser_move_draw(ClawCruiserRecord* c) {
         pod_burn_point(c->nodes, k, p);
         burn(*c, p);
         if (c->pod_state[k] == kCruiserLost) {
-            fall(*c, pod_lid_node(k), c->pod_open[k]);
+            claw_cruiser_falling_part(*c, pod_lid_node(k), c->pod_open[k]);
             model_parts_flash_pairs(&c->pod_flash[k], c->models, 0, kPodPairs, kLidParts[k]);
             if (++c->pod_open[k] > kClawCruiserBurnFrames) c->pod_state[k] = -2;
         }
@@ -818,8 +818,10 @@ void claw_cruiser_move_draw(ClawCruiserRecord* c) {
         node_point_camera(plate, kShoulderOffset[k], p);
         burn(*c, p);
         const i32 counter = c->arm_counter[k];
-        if (state == kCruiserLostUnfolded) each_unfolded_part(k, [&](i32 n) { fall(*c, n, counter); });
-        else fall(*c, cruiser_folded_node(k), counter);
+        if (state == kCruiserLostUnfolded)
+            each_unfolded_part(k, [&](i32 n) { claw_cruiser_falling_part(*c, n, counter); });
+        else
+            claw_cruiser_falling_part(*c, cruiser_folded_node(k), counter);
         model_parts_flash_pairs(&c->arm_flash[k], c->models, 0, kArmPairs, kArmParts[k]);
         if (++c->arm_counter[k] > kClawCruiserBurnFrames) c->arm_state[k] = kCruiserBurntOut;
     }

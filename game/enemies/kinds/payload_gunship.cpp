@@ -123,7 +123,7 @@ void end_missile(PayloadGunshipRecord& g, i32 m) {
     }
 }
 
-void detach(PayloadGunshipRecord& g, i32 node, const i32 point[3]) {
+void payload_gunship_detach_node(PayloadGunshipRecord& g, i32 node, const i32 point[3]) {
     part_detach(&g.nodes[node], &g.falls[node], point, g.core_point, look(g).fall);
 }
 
@@ -131,19 +131,20 @@ void detach(PayloadGunshipRecord& g, i32 node, const i32 point[3]) {
 // and ends its whips, a folded one its folded model.
 void lose_arm(PayloadGunshipRecord& g, i32 k, bool end_missiles) {
     if (g.arm_state[k] != kPayloadFolded) {
-        for (i32 n = payload_shoulder_node(k); n <= payload_tip_node(k); ++n) detach(g, n, g.arm_point[k]);
+        for (i32 n = payload_shoulder_node(k); n <= payload_tip_node(k); ++n)
+            payload_gunship_detach_node(g, n, g.arm_point[k]);
         if (end_missiles)
             for (i32 j = 0; j < 3; ++j) end_missile(g, 3 * k + j);
         g.arm_state[k] = kPayloadLostUnfolded;
     } else {
-        detach(g, payload_folded_node(k), g.arm_point[k]);
+        payload_gunship_detach_node(g, payload_folded_node(k), g.arm_point[k]);
         g.arm_state[k] = kPayloadLost;
     }
     g.arm_open[k] = 0;
 }
 
 void lose_pod(PayloadGunshipRecord& g, i32 k) {
-    detach(g, pod_lid_node(k), g.pod_point[k]);
+    payload_gunship_detach_node(g, pod_lid_node(k), g.pod_point[k]);
     g.pod_state[k] = kPayloadLost;
     g.pod_open[k] = 0;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include "game/bosses/stage13/boss13.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
@@ -326,6 +328,82 @@ TEST_F(Boss13Test, AKeyPartShotOffDropsItsPodWithASmokeTrailTheKnockDownWithout)
     run(2);
     EXPECT_EQ(b->parts[30].detached, 1);
     EXPECT_EQ(effects(u16(kBoss13PartBlast)).size(), blasts + 1) << "no smoke for a shed pod";
+    stop();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The programme ------------------------------------------------------------------
+
+// The fight left alone: the first phase's cycle (sweeps, dive, climb,
+// return, web sweep, retreat, descend, sweeps again), the second phase's
+// (shed, strafing pattern, roam, rise, shed again), and the Part's fixed
+// lengths: a 551-frame entrance, a 301-frame retreat.
+TEST_F(Boss13Test, ThePhasesFollowOneAnotherLeftAlone) {
+    struct Case {
+        BossState* from;
+        std::vector<BossState*> phases;
+    };
+    const Case cases[] = {
+        {boss13_state_enter,
+         {boss13_state_entrance, boss13_state_sweep, boss13_state_dive, boss13_state_climb, boss13_state_return,
+          boss13_state_web_sweep, boss13_state_retreat, boss13_state_descend, boss13_state_sweep}},
+        {boss13_state_phase2_begin,
+         {boss13_state_shed, boss13_state_final_pattern, boss13_state_roam, boss13_state_rise, boss13_state_shed}},
+    };
+    for (const Case& c : cases) {
+        start(c.from);
+        std::vector<BossState*> seen;
+        std::vector<u32> first_frame;
+        for (u32 f = 0; f < 4000 && seen.size() < c.phases.size(); ++f) {
+            run();
+            BossState* now = state();
+            if (std::find(c.phases.begin(), c.phases.end(), now) != c.phases.end() && (seen.empty() || seen.back() != now)) {
+                seen.push_back(now);
+                first_frame.push_back(f);
+            }
+        }
+        EXPECT_EQ(seen, c.phases);
+        if (c.from == boss13_state_enter && seen.size() == c.phases.size()) {
+            EXPECT_EQ(first_frame[1] - first_frame[0], 551u) << "the entrance";
+            EXPECT_EQ(first_frame[7] - first_frame[6], 301u) << "the retreat";
+        }
+        stop();
+    }
+}
+
+// The entrance: its sound, the player held at (8,192, 4,096) until t = 470
+// with the second sound, and the camera back at its distance and pitch.
+TEST_F(Boss13Test, TheEntranceHoldsThePlayerThenGivesItBack) {
+    start(boss13_state_enter);
+    run();  // the entrance's t = 0
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{15, 6, false}), 1);
+    EXPECT_EQ(g_player_hold_mask, 1);
+    EXPECT_EQ(g_players[0].hold_x, 8192);
+    EXPECT_EQ(g_players[0].hold_y, 4096);
+    run(469);
+    EXPECT_EQ(g_player_hold_mask, 1) << "t = 469";
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{15, 7, false}), 0);
+    run();
+    EXPECT_EQ(g_player_hold_mask, 0) << "t = 470";
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{15, 7, false}), 1);
+    run(81);
+    EXPECT_EQ(state(), boss13_state_sweep);
+    EXPECT_EQ(g_camera_state.eye_distance, 45056) << "the camera back at its distance";
+    stop();
+}
+
+// The shed extends the two beams on its frame 60.
+TEST_F(Boss13Test, TheShedFiresTheBeamsOnItsFrame60) {
+    start(boss13_state_phase2_begin);
+    run_until([this] { return b->step == 1; }, 400);
+    ASSERT_EQ(b->timer, 1) << "its t = 0 has run";
+    run(59);
+    EXPECT_EQ(b->beams.head_moving, 0);
+    run();
+    EXPECT_EQ(b->beams.head_moving, 1);
     stop();
 }
 

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -219,8 +222,9 @@ TEST_F(GiantPhases, ASweepFiresBodyPairsAtItsRanksIntervalAndTheSpreadSweepAddsS
         i16 row;  // 2: the sweep of side 0; 11: the spread sweep
         int interval;
         bool spread;
+        i16 speed_class;  // of the pairs
     };
-    for (const Case& c : {Case{0, 2, 16, false}, Case{128, 2, 8, false}, Case{64, 11, 12, true}}) {
+    for (const Case& c : {Case{0, 2, 16, false, 0}, Case{128, 2, 8, false, 3}, Case{64, 11, 12, true, 2}}) {
         SCOPED_TRACE(::testing::Message() << "rank " << c.rank << " row " << c.row);
         g_rank = c.rank;
         GiantRecord* g = armed_at_row(c.row);
@@ -234,6 +238,7 @@ TEST_F(GiantPhases, ASweepFiresBodyPairsAtItsRanksIntervalAndTheSpreadSweepAddsS
         }
         const std::vector<ShotRecord*> all = shots(0);
         EXPECT_EQ(u16(all[all.size() - 2]->angle - all.back()->angle), 2048) << "the pair's two directions";
+        EXPECT_EQ(all.back()->speed, g_shot_speeds.rows[c.rank >> 4][c.speed_class]);
         EXPECT_EQ(shots(4).empty(), !c.spread);
         g->header.state = giant_state_end;
         frame(2);
@@ -272,8 +277,17 @@ TEST_F(GiantPhases, AnOpenArmFiresOneClawShotBelowRank64AndTwoFromIt) {
         frame();
         g->arm_state[0] = 5;  // arrived: the claws open, fire and close
         const size_t before = shots(2).size();
-        frames_until([&] { return g->arm_state[0] == 10; }, 100);
+        std::vector<int> fired;  // the frames with a new claw shot
+        for (int f = 0; f < 100 && g->arm_state[0] != 10; ++f) {
+            const size_t n = shots(2).size();
+            frame();
+            if (shots(2).size() > n) fired.push_back(f);
+        }
+        EXPECT_EQ(g->arm_state[0], 10);
         EXPECT_EQ(shots(2).size() - before, c.shots) << c.rank;
+        if (fired.size() == 2) {
+            EXPECT_EQ(fired[1] - fired[0], 15) << "a claw shot every 15 frames";
+        }
         g->header.state = giant_state_end;
         frame(2);
     }
@@ -290,7 +304,15 @@ TEST_F(GiantPhases, TheFigureCrossesToTheOtherSideDippingHalfway) {
         GiantRecord* g = armed_at_row(9);
         frames_until([&] { return g->step == 3; });
         const i32 x0 = g->w1, y0 = g->w2;
-        const std::vector<std::pair<int, size_t>> claws = volleys(2, 60);
+        const std::vector<ShotRecord*> earlier = shots(2);
+        std::vector<std::pair<int, size_t>> claws = volleys(2, 1);
+        // Each claw fires a pair turned 12,288 and 20,480 from the facing.
+        std::set<u16> angles;
+        for (const ShotRecord* shot : shots(2))
+            if (std::find(earlier.begin(), earlier.end(), shot) == earlier.end()) angles.insert(shot->angle);
+        ASSERT_EQ(angles.size(), 2u);
+        EXPECT_EQ(std::abs(i16(u16(*angles.rbegin() - *angles.begin()))), 8192);
+        for (const auto& [f, n] : volleys(2, 59)) claws.push_back({f + 1, n});
         EXPECT_NEAR(g->header.position[1], y0 - 12288, 16) << "the dip halfway";
         ASSERT_GE(claws.size(), 2u);
         EXPECT_EQ(claws[1].first - claws[0].first, 32);

@@ -11,6 +11,7 @@
 #include "game/play/pools/shots.h"
 #include "game/render/projection.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
@@ -131,20 +132,30 @@ TEST_F(S19Effects, AChargeOnThePlaneBurstsAfter30Frames) {
     EXPECT_EQ(c->duration, 1);
     effect_frame();
     EXPECT_EQ(c->arrived, 1);
+    // Its colour row steps through the two tables in turn every second
+    // frame of the wait, from the coloured end toward the dark one.
+    const auto row = [c] { return vram_read(816, 283 + c->colour_slot); };
+    EXPECT_EQ(row(), 0x7E1F);
+    effect_frame(3);
+    EXPECT_EQ(row(), 0x7FE0) << "step 1: the second table";
+    effect_frame(26);
+    EXPECT_EQ(row(), 0x18C6) << "step 14";
     const u16 spark = u16(stage_type_id(kS19Spark));
-    effect_frame(29);
     EXPECT_TRUE(effects(spark).empty());
     effect_frame();
     EXPECT_EQ(effects(spark).size(), 24u);
     const auto fired = [](u16 type) { return shots(type).size(); };
+    effect_frame();
+    EXPECT_TRUE(alive(c));
+    effect_frame();
+    EXPECT_FALSE(alive(c)) << "the charge ends two frames after its burst";
     // A spark runs in the frame it is made (its frame 0).
-    effect_frame(18);
+    effect_frame(16);
     EXPECT_EQ(fired(4) + fired(0), 0u);
     effect_frame();
     EXPECT_EQ(fired(4), 12u);
     EXPECT_EQ(fired(0), 12u);
     effect_frame(2);
-    EXPECT_FALSE(alive(c));
     EXPECT_TRUE(effects(spark).empty());
 }
 
