@@ -54,7 +54,7 @@ TEST(HardKills, EachFallsToItsWeaponsOnceTheSightIsOnIt) {
          {kRotorRows[kRotorStage1].model_file, 2}, kind_type_id(kRotorRows[kRotorStage1]),
          target_of<RotorGunshipRecord>, true},
     };
-    // Steers the sight onto the kind for 900 frames, holding the shot, and
+    // Steers the sight onto the kind for 450 frames, holding the shot, and
     // with `lock` pressing cross for two seconds in three; the kills.
     auto destroyed = [](const Case& k, bool lock) {
         test_support::ScenarioOptions o;
@@ -64,7 +64,7 @@ TEST(HardKills, EachFallsToItsWeaponsOnceTheSightIsOnIt) {
         o.model_files = {k.model};
         test_support::StageScenario scenario(o);
         test_support::FrameRunner runner;
-        runner.run(900, [&](u32 f) {
+        runner.run(450, [&](u32 f) {
             runner.input().set_key(host::scan::Z, lock && f % 60 < 40);
             runner.input().set_key(host::scan::S, !lock || f % 60 >= 40);
             bool left = false, right = false, up = false, down = false;
