@@ -131,6 +131,19 @@ TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
     }
 }
 
+// The rise's speed grows with the square of the distance to the point ahead
+// of the player: from far down the path (y 6,000,000, about 2^37 squared
+// after the shift by 4) the square does not wrap.
+TEST_F(Folding, AFarGunshipRisesAtTheSpeedOfItsWholeDistance) {
+    stage(kStage6);
+    model_file(kFoldingRows[kFoldingStage6].model_file, 7);
+    auto* g = spawn<FoldingGunshipRecord>(type(kFoldingStage6), {0, 6000000, -20000}, 0);
+    frame(48);  // its spawn, then wander frames 0 to 45
+    ASSERT_EQ(g->header.state, folding_gunship_rise);
+    EXPECT_GT(g->speed, 2000000);  // ((6,000,000 - 40,960) / 16)^2 / 65,536: about 2,110,000
+    EXPECT_LT(g->speed, 2200000);
+}
+
 TEST_F(Folding, EachCopySpawnsFromItsOwnRow) {
     for (u32 c = 0; c < kFoldingCopyCount; ++c) {
         const FoldingRow& row = kFoldingRows[c];
