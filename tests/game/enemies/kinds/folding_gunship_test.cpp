@@ -5,6 +5,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -131,17 +132,18 @@ TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
     }
 }
 
-// The rise's speed grows with the square of the distance to the point ahead
-// of the player: from far down the path (y 6,000,000, about 2^37 squared
-// after the shift by 4) the square does not wrap.
-TEST_F(Folding, AFarGunshipRisesAtTheSpeedOfItsWholeDistance) {
-    stage(kStage6);
-    model_file(kFoldingRows[kFoldingStage6].model_file, 7);
-    auto* g = spawn<FoldingGunshipRecord>(type(kFoldingStage6), {0, 6000000, -20000}, 0);
-    frame(48);  // its spawn, then wander frames 0 to 45
+// A position far off (damaged data): the rise's speed wraps at 32 bits as
+// the original's does, with no overflow for the sanitizers to stop.
+TEST_F(Folding, TheRiseSpeedOfAFarPositionWraps) {
+    auto* g = gunship(0);
+    g->header.state = folding_gunship_enter;
+    g->frame_counter = 61;
+    g->header.position[0] = g_camera_state.follow_value;
+    g->header.position[1] = 0x7FFF0000;
+    frame();
     ASSERT_EQ(g->header.state, folding_gunship_rise);
-    EXPECT_GT(g->speed, 2000000);  // ((6,000,000 - 40,960) / 16)^2 / 65,536: about 2,110,000
-    EXPECT_LT(g->speed, 2200000);
+    // dy = (40,960 - 0x7FFF0000) >> 4 = -134,211,072; dy x dy wraps.
+    EXPECT_EQ(g->speed, 932);
 }
 
 TEST_F(Folding, EachCopySpawnsFromItsOwnRow) {
