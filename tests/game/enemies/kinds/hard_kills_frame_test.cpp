@@ -2,7 +2,7 @@
 // spawned as its stage's waves spawn it, ahead of the ship, which steers its
 // sight onto the kind and locks and fires until the kind is destroyed. The
 // world kinds (ring drone, tank, F8) have no collision shape and the rocker
-// flies far above the ship's plane, so the shot alone never brings them
+// flies 768 units off the ship's plane, so the shot alone never brings them
 // down; the rotor gunship falls to either weapon.
 #include <gtest/gtest.h>
 
