@@ -23,11 +23,13 @@ constexpr u16 kClutBanner = 0x7C20, kClutPicture = 0x7C21, kClutLabel = 0x7C22, 
               kClutCycle = 0x7C24, kClutWeapon = 0x7C29, kClutName = 0x7C2E, kClutPlain = 0x40B1,
               kClutLit = 0x40B2, kClutTicker = 0x43B0;
 
+// The ticker draws at most 30 glyphs: they are wide enough (with the
+// blanks' 8) that any 30 of its texts reach across its 334-wide band.
 int glyph_width(char k) {
-    if (std::strchr("!',.:;il", k)) return 6;
-    if (std::strchr("()\"-jIt1fr/", k)) return 8;
-    if (std::strchr("MWmw", k)) return 16;
-    return 12;
+    if (std::strchr("!',.:;il", k)) return 8;
+    if (std::strchr("()\"-jIt1fr/", k)) return 11;
+    if (std::strchr("MWmw", k)) return 21;
+    return 16;
 }
 int glyph_height(char k) { return std::strchr("gjpqy,;()_", k) ? 30 : 25; }
 int glyph_offset(char k) {
@@ -299,11 +301,11 @@ std::vector<u32> title_pack_words() {
 std::vector<u32> select_pack_words() {
     const std::vector<Cell>& c = sprite_cells();
     Canvas a{0x08}, b{0x09}, ship{0x0A}, panels{0x0B}, ascii{24};
-    // Banner: a striped top edge; the title shows below it.
+    // Banner: a dashed top edge, one texel high. The title's letters start
+    // on the banner's first rows and the banner is drawn over them, so
+    // anything thicker hides their top strokes (A reads H, T reads I).
     for (int k = 0; k < 2; ++k)
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 256; ++x)
-                if (y < 5) a.set(x, c[k].v + y, u8(y == 0 ? 3 : ((x + 256 * k + y) / 6) % 2 ? 2 : 4));
+        for (int x = 0; x < 256; ++x) a.set(x, c[k].v, u8(((x + 256 * k) / 6) % 2 ? 3 : 4));
     // The two labels show smaller than their cells: bold, and narrow
     // enough that the longer fits its cell.
     a.label(c[2], "ROUTE FINDER", 6, 10, 1, 2, true);
@@ -360,8 +362,10 @@ std::vector<u32> select_pack_words() {
     }
     for (const Glyph& g : glyphs()) {
         if (g.cell.page != 24) continue;
-        const int w = g.cell.w - 2;
-        ascii.text(g.cell.u, g.cell.v + (g.cell.h == 30 ? 9 : 7), g.key, w, 14, 0, 1);
+        // Bold: the screen is 512 wide, and a one-texel stroke falls
+        // between the pixels of a 320-wide window.
+        const int w = std::max(g.cell.w - 5, int(host::kDebugGlyphWidth));
+        ascii.text(g.cell.u, g.cell.v + (g.cell.h == 30 ? 9 : 7), g.key, w, 14, 0, 1, 2, true);
     }
     const u16 shadow = rgb(8, 8, 16);
     std::vector<u16> cycle = {0};

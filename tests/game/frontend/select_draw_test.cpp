@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
@@ -33,9 +34,9 @@ TEST(SelectGlyphs, KeysAdvancesAndTheTickerTexts) {
     };
     const Case cases[] = {
         {"\x83\x7D", 36, 2},     // the first row's two-byte key
-        {"A", 12, 1},
-        {"i", 6, 1},
-        {"W", 16, 1},
+        {"A", 16, 1},
+        {"i", 8, 1},
+        {"W", 21, 1},
         {" x", 8, 1},            // a blank draws nothing
         {"#", 8, 1},             // no row: as a blank
         {"\x88\x9F", 8, 2},      // a two-byte code without a row moves on by both bytes
@@ -55,6 +56,29 @@ TEST(SelectGlyphs, KeysAdvancesAndTheTickerTexts) {
         select_ticker_set(&s, page);
         for (const char* p = s.ticker_text; *p; ++p)
             EXPECT_TRUE(*p == ' ' || select_glyph_find(p) >= kSelectWideGlyphs) << page << ": " << *p;
+    }
+}
+
+// The ticker draws at most 30 glyphs from the one that has partly left its
+// band on the left: from every start in both texts (wrapping round), they
+// reach past the band's right end, so the line is cut only by the band.
+TEST(SelectGlyphs, ThirtyGlyphsOfEitherTickerTextSpanItsBand) {
+    constexpr i32 kBand = 334, kGlyphs = 30;
+    SelectScreen s{};
+    for (i32 page = 0; page < 2; ++page) {
+        select_ticker_set(&s, page);
+        const std::string text = s.ticker_text;
+        for (std::size_t start = 0; start < text.size(); ++start) {
+            const std::string twice = text.substr(start) + text;
+            i32 bytes = 0, span = 0;
+            const i32 first = select_glyph_advance(twice.c_str(), &bytes);
+            std::size_t at = 0;
+            for (i32 n = 0; n < kGlyphs; ++n) {
+                span += select_glyph_advance(twice.c_str() + at, &bytes);
+                at += std::size_t(bytes);
+            }
+            EXPECT_GE(span - first, kBand) << page << ": from " << start;
+        }
     }
 }
 
