@@ -196,7 +196,40 @@ TEST_F(DataFiles, MissingFilesInASetAreSkipped) {
     EXPECT_EQ(debug_.count("PC-FILE OPEN ERROR ./R1/SCR1.BIN"), 1);
     EXPECT_FALSE(g_resource_files[kScene].data);
     EXPECT_EQ(g_resource_files[kProgram].data.get(), resource_area_start());
-    EXPECT_DEBUG_DEATH(resource_entry(kScene, 0), "not loaded");
+    // Its entries are nothing: the open error said why.
+    EXPECT_EQ(resource_entry(kScene, 0), nullptr);
+    EXPECT_EQ(debug_.count("FILE CUT SHORT"), 0);
+}
+
+// Every entry lies in its own file: one past what was loaded is nothing,
+// never a word of the file loaded after it, and the file is reported cut
+// short once.
+TEST_F(DataFiles, EntriesAreBoundedByTheirOwnFile) {
+    put_words("r1/e12hmR1.bin", {});
+    put_words("r1/scr1.bin", {0xA0, 0xA1, 0xA2});
+    put_words("r1/zz1.bin", {0xB0, 0xB1});
+    const u16 set[] = {kSetWhole | 61, kSetWhole | kScene, kSetWhole | kZz, 0};
+    resource_set_load(set);
+    ASSERT_EQ(g_resource_files[61].data.get(), g_resource_files[kScene].data.get()) << "the empty file takes no room";
+    EXPECT_EQ(*resource_entry(kScene, -1), 0xA0u);
+    EXPECT_EQ(*resource_entry(kScene, 1), 0xA2u);
+    EXPECT_EQ(errors(), 0);
+    struct Case {
+        i32 file, entry;
+        const char* name;
+    } cases[] = {{61, 0, "R1/E12HMR1.BIN"}, {61, -1, "R1/E12HMR1.BIN"}, {kScene, 2, "R1/SCR1.BIN"},
+                 {kZz, 1, "R1/ZZ1.BIN"}, {kZz, 0x7FFFFFFF, "R1/ZZ1.BIN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        data_file_errors_forget();
+        debug_.clear();
+        EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
+        EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
+        EXPECT_EQ(debug_.count(std::string("FILE CUT SHORT FILE: ") + c.name + "\n"), 1) << debug_.text();
+    }
+    EXPECT_EQ(resource_entry(kZz, -2), nullptr);
+    EXPECT_EQ(resource_entry(-1, 0), nullptr);
+    EXPECT_EQ(resource_entry(kResourceFileCount, 0), nullptr);
 }
 
 TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
@@ -221,6 +254,7 @@ TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
     EXPECT_TRUE(debug_.contains("NOT TIM FORMAT FILE: COM/T_ASC.BIN\n"));
     EXPECT_EQ(vram_read(912, 301), 0x400);
     debug_.clear();
+    data_file_errors_forget();
     std::vector<u32> damaged = PackBuilder().image_list({image_at(914, 301, 0x500)}).end().words();
     damaged[5] = 4;  // the pixel block's length, below its header
     put_words("com/t_asc.bin", damaged);
@@ -258,6 +292,8 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
         {"empty", {}, 1},
         {"seven bytes", seven, 1},
         {"no end tag", tools::word_bytes(no_end), 1},
+        {"zeroed", std::vector<u8>(16384, 0), 1},
+        {"every word a wrong tag", tools::word_bytes(std::vector<u32>(999, tag_word("2000"))), 1},
         {"bad image id", tools::word_bytes(bad_id), 1},
         {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), 1},
         {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), 1},
@@ -269,6 +305,7 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         debug_.clear();
+        data_file_errors_forget();
         put("com/t_asc.bin", c.bytes);
         texture_pack_load(kFont);
         EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN"), c.messages);
