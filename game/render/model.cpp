@@ -173,8 +173,7 @@ bool model_fits(const ModelData* model, u32 size, Reach& reach) {
 // file has been loaded over it). Relocation writes only into the model's
 // own header and table, and a model whose table lies in what another one
 // of the same load reads (or the other way round) is refused, so a
-// relocated model stays as it was checked. A model of no objects has
-// nothing to relocate and needs no row.
+// relocated model stays as it was checked.
 struct KnownModel {
     u32 model = 0;        // 0: a free row
     i32 file = -1;
@@ -268,8 +267,7 @@ bool check_and_relocate(ModelData* model, u32 size, i32 file, u32 load) {
     const u32 at = addr32(model);
     const u64 table_end = u64(at) + table_bytes(model);
     if (!model_fits(model, size, reach)) return refuse(model);
-    if (model->object_count == 0) return true;
-    const Reach absolute{at + reach.low, at + reach.high};
+    const Reach absolute = reach.high == 0 ? Reach{} : Reach{at + reach.low, at + reach.high};  // none: no objects
     // An adopted model is new memory of its owner's: what lay there before
     // is gone.
     if (file < 0) known_forget_adopted(at, std::max<u64>(table_end, absolute.high));

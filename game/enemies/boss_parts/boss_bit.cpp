@@ -304,9 +304,14 @@ bool paths_step(BitRecord& b) {
     return moving;
 }
 
-// current = from + (to - from) x blend / 4096, per axis.
+// current = from + (to - from) x blend / 4096, per axis. The paths hold
+// positions x 256, so the difference of two far apart wraps at 32 bits, as
+// the original's does; so do the product and the sum.
 void blend_paths(BitRecord& b, const i32 from[3], const i32 to[3]) {
-    for (int i = 0; i < 3; ++i) b.current[i] = from[i] + (((to[i] - from[i]) >> 8) * (b.blend.value >> 8) >> 4);
+    for (int i = 0; i < 3; ++i) {
+        const i32 d = i32(u32(to[i]) - u32(from[i])) >> 8;
+        b.current[i] = i32(u32(from[i]) + u32(i32(u32(d) * u32(b.blend.value >> 8)) >> 4));
+    }
 }
 
 void set_vector(i32 out[3], const LongVector& v, i32 shift = 8) {

@@ -459,9 +459,16 @@ TEST(ModelCheck, ModelsOutsideLoadedFiles) {
     EXPECT_TRUE(model_data_adopt(kept, u32(bytes.size()), kSource));
     EXPECT_TRUE(model_data_relocate(kept));
     EXPECT_EQ(model_object(kept, 0)->vertices.addr, addr32(kept) + 4 + stored) << "relocated once";
-    EXPECT_EQ(debug.count("MODEL DATA ERROR"), 2) << "each file once";
+    // A kept model of no objects is accepted; asked for an object, it is
+    // refused naming the file it came from.
+    auto* none = tools::place_model<ModelData>(std::vector<u8>(4, 0));
+    EXPECT_TRUE(model_data_adopt(none, 4, 60));
+    EXPECT_FALSE(model_object_ready(none, 0));
+    EXPECT_EQ(debug.count("MODEL DATA ERROR FILE: PS/SELECT.BIN"), 1) << debug.text();
+    EXPECT_EQ(debug.count("MODEL DATA ERROR"), 3) << "each file once";
     host::arena_free(loose);
     host::arena_free(kept);
+    host::arena_free(none);
 }
 
 TEST(ModelData, RecordSizesMatchTheWriter) {

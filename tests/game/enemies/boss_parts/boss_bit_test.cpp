@@ -114,6 +114,22 @@ TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
     }
 }
 
+// Paths far apart (their points are positions x 256): the difference, the
+// product and the sum of the blend wrap at 32 bits, as the original's do,
+// with no overflow for the sanitizers to stop.
+TEST_F(BossBit, PathsFarApartBlendWrapping) {
+    BitRecord* b = launch();
+    frame();
+    ASSERT_EQ(b->header.state, enemy_bit_state_deploy);
+    b->path1[0] = b->path1_target[0] = -0x7F000000;
+    b->path2[0] = b->formation[0] = 0x7F000000;
+    b->path1_velocity[0] = b->path2_velocity[0] = 0;
+    b->blend = {.value = 2048, .velocity = 0, .target = 2048};
+    frame();
+    // ((0x7F000000 - -0x7F000000 wrapped) >> 8) x 8 >> 4 = -65,536.
+    EXPECT_EQ(b->current[0], -0x7F000000 - 65536);
+}
+
 TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
     BitRecord* b = launch();
     frame();
