@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,14 +183,29 @@ TEST(TypeRows, EveryKindTableTheHeadersDeclareHasItsRowInTheList) {
     const fs::path root = VT_SOURCE_DIR;
     const std::string list = text(root / "game/flow/kind_list.cpp");
     ASSERT_FALSE(list.empty());
-    const std::regex declared(R"(\nextern const std::array<EnemyKindRows, [^>]+> (g_\w+);)");
+    // A table name stands in the list as a whole word.
+    const auto named = [&list](const std::string& name) {
+        const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        for (size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1))
+            if ((at == 0 || !word(list[at - 1])) && (at + name.size() == list.size() || !word(list[at + name.size()])))
+                return true;
+        return false;
+    };
+    const std::string declaration = "\nextern const std::array<EnemyKindRows, ";
     u32 tables = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "game")) {
         if (e.path().extension() != ".h") continue;
         const std::string header = text(e.path());
-        for (std::sregex_iterator m(header.begin(), header.end(), declared), end; m != end; ++m, ++tables)
-            EXPECT_TRUE(std::regex_search(list, std::regex("\\b" + (*m)[1].str() + "\\b")))
-                << (*m)[1] << " (" << fs::relative(e.path(), root).string() << ") has no row in the kind list";
+        for (size_t at = header.find(declaration); at != std::string::npos; at = header.find(declaration, at + 1)) {
+            const size_t from = header.find("> ", at + declaration.size());
+            const size_t to = header.find(';', from);
+            if (from == std::string::npos || to == std::string::npos) continue;
+            const std::string name = header.substr(from + 2, to - from - 2);
+            if (name.rfind("g_", 0) != 0) continue;
+            ++tables;
+            EXPECT_TRUE(named(name)) << name << " (" << fs::relative(e.path(), root).string()
+                                     << ") has no row in the kind list";
+        }
     }
     EXPECT_EQ(kind_list().size(), tables);
 }
