@@ -107,11 +107,14 @@ void device_text_at(i16 x, i16 y, const char* text) {
 // start-up has not set the printer up yet), the lines are also written onto
 // that frame with the display device's own font, so that a bad data file
 // never shows as a silent black frame.
-void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr) {
+void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, bool stop_sound = true) {
     const bool visible = debug_text_visible();
     print_at(x, y, line1);
     if (line2) print_at(x, i16(y + 8), line2);
-    display_error_frame();
+    if (stop_sound)
+        display_error_frame();
+    else
+        present_message_frame();
     if (!visible) {
         device_text_at(x, y, line1);
         if (line2) device_text_at(x, i16(y + 8), line2);
@@ -428,17 +431,26 @@ u32* resource_entry(i32 id, i32 n) {
     return data + 1 + n;
 }
 
-bool data_file_error(i32 id, const char* message) {
+namespace {
+// The message once for the file, naming `file_name` (or the file's own).
+bool report_once(i32 id, const char* message, const char* file_name, bool stop_sound) {
     const bool named = u32(id) < kResourceFileCount;
     bool& reported = g_reported[named ? u32(id) : kResourceFileCount];
     if (reported) return false;
     reported = true;
-    UpperName name(named ? g_resource_files[id].name.get() : "(NONE)");
+    UpperName name(file_name ? file_name : named ? g_resource_files[id].name.get() : "(NONE)");
     char line[sizeof name.text + 8] = "FILE: ";
     std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
     host::debug_printf("%s %s\n", message, line);
-    error_frame(-120, -80, message, line);
+    error_frame(-120, -80, message, line, stop_sound);
     return true;
+}
+}  // namespace
+
+bool data_file_error(i32 id, const char* message) { return report_once(id, message, nullptr, true); }
+
+bool sound_file_error(i32 id, const char* message, const char* file_name) {
+    return report_once(id, message, file_name, false);
 }
 
 void data_file_errors_forget() {

@@ -133,8 +133,14 @@ u32* resource_entry(i32 id, i32 n);
 // text, or the display device's own font where that cannot be seen), and
 // "<message> FILE: <NAME>" on the debug-string sink. Once in a run for each
 // file (-1: data in no file): later damage found in the same file is not
-// shown again. True when this call showed it.
+// shown again. True when this call showed it. Its frame stops every sound
+// (display_error_frame).
 bool data_file_error(i32 id, const char* message);
+// The same for a sound file that belongs to the resource file (a bank's
+// samples, to the bank's header file), named by `file_name`, once for the
+// resource file; its frame leaves the sound playing, and the game goes on
+// with the sounds that did load.
+bool sound_file_error(i32 id, const char* message, const char* file_name);
 // Forgets which files were reported (game start-up).
 void data_file_errors_forget();
 // What resource_entry reports of an entry past the end of its file.
