@@ -1,4 +1,5 @@
 #include "game/runtime/data_files.h"
+#include "game/runtime/data_errors.h"
 
 #include <cassert>
 #include <cstring>
@@ -107,7 +108,13 @@ void device_text_at(i16 x, i16 y, const char* text) {
 // start-up has not set the printer up yet), the lines are also written onto
 // that frame with the display device's own font, so that a bad data file
 // never shows as a silent black frame.
+// Error frames shown in the run, and how many there were when the last set
+// load began.
+u32 g_error_frames = 0;
+u32 g_error_frames_before_set = 0;
+
 void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, bool stop_sound = true) {
+    ++g_error_frames;
     const bool visible = debug_text_visible();
     print_at(x, y, line1);
     if (line2) print_at(x, i16(y + 8), line2);
@@ -338,6 +345,7 @@ void resource_area_reset() {
 }
 
 void resource_set_load(const u16* list) {
+    g_error_frames_before_set = g_error_frames;
     // Everything of the previous set is overwritten from here on.
     forget_area_files();
     u32* cursor = data_area().set_start;
@@ -453,7 +461,10 @@ bool sound_file_error(i32 id, const char* message, const char* file_name) {
     return report_once(id, message, file_name, false);
 }
 
+bool data_errors_shown_since_set_load() { return g_error_frames != g_error_frames_before_set; }
+
 void data_file_errors_forget() {
+    g_error_frames_before_set = g_error_frames;
     for (bool& r : g_reported) r = false;
 }
 
