@@ -374,6 +374,12 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
         {"sound, stored flag 3", stored_flag(tools::write_model({sound_object()}), 3), false},
         {"sound, stored flag 255", stored_flag(tools::write_model({sound_object()}), 255), false},
         {"damaged, stored as relocated", stored_flag(patched(kObject + 20, 0x10000, true), 1), true},
+        // Found by fuzzing the model reader: stored as relocated, 13,312
+        // objects in 29 bytes; its raw offsets were once taken as addresses.
+        {"fuzzed, stored as relocated",
+         {0x00, 0x01, 0x00, 0x34, 0x00, 0x00, 0x00, 0x28, 0x00, 0x01, 0x00, 0x20, 0x03, 0x30, 0x02,
+          0x18, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x4A, 0x01, 0x8C},
+         true},
         {"kind 28", with([](ModelObjectDesc& o) { o.primitives[1].kind = 28; }), true},
         {"vertex index beyond its table", with([](ModelObjectDesc& o) { o.primitives[0].v[2] = 4; }), true},
         {"normal index beyond its table", with([](ModelObjectDesc& o) { o.primitives[1].n[0] = 1; }), true},

@@ -261,6 +261,29 @@ TEST_F(TrackTest, KeysOutOfFrameOrderAreRefused) {
     }
 }
 
+// Found by fuzzing the stage reader's camera tracks: a middle key at frame
+// 65535 between far channel values, whose tangent overflowed 64 bits while
+// the order went unchecked. Refused; the same keys in frame order stay
+// inside the arithmetic (UBSan watches).
+TEST_F(TrackTest, AFuzzedTrackOutOfFrameOrderIsRefused) {
+    std::vector<tools::SplineKeyDesc> keys = {
+        {.channels = {-185273100, -185273100, 346587904, 6336512, 0, 0}, .frame = 0},
+        {.channels = {0, 0, 0, 0, 0, -16777216}, .tension = 255, .continuity = 1048576, .bias = -256, .linear = true,
+         .frame = 65535},
+        {.channels = {-1, -1, -1, -1, -1, -1}, .tension = -1, .continuity = -1, .linear = true, .frame = 2},
+    };
+    EXPECT_FALSE(spline_keys_valid(tools::write_spline_keys(keys).data(), 3));
+    keys[1].frame = 1;
+    for (bool linear : {true, false}) {
+        keys[1].linear = keys[2].linear = linear;
+        ASSERT_TRUE(spline_keys_valid(tools::write_spline_keys(keys).data(), 3));
+        const SplineTrack* t = place(keys);
+        i32 out[6];
+        for (i16 f = 0; f <= 2; ++f) keyframe_spline_eval(t, f, out);
+        EXPECT_EQ(out[5], -1);
+    }
+}
+
 TEST(LineClip, ChoosesTheCrossingsOfTheRectangle) {
     static ClipFrame frame;
     frame.m0 = Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {1000, 2000, 0}};
