@@ -1,9 +1,11 @@
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "data_fixture.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"
 
 namespace {
@@ -230,6 +232,50 @@ TEST_F(DataFiles, EntriesAreBoundedByTheirOwnFile) {
     EXPECT_EQ(resource_entry(kZz, -2), nullptr);
     EXPECT_EQ(resource_entry(-1, 0), nullptr);
     EXPECT_EQ(resource_entry(kResourceFileCount, 0), nullptr);
+}
+
+// The picture sets of the menus, results and ending, one file zeroed: the
+// set's walk meets no end tag in it and names it once, and the set's other
+// files load as ever (these were once taken without a word).
+TEST_F(DataFiles, AZeroedPictureFileOfASetIsNamedOnce) {
+    struct Case {
+        const u16* set;
+        const char* file;
+    } cases[] = {
+        {g_resource_set_title, "title/title.bin"},   {g_resource_set_ranking, "rank/rank.bin"},
+        {g_resource_set_results, "rslt/result.bin"}, {g_resource_set_card2, "rslt/autosave.bin"},
+        {g_resource_set_select, "ps/select.bin"},    {g_resource_set_attract, "atrct/atrct.bin"},
+        {g_resource_set_attract, "atrct/t_net0.bin"}, {g_resource_set_ending1, "end1/end1.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<u32> ids, banks;
+        i32 zeroed = -1;
+        for (const u16* p = c.set; *p; ++p) {
+            if ((*p & kSetKindMask) == kSetBank) {
+                banks.push_back(tools::sound_bank_header_file(*p & kSetIndexMask));
+                continue;
+            }
+            ids.push_back(*p & kSetIndexMask);
+            if (name_of(ids.back()) == c.file) zeroed = i32(ids.back());
+        }
+        ASSERT_GE(zeroed, 0) << "in its set";
+        ASSERT_TRUE(tools::write_resource_files(cwd_.path(), ids));
+        ASSERT_TRUE(tools::write_resource_files(cwd_.path(), banks));
+        const std::string path = cwd_.path() + "/" + c.file;
+        put(c.file, std::vector<u8>(std::filesystem::file_size(path), 0));
+        resource_area_reset();
+        data_file_errors_forget();
+        debug_.clear();
+        resource_set_load(c.set);
+        EXPECT_EQ(debug_.count(" FILE: "), 1) << debug_.text();
+        std::string upper = c.file;
+        for (char& ch : upper) ch = char(std::toupper(u8(ch)));
+        EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: " + upper + "\n"), 1) << debug_.text();
+        EXPECT_EQ(errors(), 1) << "the other files load: " << debug_.text();
+        for (u32 id : ids)
+            EXPECT_TRUE(i32(id) == zeroed || g_resource_files[id].data) << name_of(i32(id));
+    }
 }
 
 TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
