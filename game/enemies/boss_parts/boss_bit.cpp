@@ -120,7 +120,7 @@ LongVector anchor_point(const BitRecord& b) {
 LongVector launch_waypoint(const BitRecord& b, const LongVector& p, i32 z) {
     const SinCos& s = g_sincos_table[kLaunchAngle];
     const i32 side = control(const_cast<BitRecord&>(b)).side;
-    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(s.cos) * -p.z / s.sin, z};
+    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(i64(s.cos) * -p.z / s.sin), z};
 }
 
 void formation_target(BitRecord& b) {
@@ -434,11 +434,27 @@ void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset) {
 
 // ---- States -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The record ends (a bit that flew reports mode 0 first): its block
+// forgets it, so that the boss, which sets the palette again with every
+// return command, never writes into a record the pool has freed (and may
+// have given to another enemy).
+void end_record(BitRecord& b, bool report) {
+    if (b.control && b.control->record.get() == &b.header) {
+        if (report) b.control->mode = 0;
+        b.control->record = nullptr;
+    }
+    b.header.state = nullptr;
+}
+
+}  // namespace
+
 i32 enemy_bit_init_body(void* record, BossStageCopy copy) {
     BitRecord& b = rec(record);
     b.copy = copy;
     if (b.cancel || !b.control) {
-        b.header.state = nullptr;
+        end_record(b, false);
         return 0;
     }
     // Null when the loaded file is too short for the model; the model
@@ -457,7 +473,7 @@ i32 enemy_bit_init_body(void* record, BossStageCopy copy) {
     }
     if (!ok) {
         free_parts(b);
-        b.header.state = nullptr;
+        end_record(b, false);
         return 0;
     }
     morph_reset(b);
@@ -693,7 +709,6 @@ i32 enemy_bit_end_next_frame(void* record) {
 i32 enemy_bit_end(void* record) {
     BitRecord& b = rec(record);
     free_parts(b);
-    if (b.control && b.control->record.get() == &b.header) b.control->mode = 0;
-    b.header.state = nullptr;
+    end_record(b, true);
     return 0;
 }
