@@ -82,30 +82,32 @@ std::size_t count(const std::string& text, const std::string& needle) {
     return n;
 }
 
-// A zeroed file that the menus or the first stage of the key script's game
-// read: its message once, however often the file is read, and the program
-// goes on to its last frame. The zeroed font pack once flooded the error
-// frame so that the game never started; the zeroed common pack showed its
-// error on every frame of a game; the zeroed title pictures and ship models
-// were taken without a word.
+// A zeroed or halved file that the menus or the first stage of the key
+// script's game read: its message once, however often the file is read,
+// and the program goes on to its last frame. The zeroed font pack once
+// flooded the error frame so that the game never started; the zeroed
+// common pack showed its error on every frame of a game; the zeroed title
+// pictures and the zeroed or cut ship models were taken without a word.
 TEST_F(LongRun, EachDamagedFileShowsOneMessage) {
     run(1);  // the sample data
     ASSERT_EQ(status_, 0);
     const std::string keys = std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys";
     struct Case {
         const char* file;
+        bool halved;  // else zeroed
         const char* message;
     } cases[] = {
-        {"com/t_asc.bin", "NOT TIM FORMAT FILE: COM/T_ASC.BIN"},
-        {"title/title.bin", "NOT TIM FORMAT FILE: TITLE/TITLE.BIN"},
-        {"com/delpl.bin", "NOT TIM FORMAT FILE: COM/DELPL.BIN"},
-        {"com/com.bin", "NOT TIM FORMAT FILE: COM/COM.BIN"},
+        {"com/t_asc.bin", false, "NOT TIM FORMAT FILE: COM/T_ASC.BIN"},
+        {"title/title.bin", false, "NOT TIM FORMAT FILE: TITLE/TITLE.BIN"},
+        {"com/delpl.bin", false, "NOT TIM FORMAT FILE: COM/DELPL.BIN"},
+        {"com/delpl.bin", true, "NOT TIM FORMAT FILE: COM/DELPL.BIN"},
+        {"com/com.bin", false, "NOT TIM FORMAT FILE: COM/COM.BIN"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + (c.halved ? " halved" : " zeroed"));
         const std::string sound = dir_.read(c.file);
         ASSERT_FALSE(sound.empty());
-        dir_.write(c.file, std::string(sound.size(), '\0'));
+        dir_.write(c.file, c.halved ? sound.substr(0, sound.size() / 2) : std::string(sound.size(), '\0'));
         fs::remove_all(dir_.file("A"));
         fs::remove_all(dir_.file("B"));
         const std::string log = run(6500, keys);  // the menus and the first stage
