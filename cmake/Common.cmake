@@ -19,6 +19,14 @@ endif()
 if(VT_TSAN)
   set(VT_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
+# The fuzz targets: every library carries libFuzzer's coverage, under the
+# sanitizers. libFuzzer comes with clang only.
+if(VT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VT_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
+  endif()
+  set(VT_SAN_FLAGS -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
 
 # Flags of every target of the project. Libraries see only their own headers
 # and those of the libraries they link (vt_library below); executables, test

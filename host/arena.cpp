@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include "host/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VT_ASAN)
 #include <sanitizer/asan_interface.h>
 #define VT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define VT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))

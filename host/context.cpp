@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "host/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VT_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define VT_FIBER_ASAN 1

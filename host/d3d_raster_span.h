@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "host/d3d_raster_internal.h"
+#include "host/sanitizers.h"
 
 namespace host::raster::detail {
 namespace {
@@ -305,7 +306,7 @@ inline bool plane_fits32(i64 base, i64 dx, i64 dy, i64 w, i64 h) {
 // are the same loop with its settings fixed, and compiling their copies
 // under the sanitizers takes minutes. The release build's raster tests hold
 // the known shapes to the reference path's bytes.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VT_ASAN) || defined(VT_TSAN)
 inline constexpr bool kSpanShapes = false;
 #else
 inline constexpr bool kSpanShapes = true;

@@ -5,6 +5,8 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
+#include "game/runtime/data_errors.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -60,6 +62,10 @@ i32 boss_state_loop(BossWork* boss) {
 void boss_start_failed() {
     host::debug_printf("stage %d: the boss cannot start (its data is missing or damaged); the stage ends\n",
                        i32(g_stage_id));
+    // The stage's data has said what is wrong with it where it was found
+    // (a missing file, a refused model, a file cut short); a boss that fails
+    // with nothing shown (no memory for it) says so itself.
+    if (!data_errors_shown_since_set_load()) data_file_error(-1, kBossCannotStartMessage);
     // Also in the final run (end flag -1), which otherwise waits for a
     // boss that never comes.
     if (g_end_flag <= 0) g_stage_end_state = -1;

@@ -98,8 +98,11 @@ void boss_task_run(const BossTaskRow& row);
 // A boss that cannot start: one debug line, and the stage ends as its
 // script ends a stage (g_stage_end_state = -1 unless the encroachment gauge
 // ended the game), so the game goes on instead of waiting for a fight that
-// never comes. The task then ends.
+// never comes. The task then ends. When no data error has been shown since
+// the stage's data was loaded, "BOSS CANNOT START" shows on the error frame
+// (once in a run, as data in no file: data_file_error).
 void boss_start_failed();
+inline constexpr const char* kBossCannotStartMessage = "BOSS CANNOT START";
 // The state loop of a frame step: the state function, again at once while
 // it returns 0 (the state word read anew). Its last result.
 i32 boss_state_loop(BossWork* boss);

@@ -83,6 +83,7 @@ i32 game_init() {
     set_drawing_enabled(1);
     load_yield_clear();
     resource_area_reset();
+    data_file_errors_forget();
     texture_pack_load(28);
     debug_text_init();
     swap_frame_buffers();

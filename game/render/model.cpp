@@ -95,9 +95,22 @@ struct Extent {
     bool holds(u64 at, u64 n) const { return at <= end - begin && n <= end - begin - at; }
 };
 
+// What a model reads, in bytes from its start: [low, high) covers every
+// block and record of every object. The object table is not in it.
+struct Reach {
+    u64 low = ~u64(0), high = 0;
+    void add(u64 at, u64 n) {
+        if (n == 0) return;
+        low = std::min(low, at);
+        high = std::max(high, at + n);
+    }
+    bool meets(u64 begin, u64 end) const { return low < end && begin < high; }
+};
+
 // One object's blocks and records against the extent; `table` is the
-// position of the object table (the base of the offsets) within it.
-bool object_valid(const ModelObject& o, const Extent& e, u64 table) {
+// position of the object table (the base of the offsets) within it. What
+// the object reads joins `reach`.
+bool object_valid(const ModelObject& o, const Extent& e, u64 table, Reach& reach) {
     const u64 vertices = table + o.vertices.addr, normals = table + o.normals.addr, records = table + o.records.addr;
     if (vertices % 2 || normals % 2 || records % 4) return false;
     if (!e.holds(vertices, 8ull * o.vertex_count) || !e.holds(normals, 8ull * o.normal_count)) return false;
@@ -123,55 +136,151 @@ bool object_valid(const ModelObject& o, const Extent& e, u64 table) {
         indexed_words += form_indexed_slot_words(form);
         at += 4u * record[1];
     }
+    reach.add(vertices, 8ull * o.vertex_count);
+    reach.add(normals, 8ull * o.normal_count);
+    reach.add(records, at - records);
     return runs == o.group_count && words <= o.packet_words && indexed_words <= o.indexed_packet_words;
 }
 
-// Upper-cased, as the game names files in its messages.
-void print_refusal(const ModelData* model, u32 object) {
-    const i32 id = resource_file_holding(model, nullptr);
-    char name[64] = "(NOT IN A LOADED FILE)";
-    if (id >= 0) {
-        const char* n = g_resource_files[id].name.get();
-        u32 i = 0;
-        for (; n && n[i] && i + 1 < sizeof name; ++i) name[i] = n[i] >= 'a' && n[i] <= 'z' ? char(n[i] - 32) : n[i];
-        name[i] = 0;
-    }
-    host::debug_printf("MODEL DATA ERROR: %s, MODEL AT %08X, OBJECT %u\n", name, addr32(model), object);
-}
+// Bytes of the model's header and object table.
+u64 table_bytes(const ModelData* model) { return kModelHeaderBytes + u64(kModelObjectBytes) * model->object_count; }
 
-// The first object that fails, or the object count when all pass (also
-// object_count + 1 when the header or the table itself does not fit).
-u32 first_invalid_object(const ModelData* model, u32 size) {
-    // Without a file to hold it, the model still has to stay inside the
-    // 32-bit address space its offsets become addresses in.
-    constexpr u64 kAddressSpace = u64(1) << 32;
+// The check over `size` bytes from the model's start: its header and
+// object table fit, every object passes, and nothing the objects read
+// lies in the object table (relocation rewrites the table's offsets, so a
+// block or record there would change after it was checked).
+bool model_fits(const ModelData* model, u32 size, Reach& reach) {
     const u64 begin = reinterpret_cast<std::uintptr_t>(model);
+    if (begin % 4 || begin >= (u64(1) << 32)) return false;
+    const Extent e{begin, begin + size};
     const u32 n = model->object_count;
-    if (begin % 4 || begin >= kAddressSpace) return n + 1;
-    const Extent e{begin, size == kModelSizeUnknown ? kAddressSpace : std::min(begin + size, kAddressSpace)};
-    if (!e.holds(0, kModelHeaderBytes + u64(kModelObjectBytes) * n)) return n + 1;
+    if (!e.holds(0, table_bytes(model))) return false;
     for (u32 i = 0; i < n; ++i)
-        if (!object_valid(*model_object(const_cast<ModelData*>(model), i), e, kModelHeaderBytes)) return i;
-    return n;
+        if (!object_valid(*model_object(const_cast<ModelData*>(model), i), e, kModelHeaderBytes, reach)) return false;
+    return !reach.meets(0, table_bytes(model));
 }
 
-}  // namespace
+// ---- What the program knows of its models ----
+//
+// Whether a model was checked and relocated is the program's own
+// knowledge, never the file's: the stored relocated byte is written but
+// never read (a damaged file may hold anything there), and a model that
+// lies again where a relocated one lay (the same file loaded anew) is a new
+// model. A row is kept for each relocated model with objects: the load of
+// the file that held it (resource_load_serial; file -1 for a model adopted
+// from its owner's memory), and the bytes its table and its objects take.
+// A row holds while that load is in memory (for an adopted model, while no
+// file has been loaded over it). Relocation writes only into the model's
+// own header and table, and a model whose table lies in what another one
+// of the same load reads (or the other way round) is refused, so a
+// relocated model stays as it was checked.
+struct KnownModel {
+    u32 model = 0;        // 0: a free row
+    i32 file = -1;
+    u32 load = 0;
+    i32 named = -1;       // the file messages name (an adopted model's source)
+    u32 table_end = 0;    // addresses: the header and the object table
+    u32 reach_low = 0, reach_high = 0;  // what its objects read
+};
+constexpr u32 kKnownRows = 4096;  // a power of two
+constexpr u32 kKnownLimit = kKnownRows / 4 * 3;
+KnownModel g_known[kKnownRows];
+u32 g_known_used = 0;
 
-bool model_data_valid(const ModelData* model, u32 size) { return first_invalid_object(model, size) == model->object_count; }
+u32 row_of(u32 model) { return (model >> 2) * 2654435761u % kKnownRows; }
 
-bool model_data_relocate(ModelData* model) {
-    if (!model) return false;  // its file is missing: nothing to build or draw
-    if (model->relocated != 0) return model->relocated == kModelRelocated;
-    u32 size = kModelSizeUnknown;  // kept when no loaded file holds it
-    resource_file_holding(model, &size);
-    const u32 bad = first_invalid_object(model, size);
-    if (bad != model->object_count) {
-        model->relocated = kModelRefused;
-        print_refusal(model, bad);
-        return false;
+bool still_holds(const KnownModel& k) {
+    if (k.file >= 0) return resource_load_serial(k.file) == k.load;
+    return resource_file_holding(from32<u8>(k.model), nullptr) < 0;
+}
+
+// The model's row, or the free row it would take.
+KnownModel& known_row(u32 model) {
+    u32 i = row_of(model);
+    while (g_known[i].model != 0 && g_known[i].model != model) i = (i + 1) % kKnownRows;
+    return g_known[i];
+}
+
+// Keeps only the rows that still hold.
+void known_compact() {
+    static KnownModel kept[kKnownRows];
+    u32 n = 0;
+    for (KnownModel& k : g_known) {
+        if (k.model != 0 && still_holds(k)) kept[n++] = k;
+        k = KnownModel{};
     }
+    g_known_used = 0;
+    for (u32 i = 0; i < n; ++i) {
+        known_row(kept[i].model) = kept[i];
+        ++g_known_used;
+    }
+}
+
+// The bytes a known model takes: its table and what it reads.
+u64 known_end(const KnownModel& k) { return std::max(k.table_end, k.reach_high); }
+
+// Drops the rows of adopted models that lay in [begin, end): that memory
+// holds something new.
+void known_forget_adopted(u64 begin, u64 end) {
+    bool dropped = false;
+    for (KnownModel& k : g_known)
+        if (k.model != 0 && k.file < 0 && k.model < end && begin < known_end(k)) {
+            k.model = 0;
+            dropped = true;
+        }
+    if (dropped) known_compact();
+}
+
+// A model of the same load whose table lies in what this one reads or whose
+// reach takes in this one's table: relocating either would change the other.
+bool meets_known(u32 model, u64 table_end, const Reach& reach, i32 file, u32 load) {
+    for (const KnownModel& k : g_known) {
+        if (k.model == 0 || k.model == model || k.file != file || k.load != load) continue;
+        const bool tables = k.model < table_end && model < k.table_end;
+        if (tables || reach.meets(k.model, k.table_end) || (k.reach_low < table_end && model < k.reach_high))
+            return true;
+    }
+    return false;
+}
+
+// The file a model is named by in messages: the loaded file that holds it,
+// or the file an adopted model came from.
+i32 g_adopted_from = -1;
+
+i32 file_of(const ModelData* model) {
+    const i32 holder = resource_file_holding(model, nullptr);
+    if (holder >= 0) return holder;
+    const KnownModel& k = known_row(addr32(model));
+    return k.model != 0 && still_holds(k) ? k.named : g_adopted_from;
+}
+
+bool refuse(const ModelData* model) {
+    data_file_error(file_of(model), kModelDataErrorMessage);
+    return false;
+}
+
+// Checks the model over `size` bytes from its start against what is known
+// of its load, relocates it and keeps its row: true. A refusal is shown
+// (once for its file) and nothing is written: false.
+bool check_and_relocate(ModelData* model, u32 size, i32 file, u32 load) {
+    Reach reach;
+    const u32 at = addr32(model);
+    const u64 table_end = u64(at) + table_bytes(model);
+    if (!model_fits(model, size, reach)) return refuse(model);
+    const Reach absolute = reach.high == 0 ? Reach{} : Reach{at + reach.low, at + reach.high};  // none: no objects
+    // An adopted model is new memory of its owner's: what lay there before
+    // is gone.
+    if (file < 0) known_forget_adopted(at, std::max<u64>(table_end, absolute.high));
+    if (meets_known(at, table_end, absolute, file, load)) return refuse(model);
+    if (g_known_used >= kKnownLimit) known_compact();
+    if (g_known_used >= kKnownLimit) return refuse(model);  // more models than any data set holds
+    KnownModel& row = known_row(at);
+    if (row.model == 0) ++g_known_used;
+    row = {.model = at, .file = file, .load = load, .named = file >= 0 ? file : g_adopted_from,
+           .table_end = u32(table_end),
+           .reach_low = u32(absolute.low), .reach_high = u32(absolute.high)};
     model->relocated = kModelRelocated;
-    const u32 base = addr32(model) + kModelHeaderBytes;
+    const u32 base = at + kModelHeaderBytes;
     for (u32 i = 0; i < model->object_count; ++i) {
         ModelObject* o = model_object(model, i);
         o->vertices.addr += base;
@@ -181,14 +290,45 @@ bool model_data_relocate(ModelData* model) {
     return true;
 }
 
+// True when the model is known relocated in what is in memory now.
+bool known_relocated(const ModelData* model) {
+    const KnownModel& k = known_row(addr32(model));
+    return k.model != 0 && still_holds(k);
+}
+
+}  // namespace
+
+bool model_data_relocate(ModelData* model) {
+    if (!model) return false;  // its file is missing: nothing to build or draw
+    if (known_relocated(model)) return true;
+    u32 left = 0;
+    const i32 file = resource_file_holding(model, &left);
+    if (file < 0) return refuse(model);  // in no loaded file, and never adopted
+    return check_and_relocate(model, left, file, resource_load_serial(file));
+}
+
+bool model_data_adopt(ModelData* model, u32 bytes, i32 file) {
+    if (!model) return false;
+    known_forget_adopted(addr32(model), addr32(model) + u64(kModelHeaderBytes));
+    g_adopted_from = file;
+    const bool accepted = check_and_relocate(model, bytes, -1, 0);
+    g_adopted_from = -1;
+    return accepted;
+}
+
 ModelData* model_in_file(i32 file, u32 word) {
-    const u32 bytes = resource_loaded_bytes(file);
-    if (u64(word) * 4 + kModelHeaderBytes > bytes) return nullptr;
-    return reinterpret_cast<ModelData*>(g_resource_files[file].data.get() + word);
+    if (resource_loaded_bytes(file) == 0) return nullptr;  // its load said why
+    if (word > 0x7FFFFFFF || u64(word) * 4 + kModelHeaderBytes > resource_loaded_bytes(file)) {
+        data_file_error(file, kFileCutShortMessage);
+        return nullptr;
+    }
+    return reinterpret_cast<ModelData*>(resource_entry(file, i32(word) - 1));
 }
 
 bool model_object_ready(ModelData* model, u32 object_index) {
-    return model_data_relocate(model) && object_index < model->object_count;
+    if (!model_data_relocate(model)) return false;
+    if (object_index < model->object_count) return true;
+    return refuse(model);  // the model lacks the object its owner draws
 }
 
 i32 model_buffer_words(ModelData* model, u32 object_index) {

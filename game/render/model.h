@@ -1,19 +1,27 @@
 // Model data, model instances and their packet buffers.
 //
 // A ModelData block lies unchanged inside a loaded resource file. Its objects
-// keep three offsets that are turned into 32-bit addresses once, in place
-// (the relocated flag says so), the first time any operation touches the
-// model; the model therefore has to lie in 32-bit-addressable memory (the
-// resource area in the low arena, or a test's arena block).
+// keep three offsets that are turned into 32-bit addresses once, in place,
+// the first time any operation touches the model; the model therefore has
+// to lie in 32-bit-addressable memory (the resource area in the low arena,
+// or memory of its owner's there).
 //
-// The model is checked before that, once: its object table, blocks and
-// records lie inside the resource file that holds it (when it lies in a
-// loaded one), every record has a kind below 28 and its kind's length, its
-// vertex and normal indexes lie below the object's counts, its runs number
-// the group count and its slots fit the packet-area words of both layouts.
-// A model that fails is refused: a debug message names its file, the
-// relocated flag becomes kModelRefused, and it is never built or drawn
-// (builders give it an empty packet buffer of no groups).
+// The model is checked before that, once, against the loaded file that
+// holds it (or, for a model its owner keeps in memory of its own, against
+// the bytes the owner gives: model_data_adopt): its object table, blocks and
+// records lie inside that file, every record has a kind below 28 and its
+// kind's length, its vertex and normal indexes lie below the object's
+// counts, its runs number the group count, its slots fit the packet-area
+// words of both layouts, and nothing it reads lies in its object table.
+// Whether a model was checked and relocated is the program's own knowledge
+// (a table of the relocated models and the loads that hold them), never the
+// stored relocated byte: relocation sets it to 1, as the stored format
+// says, but it is never read (a damaged file may hold anything there). A
+// model that fails is refused:
+// "MODEL DATA ERROR" names its file on the error frame (once for the file,
+// data_file_error), and it is never built or drawn (builders give it an
+// empty packet buffer of no groups). So is a model in no loaded file, and
+// a model asked for an object it does not have.
 //
 // A ModelInstance is the small handle an object embeds for each model part
 // it draws: it points at a private packet buffer in which every primitive of
@@ -58,13 +66,13 @@ static_assert(offsetof(ModelObject, normal_count) == 2 && offsetof(ModelObject, 
 // The model header; the object table follows at byte 4.
 struct ModelData {
     u8 unused;
-    u8 relocated;  // 0 as stored, then kModelRelocated or kModelRefused
+    u8 relocated;  // 0 as stored, 1 once relocated; never read (see the top of this header)
     u16 object_count;
 };
 static_assert(sizeof(ModelData) == 4);
 
-inline constexpr u8 kModelRelocated = 1;  // the offsets are addresses
-inline constexpr u8 kModelRefused = 2;    // damaged: the offsets stay, nothing is built
+inline constexpr u8 kModelRelocated = 1;
+inline constexpr const char* kModelDataErrorMessage = "MODEL DATA ERROR";
 
 inline constexpr u32 kModelHeaderBytes = 4;
 inline constexpr u32 kModelObjectBytes = 24;
@@ -229,19 +237,24 @@ inline constexpr u8 kRefreshNow = 0x80;
 // Hands out refresh phases in turn; 0 at start.
 extern u8 g_instance_phase_counter;
 
-// Checks the model, then resolves the offsets of all objects, once (nothing
-// when the flag is already set). True when the model may be built.
+// Checks the model against its file, then resolves the offsets of all
+// objects, once (nothing when the program knows it did so already). True
+// when the model may be built.
 bool model_data_relocate(ModelData* model);
-// The check alone, over `size` bytes from the model's start
-// (kModelSizeUnknown: no end to hold the model to).
-inline constexpr u32 kModelSizeUnknown = 0xFFFFFFFFu;
-bool model_data_valid(const ModelData* model, u32 size);
+// A model that its owner keeps in memory of its own, in no loaded file (the
+// player's ship models), adopted once when its bytes are placed there, as
+// stored: checked over the `bytes` from its start and relocated as
+// model_data_relocate does, a refusal naming `file`, the file it came from.
+// Whatever the program knew of adopted models where it lies is forgotten.
+// True when accepted.
+bool model_data_adopt(ModelData* model, u32 bytes, i32 file);
 // The model at word `word` of a loaded resource file (word 0 is the file's
-// first word): null when the file is not loaded or does not reach past the
-// model's header there. The model check then holds the rest of the model to
-// the file's end.
+// first word): null when the file is not loaded, or (reported: the file is
+// cut short) does not reach past the model's header there. The model check
+// then holds the rest of the model to the file's end.
 ModelData* model_in_file(i32 file, u32 word);
-// Relocates; true when the model was accepted and has the object.
+// Relocates; true when the model was accepted and has the object (a model
+// without it is refused as damaged).
 bool model_object_ready(ModelData* model, u32 object_index);
 // Packet-buffer size of one object in words (relocates first); 1 (the
 // group count of an empty buffer) for a refused model or a missing object.

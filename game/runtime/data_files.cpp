@@ -1,4 +1,5 @@
 #include "game/runtime/data_files.h"
+#include "game/runtime/data_errors.h"
 
 #include <cassert>
 #include <cstring>
@@ -44,8 +45,15 @@ DataArea& data_area() {
 }
 
 // Bytes of each file as it was loaded (what a set kept of it), beside the
-// table's data pointer; meaningful while that pointer is set.
+// table's data pointer; meaningful while that pointer is set. Each load
+// also takes a new load number.
 u32 g_loaded_bytes[kResourceFileCount];
+u32 g_load_serials[kResourceFileCount];
+u32 g_last_load_serial = 0;
+
+// The files whose damage has been shown in this run (the last row: data
+// in no file).
+bool g_reported[kResourceFileCount + 1];
 
 // The file now holds `words` words at data.
 void note_loaded(i32 id, u32* data, u32 words) { resource_file_set_loaded(id, data, words * 4); }
@@ -100,11 +108,20 @@ void device_text_at(i16 x, i16 y, const char* text) {
 // start-up has not set the printer up yet), the lines are also written onto
 // that frame with the display device's own font, so that a bad data file
 // never shows as a silent black frame.
-void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr) {
+// Error frames shown in the run, and how many there were when the last set
+// load began.
+u32 g_error_frames = 0;
+u32 g_error_frames_before_set = 0;
+
+void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, bool stop_sound = true) {
+    ++g_error_frames;
     const bool visible = debug_text_visible();
     print_at(x, y, line1);
     if (line2) print_at(x, i16(y + 8), line2);
-    display_error_frame();
+    if (stop_sound)
+        display_error_frame();
+    else
+        present_message_frame();
     if (!visible) {
         device_text_at(x, y, line1);
         if (line2) device_text_at(x, i16(y + 8), line2);
@@ -132,13 +149,7 @@ void malloc_error(i32 id) {
     error_frame(-120, -80, line);
 }
 
-void not_tim_error(i32 id) {
-    UpperName name(id >= 0 ? g_resource_files[id].name.get() : "");
-    char line[sizeof name.text + 8] = "FILE: ";
-    std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
-    host::debug_printf("%s %s\n", kNotTimFormatMessage, line);
-    error_frame(-120, -80, kNotTimFormatMessage, line);
-}
+void not_tim_error(i32 id) { data_file_error(id, kNotTimFormatMessage); }
 
 void area_overflow_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
@@ -229,6 +240,8 @@ u32* squeeze_textured(u32* file, u32 words) {
             ++p;
         }
     }
+    // No end tag: the file is cut short, or is no tagged data at all.
+    not_tim_error(g_uploading_id);
     return end;
 }
 
@@ -332,6 +345,7 @@ void resource_area_reset() {
 }
 
 void resource_set_load(const u16* list) {
+    g_error_frames_before_set = g_error_frames;
     // Everything of the previous set is overwritten from here on.
     forget_area_files();
     u32* cursor = data_area().set_start;
@@ -381,11 +395,26 @@ void resource_file_set_loaded(i32 id, u32* data, u32 bytes) {
     if (u32(id) >= kResourceFileCount) return;
     g_resource_files[id].data = data;
     g_loaded_bytes[id] = data ? bytes : 0;
+    if (!data) return;
+    g_load_serials[id] = ++g_last_load_serial;
+    // The bytes of any other file that lay here are gone.
+    const auto* begin = reinterpret_cast<const u8*>(data);
+    const u8* end = begin + bytes;
+    for (u32 other = 0; other < kResourceFileCount; ++other) {
+        const auto* at = reinterpret_cast<const u8*>(g_resource_files[other].data.get());
+        if (other != u32(id) && at && at < end && begin < at + g_loaded_bytes[other])
+            g_resource_files[other].data = nullptr;
+    }
 }
 
 u32 resource_loaded_bytes(i32 id) {
     if (u32(id) >= kResourceFileCount || !g_resource_files[id].data) return 0;
     return g_loaded_bytes[id];
+}
+
+u32 resource_load_serial(i32 id) {
+    if (u32(id) >= kResourceFileCount || !g_resource_files[id].data) return 0;
+    return g_load_serials[id];
 }
 
 i32 resource_file_holding(const void* p, u32* bytes_left) {
@@ -400,10 +429,43 @@ i32 resource_file_holding(const void* p, u32* bytes_left) {
 }
 
 u32* resource_entry(i32 id, i32 n) {
-    assert(u32(id) < kResourceFileCount);
+    if (u32(id) >= kResourceFileCount || n < -1) return nullptr;
     u32* data = g_resource_files[id].data.get();
-    assert(data && "resource_entry on a file that is not loaded");
-    return data ? data + 1 + n : nullptr;
+    if (!data) return nullptr;  // its load said why
+    if (i64(n) + 1 >= i64(g_loaded_bytes[id] / 4)) {
+        data_file_error(id, kFileCutShortMessage);
+        return nullptr;
+    }
+    return data + 1 + n;
+}
+
+namespace {
+// The message once for the file, naming `file_name` (or the file's own).
+bool report_once(i32 id, const char* message, const char* file_name, bool stop_sound) {
+    const bool named = u32(id) < kResourceFileCount;
+    bool& reported = g_reported[named ? u32(id) : kResourceFileCount];
+    if (reported) return false;
+    reported = true;
+    UpperName name(file_name ? file_name : named ? g_resource_files[id].name.get() : "(NONE)");
+    char line[sizeof name.text + 8] = "FILE: ";
+    std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
+    host::debug_printf("%s %s\n", message, line);
+    error_frame(-120, -80, message, line, stop_sound);
+    return true;
+}
+}  // namespace
+
+bool data_file_error(i32 id, const char* message) { return report_once(id, message, nullptr, true); }
+
+bool sound_file_error(i32 id, const char* message, const char* file_name) {
+    return report_once(id, message, file_name, false);
+}
+
+bool data_errors_shown_since_set_load() { return g_error_frames != g_error_frames_before_set; }
+
+void data_file_errors_forget() {
+    g_error_frames_before_set = g_error_frames;
+    for (bool& r : g_reported) r = false;
 }
 
 u32* texture_image_list_upload(u32* p, const u32* end) {

@@ -13,7 +13,9 @@
 // Data errors are shown, not thrown: the loader prints an upper-case message
 // and the upper-cased path with the debug text, presents that frame
 // (display_error_frame) and goes on; the same lines go to the debug-string
-// sink. A failed load returns -1 (or null) and copies nothing.
+// sink. A failed load returns -1 (or null) and copies nothing. Damage found
+// in what a file holds (data_file_error) is shown once in a run for each
+// file, however often the file is loaded or read.
 //
 // Texture-bearing files and texture packs are 32-bit little-endian words in
 // tagged blocks; a tag is four ASCII digits read as one word:
@@ -97,13 +99,17 @@ inline constexpr u16 kSetIndexMask = 0x0FFF;
 
 // Loads a set into the resource area from its start (tasks only when the
 // load-yield flag is set). A file that would not fit in what is left of the
-// area is refused with "RESOURCE AREA OVERFLOW" and ends the set there.
+// area is refused with "RESOURCE AREA OVERFLOW" and ends the set there. A
+// texture-bearing file whose walk meets no end tag is cut short or is not
+// tagged data at all (a zeroed file): "NOT TIM FORMAT" names it
+// (data_file_error), and what it brought stays as it is.
 void resource_set_load(const u16* list);
 void resource_area_reset();
 
 // The loaded file whose data holds the address p: its id, and through
 // bytes_left the bytes from p to the end of what was loaded (a texture-bearing
 // set file counts what was kept of it). -1 when no loaded file holds p.
+// Loaded files never overlap: a load over another file's bytes unloads it.
 i32 resource_file_holding(const void* p, u32* bytes_left);
 // Makes `data` the file's loaded data, `bytes` long, as a load does (null:
 // the file is no longer loaded). Code that places a file by other means
@@ -111,19 +117,43 @@ i32 resource_file_holding(const void* p, u32* bytes_left);
 void resource_file_set_loaded(i32 id, u32* data, u32 bytes);
 // The bytes of the file as loaded; 0 when it is not loaded.
 u32 resource_loaded_bytes(i32 id);
+// Which load of the file is in memory: a number that changes with every
+// load (0 while the file is not loaded). Whatever was learnt of a file's
+// bytes holds while its load number stays the same.
+u32 resource_load_serial(i32 id);
 
 // Address of word n + 1 of the file's loaded data (word 0 is the file's
-// first word). The file must be loaded: debug builds assert it, release
-// builds return null.
+// first word), n >= -1. Null when the file is not loaded (its load has
+// said why) or the word lies past the end of what was loaded: the file is
+// cut short, which data_file_error reports naming it.
 u32* resource_entry(i32 id, i32 n);
+
+// Damage found in a loaded file: the message and, one line below it,
+// "FILE: " and the upper-cased file name on the error frame (the debug
+// text, or the display device's own font where that cannot be seen), and
+// "<message> FILE: <NAME>" on the debug-string sink. Once in a run for each
+// file (-1: data in no file): later damage found in the same file is not
+// shown again. True when this call showed it. Its frame stops every sound
+// (display_error_frame).
+bool data_file_error(i32 id, const char* message);
+// The same for a sound file that belongs to the resource file (a bank's
+// samples, to the bank's header file), named by `file_name`, once for the
+// resource file; its frame leaves the sound playing, and the game goes on
+// with the sounds that did load.
+bool sound_file_error(i32 id, const char* message, const char* file_name);
+// Forgets which files were reported (game start-up).
+void data_file_errors_forget();
+// What resource_entry reports of an entry past the end of its file.
+inline constexpr const char* kFileCutShortMessage = "FILE CUT SHORT";
 
 // Uploads the image runs of the list whose tag is at p, reading no further
 // than end; then waits one frame when the load-yield flag is set. Returns
 // the word after the list's terminating 0 (end when the list runs out).
 u32* texture_image_list_upload(u32* p, const u32* end);
 // Loads the file as a block, uploads its image lists and frees the block.
-// A tag other than "1000" shows "NOT TIM FORMAT" with the file's name and
-// is read as an image list all the same.
+// A tag other than "1000" shows "NOT TIM FORMAT" with the file's name (once:
+// data_file_error) and is read as an image list all the same; so does a
+// pack that ends without its end tag.
 void texture_pack_load(i32 id);
 
 void load_yield_set();

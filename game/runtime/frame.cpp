@@ -23,6 +23,10 @@ void vsync_callback() {
 void display_error_frame() {
     se_stop_all();
     sound_bank_shutdown();
+    present_message_frame();
+}
+
+void present_message_frame() {
     wait_vblank(0);
     draw_frame();
     // The frame goes on in the other buffer: its tables still hold the

@@ -13,3 +13,6 @@ void draw_frame();
 // message printed with the debug text is seen; the caller then goes on,
 // in the other buffer with its ordering tables cleared.
 void display_error_frame();
+// The same frame with the sound left as it is (a message about a sound
+// file, whose game goes on with the sound it has).
+void present_message_frame();

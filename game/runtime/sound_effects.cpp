@@ -9,6 +9,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/records.h"
 #include "platform/audio/sound_bank.h"
+#include "platform/audio/wav_load.h"
 #include "platform/cd/cd_audio.h"
 
 i16 g_se_bank_handles[kSoundBankCount];
@@ -65,7 +66,9 @@ void play(i32 bank, i32 program, i32 volume) {
 bool sounds_allowed() { return g_phase < 0 || g_se_in_attract; }
 
 // Claims a slot and loads the bank's samples 0 .. m - 1 (m = the largest
-// sample number of its programs), stopping at the first that fails. A bank
+// sample number of its programs), stopping at the first that fails; a
+// file that is missing or damaged is named on the error frame (once for the
+// bank: sound_file_error). A bank
 // that is loaded already is left as it is: claiming a second slot would
 // orphan the first handle, whose voices no close could reach any more, and
 // reload every sample. A full slot table refuses the load.
@@ -79,7 +82,14 @@ void load_bank(i32 bank) {
     for (i32 k = 0; k < samples; ++k) {
         char name[96];
         std::snprintf(name, sizeof name, "%s\\%s_%04d.wav", ".", g_sound_bank_names[bank], k);
-        if (sound_bank_load_sample(name, slot) != 0) break;
+        if (sound_bank_load_sample(name, slot) != 0) {
+            // A sound system that is down or out of voices is no fault of the file.
+            if (!wav_file_sound(name)) {
+                std::replace(name, name + sizeof name, '\\', '/');  // shown as the loader shows paths
+                sound_file_error(g_sound_banks[bank].file_id, kWavLoadFailedMessage, name);
+            }
+            break;
+        }
     }
 }
 

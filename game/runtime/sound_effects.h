@@ -15,6 +15,10 @@
 #include "host/ptr32.h"
 #include "host/types.h"
 
+// What the error frame says of a bank's sample that cannot be loaded
+// (missing or damaged), naming it.
+inline constexpr const char* kWavLoadFailedMessage = "WAV LOAD FAILED";
+
 inline constexpr u32 kSoundBankCount = 24;
 inline constexpr u32 kSoundChannelCount = 24;
 inline constexpr u8 kAllocateChannel = 255;

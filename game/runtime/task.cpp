@@ -5,8 +5,9 @@
 #include "host/arena.h"
 #include "host/context.h"
 #include "host/debug.h"
+#include "host/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VT_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -113,7 +114,7 @@ void* task_create(i32 id, u32 arg, u32 priority) {
         if (!(slots[i].flags & kTaskInUse)) { t = &slots[i]; break; }
     }
     if (!t) return nullptr;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VT_ASAN)
     // A task killed while waiting left its frames' redzones behind.
     ASAN_UNPOISON_MEMORY_REGION(t->work, kTaskWorkSize);
 #endif

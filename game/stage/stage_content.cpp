@@ -38,9 +38,11 @@ struct Plan {
     u32 total = 0;
 };
 
-// A damaged file: one debug line, and no content.
+// A damaged file: one debug line that says why, the error frame naming the
+// file (once for the file), and no content.
 bool refuse(i32 stage, const char* why) {
     host::debug_printf("stage %d: stage content refused (%s)\n", stage, why);
+    data_file_error(stage_program_file(stage), kStageDataErrorMessage);
     return false;
 }
 
@@ -66,7 +68,7 @@ bool plan_parts(i32 stage, Plan& plan) {
         if (s.bytes < L::kTrackHeaderBytes) return refuse(stage, "track");
         const u32 keys = host::load_le16(s.at + 2);
         if (u64(keys) * kSplineKeyBytes > s.bytes - L::kTrackHeaderBytes) return refuse(stage, "track keys");
-        if (!spline_keys_in_range(s.at + L::kTrackHeaderBytes, keys)) return refuse(stage, "track key shape");
+        if (!spline_keys_valid(s.at + L::kTrackHeaderBytes, keys)) return refuse(stage, "track key shape or order");
         plan.track_keys[slot] = keys;
         plan.total += round4(u64(keys) * kSplineKeyBytes);
     }
@@ -199,7 +201,7 @@ const StageContent& stage_content_read(i32 stage, const u8* bytes, u32 size) {
     if (plan.total == 0) return g_content;
     auto* block = static_cast<u32*>(mem_alloc_words(plan.total / 4));
     if (!block) {
-        refuse(stage, "no memory");
+        host::debug_printf("stage %d: no memory for the stage content\n", stage);
         return g_content;
     }
     g_content_block = block;

@@ -28,12 +28,16 @@
 //
 // A file that is not in this layout (the original program files hold code)
 // or that is damaged gives an empty content: every track empty (the stage
-// ends as it begins), no events, waves or tiles; one debug line says why.
+// ends as it begins), no events, waves or tiles; one debug line says why,
+// and "STAGE DATA ERROR" names the file on the error frame (once for the
+// file, data_file_error). The keys of a track must come in frame order.
 #pragma once
 #include "game/play/motion/motion.h"
 #include "game/stage/stage_objects.h"
 #include "host/ptr32.h"
 #include "host/types.h"
+
+inline constexpr const char* kStageDataErrorMessage = "STAGE DATA ERROR";
 
 namespace stage_content_layout {
 

@@ -110,11 +110,14 @@ const StageTileLayout* stage_tile_layout(i32 stage) {
 }
 
 ModelData* stage_model_at(u32* model_bank, i64 words) {
-    if (!model_bank || words < 0 || words > i64(kResourceAreaSize / 4)) return nullptr;
-    auto* model = reinterpret_cast<ModelData*>(model_bank + words);
     u32 left = 0;
-    if (resource_file_holding(model, &left) < 0 || left < kModelHeaderBytes) return nullptr;
-    return model;
+    const i32 bank = model_bank ? resource_file_holding(model_bank, &left) : -1;
+    if (bank < 0) return nullptr;  // no bank, or its file is gone
+    if (words < 0 || u64(words) * 4 + kModelHeaderBytes > left) {
+        data_file_error(bank, kFileCutShortMessage);
+        return nullptr;
+    }
+    return reinterpret_cast<ModelData*>(model_bank + words);
 }
 
 // ---- Array and tracks --------------------------------------------------------

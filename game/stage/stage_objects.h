@@ -154,8 +154,10 @@ i32 stage_tile_init(StageObject* object);
 i32 stage_tile_draw(StageObject* object);
 i32 stage_tile_end(StageObject* object);
 
-// The ModelData `words` words after the model bank's entry 0, or null when
-// that lies outside the loaded bank file (or there is no bank).
+// The ModelData `words` words after the model bank's entry 0, within the
+// bank's own file: null when there is no bank (or its file is no longer
+// loaded), or when that lies outside the bank's file (reported: the file is
+// cut short).
 ModelData* stage_model_at(u32* model_bank, i64 words);
 
 // Blocks that live as long as the stage: their owner frees them, and any

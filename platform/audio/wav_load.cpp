@@ -214,6 +214,20 @@ std::FILE* wav_open_file(const char* name) {
     return std::fopen(host::resolve_path(buf).c_str(), "rb");
 }
 
+bool wav_file_sound(const char* name) {
+    std::FILE* file = wav_open_file(name);
+    if (!file) return false;
+    WavSource src;
+    src.file = file;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
+    src.size = u32(std::min<u64>(u64(std::max(size, 0L)), 0xFFFFFFFFu));
+    WavHeader h;
+    const bool sound = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0 && read_header(src, name, &h);
+    std::fclose(file);
+    return sound;
+}
+
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags) {
     SoundVoice* v = voice_slot(voice);
     if (!v) return 0;

@@ -32,6 +32,10 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds);
 // Opens a file for reading; null when it cannot be opened or the name is
 // longer than 255 characters.
 std::FILE* wav_open_file(const char* name);
+// The file opens and its chunks and format are what the loader relies on:
+// a load that fails on a sound file is the sound system's (no device, no
+// free voice), not the file's.
+bool wav_file_sound(const char* name);
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags);
 // Fills count bytes at offset from the voice's sample source (file or
 // memory image): looping voices wrap to the data start, others pad with

@@ -96,6 +96,16 @@ bool list_folder(i32 slot, const char* pattern, std::vector<Listed>& out) {
 
 bool block_size_ok(i32 size) { return size >= 0 && size % kCardSector == 0; }
 
+// A save the folder refuses (read-only, full, or not a folder at all) is
+// told to the person running the program, once in a run; the game shows
+// its own card message.
+void save_refused(const std::string& path) {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    host::notice("cannot save %s: %s", path.c_str(), std::strerror(errno));
+}
+
 // Removes the temporary files a crash in the middle of a write left behind.
 void remove_stale_temps(i32 slot) {
     std::vector<Listed> entries;
@@ -118,17 +128,25 @@ i32 memcard_report_ready(i32) {
 
 i32 memcard_create(i32 slot, const char* name, i32) {
     memcard_create_folders();
-    std::string path = card_path(slot, name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
+    const std::string path = card_path(slot, name);
+    if (::access(path.c_str(), F_OK) == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return kCardCannotCreate;
         ::close(fd);
-        return kCardDone;
+        return kCardExists;
     }
-    if (errno != EEXIST) return kCardCannotCreate;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kCardCannotCreate;
+    // The file appears whole or not at all: the write that follows puts it
+    // in place as every save does (its temporary file renamed). Here only
+    // whether it can be made is tried, with that temporary file.
+    const std::string temp = path + kTempSuffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        save_refused(path);
+        return kCardCannotCreate;
+    }
     ::close(fd);
-    return kCardExists;
+    ::unlink(temp.c_str());
+    return kCardDone;
 }
 
 i32 memcard_delete(i32 slot, const char* name) {
@@ -185,7 +203,10 @@ i32 memcard_open(i32 slot, const char* name, i32 mode) {
         g_stream.target = path;
         g_stream.temp = path + kTempSuffix;
         g_card_file = std::fopen(g_stream.temp.c_str(), "w+b");
-        if (!g_card_file) g_stream = CardStream{};
+        if (!g_card_file) {
+            save_refused(path);
+            g_stream = CardStream{};
+        }
     }
     return g_card_file ? kCardDone : kCardCannotOpen;
 }

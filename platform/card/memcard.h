@@ -9,7 +9,8 @@
 // it over the old file only when every write succeeded and syncs the folder;
 // otherwise the old file stays and the close records result 2. Temporary
 // files are not listed as card files; one left by a crash is removed when a
-// card file of its slot is next opened.
+// card file of its slot is next opened. A save that the folder refuses is
+// told on standard error, once in a run (host::notice).
 // Main thread only.
 #pragma once
 #include <cstdio>
@@ -51,8 +52,11 @@ extern i32 g_card_result;
 void memcard_create_folders();
 // Card check: records command 2, result 0; returns 1 (both slots present).
 i32 memcard_report_ready(i32 slot = 0);
-// 0 created (empty), 6 it existed already (content untouched), 4 failed. The
-// block count has no effect here.
+// 0 the file can be made, 6 it existed already (content untouched), 4
+// failed (the folder refuses it). A card file appears whole or not at all:
+// the new file is put in place by the write that follows, as every save is
+// (a kill before then leaves no card file, never an empty one); until then
+// nothing of it is seen. The block count has no effect here.
 i32 memcard_create(i32 slot, const char* name, i32 blocks = 0);
 // 0 deleted, 5 failed.
 i32 memcard_delete(i32 slot, const char* name);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,14 +23,20 @@ protected:
         fs::copy_file(testing_support::build_dir() + "/vanterrow", dir_.file("vanterrow"), ec);
         ASSERT_FALSE(ec) << ec.message();
     }
-    // Runs the program for `frames` frames; its standard error.
-    std::string run(unsigned frames) {
+    // Runs the program for `frames` frames (on a key script when given,
+    // writing the frame hashes to the file named when given); its standard
+    // error.
+    std::string run(unsigned frames, const std::string& keys = "", const std::string& hashes = "") {
+        std::vector<std::pair<std::string, std::string>> env = {{"VANTERROW_UNPACED", "1"}};
+        if (!keys.empty()) env.push_back({"VANTERROW_KEYS", keys});
+        if (!hashes.empty()) env.push_back({"VANTERROW_HASHES", hashes});
         status_ = testing_support::run_program({.exe = dir_.file("vanterrow"),
                                                 .dir = dir_.path(),
                                                 .frames = std::to_string(frames),
                                                 .dump = "",
                                                 .log = dir_.file("log.txt"),
-                                                .env = {{"VANTERROW_UNPACED", "1"}}});
+                                                .env = env,
+                                                .timeout_seconds = 300});
         return dir_.read("log.txt");
     }
     static void expect_whole_chains(const std::string& log) {
@@ -63,9 +71,77 @@ TEST_F(LongRun, DamagedStageFilesShowTheirMessagesAndTheChainsStayWhole) {
     const std::string log = run(6000);  // the demo plays load stages 2, 3 and 5
     ASSERT_EQ(status_, 0) << log;
     for (const char* message :
-         {"MODEL DATA ERROR: R2/SCR2.BIN", "PC-FILE OPEN ERROR ./R3/SCR3.BIN", "MODEL DATA ERROR: R5/E61WF.BIN"})
+         {"NOT TIM FORMAT FILE: R2/SCR2.BIN", "PC-FILE OPEN ERROR ./R3/SCR3.BIN", "NOT TIM FORMAT FILE: R5/E61WF.BIN"})
         EXPECT_NE(log.find(message), std::string::npos) << message << "\n" << log;
     expect_whole_chains(log);
+}
+
+std::size_t count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// A zeroed or halved file that the menus or the first stage of the key
+// script's game read: its message once, however often the file is read,
+// and the program goes on to its last frame. The zeroed font pack once
+// flooded the error frame so that the game never started; the zeroed
+// common pack showed its error on every frame of a game; the zeroed title
+// pictures and the zeroed or cut ship models were taken without a word.
+TEST_F(LongRun, EachDamagedFileShowsOneMessage) {
+    run(1);  // the sample data
+    ASSERT_EQ(status_, 0);
+    const std::string keys = std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys";
+    struct Case {
+        const char* file;
+        bool halved;  // else zeroed
+        const char* message;
+    } cases[] = {
+        {"com/t_asc.bin", false, "NOT TIM FORMAT FILE: COM/T_ASC.BIN"},
+        {"title/title.bin", false, "NOT TIM FORMAT FILE: TITLE/TITLE.BIN"},
+        {"com/delpl.bin", false, "NOT TIM FORMAT FILE: COM/DELPL.BIN"},
+        {"com/delpl.bin", true, "NOT TIM FORMAT FILE: COM/DELPL.BIN"},
+        {"com/com.bin", false, "NOT TIM FORMAT FILE: COM/COM.BIN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.halved ? " halved" : " zeroed"));
+        const std::string sound = dir_.read(c.file);
+        ASSERT_FALSE(sound.empty());
+        dir_.write(c.file, c.halved ? sound.substr(0, sound.size() / 2) : std::string(sound.size(), '\0'));
+        fs::remove_all(dir_.file("A"));
+        fs::remove_all(dir_.file("B"));
+        const std::string log = run(6500, keys);  // the menus and the first stage
+        dir_.write(c.file, sound);
+        EXPECT_EQ(status_, 0) << log;
+        EXPECT_EQ(count(log, std::string(c.message) + "\n"), 1u) << log;
+        EXPECT_EQ(count(log, " FILE: "), 1u) << "no other message\n" << log;
+        expect_whole_chains(log);
+    }
+}
+
+// A model file whose stored "relocated" byte is set: the model is checked
+// and read as ever, and the game plays the same frames as on the whole data
+// (the byte once made the first stage use the raw offsets as addresses).
+TEST_F(LongRun, AStoredRelocatedByteChangesNothing) {
+    run(1);
+    ASSERT_EQ(status_, 0);
+    const std::string keys = std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys";
+    auto hashes = [&](unsigned frames) {
+        fs::remove_all(dir_.file("A"));  // each run from no save, as the first
+        fs::remove_all(dir_.file("B"));
+        run(frames, keys, dir_.file("hashes.txt"));
+        return dir_.read("hashes.txt");
+    };
+    const std::string whole = hashes(6500);  // the menus and the first stage
+    ASSERT_EQ(status_, 0);
+    std::string model = dir_.read("r1/e12hmR1.bin");
+    ASSERT_GT(model.size(), 13u);
+    model[13] = 1;  // entry 2's model starts at byte 12
+    dir_.write("r1/e12hmR1.bin", model);
+    const std::string marked = hashes(6500);
+    EXPECT_EQ(status_, 0) << dir_.read("log.txt");
+    EXPECT_FALSE(whole.empty());
+    EXPECT_TRUE(marked == whole) << "the frames differ\n" << dir_.read("log.txt");
 }
 
 }  // namespace

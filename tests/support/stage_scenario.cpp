@@ -26,6 +26,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/play_state.h"
 #include "tests/support/vram_images.h"
@@ -263,8 +264,8 @@ void root(void*, u32) {
 
 StageScenario::StageScenario(const ScenarioOptions& options) {
     g_scenario = new Scenario{options, nullptr, nullptr, {}};
-    g_scenario->ship_model = tools::place_model<ModelData>(tools::write_model({ship_desc()}));
-    g_scenario->enemy_model = tools::place_model<ModelData>(tools::write_model({enemy_desc()}));
+    g_scenario->ship_model = test_support::adopted_model(tools::write_model({ship_desc()}));
+    g_scenario->enemy_model = test_support::adopted_model(tools::write_model({enemy_desc()}));
     saved_[0] = g_task_table[kTaskGameFlow];
     saved_[1] = g_task_table[kTaskStageHelper];
     saved_[2] = g_task_table[kTaskStageUpdate];

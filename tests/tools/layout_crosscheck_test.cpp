@@ -33,6 +33,7 @@
 #include "host/sound.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/input/pad_words.h"
+#include "tests/support/fixture_models.h"
 #include "tools/config_sgs.h"
 #include "tools/demo_stream.h"
 #include "tools/font_image.h"
@@ -262,7 +263,7 @@ TEST(LayoutCrosscheck, IndexedPacketsMatchTheCopiedBuild) {
         p.uv_clut = 0x41300000u + k, p.uv_page = 0x00280000u + k, p.uv_rest = 0x80706050u + k;
         o.primitives.push_back(p);
     }
-    auto* model = tools::place_model<ModelData>(tools::write_model({o}));
+    auto* model = test_support::adopted_model(tools::write_model({o}));
     ModelInstance copied{};
     ASSERT_EQ(model_instance_build(&copied, model, 0), 1);
     u32* indexed = tools::place_indexed_packets(o);

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -436,6 +438,99 @@ TEST_F(SampleStages, TheCameraPassesTheKindsAtFixedPlaces) {
                 EXPECT_EQ(box_on_screen_at(s.at, kSmall), 1) << s.what << " at frame " << f;
             }
         }
+    }
+}
+
+// One damaged file of the sample folder at a time, through the stage's own
+// loaders and objects: every damage the program can find gives one clear
+// message on the error frame, naming the file, and nothing else; the stage
+// goes on with what the file still holds, or ends as its Part says (a
+// stage without its content, a boss stage whose boss cannot start). A
+// stored "relocated" byte is not damage: the model is read as ever.
+enum class Damage { Zeroed, Halved, Emptied, CutTo12, StoredRelocated, ModelZeroed };
+
+std::vector<u8> damaged(std::vector<u8> b, Damage d) {
+    switch (d) {
+        case Damage::Zeroed: std::fill(b.begin(), b.end(), 0); break;
+        case Damage::Halved: b.resize(b.size() / 2); break;
+        case Damage::Emptied: b.clear(); break;
+        case Damage::CutTo12: b.resize(12); break;
+        case Damage::StoredRelocated: b[13] = 1; break;  // entry 2's model starts at byte 12
+        case Damage::ModelZeroed: std::fill(b.begin() + 12, b.begin() + 76, 0); break;
+    }
+    return b;
+}
+
+// The words after the error frame's message name the file.
+int shown_messages(const host::DebugCapture& log) { return log.count(" FILE: "); }
+
+std::vector<u8> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool put_bytes(const std::string& path, const std::vector<u8>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+TEST_F(SampleStages, ADamagedFileShowsOneMessageAndTheGameGoesOn) {
+    enum class After { Plays, Ends, GoesOn };
+    struct Case {
+        i32 stage;
+        const char* file;
+        Damage damage;
+        const char* message;  // the whole line; null: none
+        u32 frames;           // to the first use of what was damaged
+        After after;
+    };
+    const Case cases[] = {
+        {1, "r1/e12hmR1.bin", Damage::StoredRelocated, nullptr, 400, After::Plays},
+        {1, "r1/e12hmR1.bin", Damage::ModelZeroed, "MODEL DATA ERROR FILE: R1/E12HMR1.BIN", 400, After::Plays},
+        {1, "r1/e12hmR1.bin", Damage::Emptied, "NOT TIM FORMAT FILE: R1/E12HMR1.BIN", 400, After::Plays},
+        {1, "r1/scr1.bin", Damage::Halved, "NOT TIM FORMAT FILE: R1/SCR1.BIN", 100, After::Plays},
+        {1, "r1/scr1.bin", Damage::Zeroed, "NOT TIM FORMAT FILE: R1/SCR1.BIN", 100, After::Plays},
+        {1, "prg/prg1.bin", Damage::Halved, "STAGE DATA ERROR FILE: PRG/PRG1.BIN", 100, After::Ends},
+        {3, "com/m44.bin", Damage::CutTo12, "NOT TIM FORMAT FILE: COM/M44.BIN", 1950, After::Plays},
+        {6, "r6/scr6.bin", Damage::Halved, "NOT TIM FORMAT FILE: R6/SCR6.BIN", 100, After::Plays},
+        {16, "com/boss2.bin", Damage::ModelZeroed, "MODEL DATA ERROR FILE: COM/BOSS2.BIN", 80, After::Ends},
+        {16, "com/boss2.bin", Damage::Halved, "NOT TIM FORMAT FILE: COM/BOSS2.BIN", 80, After::GoesOn},
+        {14, "r14/boss4.bin", Damage::Halved, "NOT TIM FORMAT FILE: R14/BOSS4.BIN", 80, After::GoesOn},
+        {19, "r19/boss19.bin", Damage::Halved, "NOT TIM FORMAT FILE: R19/BOSS19.BIN", 80, After::GoesOn},
+        {9, "r9/boss9.bin", Damage::Halved, "NOT TIM FORMAT FILE: R9/BOSS9.BIN", 80, After::GoesOn},
+    };
+    start(1, 0);  // writes the sample folder
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at stage " + std::to_string(c.stage));
+        const std::string path = runner_->folder() + "/" + c.file;
+        const std::vector<u8> sound = file_bytes(path);
+        ASSERT_FALSE(sound.empty());
+        ASSERT_TRUE(put_bytes(path, damaged(sound, c.damage)));
+        data_file_errors_forget();
+        host::DebugCapture log;
+        g_enemy_tallies = {};
+        start(c.stage, 0);
+        run(c.frames);
+        ASSERT_TRUE(put_bytes(path, sound));
+        if (c.message) {
+            EXPECT_EQ(log.count(std::string(c.message) + "\n"), 1) << log.text();
+            EXPECT_EQ(shown_messages(log), 1) << "one message: " << log.text();
+        } else {
+            EXPECT_EQ(shown_messages(log), 0) << log.text();
+        }
+        switch (c.after) {
+            case After::Plays:
+                EXPECT_EQ(g_stage_running, 1);
+                EXPECT_EQ(g_stage_end_state, 0);
+                EXPECT_GT(g_enemy_tallies.appeared + i32(c.stage == 6), 0) << "its waves go on";
+                break;
+            case After::Ends: EXPECT_EQ(g_stage_end_state, -1) << "the stage ends"; break;
+            case After::GoesOn: break;
+        }
+        const PlayerRecord& p = g_players[0];
+        ASSERT_NE(p.model.get(), nullptr);
+        EXPECT_NE(p.model->packets.get(), nullptr) << "the ship is there";
     }
 }
 

@@ -8,6 +8,8 @@ namespace {
 constexpr KindModelRow kKindModels[] = {
     // The boss.
     {85, 2, sample_boss14_model},
+    // The burst missile it fires (entry 6,526).
+    {85, 6526, sample_missile_model},
     // Its mine launcher (entry 6,620).
     {85, 6620, [] { return sample_hull_and_parts_model(rgb(140, 150, 160), rgb(255, 200, 60), 4); }},
 };

@@ -156,11 +156,7 @@ void lattice_end() {
 ModelData* ship_model_at(i32 entry) {
     if (!g_resource_files[kShipModelFile].data) return nullptr;
     auto* model = reinterpret_cast<ModelData*>(resource_entry(kShipModelFile, entry));
-    u32 bytes = 0;
-    if (!model || resource_file_holding(model, &bytes) != kShipModelFile) return nullptr;
-    // An earlier phase's build has relocated it already.
-    if (model->relocated == kModelRelocated) return model;
-    return model_data_valid(model, bytes) ? model : nullptr;
+    return model_data_relocate(model) ? model : nullptr;
 }
 
 const CameraSegment g_final_segments[kFinalSegments] = {

@@ -598,7 +598,7 @@ ModelData* ship_model(i32 player, i32 ship, i32 kind) {
     u32 bytes = 0;
     const u32* at = select_file_entry(kShipModelEntries[(ship + kShipCount * (player & 1)) * 2 + kind], &bytes);
     auto* model = reinterpret_cast<ModelData*>(const_cast<u32*>(at));
-    return model && model_data_valid(model, bytes) ? model : nullptr;
+    return model_data_relocate(model) ? model : nullptr;
 }
 
 }  // namespace

@@ -135,11 +135,12 @@ void bspline_point(i32 t, const PointList* list, LongVector* out, i32 loop) {
     *out = {blend(a.x, b.x, c.x), blend(a.y, b.y, c.y), blend(a.z, b.z, c.z)};
 }
 
-bool spline_keys_in_range(const u8* keys, u32 count) {
+bool spline_keys_valid(const u8* keys, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         const Key k{keys + kSplineKeyBytes * i};
         for (const i64 v : {k.tension(), k.continuity(), k.bias()})
             if (v < -kSplineKeyShapeLimit || v > kSplineKeyShapeLimit) return false;
+        if (i > 0 && k.frame() < Key{keys + kSplineKeyBytes * (i - 1)}.frame()) return false;
     }
     return true;
 }

@@ -60,17 +60,18 @@ static_assert(sizeof(SplineTrack) == 8);
 inline constexpr u32 kSplineKeyBytes = 40;
 inline constexpr u32 kSplineKeyTensionAt = 24, kSplineKeyLinearAt = 36, kSplineKeyFrameAt = 38;
 
-// Tension, continuity and bias within +-kSplineKeyShapeLimit (16.0) keep
-// every product of the evaluation inside 64 bits; a reader of stored tracks
-// refuses keys beyond it (spline_keys_in_range over the count keys at keys).
+// Keys in frame order (a frame never before the last key's) with tension,
+// continuity and bias within +-kSplineKeyShapeLimit (16.0) keep every
+// product of the evaluation inside 64 bits: a reader of stored tracks
+// refuses other keys (spline_keys_valid over the count keys at keys).
 inline constexpr i32 kSplineKeyShapeLimit = 1 << 20;
-bool spline_keys_in_range(const u8* keys, u32 count);
+bool spline_keys_valid(const u8* keys, u32 count);
 
 // The Hermite basis at s (16.16).
 void hermite_basis(i32 s, i32* h1, i32* h2, i32* h3, i32* h4);
 // The six channels at the frame. A frame outside the track gives the nearest
-// end key's values; keys on one frame give the earlier key's. The keys'
-// shape values lie within kSplineKeyShapeLimit.
+// end key's values; keys on one frame give the earlier key's. The keys are
+// valid (spline_keys_valid).
 void keyframe_spline_eval(const SplineTrack* track, i16 frame, i32 out[6]);
 
 // Clipping a segment to a rectangle of a frame.

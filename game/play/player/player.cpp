@@ -137,7 +137,8 @@ void ship_models_load() {
             // Entry n is word n + 1 of the file.
             const u32 at = (u32(g_ship_model_entries[ship]) + 1) * 4;
             auto* model = at < f.bytes ? reinterpret_cast<ModelData*>(f.words + at / 4) : nullptr;
-            f.models[ship] = model && model_data_valid(model, f.bytes - at) ? model : nullptr;
+            if (!model) data_file_error(kShipModelFile, kFileCutShortMessage);
+            f.models[ship] = model_data_adopt(model, f.bytes - at, kShipModelFile) ? model : nullptr;
         }
     }
     for (u32 ship = 0; ship < kShipIndexes; ++ship) g_ship_models[ship / 3][ship % 3] = f.models[ship];

@@ -374,6 +374,10 @@ u16 enemy_group_alloc() {
         g_enemy_group_serial = u8(g_enemy_group_serial + 1);
         if (g_enemy_group_serial == 0) g_enemy_group_serial = 1;
         g.size = g.issued = g.spawned = g.destroyed = g.escaped = g.appeared = g.added = 0;
+        // Nothing of the slot's last group: a group never configured has no
+        // follow-up script (that of a wave long gone) and no time.
+        g.time_limit = 0;
+        g.script = 0;
         g.id = u16(g_enemy_group_serial * 256 + i);
         return g.id;
     }

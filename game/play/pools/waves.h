@@ -115,7 +115,8 @@ extern u8 g_enemy_group_serial;
 
 // Frees the 16 groups; the serial restarts at 1.
 void enemy_groups_reset();
-// A free group, searched from the last down: its id, or 0 when all are taken.
+// A free group, searched from the last down, its counts, time limit and
+// follow-up script cleared: its id, or 0 when all are taken.
 u16 enemy_group_alloc();
 void enemy_group_configure(u16 id, i16 time_limit, u32 script, u8 size);
 // Null for id 0, an index past the groups, a free group or another serial.

@@ -5,9 +5,11 @@
 // cannot start, and its stage ends instead of waiting for it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 #include "game/bosses/stage12/boss12.h"
 #include "game/play/player/player.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
@@ -86,17 +88,20 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
     struct Case {
         const char* what;
         std::vector<std::pair<i32, std::vector<u8>>> files;
+        const char* shown;  // the one message on the error frame
         bool no_memory = false;
     };
     const Case cases[] = {
-        {"a texture pack in its place", {{kBoss12ModelFile, plain_pack}}},
-        {"a short file", {{kBoss12ModelFile, std::vector<u8>(8, 0xFF)}}},
-        {"no file", {}},
-        {"no memory for the record", {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}}, true},
+        {"a texture pack in its place", {{kBoss12ModelFile, plain_pack}}, "MODEL DATA ERROR FILE: COM/BOSS2.BIN"},
+        {"a short file", {{kBoss12ModelFile, std::vector<u8>(8, 0xFF)}}, "FILE CUT SHORT FILE: COM/BOSS2.BIN"},
+        {"no file (placed as no load would)", {}, "BOSS CANNOT START FILE: (NONE)"},
+        {"no memory for the record", {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}},
+         "BOSS CANNOT START FILE: (NONE)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_boss_work = nullptr;
+        data_file_errors_forget();
         test_support::ScenarioOptions options;
         options.stage_id = kStage12;
         options.stage_kinds = true;
@@ -120,6 +125,8 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
         EXPECT_GE(end, 0) << "the stage ends";
         EXPECT_LE(end - start, i32(options.spawn_frame) + 1) << "as soon as the boss fails";
         EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
+        EXPECT_EQ(log.count(std::string(c.shown) + "\n"), 1) << log.text();
+        EXPECT_EQ(log.count(" FILE: "), 1) << "one message\n" << log.text();
         bool boss_task = false;
         for (u32 i = 0; i < kTaskSlotCount; ++i) {
             const TaskSlot& t = task_slots()[i];

@@ -696,6 +696,22 @@ TEST_F(CardTasks, AWriterKilledBeforeItsFileIsInPlaceLeavesTheOldSave) {
     EXPECT_EQ(g_settings.lives, 3);
 }
 
+// The very first save dies before its file is in place: the card holds no
+// save (as before it), never an empty file that cannot be read.
+TEST_F(CardTasks, AFirstSaveKilledBeforeItsFileIsInPlaceLeavesNoFile) {
+    ASSERT_EQ(read(0), kCardCannotOpen) << "no save on the card";
+    killed_child([](int) {
+        g_card_port.close = [] { ::raise(SIGKILL); };
+        card_write_start(kCardMayOverwrite);
+        for (;;) {
+            task_run_all();
+            task_tidy();
+        }
+    });
+    EXPECT_FALSE(dir_.exists(kSavePath));
+    EXPECT_EQ(read(0), kCardCannotOpen);
+}
+
 // The writer is killed at random moments while it saves again and again:
 // whatever the moment, the card holds a whole save that loads.
 TEST_F(CardTasks, AWriterKilledMidWriteLeavesASaveThatLoads) {

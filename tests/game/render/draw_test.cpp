@@ -6,6 +6,7 @@
 #include "game/render/model_draw.h"
 #include "game/runtime/display.h"
 #include "tests/game/render/render_fixture.h"
+#include "tests/support/fixture_models.h"
 #include "tools/model_writer.h"
 
 using render_test::load_view;
@@ -31,7 +32,7 @@ constexpr u32 kEntry = (1000 * 3 * 1365 >> 14) >> 2;
 
 struct Scene {
     explicit Scene(std::vector<ModelObjectDesc> objects)
-        : model(tools::place_model<ModelData>(tools::write_model(objects))), ot(4096) {
+        : model(test_support::adopted_model(tools::write_model(objects))), ot(4096) {
         load_view();
         g_current_ot = ot.p;
         g_packet_buffer_index = 0;

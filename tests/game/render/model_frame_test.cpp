@@ -20,6 +20,7 @@
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "tests/game/render/render_fixture.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/model_writer.h"
@@ -87,7 +88,7 @@ Matrix turning(u32 frame) {
 struct Scene {
     using Draw = void (*)(Scene&, u32 frame);
     explicit Scene(const tools::ModelObjectDesc& object)
-        : model(tools::place_model<ModelData>(tools::write_model({object}))),
+        : model(test_support::adopted_model(tools::write_model({object}))),
           instance(static_cast<ModelInstance*>(host::arena_alloc(sizeof(ModelInstance)))) {
         *instance = ModelInstance{};
     }

@@ -2,6 +2,7 @@
 // of every primitive kind.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include "game/render/model.h"
 #include "game/render/model_draw.h"
@@ -84,9 +85,26 @@ ModelObjectDesc all_kinds_object() {
 
 struct PlacedModel {
     explicit PlacedModel(const std::vector<ModelObjectDesc>& objects)
-        : model(tools::place_model<ModelData>(tools::write_model(objects))) {}
+        : model(test_support::adopted_model(tools::write_model(objects))) {}
     ~PlacedModel() { host::arena_free(model); }
     ModelData* model;
+};
+
+constexpr i32 kFixtureFile = 68;  // r1/zz1.bin
+
+// The model loaded as a resource file, as the game loads its models: the
+// check holds it to the file, at its first use.
+struct LoadedModel {
+    explicit LoadedModel(const std::vector<u8>& bytes) {
+        EXPECT_TRUE(tools::write_data_file(cwd.path(), g_resource_files[kFixtureFile].name.get(), bytes));
+        model = reinterpret_cast<ModelData*>(resource_load(kFixtureFile));
+    }
+    ~LoadedModel() {
+        mem_free(model);
+        g_resource_files[kFixtureFile].data = nullptr;
+    }
+    test_support::TempCwd cwd;
+    ModelData* model = nullptr;
 };
 
 u32* group_of(const ModelInstance& inst, u32 i) { return from32<u32>(inst.packets[1 + i]); }
@@ -185,7 +203,7 @@ TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
     a.primitives = {ModelPrimitiveDesc{}, ModelPrimitiveDesc{}};
     ModelObjectDesc b = a;
     b.primitives[1].kind = 20;
-    PlacedModel m({a, b});
+    LoadedModel m(tools::write_model({a, b}));
     const u32 stored = model_object(m.model, 1)->vertices.addr;
     EXPECT_EQ(m.model->relocated, 0);
 
@@ -212,17 +230,17 @@ TEST(ModelBuild, RelocatesOnceAndChainsInCallerMemory) {
 }
 
 TEST(ModelBuild, BufferWordsOfAThreeGroupObject) {
-    // An object of 40 packet words in 3 groups needs 40 + 6 + 1 words (the
-    // counts set on an already relocated model, past its check).
-    Words block(8);
-    auto* model = reinterpret_cast<ModelData*>(block.p);
-    model->object_count = 1;
-    model->relocated = kModelRelocated;
-    ModelObject* o = model_object(model, 0);
-    o->packet_words = 40;
-    o->group_count = 3;
-    EXPECT_EQ(model_buffer_words(model, 0), 47);
+    // An object of 60 packet words (more than its three slots take) in 3
+    // groups needs 60 + 6 + 1 words.
+    ModelObjectDesc o;
+    o.vertices = numbered_vertices(4);
+    for (u8 kind : {16, 20, 24}) o.primitives.push_back({.kind = kind});
+    std::vector<u8> bytes = tools::write_model({o});
+    host::store_le16(bytes, tools::model_layout::kHeaderBytes + tools::model_layout::kPacketWordsAt, 60);
+    ModelData* model = test_support::adopted_model(bytes);
+    EXPECT_EQ(model_buffer_words(model, 0), 67);
     EXPECT_EQ(model_buffer_words(model, 1), 1) << "no such object";
+    host::arena_free(model);
 }
 
 TEST(ModelInstances, PhasesInTurnAndFlagsAtBuild) {
@@ -310,8 +328,6 @@ TEST(ModelBuild, CountsChangedAfterTheCheckNeverWritePastTheBuffer) {
 
 // ---- The check before relocation -------------------------------------------
 
-constexpr i32 kFixtureFile = 68;  // r1/zz1.bin
-
 // A model file: one object of a facing triangle (kind 16) and a lit one
 // (kind 0) over four vertices and one normal.
 ModelObjectDesc sound_object() {
@@ -323,20 +339,6 @@ ModelObjectDesc sound_object() {
     o.primitives = {ModelPrimitiveDesc{}, lit};
     return o;
 }
-
-// The model loaded as a resource file (the check holds it to the file).
-struct LoadedModel {
-    explicit LoadedModel(const std::vector<u8>& bytes) {
-        EXPECT_TRUE(tools::write_data_file(cwd.path(), g_resource_files[kFixtureFile].name.get(), bytes));
-        model = reinterpret_cast<ModelData*>(resource_load(kFixtureFile));
-    }
-    ~LoadedModel() {
-        mem_free(model);
-        g_resource_files[kFixtureFile].data = nullptr;
-    }
-    test_support::TempCwd cwd;
-    ModelData* model = nullptr;
-};
 
 TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     using Bytes = std::vector<u8>;
@@ -354,6 +356,12 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
             host::store_le16(b, at, value);
         return b;
     };
+    // The stored relocated byte says nothing: the model is checked and
+    // relocated all the same.
+    auto stored_flag = [](Bytes b, u8 flag) {
+        b[1] = flag;
+        return b;
+    };
     const u32 records = host::load_le32(tools::write_model({sound_object()}).data() + kObject + 20) + 4;
     struct Case {
         const char* name;
@@ -362,6 +370,16 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     };
     const Case cases[] = {
         {"sound", tools::write_model({sound_object()}), false},
+        {"sound, stored as relocated", stored_flag(tools::write_model({sound_object()}), 1), false},
+        {"sound, stored flag 3", stored_flag(tools::write_model({sound_object()}), 3), false},
+        {"sound, stored flag 255", stored_flag(tools::write_model({sound_object()}), 255), false},
+        {"damaged, stored as relocated", stored_flag(patched(kObject + 20, 0x10000, true), 1), true},
+        // Found by fuzzing the model reader: stored as relocated, 13,312
+        // objects in 29 bytes; its raw offsets were once taken as addresses.
+        {"fuzzed, stored as relocated",
+         {0x00, 0x01, 0x00, 0x34, 0x00, 0x00, 0x00, 0x28, 0x00, 0x01, 0x00, 0x20, 0x03, 0x30, 0x02,
+          0x18, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x4A, 0x01, 0x8C},
+         true},
         {"kind 28", with([](ModelObjectDesc& o) { o.primitives[1].kind = 28; }), true},
         {"vertex index beyond its table", with([](ModelObjectDesc& o) { o.primitives[0].v[2] = 4; }), true},
         {"normal index beyond its table", with([](ModelObjectDesc& o) { o.primitives[1].n[0] = 1; }), true},
@@ -374,18 +392,22 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
         {"records off a word boundary", patched(kObject + 20, records - 4 + 2, true), true},
         {"record length not its kind's", patched(records + 1, 4), true},
         {"object table past its end", patched(2, 300), true},
+        // Relocation rewrites the table: nothing may read it.
+        {"vertex block over the object table", patched(kObject + 12, 0, true), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        data_file_errors_forget();
         host::DebugCapture debug;
         LoadedModel m(c.bytes);
         ASSERT_NE(m.model, nullptr);
         const u32 stored = model_object(m.model, 0)->vertices.addr;
         ModelInstance inst{};
         EXPECT_EQ(model_instance_build(&inst, m.model, 0), c.refused ? 0 : 1);
-        EXPECT_EQ(m.model->relocated, c.refused ? kModelRefused : kModelRelocated);
-        EXPECT_EQ(debug.count("MODEL DATA ERROR: R1/ZZ1.BIN, MODEL AT"), c.refused ? 1 : 0) << debug.text();
+        EXPECT_EQ(debug.count("MODEL DATA ERROR FILE: R1/ZZ1.BIN"), c.refused ? 1 : 0) << debug.text();
         if (!c.refused) {
+            EXPECT_EQ(model_object(m.model, 0)->vertices.addr, addr32(m.model) + 4 + stored);
+            EXPECT_EQ(m.model->relocated, kModelRelocated);
             model_instance_free(&inst);
             continue;
         }
@@ -408,24 +430,51 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     }
 }
 
-// Outside a loaded file a model is still checked, without an end.
-TEST(ModelCheck, ModelsOutsideFilesAreCheckedToo) {
-    ModelObjectDesc o = sound_object();
-    o.primitives[0].v[1] = 9;
-    PlacedModel m({o});
+// The same file loaded anew where it lay is a new model: checked and
+// relocated again from its stored offsets, never taken as relocated.
+TEST(ModelCheck, AFileLoadedAnewIsRelocatedAnew) {
+    const std::vector<u8> bytes = tools::write_model({sound_object()});
+    LoadedModel m(bytes);
+    const u32 stored = model_object(m.model, 0)->vertices.addr;
+    ASSERT_TRUE(model_data_relocate(m.model));
+    std::memcpy(m.model, bytes.data(), bytes.size());
+    resource_file_set_loaded(kFixtureFile, reinterpret_cast<u32*>(m.model), u32(bytes.size()));
+    ASSERT_TRUE(model_data_relocate(m.model));
+    EXPECT_EQ(model_object(m.model, 0)->vertices.addr, addr32(m.model) + 4 + stored);
+    EXPECT_TRUE(model_data_relocate(m.model));
+    EXPECT_EQ(model_object(m.model, 0)->vertices.addr, addr32(m.model) + 4 + stored) << "not added twice";
+}
+
+// A model in no loaded file has no end to be held to: refused. A model its
+// owner keeps in memory of its own is checked over the bytes the owner
+// gives, and a refusal names the file it came from.
+TEST(ModelCheck, ModelsOutsideLoadedFiles) {
+    constexpr i32 kSource = 10;  // com/delpl.bin
+    const std::vector<u8> bytes = tools::write_model({sound_object()});
     host::DebugCapture debug;
-    EXPECT_FALSE(model_data_relocate(m.model));
-    EXPECT_TRUE(debug.contains("MODEL DATA ERROR: (NOT IN A LOADED FILE)")) << debug.text();
-    EXPECT_FALSE(model_data_relocate(m.model)) << "stays refused";
-    EXPECT_EQ(debug.count("MODEL DATA ERROR"), 1);
-    EXPECT_TRUE(debug.contains("OBJECT 0\n"));
-    // The message names the object that failed.
-    PlacedModel second({sound_object(), o});
-    EXPECT_FALSE(model_data_relocate(second.model));
-    EXPECT_TRUE(debug.contains("OBJECT 1\n")) << debug.text();
-    PlacedModel sound({sound_object()});
-    EXPECT_TRUE(model_data_valid(sound.model, kModelSizeUnknown));
-    EXPECT_FALSE(model_data_valid(sound.model, 30)) << "cut short";
+    auto* loose = tools::place_model<ModelData>(bytes);
+    const u32 stored = model_object(loose, 0)->vertices.addr;
+    EXPECT_FALSE(model_data_relocate(loose));
+    EXPECT_EQ(debug.count("MODEL DATA ERROR FILE: (NONE)"), 1) << debug.text();
+    EXPECT_EQ(model_object(loose, 0)->vertices.addr, stored);
+
+    auto* kept = tools::place_model<ModelData>(bytes);
+    EXPECT_FALSE(model_data_adopt(kept, u32(bytes.size()) - 4, kSource)) << "cut short";
+    EXPECT_EQ(debug.count("MODEL DATA ERROR FILE: COM/DELPL.BIN"), 1) << debug.text();
+    EXPECT_FALSE(model_data_relocate(kept));
+    EXPECT_TRUE(model_data_adopt(kept, u32(bytes.size()), kSource));
+    EXPECT_TRUE(model_data_relocate(kept));
+    EXPECT_EQ(model_object(kept, 0)->vertices.addr, addr32(kept) + 4 + stored) << "relocated once";
+    // A kept model of no objects is accepted; asked for an object, it is
+    // refused naming the file it came from.
+    auto* none = tools::place_model<ModelData>(std::vector<u8>(4, 0));
+    EXPECT_TRUE(model_data_adopt(none, 4, 60));
+    EXPECT_FALSE(model_object_ready(none, 0));
+    EXPECT_EQ(debug.count("MODEL DATA ERROR FILE: PS/SELECT.BIN"), 1) << debug.text();
+    EXPECT_EQ(debug.count("MODEL DATA ERROR"), 3) << "each file once";
+    host::arena_free(loose);
+    host::arena_free(kept);
+    host::arena_free(none);
 }
 
 TEST(ModelData, RecordSizesMatchTheWriter) {

@@ -10,6 +10,7 @@
 #include "game/render/relight_handlers.h"
 #include "game/runtime/display.h"
 #include "tests/game/render/render_fixture.h"
+#include "tests/support/fixture_models.h"
 
 using render_test::BuiltModel;
 using render_test::colour_words;
@@ -354,7 +355,7 @@ TEST(FogHandlers, EachVertexTakesTheFactorOfItsDepth) {
 
 struct IndexedModel {
     explicit IndexedModel(const ModelObjectDesc& desc)
-        : model(tools::place_model<ModelData>(tools::write_model({desc}))),
+        : model(test_support::adopted_model(tools::write_model({desc}))),
           vertices(u32(desc.vertices.size()) * 2),
           normals(u32(desc.normals.size()) * 2) {
         EXPECT_TRUE(model_data_relocate(model));
@@ -436,7 +437,7 @@ TEST(IndexedBuilder, EveryKindAsTheWriterLaysItOut) {
     prims.push_back(prims[4]);
     prims.push_back(recoded);
     const ModelObjectDesc desc = object_of(prims);
-    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    ModelData* model = test_support::adopted_model(tools::write_model({desc}));
     u32* expected = tools::place_indexed_packets(desc);
     ModelInstance inst{};
     ASSERT_EQ(model_instance_build_indexed(&inst, model, 0), 1);
@@ -462,7 +463,7 @@ TEST(IndexedBuilder, EveryKindAsTheWriterLaysItOut) {
 TEST(IndexedBuilder, UnbuiltInstancesDrawNothingBuiltOnesRelightFirst) {
     Frame f;
     const ModelObjectDesc desc = object_of({primitive(20)});
-    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    ModelData* model = test_support::adopted_model(tools::write_model({desc}));
     ModelInstance inst{};
     const ModelDrawTables t = render_test::indexed_tables();
     EXPECT_EQ(model_instance_build_indexed(&inst, model, 1), 0);  // no object 1

@@ -14,6 +14,7 @@
 #include "game/render/relight_handlers.h"
 #include "host/arena.h"
 #include "host/ptr32.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
@@ -66,7 +67,7 @@ inline void make_slot(u32* slot, u32 form, const std::vector<ShortVector>& v, u8
 // A fixture model placed in the arena with object 0 built (copied layout).
 struct BuiltModel {
     explicit BuiltModel(const std::vector<tools::ModelObjectDesc>& objects)
-        : model(tools::place_model<ModelData>(tools::write_model(objects))) {
+        : model(test_support::adopted_model(tools::write_model(objects))) {
         model_instance_build(&inst, model, 0);
     }
     ~BuiltModel() {

@@ -23,6 +23,7 @@
 #include "game/scene/scene_player.h"
 #include "host/arena.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/corridor_models.h"
@@ -504,7 +505,7 @@ protected:
     void install_corridor() {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n) {
-            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
+            models[n - 1] = test_support::adopted_model(tools::write_model({tools::corridor_model_desc(n)}));
             keep(models[n - 1]);
         }
         scene_content_install(kSceneLaunch, models);
@@ -531,7 +532,7 @@ TEST_F(LaunchFrames, TheLatticeOverTheCorridor) {
 TEST_F(LaunchFrames, TheShipFliesAheadDownTheCorridor) {
     install_corridor();
     // The sample ship of type 0: its two parts.
-    ModelData* ship = tools::place_model<ModelData>(tools::write_model(tools::sample_ship_model(0)));
+    ModelData* ship = test_support::adopted_model(tools::write_model(tools::sample_ship_model(0)));
     keep(ship);
     g_ship_models[0][0] = ship;
     g_stage_id = kStage1;

@@ -34,7 +34,7 @@ protected:
         SceneTest::SetUp();
         saved_view_ = g_launch_view;
         std::memcpy(&saved_scene_, &g_scene_b, sizeof g_scene_b);
-        ModelData* model = place<ModelData>(tools::write_model({tools::corridor_model_desc(11)}));
+        ModelData* model = place_model(tools::write_model({tools::corridor_model_desc(11)}));
         instances_ = alloc<ModelInstance>(3);
         for (u32 i = 0; i < 3; ++i) ASSERT_EQ(model_instance_build(&instances_[i], model, 0), 1);
         player_ = alloc<PlayerRecord>();

@@ -20,6 +20,7 @@
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "tests/game/scene/scene_support.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
@@ -85,6 +86,12 @@ protected:
         T* p = static_cast<T*>(tools::place_bytes(bytes));
         keep(p);
         return p;
+    }
+    // A model placed so: adopted, as memory of its own (fixture_models.h).
+    ModelData* place_model(const std::vector<u8>& bytes) {
+        ModelData* m = test_support::adopted_model(bytes);
+        keep(m);
+        return m;
     }
 
     // Every packet linked into a table, entry 4095 first, each entry head

@@ -26,6 +26,7 @@
 #include "game/scene/wire_grid.h"
 #include "host/arena.h"
 #include "tests/game/scene/scene_support.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/corridor_models.h"
@@ -64,7 +65,7 @@ protected:
     void install_corridor_models(SceneCopy copy = kSceneOpening) {
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n) {
-            models[n - 1] = tools::place_model<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
+            models[n - 1] = test_support::adopted_model(tools::write_model({tools::corridor_model_desc(n)}));
             keep(models[n - 1]);
         }
         scene_content_install(copy, models);

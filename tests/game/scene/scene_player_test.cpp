@@ -24,7 +24,7 @@ protected:
         std::memcpy(saved_models_, g_scene_a_models, sizeof saved_models_);
         ModelData* models[kSceneModelCount];
         for (u32 n = 1; n <= kSceneModelCount; ++n)
-            models[n - 1] = place<ModelData>(tools::write_model({tools::corridor_model_desc(n)}));
+            models[n - 1] = place_model(tools::write_model({tools::corridor_model_desc(n)}));
         scene_content_install(kSceneOpening, models);
         g_eye_matrix = kCorridorEye;
     }
@@ -159,7 +159,7 @@ TEST_F(ScenePlayer, LightBlendFactor) {
 // factor; the playfield lights (a dark light taking the x axis) at 0.
 TEST_F(ScenePlayer, LitModelsTakeTheCorridorsLights) {
     scene_player_start();
-    ModelData* model = place<ModelData>(tools::write_model({tools::corridor_model_desc(11)}));
+    ModelData* model = place_model(tools::write_model({tools::corridor_model_desc(11)}));
     ModelInstance* inst = alloc<ModelInstance>();
     ASSERT_EQ(model_instance_build(inst, model, 0), 1);
     inst->refresh_flags = 1;

@@ -108,6 +108,8 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         {"too many keys", [&](auto& b) { host::store_le16(b, first_of(b, W::kPathTrack) + W::kTrackCountAt, 3); }},
         {"a key's tension past 16.0",
          [&](auto& b) { host::store_le32(b, first_of(b, W::kPathTrack) + W::kTrackHeaderBytes + 24, 0x100001); }},
+        {"keys out of frame order",
+         [&](auto& b) { host::store_le16(b, first_of(b, W::kPathTrack) + W::kTrackHeaderBytes + 38, 0xFFFF); }},
         {"partial event", [&](auto& b) { host::store_le32(b, entry(2) + W::kSectionLengthAt, 23); }},
         {"wave link outside", [&](auto& b) { host::store_le32(b, first_of(b, W::kWaves0) + 4, 0x1000); }},
         {"wave link target outside",
@@ -132,12 +134,14 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         std::vector<u8> bytes = good;
         c.damage(bytes);
         debug_.clear();
+        data_file_errors_forget();
         const StageContent& content = stage_content_read(12, bytes.data(), u32(bytes.size()));
         EXPECT_EQ(content.tracks[kTrackPath].key_count, 0) << c.what;
         EXPECT_EQ(stage_events_of(1), nullptr) << c.what;
         EXPECT_EQ(stage_waves_of(0), 0u) << c.what;
         EXPECT_EQ(stage_map_of(1), nullptr) << c.what;
         EXPECT_EQ(debug_.count("stage content refused"), 1) << c.what << ": " << debug_.text();
+        EXPECT_EQ(debug_.count("STAGE DATA ERROR FILE: PRG/PRG12.BIN"), 1) << c.what << ": " << debug_.text();
     }
     // Truncated anywhere: refused, never read past the end.
     for (std::size_t n = 0; n < good.size(); n += 3) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <vector>
+#include "host/debug.h"
 #include "host/fs.h"
 #include "platform/card/memcard.h"
 #include "tests/support/temp_dir.h"
@@ -28,18 +29,31 @@ protected:
     CurrentDir cwd_{dir_.path()};
 };
 
+// A new card file appears whole, by the write that follows the create: a
+// kill between the two leaves no card file (never an empty one).
 TEST_F(Memcard, CreateReportsNewExistingAndFailure) {
     EXPECT_EQ(memcard_create(0, "SAVE"), kCardDone);
-    EXPECT_TRUE(dir_.exists("A/SAVE"));
-    EXPECT_EQ(dir_.read("A/SAVE"), "");
+    EXPECT_FALSE(dir_.exists("A/SAVE"));
+    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    std::vector<u8> block(128, 0x5A);
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
+    EXPECT_FALSE(dir_.exists("A/SAVE")) << "not before the close";
+    memcard_close();
+    EXPECT_EQ(dir_.read("A/SAVE"), std::string(128, 0x5A));
+    EXPECT_EQ(memcard_create(0, "SAVE"), kCardExists);
     dir_.write("B/SAVE", "keep");
     EXPECT_EQ(memcard_create(16, "SAVE", 14), kCardExists);
     EXPECT_EQ(dir_.read("B/SAVE"), "keep");
-    // A slot whose folder cannot exist (a file stands in its place).
+    // A slot whose folder cannot exist (a file stands in its place): refused,
+    // and said on standard error once.
     TempDir other;
     CurrentDir in_other(other.path());
     other.write("A", "not a folder");
+    host::DebugCapture told;
     EXPECT_EQ(memcard_create(0, "SAVE"), kCardCannotCreate);
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardCannotOpen));
+    EXPECT_EQ(told.count("vanterrow: cannot save"), 1) << told.text();
 }
 
 TEST_F(Memcard, ReadResultsOfTheTable) {

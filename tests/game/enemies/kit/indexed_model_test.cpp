@@ -9,6 +9,7 @@
 #include "game/render/model_draw.h"
 #include "host/arena.h"
 #include "tests/game/render/render_fixture.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/kind_harness.h"
 #include "tools/model_writer.h"
 
@@ -42,7 +43,7 @@ class IndexedModel : public test_support::KindHarness {};
 
 TEST_F(IndexedModel, GroupsSlotsAndVertexOffsets) {
     const ModelObjectDesc desc = hand_made();
-    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    ModelData* model = test_support::adopted_model(tools::write_model({desc}));
     ModelInstance inst{};
     ASSERT_EQ(indexed_model_build(&inst, model, 0), 1);
     EXPECT_EQ(inst.layout, 1);
@@ -79,7 +80,7 @@ TEST_F(IndexedModel, GroupsSlotsAndVertexOffsets) {
 
 TEST_F(IndexedModel, FailedAllocationLeavesItUnbuiltAndEveryDrawRetries) {
     const ModelObjectDesc desc = hand_made();
-    ModelData* model = tools::place_model<ModelData>(tools::write_model({desc}));
+    ModelData* model = test_support::adopted_model(tools::write_model({desc}));
     ModelInstance inst{};
     fail_allocation(1);
     EXPECT_EQ(indexed_model_build(&inst, model, 0), 0);
@@ -109,7 +110,7 @@ TEST_F(IndexedModel, FailedAllocationLeavesItUnbuiltAndEveryDrawRetries) {
 // blocks, is refused.
 TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     const ModelObjectDesc o = hand_made();
-    auto* model = tools::place_model<ModelData>(tools::write_model({o}));
+    auto* model = test_support::adopted_model(tools::write_model({o}));
     ASSERT_TRUE(model_data_relocate(model));
     const ModelObject& object = *reinterpret_cast<ModelObject*>(reinterpret_cast<u8*>(model) + 4);
     std::vector<tools::MorphPartDesc> parts(3);

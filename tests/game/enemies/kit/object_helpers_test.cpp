@@ -10,6 +10,7 @@
 #include "host/arena.h"
 #include "host/le_bytes.h"
 #include "tests/support/copies.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/kind_harness.h"
 #include "tools/model_writer.h"
 
@@ -90,9 +91,8 @@ TEST(ModelPartSize, IndexedWordsTwoPerGroupAndOne) {
     std::vector<u8> bytes = tools::write_model({part});
     namespace L = tools::model_layout;
     host::store_le16(bytes, L::kHeaderBytes + L::kIndexedWordsAt, 100);
-    auto* model = static_cast<ModelData*>(tools::place_bytes(bytes));
+    ModelData* model = test_support::adopted_model(bytes);
     EXPECT_EQ(model_part_size(model, 0), 107);
-    EXPECT_EQ(model->relocated, kModelRelocated) << "the object table was relocated first";
     EXPECT_EQ(model_part_size(model, 1), 1) << "no such part";
     host::arena_free(model);
 }

@@ -46,7 +46,7 @@ protected:
         model_file_ = static_cast<u8*>(host::arena_alloc(12 + bytes.size()));
         std::memset(model_file_, 0, 12);
         std::memcpy(model_file_ + 12, bytes.data(), bytes.size());
-        g_resource_files[kMissileModelFile].data = reinterpret_cast<u32*>(model_file_);
+        resource_file_set_loaded(kMissileModelFile, reinterpret_cast<u32*>(model_file_), u32(12 + bytes.size()));
     }
     u8* model_file_ = nullptr;
 };

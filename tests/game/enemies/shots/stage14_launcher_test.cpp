@@ -5,7 +5,9 @@
 #include "game/enemies/shots/stage14_launcher.h"
 #include "game/enemies/shots/stage14_mine.h"
 #include "game/play/effects/effects.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "host/debug.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
 
 namespace {
@@ -149,11 +151,15 @@ TEST_F(Launcher, WithoutALineItStillReturnsAndCapsItsMines) {
     until([&] { return l->phase == 1; });
     EXPECT_EQ(until([&] { return l->header.state != launcher_run; }), 19);
 
+    // The file cut short says so on the error frame, once.
     stage(kStage14);
+    display_reset_frame_state();
+    host::DebugCapture log;
     file_bytes(kStage14BossFile, std::vector<u8>(16, 0));
     LauncherRecord* waiting = launch();
     shots_and_effects_frame(3);
     EXPECT_EQ(waiting->header.state, launcher_init);
+    EXPECT_EQ(log.count("FILE CUT SHORT FILE: R14/BOSS4.BIN\n"), 1) << log.text();
 }
 
 class Mine : public test_support::StageShotTest {

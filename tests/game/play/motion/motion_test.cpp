@@ -229,13 +229,58 @@ TEST_F(TrackTest, ShapeValuesAtTheLimitStayInsideTheArithmetic) {
     i32 out[6];
     for (i16 f = 0; f <= 30; ++f) keyframe_spline_eval(t, f, out);
     const std::vector<u8> bytes = tools::write_spline_keys(keys);
-    EXPECT_TRUE(spline_keys_in_range(bytes.data(), 4));
+    EXPECT_TRUE(spline_keys_valid(bytes.data(), 4));
     for (u32 at : {kSplineKeyTensionAt, kSplineKeyTensionAt + 4, kSplineKeyTensionAt + 8}) {
         for (const i32 v : {L + 1, -L - 1}) {
             std::vector<u8> past = bytes;
             host::store_le32(past, kSplineKeyBytes + at, u32(v));
-            EXPECT_FALSE(spline_keys_in_range(past.data(), 4)) << at << " " << v;
+            EXPECT_FALSE(spline_keys_valid(past.data(), 4)) << at << " " << v;
         }
+    }
+}
+
+// Keys out of frame order are refused: their spans and tangents leave the
+// arithmetic's range. Keys on one frame stay valid.
+TEST_F(TrackTest, KeysOutOfFrameOrderAreRefused) {
+    struct Case {
+        std::vector<u16> frames;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{0, 10, 20, 30}, true},
+        {{0, 0, 4, 4}, true},
+        {{0, 20, 10, 30}, false},
+        {{0, 10, 65535, 20}, false},
+        {{30, 0}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<tools::SplineKeyDesc> keys;
+        for (u16 f : c.frames) keys.push_back(key(f, f * 1000));
+        const std::vector<u8> bytes = tools::write_spline_keys(keys);
+        EXPECT_EQ(spline_keys_valid(bytes.data(), u32(keys.size())), c.valid) << testing::PrintToString(c.frames);
+    }
+}
+
+// Found by fuzzing the stage reader's camera tracks: a middle key at frame
+// 65535 between far channel values, whose tangent overflowed 64 bits while
+// the order went unchecked. Refused; the same keys in frame order stay
+// inside the arithmetic (UBSan watches).
+TEST_F(TrackTest, AFuzzedTrackOutOfFrameOrderIsRefused) {
+    std::vector<tools::SplineKeyDesc> keys = {
+        {.channels = {-185273100, -185273100, 346587904, 6336512, 0, 0}, .frame = 0},
+        {.channels = {0, 0, 0, 0, 0, -16777216}, .tension = 255, .continuity = 1048576, .bias = -256, .linear = true,
+         .frame = 65535},
+        {.channels = {-1, -1, -1, -1, -1, -1}, .tension = -1, .continuity = -1, .linear = true, .frame = 2},
+    };
+    EXPECT_FALSE(spline_keys_valid(tools::write_spline_keys(keys).data(), 3));
+    keys[1].frame = 1;
+    for (bool linear : {true, false}) {
+        keys[1].linear = keys[2].linear = linear;
+        ASSERT_TRUE(spline_keys_valid(tools::write_spline_keys(keys).data(), 3));
+        const SplineTrack* t = place(keys);
+        i32 out[6];
+        for (i16 f = 0; f <= 2; ++f) keyframe_spline_eval(t, f, out);
+        EXPECT_EQ(out[5], -1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "game/play/player/player_task.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/play_fixture.h"
 #include "tools/demo_stream.h"
 #include "tools/model_writer.h"
@@ -83,7 +84,7 @@ TEST_F(SightTest, ABlinkingShipShowsOnTwoFramesOfFour) {
     tools::ModelPrimitiveDesc t;
     t.kind = 16;
     o.primitives = {t};
-    ModelData* model = tools::place_model<ModelData>(tools::write_model({o}));
+    ModelData* model = test_support::adopted_model(tools::write_model({o}));
     g_ship_models[0][0] = model;
     p_ = &player_in_play(0);
     ASSERT_TRUE(p_->model->packets);

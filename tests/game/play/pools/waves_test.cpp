@@ -244,6 +244,19 @@ TEST_F(WaveTest, GeneratorMembersCountWhenTheyFinish) {
     EXPECT_EQ(g_spawns.back().parameter, 99u);
 }
 
+// A slot used again keeps nothing of its last group: a group that is never
+// configured has no follow-up script and no time left.
+TEST_F(WaveTest, AReusedGroupSlotStartsWithoutTheLastGroupsScriptAndTime) {
+    const u16 first = enemy_group_alloc();
+    enemy_group_configure(first, 300, 0x1234, 2);
+    enemy_group_find(first)->in_use = 0;
+    const EnemyGroup* again = enemy_group_find(enemy_group_alloc());
+    ASSERT_EQ(again, &g_enemy_groups[kEnemyGroupCount - 1]);
+    EXPECT_EQ(again->script, 0u);
+    EXPECT_EQ(again->time_limit, 0);
+    EXPECT_EQ(again->size, 0);
+}
+
 TEST_F(WaveTest, WithAllSixteenGroupsTakenAGroupSpawnsUnregistered) {
     for (u32 i = 0; i < kEnemyGroupCount; ++i) ASSERT_NE(enemy_group_alloc(), 0);
     EXPECT_EQ(enemy_group_alloc(), 0);

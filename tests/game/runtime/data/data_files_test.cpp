@@ -1,9 +1,11 @@
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "data_fixture.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"
 
 namespace {
@@ -196,7 +198,84 @@ TEST_F(DataFiles, MissingFilesInASetAreSkipped) {
     EXPECT_EQ(debug_.count("PC-FILE OPEN ERROR ./R1/SCR1.BIN"), 1);
     EXPECT_FALSE(g_resource_files[kScene].data);
     EXPECT_EQ(g_resource_files[kProgram].data.get(), resource_area_start());
-    EXPECT_DEBUG_DEATH(resource_entry(kScene, 0), "not loaded");
+    // Its entries are nothing: the open error said why.
+    EXPECT_EQ(resource_entry(kScene, 0), nullptr);
+    EXPECT_EQ(debug_.count("FILE CUT SHORT"), 0);
+}
+
+// Every entry lies in its own file: one past what was loaded is nothing,
+// never a word of the file loaded after it, and the file is reported cut
+// short once.
+TEST_F(DataFiles, EntriesAreBoundedByTheirOwnFile) {
+    put_words("r1/e12hmR1.bin", {});
+    put_words("r1/scr1.bin", {0xA0, 0xA1, 0xA2});
+    put_words("r1/zz1.bin", {0xB0, 0xB1});
+    const u16 set[] = {kSetWhole | 61, kSetWhole | kScene, kSetWhole | kZz, 0};
+    resource_set_load(set);
+    ASSERT_EQ(g_resource_files[61].data.get(), g_resource_files[kScene].data.get()) << "the empty file takes no room";
+    EXPECT_EQ(*resource_entry(kScene, -1), 0xA0u);
+    EXPECT_EQ(*resource_entry(kScene, 1), 0xA2u);
+    EXPECT_EQ(errors(), 0);
+    struct Case {
+        i32 file, entry;
+        const char* name;
+    } cases[] = {{61, 0, "R1/E12HMR1.BIN"}, {61, -1, "R1/E12HMR1.BIN"}, {kScene, 2, "R1/SCR1.BIN"},
+                 {kZz, 1, "R1/ZZ1.BIN"}, {kZz, 0x7FFFFFFF, "R1/ZZ1.BIN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        data_file_errors_forget();
+        debug_.clear();
+        EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
+        EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
+        EXPECT_EQ(debug_.count(std::string("FILE CUT SHORT FILE: ") + c.name + "\n"), 1) << debug_.text();
+    }
+    EXPECT_EQ(resource_entry(kZz, -2), nullptr);
+    EXPECT_EQ(resource_entry(-1, 0), nullptr);
+    EXPECT_EQ(resource_entry(kResourceFileCount, 0), nullptr);
+}
+
+// The picture sets of the menus, results and ending, one file zeroed: the
+// set's walk meets no end tag in it and names it once, and the set's other
+// files load as ever (these were once taken without a word).
+TEST_F(DataFiles, AZeroedPictureFileOfASetIsNamedOnce) {
+    struct Case {
+        const u16* set;
+        const char* file;
+    } cases[] = {
+        {g_resource_set_title, "title/title.bin"},   {g_resource_set_ranking, "rank/rank.bin"},
+        {g_resource_set_results, "rslt/result.bin"}, {g_resource_set_card2, "rslt/autosave.bin"},
+        {g_resource_set_select, "ps/select.bin"},    {g_resource_set_attract, "atrct/atrct.bin"},
+        {g_resource_set_attract, "atrct/t_net0.bin"}, {g_resource_set_ending1, "end1/end1.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<u32> ids, banks;
+        i32 zeroed = -1;
+        for (const u16* p = c.set; *p; ++p) {
+            if ((*p & kSetKindMask) == kSetBank) {
+                banks.push_back(tools::sound_bank_header_file(*p & kSetIndexMask));
+                continue;
+            }
+            ids.push_back(*p & kSetIndexMask);
+            if (name_of(ids.back()) == c.file) zeroed = i32(ids.back());
+        }
+        ASSERT_GE(zeroed, 0) << "in its set";
+        ASSERT_TRUE(tools::write_resource_files(cwd_.path(), ids));
+        ASSERT_TRUE(tools::write_resource_files(cwd_.path(), banks));
+        const std::string path = cwd_.path() + "/" + c.file;
+        put(c.file, std::vector<u8>(std::filesystem::file_size(path), 0));
+        resource_area_reset();
+        data_file_errors_forget();
+        debug_.clear();
+        resource_set_load(c.set);
+        EXPECT_EQ(debug_.count(" FILE: "), 1) << debug_.text();
+        std::string upper = c.file;
+        for (char& ch : upper) ch = char(std::toupper(u8(ch)));
+        EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: " + upper + "\n"), 1) << debug_.text();
+        EXPECT_EQ(errors(), 1) << "the other files load: " << debug_.text();
+        for (u32 id : ids)
+            EXPECT_TRUE(i32(id) == zeroed || g_resource_files[id].data) << name_of(i32(id));
+    }
 }
 
 TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
@@ -221,6 +300,7 @@ TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
     EXPECT_TRUE(debug_.contains("NOT TIM FORMAT FILE: COM/T_ASC.BIN\n"));
     EXPECT_EQ(vram_read(912, 301), 0x400);
     debug_.clear();
+    data_file_errors_forget();
     std::vector<u32> damaged = PackBuilder().image_list({image_at(914, 301, 0x500)}).end().words();
     damaged[5] = 4;  // the pixel block's length, below its header
     put_words("com/t_asc.bin", damaged);
@@ -258,6 +338,8 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
         {"empty", {}, 1},
         {"seven bytes", seven, 1},
         {"no end tag", tools::word_bytes(no_end), 1},
+        {"zeroed", std::vector<u8>(16384, 0), 1},
+        {"every word a wrong tag", tools::word_bytes(std::vector<u32>(999, tag_word("2000"))), 1},
         {"bad image id", tools::word_bytes(bad_id), 1},
         {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), 1},
         {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), 1},
@@ -269,6 +351,7 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         debug_.clear();
+        data_file_errors_forget();
         put("com/t_asc.bin", c.bytes);
         texture_pack_load(kFont);
         EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN"), c.messages);

@@ -1,6 +1,7 @@
 // The sound-effect driver against the sound-bank layer: what each channel
 // last started (g_channel_voice) and the levels each voice was given.
 #include <algorithm>
+#include <array>
 
 #include "data_fixture.h"
 #include "game/runtime/heap.h"
@@ -157,7 +158,28 @@ TEST_F(SoundEffects, BanksLoadTheirSamplesAndCloseByGroup) {
     EXPECT_EQ(header[0], 0x10u);
     mem_free(header);
     EXPECT_EQ(slot_samples(10), 5);
+    EXPECT_EQ(debug_.count("WAV LOAD FAILED FILE: ./VAB/WAV/10_BOSS1_0005.WAV\n"), 1) << debug_.text();
+    // A damaged one too, named once for its bank.
     put_bank_samples(4);
+    put("vab/wav/01_selct_0002.wav", std::vector<u8>(64, 0));
+    se_bank_load_samples(4);
+    EXPECT_EQ(slot_samples(4), 2);
+    se_banks_close_keep0();
+    se_bank_load_samples(4);
+    EXPECT_EQ(debug_.count("WAV LOAD FAILED FILE: ./VAB/WAV/01_SELCT_0002.WAV\n"), 1) << debug_.text();
+    // Sound files that are whole but find no free voice: no fault of theirs.
+    put_bank_samples(4);
+    se_banks_close_keep0();
+    debug_.clear();
+    const auto voices = std::to_array(g_bank_voice_used);
+    std::fill(std::begin(g_bank_voice_used), std::end(g_bank_voice_used), 1);
+    data_file_errors_forget();
+    se_bank_load_samples(4);
+    std::copy(voices.begin(), voices.end(), g_bank_voice_used);
+    EXPECT_EQ(slot_samples(4), 0);
+    EXPECT_EQ(debug_.count("WAV LOAD FAILED"), 0) << debug_.text();
+    se_bank_load_common();
+    se_banks_close_keep_0_4();
     se_bank_load_samples(4);
     se_banks_close_keep_0_4();
     EXPECT_EQ(g_se_bank_count, 2);
