@@ -1150,6 +1150,35 @@ using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
 // remainder, and only the values that the draw reads and that change along
 // the line worked out per pixel, by the reference's own arithmetic. The
 // pixel's shading is compiled in (see line_fn).
+// Calls pixel(px, py, along) for each pixel of the segment inside the
+// target, in order from its first pixel: the minor coordinate is stepped by
+// a quotient and a remainder (minor = minor0 + floor(N / den), N = ±dminor
+// × along, growing by 256 × dminor a step), `along` (in 1/256 pixel, of the
+// sign of dmajor) with it.
+template <class F>
+[[gnu::always_inline]] inline void walk_line(const Target& t, const LineSteps& l, F&& pixel) {
+    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    i64 along = l.first * kSub - l.major0;
+    i64 q, r, dq, dr;
+    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
+    floor_divmod(l.dminor * kSub, den, dq, dr);
+    // The major coordinate stays within the target (line_steps clips it);
+    // only the minor one is tested.
+    const i64 minor_end = l.xmajor ? t.height : t.width;
+    for (i64 m = l.first;; m += l.step) {
+        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
+        if (mn >= 0 && mn < minor_end) pixel(l.xmajor ? m : mn, l.xmajor ? mn : m, along);
+        if (m == l.last) break;
+        along += kSub * l.step;
+        q += dq;
+        r += dr;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+}
+
 template <PixelFn Pixel>
 void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
     Snapped a, b;
@@ -1173,42 +1202,144 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
             delta[n++] = d;
         }
     }
-    // minor = minor0 + floor(N / den), N = ±dminor × along, growing by
-    // 256 × dminor a step.
-    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
-    i64 along = l.first * kSub - l.major0;
-    i64 q, r, dq, dr;
-    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
-    floor_divmod(l.dminor * kSub, den, dq, dr);
-    // The major coordinate stays within the target (line_steps clips it);
-    // only the minor one is tested.
-    const i64 minor_end = l.xmajor ? t.height : t.width;
     // Every pixel's f = along / dmajor lies in [0, 1), so a value start +
     // delta × f with |start| + |delta| within 2^47 is finite and inside
     // to_fixed's limits: it is only rounded.
     bool in_limits = true;
     for (int i = 0; i < n; ++i) in_limits = in_limits && std::fabs(start[i]) + std::fabs(delta[i]) <= kFixedLimit / 2;
-    for (i64 m = l.first;; m += l.step) {
-        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
-        if (mn >= 0 && mn < minor_end) {
-            const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
-            const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
-            if (in_limits) {
-                for (int i = 0; i < n; ++i) *varying[i] = round_to_fixed(start[i] + delta[i] * f);
-            } else {
-                for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
-            }
-            Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+    walk_line(t, l, [&](i64 px, i64 py, i64 along) {
+        const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
+        if (in_limits) {
+            for (int i = 0; i < n; ++i) *varying[i] = round_to_fixed(start[i] + delta[i] * f);
+        } else {
+            for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
         }
-        if (m == l.last) break;
-        along += kSub * l.step;
-        q += dq;
-        r += dr;
-        if (r >= den) {
-            r -= den;
-            ++q;
+        Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+    });
+}
+
+// Values start + delta × f of the lanes of a line whose |start| + |delta|
+// stays within this are worked out in 32-bit lanes (see line_diffuse).
+constexpr double kLaneLimit = 1073741824.0;  // 2^30
+
+// A segment of an untextured draw whose stage passes the diffuse colour
+// through (pixel_diffuse's pixels, with the same bytes), without the depth
+// test:
+//  - a colour the same along the whole segment (flat shading, or equal
+//    vertex colours) is shaded once; unblended, its 16-bit value is written
+//    to each pixel, and blended, each pixel's three 5-bit channels are
+//    looked up in a table of the blend's results for the 32 values a
+//    destination channel can take (the blend of a fixed source treats each
+//    channel on its own);
+//  - else the pixels go in groups of kLanes: their f = along / dmajor and
+//    changing values start + delta × f, rounded, in double lanes by the same
+//    IEEE operations as line_stepped's, then shaded and blended in lanes.
+// Segments whose values do not fit 32-bit lanes, and depth-tested ones,
+// take line_stepped.
+template <BlendKind K>
+void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    static_assert(kLanes == 8, "the groups are four pairs of double lanes");
+    if (p.depth && t.depth) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    // Each colour plane read: its value when it does not change along the
+    // segment (planes not read are 0), else its start and change.
+    u32 fixed[kColourPlanes] = {};
+    double start[kColourPlanes] = {}, delta[kColourPlanes] = {};
+    u32 varying = 0;
+    for (int k = 0; k < kColourPlanes; ++k) {
+        if (!(p.planes >> k & 1)) continue;
+        const double d = q1.*kValue[k] - q0.*kValue[k];
+        if (d == 0.0) {
+            fixed[k] = clamp8(to_fixed(q0.*kValue[k]));
+            continue;
         }
+        if (std::fabs(q0.*kValue[k]) + std::fabs(d) > kLaneLimit) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
+        start[k] = q0.*kValue[k];
+        delta[k] = d;
+        varying |= 1u << k;
     }
+    if (!varying) {
+        u32 r = fixed[1], g = fixed[2], bl = fixed[3];
+        if (p.specular) {
+            r = sat8(r + fixed[4]);
+            g = sat8(g + fixed[5]);
+            bl = sat8(bl + fixed[6]);
+        }
+        if (p.alpha_test && !compare(p.alpha_func, fixed[0], p.alpha_ref)) return;
+        if constexpr (K == BlendKind::None) {
+            const u16 c = static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | bl >> 3);
+            walk_line(t, l, [&](i64 px, i64 py, i64) { *pixel_at(t, static_cast<i32>(px), static_cast<i32>(py)) = c; });
+        } else {
+            // The blend over the destinations whose three channels are each
+            // i, for i = 0..31.
+            alignas(16) u16 table[32];
+            const V step = mullo16(iota16(), splat16(0x421));
+            for (int i = 0; i < 32; i += kLanes) {
+                const V under = add16(splat16(i * 0x421), step);
+                store_v(table + i, blend_v(p, K, splat16(int(r)), splat16(int(g)), splat16(int(bl)), splat16(int(fixed[0])), under));
+            }
+            walk_line(t, l, [&](i64 px, i64 py, i64) {
+                u16* d = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
+                const u32 v = *d;
+                *d = static_cast<u16>((table[v >> 10 & 31] & 0x7C00) | (table[v >> 5 & 31] & 0x03E0) | (table[v & 31] & 0x001F));
+            });
+        }
+        return;
+    }
+    alignas(16) double along_of[kLanes];
+    u16* at[kLanes];
+    int n = 0;
+    const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
+    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<i64>(0x8000000000000000ull)));
+    const __m128d half = _mm_set1_pd(0.5);
+    const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    auto shade = [&] {
+        for (int j = n; j < kLanes; ++j) along_of[j] = along_of[0];  // lanes past the pixels: any finite value
+        __m128d f[kLanes / 2];
+        for (int j = 0; j < kLanes / 2; ++j) f[j] = _mm_div_pd(_mm_load_pd(along_of + 2 * j), major);
+        V colour[kColourPlanes];
+        for (int k = 0; k < kColourPlanes; ++k) {
+            if (!(varying >> k & 1)) {
+                colour[k] = splat16(static_cast<int>(fixed[k]));
+                continue;
+            }
+            const __m128d s0 = _mm_set1_pd(start[k]), d0 = _mm_set1_pd(delta[k]);
+            __m128i part[kLanes / 2];
+            for (int j = 0; j < kLanes / 2; ++j) {
+                const __m128d v = _mm_add_pd(s0, _mm_mul_pd(d0, f[j]));
+                // round_to_fixed: half away from zero, then towards zero.
+                part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, _mm_or_pd(_mm_and_pd(v, sign), half)));
+            }
+            colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
+        }
+        V r = colour[1], g = colour[2], bl = colour[3];
+        if (p.specular) {
+            r = min255(add16(r, colour[4]));
+            g = min255(add16(g, colour[5]));
+            bl = min255(add16(bl, colour[6]));
+        }
+        V pass = cmpgt16(splat16(n), iota16());
+        if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
+        alignas(16) u16 under[kLanes] = {};
+        if constexpr (K != BlendKind::None)
+            for (int j = 0; j < n; ++j) under[j] = *at[j];
+        alignas(16) u16 out[kLanes], keep[kLanes];
+        store_v(out, blend_v(p, K, r, g, bl, colour[0], load_v(under)));
+        store_v(keep, pass);
+        for (int j = 0; j < n; ++j)
+            if (keep[j]) *at[j] = out[j];
+        n = 0;
+    };
+    walk_line(t, l, [&](i64 px, i64 py, i64 along) {
+        along_of[n] = static_cast<double>(along);
+        at[n] = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
+        if (++n == kLanes) shade();
+    });
+    if (n) shade();
 }
 
 using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);
@@ -1221,7 +1352,7 @@ struct LinePaths {
     LineFn line;
 };
 template <BlendKind K>
-constexpr LinePaths kDiffusePaths{pixel_diffuse<K>, line_stepped<pixel_diffuse<K>>};
+constexpr LinePaths kDiffusePaths{pixel_diffuse<K>, line_diffuse<K>};
 constexpr LinePaths kPathsByBlend[] = {
     kDiffusePaths<BlendKind::None>,        kDiffusePaths<BlendKind::Alpha>,
     kDiffusePaths<BlendKind::Add>,         kDiffusePaths<BlendKind::AddAlpha>,

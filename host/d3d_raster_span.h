@@ -144,21 +144,31 @@ inline V combine_v(u32 op, V x, V y) {
     }
 }
 
-// compare() in each lane, for unsigned 32-bit values in 32-bit lanes.
-inline V compare_u32(u32 func, V a, V b) {
-    const V bias = splat32(0x80000000u);  // unsigned order as signed
-    a = xor_v(a, bias);
-    b = xor_v(b, bias);
+// compare() in each lane, by the lanes' own greater-than and equality.
+template <class Gt, class Eq>
+[[gnu::always_inline]] inline V compare_lanes(u32 func, V a, V b, Gt gt, Eq eq) {
     switch (func) {
         case D3DCMP_NEVER: return zero_v();
-        case D3DCMP_LESS: return cmpgt32(b, a);
-        case D3DCMP_EQUAL: return cmpeq32(a, b);
-        case D3DCMP_LESSEQUAL: return xor_v(cmpgt32(a, b), ones_v());
-        case D3DCMP_GREATER: return cmpgt32(a, b);
-        case D3DCMP_NOTEQUAL: return xor_v(cmpeq32(a, b), ones_v());
-        case D3DCMP_GREATEREQUAL: return xor_v(cmpgt32(b, a), ones_v());
+        case D3DCMP_LESS: return gt(b, a);
+        case D3DCMP_EQUAL: return eq(a, b);
+        case D3DCMP_LESSEQUAL: return xor_v(gt(a, b), ones_v());
+        case D3DCMP_GREATER: return gt(a, b);
+        case D3DCMP_NOTEQUAL: return xor_v(eq(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return xor_v(gt(b, a), ones_v());
         default: return ones_v();
     }
+}
+
+// compare() for unsigned 32-bit values in 32-bit lanes.
+inline V compare_u32(u32 func, V a, V b) {
+    const V bias = splat32(0x80000000u);  // unsigned order as signed
+    return compare_lanes(func, xor_v(a, bias), xor_v(b, bias), [](V x, V y) { return cmpgt32(x, y); },
+                         [](V x, V y) { return cmpeq32(x, y); });
+}
+
+// compare() for values 0..255 in 16-bit lanes.
+inline V compare16(u32 func, V a, V b) {
+    return compare_lanes(func, a, b, [](V x, V y) { return cmpgt16(x, y); }, [](V x, V y) { return cmpeq16(x, y); });
 }
 
 inline V factor_v(u32 f, V sc, V sa, V dc) {
