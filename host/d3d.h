@@ -524,11 +524,20 @@ private:
     // Draws what is held, as it came.
     void settle();
     void draw_held_now();
-    // The target with its depth buffer, for a draw that reads depth or not.
-    raster::Target draw_target(bool reads_depth) const;
+    // The target of a draw with these render states and vertices, with its
+    // depth buffer; false when the draw's depth test passes nowhere. While
+    // the buffer holds only its clears (see clear_depth), a draw whose test
+    // comes out the same over a whole cleared area (raster::depth_outcome)
+    // is drawn without it, in a scissor where needed; any other draw that
+    // tests depth has the clears written out first.
+    bool draw_target(const u32* rs, const TLVertex* vertices, u32 count, raster::Target& target) const;
+    // The target with its depth buffer written out.
+    raster::Target settled_target() const;
     // Clears the whole depth buffer to `value`: kept pending (the buffer
     // then holds the value everywhere) until part of the buffer is read or
     // written, as the game clears it whole more often than it draws with it.
+    // One rectangle cleared to another value after it stays pending too
+    // (the renderer's depth clip).
     void clear_depth(u32 value);
     void settle_depth() const;
     Surface* target_ = nullptr;      // the back buffer (a reference held)
@@ -537,6 +546,9 @@ private:
     mutable std::vector<u32> depth_;
     mutable bool depth_pending_ = false;
     u32 depth_pending_value_ = 0;
+    bool depth_rect_pending_ = false;  // with depth_pending_: the rectangle below holds its own value
+    D3DRect depth_rect_{};             // within the target, not empty
+    u32 depth_rect_value_ = 0;
     mutable std::vector<float> depth_view_;
     DeviceDesc caps_;
     std::vector<PixelFormat> texture_formats_;

@@ -540,8 +540,9 @@ struct Shape {
     sh.area2 = area2;
     i64 minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
     i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(floor_div(maxx, kSub), t.width - 1);
-    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(floor_div(maxy, kSub), t.height - 1);
+    const Bounds in = bounds_of(t);
+    i64 l = std::max<i64>(ceil_div(minx, kSub), in.x0), r = std::min<i64>(floor_div(maxx, kSub), in.x1 - 1);
+    i64 tp = std::max<i64>(ceil_div(miny, kSub), in.y0), b = std::min<i64>(floor_div(maxy, kSub), in.y1 - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
@@ -1012,14 +1013,15 @@ bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& 
     l.dmajor = l.xmajor ? dx : dy;
     l.minor0 = l.xmajor ? a.y : a.x;
     l.dminor = l.xmajor ? dy : dx;
-    const i64 limit = l.xmajor ? t.width - 1 : t.height - 1;
+    const Bounds in = bounds_of(t);
+    const i64 lowest = l.xmajor ? in.x0 : in.y0, limit = (l.xmajor ? in.x1 : in.y1) - 1;
     if (l.dmajor > 0) {
-        l.first = std::max<i64>(ceil_div(l.major0, kSub), 0);
+        l.first = std::max<i64>(ceil_div(l.major0, kSub), lowest);
         l.last = std::min(ceil_div(l.major0 + l.dmajor, kSub) - 1, limit);
         l.step = 1;
     } else {
         l.first = std::min(floor_div(l.major0, kSub), limit);
-        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, 0);
+        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, lowest);
         l.step = -1;
     }
     return (l.last - l.first) * l.step >= 0;
@@ -1063,7 +1065,8 @@ void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TL
         i64 minor = l.minor0 + floor_div(num, den);
         i64 mn = floor_div(minor + kSub / 2, kSub);
         i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
-        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
+        const Bounds drawn = bounds_of(t);
+        if (px >= drawn.x0 && py >= drawn.y0 && px < drawn.x1 && py < drawn.y1) {
             double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
             Interp in;
             in.a = to_fixed(q0.a + (q1.a - q0.a) * f);
@@ -1164,10 +1167,11 @@ template <class F>
     floor_divmod(l.dminor * kSub, den, dq, dr);
     // The major coordinate stays within the target (line_steps clips it);
     // only the minor one is tested.
-    const i64 minor_end = l.xmajor ? t.height : t.width;
+    const Bounds in = bounds_of(t);
+    const i64 minor_first = l.xmajor ? in.y0 : in.x0, minor_end = l.xmajor ? in.y1 : in.x1;
     for (i64 m = l.first;; m += l.step) {
         const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
-        if (mn >= 0 && mn < minor_end) pixel(l.xmajor ? m : mn, l.xmajor ? mn : m, along);
+        if (mn >= minor_first && mn < minor_end) pixel(l.xmajor ? m : mn, l.xmajor ? mn : m, along);
         if (m == l.last) break;
         along += kSub * l.step;
         q += dq;
@@ -1372,7 +1376,8 @@ void point(const Target& t, const Pipe& p, const TLVertex& v, PixelFn pixel) {
     Snapped s;
     if (!snap(v, s)) return;
     i64 x = floor_div(s.x + kSub / 2, kSub), y = floor_div(s.y + kSub / 2, kSub);
-    if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
+    const Bounds drawn = bounds_of(t);
+    if (x < drawn.x0 || y < drawn.y0 || x >= drawn.x1 || y >= drawn.y1) return;
     double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
     VertexValues q = values_of(v, tw, th);
     Interp in{};
@@ -1626,6 +1631,23 @@ namespace host::raster {
 using namespace detail;
 
 Counts counts() { return g_counts; }
+
+DepthOutcome depth_outcome(const u32* rs, const DepthClears& clears, const TLVertex* v, u32 count) {
+    if (rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return DepthOutcome::NotTested;
+    if (!v || count == 0) return DepthOutcome::Nowhere;  // nothing is drawn
+    if (rs[D3DRENDERSTATE_ZWRITEENABLE] != 0 || !std::isfinite(v[0].z)) return DepthOutcome::PerPixel;
+    const u32 z = std::bit_cast<u32>(v[0].z);
+    for (u32 i = 1; i < count; ++i)
+        if (std::bit_cast<u32>(v[i].z) != z) return DepthOutcome::PerPixel;
+    // Every pixel's depth: the plane of one value (as planes() and the lines
+    // and points make it).
+    const u32 zv = depth_value(to_fixed(depth_of(v[0].z)));
+    const u32 func = rs[D3DRENDERSTATE_ZFUNC];
+    const bool outside = compare(func, zv, clears.value);
+    const bool inside = clears.has_rect ? compare(func, zv, clears.rect_value) : outside;
+    if (outside) return inside ? DepthOutcome::Everywhere : DepthOutcome::PerPixel;
+    return inside ? DepthOutcome::InsideRect : DepthOutcome::Nowhere;
+}
 
 bool wide_spans_available() { return g_start_kernels == &kSpanAvx2; }
 bool wide_spans_in_use() { return wide_spans_available() && !g_force_narrow; }

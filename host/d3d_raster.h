@@ -2,16 +2,22 @@
 // host/d3d.h; this header is shared by the device, its tests and the
 // benchmark.
 #pragma once
+#include <cstdint>
+
 #include "host/d3d.h"
 
 namespace host::raster {
 
-// The 16-bit X1R5G5B5 render target and its optional depth buffer.
+// The 16-bit X1R5G5B5 render target and its optional depth buffer. Pixels
+// are drawn only inside the scissor clip_x0 <= x < clip_x1, clip_y0 <= y <
+// clip_y1 (by default the whole target).
 struct Target {
     u8* pixels = nullptr;
     i32 pitch = 0;  // bytes
     i32 width = 0, height = 0;
     u32* depth = nullptr;  // width × height values, 0 .. kDepthOne; null: none
+    i32 clip_x0 = 0, clip_y0 = 0;
+    i32 clip_x1 = INT32_MAX, clip_y1 = INT32_MAX;
 };
 inline constexpr u32 kDepthOne = 1u << 30;
 
@@ -35,6 +41,23 @@ struct States {
     const u32* tss0 = nullptr; // kTextureStageStateCount stage-0 states
     u64 serial = 0;
 };
+
+// A depth buffer that still holds only what was cleared into it: `value`
+// everywhere but, with has_rect, `rect_value` inside rect_x0 <= x < rect_x1,
+// rect_y0 <= y < rect_y1.
+struct DepthClears {
+    u32 value = kDepthOne;
+    bool has_rect = false;
+    i32 rect_x0 = 0, rect_y0 = 0, rect_x1 = 0, rect_y1 = 0;
+    u32 rect_value = 0;
+};
+// How the depth test of a draw comes out over such a buffer. A draw that
+// tests depth without writing it, at one depth throughout (every vertex's z
+// the same), passes it everywhere, nowhere or just inside the rectangle, and
+// can be drawn without it (in a scissor) or not at all; any other draw that
+// tests depth needs the buffer's values.
+enum class DepthOutcome : u8 { NotTested, Everywhere, Nowhere, InsideRect, PerPixel };
+DepthOutcome depth_outcome(const u32* render_states, const DepthClears& clears, const TLVertex* vertices, u32 count);
 
 // Draws triangles (list, strip or fan), lines (list or strip) or points.
 // `reference` forces the per-pixel reference path.

@@ -198,6 +198,16 @@ inline u32 ch(u32 c, int shift) { return (c >> shift) & 255; }
 
 inline u32 depth_value(i64 z) { return static_cast<u32>(z < 0 ? 0 : (z > i64(kDepthOne) ? i64(kDepthOne) : z)); }
 
+// The pixels a draw may touch: x0 <= x < x1, y0 <= y < y1 (the target cut
+// by its scissor).
+struct Bounds {
+    i32 x0, y0, x1, y1;
+};
+inline Bounds bounds_of(const Target& t) {
+    return Bounds{t.clip_x0 > 0 ? t.clip_x0 : 0, t.clip_y0 > 0 ? t.clip_y0 : 0, t.clip_x1 < t.width ? t.clip_x1 : t.width,
+                  t.clip_y1 < t.height ? t.clip_y1 : t.height};
+}
+
 inline u16* pixel_at(const Target& t, i32 x, i32 y) {
     return reinterpret_cast<u16*>(t.pixels + static_cast<size_t>(y) * static_cast<size_t>(t.pitch)) + x;
 }

@@ -700,6 +700,66 @@ TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     EXPECT_EQ(raster::counts().rectangles - before.rectangles, 33u);
 }
 
+// A depth buffer that holds only its clears (one value, and another in a
+// rectangle, as the renderer's depth clip makes it) and draws at one depth
+// that do not write it: the test comes out everywhere, nowhere, inside the
+// rectangle (drawn in a scissor) or per pixel, always as the reference path
+// tests each pixel. Also the subtractive passes, lines and points.
+TEST_F(RasterScene, DepthTestOverClearsMatchesThePerPixelTest) {
+    struct Case {
+        const char* name;
+        float whole, inside, z;  // the clears, and every vertex's depth
+        u32 zfunc;
+        bool write;
+    };
+    const Case cases[] = {
+        {"the renderer's depth clip: inside the rectangle", 0.0f, 1.0f, 0.0f, D3DCMP_LESS, false},
+        {"everywhere", 1.0f, 0.75f, 0.5f, D3DCMP_LESSEQUAL, false},
+        {"nowhere", 0.0f, 0.25f, 0.5f, D3DCMP_LESS, false},
+        {"outside the rectangle only", 1.0f, 0.0f, 0.5f, D3DCMP_LESS, false},
+        {"equal inside", 0.5f, 0.25f, 0.25f, D3DCMP_EQUAL, false},
+        {"written: per pixel", 0.0f, 1.0f, 0.0f, D3DCMP_LESS, true},
+    };
+    StateSet states{"", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA,
+                    D3DBLEND_INVSRCALPHA, 0, 1, 1, D3DTADDRESS_WRAP};
+    for (const Case& c : cases) {
+        states.zfunc = c.zfunc;
+        apply(states);
+        rs(D3DRENDERSTATE_ZWRITEENABLE, c.write ? 1 : 0);
+        auto at_depth = [&](std::vector<TLVertex> v) {
+            for (TLVertex& x : v) x.z = c.z;
+            return v;
+        };
+        expect_paths_agree(
+            c.name,
+            [&] {
+                const D3DRect rect{13, 9, 71, 50};
+                dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, c.whole, 0);
+                dev->clear(1, &rect, D3DCLEAR_ZBUFFER, 0, c.inside, 0);
+                each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, at_depth(p)); });
+                // The subtractive passes (the first two are held back).
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVDESTCOLOR);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+                for (const auto& s : strips) prim(D3DPT_TRIANGLESTRIP, at_depth(s));
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+                for (const auto& s : strips) prim(D3DPT_TRIANGLESTRIP, at_depth(s));
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                std::vector<u8> image = bytes();
+                // Then the buffer's values, which a draw may have written out.
+                for (u32 y = 0; y < 72; y += 7)
+                    for (u32 x = 0; x < 96; x += 5) {
+                        const float z = dev->depth_at(x, y);
+                        const u8* b = reinterpret_cast<const u8*>(&z);
+                        image.insert(image.end(), b, b + sizeof z);
+                    }
+                return image;
+            },
+            std::string(c.name) != "nowhere");
+    }
+}
+
 // The subtractive passes as the renderer draws them (invert, add, invert
 // again) give the same bytes whether drawn as one pass or as three.
 TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
