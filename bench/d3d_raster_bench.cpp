@@ -205,15 +205,20 @@ void BM_Ours(benchmark::State& state, Kind kind, bool small) {
     report(state, s);
 }
 
-// Small triangles by size, in the lanes the device chooses (256-bit ones
-// from a width up, where the processor has them) or in the 128-bit lanes
-// throughout.
-void BM_SmallTriangles(benchmark::State& state, bool narrow) {
+// Small triangles by size, in the lanes the device chooses (where the
+// processor has AVX2, its 128-bit lanes below a width and 256-bit ones from
+// it) or in one kind of lanes throughout.
+void BM_SmallTriangles(benchmark::State& state, host::raster::SpanLanes lanes) {
+    const std::vector<host::raster::SpanLanes> have = host::raster::span_lanes_available();
+    if (lanes != host::raster::SpanLanes::Chosen && std::find(have.begin(), have.end(), lanes) == have.end()) {
+        state.SkipWithError("the processor has no such lanes");
+        return;
+    }
     Scene s = small_scene(2000, static_cast<int>(state.range(0)));
     Ours o(Kind::Modulated);
-    host::raster::force_narrow_spans(narrow);
+    host::raster::force_span_lanes(lanes);
     for (auto _ : state) o.draw(s);
-    host::raster::force_narrow_spans(false);
+    host::raster::force_span_lanes(host::raster::SpanLanes::Chosen);
     report(state, s);
 }
 
@@ -286,8 +291,10 @@ BENCHMARK_CAPTURE(BM_Sdl, fill_blended_rgb555, Kind::Blended, false, true)->Unit
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles_rgb555, Kind::Modulated, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, false)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SmallTriangles, narrow, true)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, host::raster::SpanLanes::Chosen)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, sse2_128, host::raster::SpanLanes::Baseline)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, avx2_128, host::raster::SpanLanes::Narrow)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, avx2_256, host::raster::SpanLanes::Wide)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines, LineColour::Gouraud)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines, LineColour::Gouraud)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, flat, Kind::Lines, LineColour::Flat)->Unit(benchmark::kMicrosecond);

@@ -975,7 +975,7 @@ void d3d_reset_test_state() {
     s.failures.clear();
     s.reference_raster = false;
     s.present_to_window = true;
-    raster::force_narrow_spans(false);
+    raster::force_span_lanes(raster::SpanLanes::Chosen);
 }
 
 }  // namespace host

@@ -739,7 +739,7 @@ void d3d_set_present_to_window(bool on);
 D3DXContext* d3dx_current_context();
 
 // Resets all of the above to the defaults (devices, log, failures, modes,
-// and the span paths' lanes: raster::force_narrow_spans).
+// and the span paths' lanes: raster::force_span_lanes).
 void d3d_reset_test_state();
 
 }  // namespace host

@@ -640,95 +640,10 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// The 128-bit lanes of the span paths (SSE2, part of every x86-64 processor):
-// eight pixels, their 32-bit values in lanes 0..3 (lo) and 4..7 (hi).
-
-using V = __m128i;
-constexpr int kLanes = 8;
-
-inline V splat16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
-inline V splat32(u32 v) { return _mm_set1_epi32(static_cast<int>(v)); }
-inline V zero_v() { return _mm_setzero_si128(); }
-inline V ones_v() { return _mm_set1_epi32(-1); }
-inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
-inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
-inline V mulhi_u16(V a, V b) { return _mm_mulhi_epu16(a, b); }
-inline V and_v(V a, V b) { return _mm_and_si128(a, b); }
-inline V or_v(V a, V b) { return _mm_or_si128(a, b); }
-inline V xor_v(V a, V b) { return _mm_xor_si128(a, b); }
-inline V andnot_v(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
-inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
-inline V max16(V a, V b) { return _mm_max_epi16(a, b); }
-inline V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-inline V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-inline V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
-template <int n> inline V srli16(V a) { return _mm_srli_epi16(a, n); }
-template <int n> inline V slli16(V a) { return _mm_slli_epi16(a, n); }
-template <int n> inline V srai16(V a) { return _mm_srai_epi16(a, n); }
-template <int n> inline V srai32(V a) { return _mm_srai_epi32(a, n); }
-template <int n> inline V slli32(V a) { return _mm_slli_epi32(a, n); }
-inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
-inline V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
-inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
-inline V packs32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
-// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
-// or more (enough for the clamps that follow).
-inline V packus32(V lo, V hi) { return _mm_max_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()); }
-// A 16-bit lane mask as the 32-bit masks of lo and hi.
-inline V widen_lo16(V m) { return _mm_unpacklo_epi16(m, m); }
-inline V widen_hi16(V m) { return _mm_unpackhi_epi16(m, m); }
-inline V select_v(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
-inline bool any_v(V m) { return _mm_movemask_epi8(m) != 0; }
-inline V iota16() { return _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0); }
-inline V load_v(const u16* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-inline void store_v(u16* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-inline void load_depth(const u32* p, V& lo, V& hi) {
-    lo = _mm_loadu_si128(reinterpret_cast<const V*>(p));
-    hi = _mm_loadu_si128(reinterpret_cast<const V*>(p + 4));
-}
-inline void store_depth(u32* p, V lo, V hi) {
-    _mm_storeu_si128(reinterpret_cast<V*>(p), lo);
-    _mm_storeu_si128(reinterpret_cast<V*>(p + 4), hi);
-}
-
-// Lane offsets of a plane: {0, d, 2d, 3d}, {4d .. 7d} and the step 8d,
-// in wrapping 32-bit arithmetic.
-struct PlaneLanes {
-    V lo, hi, step;
-};
-
-PlaneLanes lanes_of(i64 d) {
-    u32 u = static_cast<u32>(d);
-    auto s = [](u32 v) { return static_cast<int>(v); };
-    return PlaneLanes{_mm_set_epi32(s(3 * u), s(2 * u), s(u), 0), _mm_set_epi32(s(7 * u), s(6 * u), s(5 * u), s(4 * u)),
-                      _mm_set1_epi32(s(8 * u))};
-}
-
-// The texels at eight texel coordinates, read one by one (a run of m ≤ 4
-// leaves the upper lanes 0; they are masked).
-inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
-    alignas(16) i32 at[8];
-    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
-    V rv = _mm_cvtsi32_si128(texels[at[0]]);
-    rv = _mm_insert_epi16(rv, texels[at[1]], 1);
-    rv = _mm_insert_epi16(rv, texels[at[2]], 2);
-    rv = _mm_insert_epi16(rv, texels[at[3]], 3);
-    if (m > 4) {
-        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
-        rv = _mm_insert_epi16(rv, texels[at[4]], 4);
-        rv = _mm_insert_epi16(rv, texels[at[5]], 5);
-        rv = _mm_insert_epi16(rv, texels[at[6]], 6);
-        rv = _mm_insert_epi16(rv, texels[at[7]], 7);
-    }
-    return rv;
-}
-
 }  // namespace
 }  // namespace host::raster::detail
 
+#include "host/d3d_raster_lanes128.h"
 #include "host/d3d_raster_span.h"
 
 namespace host::raster::detail {
@@ -968,21 +883,26 @@ bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     return true;
 }
 
-// The span paths of the processor, chosen once at start-up.
-const SpanKernels* start_up_kernels() {
+// The span paths of the processor, chosen once at start-up: narrow and
+// wide ones (see kWideSpanMinWidth).
+struct LaneChoice {
+    const SpanKernels* narrow;
+    const SpanKernels* wide;
+};
+LaneChoice start_up_lanes() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kSpanAvx2 : &kSpanSse2;
+    if (__builtin_cpu_supports("avx2")) return LaneChoice{&kSpanAvx2Narrow, &kSpanAvx2};
+    return LaneChoice{&kSpanSse2, &kSpanSse2};
 }
-const SpanKernels* const g_start_kernels = start_up_kernels();
-bool g_force_narrow = false;
+const LaneChoice g_start_lanes = start_up_lanes();
+LaneChoice g_lanes = g_start_lanes;
 
-// A draw's span path in the 128-bit lanes and in the widest available.
+// A draw's span path in the narrow and in the wide lanes.
 struct SpanPair {
     SpanFn narrow = nullptr, wide = nullptr;
 };
 
 SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
-    const SpanKernels& k = g_force_narrow ? kSpanSse2 : *g_start_kernels;
     const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
     int kind = 0;
     switch (p.tex ? p.kind : TexKind::None) {
@@ -991,7 +911,7 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
         default: break;
     }
     const PlaneSet set = plane_set_of(p.planes);
-    return SpanPair{kSpanSse2.triangle[kind][full][set], k.triangle[kind][full][set]};
+    return SpanPair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
 }
 
 // ---------------------------------------------------------------------------
@@ -1649,9 +1569,20 @@ DepthOutcome depth_outcome(const u32* rs, const DepthClears& clears, const TLVer
     return inside ? DepthOutcome::InsideRect : DepthOutcome::Nowhere;
 }
 
-bool wide_spans_available() { return g_start_kernels == &kSpanAvx2; }
-bool wide_spans_in_use() { return wide_spans_available() && !g_force_narrow; }
-void force_narrow_spans(bool on) { g_force_narrow = on; }
+std::vector<SpanLanes> span_lanes_available() {
+    if (g_start_lanes.wide == &kSpanAvx2) return {SpanLanes::Baseline, SpanLanes::Narrow, SpanLanes::Wide};
+    return {SpanLanes::Baseline};
+}
+
+void force_span_lanes(SpanLanes lanes) {
+    const bool avx2 = g_start_lanes.wide == &kSpanAvx2;
+    switch (lanes) {
+        case SpanLanes::Baseline: g_lanes = LaneChoice{&kSpanSse2, &kSpanSse2}; break;
+        case SpanLanes::Narrow: g_lanes = avx2 ? LaneChoice{&kSpanAvx2Narrow, &kSpanAvx2Narrow} : g_start_lanes; break;
+        case SpanLanes::Wide: g_lanes = avx2 ? LaneChoice{&kSpanAvx2, &kSpanAvx2} : g_start_lanes; break;
+        default: g_lanes = g_start_lanes; break;
+    }
+}
 
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {

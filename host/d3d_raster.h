@@ -98,14 +98,23 @@ struct Counts {
 };
 Counts counts();
 
-// The span paths work in 256-bit lanes (AVX2) where the processor reports
-// them, chosen once at start-up, else in 128-bit lanes (SSE2, part of every
-// x86-64 processor); both give the same bytes.
-bool wide_spans_available();
-bool wide_spans_in_use();
-// Tests and benchmarks: true draws with the 128-bit lanes even where the
-// wide ones are available; false returns to the start-up choice.
-void force_narrow_spans(bool on);
+// The span paths work in lanes of three kinds, chosen once at start-up from
+// what the processor reports: where it has AVX2, 128-bit lanes with AVX2's
+// instructions for what is drawn narrower than a few pixels and 256-bit
+// lanes for the rest; else SSE2's 128-bit lanes (part of every x86-64
+// processor) throughout. All give the same bytes.
+enum class SpanLanes : u8 {
+    Chosen,    // the start-up choice
+    Baseline,  // 128-bit lanes, SSE2, for everything
+    Narrow,    // 128-bit lanes, AVX2 instructions, for everything
+    Wide,      // 256-bit lanes for everything
+};
+// The kinds this processor can draw with (Baseline always, the others with
+// AVX2).
+std::vector<SpanLanes> span_lanes_available();
+// Tests and benchmarks: draws with the given lanes; Chosen returns to the
+// start-up choice.
+void force_span_lanes(SpanLanes lanes);
 
 // Channel arithmetic shared by both paths (exposed for tests).
 // a × b / 255 rounded to nearest, for a, b in 0..255.

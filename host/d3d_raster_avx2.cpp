@@ -16,6 +16,7 @@ namespace {
 
 using V = __m256i;
 constexpr int kLanes = 16;
+constexpr bool kByteShuffle = true;
 
 inline V splat16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
 inline V splat32(u32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
@@ -53,6 +54,11 @@ inline V widen_hi16(V m) { return _mm256_unpackhi_epi16(m, m); }
 inline V select_v(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
 inline bool any_v(V m) { return !_mm256_testz_si256(m, m); }
 inline V iota16() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+// Byte i of the result is byte index[i] & 15 of the table, within each
+// 128-bit half (0 where index[i] has its top bit set).
+inline V shuffle_bytes(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+// Sixteen table bytes, in both halves.
+inline V table_v(const u8* bytes) { return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))); }
 inline V load_v(const u16* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store_v(u16* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 inline void load_depth(const u32* p, V& lo, V& hi) {

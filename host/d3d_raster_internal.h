@@ -160,8 +160,9 @@ inline PlaneSet plane_set_of(u32 planes) {
 struct SpanKernels {
     SpanFn triangle[3][2][kPlaneSets];
 };
-extern const SpanKernels kSpanSse2;  // d3d_raster.cpp
-extern const SpanKernels kSpanAvx2;  // d3d_raster_avx2.cpp, compiled for AVX2
+extern const SpanKernels kSpanSse2;        // d3d_raster.cpp: 128-bit lanes, SSE2
+extern const SpanKernels kSpanAvx2Narrow;  // d3d_raster_avx2_narrow.cpp: 128-bit lanes, compiled for AVX2
+extern const SpanKernels kSpanAvx2;        // d3d_raster_avx2.cpp: 256-bit lanes, compiled for AVX2
 
 // A triangle (or rectangle) narrower than this many pixels takes the 128-bit
 // lanes even where the 256-bit ones are in use: on short rows the wider

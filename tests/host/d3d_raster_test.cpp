@@ -13,25 +13,38 @@ namespace {
 
 using namespace d3dtest;
 
-// The ways the device draws: the span paths in 128-bit lanes, in 256-bit
-// lanes (where the processor has them) and the stepped lines, or the
-// per-pixel reference path.
-enum class Path { Narrow, Wide, Reference };
+// The ways the device draws: the span paths and stepped lines in each kind
+// of lanes the processor has (SSE2's 128-bit lanes; with AVX2 also 128-bit
+// and 256-bit lanes of AVX2), or the per-pixel reference path.
+enum class Path { Baseline, Narrow, Wide, Reference };
 
 std::vector<Path> paths() {
-    std::vector<Path> out{Path::Narrow};
-    if (raster::wide_spans_available()) out.push_back(Path::Wide);
+    std::vector<Path> out;
+    for (raster::SpanLanes lanes : raster::span_lanes_available())
+        out.push_back(lanes == raster::SpanLanes::Baseline ? Path::Baseline
+                      : lanes == raster::SpanLanes::Narrow ? Path::Narrow
+                                                           : Path::Wide);
     out.push_back(Path::Reference);
     return out;
 }
 
-const char* name(Path p) { return p == Path::Narrow ? " (128-bit lanes)" : p == Path::Wide ? " (256-bit lanes)" : " (reference)"; }
+const char* name(Path p) {
+    switch (p) {
+        case Path::Baseline: return " (128-bit lanes, SSE2)";
+        case Path::Narrow: return " (128-bit lanes, AVX2)";
+        case Path::Wide: return " (256-bit lanes)";
+        default: return " (reference)";
+    }
+}
 
 class Raster : public DeviceTest {
 protected:
     void use(Path p) {
         d3d_set_reference_raster(p == Path::Reference);
-        raster::force_narrow_spans(p == Path::Narrow);
+        raster::force_span_lanes(p == Path::Baseline ? raster::SpanLanes::Baseline
+                                 : p == Path::Narrow ? raster::SpanLanes::Narrow
+                                 : p == Path::Wide   ? raster::SpanLanes::Wide
+                                                     : raster::SpanLanes::Chosen);
     }
     // Whether any pixel of the 64 x 48 target is other than 0.
     bool any_drawn() {
@@ -573,7 +586,7 @@ protected:
         std::vector<std::pair<Path, std::vector<u8>>> spans;
         for (Path path : paths()) {
             use(path);
-            for (int again = 0; again < (path == Path::Narrow ? 2 : 1); ++again) {
+            for (int again = 0; again < (path == Path::Baseline ? 2 : 1); ++again) {
                 background();
                 const raster::Counts before = raster::counts();
                 const std::vector<u8> image = scene();
@@ -692,7 +705,7 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
 TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
            1, 1, 0, D3DTADDRESS_WRAP});
-    use(Path::Narrow);
+    use(Path::Baseline);
     const raster::Counts before = raster::counts();
     each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
     // Every rectangle of the scene (eleven, three times each) but the one whose
@@ -824,7 +837,7 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
             return bytes();
         };
         expect_paths_agree(c.name, scene, c.add.tex != t8888);
-        use(Path::Narrow);
+        use(Path::Baseline);
         background();
         const raster::Counts before = raster::counts();
         scene();
