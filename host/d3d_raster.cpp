@@ -540,9 +540,11 @@ struct Shape {
     sh.area2 = area2;
     i64 minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
     i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-    const Bounds in = bounds_of(t);
-    i64 l = std::max<i64>(ceil_div(minx, kSub), in.x0), r = std::min<i64>(floor_div(maxx, kSub), in.x1 - 1);
-    i64 tp = std::max<i64>(ceil_div(miny, kSub), in.y0), b = std::min<i64>(floor_div(maxy, kSub), in.y1 - 1);
+    // The box within the target: the planes are made from its top left
+    // corner whatever the scissor (see cut_to_scissor), so a pixel's values
+    // do not depend on it.
+    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(floor_div(maxx, kSub), t.width - 1);
+    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(floor_div(maxy, kSub), t.height - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
@@ -625,6 +627,24 @@ void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, 
     }
     if (p.depth && t.depth)
         plane(depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
+}
+
+// Cuts a triangle set up within the target (shape() and planes()) to the
+// target's scissor, keeping each plane's value at every pixel: its base moves
+// to the new top left corner, exactly, in integers. False when nothing is
+// left.
+bool cut_to_scissor(const Target& t, Tri& tri) {
+    const Bounds in = bounds_of(t);
+    const i32 l = std::max(tri.left, in.x0), r = std::min(tri.right, in.x1 - 1);
+    const i32 tp = std::max(tri.top, in.y0), b = std::min(tri.bottom, in.y1 - 1);
+    if (l > r || tp > b) return false;
+    const i64 ix = l - tri.left, iy = tp - tri.top;
+    if (ix != 0 || iy != 0) tri.base = at(tri.base, tri.dx, tri.dy, ix, iy);
+    tri.left = l;
+    tri.right = r;
+    tri.top = tp;
+    tri.bottom = b;
+    return true;
 }
 
 inline i64 edge_at(const Edge& e, i64 px, i64 py) { return e.b * (py * kSub - e.ya) + e.a * (px * kSub - e.xa); }
@@ -1439,7 +1459,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
         planes(target, *p, v, sh, tri);
-        return true;
+        return cut_to_scissor(target, tri);
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {

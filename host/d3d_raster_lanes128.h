@@ -104,17 +104,14 @@ PlaneLanes lanes_of(i64 d) {
                       _mm_set1_epi32(s(8 * u))};
 }
 
-// The texels at eight texel coordinates, read one by one (a run of m ≤ 4
-// leaves the upper lanes 0; they are masked).
-inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
-    alignas(16) i32 at[8];
-    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
+// Texels read one by one at eight offsets (a run of m ≤ 4 leaves the upper
+// lanes 0; they are masked, and their offsets are not read).
+inline V gather(const u16* texels, const i32* at, int m) {
     V rv = _mm_cvtsi32_si128(texels[at[0]]);
     rv = _mm_insert_epi16(rv, texels[at[1]], 1);
     rv = _mm_insert_epi16(rv, texels[at[2]], 2);
     rv = _mm_insert_epi16(rv, texels[at[3]], 3);
     if (m > 4) {
-        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
         rv = _mm_insert_epi16(rv, texels[at[4]], 4);
         rv = _mm_insert_epi16(rv, texels[at[5]], 5);
         rv = _mm_insert_epi16(rv, texels[at[6]], 6);
@@ -122,6 +119,29 @@ inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, 
     }
     return rv;
 }
+
+// The texels at eight texel coordinates, read one by one.
+inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
+    alignas(16) i32 at[8];
+    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
+    if (m > 4)
+        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
+    return gather(texels, at, m);
+}
+
+// One chunk's texel columns, for rows that all read the same ones (see
+// triangle_span's mapped rectangles).
+struct ChunkColumns {
+    alignas(16) i32 x[8];
+};
+
+inline void columns_of(const SpanDraw&, V x_lo, V x_hi, bool, ChunkColumns& c) {
+    _mm_store_si128(reinterpret_cast<V*>(c.x), x_lo);
+    _mm_store_si128(reinterpret_cast<V*>(c.x + 4), x_hi);
+}
+
+// The texels of a chunk's columns in one texture row.
+inline V fetch_columns(const u16* row, const ChunkColumns& c, int m) { return gather(row, c.x, m); }
 
 }  // namespace
 }  // namespace host::raster::detail

@@ -396,6 +396,15 @@ inline bool alpha_passes(const TableInputs& in, u32 a) {
     return (i32(a) >= in.alpha_low && i32(a) <= in.alpha_high) != in.alpha_outside;
 }
 
+// The widest mapped rectangle, in chunks (see triangle_span), and the
+// columns of its chunks: one buffer, as the rasterizer draws one triangle
+// at a time.
+inline constexpr int kMappedChunks = 64;
+inline ChunkColumns* mapped_columns() {
+    static ChunkColumns columns[kMappedChunks];
+    return columns;
+}
+
 // Makes the tables, sixteen entries at a time in the 16-bit lanes of AVX2
 // (the arithmetic of the span paths' lanes). Only the lanes with byte
 // shuffles, all of them AVX2's, read tables.
@@ -527,6 +536,27 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
                          tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
     const V low15 = splat16(0x7FFF);
+    // A rectangle whose texel column depends on x alone and texel row on y
+    // alone (an upright sprite, tile or quad): its chunks' columns are
+    // worked out once, and each row reads them in its own texel row.
+    const int rect_chunks = tri.rect ? (tri.rect_right - tri.left + kLanes) / kLanes : 0;
+    const bool mapped = K != TexKind::None && tri.rect && tri.dx.t == 0 && tri.dy.s == 0 && !bordered &&
+                        rect_chunks <= kMappedChunks;
+    ChunkColumns* const columns = mapped ? mapped_columns() : nullptr;
+    if constexpr (K != TexKind::None) {
+        if (mapped) {
+            const bool in_pieces = d.mask_u >= 63 && tri.dx.s >= -131072 && tri.dx.s <= 131072;
+            const V s = splat32(static_cast<u32>(tri.base.s));
+            V s_lo = add32(s, s_lanes.lo), s_hi = add32(s, s_lanes.hi);
+            for (int c = 0; c < rect_chunks; ++c) {
+                V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi), outside = zero_v();
+                address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
+                columns_of(d, x_lo, x_hi, in_pieces, columns[c]);
+                s_lo = add32(s_lo, s_lanes.step);
+                s_hi = add32(s_hi, s_lanes.step);
+            }
+        }
+    }
 
     // Rows outside those where the flat edges hold have no pixels: the rows
     // start and end there.
@@ -621,6 +651,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 u16* dst = pixel_at(t, x0, y);
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
+                // A mapped rectangle's texel row (addressed as the lanes are).
+                [[maybe_unused]] const u16* texel_row = nullptr;
+                if constexpr (K != TexKind::None) {
+                    if (mapped) {
+                        i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
+                        ty = addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
+                        texel_row = texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
+                    }
+                }
                 for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
                     const int m = n - i < kLanes ? n - i : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
@@ -631,16 +670,20 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     Quad tex = white;
                     [[maybe_unused]] V raw = zero_v();
                     if constexpr (K != TexKind::None) {
-                        V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
-                        V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                         V outside = zero_v();
-                        address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
-                        address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
-                        raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
-                        s_lo = add32(s_lo, s_lanes.step);
-                        s_hi = add32(s_hi, s_lanes.step);
-                        t_lo = add32(t_lo, t_lanes.step);
-                        t_hi = add32(t_hi, t_lanes.step);
+                        if (mapped) {
+                            raw = fetch_columns(texel_row, columns[i / kLanes], m);
+                        } else {
+                            V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
+                            V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
+                            address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
+                            address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
+                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
+                            s_lo = add32(s_lo, s_lanes.step);
+                            s_hi = add32(s_hi, s_lanes.step);
+                            t_lo = add32(t_lo, t_lanes.step);
+                            t_hi = add32(t_hi, t_lanes.step);
+                        }
                         if constexpr (!Sh::tabled) tex = decode_v<K>(raw);
                         if (key) {
                             V keyed = cmpeq16(raw, key_value);

@@ -773,6 +773,37 @@ TEST_F(RasterScene, DepthTestOverClearsMatchesThePerPixelTest) {
     }
 }
 
+// Drawn in the scissor of a depth clip, a triangle's colours are those of
+// the whole target's triangle: its planes do not start from the scissor's
+// corner (where their rounding comes out differently). The strip of the
+// sample ranking screen where the first scissors gave a pixel another red.
+TEST_F(Raster, ScissorLeavesEveryPixelsValues) {
+    open(320, 240);
+    rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    const std::vector<TLVertex> strip = {vtx(357, 98, 0xFF515151), vtx(0, 98, 0xFF282828), vtx(276, 102, 0xFF000000),
+                                         vtx(0, 102, 0xFF000000)};
+    std::vector<std::vector<u8>> images;
+    for (Path path : paths()) {
+        use(path);
+        fill(0x307A);
+        const D3DRect band{16, 0, 304, 240};
+        dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+        dev->clear(1, &band, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        dev->draw_primitive(D3DPT_TRIANGLESTRIP, kScreenVertexFvf, strip.data(), 4, 0);
+        images.push_back(bytes());
+    }
+    EXPECT_EQ(px(212, 100), 0x40DEu);
+    for (std::size_t i = 0; i + 1 < images.size(); ++i) EXPECT_TRUE(images[i] == images.back()) << name(paths()[i]);
+}
+
 // The subtractive passes as the renderer draws them (invert, add, invert
 // again) give the same bytes whether drawn as one pass or as three.
 TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
