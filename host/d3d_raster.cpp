@@ -542,9 +542,13 @@ struct Shape {
     i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
     // The box within the target: the planes are made from its top left
     // corner whatever the scissor (see cut_to_scissor), so a pixel's values
-    // do not depend on it.
-    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(floor_div(maxx, kSub), t.width - 1);
-    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(floor_div(maxy, kSub), t.height - 1);
+    // do not depend on it. A pixel centre on the right or bottom end of the
+    // triangle lies on an edge that the top-left rule leaves out (the edges
+    // meeting at the rightmost corner or along the rightmost column include
+    // one that is neither top nor left; likewise at the bottom), so the
+    // pixels drawn have x × 256 < maxx and y × 256 < maxy.
+    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(ceil_div(maxx, kSub) - 1, t.width - 1);
+    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(ceil_div(maxy, kSub) - 1, t.height - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
@@ -917,13 +921,19 @@ LaneChoice start_up_lanes() {
 const LaneChoice g_start_lanes = start_up_lanes();
 LaneChoice g_lanes = g_start_lanes;
 
-// A draw's span path in the narrow and in the wide lanes.
+// A draw's span path in the narrow and in the wide lanes. A draw that needs
+// the full paths for its border addressing alone also has the plain ones,
+// for its triangles whose texel coordinates stay inside the texture (see
+// texels_inside).
 struct SpanPair {
     SpanFn narrow = nullptr, wide = nullptr;
+    SpanFn plain_narrow = nullptr, plain_wide = nullptr;  // null: none
 };
 
 SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
-    const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
+    const bool tested = (p.depth && t.depth) || p.subtractive;
+    const bool bordered = d.addr_u == Address::Border || d.addr_v == Address::Border;
+    const int full = tested || bordered;
     int kind = 0;
     switch (p.tex ? p.kind : TexKind::None) {
         case TexKind::A4R4G4B4: kind = 1; break;
@@ -931,7 +941,29 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
         default: break;
     }
     const PlaneSet set = plane_set_of(p.planes);
-    return SpanPair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
+    SpanPair pair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
+    if (bordered && !tested) {
+        pair.plain_narrow = g_lanes.narrow->triangle[kind][0][set];
+        pair.plain_wide = g_lanes.wide->triangle[kind][0][set];
+    }
+    return pair;
+}
+
+// Whether the texel coordinates of every pixel of a triangle's bounding box
+// lie inside the texture in each direction that border addressing reads:
+// no pixel then takes the border colour, and the plain span paths (which
+// read border addressing as wrapping) draw the same bytes. The coordinates
+// fit 32 bits there (span_fits), and the extremes lie at the corners.
+bool texels_inside(const SpanDraw& d, const Tri& tri) {
+    const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
+    auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
+        if (mode != Address::Border) return true;
+        for (const i64 v : {base, base + dx * w, base + dy * h, base + dx * w + dy * h})
+            if ((v >> kFrac) < 0 || (v >> kFrac) > mask) return false;
+        return true;
+    };
+    return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
+           inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
 }
 
 // ---------------------------------------------------------------------------
@@ -1365,8 +1397,6 @@ bool as_rectangle(Tri& a, const Tri& b) {
     };
     if (!same(a.base, b.base) || !same(a.dx, b.dx) || !same(a.dy, b.dy)) return false;
     a.rect = true;
-    a.rect_right = static_cast<i32>(std::min<i64>(a.right, ceil_div(x1, kSub) - 1));
-    a.rect_bottom = static_cast<i32>(std::min<i64>(a.bottom, ceil_div(y1, kSub) - 1));
     return true;
 }
 
@@ -1463,7 +1493,12 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {
-        const i32 width = (tri.rect ? tri.rect_right : tri.right) - tri.left + 1;
+        const i32 width = tri.right - tri.left + 1;
+        if (span.plain_narrow && texels_inside(*sd, tri)) {
+            ++g_counts.inside_border;
+            (width < kWideSpanMinWidth ? span.plain_narrow : span.plain_wide)(target, *p, *sd, tri);
+            return;
+        }
         (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
     };
     auto one = [&](const Tri& tri) {

@@ -95,6 +95,7 @@ struct Counts {
     u32 span_draws = 0;           // draws that took a span path
     u32 rectangles = 0;           // triangle pairs drawn as one rectangle
     u32 one_pass_subtractive = 0; // subtractive passes drawn as one
+    u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
 };
 Counts counts();
 

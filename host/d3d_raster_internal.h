@@ -131,14 +131,13 @@ struct Edge {
 };
 
 // One triangle after set-up, or a screen-aligned rectangle (two triangles
-// of the same planes): the rectangle's pixels are left .. rect_right on the
-// rows top .. rect_bottom, and its edges are not read.
+// of the same planes): the rectangle's pixels are its whole box, and its
+// edges are not read.
 struct Tri {
     Edge e[3];
-    i32 left, right, top, bottom;  // clipped bounding box, inclusive
+    i32 left, right, top, bottom;  // clipped box of the pixels it may draw, inclusive
     Interp base, dx, dy;
     bool rect = false;
-    i32 rect_right = 0, rect_bottom = 0;
 };
 
 // A span path draws one triangle (or rectangle) whose planes fit its lanes.

@@ -539,7 +539,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // A rectangle whose texel column depends on x alone and texel row on y
     // alone (an upright sprite, tile or quad): its chunks' columns are
     // worked out once, and each row reads them in its own texel row.
-    const int rect_chunks = tri.rect ? (tri.rect_right - tri.left + kLanes) / kLanes : 0;
+    const int rect_chunks = tri.rect ? (tri.right - tri.left + kLanes) / kLanes : 0;
     const bool mapped = K != TexKind::None && tri.rect && tri.dx.t == 0 && tri.dy.s == 0 && !bordered &&
                         rect_chunks <= kMappedChunks;
     ChunkColumns* const columns = mapped ? mapped_columns() : nullptr;
@@ -560,7 +560,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
 
     // Rows outside those where the flat edges hold have no pixels: the rows
     // start and end there.
-    i32 first_row = tri.top, last_row = tri.rect ? tri.rect_bottom : tri.bottom;
+    i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
     int bounding = 0;
@@ -612,7 +612,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             return select_v(pass, out, kept);
         };
         for (i32 y = first_row; y <= last_row; ++y) {
-            i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
+            i64 lo = tri.left, hi = tri.right;
             if (!tri.rect) {
                 bound_row(walks[0], lo, hi);
                 bound_row(walks[1], lo, hi);

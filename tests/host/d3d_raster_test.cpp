@@ -268,6 +268,47 @@ TEST_F(Raster, TexelColourOperations) {
     dev->set_texture(0, nullptr);
 }
 
+// Border addressing gives the border colour exactly where a texel
+// coordinate leaves the texture, past each of its edges (16 texels across, 8
+// down); a draw whose texels all lie inside is drawn without the border's
+// test on the span paths.
+TEST_F(Raster, BorderColourJustPastEachEdgeOfTheTexture) {
+    Surface* t = texture(16, 8, kFormatA1R5G5B5, static_cast<u16>(0x8000 | rgb555(0, 31, 0)));
+    dev->set_texture(0, t);
+    t->release();
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ADDRESS, D3DTADDRESS_BORDER);
+    tss(D3DTSS_BORDERCOLOR, 0xFFFF0000u);
+    struct Case {
+        const char* name;
+        float u0, v0;            // the texture coordinates of the top left corner
+        int border_x, border_y;  // the column or row that takes the border colour, or -1
+    };
+    const Case cases[] = {
+        {"inside", 0, 0, -1, -1},
+        {"a texel past the right edge", 1 / 16.0f, 0, 15, -1},
+        {"a texel before the left edge", -1 / 16.0f, 0, 0, -1},
+        {"a texel past the bottom edge", 0, 7 / 8.0f, -1, 1},
+        {"a texel above the top edge", 0, -1 / 8.0f, -1, 0},
+    };
+    for (Path path : paths()) {
+        use(path);
+        for (const Case& c : cases) {
+            fill(0);
+            const u32 before = raster::counts().inside_border;
+            strip(quad(0, 0, 16, 2, 0xFFFFFFFFu, c.u0, c.v0, c.u0 + 1, c.v0 + 0.25f));  // a texel a pixel
+            const bool inside = c.border_x < 0 && c.border_y < 0;
+            EXPECT_EQ(raster::counts().inside_border > before, inside && path != Path::Reference) << c.name << name(path);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 16; ++x)
+                    EXPECT_EQ(px(x, y), x == c.border_x || y == c.border_y ? rgb555(31, 0, 0) : rgb555(0, 31, 0))
+                        << c.name << name(path) << " at " << x << "," << y;
+        }
+    }
+    dev->set_texture(0, nullptr);
+}
+
 TEST_F(Raster, AlphaZeroTexelsAndColourKeyedTexelsAreNotDrawn) {
     Surface* t = texture(4, 1, kFormatA4R4G4B4, 0);
     u16* row = reinterpret_cast<u16*>(t->row(0));
