@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include "game/play/collision_shapes.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/player.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/runtime/game_state.h"
 
 namespace {

@@ -46,11 +46,16 @@ endfunction()
 # Where each library's headers are staged for the libraries that link it.
 set(VT_HEADER_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# vt_library(name [TREE dir...] [FLAT dir...] [DEPS lib...])
+# vt_library(name [TREE dir...] [FLAT dir...] [DEPS lib...] [ALSO header...] [LINK lib...])
 #
 # A static library of the sources below each TREE folder (recursively) and in
 # each FLAT folder (that folder only). Files named *_main.cpp are entry points
 # of executables and stay out.
+#
+# ALSO names single headers of a library beside this one that this library may
+# include (a named exception to the rule below, say where it is used); LINK
+# names the libraries those headers' code lives in, linked without their
+# include paths.
 #
 # Layers point down only, and the build holds them to it: the library's
 # headers are staged (as links, at their paths from the repository root) in a
@@ -59,7 +64,7 @@ set(VT_HEADER_ROOT ${CMAKE_BINARY_DIR}/include)
 # An include of a header from a library above, or from one not linked,
 # does not compile.
 function(vt_library name)
-  cmake_parse_arguments(A "" "" "TREE;FLAT;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "TREE;FLAT;DEPS;ALSO;LINK" ${ARGN})
   set(srcs)
   set(hdrs)
   foreach(d ${A_TREE})
@@ -74,6 +79,7 @@ function(vt_library name)
     list(APPEND srcs ${s})
     list(APPEND hdrs ${h})
   endforeach()
+  list(APPEND hdrs ${A_ALSO})
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -93,5 +99,8 @@ function(vt_library name)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+  foreach(l ${A_LINK})
+    target_link_libraries(${name} PUBLIC $<LINK_ONLY:${l}>)
+  endforeach()
   vt_target(${name})
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include "host/clock.h"
+#include "host/debug.h"
+#include "host/run_options.h"
 
 namespace host {
 namespace {
@@ -66,7 +68,16 @@ MixerControlScript* control_at(u32 handle, u32 id) {
 
 u32 cd_device_open(u16* id) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (!id || !g_drive.present) return kCdError;
+    if (!id) return kCdError;
+    if (!g_drive.present) {
+        // The platform's own message is a debug string in Japanese; the
+        // person at the window is told in plain words. A headless run has
+        // no sound at all, and says so when it starts.
+        if (!run_options().headless)
+            notice_once("cd audio", "no CD audio device; the game goes on without CD audio (its music plays "
+                                    "from the bgm folder)");
+        return kCdError;
+    }
     ++g_drive.opens;
     *id = g_drive.next_id++;
     if (g_drive.next_id == 0) g_drive.next_id = 1;

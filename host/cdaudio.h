@@ -1,9 +1,9 @@
 // CD audio and mixer volume: our stand-in for the "cdaudio" device of the
 // multimedia API and for the mixers' CD volume controls.
 //
-// By default there is no drive (opening the device fails) and no mixer, so
-// the platform's CD thread never starts and the music start-up never waits
-// for a CD status. Tests install a scripted drive whose tracks have lengths
+// By default there is no drive (opening the device fails, which a run with a
+// window tells once on standard error) and no mixer, so the platform's CD
+// thread never starts and the music start-up never waits for a CD status. Tests install a scripted drive whose tracks have lengths
 // on the host clock (a FakeClock moves them) and scripted mixers whose
 // controls remember the values set on them.
 //

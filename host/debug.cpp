@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace host {
 namespace {
 std::mutex g_lock;
 DebugCapture* g_top = nullptr;
+std::mutex g_once_lock;
+std::set<std::string> g_once_said;
 
 bool quiet() {
     static const bool q = [] {
@@ -47,12 +50,35 @@ void debug_printf(const char* fmt, ...) {
     DebugSink::emit(text.c_str(), false);
 }
 
+namespace {
+void vnotice(const char* fmt, va_list ap) {
+    const std::string text = "vanterrow: " + vformat(fmt, ap) + "\n";
+    DebugSink::emit(text.c_str(), true);
+}
+}  // namespace
+
 void notice(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    const std::string text = "vanterrow: " + vformat(fmt, ap) + "\n";
+    vnotice(fmt, ap);
     va_end(ap);
-    DebugSink::emit(text.c_str(), true);
+}
+
+bool notice_once(const char* subject, const char* fmt, ...) {
+    {
+        std::lock_guard<std::mutex> g(g_once_lock);
+        if (!g_once_said.insert(subject ? subject : "").second) return false;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    vnotice(fmt, ap);
+    va_end(ap);
+    return true;
+}
+
+void notice_once_reset() {
+    std::lock_guard<std::mutex> g(g_once_lock);
+    g_once_said.clear();
 }
 
 DebugCapture::DebugCapture() {

@@ -16,6 +16,11 @@ void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // written to standard error as "vanterrow: <text>" with a newline, also
 // with VANTERROW_QUIET=1, and captures receive it too.
 void notice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A notice given once in a run for its subject (what could not be opened):
+// later calls with the same subject say nothing. True when it spoke.
+bool notice_once(const char* subject, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Tests: every subject may speak again.
+void notice_once_reset();
 
 // While one exists, every message is appended to its text as well. Nested
 // captures all receive the messages.

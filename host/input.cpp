@@ -7,6 +7,7 @@
 #include <cassert>
 #include <map>
 
+#include "host/debug.h"
 #include "host/input_backend.h"
 #include "host/run_options.h"
 
@@ -332,7 +333,7 @@ public:
     }
     InputDevice* create_joystick(u64 guid) override {
         State::Joystick* j = s_->find(guid);
-        if (!j || !j->attached) return nullptr;
+        if (!j || !j->attached || !j->layout.opens) return nullptr;
         return new ScriptedJoystick(s_, guid, j->layout.name);
     }
     InputDevice* create_keyboard() override { return new ScriptedKeyboard(s_); }
@@ -463,7 +464,17 @@ void input_detail::frame_keyboard_take(u8 (&keys)[kKeyboardStateSize]) {
 
 bool input_create() { return backend().create(); }
 std::vector<DeviceInstance> input_enum_joysticks() { return backend().enum_joysticks(); }
-InputDevice* input_create_joystick(u64 guid) { return backend().create_joystick(guid); }
+InputDevice* input_create_joystick(u64 guid) {
+    InputDevice* d = backend().create_joystick(guid);
+    if (d || guid == 0) return d;
+    // A pad that is still attached but would not open (its device not
+    // readable, say) is named once; one that went away says nothing.
+    for (const DeviceInstance& listed : backend().enum_joysticks())
+        if (listed.guid == guid)
+            notice_once(("pad " + listed.name).c_str(), "cannot open the game pad \"%s\"; the game goes on without it",
+                        listed.name.c_str());
+    return nullptr;
+}
 InputDevice* input_create_keyboard() { return backend().create_keyboard(); }
 
 EffectHandle effect_create_sine(InputDevice* device, const SineEffectParams& params) {

@@ -183,7 +183,8 @@ u32 pov_from_hat(u8 hat);
 bool input_create();
 // Attached joysticks in enumeration order.
 std::vector<DeviceInstance> input_enum_joysticks();
-// nullptr when the device cannot be opened (gone since the enumeration).
+// nullptr when the device cannot be opened: gone since the enumeration, or
+// still attached but refusing to open, which is told once on standard error.
 InputDevice* input_create_joystick(u64 guid);
 InputDevice* input_create_keyboard();
 
@@ -229,6 +230,7 @@ public:
         std::string name = "Test Pad";
         u32 axes = 2, buttons = 12, hats = 1;
         bool force_feedback = true;
+        bool opens = true;  // false: listed, but opening it fails
     };
     // Plugs a joystick in; it enumerates after those already attached.
     // Returns its id (nonzero, also its guid).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include "host/debug.h"
 #include "host/run_options.h"
 
 namespace host {
@@ -212,6 +213,11 @@ void sdl_pull(void* user, Uint8* stream, int len) {
     }
 }
 
+// The person running the game learns once why it is silent.
+void say_no_sound() {
+    notice_once("sound", "cannot open a sound device (%s); the game goes on without sound", SDL_GetError());
+}
+
 // Opens (or reopens) the SDL output in the core's format. Caller holds no
 // core lock. False when no audio device could be opened.
 bool sdl_open(Core* c) {
@@ -227,7 +233,10 @@ bool sdl_open(Core* c) {
     want.callback = sdl_pull;
     want.userdata = c;
     c->sdl = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!c->sdl) return false;
+    if (!c->sdl) {
+        say_no_sound();
+        return false;
+    }
     SDL_PauseAudioDevice(c->sdl, 0);
     return true;
 }
@@ -561,6 +570,7 @@ i32 sound_device_create(SoundDevice** out) {
     }
     if (!run_options().headless) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            say_no_sound();
             delete c;
             return DSERR_NODRIVER;
         }

@@ -210,7 +210,9 @@ private:
 
 // Creates the device on the default audio output. Fails (DSERR_NODRIVER)
 // when the real backend cannot open an audio device or a test made the
-// device unavailable.
+// device unavailable. The real backend's failure (here, or when a new format
+// reopens the output) is told once on standard error in plain words: the
+// game then goes on without sound.
 i32 sound_device_create(SoundDevice** out);
 
 // The output format of the newest device (rate and channels).

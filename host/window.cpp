@@ -16,6 +16,7 @@
 #include "host/png.h"
 #include "host/run_options.h"
 #include "host/sdl_events.h"
+#include "host/x11_watch.h"
 
 namespace host {
 namespace {
@@ -57,6 +58,7 @@ struct WindowState {
     u32 frames = 0;
     u32 presents_since_turn = 0;
     bool close_posted = false;
+    bool gone_close_posted = false;  // the window was destroyed from outside
     std::vector<u16> last_frame;
     int last_w = 0, last_h = 0;
 
@@ -150,14 +152,26 @@ void translate(WindowState& s, const SDL_Event& e) {
     }
 }
 
+// A window destroyed from outside (host/x11_watch.h) closes as if its close
+// button had been pressed, once.
+void close_if_gone(WindowState& s) {
+    if (!x11_window_gone() || s.gone_close_posted || !s.handle) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.gone_close_posted = true;
+    post_locked(s, {s.handle, WM_CLOSE, 0, 0});
+}
+
 void pump(WindowState& s) {
-    if (s.backend != Backend::Sdl) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) translate(s, e);
+    if (s.backend == Backend::Sdl) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) translate(s, e);
+    }
+    close_if_gone(s);
 }
 
 void release_sdl(WindowState& s) {
     if (s.sdl_window) SDL_DestroyWindow(s.sdl_window);
+    x11_unwatch();
     s.sdl_window = nullptr;
     s.surface = nullptr;
     s.surface_format = 0;
@@ -217,6 +231,7 @@ bool open_sdl(WindowState& s, const char* title) {
     }
     SDL_ShowCursor(s.cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
     size_window(s);
+    x11_watch(s.sdl_window);
     return true;
 }
 
@@ -238,6 +253,7 @@ void make_colours(WindowState& s, const SDL_PixelFormat* format) {
 // fits, full screen by the largest size of its aspect, centred on black.
 // Rows the same as in the last frame are neither written nor sent again.
 void show_sdl_frame(WindowState& s, const u16* pixels, int width, int height, int pitch_bytes) {
+    if (x11_window_gone()) return;  // nothing is left to draw into
     SDL_Surface* surface = SDL_GetWindowSurface(s.sdl_window);
     if (!surface) return;
     const ScaleRect place = picture_place(width, height, surface->w, surface->h, s.full_screen);
@@ -304,6 +320,7 @@ WindowHandle window_create(const char* title, int width, int height, WindowProc 
     std::lock_guard<std::mutex> g(s.lock);
     s.handle = kMainWindow;
     s.close_posted = false;
+    s.gone_close_posted = false;
     return s.handle;
 }
 
@@ -339,7 +356,7 @@ void window_set_mode(WindowHandle w, int width, int height, bool full_screen) {
     s.width = width;
     s.height = height;
     s.full_screen = full_screen;
-    if (s.backend != Backend::Sdl) return;
+    if (s.backend != Backend::Sdl || x11_window_gone()) return;
     SDL_SetWindowFullscreen(s.sdl_window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Full screen fills the screen keeping the aspect; a window keeps whole
     // multiples of each pixel (see show_sdl_frame).
@@ -500,6 +517,7 @@ void window_use_scripted_backend(bool scripted) {
     s.frames = 0;
     s.presents_since_turn = 0;
     s.close_posted = false;
+    s.gone_close_posted = false;
     s.last_frame.clear();
     s.last_w = s.last_h = 0;
     s.idle_hook = nullptr;

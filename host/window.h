@@ -13,7 +13,9 @@
 //    activation). window_wait_message returns after at most 16 ms, since
 //    nothing but posts can ever arrive. Chosen without being asked for (no
 //    display, or no SDL video), it says so once on standard error.
-// In both, Ctrl+C posts WM_CLOSE once (a second one ends the process).
+// In both, Ctrl+C posts WM_CLOSE once (a second one ends the process). An
+// SDL window that another client destroys (X11, host/x11_watch.h) posts
+// WM_CLOSE once too, and presents show nothing from then on.
 //  - Scripted (tests): like headless, but nothing is synthesised; the test
 //    posts every message, and an idle hook runs when the loop would wait.
 //

@@ -1,7 +1,8 @@
 // The wave schedules of the sample stages: which of the enemy kinds built
 // so far come when, on the stages that have them. The rows of one stage
-// become one schedule, the spawns in time order. How a new kind joins is
-// written at the top of tools/sample_waves.cpp.
+// become one schedule, the spawns in time order. The rows are kept one file
+// a stage in tools/sample/; how a new kind joins is written at the top of
+// tools/sample/stage_rows.h.
 #pragma once
 #include <array>
 #include <utility>
@@ -32,7 +33,9 @@ struct WaveRow {
     i8 mode = -1;         // the one game mode whose script has it; -1 both
 };
 
-extern const WaveRow kSampleWaves[];
+// Every stage's rows (the lists below likewise gather every file of
+// tools/sample/), filled as the program starts.
+extern const std::vector<WaveRow> kSampleWaves;
 extern const u32 kSampleWaveCount;
 
 // A kind's model in the sample folder: the model file, the entry it reads
@@ -42,7 +45,7 @@ struct KindModelRow {
     u16 entry;
     std::vector<ModelObjectDesc> (*model)();
 };
-extern const KindModelRow kSampleKindModels[];
+extern const std::vector<KindModelRow> kSampleKindModels;
 extern const u32 kSampleKindModelCount;
 // Other data a kind reads from its model file (a morph table): the file,
 // the entry and the bytes.
@@ -51,34 +54,14 @@ struct KindBlockRow {
     u16 entry;
     std::vector<u8> (*bytes)();
 };
-extern const KindBlockRow kSampleKindBlocks[];
+extern const std::vector<KindBlockRow> kSampleKindBlocks;
 extern const u32 kSampleKindBlockCount;
 
 // The models the section objects of a stage read from the stage's model
 // bank (its scene file), at their entries; the bank's own models follow
 // them.
-extern const KindModelRow kSampleSectionModels[];
+extern const std::vector<KindModelRow> kSampleSectionModels;
 extern const u32 kSampleSectionModelCount;
-
-// The spawn parameters of the kinds' generators, field by field.
-// F1: interval, count, flight pattern 0-4, variant 0-1, first formation slot.
-constexpr u32 f1_generator(u32 interval, u32 count, u32 pattern, u32 variant, u32 first_slot = 0) {
-    return interval | count << 8 | pattern << 16 | variant << 20 | first_slot << 24;
-}
-// F4: interval, count (at most 4), pattern (0 random edge, 1-4 an edge, 16
-// strafe at depth), order row (0 random destinations, 1-13).
-constexpr u32 f4_generator(u32 interval, u32 count, u32 pattern, u32 order_row) {
-    return interval | count << 8 | pattern << 16 | order_row << 24;
-}
-// The swooping fighter: spacing, delay (at least 1), count, item kind.
-constexpr u32 swoop_generator(u32 spacing, u32 delay, u32 count, u32 item = 0) {
-    return spacing | (delay - 1) << 8 | count << 16 | item << 28;
-}
-// F7: side (0 from the left, 1 from the right), interval, count, seconds
-// the generator keeps relaunching its formation (sweep mode).
-constexpr u32 f7_generator(u32 side, u32 interval, u32 count, u32 seconds) {
-    return side | (interval & 0x7F) << 1 | count << 8 | seconds << 16;
-}
 
 }  // namespace sample_waves
 

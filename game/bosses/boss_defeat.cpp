@@ -3,7 +3,7 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
-#include "game/play/feedback.h"
+#include "game/play/gauges/feedback.h"
 #include "game/render/camera.h"
 #include "game/render/centroid.h"
 #include "game/render/ot_links.h"

@@ -31,7 +31,8 @@
 #include <cstddef>
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/effect_pool.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/runtime/stage_ids.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_flat.h"
 #include "game/scene/effects/fx_rings.h"
@@ -64,25 +65,25 @@ struct BossDefeatRow {
     u16 sequence_row, fade_item_row, puff_row, spark_row;
 };
 inline constexpr BossDefeatRow kBossDefeatRows[] = {
-    {.stage_id = 12, .library = kFxStage12, .sphere = 2, .screen_fill = 4, .particle = 6, .ray = 7, .dome = 1,
+    {.stage_id = kStage12, .library = kFxStage12, .sphere = 2, .screen_fill = 4, .particle = 6, .ray = 7, .dome = 1,
      .ring = 0, .puff = 8, .sequence_row = 0x1009, .fade_item_row = 0x100A, .puff_row = 0x100B,
      .spark_row = kDefeatNoRow},
-    {.stage_id = 13, .library = kFxStage13, .sphere = 0, .screen_fill = 1, .particle = 3, .ray = 4, .dome = 5,
+    {.stage_id = kStage13, .library = kFxStage13, .sphere = 0, .screen_fill = 1, .particle = 3, .ray = 4, .dome = 5,
      .ring = 6, .puff = kDefeatNoKind, .sequence_row = 0x1002, .fade_item_row = 0x1003, .puff_row = kDefeatNoRow,
      .spark_row = 0x1004},
-    {.stage_id = 14, .library = kFxStage14, .sphere = 0, .screen_fill = 1, .particle = 3, .ray = 4, .dome = 5,
+    {.stage_id = kStage14, .library = kFxStage14, .sphere = 0, .screen_fill = 1, .particle = 3, .ray = 4, .dome = 5,
      .ring = 6, .puff = kDefeatNoKind, .sequence_row = 0x1004, .fade_item_row = 0x1005, .puff_row = kDefeatNoRow,
      .spark_row = kDefeatNoRow},
-    {.stage_id = 15, .library = kFxStage15, .sphere = 1, .screen_fill = 2, .particle = 4, .ray = 5, .dome = 6,
+    {.stage_id = kStage15, .library = kFxStage15, .sphere = 1, .screen_fill = 2, .particle = 4, .ray = 5, .dome = 6,
      .ring = 7, .puff = 8, .sequence_row = 0x1002, .fade_item_row = 0x1003, .puff_row = 0x1004,
      .spark_row = 0x1005},
-    {.stage_id = 16, .library = kFxStage16, .sphere = 2, .screen_fill = 4, .particle = 6, .ray = 7, .dome = 1,
+    {.stage_id = kStage16, .library = kFxStage16, .sphere = 2, .screen_fill = 4, .particle = 6, .ray = 7, .dome = 1,
      .ring = 0, .puff = 8, .sequence_row = 0x1009, .fade_item_row = 0x100A, .puff_row = 0x100B,
      .spark_row = kDefeatNoRow},
-    {.stage_id = 19, .library = kFxStage19, .sphere = 1, .screen_fill = 3, .particle = 5, .ray = 6, .dome = 7,
+    {.stage_id = kStage19, .library = kFxStage19, .sphere = 1, .screen_fill = 3, .particle = 5, .ray = 6, .dome = 7,
      .ring = 0, .puff = kDefeatNoKind, .sequence_row = 0x1006, .fade_item_row = 0x1007, .puff_row = kDefeatNoRow,
      .spark_row = kDefeatNoRow},
-    {.stage_id = 9, .library = kFxStage9, .sphere = 2, .screen_fill = 3, .particle = 5, .ray = 6, .dome = 7,
+    {.stage_id = kStage9, .library = kFxStage9, .sphere = 2, .screen_fill = 3, .particle = 5, .ray = 6, .dome = 7,
      .ring = 8, .puff = kDefeatNoKind, .sequence_row = 0x1003, .fade_item_row = 0x1004, .puff_row = kDefeatNoRow,
      .spark_row = kDefeatNoRow},
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include "game/frontend/records/area_results.h"
-#include "game/play/encroachment.h"
-#include "game/play/items.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"

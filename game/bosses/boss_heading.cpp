@@ -1,7 +1,7 @@
 #include "game/bosses/boss_heading.h"
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 
 i16 point_heading_to_player(const i32 point[2]) {
     const PlayerRecord& p = g_players[0];

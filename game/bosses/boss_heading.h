@@ -1,6 +1,6 @@
 // Facings toward player 1, shared by the bosses and the boss-class enemy.
 #pragma once
-#include "game/play/enemy_pool.h"
+#include "game/play/pools/enemy_pool.h"
 #include "host/types.h"
 
 // The facing (65,536 a turn) that points a record's front at player 1:

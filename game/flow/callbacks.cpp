@@ -40,7 +40,9 @@ constexpr u32 kButtonMasks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400
 
 // The notice of a sample set that could not be written, over the bottom of
 // every frame in the display device's own font (the game's font may be the
-// very file that is missing): what failed and why, in lines that fit.
+// very file that is missing): what failed and why, in lines that fit. While
+// the calibration runs (which it does in full, its file missing too) the
+// notice stands above the calibration's pulsing line.
 void sample_data_notice_draw() {
     const std::string& why = sample_data_failure();
     if (why.empty() || !g_d3dx_context) return;
@@ -58,8 +60,9 @@ void sample_data_notice_draw() {
         at += n;
     }
     const float h = float(g_screen_height);
+    const float bottom = g_frame_state == 1 ? 28.0f : 4.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const float y = (h - 10.0f * float(lines.size() - i) - 4.0f) / h;
+        const float y = (h - 10.0f * float(lines.size() - i) - bottom) / h;
         g_d3dx_context->draw_debug_text(1.0f / float(g_screen_width), y + 1.0f / h, 0x000000, lines[i].c_str());
         g_d3dx_context->draw_debug_text(0.0f, y, 0xFFFF60, lines[i].c_str());
     }

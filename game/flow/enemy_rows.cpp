@@ -1,111 +1,10 @@
-// The stages' enemy lists and the global enemy types: which kind holds which
-// row, one line per kind and stage.
-//
-// Adding a kind:
-// 1. Its own files, game/enemies/{a,b,c}/<kind>.h and .cpp, in the shape of
-//    enemy_f4.h (the frame: game/enemies/enemy_kind.h; the per-copy rows:
-//    game/enemies/kind_common.h): the record with its static_asserts, the
-//    copy enum, the constexpr copy table whose rows name .stage (a StageId)
-//    and .enemy_row, the init and generator init taking (record, copy), and
-//        extern const std::array<EnemyKindRows, kXxCopyCount> g_enemy_xx_rows;
-//    defined in the source as
-//        kind_copy_rows<XxRecord, XxGenerator, kWeight, kXxRows, enemy_xx_init, enemy_xx_generator_init>()
-//    (NoKindGenerator and nullptr for a kind without a generator row).
-//    Its code and tests spawn it by kind_type_id(kXxRows[copy]) and
-//    kind_generator_id(kXxRows[copy]).
-// 2. One line below per stage its copy table names, in that stage's block,
-//    the kinds in the order of their sections in the design:
-//        rows.kind("Xx", kStageArea2, g_enemy_xx_rows);
-//    A global type (ids below 4,096) gets its EnemyTypeId in
-//    game/play/enemy_pool.h and one line in the global block:
-//        rows.global("item carrier", kEnemyItemCarrier, item_carrier_init, sizeof(ItemCarrierRecord), kWeight);
-//    Rows of its own in a stage's shot or effect list: one line each,
-//        shots.place("orb", kStageBoss3, stage_type_id(kOrbRow), orb_init, sizeof(OrbShot));
-//    in shot_rows_register or effect_rows_register (object_tables.cpp).
-// 3. Its tests in tests/game/enemies/<kind>_test.cpp on the kind harness
-//    (tests/support/kind_harness.h), its copies' entries checked apart with
-//    expect_distinct_addresses({{"Xx", g_enemy_xx_rows}}).
-// The checks of type_rows.h run over these lines at start-up (debug builds)
-// and in the table test (tests/game/flow/type_rows_test.cpp): a row claimed
-// twice, a row or generator row outside its stage's list, or a line for a
-// stage the kind has no copy for stops them, naming the lines at fault.
+// The stages' enemy lists: their sizes, and the lines that place the kinds
+// of the one list (kind_list.h) in them, one line per kind and stage its
+// copy table names, and the global types in the global table.
 #include "game/flow/type_rows.h"
 
 #include <algorithm>
-#include "game/bosses/giant/giant_object.h"
-#include "game/bosses/stage15/boss15.h"
-#include "game/enemies/a/boss_bit.h"
-#include "game/enemies/a/enemy_cross_rotor.h"
-#include "game/enemies/a/enemy_f1.h"
-#include "game/enemies/a/enemy_f10.h"
-#include "game/enemies/a/enemy_f11.h"
-#include "game/enemies/a/enemy_f2.h"
-#include "game/enemies/a/enemy_f3.h"
-#include "game/enemies/a/enemy_f4.h"
-#include "game/enemies/a/enemy_f5.h"
-#include "game/enemies/a/enemy_f6.h"
-#include "game/enemies/a/enemy_f7.h"
-#include "game/enemies/a/enemy_f8.h"
-#include "game/enemies/a/enemy_f9.h"
-#include "game/enemies/a/enemy_gunship.h"
-#include "game/enemies/a/enemy_lander.h"
-#include "game/enemies/a/enemy_looper.h"
-#include "game/enemies/a/enemy_morph_flyer.h"
-#include "game/enemies/a/enemy_ring_drone.h"
-#include "game/enemies/a/enemy_rocker.h"
-#include "game/enemies/a/enemy_rotorcraft.h"
-#include "game/enemies/a/enemy_script_flyer.h"
-#include "game/enemies/a/enemy_seeker_pod.h"
-#include "game/enemies/a/enemy_tank.h"
-#include "game/enemies/a/enemy_twin_pod.h"
-#include "game/enemies/a/enemy_twinjet.h"
-#include "game/enemies/a/enemy_warp_strafer.h"
-#include "game/enemies/a/stage2_hatchship.h"
-#include "game/enemies/a/stage9_satellites.h"
-#include "game/enemies/b/armoured_gunship.h"
-#include "game/enemies/b/carrier_drone.h"
-#include "game/enemies/b/chain_carrier.h"
-#include "game/enemies/b/claw_cruiser.h"
-#include "game/enemies/b/climb_gunship.h"
-#include "game/enemies/b/dive_fighter.h"
-#include "game/enemies/b/drone.h"
-#include "game/enemies/b/dropship.h"
-#include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/b/folding_gunship.h"
-#include "game/enemies/b/halfloop_fighter.h"
-#include "game/enemies/b/hop_pod.h"
-#include "game/enemies/b/item_carrier.h"
-#include "game/enemies/b/launch_carrier.h"
-#include "game/enemies/b/loop_fighter.h"
-#include "game/enemies/b/path_fighter.h"
-#include "game/enemies/b/payload_gunship.h"
-#include "game/enemies/b/ring_turret.h"
-#include "game/enemies/b/rotor_gunship.h"
-#include "game/enemies/b/satellite.h"
-#include "game/enemies/b/serpent.h"
-#include "game/enemies/b/spinner_drone.h"
-#include "game/enemies/b/swoop_fighter.h"
-#include "game/enemies/b/trail_fighter.h"
-#include "game/enemies/b/turret_craft.h"
-#include "game/enemies/b/twin_arm_gunship.h"
-#include "game/enemies/b/twin_claw.h"
-#include "game/enemies/b/volley_gunship.h"
-#include "game/enemies/b/warning_squad.h"
-#include "game/enemies/c/ending_scene.h"
-#include "game/enemies/c/salvo_turret.h"
-#include "game/enemies/c/stage1_props.h"
-#include "game/enemies/c/stage2_capsule.h"
-#include "game/enemies/c/stage2_gate.h"
-#include "game/enemies/c/stage4_carrier.h"
-#include "game/enemies/c/stage4_ground_targets.h"
-#include "game/enemies/c/stage4_rising_gun.h"
-#include "game/enemies/c/stage4_scenery.h"
-#include "game/enemies/c/stage4_tilt_hatch.h"
-#include "game/enemies/c/stage5_turret.h"
-#include "game/enemies/c/stage6_carrier.h"
-#include "game/enemies/c/stage6_cradles.h"
-#include "game/enemies/c/stage6_panels.h"
-#include "game/enemies/c/stage6_platform.h"
+#include "game/flow/kind_list.h"
 
 namespace {
 
@@ -115,9 +14,9 @@ struct ListSize {
     u32 rows;
 };
 constexpr ListSize kListSizes[] = {
-    {kStageOpening, 12}, {kStageArea2, 42}, {kStageArea3, 23}, {kStageArea4, 46}, {kStageArea5, 32},
-    {kStageArea6, 48},   {kStageFinal2, 3}, {kStageEndingBackdrop, 2}, {kStageBoss2, 1}, {kStageBoss3, 1},
-    {kStageBoss5, 1},    {kStageBoss6, 1},  {kStageLast, 2},
+    {kStage1, 12}, {kStage2, 42}, {kStage3, 23}, {kStage4, 46}, {kStage5, 32},
+    {kStage6, 48},   {kStage9, 3}, {kStage10, 2}, {kStage12, 1}, {kStage13, 1},
+    {kStage15, 1},    {kStage16, 1},  {kStage19, 2},
 };
 
 constexpr EnemyListSizes list_sizes() {
@@ -133,162 +32,10 @@ static_assert(std::ranges::all_of(kListSizes, [](const ListSize& l) { return l.r
 const EnemyListSizes& enemy_list_sizes() { return kEnemyListSizes; }
 
 void enemy_rows_register(EnemyRows& rows) {
-    // ---- Global types ------------------------------------------------------------------------------
-    rows.global("item carrier", kEnemyItemCarrier, item_carrier_init, sizeof(ItemCarrierRecord), 0);
-    rows.global("warning flyer", kEnemyWarningMember, warning_flyer_init, sizeof(WarningFlyerRecord), 0x10000);
-    rows.global("warning squad", kEnemyWarningGenerator, warning_squad_init, sizeof(WarningSquadRecord), 0);
-
-    // ---- Stage 1 ------------------------------------------------------------------------------------
-    rows.kind("F4", kStageOpening, g_enemy_f4_rows);
-    rows.kind("F7", kStageOpening, g_enemy_f7_rows);
-    rows.kind("swoop fighter", kStageOpening, g_swoop_fighter_rows);
-    rows.kind("rotor gunship", kStageOpening, g_rotor_gunship_rows);
-    rows.kind("drum gunship", kStageOpening, g_drum_gunship_rows);
-    rows.kind("stage-1 plate", kStageOpening, g_stage1_plate_rows);
-    rows.kind("stage-1 turntable", kStageOpening, g_stage1_turntable_rows);
-    rows.kind("stage-1 beacon", kStageOpening, g_stage1_beacon_rows);
-
-    // ---- Stage 2 ------------------------------------------------------------------------------------
-    rows.kind("F1", kStageArea2, g_enemy_f1_rows);
-    rows.kind("F3", kStageArea2, g_enemy_f3_rows);
-    rows.kind("F4", kStageArea2, g_enemy_f4_rows);
-    rows.kind("F5", kStageArea2, g_enemy_f5_rows);
-    rows.kind("F10", kStageArea2, g_enemy_f10_rows);
-    rows.kind("F11", kStageArea2, g_enemy_f11_rows);
-    rows.kind("F2", kStageArea2, g_enemy_f2_rows);
-    rows.kind("swoop fighter", kStageArea2, g_swoop_fighter_rows);
-    rows.kind("ring drone", kStageArea2, g_enemy_ring_drone_rows);
-    rows.kind("tank", kStageArea2, g_enemy_tank_rows);
-    rows.kind("hopping gun pod", kStageArea2, g_hop_pod_rows);
-    rows.kind("spinner drone", kStageArea2, g_spinner_drone_rows);
-    rows.kind("loop fighter", kStageArea2, g_loop_fighter_rows);
-    rows.kind("diving turn fighter", kStageArea2, g_dive_fighter_rows);
-    rows.kind("half-loop fighter", kStageArea2, g_halfloop_fighter_rows);
-    rows.kind("twin-arm gunship", kStageArea2, g_twin_arm_gunship_rows);
-    rows.kind("chain carrier", kStageArea2, g_chain_carrier_rows);
-    rows.kind("armoured gunship", kStageArea2, g_armoured_gunship_rows);
-    rows.kind("dropship", kStageArea2, g_dropship_rows);
-    rows.kind("hatch ship", kStageArea2, g_enemy_hatchship_rows);
-    rows.kind("hatch-ship core", kStageArea2, g_enemy_hatchship_core_rows);
-    rows.kind("hatch-ship door", kStageArea2, g_enemy_hatchship_door_rows);
-    rows.kind("capsule fragment", kStageArea2, g_stage2_fragment_rows);
-    rows.kind("gate spawner", kStageArea2, g_stage2_gate_spawner_rows);
-    rows.kind("bursting capsule", kStageArea2, g_stage2_capsule_rows);
-    rows.kind("gate piece", kStageArea2, g_stage2_gate_piece_rows);
-    rows.kind("turret craft", kStageArea2, g_turret_craft_rows);
-    rows.kind("salvo turret", kStageArea2, g_salvo_turret_rows);
-
-    // ---- Stage 3 ------------------------------------------------------------------------------------
-    rows.kind("F1", kStageArea3, g_enemy_f1_rows);
-    rows.kind("morph flyer", kStageArea3, g_enemy_morph_flyer_rows);
-    rows.kind("formation spawner", kStageArea3, g_enemy_formation_rows);
-    rows.kind("script flyer", kStageArea3, g_enemy_script_flyer_rows);
-    rows.kind("rocker", kStageArea3, g_enemy_rocker_rows);
-    rows.kind("warp strafer", kStageArea3, g_enemy_warp_strafer_rows);
-    rows.kind("F11", kStageArea3, g_enemy_f11_rows);
-    rows.kind("F2", kStageArea3, g_enemy_f2_rows);
-    rows.kind("swoop fighter", kStageArea3, g_swoop_fighter_rows);
-    rows.kind("spinner drone", kStageArea3, g_spinner_drone_rows);
-    rows.kind("volley gunship", kStageArea3, g_volley_gunship_rows);
-    rows.kind("twin-claw enemy", kStageArea3, g_twin_claw_rows);
-    rows.kind("dropship", kStageArea3, g_dropship_rows);
-    rows.kind("boss-class enemy", kStageArea3, g_giant_rows);
-
-    // ---- Stage 4 ------------------------------------------------------------------------------------
-    rows.kind("F4", kStageArea4, g_enemy_f4_rows);
-    rows.kind("F8", kStageArea4, g_enemy_f8_rows);
-    rows.kind("rotorcraft", kStageArea4, g_enemy_rotorcraft_rows);
-    rows.kind("gunship", kStageArea4, g_enemy_gunship_rows);
-    rows.kind("F5", kStageArea4, g_enemy_f5_rows);
-    rows.kind("F6", kStageArea4, g_enemy_f6_rows);
-    rows.kind("lander", kStageArea4, g_enemy_lander_rows);
-    rows.kind("F9", kStageArea4, g_enemy_f9_rows);
-    rows.kind("F10", kStageArea4, g_enemy_f10_rows);
-    rows.kind("F11", kStageArea4, g_enemy_f11_rows);
-    rows.kind("F2", kStageArea4, g_enemy_f2_rows);
-    rows.kind("swoop fighter", kStageArea4, g_swoop_fighter_rows);
-    rows.kind("drum gunship", kStageArea4, g_drum_gunship_rows);
-    rows.kind("hopping gun pod", kStageArea4, g_hop_pod_rows);
-    rows.kind("twin-arm gunship", kStageArea4, g_twin_arm_gunship_rows);
-    rows.kind("serpent", kStageArea4, g_serpent_rows);
-    rows.kind("turret craft", kStageArea4, g_turret_craft_rows);
-    rows.kind("salvo turret", kStageArea4, g_salvo_turret_rows);
-    rows.kind("stage-4 moving scenery", kStageArea4, g_stage4_scenery_rows);
-    rows.kind("stage-4 ground targets", kStageArea4, g_stage4_ground_target_rows);
-    rows.kind("stage-4 rising guns", kStageArea4, g_stage4_rising_gun_rows);
-    rows.kind("stage-4 tilting hatches", kStageArea4, g_stage4_tilt_hatch_rows);
-    rows.kind("stage-4 carrier", kStageArea4, g_stage4_carrier_rows);
-    rows.kind("payload gunship", kStageArea4, g_payload_gunship_rows);
-
-    // ---- Stage 5 ------------------------------------------------------------------------------------
-    rows.kind("F1", kStageArea5, g_enemy_f1_rows);
-    rows.kind("looper", kStageArea5, g_enemy_looper_rows);
-    rows.kind("F6", kStageArea5, g_enemy_f6_rows);
-    rows.kind("F3", kStageArea5, g_enemy_f3_rows);
-    rows.kind("seeker pod", kStageArea5, g_enemy_seeker_pod_rows);
-    rows.kind("twin-pod", kStageArea5, g_enemy_twin_pod_rows);
-    rows.kind("F7", kStageArea5, g_enemy_f7_rows);
-    rows.kind("F11", kStageArea5, g_enemy_f11_rows);
-    rows.kind("swoop fighter", kStageArea5, g_swoop_fighter_rows);
-    rows.kind("hopping gun pod", kStageArea5, g_hop_pod_rows);
-    rows.kind("spinner drone", kStageArea5, g_spinner_drone_rows);
-    rows.kind("armoured gunship", kStageArea5, g_armoured_gunship_rows);
-    rows.kind("folding gunship", kStageArea5, g_folding_gunship_rows);
-    rows.kind("launch carrier", kStageArea5, g_launch_carrier_rows);
-    rows.kind("carrier drone", kStageArea5, g_carrier_drone_rows);
-    rows.kind("boss-class enemy", kStageArea5, g_giant_rows);
-    rows.kind("stage-5 twin-gun turrets and dock frames", kStageArea5, g_stage5_turret_rows);
-
-    // ---- Stage 6 ------------------------------------------------------------------------------------
-    rows.kind("F1", kStageArea6, g_enemy_f1_rows);
-    rows.kind("twinjet", kStageArea6, g_enemy_twinjet_rows);
-    rows.kind("F4", kStageArea6, g_enemy_f4_rows);
-    rows.kind("F6", kStageArea6, g_enemy_f6_rows);
-    rows.kind("F9", kStageArea6, g_enemy_f9_rows);
-    rows.kind("F10", kStageArea6, g_enemy_f10_rows);
-    rows.kind("F11", kStageArea6, g_enemy_f11_rows);
-    rows.kind("F2", kStageArea6, g_enemy_f2_rows);
-    rows.kind("swoop fighter", kStageArea6, g_swoop_fighter_rows);
-    rows.kind("rotor gunship", kStageArea6, g_rotor_gunship_rows);
-    rows.kind("F8", kStageArea6, g_enemy_f8_rows);
-    rows.kind("hopping gun pod", kStageArea6, g_hop_pod_rows);
-    rows.kind("half-loop fighter", kStageArea6, g_halfloop_fighter_rows);
-    rows.kind("turret craft", kStageArea6, g_turret_craft_rows);
-    rows.kind("climbing gunship", kStageArea6, g_climb_gunship_rows);
-    rows.kind("trail fighter", kStageArea6, g_trail_fighter_rows);
-    rows.kind("path fighter", kStageArea6, g_path_fighter_rows);
-    rows.kind("twin-arm gunship", kStageArea6, g_twin_arm_gunship_rows);
-    rows.kind("volley gunship", kStageArea6, g_volley_gunship_rows);
-    rows.kind("folding gunship", kStageArea6, g_folding_gunship_rows);
-    rows.kind("claw cruiser", kStageArea6, g_claw_cruiser_rows);
-    rows.kind("stage-6 flip panels", kStageArea6, g_flip_panel_rows);
-    rows.kind("stage-6 hatches and generator starter", kStageArea6, g_stage6_hatch_rows);
-    rows.kind("stage-6 carrier", kStageArea6, g_stage6_carrier_rows);
-    rows.kind("stage-6 weapons platform", kStageArea6, g_stage6_platform_rows);
-    rows.kind("stage-6 missile cradles and cradle missiles", kStageArea6, g_stage6_cradle_rows);
-
-    // ---- Stage 9 ------------------------------------------------------------------------------------
-    rows.kind("satellite ring", kStageFinal2, g_enemy_satellite_ring_rows);
-    rows.kind("satellite", kStageFinal2, g_enemy_satellite_rows);
-    rows.kind("cross rotor", kStageFinal2, g_enemy_cross_rotor_rows);
-
-    // ---- Stage 10 -----------------------------------------------------------------------------------
-    rows.kind("ending craft", kStageEndingBackdrop, g_ending_craft_rows);
-    rows.kind("ending cradle", kStageEndingBackdrop, g_ending_arms_rows);
-
-    // ---- Stage 12 -----------------------------------------------------------------------------------
-    rows.kind("bit", kStageBoss2, g_enemy_bit_rows);
-
-    // ---- Stage 13 -----------------------------------------------------------------------------------
-    rows.kind("drone", kStageBoss3, g_drone_rows);
-
-    // ---- Stage 15 -----------------------------------------------------------------------------------
-    rows.kind("stage-15 boss drone", kStageBoss5, g_boss15_drone_rows);
-
-    // ---- Stage 16 -----------------------------------------------------------------------------------
-    rows.kind("bit", kStageBoss6, g_enemy_bit_rows);
-
-    // ---- Stage 19 -----------------------------------------------------------------------------------
-    rows.kind("ring turret", kStageLast, g_ring_turret_rows);
-    rows.kind("satellite unit", kStageLast, g_satellite_rows);
+    for (const GlobalEnemyPlacement& g : global_kind_list()) rows.globals.push_back(g);
+    // A kind's line for a stage comes at the stage's first copy.
+    for (const KindListRow& k : kind_list())
+        for (auto c = k.copies.begin(); c != k.copies.end(); ++c)
+            if (std::none_of(k.copies.begin(), c, [&](const EnemyKindRows& e) { return e.stage == c->stage; }))
+                rows.kind(k.name, c->stage, k.copies, k.hooks);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/gpu_state_cache.h"
+#include "game/draw2d/glyph_text.h"
+#include "game/draw2d/pulse_overlay.h"
+#include "game/draw2d/transition.h"
 #include "game/flow/callbacks.h"
 #include "game/flow/overlays.h"
 #include "game/flow/pause.h"
@@ -18,21 +21,20 @@
 #include "game/frontend/presentation.h"
 #include "game/frontend/records.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/encroachment.h"
-#include "game/play/player.h"
-#include "game/play/gauge_attack.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/draw2d/glyph_text.h"
-#include "game/draw2d/pulse_overlay.h"
-#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/random.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/sound_effects.h"
+#include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
 #include "game/scene/launch.h"
 #include "game/stage/stage_end.h"
@@ -254,17 +256,17 @@ void stage_begin(i32 stage) {
     task_wait(2);
     task_wait(1);
     wait_while([] { return player_weapons_busy(); });
-    if (stage <= 8) camera_pitch_ease_start(stage);
-    const bool boss_stage = stage >= 12 && stage <= 16;
-    if (original_mode() && boss_stage) area_results_textures_load(route_entry(g_area_level));
+    if (stage <= kStage8) camera_pitch_ease_start(stage);
+    const bool boss = boss_stage(stage);
+    if (original_mode() && boss) area_results_textures_load(route_entry(g_area_level));
     load_stage(stage);
     player1().flow_flag = 1;
     g_interstitial_state = 2;
-    const bool area_stage = stage >= 2 && stage <= 8;
+    const bool area_stage = stage >= kStage2 && stage <= kStage8;
     if (original_mode() && area_stage && g_area_level != 2) wait_while([] { return area_results_done() == 0; });
     if (area_stage) {
         ground_bands_open_start();
-    } else if (boss_stage || stage == 19) {
+    } else if (boss || stage == kStage19) {
         white_flash_start();
         task_wait(56);
     } else {
@@ -278,7 +280,7 @@ void stage_begin(i32 stage) {
 
 void after_stage(i32 stage) {
     const AfterStage next = after_stage_screens(g_game_mode, stage);
-    if (stage >= 1 && stage <= 6) bgm_fade_in_game(10);
+    if (stage >= kStage1 && stage <= kStage6) bgm_fade_in_game(10);
     switch (next.screen) {
     case kAfterResults:
         area_results_start(g_area_level, route_entry(g_area_level - 1), route_entry(g_area_level));
@@ -340,22 +342,22 @@ i32 stage_loop() {
         if (g_interstitial_state == 0) se_stop_voices_1_23();
         se_banks_close_keep_common();
         stage_reset();
-        if (stage == 1)
+        if (stage == kStage1)
             first_stage_begin(stage);
         else
             stage_begin(stage);
         g_bgm_pending_row = nullptr;
-        if (stage != 8 && stage != 19) bgm_play(index < g_flow.music_length ? g_bgm_list[index] : 0);
+        if (stage != kStage8 && stage != kStage19) bgm_play(index < g_flow.music_length ? g_bgm_list[index] : 0);
         stage_pools_setup();
-        g_stage_end_state = stage == 8 ? 1 : stage == 19 ? 2 : 0;
-        if (stage == 1) launch_skip_check();
+        g_stage_end_state = stage == kStage8 ? 1 : stage == kStage19 ? 2 : 0;
+        if (stage == kStage1) launch_skip_check();
         g_stage_running = 1;
         g_pause_request = 0;
         g_ot_layer_mode = 0;
         g_ship_cutscene_flag = 0;
         g_launch_hold = 0;
         boss_timer_stop();
-        if (stage % 10 == 9) set_game_frame_rate(50);
+        if (fifty_hertz_stage(stage)) set_game_frame_rate(50);
 
         i32 kind = kEndGameOver;
         if (!play_stage(&kind)) return kind;
@@ -366,7 +368,7 @@ i32 stage_loop() {
             ending_run(2);
             return original_mode() ? kEndFinished : kEndSpecial;
         }
-        if (stage == 9 && !stage19_allowed()) {
+        if (stage == kStage9 && !stage19_allowed()) {
             ending_run(1);
             return kEndFinished;
         }
@@ -471,8 +473,8 @@ i32 final_sequence() {
     stage_tasks_kill_rest();
     task_kill(kTaskCallOverlay);
     clear_colour(kBlack);
-    g_stage_id = 9;
-    run_summary_stage_begun(9);
+    g_stage_id = kStage9;
+    run_summary_stage_begun(kStage9);
     se_stop_voices_1_23();
     se_banks_close_keep_common();
     stage_reset();

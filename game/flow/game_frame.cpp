@@ -29,13 +29,7 @@
 namespace {
 
 void reset_counters() {
-    g_vblank_count = 0;
-    g_vblank_total = 0;
-    g_frame_counter = 0;
-    g_frame_parity = 0;
-    g_frame_mod3 = 0;
-    g_frame_mod4 = 0;
-    g_refresh_phase = 0;
+    display_reset_counters();
     g_instance_phase_counter = 0;
 }
 
@@ -56,7 +50,7 @@ void soft_reset() {
     // One black frame.
     swap_frame_buffers();
     clear_ordering_tables();
-    show_frame();
+    draw_frame();
     bgm_stop();
     se_stop_all();
     se_banks_close_keep0();
@@ -128,7 +122,7 @@ i32 game_frame() {
     if (g_frame_parity == 0) se_voice_cache_reset();
     wait_vblank(0);
     g_vblank_count = 0;
-    show_frame();
+    draw_frame();
     return 0;
 }
 

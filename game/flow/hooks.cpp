@@ -1,14 +1,13 @@
 #include "game/flow/tables.h"
 
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/boss_tasks.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/draw2d/trail.h"
-#include "game/enemies/a/stage2_hatchship.h"
-#include "game/enemies/c/stage_shots.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/stage_tasks.h"
 #include "game/frontend/attract.h"
@@ -20,10 +19,9 @@
 #include "game/frontend/records/area_results.h"
 #include "game/frontend/screens/debug_screens.h"
 #include "game/frontend/screens/gallery.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effects.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/play_hooks.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/scene/launch.h"
 #include "game/stage/stage_content.h"
@@ -42,12 +40,6 @@ void debug_play_start(i32 stage) {
     stage_tasks_start(stage, u32(stage));
 }
 
-// Debug builds: no child may outlive the enemy record it points into.
-void enemy_record_freed_checks(const void* record, u32 bytes) {
-    owner_children_check(record, bytes);
-    hatchship_cores_check(record, bytes);
-}
-
 }  // namespace
 
 void game_hooks_install() {
@@ -63,7 +55,7 @@ void game_hooks_install() {
                     .ship_model_draw = ship_model_draw,
                     .hud_popup_volley_bonus = hud_popup_volley_bonus,
                     .boss_position = boss_position_ptr,
-                    .enemy_record_freed = enemy_record_freed_checks};
+                    .enemy_record_freed = line_record_freed_checks};
     g_gallery_hooks.title_background_load = title_background_load;
     g_debug_hooks.play_start = debug_play_start;
     g_attract_hooks = {.stage_resources_load = stage_resources_load,
@@ -75,7 +67,7 @@ void game_hooks_install() {
                        .common_textures_load = common_textures_load};
     // The scene's script runs as the stage-script task and returns after
     // its set-up, leaving its objects to task 15.
-    g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStageEndingBackdrop, 0); },
+    g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStage10, 0); },
                              .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
                              .clut_store = clut_set_store,
                              .clut_restore = clut_set_restore};
@@ -87,12 +79,12 @@ void boss_table_install() {
         TaskEntry* task;
     };
     static constexpr Row kBossRows[] = {
-        {kStageBoss2, boss_task_stage12},
-        {kStageBoss3, boss_task_stage13},
-        {kStageBoss4, boss_task_stage14},
-        {kStageBoss5, boss_task_stage15},
-        {kStageBoss6, boss_task_stage16},
-        {kStageFinal2, boss_task_stage9},
+        {kStage12, boss_task_stage12},
+        {kStage13, boss_task_stage13},
+        {kStage14, boss_task_stage14},
+        {kStage15, boss_task_stage15},
+        {kStage16, boss_task_stage16},
+        {kStage9, boss_task_stage9},
     };
     for (const Row& row : kBossRows) g_boss_task_table[row.stage] = row.task;
 }

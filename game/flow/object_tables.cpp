@@ -1,124 +1,19 @@
+// The install of the pools' type rows: the lines of type_rows.h, checked
+// first in debug builds, written into the global tables and the stages'
+// lists; and what the lines bring beside their rows, kept for the stage
+// flow and the enemy pool.
 #include "game/flow/tables.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include "game/bosses/boss_defeat.h"
-#include "game/bosses/stage19/s19_effects.h"
-#include "game/bosses/stage15/boss15.h"
-#include "game/enemies/a/boss_effects.h"
-#include "game/enemies/a/boss_shots.h"
-#include "game/enemies/a/boss_stage_copies.h"
-#include "game/enemies/a/stage15_funnel.h"
-#include "game/bosses/final/final_boss_homing.h"
-#include "game/enemies/a/stage9_mortar.h"
-#include "game/enemies/a/stage9_sparks.h"
-#include "game/enemies/b/boss_beam.h"
-#include "game/enemies/b/homing_missile.h"
-#include "game/enemies/b/light_streak.h"
-#include "game/enemies/b/part_blast.h"
-#include "game/enemies/c/bolt_shots.h"
-#include "game/enemies/c/burst_missile.h"
-#include "game/enemies/c/energy_sphere.h"
-#include "game/enemies/c/lash_beam.h"
-#include "game/enemies/c/lightning_bolt.h"
-#include "game/enemies/c/ring_effect.h"
-#include "game/enemies/c/shockwave.h"
-#include "game/enemies/c/spiral_seed.h"
-#include "game/enemies/c/stage14_launcher.h"
-#include "game/enemies/c/stage14_mine.h"
-#include "game/enemies/c/stage14_sprites.h"
-#include "game/enemies/c/stage2_billboard.h"
-#include "game/enemies/c/stage6_shots.h"
-#include "game/enemies/c/stage_shots.h"
-#include "game/enemies/c/tethered_orb.h"
-#include "game/enemies/c/whip.h"
+#include <span>
 #include "game/flow/type_rows.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/enemy_shots.h"
-#include "game/play/flash_effects.h"
-#include "game/play/hit_effects.h"
-#include "game/play/homing_laser.h"
-#include "game/play/particle_burst.h"
-#include "game/play/player_burst.h"
-#include "game/play/ribbons.h"
-#include "game/play/ship2_weapons.h"
-#include "game/play/shots.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/shots.h"
 
 namespace {
-
-// A global row: its id, first state and record size.
-template <class Id>
-struct TypeRow {
-    Id id;
-    ObjectState* entry;
-    u32 size;
-};
-
-// The global rows, by id. Each pool's types join their table as they are
-// built; the rows left out stay empty (no entry state: spawns of them give
-// no object).
-constexpr TypeRow<ShotTypeId> kShotRows[] = {
-    {kShotSpinningBullet, shot_spinning_bullet_init, sizeof(SpinningBulletShot)},
-    {kShotDepthBullet, shot_depth_bullet_init, sizeof(DepthBulletShot)},
-    {kShotStretchingBeam, shot_stretching_beam_init, sizeof(StretchingBeamShot)},
-    {kShotHomingTrail, shot_homing_trail_init, sizeof(HomingTrailShot)},
-    {kShotDestructibleBullet, shot_destructible_bullet_init, sizeof(DestructibleBulletShot)},
-    {kShotMissile, shot_missile_init, sizeof(MissileShot)},
-    {kShotHomingMissile, shot_homing_missile_init, sizeof(HomingMissileShot)},
-    {kShotAcceleratingTrail, shot_accelerating_trail_init, sizeof(AcceleratingTrailShot)},
-    {kShotMine, shot_mine_init, sizeof(MineShot)},
-    {kShotBurst, shot_burst_init, sizeof(BurstShot)},
-    {kShotSpreadShell, shot_spread_shell_init, sizeof(SpreadShellShot)},
-};
-static_assert(std::size(kShotRows) == kShotTypeCount);
-constexpr TypeRow<EffectTypeId> kEffectRows[] = {
-    {kEffectExplosionSprite1, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectFlashShort, effect_four_way_flash_init, sizeof(FourWayFlashEffect)},
-    {kEffectFlashLong, effect_four_way_flash_init, sizeof(FourWayFlashEffect)},
-    {kEffectSpark, effect_spark_run, sizeof(SpriteEffect)},
-    {kEffectMuzzleStreak, effect_muzzle_streak_init, sizeof(MuzzleStreakEffect)},
-    {kEffectLightCone, effect_light_cone_init, sizeof(LightConeEffect)},
-    {kEffectRibbonTrail, effect_ribbon_trail_init, sizeof(RibbonTrailEffect)},
-    {kEffectBeamQuad, effect_beam_quad_init, sizeof(BeamQuadEffect)},
-    {kEffectDebris, effect_debris_init, sizeof(DebrisEffect)},
-    {kEffectSparkBurst, effect_spark_burst_init, sizeof(SparkBurstEffect)},
-    {kEffectHitMarker, effect_hit_marker_init, sizeof(HitMarkerEffect)},
-    {kEffectChainMarker, effect_chain_marker_init, sizeof(ChainMarkerEffect)},
-    {kEffectDirectionalFlash, effect_directional_flash_init, sizeof(DirectionalFlashEffect)},
-    {kEffectHitFlash, effect_hit_flash_init, sizeof(HitFlashEffect)},
-    {kEffectLaserHitFlash, laser_hit_flash_init, sizeof(LaserHitFlash)},
-    {kEffectChainHitFlash, chain_hit_flash_init, sizeof(ChainHitFlash)},
-    {kEffectHitFlash2, effect_hit_flash_init, sizeof(HitFlashEffect)},
-    {kEffectExplosionSprite1b, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectOrientedSprite, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectMuzzleCrown, effect_muzzle_crown_init, sizeof(MuzzleCrownEffect)},
-    {kEffectSmokePuff, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectExplosionSprite2, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectShotBurst, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectShockRing, effect_shock_ring_init, sizeof(ShockRingEffect)},
-    {kEffectExplosion, effect_explosion_init, sizeof(ExplosionEffect)},
-    {kEffectEnergyRing, effect_energy_ring_init, sizeof(EnergyRingEffect)},
-    {kEffectSmokeTrailPuff, effect_smoke_trail_init, sizeof(SmokeTrailEffect)},
-    {kEffectChargeGlow, effect_charge_glow_init, sizeof(GlowSpriteEffect)},
-    {kEffectBurstSequence, effect_burst_sequence_init, sizeof(BurstSequenceEffect)},
-    {kEffectExplosionSprite3, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectDustPuff, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectExplosionSprite2b, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectGlowSprite, effect_glow_sprite_init, sizeof(GlowSpriteEffect)},
-    {kEffectBurstSprite, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectPlayerExplosion, player_explosion_init, sizeof(PlayerBurstEffect)},
-    {kEffectPlayerEntryBurst, player_entry_init, sizeof(PlayerBurstEffect)},
-    {kEffectGlowSpriteStyled, effect_glow_sprite_styled_init, sizeof(GlowSpriteEffect)},
-    {kEffectSmallSprite12, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectSmallSprite5, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectFlashSprite, effect_sprite_init, sizeof(SpriteEffect)},
-    {kEffectMissileSmoke, missile_smoke_init, sizeof(MissileSmoke)},
-};
-static_assert(std::size(kEffectRows) == kEffectListEnd);
 
 // A stage's list of one pool, filled row by row from the lines; a list
 // runs up to its last placed row, and the rows between stay empty until
@@ -142,11 +37,6 @@ void install_stage_rows(const StageRows& lines, StageLists<Max>& lists, StageTab
     }
 }
 
-// The particle burst's copies, by ParticleBurstCopy.
-constexpr ObjectState* kParticleBurstEntries[] = {particle_burst_entry, particle_burst_entry_copy2,
-                                                  particle_burst_entry_copy3};
-static_assert(std::size(kParticleBurstEntries) == kBurstCopyCount);
-
 // The stages' enemy lists: each stage's row count, its rows filled in from
 // the kinds' lines (the rows left out stay empty).
 EnemyTypeEntry g_stage_enemy_rows[kStageIdCount][kEnemyListMax];
@@ -168,10 +58,14 @@ void install_stage_enemies(const EnemyRows& lines) {
         if (g.id < kEnemyTypeCount) g_enemy_types[g.id] = {g.entry, g.size, g.weight};
 }
 
-template <class Rows, class Table>
-void install_global(const Rows& rows, Table& table) {
-    for (const auto& row : rows) table[row.id] = {row.entry, row.size};
+template <std::size_t N>
+void install_global(std::span<const GlobalTypeRow> rows, ObjectTypeEntry (&table)[N]) {
+    for (const GlobalTypeRow& row : rows)
+        if (row.id < N) table[row.id] = {row.entry, row.size};
 }
+
+// What the lines bring beside their rows.
+TypeLineHooks g_line_hooks;
 
 // Debug builds refuse to start with a fault in the lines.
 void check_lines([[maybe_unused]] const TypeLines& lines) {
@@ -184,127 +78,21 @@ void check_lines([[maybe_unused]] const TypeLines& lines) {
 
 }  // namespace
 
-// The stages' shot lists, row by row.
-void shot_rows_register(StageRows& shots) {
-    for (u32 c = 0; c < kBossStageCopyCount; ++c)
-        for (u32 row = 0; row < kBossShotRowCount; ++row) {
-            const ObjectTypeEntry& e = g_boss_shot_rows[c][row];
-            shots.place("boss-stage shots", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
-        }
-    // Stage 9's mortar.
-    shots.place("mortar", kStageFinal2, stage_type_id(kMortarShotRow), shot_mortar_init, sizeof(MortarShot));
-    // The stages' special shots and children; a row that also lies in the
-    // stage's effect list (its tail) has a line in effect_rows_register too.
-    shots.place("homing missile", kStageArea2, stage_type_id(kHomingMissileShotRow), homing_missile_init,
-                sizeof(HomingMissileRecord));
-    shots.place("billboard", kStageArea2, stage_type_id(kStage2BillboardShotRow), stage2_billboard_init,
-                sizeof(BillboardRecord));
-    shots.place("shard cloud", kStageArea2, stage_type_id(kStage2ShardCloudShotRow), stage2_shard_cloud_init,
-                sizeof(ShardCloudRecord));
-    shots.place("homing missile", kStageArea3, stage_type_id(kHomingMissileShotRow), homing_missile_init,
-                sizeof(HomingMissileRecord));
-    shots.place("straight bolt", kStageArea3, stage_type_id(kS3StraightBolt), straight_bolt_entry,
-                sizeof(BoltShotRecord));
-    shots.place("trail bolt", kStageArea3, stage_type_id(kS3TrailBolt), trail_bolt_entry, sizeof(BoltShotRecord));
-    shots.place("ring effect", kStageArea3, stage_type_id(kS3RingEffect), ring_effect_init, sizeof(RingEffectRecord));
-    shots.place("whip", kStageArea4, stage_type_id(kS4Whip), whip_init, sizeof(WhipRecord));
-    shots.place("lash beam", kStageArea5, stage_type_id(kS5LashBeam), lash_beam_init, sizeof(LashBeamRecord));
-    shots.place("straight bolt", kStageArea5, stage_type_id(kS5StraightBolt), straight_bolt_entry_copy2,
-                sizeof(BoltShotRecord));
-    shots.place("trail bolt", kStageArea5, stage_type_id(kS5TrailBolt), trail_bolt_entry_copy2,
-                sizeof(BoltShotRecord));
-    shots.place("homing dart", kStageArea6, stage_type_id(kS6HomingDart), homing_dart_init, sizeof(HomingDartRecord));
-    shots.place("spinning bar", kStageArea6, stage_type_id(kS6SpinningBar), spinning_bar_init,
-                sizeof(SpinningBarRecord));
-    shots.place("lightning bolt", kStageFinal2, stage_type_id(kS9LightningBolt), lightning_bolt_init,
-                sizeof(LightningBoltRecord));
-    shots.place("lightning chain", kStageFinal2, stage_type_id(kS9LightningChain), lightning_chain_init,
-                sizeof(LightningChainRecord));
-    shots.place("tethered orb", kStageFinal2, stage_type_id(kS9TetheredOrb), tethered_orb_init,
-                sizeof(TetheredOrbRecord));
-    shots.place("homing object", kStageFinal2, stage_type_id(kHomingShotRow), homing_init, sizeof(HomingObject));
-    shots.place("burst missile", kStageBoss4, stage_type_id(kS14BurstMissile), burst_missile_init,
-                sizeof(BurstMissileRecord));
-    shots.place("gun bolt", kStageBoss4, stage_type_id(kS14GunBolt), gun_bolt_init, sizeof(GunBoltRecord));
-    shots.place("spiral seed", kStageBoss4, stage_type_id(kS14SpiralSeed), spiral_seed_init, sizeof(SpiralSeedRecord));
-    shots.place("launcher", kStageBoss4, stage_type_id(kS14Launcher), launcher_init, sizeof(LauncherRecord));
-    shots.place("mine", kStageBoss4, stage_type_id(kS14Mine), mine_init, sizeof(MineRecord));
-    shots.place("glow sprite", kStageBoss4, stage_type_id(kS14GlowSprite), glow_sprite_init, sizeof(GlowSpriteRecord));
-    shots.place("drive line", kStageBoss4, stage_type_id(kS14DriveLine), drive_line_init, sizeof(DriveLineRecord));
-    shots.place("shockwave", kStageBoss4, stage_type_id(kS14Shockwave), shockwave_entry, sizeof(ShockwaveRecord));
-    shots.place("drifting flash", kStageBoss4, stage_type_id(kS14DriftingFlash), flash_sprite_init,
-                sizeof(FlashSpriteRecord));
-    shots.place("energy sphere", kStageLast, stage_type_id(kS19EnergySphere), energy_sphere_init,
-                sizeof(EnergySphereRecord));
-    shots.place("looping mine", kStageLast, stage_type_id(kS19LoopingMine), looping_mine_init,
-                sizeof(LoopingMineRecord));
-    shots.place("part blast", kStageBoss3, stage_type_id(kPartBlastShotRow), part_blast_init,
-                sizeof(PartBlastRecord));
-    shots.place("light streak", kStageBoss3, stage_type_id(kLightStreakShotRow), light_streak_init,
-                sizeof(LightStreakRecord));
-    shots.place("stage-15 boss missile", kStageBoss5, kBoss15ShotMissile, boss15_missile_init, sizeof(Boss15Missile));
-    for (u32 c = 0; c < kBeamCopyCount; ++c)
-        shots.place("beam", kBeamRows[c].stage, beam_type_id(BeamCopy(c)), g_beam_rows[c].entry.get(),
-                    g_beam_rows[c].size);
-}
-
-// The stages' effect lists, row by row.
-void effect_rows_register(StageRows& effects) {
-    for (u32 c = 0; c < kBurstCopyCount; ++c)
-        effects.place("particle burst", StageId(kParticleBurstRows[c].stage_id), kParticleBurstRows[c].effect_id,
-                      kParticleBurstEntries[c], sizeof(ParticleBurstEffect));
-    effects.place("ribbon", StageId(kRibbonStage), kEffectRibbon, ribbon_effect_init, sizeof(RibbonEffect));
-    for (u32 c = 0; c < kBossStageCopyCount; ++c)
-        for (u32 row = 0; row < kBossEffectRowCount; ++row) {
-            const ObjectTypeEntry& e = g_boss_effect_rows[c][row];
-            effects.place("boss-stage effects", kBossStageRows[c].stage, stage_type_id(row), e.entry.get(), e.size);
-        }
-    // Stage 15's funnel beam.
-    effects.place("funnel spawner", kStageBoss5, stage_type_id(kFunnelSpawnerRow), effect_funnel_spawner_run,
-                  sizeof(FunnelSpawnerEffect));
-    effects.place("funnel", kStageBoss5, stage_type_id(kFunnelRow), effect_funnel_init, sizeof(FunnelEffect));
-    // Stage 9's flare sprite and spark spiral.
-    effects.place("flare sprite", kStageFinal2, stage_type_id(kFlareSpriteRow), effect_flare_sprite_init,
-                  sizeof(SpriteEffect));
-    effects.place("spark spiral", kStageFinal2, stage_type_id(kSparkSpiralRow), effect_spark_spiral_init,
-                  sizeof(SparkSpiralEffect));
-    effects.place("billboard", kStageArea2, tail_effect_id(kStage2BillboardShotRow, kStage2EffectTail),
-                  stage2_billboard_init, sizeof(BillboardRecord));
-    effects.place("shard cloud", kStageArea2, tail_effect_id(kStage2ShardCloudShotRow, kStage2EffectTail),
-                  stage2_shard_cloud_init, sizeof(ShardCloudRecord));
-    effects.place("ring effect", kStageArea3, tail_effect_id(kS3RingEffect, kS3EffectTail), ring_effect_init,
-                  sizeof(RingEffectRecord));
-    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkShort), spark_sprite_init,
-                  sizeof(SparkSpriteRecord));
-    effects.place("spark sprite", kStageArea4, stage_type_id(kS4SparkLong), spark_sprite_init_copy2,
-                  sizeof(SparkSpriteRecord));
-    effects.place("shockwave", kStageArea4, stage_type_id(kS4Shockwave), shockwave_entry_copy2,
-                  sizeof(ShockwaveRecord));
-    effects.place("glow sprite", kStageBoss4, tail_effect_id(kS14GlowSprite, kS14EffectTail), glow_sprite_init,
-                  sizeof(GlowSpriteRecord));
-    effects.place("drive line", kStageBoss4, tail_effect_id(kS14DriveLine, kS14EffectTail), drive_line_init,
-                  sizeof(DriveLineRecord));
-    effects.place("shockwave", kStageBoss4, tail_effect_id(kS14Shockwave, kS14EffectTail), shockwave_entry,
-                  sizeof(ShockwaveRecord));
-    effects.place("drifting flash", kStageBoss4, tail_effect_id(kS14DriftingFlash, kS14EffectTail),
-                  flash_sprite_init, sizeof(FlashSpriteRecord));
-    for (u32 i = 0; i < g_boss_defeat_type_row_count; ++i) {
-        const BossDefeatTypeRow& r = g_boss_defeat_type_rows[i];
-        effects.place("boss defeat", StageId(r.stage_id), r.effect_id, r.entry, r.size);
-    }
-    effects.place("part blast", kStageBoss3, stage_type_id(kPartBlastEffectRow), part_blast_init,
-                  sizeof(PartBlastRecord));
-    // Stage 19's boss effects.
-    for (const S19EffectRow& r : g_s19_effect_rows)
-        effects.place("stage-19 boss effect", kStageLast, stage_type_id(r.row), r.entry, r.size);
-}
-
 void object_tables_install() {
     const TypeLines lines = type_lines();
     check_lines(lines);
-    install_global(kShotRows, g_shot_types);
-    install_global(kEffectRows, g_effect_types);
+    install_global(shot_global_rows(), g_shot_types);
+    install_global(effect_global_rows(), g_effect_types);
     install_stage_rows(lines.shots, g_stage_shot_rows, g_shot_stage_tables);
     install_stage_rows(lines.effects, g_stage_effect_rows, g_effect_stage_tables);
     install_stage_enemies(lines.enemies);
+    g_line_hooks = type_line_hooks(lines);
+}
+
+void line_stage_resets_run() {
+    for (void (*reset)() : g_line_hooks.stage_resets) reset();
+}
+
+void line_record_freed_checks(const void* record, u32 bytes) {
+    for (void (*check)(const void*, u32) : g_line_hooks.record_checks) check(record, bytes);
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include "game/bosses/boss_framework.h"
 #include "game/frontend/records.h"
-#include "game/play/encroachment.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 
 RunSummary g_run_summary;

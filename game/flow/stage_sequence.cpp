@@ -1,4 +1,5 @@
 #include "game/flow/stage_sequence.h"
+#include "game/runtime/stage_ids.h"
 
 #include <algorithm>
 #include <iterator>
@@ -25,8 +26,7 @@ const u8* original_music_for(u8 first_area) {
     }
 }
 
-bool boss_stage(i32 stage) { return stage >= 12 && stage <= 16; }
-bool area_stage(i32 stage) { return (stage >= 2 && stage <= 6) || stage == 8; }
+bool area_stage(i32 stage) { return (stage >= kStage2 && stage <= kStage6) || stage == kStage8; }
 
 }  // namespace
 
@@ -53,9 +53,9 @@ i16 area_level_at(u32 index, u8 mode) {
 
 AfterStage after_stage_screens(u8 mode, i32 stage) {
     const bool special = mode == kGameModeSpecial;
-    if (stage == 1) return {kAfterLoading, false};
+    if (stage == kStage1) return {kAfterLoading, false};
     if (area_stage(stage)) return {kAfterGenerating, false};
-    if (stage == 9) return {kAfterGenerating, true};
+    if (stage == kStage9) return {kAfterGenerating, true};
     if (boss_stage(stage)) return {special ? kAfterLoading : kAfterResults, true};
     return {kAfterNone, false};
 }

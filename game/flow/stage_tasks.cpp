@@ -1,29 +1,31 @@
-#include "game/play/ship2_weapons.h"
 #include "game/flow/stage_tasks.h"
+#include "game/play/weapons/ship2_weapons.h"
 
 #include <iterator>
-#include "game/enemies/b/boss_beam.h"
-#include "game/enemies/b/drone.h"
-#include "game/enemies/b/satellite.h"
-#include "game/play/collision_pass.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_pool.h"
-#include "game/play/encroachment.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/feedback.h"
-#include "game/play/items.h"
-#include "game/play/lock_on.h"
-#include "game/play/player.h"
-#include "game/play/rank.h"
-#include "game/play/score_popups.h"
-#include "game/play/shots.h"
-#include "game/play/gauge_attack.h"
-#include "game/play/waves.h"
+#include "game/flow/tables.h"
+#include "game/play/effects/score_popups.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/gauges/rank.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_markers.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player.h"
+#include "game/play/player/player_control.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/shots.h"
+#include "game/play/pools/waves.h"
+#include "game/play/weapons/large_effects.h"
 #include "game/render/wire_grid_floor.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
 #include "game/runtime/resource_sets.h"
+#include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
 #include "game/scene/particle_overlay.h"
 
@@ -32,7 +34,7 @@ namespace {
 constexpr i32 kGridFadeFrames = 120;
 
 void warnings_step() {
-    if (g_game_mode == kGameModeOriginal && g_stage_id != 9 && g_stage_id != 19 && g_stage_end_state == 0)
+    if (g_game_mode == kGameModeOriginal && g_stage_id != kStage9 && g_stage_id != kStage19 && g_stage_end_state == 0)
         warning_spawner_update();
 }
 
@@ -88,9 +90,9 @@ std::array<StageStep, kStageHelperSteps> g_stage_helper_steps = kHelperRows;
 std::array<StageStep, kStageUpdateSteps> g_stage_update_steps = kUpdateRows;
 
 u16 stage_grid_duration(i32 stage) {
-    if (stage == 1) return 2040;
-    if (stage >= 2 && stage <= 6) return 300;
-    if (stage == 8) return 240;
+    if (stage == kStage1) return 2040;
+    if (stage >= kStage2 && stage <= kStage6) return 300;
+    if (stage == kStage8) return 240;
     return 0;
 }
 
@@ -125,7 +127,8 @@ void stage_grid_task(void*, u32) {
 
 void stage_script_tasks_start(i32 stage, u32 arg) {
     task_create(kTaskStageScript, arg, 0);
-    task_create(stage >= 11 && stage != 15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
+    // The rows from 11 on (but stage 15) place their objects by tile map.
+    task_create(stage >= kStageNone11 && stage != kStage15 ? kTaskStageTiles : kTaskStageEvents, 0, 0);
     task_create(kTaskStageGrid, 0, 0);
 }
 
@@ -190,7 +193,7 @@ void stage_reset() {
     g_special_owner = 0;
     g_players_targetable = 0;
     g_chain2_counter = 0;
-    satellites_release();
+    line_stage_resets_run();
     enemy_pool_init_empty();
     enemy_groups_reset();
     effect_pool_init_empty();
@@ -206,6 +209,4 @@ void stage_reset() {
     special_volley_reset();
     particle_overlay_reset();
     large_effects_clear();
-    drone_index_reset();
-    beam_palette_reset();
 }

@@ -85,6 +85,7 @@ void stage_pools_setup();
 // special attack's hooks, the particle overlay and the collision point
 // sizes.
 void game_reset_per_credit();
-// Per stage: the random seed, the pools, the feedback services, the rank
-// and the special attack's per-stage state.
+// Per stage: the random seed, the resets the type rows' lines bring, the
+// pools, the feedback services, the rank and the special attack's
+// per-stage state.
 void stage_reset();

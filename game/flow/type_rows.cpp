@@ -1,8 +1,10 @@
 #include "game/flow/type_rows.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
+#include "game/flow/kind_list.h"
 
 namespace {
 
@@ -14,8 +16,8 @@ public:
     void claim(i32 stage, u32 row, const std::string& who) {
         const auto [at, fresh] = holders_.emplace(std::pair{stage, row}, who);
         if (!fresh)
-            faults_.push_back("stage " + std::to_string(stage) + " " + list_ + " row " + std::to_string(row) +
-                              ": claimed by " + at->second + " and by " + who);
+            faults_.push_back(stage_id_name(stage) + " " + list_ + " row " + std::to_string(row) + ": claimed by " +
+                              at->second + " and by " + who);
     }
 
 private:
@@ -25,7 +27,7 @@ private:
 };
 
 std::string outside(i32 stage, const char* list, u32 row, const std::string& who, u32 count) {
-    return "stage " + std::to_string(stage) + " " + list + " row " + std::to_string(row) + " (" + who +
+    return stage_id_name(stage) + " " + list + " row " + std::to_string(row) + " (" + who +
            ") lies outside the stage's list of " + std::to_string(count) + " rows";
 }
 
@@ -33,20 +35,22 @@ bool valid_stage(i32 stage) { return stage >= 0 && stage < kStageIdCount; }
 
 }  // namespace
 
-std::vector<std::string> enemy_row_faults(const EnemyRows& rows, const EnemyListSizes& sizes) {
+std::vector<std::string> enemy_row_faults(std::span<const KindListRow> kinds, const EnemyRows& rows,
+                                          const EnemyListSizes& sizes) {
     std::vector<std::string> faults;
     Claims claims("enemy", faults);
-    // Each placed copy table, with the stages its lines place.
+    // Each listed or placed copy table, with the stages its lines place.
     struct Placed {
         const char* kind;
         std::span<const EnemyKindRows> copies;
         std::set<i32> stages;
     };
     std::map<const EnemyKindRows*, Placed> placed;
+    for (const KindListRow& k : kinds) placed.try_emplace(k.copies.data(), Placed{k.name, k.copies, {}});
     for (const KindPlacement& p : rows.kinds) {
         const std::string kind = p.kind;
         if (!valid_stage(p.stage)) {
-            faults.push_back(kind + " is placed in stage " + std::to_string(p.stage) + ", which does not exist");
+            faults.push_back(kind + " is placed in " + stage_id_name(p.stage) + ", which does not exist");
             continue;
         }
         Placed& table = placed.try_emplace(p.copies.data(), Placed{p.kind, p.copies, {}}).first->second;
@@ -64,13 +68,12 @@ std::vector<std::string> enemy_row_faults(const EnemyRows& rows, const EnemyList
             if (c.generator) claim(c.enemy_row + 1u, kind + "'s generator");
         }
         if (!named)
-            faults.push_back(kind + " is placed in stage " + std::to_string(p.stage) +
-                             ", which its copy table does not name");
+            faults.push_back(kind + " is placed in " + stage_id_name(p.stage) + ", which its copy table does not name");
     }
     for (const auto& [data, table] : placed)
         for (const EnemyKindRows& c : table.copies)
             if (!table.stages.contains(c.stage))
-                faults.push_back(std::string(table.kind) + "'s copy for stage " + std::to_string(c.stage) +
+                faults.push_back(std::string(table.kind) + "'s copy for " + stage_id_name(c.stage) +
                                  " is placed by no line");
     std::map<u32, const char*> globals;
     for (const GlobalEnemyPlacement& g : rows.globals) {
@@ -109,9 +112,23 @@ TypeLines type_lines() {
 }
 
 std::vector<std::string> type_row_faults(const TypeLines& lines) {
-    std::vector<std::string> faults = enemy_row_faults(lines.enemies, enemy_list_sizes());
+    std::vector<std::string> faults = enemy_row_faults(kind_list(), lines.enemies, enemy_list_sizes());
     for (auto&& more : {stage_row_faults("shot", lines.shots, kShotListMax),
                         stage_row_faults("effect", lines.effects, kEffectListMax)})
         faults.insert(faults.end(), more.begin(), more.end());
     return faults;
+}
+
+TypeLineHooks type_line_hooks(const TypeLines& lines) {
+    TypeLineHooks hooks;
+    const auto add = [&](const LineHooks& h) {
+        if (h.stage_reset && std::ranges::find(hooks.stage_resets, h.stage_reset) == hooks.stage_resets.end())
+            hooks.stage_resets.push_back(h.stage_reset);
+        if (h.record_freed && std::ranges::find(hooks.record_checks, h.record_freed) == hooks.record_checks.end())
+            hooks.record_checks.push_back(h.record_freed);
+    };
+    for (const StageRows* pool : {&lines.shots, &lines.effects})
+        for (const StageRowPlacement& r : pool->rows) add(r.hooks);
+    for (const KindPlacement& p : lines.enemies.kinds) add(p.hooks);
+    return hooks;
 }

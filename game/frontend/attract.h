@@ -7,7 +7,8 @@
 // with the opening film and the first title picture, passes 1 and 2 with the
 // second and third title pictures.
 #pragma once
-#include "game/play/player.h"
+#include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

@@ -68,7 +68,7 @@ u16 turn_toward_angle(u16 current, u16 target, i16 min_step, i16 rate);
 // Divisions truncate toward zero.
 i32 ease_toward(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing);
 // The same without the result: the form the enemies and the weapons call
-// (also named ease_toward_noresult, game/play/motion.h). The minimum step is
+// (also named ease_toward_noresult, game/play/motion/motion.h). The minimum step is
 // not negative; divisor and smoothing are positive.
 void ease_toward_value(i32* value, i32* velocity, i32 target, i32 divisor, i32 minimum_step, i32 smoothing);
 

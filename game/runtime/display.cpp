@@ -285,7 +285,7 @@ void put_display_env() {
     apply_draw_environment(&d);
 }
 
-void present_frame() {
+void draw_frame_tables() {
     // Draw order: root entry 4, [second, mode 2], current, screen,
     // [second, mode 1], front, top, then root entries 3 .. 0.
     PacketTag* order[6];
@@ -339,6 +339,12 @@ void display_reset_frame_state() {
     g_top_ot = s_top[0];
     g_front_ot = s_front[0];
     select_tables();
+}
+
+void display_reset_counters() {
+    g_vblank_count = g_vblank_total = 0;
+    g_frame_counter = g_frame_parity = g_frame_mod3 = g_frame_mod4 = 0;
+    g_refresh_phase = 0;
 }
 
 void seed_random() {

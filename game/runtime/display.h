@@ -72,11 +72,17 @@ void swap_frame_buffers();
 void clear_ordering_tables();
 void put_display_env();
 void rebase_screen_prims();
-void present_frame();
+// Chains the frame's tables behind root entry 4 in draw order (root 4,
+// [second, mode 2], current, screen, [second, mode 1], front, top, root 3
+// .. 0) and draws the chain.
+void draw_frame_tables();
 void frame_restart_scene_buffers();
 // Zeroes the buffer indexes, layer mode, freeze and re-base list, and clears
 // every table.
 void display_reset_frame_state();
+// Zeroes the frame counters, the vblank counts and the refresh phase (not
+// the random value).
+void display_reset_counters();
 
 void seed_random();
 

@@ -8,10 +8,10 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/vblank.h"
 
-void show_frame() {
+void draw_frame() {
     put_display_env();
     rebase_screen_prims();
-    present_frame();
+    draw_frame_tables();
 }
 
 void vsync_callback() {
@@ -24,7 +24,7 @@ void display_error_frame() {
     se_stop_all();
     sound_bank_shutdown();
     wait_vblank(0);
-    show_frame();
+    draw_frame();
     // The frame goes on in the other buffer: its tables still hold the
     // chain of two frames ago, and packets linked into them again would
     // close cycles. They start empty, as at the start of every frame.

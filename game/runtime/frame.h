@@ -5,9 +5,10 @@
 
 // The vertical-blank callback: counts the blank and reads the pads.
 void vsync_callback();
-// Hands the frame's tables to the display: environments, the frozen
-// picture's re-base, the chained draw list.
-void show_frame();
+// Draws the frame: applies the display and draw environments, re-bases
+// the frozen picture's packets, then draws the chained tables
+// (draw_frame_tables).
+void draw_frame();
 // Stops every sound and draws the current frame, so that a data-error
 // message printed with the debug text is seen; the caller then goes on,
 // in the other buffer with its ordering tables cleared.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/model_draw.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"

@@ -5,7 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/draw2d/pulse_overlay.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/render/model.h"
@@ -448,7 +448,7 @@ void launch_cutscene_flight(LaunchContext* context) {
     if (f.lattice) launch_lattice_init(f.lattice);
     g_launch_lattice = f.lattice;
 
-    if (g_stage_id == kStageOpening && g_launch_hooks.startup_task)
+    if (g_stage_id == kStage1 && g_launch_hooks.startup_task)
         task_create(kTaskCallOverlay, fn_addr32(g_launch_hooks.startup_task), 0);
     task_create(kTaskCallScene, fn_addr32(&launch_sound_task), 0);
 

@@ -5,11 +5,11 @@
 #include <climits>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/boss_tasks.h"
-#include "game/enemies/a/loop_sound.h"
-#include "game/enemies/b/loop_sound.h"
+#include "game/enemies/kit/stage4_loop_sound.h"
+#include "game/enemies/kit/stage5_loop_sound.h"
 #include "game/frontend/presentation.h"
-#include "game/play/effect_pool.h"
-#include "game/play/encroachment.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/display.h"
@@ -18,8 +18,8 @@
 #include "game/runtime/records.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
-#include "game/stage/stage_content.h"
 #include "game/stage/script_steps.h"
+#include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_script.h"
 #include "game/stage/stage_scripts.h"
@@ -296,9 +296,7 @@ void stage_script_4(void*, u32) {
         clear_colour_set(130, 140, 150);
     else
         clear_colour_set(208, 192, 64);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_tracks_start();
     g_loop_sound_users = 0;
     stage_camera_run(t, kStage4Dark);
     clear_colour_set(0, 0, 0);
@@ -335,9 +333,7 @@ void stage_script_5(void*, u32) {
     fog_set(kStage5Near, kStage5Far, kBlack);
     clear_colour_set(0, 0, 0);
     std::fill(g_stage5_clear_accumulators, g_stage5_clear_accumulators + 3, 0);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_tracks_start();
     g_loop_sound_countdown = 255;
     stage5_frames_capture();
     start_scene_side_task(stage5_clut_swap_task);
@@ -358,14 +354,7 @@ void stage_script_5(void*, u32) {
 }
 
 void stage_script_6(void*, u32) {
-    const u32 mode = stage_mode();
-    stage_events_begin(stage_events_of(mode), model_bank(mode ? 204 : 203));
-    stage_lights(100, 100, -100, 3328, 768);
-    fog_reset();
-    clear_colour_set(0, 0, 0);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_open(203, 204);
     stage6_frames_capture();
     start_side_task(stage6_frames_task);
     stage_camera_run(t, kStage6Lights);
@@ -405,7 +394,7 @@ void stage_script_9(void*, u32) {
     task_wait(1);
     fog_set(2047, 5119, kBlack);
     g_stage_end_state = 0;
-    start_boss_task(kStageFinal2);
+    start_boss_task(kStage9);
     task_wait(60);
     side_task_end();
 }

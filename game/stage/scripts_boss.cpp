@@ -13,9 +13,9 @@
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/boss_tasks.h"
-#include "game/play/effect_pool.h"
-#include "game/play/encroachment.h"
-#include "game/play/enemy_pool.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/render/ot_links.h"
@@ -75,8 +75,8 @@ struct BossStageRow {
 };
 enum BossStageCopy { kBossStage12, kBossStage16, kBossStageCopies };
 constexpr BossStageRow kBossStageRows[] = {
-    {.light = {-100, 100, -100}, .velocity_y = 8416, .banks = {72, 73}, .stage = kStageBoss2},
-    {.light = {100, 100, -100}, .velocity_y = 9792, .banks = {99, 100}, .stage = kStageBoss6},
+    {.light = {-100, 100, -100}, .velocity_y = 8416, .banks = {72, 73}, .stage = kStage12},
+    {.light = {100, 100, -100}, .velocity_y = 9792, .banks = {99, 100}, .stage = kStage16},
 };
 static_assert(std::size(kBossStageRows) == kBossStageCopies);
 
@@ -317,7 +317,7 @@ void stage_script_13(void*, u32) {
     start_side_task(stage13_ring_task);
     linear_camera_frames(kLeadFrames);
     boss_camera_handover_a();
-    start_boss_task(kStageBoss3);
+    start_boss_task(kStage13);
     linear_camera_frames(2);
     // The boss task has the camera now.
     task_wait(600);
@@ -348,7 +348,7 @@ void stage_script_14(void*, u32) {
     start_side_task(stage14_debris_task);
     linear_camera_frames(kLeadFrames);
     // The boss gets the starting camera words, not the camera moved since.
-    start_boss_task(kStageBoss4);
+    start_boss_task(kStage14);
     linear_camera_frames(360);
     set_visits(kVisits14Late.v);
     linear_camera_forever();
@@ -368,7 +368,7 @@ void stage_script_15(void*, u32) {
     g_stage_clock = kStage15From;
     stage_camera_run(t, kStage15Boss);
     boss_camera_handover_b(t);
-    start_boss_task(kStageBoss5);
+    start_boss_task(kStage15);
     stage_camera_run_inclusive(t, g_stage_end_clock);
 }
 
@@ -387,7 +387,7 @@ void stage_script_19(void*, u32) {
 
 void stage_script_10(void*, u32) {
     g_stage_objects_enable = 1;
-    stage_content_open(kStageEndingBackdrop);
+    stage_content_open(kStage10);
     stage_objects_create();
     stage_work_clear();
     camera_reset();

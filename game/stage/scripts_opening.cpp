@@ -329,14 +329,7 @@ void ambient_fade_out_task(void*, u32) {
 // ---- Scripts ------------------------------------------------------------------------------
 
 void stage_script_1(void*, u32) {
-    const u32 mode = stage_mode();
-    stage_events_begin(stage_events_of(mode), model_bank(mode ? 66 : 65));
-    stage_lights(100, 100, -100, 3328, 768);
-    fog_reset();
-    clear_colour_set(0, 0, 0);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_open(65, 66);
     start_side_task(stage1_clut_cycle_task);
     // The stage ends 56 frames before its path does (2104 of 2160 frames).
     stage_camera_run(t, g_stage_end_clock - 56);
@@ -358,9 +351,7 @@ void stage_script_2(void*, u32) {
         clear_colour_set(115, 100, 60);
     else
         clear_colour_set(88, 104, 96);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_tracks_start();
     start_side_task(stage2_clut_cycle_task);
     stage_camera_run(t, kStage2DarkFrame);
     clear_colour_set(0, 0, 0);
@@ -407,9 +398,7 @@ void stage_script_3(void*, u32) {
     fog_reset();
     clear_colour_set(0, 0, 0);
     se_play(kAmbientBank, 1);
-    const StageTracks t = stage_tracks();
-    stage_camera_start(t);
-    stage_waves_start();
+    const StageTracks t = stage_tracks_start();
     start_side_task(lightning_task);
     for (u32 k = 0; k < kLightningRows; ++k) {
         Row row;

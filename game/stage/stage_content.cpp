@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <iterator>
-#include "game/play/waves.h"
+#include "game/play/pools/waves.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
 #include "host/debug.h"

@@ -30,7 +30,7 @@
 // or that is damaged gives an empty content: every track empty (the stage
 // ends as it begins), no events, waves or tiles; one debug line says why.
 #pragma once
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/stage/stage_objects.h"
 #include "host/ptr32.h"
 #include "host/types.h"

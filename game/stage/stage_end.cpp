@@ -14,15 +14,15 @@
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/bosses/boss_tasks.h"
+#include "game/draw2d/transition.h"
 #include "game/frontend/presentation.h"
 #include "game/frontend/presentation/ending_kit.h"
-#include "game/play/motion.h"
-#include "game/play/player.h"
+#include "game/play/motion/motion.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/draw2d/transition.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/resource_sets.h"
@@ -264,7 +264,7 @@ void ending_start(i32 kind) {
         task_create(kTaskEnding, 0, 0);
     } else if (kind == 2) {
         resource_set_load(g_resource_set_ending2);
-        g_stage_id = kStageEndingBackdrop;
+        g_stage_id = kStage10;
         task_create(kTaskEnding, 2, 0);
     } else {
         clear_white();

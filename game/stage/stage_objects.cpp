@@ -5,8 +5,8 @@
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
-#include "game/play/effect_pool.h"
-#include "game/play/enemy_pool.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/render/camera.h"
 #include "game/render/group_draw.h"
 #include "game/render/model_draw.h"

@@ -25,7 +25,7 @@
 // placed twice while its object lives.
 #pragma once
 #include <cstddef>
-#include "game/play/object_pool.h"
+#include "game/play/pools/object_pool.h"
 #include "game/render/model.h"
 #include "host/ptr32.h"
 #include "host/types.h"

@@ -1,13 +1,13 @@
 #include "game/stage/stage_script.h"
 
 #include <iterator>
+#include "game/bosses/boss_framework.h"
+#include "game/bosses/boss_tasks.h"
+#include "game/draw2d/transition.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
-#include "game/bosses/boss_framework.h"
-#include "game/draw2d/transition.h"
-#include "game/play/effects.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "game/stage/stage_scripts.h"
@@ -25,25 +25,25 @@ struct ScriptRow {
 
 constexpr ScriptRow kScriptRows[] = {
     {kStageNone0, area_script_idle},
-    {kStageOpening, stage_script_1},
-    {kStageArea2, stage_script_2},
-    {kStageArea3, stage_script_3},
-    {kStageArea4, stage_script_4},
-    {kStageArea5, stage_script_5},
-    {kStageArea6, stage_script_6},
+    {kStage1, stage_script_1},
+    {kStage2, stage_script_2},
+    {kStage3, stage_script_3},
+    {kStage4, stage_script_4},
+    {kStage5, stage_script_5},
+    {kStage6, stage_script_6},
     {kStageNone7, area_script_idle},
-    {kStageFinal1, stage_script_8},
-    {kStageFinal2, stage_script_9},
-    {kStageEndingBackdrop, stage_script_10},
+    {kStage8, stage_script_8},
+    {kStage9, stage_script_9},
+    {kStage10, stage_script_10},
     {kStageNone11, area_script_idle},
-    {kStageBoss2, stage_script_12},
-    {kStageBoss3, stage_script_13},
-    {kStageBoss4, stage_script_14},
-    {kStageBoss5, stage_script_15},
-    {kStageBoss6, stage_script_16},
+    {kStage12, stage_script_12},
+    {kStage13, stage_script_13},
+    {kStage14, stage_script_14},
+    {kStage15, stage_script_15},
+    {kStage16, stage_script_16},
     {kStageNone17, area_script_idle},
     {kStageNone18, area_script_idle},
-    {kStageLast, stage_script_19},
+    {kStage19, stage_script_19},
     {kStageNone20, area_script_idle},
 };
 static_assert(std::size(kScriptRows) == kStageIdCount);
@@ -221,6 +221,22 @@ void stage_waves_start() {
 u32* model_bank(i32 file) {
     if (u32(file) >= kResourceFileCount || !g_resource_files[file].data) return nullptr;
     return resource_entry(file, 0);
+}
+
+StageTracks stage_tracks_start() {
+    const StageTracks t = stage_tracks();
+    stage_camera_start(t);
+    stage_waves_start();
+    return t;
+}
+
+StageTracks stage_open(i32 bank, i32 special_bank) {
+    const u32 mode = stage_mode();
+    stage_events_begin(stage_events_of(mode), model_bank(mode ? special_bank : bank));
+    stage_lights(100, 100, -100, 3328, 768);
+    fog_reset();
+    clear_colour_set(0, 0, 0);
+    return stage_tracks_start();
 }
 
 void* start_side_task(TaskEntry* body) { return task_create(kTaskCallScript, fn_addr32(body), 0); }

@@ -21,7 +21,7 @@
 // that draw with them. A script that loops forever ends when the flow kills
 // the stage's tasks; one that returns ends its task.
 #pragma once
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/stage_ids.h"
 #include "game/runtime/task.h"
@@ -111,6 +111,14 @@ u32 stage_mode();
 void stage_waves_start();
 // Entry 0 of a loaded model-bank file, or null when it is not loaded.
 u32* model_bank(i32 file);
+// The stage's tracks, the camera started on them (stage_camera_start) and
+// the wave schedule (stage_waves_start). The tracks, for the camera runs.
+StageTracks stage_tracks_start();
+// The whole opening of the plainest scripts: the stage's events with the
+// model bank of the game mode (file `bank`, or `special_bank` in the
+// special mode), lights from (100, 100, -100) at 3,328 with back 768, fog
+// reset, a black clear colour, then stage_tracks_start.
+StageTracks stage_open(i32 bank, i32 special_bank);
 // Starts a function as task 18 (task_call); null when no slot is free.
 void* start_side_task(TaskEntry* body);
 // The same as task 20.

@@ -8,7 +8,7 @@
 #include <array>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/enemies/c/colour_fade.h"
+#include "game/enemies/kit/colour_fade.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

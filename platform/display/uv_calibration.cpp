@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "host/release.h"
@@ -27,7 +29,7 @@ constexpr u16 kWhite = 0xFFFF, kBlack = 0xF000;
 const u32 kSavedStates[5] = {D3DRENDERSTATE_FOGENABLE, D3DRENDERSTATE_LIGHTING, D3DRENDERSTATE_CULLMODE,
                              D3DRENDERSTATE_COLORKEYENABLE, D3DRENDERSTATE_ALPHABLENDENABLE};
 
-constexpr UvCalibration kInitial = {0, 0, 0, 0, 0.0f, kCoarse, nullptr, {}, {}, 0.0f, 0.002f};
+constexpr UvCalibration kInitial = {0, 0, 0, 0, 0.0f, kCoarse, nullptr, {}, {}, 0.0f, 0.002f, false};
 
 float start_coordinate(u32 column) { return static_cast<float>(column) * kScale; }
 
@@ -63,13 +65,15 @@ void load_stored_tables() {
     std::memcpy(g_uv_tables, tables, sizeof tables);
 }
 
+// Stores the tables, unless the file already holds these very bytes (the
+// usual start, whose stored result matched).
 void save_tables() {
-    u8 bytes[kUvSaveSize];
-    for (u32 i = 0; i < 512; ++i) {
-        u32 bits = std::bit_cast<u32>(g_uv_tables[i / 256][i % 256]);
-        for (u32 b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<u8>(bits >> (8 * b));
-    }
-    write_file_atomic(resolve_path(kUvSaveName), bytes, sizeof bytes);  // a failure keeps the tables for this run
+    std::vector<u8> bytes(kUvSaveSize);
+    for (u32 i = 0; i < 512; ++i) host::store_le32(&bytes[i * 4], std::bit_cast<u32>(g_uv_tables[i / 256][i % 256]));
+    const std::string path = resolve_path(kUvSaveName);
+    std::vector<u8> stored;
+    if (read_file(path, stored) && stored == bytes) return;
+    write_file_atomic(path, bytes.data(), bytes.size());  // a failure keeps the tables for this run
 }
 
 void draw_quad() {
@@ -135,6 +139,13 @@ u32 uv_calibration_measure() {
                 g_uv_tables[0][0] = g_uv_tables[1][0] = 0.0f;
                 c.phase = 2;
             } else {
+                if (c.column == 1 && !c.told) {
+                    // No stored result, or one for another device: the whole
+                    // measurement runs, and only "Now Starting Check." shows.
+                    c.told = true;
+                    host::notice("measuring how this display draws textures, once: about 4,300 frames, "
+                                 "up to a minute in a window; the result goes to %s", kUvSaveName);
+                }
                 g_uv_tables[0][c.column] = t;
                 c.pass = 1;
                 c.u = start_coordinate(c.column);

@@ -3,8 +3,10 @@
 // for all 256 columns of a 256-texel texture, forwards and mirrored, one
 // step per frame while "Now Starting Check." pulses at the bottom of the
 // screen. The result is stored in "UVSAVE.BIN" (two tables of 256
-// little-endian floats); a stored result that still matches the device ends
-// the measurement early on the next start. Main thread, inside the scene.
+// little-endian floats), written only when its bytes change; a stored result
+// that still matches the device ends the measurement early on the next
+// start. A full measurement is told once on standard error (what runs and
+// for how long). Main thread, inside the scene.
 #pragma once
 #include "host/d3d.h"
 #include "host/types.h"
@@ -28,6 +30,7 @@ struct UvCalibration {
     ScreenVertex quad[4];
     float fade;
     float fade_step;
+    bool told;        // the terminal was told that a full measurement runs
 };
 extern UvCalibration g_uv_calibration;
 

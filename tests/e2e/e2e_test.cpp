@@ -156,8 +156,8 @@ TEST(EndToEnd, TheScriptedGameIsPlayed) {
     EXPECT_GE(std::count(run.hashes.begin(), run.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
 }
 
-// The first part of the game (the menus, stage 1, the ship's fall and the
-// continue) twice, and in the debug build: the same pictures frame by frame.
+// The first part of the game (the menus and the start of stage 1) twice,
+// and in the debug build: the same pictures frame by frame.
 constexpr unsigned kCompareFrames = 6500;
 
 TEST(EndToEnd, TwoRunsPresentTheSameFrames) {

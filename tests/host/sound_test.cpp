@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <vector>
+#include "host/debug.h"
+#include "host/run_options.h"
 #include "host/sound.h"
 #include "host/thread.h"
 
@@ -164,6 +168,31 @@ TEST_F(SoundDeviceTest, EveryPassedPositionFiresThenTheStopAtTheEnd) {
     ASSERT_TRUE(event_wait_settled(w.events[4], 2000));
     EXPECT_EQ(w.counts(), (std::vector<int>{3, 3, 3, 3, 2}));
     notify->release();
+}
+
+// A run with a window whose audio output cannot open is told why, once and
+// in plain words, and goes on without sound.
+TEST(SoundDeviceOpen, AnOutputThatCannotOpenIsToldOnce) {
+    const RunOptions saved = run_options();
+    RunOptions windowed = saved;
+    windowed.headless = false;
+    set_run_options(windowed);
+    reset_sound_test_controls();
+    notice_once_reset();
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "vt-no-such-driver", 1);
+    DebugCapture cap;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SoundDevice* device = nullptr;
+        EXPECT_EQ(sound_device_create(&device), DSERR_NODRIVER);
+        EXPECT_EQ(device, nullptr);
+    }
+    EXPECT_EQ(cap.count("vanterrow: cannot open a sound device ("), 1) << cap.text();
+    EXPECT_TRUE(cap.contains("); the game goes on without sound\n")) << cap.text();
+    if (driver) setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    set_run_options(saved);
 }
 
 }  // namespace

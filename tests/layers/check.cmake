@@ -1,5 +1,5 @@
-# The layers hold: a source of the runtime library compiles against a header
-# of its own layer, and fails on one of a library above it.
+# The layers hold: a source of a library compiles against a header of its own
+# layer or below, and fails on one of a library above it or beside it.
 #
 #   cmake -DCXX=c++ -DINCLUDES="dir;dir" -DOWN=game/runtime/heap.h -DUP=game/render/camera.h -P check.cmake
 cmake_minimum_required(VERSION 3.24)
@@ -22,6 +22,6 @@ if(NOT rc EQUAL 0)
 endif()
 try_include(${UP} rc text)
 if(rc EQUAL 0 OR NOT text MATCHES "No such file")
-  message(FATAL_ERROR "an include of a header from a library above compiled:\n${text}")
+  message(FATAL_ERROR "an include of a header from a library out of reach compiled:\n${text}")
 endif()
 message(STATUS "${OWN} compiles; ${UP} is out of reach")

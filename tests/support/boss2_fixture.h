@@ -5,8 +5,8 @@
 #pragma once
 #include <cstring>
 #include <vector>
-#include "game/enemies/a/boss_bit.h"
-#include "game/enemies/a/boss_shots.h"
+#include "game/enemies/boss_parts/boss_bit.h"
+#include "game/enemies/shots/boss_shots.h"
 #include "tests/support/kind_models.h"
 
 namespace test_support {

@@ -1,6 +1,6 @@
 #include "tests/support/boss_harness.h"
 
-#include "game/play/effect_pool.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 

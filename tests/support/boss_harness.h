@@ -9,7 +9,7 @@
 //   protected:
 //       void SetUp() override {
 //           BossHarness::SetUp();
-//           stage(kStageBoss2);
+//           stage(kStage12);
 //           file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
 //       }
 //       Boss12Work* start(BossState* state) {

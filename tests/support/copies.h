@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "game/enemies/enemy_kind.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/play/pools/object_pool.h"
 #include "host/ptr32.h"
 
 namespace test_support {

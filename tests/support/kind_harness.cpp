@@ -5,12 +5,12 @@
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/bosses/boss_framework.h"
-#include "game/play/encroachment.h"
-#include "game/play/feedback.h"
-#include "game/play/items.h"
-#include "game/play/player.h"
-#include "game/play/rank.h"
-#include "game/play/waves.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/gauges/rank.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/waves.h"
 #include "game/render/camera.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
@@ -23,6 +23,7 @@
 #include "game/runtime/task.h"
 #include "host/arena.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/play_state.h"
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -34,8 +35,6 @@ void record_sound(i32 bank, i32 program, SoundRequest request) {
     g_sounds.push_back({bank, program, request == SoundRequest::kStop});
 }
 
-constexpr i32 kEyeDistance = 1408;  // geometry units: (x, y, 0) projects to x / 256
-constexpr u32 kSeed = 1;
 
 template <class Record>
 std::vector<Record*> live_of(u8* heap, u32 type) {
@@ -56,46 +55,18 @@ void KindHarness::SetUp() {
     g_alloc_failures = g_alloc_successes = 0;
     saved_eye_ = g_eye_matrix;
     saved_camera_ = g_camera_matrix;
-    task_system_init();
-    display_init_320();
-    display_reset_frame_state();
-    geometry_reset();
-    set_projection_distance(176);
+    play_state_reset();
     g_camera_matrix = g_identity_matrix;
-    g_eye_matrix = g_identity_matrix;
-    g_eye_matrix.t[2] = kEyeDistance;
     g_world_eye_matrix = g_eye_matrix;
-    g_camera_state = {};
-    g_camera_state.eye_distance = kEyeDistance * 32;
-    g_camera_state.distance_in_use = kEyeDistance;
-    g_camera_state.eye_depth = kEyeDistance;  // screen points map back onto the plane
-    g_camera_state.view_width = 49152;
-    g_rank_state = {};
-    g_phase = -1;
-    g_game_mode = kGameModeOriginal;
-    g_rank = 64;
-    g_area_level = 1;
-    g_stage_end_state = 0;
-    g_end_flag = 0;
-    g_stage_clock = 0;
-    g_encroachment_control = {};
-    g_enemy_tallies = {};
-    g_players[0] = {};
-    g_players[1] = {};
-    g_players[1].index = 1;
+    g_camera_state.eye_depth = kPlayEyeDistance;  // screen points map back onto the plane
     PlayerRecord& p = g_players[0];
     p.active = 1;
     p.present = 1;
     p.pad = &g_pad_state[0];
-    g_players_targetable = 1;
-    library_srand(kSeed);
     item_pool_init();
-    shape_buffer_reset();
-    screen_shake_reset();
-    vibration_reset();
     g_sounds.clear();
     g_se_request_hook = record_sound;
-    stage(kStageOpening);
+    stage(kStage1);
 }
 
 void KindHarness::TearDown() {
@@ -111,12 +82,7 @@ void KindHarness::TearDown() {
     g_boss_work.addr = saved_boss_;
     g_alloc_failures = g_alloc_successes = 0;
     g_end_flag = 0;
-    g_players[0] = {};
-    g_phase = 0;
-    g_stage_id = 0;
-    shot_pool_init_empty();
-    effect_pool_init_empty();
-    enemy_pool_init_empty();
+    play_state_clear();
     display_reset_frame_state();
 }
 
@@ -329,7 +295,7 @@ bool KindHarness::alive(const void* record) { return static_cast<const EnemyReco
 const std::vector<SoundCall>& KindHarness::sounds() { return g_sounds; }
 
 u32 KindHarness::rand_draws() {
-    u32 s = kSeed, n = 0;
+    u32 s = kPlaySeed, n = 0;
     while (s != g_library_rand_state && n < 1000000) {
         s = s * 214013u + 2531011u;
         ++n;

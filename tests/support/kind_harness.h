@@ -5,7 +5,7 @@
 //
 //   class F1 : public test_support::KindHarness {};
 //   TEST_F(F1, DiesToALock) {
-//       stage(kStageArea2);                   // the stage's own pools and enemy list
+//       stage(kStage2);                   // the stage's own pools and enemy list
 //       model_file(12);                       // a fixture model of cubes where the kind reads its model
 //       const u32 f1 = kind_type_id(kF1Rows[kF1Stage2]);
 //       auto* f = spawn<F1Record>(f1, {0, 0, 0}, 0x0500);  // pattern 5, slot 0
@@ -67,11 +67,11 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_pool.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/lock_on.h"
-#include "game/play/shots.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/model.h"
 #include "game/runtime/stage_ids.h"
 #include "host/types.h"

@@ -3,26 +3,31 @@
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/play/collision_pass.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/encroachment.h"
-#include "game/play/feedback.h"
-#include "game/play/items.h"
-#include "game/play/large_effects.h"
-#include "game/play/score_popups.h"
-#include "game/play/shots.h"
-#include "game/play/gauge_attack.h"
-#include "game/play/waves.h"
+#include "game/bosses/boss_tasks.h"
+#include "game/play/effects/effects.h"
+#include "game/play/effects/score_popups.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/lock_markers.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player_control.h"
+#include "game/play/player/player_task.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
+#include "game/play/pools/waves.h"
+#include "game/play/weapons/large_effects.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/rotation.h"
 #include "game/render/transform.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
-#include "game/runtime/data_files.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/play_state.h"
 #include "tests/support/vram_images.h"
 #include "tools/model_writer.h"
 
@@ -292,12 +297,7 @@ StageScenario::~StageScenario() {
     g_enemy_type_lists[o.stage_id] = saved_list_;
     g_ship_models[o.ship_set & 1][o.ship_type] = nullptr;
     g_demo_streams = {};
-    g_players[0] = {};
-    g_phase = 0;
-    g_stage_id = 0;
-    shot_pool_init_empty();
-    effect_pool_init_empty();
-    enemy_pool_init_empty();
+    play_state_clear();
     for (auto f = saved_files_.rbegin(); f != saved_files_.rend(); ++f) resource_file_set_loaded(f->file, f->data, f->bytes);
     for (void* p : placed_) host::arena_free(p);
     host::arena_free(g_scenario->ship_model);

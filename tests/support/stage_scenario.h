@@ -24,9 +24,10 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/player.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/runtime/task.h"
 #include "host/types.h"
 #include "tests/support/kind_models.h"
@@ -49,7 +50,7 @@ struct ScenarioSpawn {
 };
 
 struct ScenarioOptions {
-    StageId stage_id = kStageOpening;
+    StageId stage_id = kStage1;
     i16 ship_type = 0;
     u8 ship_set = 0;
     i32 start_x = 0, start_y = -8192;

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "game/frontend/hud.h"
-#include "game/play/lock_on.h"
-#include "game/play/lock_textures.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/lock/lock_textures.h"
 #include "tools/font_image.h"
 #include "tools/hud_pictures.h"
 #include "tools/title_pictures.h"

@@ -1,8 +1,9 @@
 // The sample folder's own tables against the game's: the sample waves spawn
-// rows that the stages' enemy lists fill, every built kind's copy has waves
-// on its stage and its model in its model file, the stages' files, records
-// and tile maps are the game's, and the ships and the stage-12 boss sit at
-// the words the game reads.
+// rows that the stages' enemy lists fill, every kind of the game's kind list
+// comes on in the waves as the list says, the built kinds' copies have their
+// models in their model files, the stages' files, records and tile maps are
+// the game's, and the ships and the stage-12 boss sit at the words the game
+// reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,79 +14,75 @@
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/bosses/stage19/boss19.h"
-#include "game/enemies/a/boss_bit.h"
-#include "game/enemies/a/boss_shots.h"
-#include "game/enemies/a/enemy_cross_rotor.h"
-#include "game/enemies/a/enemy_f1.h"
-#include "game/enemies/a/enemy_f10.h"
-#include "game/enemies/a/enemy_f11.h"
-#include "game/enemies/a/enemy_f2.h"
-#include "game/enemies/a/enemy_f3.h"
-#include "game/enemies/a/enemy_f4.h"
-#include "game/enemies/a/enemy_f5.h"
-#include "game/enemies/a/enemy_f6.h"
-#include "game/enemies/a/enemy_f7.h"
-#include "game/enemies/a/enemy_f8.h"
-#include "game/enemies/a/enemy_f9.h"
-#include "game/enemies/a/enemy_gunship.h"
-#include "game/enemies/a/enemy_lander.h"
-#include "game/enemies/a/enemy_looper.h"
-#include "game/enemies/a/enemy_morph_flyer.h"
-#include "game/enemies/a/enemy_ring_drone.h"
-#include "game/enemies/a/enemy_rocker.h"
-#include "game/enemies/a/enemy_rotorcraft.h"
-#include "game/enemies/a/enemy_script_flyer.h"
-#include "game/enemies/a/enemy_seeker_pod.h"
-#include "game/enemies/a/enemy_tank.h"
-#include "game/enemies/a/enemy_twin_pod.h"
-#include "game/enemies/a/enemy_twinjet.h"
-#include "game/enemies/a/enemy_warp_strafer.h"
-#include "game/enemies/a/stage2_hatchship.h"
-#include "game/enemies/b/armoured_gunship.h"
-#include "game/enemies/b/boss_beam.h"
-#include "game/enemies/b/carrier_drone.h"
-#include "game/enemies/b/chain_carrier.h"
-#include "game/enemies/b/claw_cruiser.h"
-#include "game/enemies/b/climb_gunship.h"
-#include "game/enemies/b/dive_fighter.h"
-#include "game/enemies/b/dropship.h"
-#include "game/enemies/b/drum_gunship.h"
-#include "game/enemies/b/folding_gunship.h"
-#include "game/enemies/b/halfloop_fighter.h"
-#include "game/enemies/b/homing_missile.h"
-#include "game/enemies/b/hop_pod.h"
-#include "game/enemies/b/item_carrier.h"
-#include "game/enemies/b/launch_carrier.h"
-#include "game/enemies/b/loop_fighter.h"
-#include "game/enemies/b/path_fighter.h"
-#include "game/enemies/b/payload_gunship.h"
-#include "game/enemies/b/ring_turret.h"
-#include "game/enemies/b/rotor_gunship.h"
-#include "game/enemies/b/serpent.h"
-#include "game/enemies/b/spinner_drone.h"
-#include "game/enemies/b/swoop_fighter.h"
-#include "game/enemies/b/trail_fighter.h"
-#include "game/enemies/b/turret_craft.h"
-#include "game/enemies/b/twin_arm_gunship.h"
-#include "game/enemies/b/twin_claw.h"
-#include "game/enemies/b/volley_gunship.h"
-#include "game/enemies/b/warning_squad.h"
-#include "game/enemies/c/salvo_turret.h"
-#include "game/enemies/c/stage1_props.h"
-#include "game/enemies/c/stage2_capsule.h"
-#include "game/enemies/c/stage2_gate.h"
-#include "game/enemies/c/stage4_carrier.h"
-#include "game/enemies/c/stage4_ground_targets.h"
-#include "game/enemies/c/stage4_rising_gun.h"
-#include "game/enemies/c/stage4_scenery.h"
-#include "game/enemies/c/stage4_tilt_hatch.h"
-#include "game/enemies/c/stage5_turret.h"
-#include "game/enemies/c/stage6_carrier.h"
-#include "game/enemies/c/stage6_cradles.h"
-#include "game/enemies/c/stage6_panels.h"
-#include "game/enemies/c/stage6_platform.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/player.h"
+#include "game/enemies/boss_parts/boss_bit.h"
+#include "game/enemies/boss_parts/ring_turret.h"
+#include "game/enemies/kinds/armoured_gunship.h"
+#include "game/enemies/kinds/carrier_drone.h"
+#include "game/enemies/kinds/chain_carrier.h"
+#include "game/enemies/kinds/claw_cruiser.h"
+#include "game/enemies/kinds/climb_gunship.h"
+#include "game/enemies/kinds/dive_fighter.h"
+#include "game/enemies/kinds/dropship.h"
+#include "game/enemies/kinds/drum_gunship.h"
+#include "game/enemies/kinds/enemy_cross_rotor.h"
+#include "game/enemies/kinds/enemy_f10.h"
+#include "game/enemies/kinds/enemy_f11.h"
+#include "game/enemies/kinds/enemy_f2.h"
+#include "game/enemies/kinds/enemy_f3.h"
+#include "game/enemies/kinds/enemy_f4.h"
+#include "game/enemies/kinds/enemy_f5.h"
+#include "game/enemies/kinds/enemy_f6.h"
+#include "game/enemies/kinds/enemy_f7.h"
+#include "game/enemies/kinds/enemy_f8.h"
+#include "game/enemies/kinds/enemy_f9.h"
+#include "game/enemies/kinds/enemy_gunship.h"
+#include "game/enemies/kinds/enemy_morph_flyer.h"
+#include "game/enemies/kinds/enemy_ring_drone.h"
+#include "game/enemies/kinds/enemy_rotorcraft.h"
+#include "game/enemies/kinds/enemy_script_flyer.h"
+#include "game/enemies/kinds/enemy_seeker_pod.h"
+#include "game/enemies/kinds/enemy_tank.h"
+#include "game/enemies/kinds/enemy_twin_pod.h"
+#include "game/enemies/kinds/enemy_twinjet.h"
+#include "game/enemies/kinds/enemy_warp_strafer.h"
+#include "game/enemies/kinds/folding_gunship.h"
+#include "game/enemies/kinds/halfloop_fighter.h"
+#include "game/enemies/kinds/hop_pod.h"
+#include "game/enemies/kinds/item_carrier.h"
+#include "game/enemies/kinds/launch_carrier.h"
+#include "game/enemies/kinds/loop_fighter.h"
+#include "game/enemies/kinds/path_fighter.h"
+#include "game/enemies/kinds/payload_gunship.h"
+#include "game/enemies/kinds/rotor_gunship.h"
+#include "game/enemies/kinds/serpent.h"
+#include "game/enemies/kinds/spinner_drone.h"
+#include "game/enemies/kinds/swoop_fighter.h"
+#include "game/enemies/kinds/trail_fighter.h"
+#include "game/enemies/kinds/twin_arm_gunship.h"
+#include "game/enemies/kinds/twin_claw.h"
+#include "game/enemies/kinds/volley_gunship.h"
+#include "game/enemies/kinds/warning_squad.h"
+#include "game/enemies/sections/salvo_turret.h"
+#include "game/enemies/sections/stage1_props.h"
+#include "game/enemies/sections/stage2_capsule.h"
+#include "game/enemies/sections/stage2_gate.h"
+#include "game/enemies/sections/stage2_hatchship.h"
+#include "game/enemies/sections/stage4_carrier.h"
+#include "game/enemies/sections/stage4_ground_targets.h"
+#include "game/enemies/sections/stage4_rising_gun.h"
+#include "game/enemies/sections/stage4_scenery.h"
+#include "game/enemies/sections/stage4_tilt_hatch.h"
+#include "game/enemies/sections/stage5_turret.h"
+#include "game/enemies/sections/stage6_carrier.h"
+#include "game/enemies/sections/stage6_cradles.h"
+#include "game/enemies/sections/stage6_panels.h"
+#include "game/enemies/sections/stage6_platform.h"
+#include "game/enemies/shots/boss_beam.h"
+#include "game/enemies/shots/boss_shots.h"
+#include "game/enemies/shots/homing_missile.h"
+#include "game/flow/kind_list.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "tools/sample_models.h"
@@ -131,38 +128,33 @@ TEST(SampleDataCrosscheck, WavesSpawnRowsOfTheirStagesLists) {
     }
 }
 
-// Each copy of a built kind comes in its stage's waves (from its generator)
-// and has its model in its model file.
+// Each kind of the list comes on in the sample waves as the list says: each
+// copy of a kind in its stage's waves (from its generator), a set piece by
+// its spawners in each of its stages, a kind that another object spawns
+// as that object comes. And each built kind's copy has its model in its
+// model file.
 TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
-    std::vector<const EnemyKindRows*> copies;
-    const auto add = [&](const auto& kind) {
-        for (const EnemyKindRows& k : kind) copies.push_back(&k);
+    const auto waves_of = [](const EnemyKindRows& k) {
+        return has_wave(k.stage, u16(k.enemy_row + (k.generator ? 1 : 0)));
     };
-    add(g_enemy_f1_rows), add(g_enemy_f4_rows), add(g_enemy_f7_rows);
-    add(g_enemy_f2_rows), add(g_enemy_f5_rows), add(g_enemy_f6_rows), add(g_enemy_f9_rows);
-    add(g_enemy_f10_rows), add(g_enemy_f11_rows), add(g_enemy_looper_rows), add(g_enemy_lander_rows);
-    add(g_enemy_rocker_rows), add(g_swoop_fighter_rows), add(g_rotor_gunship_rows), add(g_drum_gunship_rows);
-    add(g_enemy_f3_rows), add(g_enemy_ring_drone_rows), add(g_enemy_f8_rows), add(g_enemy_rotorcraft_rows);
-    add(g_enemy_gunship_rows), add(g_enemy_twinjet_rows), add(g_enemy_tank_rows);
-    add(g_enemy_seeker_pod_rows), add(g_enemy_twin_pod_rows), add(g_enemy_warp_strafer_rows);
-    add(g_hop_pod_rows), add(g_spinner_drone_rows), add(g_loop_fighter_rows);
-    add(g_dive_fighter_rows), add(g_halfloop_fighter_rows);
-    add(g_climb_gunship_rows), add(g_trail_fighter_rows);
-    add(g_path_fighter_rows);
-    add(g_twin_arm_gunship_rows), add(g_chain_carrier_rows), add(g_volley_gunship_rows);
-    add(g_armoured_gunship_rows), add(g_folding_gunship_rows);
-    add(g_twin_claw_rows), add(g_dropship_rows);
-    add(g_enemy_hatchship_rows);  // its doors and core come with it
-    add(g_stage1_plate_rows), add(g_stage1_turntable_rows), add(g_stage1_beacon_rows);
-    add(g_stage2_gate_spawner_rows), add(g_stage2_capsule_rows);
-    add(g_serpent_rows), add(g_launch_carrier_rows);
-    add(g_turret_craft_rows);
-    add(g_payload_gunship_rows), add(g_claw_cruiser_rows);
-    add(g_enemy_morph_flyer_rows), add(g_enemy_formation_rows), add(g_enemy_script_flyer_rows);
-    add(g_giant_rows);
-    for (const EnemyKindRows* k : copies) {
-        SCOPED_TRACE("stage " + std::to_string(k->stage) + " row " + std::to_string(k->enemy_row));
-        EXPECT_TRUE(has_wave(k->stage, u16(k->enemy_row + (k->generator ? 1 : 0))));
+    for (const KindListRow& kind : kind_list()) {
+        SCOPED_TRACE(kind.name);
+        for (const EnemyKindRows& k : kind.copies) {
+            SCOPED_TRACE(stage_id_name(k.stage) + " row " + std::to_string(k.enemy_row));
+            switch (kind.arrival) {
+            case KindArrival::kWaves:
+                EXPECT_TRUE(waves_of(k));
+                break;
+            case KindArrival::kSpawners:
+                // One of the copies of the stage is a spawner in the waves.
+                EXPECT_TRUE(std::ranges::any_of(kind.copies, [&](const EnemyKindRows& c) {
+                    return c.stage == k.stage && waves_of(c);
+                }));
+                break;
+            case KindArrival::kSpawned:
+                break;
+            }
+        }
     }
     const auto models = [](const char* kind, const auto& rows, u32 objects) {
         for (const auto& r : rows) EXPECT_TRUE(has_model(r.model_file, 2, objects)) << kind << " file " << r.model_file;
@@ -245,14 +237,14 @@ TEST(SampleDataCrosscheck, EveryKindCopyHasWavesAndItsModel) {
 TEST(SampleDataCrosscheck, SectionObjectsHaveWavesAndModels) {
     for (u16 row : {kSwingDoorSpawnerRow, kSlidingDoorSpawnerRow, kClosingPieceSpawnerRow, kEmplacementSpawnerRow,
                     kBunkerSpawnerRow, kRisingGunSpawnerRow, kTiltHatchSpawnerRow, kCarrierStarterRow})
-        EXPECT_TRUE(has_wave(kStageArea4, row)) << row;
-    for (u16 row : {kFlipPanelSpawnerRow, kStage6HatchSpawnerRow}) EXPECT_TRUE(has_wave(kStageArea6, row)) << row;
-    EXPECT_TRUE(has_wave(kStageArea5, kTwinTurretSpawnerRow));
-    EXPECT_TRUE(has_wave(kStageArea2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
+        EXPECT_TRUE(has_wave(kStage4, row)) << row;
+    for (u16 row : {kFlipPanelSpawnerRow, kStage6HatchSpawnerRow}) EXPECT_TRUE(has_wave(kStage6, row)) << row;
+    EXPECT_TRUE(has_wave(kStage5, kTwinTurretSpawnerRow));
+    EXPECT_TRUE(has_wave(kStage2, kSalvoTurretRows[kSalvoTurretStage2].enemy_row));
     for (u32 c = 0; c < kSalvoTurretCopyCount; ++c)
         EXPECT_TRUE(has_model(kSalvoTurretRows[c].model_file, u32(kSalvoTurretModelEntry[c]), 2)) << c;
-    EXPECT_TRUE(has_wave(kStageArea6, kS6CarrierRow));
-    EXPECT_TRUE(has_wave(kStageArea6, kS6PlatformRow));
+    EXPECT_TRUE(has_wave(kStage6, kS6CarrierRow));
+    EXPECT_TRUE(has_wave(kStage6, kS6PlatformRow));
     ASSERT_GT(W::kSampleSectionModelCount, 0u);
     for (u32 i = 0; i < W::kSampleSectionModelCount; ++i) {
         const W::KindModelRow& k = W::kSampleSectionModels[i];

@@ -17,10 +17,10 @@
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
 #include "game/draw2d/keyframe.h"
-#include "game/enemies/a/stage9_satellites.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/lock_on.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/boss_parts/stage9_satellites.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/object_pool.h"
 #include "game/render/model.h"
 #include "game/render/transform.h"
 #include "host/ptr32.h"
@@ -291,7 +291,7 @@ inline constexpr u32 kFbShotBolt = 4096;
 inline constexpr u32 kFbShotNet = 4098;
 inline constexpr u32 kFbShotBeam = 4099;
 inline constexpr u32 kFbShotVolley = 4100;
-inline constexpr u32 kFbShotHoming = 4101;
+inline constexpr u32 kFbShotHomingObject = 4101;
 inline constexpr u32 kFbEffectDefeatParticles = 4097;
 inline constexpr u32 kFbEffectBeamParticles = 4098;
 inline constexpr u32 kFbEffectDefeat = 4099;

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
-#include "game/enemies/b/boss_beam.h"
-#include "game/enemies/c/tethered_orb.h"
-#include "game/play/effect_pool.h"
-#include "game/play/feedback.h"
-#include "game/play/lock_on.h"
-#include "game/play/particle_burst.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/bosses/final/final_boss_homing.h"
+#include "game/enemies/shots/boss_beam.h"
+#include "game/enemies/shots/tethered_orb.h"
+#include "game/play/effects/particle_burst.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
 #include "game/runtime/heap.h"
@@ -133,7 +134,7 @@ struct NetFields {
 
 // ---- Homing launch -------------------------------------------------------------------
 
-struct HomingFields {
+struct HomingLaunchFields {
     Ptr32<FinalBossWork> boss;
     i16 index;
     i16 delay;
@@ -401,7 +402,7 @@ LongVector final_boss_launch_point_screen(const FinalBossWork* boss, i32 index) 
 CommandSlot* final_boss_homing_start(FinalBossWork* boss, i32 launch, i32 delay) {
     CommandSlot* slot = command_slot_find(boss->commands.array());
     if (!slot) return nullptr;
-    HomingFields* f = command_fields<HomingFields>(slot);
+    HomingLaunchFields* f = command_fields<HomingLaunchFields>(slot);
     *f = {};
     f->boss = boss;
     f->index = i16(launch);
@@ -411,10 +412,10 @@ CommandSlot* final_boss_homing_start(FinalBossWork* boss, i32 launch, i32 delay)
 }
 
 i32 final_boss_homing_step(CommandSlot* slot) {
-    HomingFields* f = command_fields<HomingFields>(slot);
+    HomingLaunchFields* f = command_fields<HomingLaunchFields>(slot);
     if (f->counter >= f->delay) {
         const LongVector at = launch_point(f->boss.get(), f->index);
-        spawn_shot(kFbShotHoming, &at, 10, nullptr, 0, 0, 0x80D04020u);
+        spawn_shot(kFbShotHomingObject, &at, 10, nullptr, 0, 0, kHomingObjectLaunchParameter);
         slot->handler = nullptr;
         return 1;
     }

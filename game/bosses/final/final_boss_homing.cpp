@@ -5,8 +5,8 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_draw.h"
+#include "game/play/effects/effect_draw.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/render/projection.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/display.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-HomingObject& homing_of(void* record) { return *static_cast<HomingObject*>(record); }
+HomingObject& homing_object_of(void* record) { return *static_cast<HomingObject*>(record); }
 
 constexpr u32 kGlowType = fx_type_number(kFxStage9, kFxGlowRing);
 constexpr u8 kSegmentCode = 0x2F;
@@ -73,7 +73,7 @@ void aim_at_player(HomingObject& h) {
 }
 
 // Projects a segment and lays its sprite along its ribbon.
-void segment_draw(HomingSegment& s, bool head) {
+void segment_draw(HomingObjectSegment& s, bool head) {
     const effect_draw::Projected p = effect_draw::project_position(s.position, false);
     s.screen = p.xy;
     s.flags = p.flag;
@@ -91,36 +91,36 @@ void segment_draw(HomingSegment& s, bool head) {
 
 }  // namespace
 
-i32 homing_speed(i32 age, i32 rank) {
+i32 homing_object_speed(i32 age, i32 rank) {
     if (age < 20) return 256;
     if (age < 70) return 256 + (rank + 1280) * (age - 20) / 50;
     return rank + 1536;
 }
 
-i32 homing_turn_divisor(i32 age) {
+i32 homing_object_turn_divisor(i32 age) {
     if (age < 90) return 64 - age * 48 / 90;
     if (age < 120) return 12;
     return 16 + (3 * age - 360) * 16 / 60;
 }
 
 i32 homing_init(void* record) {
-    HomingObject& h = homing_of(record);
+    HomingObject& h = homing_object_of(record);
     h.launch_counter = 0;
     h.age = 0;
     h.homing = h.ending = h.released = 0;
     h.segments = nullptr;
     h.fx = nullptr;
-    const u32 parameter = (h.header.parameter & 0x80000000u) ? h.header.parameter : kHomingDefaultParameter;
+    const u32 parameter = (h.header.parameter & 0x80000000u) ? h.header.parameter : kHomingObjectDefaultParameter;
     h.parameter = parameter;
     h.n = u8(parameter);
     const i32 s = i32(parameter >> 8 & 0xFF);
     const i32 y_offset = i8(parameter >> 16);
     if (h.n <= 1 || s == 0) return error(h);
-    auto* segments = static_cast<HomingSegment*>(mem_alloc_words(u32(h.n) * sizeof(HomingSegment) / 4));
+    auto* segments = static_cast<HomingObjectSegment*>(mem_alloc_words(u32(h.n) * sizeof(HomingObjectSegment) / 4));
     if (!segments) return end(h);
     h.segments = segments;
     for (i32 k = 0; k < h.n; ++k) {
-        HomingSegment& seg = segments[k];
+        HomingObjectSegment& seg = segments[k];
         seg = {};
         for (int i = 0; i < 3; ++i) seg.position[i] = h.header.position[i];
         const u8 u0 = k == 0 ? 0xE0 : 0xE8;
@@ -181,8 +181,8 @@ i32 homing_init(void* record) {
 }
 
 i32 homing_fly(void* record) {
-    HomingObject& h = homing_of(record);
-    HomingSegment* seg = h.segments.get();
+    HomingObject& h = homing_object_of(record);
+    HomingObjectSegment* seg = h.segments.get();
     const i32 n = h.n;
     if (h.ending) {
         if (++h.end_wait >= 3) return end(h);
@@ -202,7 +202,7 @@ i32 homing_fly(void* record) {
         }
     } else {
         if (h.age == 0) se_play(1, 52);
-        const i32 speed = homing_speed(h.age, g_rank);
+        const i32 speed = homing_object_speed(h.age, g_rank);
         const i32 a = h.heading >> 8;
         pos[0] += fixed_cos(a) * speed / 4096;
         pos[1] += fixed_sin(a) * speed / 4096;
@@ -211,7 +211,7 @@ i32 homing_fly(void* record) {
             const i32 want = fixed_atan2(p.y - pos[1], p.x - pos[0]) * 256;
             i32 diff = want - h.heading;
             diff = ((diff + kHalfTurn) & (4096 * 256 - 1)) - kHalfTurn;
-            h.heading += diff / homing_turn_divisor(h.age);
+            h.heading += diff / homing_object_turn_divisor(h.age);
         }
         // The glow at the start point.
         const u32 buffer = g_packet_buffer_index & 1;
@@ -258,7 +258,7 @@ i32 homing_fly(void* record) {
 }
 
 i32 homing_finish(void* record) {
-    HomingObject& h = homing_of(record);
+    HomingObject& h = homing_object_of(record);
     h.ending = 1;
     h.header.state = homing_fly;
     h.header.cancel_state = nullptr;
@@ -266,8 +266,8 @@ i32 homing_finish(void* record) {
 }
 
 i32 homing_parameter_error(void* record) {
-    HomingObject& h = homing_of(record);
-    if (h.launch_counter >= kHomingErrorFrames) {
+    HomingObject& h = homing_object_of(record);
+    if (h.launch_counter >= kHomingObjectErrorFrames) {
         h.header.state = nullptr;
         h.header.cancel_state = nullptr;
         return 0;

@@ -12,19 +12,19 @@
 #pragma once
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_rings.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
-inline constexpr u32 kHomingDefaultParameter = 0x80E06080u;
-inline constexpr u32 kHomingLaunchParameter = 0x80D04020u;
-inline constexpr u16 kHomingShotRow = 5;  // stage 9's list
-inline constexpr i32 kHomingErrorFrames = 180;
+inline constexpr u32 kHomingObjectDefaultParameter = 0x80E06080u;
+inline constexpr u32 kHomingObjectLaunchParameter = 0x80D04020u;
+inline constexpr u16 kHomingObjectShotRow = 5;  // stage 9's list
+inline constexpr i32 kHomingObjectErrorFrames = 180;
 
-struct HomingSegment {
+struct HomingObjectSegment {
     i32 position[3];
     ScreenXY screen;
     u32 flags;      // the projection's; bit 31: off the screen
@@ -33,7 +33,7 @@ struct HomingSegment {
     i16 pad;
     PacketFT4 sprites[2];  // one per packet buffer
 };
-static_assert(sizeof(HomingSegment) == 108);
+static_assert(sizeof(HomingObjectSegment) == 108);
 
 struct HomingObject {
     ShotRecord header;  // cancel_state: the deferred next state
@@ -47,7 +47,7 @@ struct HomingObject {
     u8 ending;
     u8 n;
     u8 released;
-    Ptr32<HomingSegment> segments;
+    Ptr32<HomingObjectSegment> segments;
     Ptr32<PlayerRecord> target;
     i32 heading;  // 1/256 of the 4,096-a-turn unit
     Ptr32<EffectInstance> fx;
@@ -67,6 +67,6 @@ i32 homing_finish(void* record);
 i32 homing_parameter_error(void* record);
 
 // Speed (world units a frame) by age and rank.
-i32 homing_speed(i32 age, i32 rank);
+i32 homing_object_speed(i32 age, i32 rank);
 // The turn divisor by age (the heading closes 1/d of its error a frame).
-i32 homing_turn_divisor(i32 age);
+i32 homing_object_turn_divisor(i32 age);

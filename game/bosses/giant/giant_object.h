@@ -14,10 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
-#include "game/enemies/enemy_kind.h"
-#include "game/enemies/kind_common.h"
-#include "game/play/motion.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/enemies/kit/kind_common.h"
+#include "game/play/motion/motion.h"
+#include "game/play/pools/object_pool.h"
 
 inline constexpr i32 kGiantParts = 42;
 inline constexpr i32 kGiantPoses = 33;
@@ -34,10 +34,10 @@ struct GiantRow {
     u32 weight;
 };
 inline constexpr GiantRow kGiantRows[] = {
-    {.stage = kStageArea3, .enemy_row = 19, .weight = 0xA0000},
-    {.stage = kStageArea3, .enemy_row = 22, .weight = 0x50000},
-    {.stage = kStageArea5, .enemy_row = 24, .weight = 0},
-    {.stage = kStageArea5, .enemy_row = 31, .weight = 0xA0000},
+    {.stage = kStage3, .enemy_row = 19, .weight = 0xA0000},
+    {.stage = kStage3, .enemy_row = 22, .weight = 0x50000},
+    {.stage = kStage5, .enemy_row = 24, .weight = 0},
+    {.stage = kStage5, .enemy_row = 31, .weight = 0xA0000},
 };
 static_assert(std::size(kGiantRows) == kGiantCopyCount);
 

@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <iterator>
 #include "game/bosses/boss_framework.h"
-#include "game/enemies/a/boss_bit.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/effect_pool.h"
-#include "game/play/lock_on.h"
-#include "game/render/transform.h"
 #include "game/draw2d/keyframe.h"
+#include "game/enemies/boss_parts/boss_bit.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/render/transform.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 

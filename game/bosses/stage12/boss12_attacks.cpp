@@ -1,19 +1,19 @@
 // The stage-12 boss's three attacks, the second form's shots, and its two
 // commands: the aimed strike of attack C and the destruction of a part.
 #include <algorithm>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage12/boss12.h"
-#include "game/enemies/a/boss_effects.h"
-#include "game/play/effect_draw.h"
-#include "game/play/effects.h"
-#include "game/play/feedback.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/enemies/shots/boss_effects.h"
+#include "game/play/effects/effect_draw.h"
+#include "game/play/effects/effects.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
-#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include "game/bosses/stage12/boss12.h"
-#include "game/play/collision_pass.h"
-#include "game/play/effect_draw.h"
-#include "game/play/feedback.h"
-#include "game/play/player.h"
+#include "game/play/effects/effect_draw.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/player/player.h"
 #include "game/render/model_draw.h"
 #include "game/render/palette.h"
 #include "game/render/rotation.h"

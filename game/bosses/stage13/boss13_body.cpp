@@ -6,7 +6,7 @@
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/bosses/stage13/boss13.h"
-#include "game/play/collision_pass.h"
+#include "game/play/lock/collision_pass.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/palette.h"

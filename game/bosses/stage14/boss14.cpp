@@ -5,12 +5,12 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/boss_defeat.h"
 #include "game/bosses/stage14/boss14.h"
-#include "game/enemies/c/stage_shots.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/flash_effects.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/play/effects/effects.h"
+#include "game/play/effects/flash_effects.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/runtime/game_state.h"
@@ -167,7 +167,7 @@ void followers_init(Boss14Work* b) {
             LongVector p;
             boss14_part_point(b, part, 0, y, kJetX[k], &p);
             const LongVector none{};
-            if (EffectRecord* e = spawn_effect_at_world(kStageTypeBase + 0, &p, &none, 1024, -40)) {
+            if (EffectRecord* e = spawn_effect_at_world(tail_effect_id(kS14GlowSprite, kS14EffectTail), &p, &none, 1024, -40)) {
                 effect_handle_store(&j.handle, e);
                 e->work = 0;
             }

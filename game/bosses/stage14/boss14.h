@@ -12,9 +12,9 @@
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
 #include "game/draw2d/keyframe.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/lock_on.h"
-#include "game/play/object_pool.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/object_pool.h"
 #include "game/render/model.h"
 #include "game/render/transform.h"
 #include "host/ptr32.h"

@@ -9,14 +9,14 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/boss_heading.h"
 #include "game/bosses/stage14/boss14.h"
-#include "game/enemies/c/stage14_sprites.h"
-#include "game/enemies/kind_common.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/collision_pass.h"
-#include "game/play/feedback.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/enemies/kit/kind_common.h"
+#include "game/enemies/shots/stage14_sprites.h"
+#include "game/play/effects/effects.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/palette.h"
@@ -212,7 +212,7 @@ void cannon_shot(Boss14Work* b, i32 side) {
     CoordNode& glow = b->parts[side ? 32 : 33];
     g_gun_matrix = &glow.world;
     const LongVector at{glow.world.t[0] * 32, glow.world.t[1] * 32, glow.world.t[2] * 32};
-    spawn_shot(kStageTypeBase + 1, &at, 13, nullptr, i16(later ? 2 : 1), u16(-80), u32(kMode[row][later]) << 24);
+    spawn_shot(stage_type_id(kS14GunBolt), &at, 13, nullptr, i16(later ? 2 : 1), u16(-80), u32(kMode[row][later]) << 24);
 }
 
 // Lock damage of a weapon: 1 when it was destroyed by it.

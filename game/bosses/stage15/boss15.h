@@ -18,10 +18,10 @@
 #include <array>
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
-#include "game/enemies/enemy_kind.h"
-#include "game/play/collision_shapes.h"
-#include "game/play/lock_on.h"
-#include "game/play/shots.h"
+#include "game/enemies/kit/enemy_kind.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/shots.h"
 #include "game/render/transform.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_flat.h"
@@ -464,6 +464,6 @@ i32 boss15_drone_free(void* record);
 i32 boss15_drone_glow_byte(i32 from, i32 to, i32 t, i32 n);
 
 // The stage-15 row (weight 0).
-inline constexpr EnemyKindRows kBoss15DroneRow{kStageBoss5, kBoss15DroneEnemyRow, boss15_drone_init, sizeof(Boss15Drone), 0,
+inline constexpr EnemyKindRows kBoss15DroneRow{kStage15, kBoss15DroneEnemyRow, boss15_drone_init, sizeof(Boss15Drone), 0,
                                                nullptr, 0};
 extern const std::array<EnemyKindRows, 1> g_boss15_drone_rows;

@@ -20,9 +20,9 @@
 #pragma once
 #include <cstddef>
 #include "game/bosses/boss_framework.h"
-#include "game/enemies/b/satellite.h"
-#include "game/play/lock_on.h"
-#include "game/play/object_pool.h"
+#include "game/enemies/boss_parts/satellite.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/pools/object_pool.h"
 #include "game/render/transform.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_rings.h"

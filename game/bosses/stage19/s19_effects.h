@@ -15,8 +15,8 @@
 #include <cstddef>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
-#include "game/enemies/b/satellite.h"
-#include "game/play/effect_pool.h"
+#include "game/enemies/boss_parts/satellite.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/scene/effects/effect_library.h"
 #include "game/scene/effects/fx_beam.h"
 #include "game/scene/effects/fx_rings.h"

@@ -2,7 +2,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/frontend/presentation/ending.h"
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/render/camera.h"
 #include "game/render/model_draw.h"
 #include "game/render/rotation.h"

@@ -5,7 +5,7 @@
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/opening_camera.h"
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "game/render/step_script_words.h"
@@ -311,7 +311,7 @@ void path_camera_frame() {
 }  // namespace
 
 void camera_path_init(CameraPathPlayer* player) {
-    g_stage_id = kStageEndingBackdrop;
+    g_stage_id = kStage10;
     if (g_sprite_screen_hooks.scene_start) g_sprite_screen_hooks.scene_start();
     player->state = 0;
     g_stage_clock = 0;

@@ -10,7 +10,7 @@
 // the camera-path player and the camera hold are stepped in a fixed order.
 #pragma once
 #include "game/frontend/presentation/ending_kit.h"
-#include "game/play/motion.h"
+#include "game/play/motion/motion.h"
 #include "game/render/model.h"
 #include "host/types.h"
 

@@ -6,7 +6,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/draw2d/glyph_text.h"
 #include "game/draw2d/sprite_pair.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"

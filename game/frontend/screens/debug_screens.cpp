@@ -5,7 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/frontend/card_dialogs.h"
 #include "game/frontend/records/memory_card.h"
-#include "game/play/encroachment.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/runtime/data_files.h"

@@ -5,7 +5,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"

@@ -5,9 +5,9 @@
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/play/encroachment.h"
-#include "game/play/player.h"
-#include "game/play/gauge_attack.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/frontend/hud.h"
-#include "game/play/player.h"
-#include "game/play/ship2_weapons.h"
-#include "game/play/gauge_attack.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/player/player.h"
+#include "game/play/weapons/ship2_weapons.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/packet_words.h"

@@ -3,24 +3,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "game/frontend/entry.h"
-#include "game/frontend/records.h"
-#include "game/play/player.h"
-#include "game/render/camera.h"
-#include "game/runtime/display.h"
 #include "game/draw2d/glyph_text.h"
 #include "game/draw2d/transition.h"
+#include "game/frontend/entry.h"
+#include "game/frontend/records.h"
+#include "game/frontend/screens/screen_sprite.h"
+#include "game/frontend/screens/select_draw.h"
+#include "game/play/player/player.h"
+#include "game/render/camera.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
-#include "game/runtime/pads.h"
 #include "game/runtime/packet_words.h"
+#include "game/runtime/pads.h"
 #include "game/runtime/random.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
-#include "game/frontend/screens/screen_sprite.h"
-#include "game/frontend/screens/select_draw.h"
-#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 
 SelectScreen g_select_screen;
 

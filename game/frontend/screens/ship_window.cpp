@@ -6,7 +6,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/ship_window.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/packet_words.h"
 

@@ -34,6 +34,7 @@
 #pragma once
 #include <cstddef>
 #include <iterator>
+#include "game/runtime/stage_ids.h"
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -96,19 +97,19 @@ struct EffectLibraryTable {
 };
 
 inline constexpr EffectLibraryTable g_effect_library_tables[] = {
-    {.copy = kFxStage12, .stage = 12, .row_count = 9,
+    {.copy = kFxStage12, .stage = kStage12, .row_count = 9,
      .rows = {kFxPlaneRing, kFxTieredRing, kFxGlowRing, kFxBeam, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxPlate}},
-    {.copy = kFxStage13, .stage = 13, .row_count = 7,
+    {.copy = kFxStage13, .stage = kStage13, .row_count = 7,
      .rows = {kFxGlowRing, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxTieredRing, kFxPlaneRing}},
-    {.copy = kFxStage14, .stage = 14, .row_count = 7,
+    {.copy = kFxStage14, .stage = kStage14, .row_count = 7,
      .rows = {kFxGlowRing, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxTieredRing, kFxPlaneRing}},
-    {.copy = kFxStage15, .stage = 15, .row_count = 9,
+    {.copy = kFxStage15, .stage = kStage15, .row_count = 9,
      .rows = {kFxHalo, kFxGlowRing, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxTieredRing, kFxPlaneRing, kFxPlate}},
-    {.copy = kFxStage16, .stage = 16, .row_count = 9,
+    {.copy = kFxStage16, .stage = kStage16, .row_count = 9,
      .rows = {kFxPlaneRing, kFxTieredRing, kFxGlowRing, kFxBeam, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxPlate}},
-    {.copy = kFxStage19, .stage = 19, .row_count = 8,
+    {.copy = kFxStage19, .stage = kStage19, .row_count = 8,
      .rows = {kFxPlaneRing, kFxGlowRing, kFxBeam, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxTieredRing}},
-    {.copy = kFxStage9, .stage = 9, .row_count = 9,
+    {.copy = kFxStage9, .stage = kStage9, .row_count = 9,
      .rows = {kFxBillboard, kFxBillboardFog, kFxGlowRing, kFxTile, kFxFlare, kFxStreak, kFxWedge, kFxTieredRing,
               kFxPlaneRing}},
 };

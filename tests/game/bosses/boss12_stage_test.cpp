@@ -6,24 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "host/debug.h"
-#include "tools/resource_writer.h"
 #include "game/bosses/stage12/boss12.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
+#include "host/debug.h"
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
+#include "tools/resource_writer.h"
 
 namespace {
 
 TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     g_boss_work = nullptr;
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss2;
+    options.stage_id = kStage12;
     options.stage_kinds = true;
     options.files = {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}};
     options.boss = true;
@@ -98,7 +98,7 @@ TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
         SCOPED_TRACE(c.what);
         g_boss_work = nullptr;
         test_support::ScenarioOptions options;
-        options.stage_id = kStageBoss2;
+        options.stage_id = kStage12;
         options.stage_kinds = true;
         options.files = c.files;
         options.boss = true;

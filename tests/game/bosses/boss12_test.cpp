@@ -4,19 +4,20 @@
 
 #include <cstring>
 #include <functional>
+#include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
-#include "game/enemies/a/boss_effects.h"
+#include "game/enemies/shots/boss_effects.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/effect_pool.h"
-#include "game/play/effects.h"
-#include "game/play/player.h"
+#include "game/play/effects/effects.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
-#include "host/arena.h"
 #include "game/stage/stage_script.h"
+#include "host/arena.h"
 #include "tests/support/boss2_fixture.h"
-#include "tests/support/copies.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/copies.h"
 #include "tools/keyframe_writer.h"
 
 namespace {
@@ -32,7 +33,7 @@ class Boss12Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss2);
+        stage(kStage12);
         file_bytes(kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models));
     }
     // A boss past its entry, in the state, its lock targets and shapes on.
@@ -155,9 +156,9 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(core().destroyed, 0);
 
     // Without its fire effect a destruction ends at once.
-    const StageTableDescriptor saved = g_effect_stage_tables[kStageBoss2];
-    g_effect_stage_tables[kStageBoss2].rows = nullptr;
-    g_effect_stage_tables[kStageBoss2].row_count = 0;
+    const StageTableDescriptor saved = g_effect_stage_tables[kStage12];
+    g_effect_stage_tables[kStage12].rows = nullptr;
+    g_effect_stage_tables[kStage12].row_count = 0;
     effect_pool_stage_init();
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
@@ -165,7 +166,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
-    g_effect_stage_tables[kStageBoss2] = saved;
+    g_effect_stage_tables[kStage12] = saved;
     effect_pool_stage_init();
 }
 
@@ -283,8 +284,8 @@ TEST(Boss12Copies, EachStageHasItsOwnTaskInTheBossTable) {
         {"boss_task_stage12", fn_addr32(&boss_task_stage12)},
         {"boss_task_stage16", fn_addr32(&boss_task_stage16)},
     });
-    EXPECT_EQ(g_boss_task_table[kStageBoss2].addr, fn_addr32(&boss_task_stage12));
-    EXPECT_EQ(g_boss_task_table[kStageBoss6].addr, fn_addr32(&boss_task_stage16));
+    EXPECT_EQ(g_boss_task_table[kStage12].addr, fn_addr32(&boss_task_stage12));
+    EXPECT_EQ(g_boss_task_table[kStage16].addr, fn_addr32(&boss_task_stage16));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/bosses/stage13/boss13.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
@@ -17,7 +17,7 @@ namespace {
 
 test_support::ScenarioOptions boss13_options() {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss3;
+    options.stage_id = kStage13;
     options.stage_kinds = true;
     options.model_entries = {{kBoss13ModelFile,
                               {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},

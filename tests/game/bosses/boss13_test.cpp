@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include "game/bosses/stage13/boss13.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
@@ -35,7 +35,7 @@ class Boss13Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss3);
+        stage(kStage13);
         model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
                                          {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
                                          {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},

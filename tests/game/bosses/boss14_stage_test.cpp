@@ -6,7 +6,7 @@
 
 #include <vector>
 #include "game/bosses/stage14/boss14.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "host/debug.h"
 #include "tests/support/frame_runner.h"
@@ -25,7 +25,7 @@ std::vector<u8> boss4_fixture() {
 
 test_support::ScenarioOptions options_with(std::vector<std::pair<i32, std::vector<u8>>> files) {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss4;
+    options.stage_id = kStage14;
     options.stage_kinds = true;
     options.files = std::move(files);
     options.boss = true;

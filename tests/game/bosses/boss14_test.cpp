@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 #include "game/bosses/stage14/boss14.h"
-#include "game/enemies/c/stage_shots.h"
-#include "game/play/player.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
@@ -28,7 +28,7 @@ class Boss14Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss4);
+        stage(kStage14);
         file_bytes(kBoss14ModelFile, boss4_fixture());
         g_area_level = 2;
         g_game_mode = 0;

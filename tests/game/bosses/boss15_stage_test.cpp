@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bosses/stage15/boss15.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
@@ -16,7 +16,7 @@ namespace {
 
 test_support::ScenarioOptions boss15_options() {
     test_support::ScenarioOptions options;
-    options.stage_id = kStageBoss5;
+    options.stage_id = kStage15;
     options.stage_kinds = true;
     options.model_entries = {{kBoss15ModelFile,
                               {{.entry = kBoss15DroneEntry, .objects = 1},

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include "game/bosses/stage15/boss15.h"
-#include "game/play/effect_pool.h"
-#include "game/play/enemy_pool.h"
-#include "game/play/motion.h"
-#include "game/play/player.h"
-#include "game/play/shots.h"
+#include "game/play/motion/motion.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/play/pools/enemy_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
@@ -35,7 +35,7 @@ class Boss15Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageBoss5);
+        stage(kStage15);
         model_entries(kBoss15ModelFile, {{.entry = kBoss15DroneEntry, .objects = 1},
                                          {.entry = kBoss15ModelEntry, .objects = 10},
                                          {.entry = kBoss15MissileEntry, .objects = 1}});

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include "game/bosses/stage19/boss19.h"
-#include "game/enemies/b/boss_beam.h"
-#include "game/enemies/b/ring_turret.h"
-#include "game/enemies/b/satellite.h"
+#include "game/enemies/boss_parts/ring_turret.h"
+#include "game/enemies/boss_parts/satellite.h"
+#include "game/enemies/shots/boss_beam.h"
 #include "game/frontend/records.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/records.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/records.h"
 #include "game/scene/tunnel.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
@@ -23,7 +23,7 @@ class Boss19Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kBoss19ModelFile, test_support::boss19_fight_file());
         g_ending_request = 0;
         g_players[0].score = 0;

@@ -7,9 +7,9 @@
 #include <vector>
 #include "game/bosses/boss_framework.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/encroachment.h"
-#include "game/play/items.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/kind_harness.h"

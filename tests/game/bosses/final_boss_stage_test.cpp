@@ -6,7 +6,7 @@
 
 #include <vector>
 #include "game/bosses/final/final_boss.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/kind_models.h"
@@ -27,7 +27,7 @@ struct Outcome {
 Outcome play(u8 continues) {
     g_boss_work = nullptr;
     test_support::ScenarioOptions options;
-    options.stage_id = kStageFinal2;
+    options.stage_id = kStage9;
     options.stage_kinds = true;
     options.files = {{kFinalBossModelFile, boss9_fixture()}};
     options.boss = true;

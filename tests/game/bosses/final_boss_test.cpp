@@ -8,8 +8,8 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
-#include "game/play/lock_on.h"
-#include "game/play/player.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
@@ -19,8 +19,8 @@
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
 #include <cstdlib>
-#include "game/play/collision_pass.h"
-#include "game/play/collision_shapes.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/runtime/heap.h"
 
 namespace {
@@ -29,7 +29,7 @@ class FinalBossTest : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageFinal2);
+        stage(kStage9);
         // r9/boss9.bin: the beam at entry 2, the boss's 38 objects at its entry.
         model_entries(kFinalBossModelFile, {{2, 1, 0}, {u32(kFinalBossModelEntry), u32(kFinalBossParts), 0}});
         g_game_mode = kGameModeOriginal;
@@ -526,19 +526,19 @@ TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
     for (const Case& c : {Case{0x00000000, 128, false}, Case{0x80D04020, 32, false}, Case{0x80E06001, 1, true},
                           Case{0x80E00080, 128, true}}) {
         const LongVector at = {0, 8000, 0};
-        auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHoming, &at, 10, nullptr, 0, 0, c.parameter));
+        auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &at, 10, nullptr, 0, 0, c.parameter));
         ASSERT_NE(h, nullptr);
         shot_frame();
         if (c.error) {
             EXPECT_EQ(h->header.state.get(), homing_parameter_error);
-            for (i32 f = 0; f < kHomingErrorFrames - 1; ++f) shot_frame();
+            for (i32 f = 0; f < kHomingObjectErrorFrames - 1; ++f) shot_frame();
             EXPECT_TRUE(alive(h));
             shot_frame(2);
             EXPECT_FALSE(alive(h)) << "the error text shows 180 frames";
             continue;
         }
         EXPECT_EQ(h->n, c.n);
-        const u32 p = c.parameter & 0x80000000u ? c.parameter : kHomingDefaultParameter;
+        const u32 p = c.parameter & 0x80000000u ? c.parameter : kHomingObjectDefaultParameter;
         EXPECT_EQ(p >> 8 & 0xFF, c.n == 128 ? 96u : 64u);
         EXPECT_EQ(i8(p >> 16), c.n == 128 ? -32 : -48);
         EXPECT_EQ(h->header.state.get(), homing_fly);
@@ -551,15 +551,15 @@ TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
 }
 
 TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
-    EXPECT_EQ(homing_speed(0, 64), 256);
-    EXPECT_EQ(homing_speed(45, 64), 256 + 1344 * 25 / 50);
-    EXPECT_EQ(homing_speed(70, 64), 1600);
-    EXPECT_EQ(homing_turn_divisor(0), 64);
-    EXPECT_EQ(homing_turn_divisor(89), 64 - 89 * 48 / 90);
-    EXPECT_EQ(homing_turn_divisor(100), 12);
-    EXPECT_EQ(homing_turn_divisor(120), 16);
-    EXPECT_EQ(homing_turn_divisor(150), 40);
-    EXPECT_EQ(homing_turn_divisor(180), 64);
+    EXPECT_EQ(homing_object_speed(0, 64), 256);
+    EXPECT_EQ(homing_object_speed(45, 64), 256 + 1344 * 25 / 50);
+    EXPECT_EQ(homing_object_speed(70, 64), 1600);
+    EXPECT_EQ(homing_object_turn_divisor(0), 64);
+    EXPECT_EQ(homing_object_turn_divisor(89), 64 - 89 * 48 / 90);
+    EXPECT_EQ(homing_object_turn_divisor(100), 12);
+    EXPECT_EQ(homing_object_turn_divisor(120), 16);
+    EXPECT_EQ(homing_object_turn_divisor(150), 40);
+    EXPECT_EQ(homing_object_turn_divisor(180), 64);
 }
 
 }  // namespace

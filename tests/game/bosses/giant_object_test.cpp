@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bosses/giant/giant_object.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -15,7 +15,7 @@ class Giant : public test_support::KindHarness {
 protected:
     void SetUp() override {
         KindHarness::SetUp();
-        stage(kStageArea5);
+        stage(kStage5);
         model_entries(kGiantModelFile, {{.entry = kGiantModelEntry, .objects = kGiantParts},
                                         {.entry = kGiantExtraModelEntry, .objects = 1}});
     }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
-#include "game/play/feedback.h"
-#include "game/play/shots.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/pools/shots.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
@@ -26,7 +26,7 @@ class S19Effects : public test_support::BossHarness {
 protected:
     void SetUp() override {
         BossHarness::SetUp();
-        stage(kStageLast);
+        stage(kStage19);
         file_bytes(kBoss19ModelFile, test_support::boss19_fight_file());
         b = start_boss<Boss19Work>({g_boss19_task_row, boss19_release}, boss19_state_final_setup);
         ASSERT_NE(b, nullptr);

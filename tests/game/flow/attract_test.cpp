@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "game/draw2d/glyph_text.h"
 #include "game/flow/sample_data.h"
 #include "game/frontend/attract.h"
 #include "game/frontend/ranking_display.h"
-#include "game/play/player.h"
-#include "game/draw2d/glyph_text.h"
+#include "game/play/player/player.h"
+#include "game/play/player/player_task.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "game/runtime/task.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/overlays.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"

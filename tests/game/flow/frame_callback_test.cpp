@@ -4,6 +4,7 @@
 // device calls).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
@@ -147,6 +148,35 @@ TEST_F(FrameCallback, ASampleSetThatCouldNotBeWrittenIsNamedOnScreen) {
     }
     runner.run(1);
     for (const std::string& c : runner.frames().back().calls) EXPECT_EQ(c.rfind("DrawDebugText", 0), std::string::npos);
+}
+
+// While the calibration's line pulses at the bottom, the notice stands
+// clear above it; in the game it keeps to the bottom.
+TEST_F(FrameCallback, TheNoticeStandsClearOfTheCalibrationLine) {
+    test_support::FrameRunner runner;
+    sample_data_failure_set("cannot create ./.sample-data: Permission denied");
+    const u32 saved_state = g_frame_state;
+    const float h = float(g_screen_height);
+    const float calibration_top = (h - 24.0f) / h;
+    for (u32 state : {1u, 2u}) {
+        g_frame_state = state;
+        host::d3d_log_enable(true);
+        host::d3d_log_clear();
+        sample_data_notice_draw();
+        host::d3d_log_enable(false);
+        float lowest = 0.0f;
+        int lines = 0;
+        for (const host::D3DCallRecord& r : host::d3d_call_log())
+            if (r.call == host::D3DCall::DrawDebugText) {
+                lowest = std::max(lowest, r.y + 8.0f / h);
+                ++lines;
+            }
+        EXPECT_EQ(lines, 6) << state;  // three lines, each with its shadow
+        if (state == 1) EXPECT_LE(lowest, calibration_top);
+        else EXPECT_GT(lowest, calibration_top);
+    }
+    g_frame_state = saved_state;
+    sample_data_failure_set("");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "game/bosses/boss_framework.h"
 #include "game/flow/run_summary.h"
 #include "game/frontend/records.h"
-#include "game/play/encroachment.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 
 namespace {

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
+#include "game/enemies/boss_parts/drone.h"
+#include "game/enemies/shots/boss_beam.h"
 #include "game/flow/stage_tasks.h"
-#include "game/play/encroachment.h"
-#include "game/play/feedback.h"
-#include "game/play/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -211,6 +213,18 @@ TEST_F(StageTasks, TheGridDrawsForTheStagesDurationUnlessTheGaugeEndedTheGame) {
         EXPECT_EQ(drawn, c.frames) << c.stage;
     }
     display_reset_frame_state();
+}
+
+// A stage's reset runs the resets that the type rows' lines bring, whatever
+// the stage: the drones count from 0 again and the beams' palettes start
+// cleared.
+TEST_F(StageTasks, AStagesResetRunsTheResetsOfTheTypeLines) {
+    g_drone_index_counter = 5;
+    g_beam_palette_buffer[kBeamStage9][0] = 7;
+    g_stage_id = kStage2;
+    stage_reset();
+    EXPECT_EQ(g_drone_index_counter, 0u);
+    EXPECT_EQ(g_beam_palette_buffer[kBeamStage9][0], 0);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "game/draw2d/transition.h"
 #include "game/flow/game_flow.h"
 #include "game/frontend/hud.h"
 #include "game/frontend/records.h"
+#include "game/play/gauges/laser_volley.h"
 #include "game/play/play_hooks.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
-#include "game/scene/launch.h"
-#include "game/play/laser_volley.h"
-#include "game/draw2d/transition.h"
 #include "game/runtime/task.h"
+#include "game/scene/launch.h"
 
 namespace {
 

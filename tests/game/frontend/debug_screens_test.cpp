@@ -4,7 +4,7 @@
 
 #include <vector>
 #include "game/frontend/screens/debug_screens.h"
-#include "game/play/encroachment.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pads.h"
 #include "tests/game/frontend/records_fixture.h"

@@ -9,7 +9,7 @@
 #include "game/frontend/end_sequence.h"
 #include "game/frontend/ranking_display.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/encroachment.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/runtime/display.h"
 #include "game/runtime/random.h"
 #include "game/runtime/resource_sets.h"

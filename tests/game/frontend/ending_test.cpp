@@ -187,7 +187,7 @@ protected:
     void SetUp() override {
         EndingTasks::SetUp();
         saved_hooks_ = g_sprite_screen_hooks;
-        g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStageEndingBackdrop, 0); },
+        g_sprite_screen_hooks = {.scene_start = [] { task_create(kTaskStageScript, kStage10, 0); },
                                  .scene_track = [](u32 slot) { return stage_track(StageTrackSlot(slot)); },
                                  .clut_store = clut_set_store,
                                  .clut_restore = clut_set_restore};
@@ -215,7 +215,7 @@ TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheE
     until(1);
     EXPECT_EQ(tasks_of(kTaskCallScene), 1) << "the starfield";
     EXPECT_EQ(tasks_of(kTaskStageEventsPools), 1) << "the stage-10 scene's objects";
-    EXPECT_EQ(g_stage_id, kStageEndingBackdrop);
+    EXPECT_EQ(g_stage_id, kStage10);
     until(10);
     g_camera_state.angles[0] = 0;
     until(11);
@@ -380,7 +380,7 @@ TEST_F(EndingFrames, TheSpriteScreenShowsItsBackdropThenTheSceneOfTheCraft) {
     ScreenRunner r([] {
         display_set_320();
         resource_set_load(g_resource_set_ending2);
-        g_stage_id = kStageEndingBackdrop;
+        g_stage_id = kStage10;
         ending_sprite_screen();
     });
     EXPECT_TRUE(tools::write_resource_files(r.folder(), ending_files()));

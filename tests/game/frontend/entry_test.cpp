@@ -4,6 +4,7 @@
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/frontend/ship_window.h"
+#include "game/play/player/player_control.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {

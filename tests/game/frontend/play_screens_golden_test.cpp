@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "game/draw2d/sprite_pair.h"
 #include "game/frontend/area_results_screen.h"
 #include "game/frontend/records/area_results.h"
-#include "game/play/gauge_attack.h"
-#include "game/draw2d/sprite_pair.h"
+#include "game/play/gauges/gauge_attack.h"
 #include "game/runtime/data_files.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"

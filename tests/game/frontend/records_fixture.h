@@ -5,9 +5,9 @@
 
 #include <cstring>
 #include <string>
-#include "game/frontend/records/rank_password.h"
 #include "game/frontend/records.h"
-#include "game/play/player.h"
+#include "game/frontend/records/rank_password.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "game/draw2d/transition.h"
 #include "game/frontend/mode_menu.h"
 #include "game/frontend/select_screen.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resource_sets.h"
-#include "game/draw2d/transition.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
 #include "tools/resource_writer.h"

@@ -57,7 +57,7 @@ protected:
         g_settings = saved_;
         display_reset_frame_state();
     }
-    // Swaps and clears, links one packet into each table, presents, and
+    // Swaps and clears, links one packet into each table, draws, and
     // returns the draw order by tag.
     std::vector<u8> frame_order(u8 mode) {
         g_ot_layer_mode = mode;
@@ -73,7 +73,7 @@ protected:
         if (mode != 0) ot_add_packet(&g_second_ot[7], pk.make(6));
         ot_add_packet(&g_front_ot[5], pk.make(7));
         ot_add_packet(&g_top_ot[0], pk.make(8));
-        present_frame();
+        draw_frame_tables();
         return tags_of(walk_draw_chain(&g_root_ot[4]));
     }
     Packets pk;
@@ -110,13 +110,13 @@ TEST_F(Display, FrozenSceneIsKeptAndRedrawn) {
     swap_frame_buffers();
     clear_ordering_tables();
     ot_add_packet(&g_current_ot[10], pk.make(3));
-    present_frame();
+    draw_frame_tables();
     g_scene_freeze = 1;
     for (int i = 0; i < 3; ++i) {
         swap_frame_buffers();
         clear_ordering_tables();
         ot_add_packet(&g_front_ot[1], pk.make(u8(20 + i)));
-        present_frame();
+        draw_frame_tables();
         EXPECT_EQ(tags_of(walk_draw_chain(&g_root_ot[4])), (std::vector<u8>{3, u8(20 + i)}));
     }
     g_scene_freeze = 0;

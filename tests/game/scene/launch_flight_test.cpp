@@ -12,7 +12,7 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/draw2d/pulse_overlay.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/game_state.h"
@@ -54,7 +54,7 @@ protected:
         g_task_table[kTaskCallScene] = {task_call, 64};
         g_task_table[kTaskCallOverlay] = {task_call, 64};
         g_launch_hooks = {};
-        g_stage_id = kStageOpening;
+        g_stage_id = kStage1;
         g_players[0] = PlayerRecord{};
         g_players[0].present = 1;
         g_players[0].flow_flag = 1;
@@ -424,7 +424,7 @@ protected:
 // point as the corridor rises from black under it.
 TEST_F(LaunchFrames, TheLatticeOverTheCorridor) {
     install_corridor();
-    g_stage_id = kStageOpening;
+    g_stage_id = kStage1;
     g_players[0] = PlayerRecord{};
     {
         test_support::FrameRunner runner;
@@ -443,7 +443,7 @@ TEST_F(LaunchFrames, TheShipFliesAheadDownTheCorridor) {
     ModelData* ship = tools::place_model<ModelData>(tools::write_model(tools::sample_ship_model(0)));
     keep(ship);
     g_ship_models[0][0] = ship;
-    g_stage_id = kStageOpening;
+    g_stage_id = kStage1;
     g_players[0] = PlayerRecord{};
     g_players[0].present = 1;
     g_players[0].flow_flag = 1;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "game/scene/launch.h"

@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/render/rotation.h"
-#include "game/runtime/task.h"
-#include "Lib_VA2DA/Code/LibApi/vram.h"
-#include "game/play/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/task.h"
 #include "game/scene/background.h"
 #include "game/scene/launch.h"
 #include "game/scene/scene_player.h"
 #include "game/scene/tunnel.h"
 #include "game/scene/wire_grid.h"
 #include "host/arena.h"
+#include "tests/game/scene/scene_support.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
-#include "tests/game/scene/scene_support.h"
 #include "tools/corridor_models.h"
 
 namespace {

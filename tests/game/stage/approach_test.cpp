@@ -2,8 +2,8 @@
 // arrival and the clamps.
 #include <gtest/gtest.h>
 
-#include "game/enemies/c/colour_fade.h"
-#include "game/play/motion.h"
+#include "game/enemies/kit/colour_fade.h"
+#include "game/play/motion/motion.h"
 #include "game/stage/stage_scripts.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include "game/play/effects.h"
+#include "game/bosses/boss_tasks.h"
+#include "game/play/effects/effects.h"
 #include "game/render/camera.h"
 #include "game/render/fog.h"
 #include "game/runtime/display.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <vector>
-#include "game/play/player.h"
+#include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
-#include "game/play/object_pool.h"
+#include "game/play/pools/object_pool.h"
 #include "game/runtime/task.h"
 #include "host/debug.h"
 #include "tests/support/temp_cwd.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "game/play/enemy_pool.h"
+#include "game/play/pools/enemy_pool.h"
 #include "game/render/camera.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"

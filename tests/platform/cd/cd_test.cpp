@@ -6,6 +6,7 @@
 #include "host/cdaudio.h"
 #include "host/clock.h"
 #include "host/debug.h"
+#include "host/run_options.h"
 #include "platform/cd/cd_audio.h"
 #include "platform/cd/cd_command.h"
 
@@ -38,9 +39,27 @@ protected:
 };
 
 TEST_F(CdTest, NoDriveByDefault) {
-    host::DebugCapture cap;
-    EXPECT_EQ(cd_init(), 1);
-    EXPECT_EQ(cap.text(), "ＣＤオーディオデバイスのオープンに失敗\n");
+    // The platform's own string, and with a window one plain line for the
+    // person playing, once in the run.
+    const host::RunOptions saved = host::run_options();
+    host::notice_once_reset();
+    constexpr const char* kOpenFailed = "ＣＤオーディオデバイスのオープンに失敗\n";
+    const std::string told =
+        "vanterrow: no CD audio device; the game goes on without CD audio (its music plays from the bgm folder)\n" +
+        std::string(kOpenFailed);
+    struct Case {
+        bool headless;
+        std::string text;
+    };
+    for (const Case& c : {Case{true, kOpenFailed}, Case{false, told}, Case{false, kOpenFailed}}) {
+        host::RunOptions o = saved;
+        o.headless = c.headless;
+        host::set_run_options(o);
+        host::DebugCapture cap;
+        EXPECT_EQ(cd_init(), 1);
+        EXPECT_EQ(cap.text(), c.text) << c.headless;
+    }
+    host::set_run_options(saved);
     EXPECT_EQ(g_cd_audio.thread, nullptr);
     EXPECT_EQ(cd_play_status(), 1);
     EXPECT_EQ(cd_audio_ready(), 0);

@@ -1,8 +1,11 @@
 // The texture-coordinate calibration, run headless against the software device.
 #include <bit>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "tools/uv_save.h"
@@ -54,9 +57,15 @@ protected:
     }
 };
 
-TEST_F(Calibration, FullRunThenAnEarlyRerunRewritesTheSameBytes) {
+TEST_F(Calibration, FullRunThenAnEarlyRerunLeavesTheFileAlone) {
     start();
+    DebugCapture told;
     u32 steps = run();
+    // The terminal hears once what the pulsing line stands for.
+    EXPECT_EQ(told.count("vanterrow: measuring how this display draws textures, once: about 4,300 frames, up to a "
+                         "minute in a window; the result goes to UVSAVE.BIN\n"),
+              1)
+        << told.text();
     EXPECT_GT(steps, 512u);
     EXPECT_LE(steps, 20000u);
     std::vector<u8> first = file();
@@ -68,11 +77,19 @@ TEST_F(Calibration, FullRunThenAnEarlyRerunRewritesTheSameBytes) {
     EXPECT_EQ(v, 1u) << "the saved states come back";
 
     // A rerun with the stored file ends after column 0 and the forward pass
-    // of column 1, and rewrites the file unchanged.
+    // of column 1, says nothing, and leaves the file as it was (its time
+    // included).
+    namespace fs = std::filesystem;
+    const fs::path stored = resolve_path(kUvSaveName);
+    const fs::file_time_type long_ago = fs::last_write_time(stored) - std::chrono::hours(24);
+    fs::last_write_time(stored, long_ago);
     uv_calibration_reset();
+    told.clear();
     u32 rerun = run();
     EXPECT_LT(rerun, 60u);
     EXPECT_EQ(file(), first);
+    EXPECT_EQ(fs::last_write_time(stored), long_ago);
+    EXPECT_EQ(told.text(), "");
     expect_sound_tables();
 }
 

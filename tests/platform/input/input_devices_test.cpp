@@ -1,6 +1,7 @@
 // Device slots, enumeration, loss and re-enumeration.
 #include <gtest/gtest.h>
 
+#include "host/debug.h"
 #include "host/input.h"
 #include "platform/app/app_frame.h"
 #include "platform/input/input_devices.h"
@@ -109,6 +110,21 @@ TEST_F(InputDevices, WheelWithImpossibleSettingsIsSkipped) {
     EXPECT_EQ(in.open_count(wheel), 0u);
     EXPECT_EQ(input_slot_device(0)->guid(), pad);
     EXPECT_EQ(g_input_device_count, 2u);
+}
+
+// A pad that is listed but will not open is named once on standard error;
+// the game goes on with the next pad and the keyboard.
+TEST_F(InputDevices, APadThatWillNotOpenIsNamedOnceAndLeftOut) {
+    host::notice_once_reset();
+    host::DebugCapture cap;
+    u64 broken = in.plug({.name = "Locked Pad", .opens = false});
+    u64 pad = in.plug({.name = "Pad"});
+    start();
+    input_enumerate();  // enumerated again, as after a loss
+    EXPECT_EQ(in.open_count(broken), 0u);
+    EXPECT_EQ(input_slot_device(0)->guid(), pad);
+    EXPECT_EQ(joystick_record(4)->kind, kDeviceKindKeyboard);
+    EXPECT_EQ(cap.text(), "vanterrow: cannot open the game pad \"Locked Pad\"; the game goes on without it\n");
 }
 
 TEST_F(InputDevices, UnplugDuringPlay) {

@@ -1,7 +1,0 @@
-#include "game/enemies/a/indexed_draw_copies.h"
-
-#include "game/enemies/b/indexed_model.h"
-
-const ModelDrawTables g_model_draw_tables_s12 = indexed_draw_tables();
-const ModelDrawTables g_model_draw_tables_s16 = indexed_draw_tables();
-const ModelDrawTables g_model_draw_tables_s3 = indexed_draw_tables();

@@ -1,0 +1,250 @@
+// The escort bit of the stage-12 and stage-16 boss, driven through its
+// command block as the boss drives it. Its shots stay in the shot pool,
+// which these tests do not run, to be counted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+#include "game/enemies/boss_parts/boss_bit.h"
+#include "game/play/effects/flash_effects.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/game_state.h"
+#include "host/arena.h"
+#include "tests/support/boss2_fixture.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+constexpr u32 kBit = kind_type_id(kBossStageRows[kBossStage12]);
+constexpr u16 kSpriteShot = stage_type_id(kBossShotSprite);
+
+class BossBit : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage12);
+        file_bytes(kBitModelFile, test_support::boss2_fixture());
+        offset_ = {512, 256, 0, 0};
+        anchor_ = g_identity_matrix;
+        anchor_.t[0] = anchor_.t[1] = anchor_.t[2] = 0;
+    }
+    void TearDown() override {
+        KindHarness::TearDown();
+        host::arena_free(owner_);
+    }
+
+    BitRecord* launch(i16 delay = 0) {
+        auto* b = spawn<BitRecord>(kBit);
+        boss_bit_link(&b->header, &control_, &anchor_, &offset_, delay);
+        return b;
+    }
+    // Frames until the bit holds its formation point.
+    void to_hold(BitRecord* b) {
+        for (int i = 0; i < 400 && b->header.state != enemy_bit_state_hold; ++i) frame();
+        ASSERT_EQ(b->header.state, enemy_bit_state_hold);
+    }
+    void command(u8 trig) { control_.trig = trig; }
+
+    // What the boss keeps in its record, in 32-bit memory.
+    struct Owner {
+        BitControl control;
+        Matrix anchor;
+        ShortVector offset;
+    };
+    Owner* owner_ = new (host::arena_alloc(sizeof(Owner))) Owner{};
+    BitControl& control_ = owner_->control;
+    Matrix& anchor_ = owner_->anchor;
+    ShortVector& offset_ = owner_->offset;
+};
+
+TEST_F(BossBit, CopiesHaveEntriesOfTheirOwn) {
+    test_support::expect_distinct_addresses({{"bit", g_enemy_bit_rows}});
+    EXPECT_NE(&g_model_draw_tables_s12, &g_model_draw_tables_s16);
+}
+
+TEST_F(BossBit, TheCancelFlagEndsItOnItsFirstRun) {
+    BitRecord* b = launch();
+    control_.mode = 0x55;
+    boss_bit_cancel(&b->header);
+    frame();
+    EXPECT_FALSE(alive(b));
+    EXPECT_TRUE(effects(kEffectRibbonTrail).empty());  // no trails made
+    EXPECT_EQ(control_.mode, 0x55);                     // nothing reported
+}
+
+// The bit's model must lie inside its own file as loaded: a short file, or
+// one that another loaded file follows, ends the bit on its first run. A
+// file that stops before the morph table leaves the bit unmorphed.
+TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
+    const std::vector<u8> whole = test_support::boss2_fixture();
+    struct Case {
+        const char* what;
+        u32 bytes;      // of the bit's file
+        bool followed;  // the rest of the fixture is the next file
+        bool flies;
+    };
+    for (const Case& c : {Case{"ends before the model", kBitModelWord * 4, false, false},
+                          Case{"ends inside the model", kBitModelWord * 4 + 64, false, false},
+                          Case{"followed by another file", kBitModelWord * 4, true, false},
+                          Case{"ends before the morph table", kBitMorphWord * 4, false, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.followed) {
+            file_bytes(kBitModelFile + 1, std::vector<u8>(4));  // saved for the tear-down
+            file_bytes(kBitModelFile, whole);
+            u32* data = g_resource_files[kBitModelFile].data.get();
+            resource_file_set_loaded(kBitModelFile + 1, data + kBitModelWord, u32(whole.size()) - c.bytes);
+            resource_file_set_loaded(kBitModelFile, data, c.bytes);
+        } else {
+            file_bytes(kBitModelFile, std::vector<u8>(whole.begin(), whole.begin() + c.bytes));
+        }
+        control_ = {};
+        BitRecord* b = launch();
+        frame();
+        EXPECT_EQ(alive(b), c.flies);
+        EXPECT_EQ(effects(kEffectRibbonTrail).size(), c.flies ? 4u : 0u);
+        if (!c.flies) continue;
+        for (int i = 0; i < 100 && b->morph_weight < 4096; ++i) frame();
+        EXPECT_EQ(b->morph_weight, 4096) << "it opens all the same";
+        command(kBitCommandSelfDestruct);
+        for (int i = 0; i < 600 && alive(b); ++i) frame();
+        EXPECT_FALSE(alive(b));
+    }
+}
+
+TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
+    BitRecord* b = launch();
+    frame();
+    EXPECT_EQ(effects(kEffectRibbonTrail).size(), 4u);
+    to_hold(b);
+    // Formation pair 0, side 0: the first point.
+    EXPECT_EQ(b->header.position[0], -32768);
+    EXPECT_EQ(b->header.position[1], 16384);
+    EXPECT_EQ(b->morph_weight, 4096);  // open
+    command(kBitCommandAttack);
+    frame();
+    EXPECT_EQ(control_.trig, 0);
+    EXPECT_EQ(control_.mode, kBitCommandAttack);
+    EXPECT_EQ(b->header.state, enemy_bit_state_attack);
+    frame(30);
+    command(kBitCommandReturn);
+    frame();
+    EXPECT_EQ(control_.mode, kBitCommandReturn);
+    EXPECT_EQ(b->collidable, 0);
+    for (int i = 0; i < 600 && alive(b); ++i) frame();
+    EXPECT_FALSE(alive(b));
+    EXPECT_EQ(control_.mode, 0);
+    EXPECT_EQ(b->morph_weight, 0);  // closed again before docking
+}
+
+TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
+    BitRecord* b = launch(15);
+    frame();  // the first of its 15 frames
+    for (int i = 0; i < 14; ++i) {
+        lock_hit(&b->target, 100000);
+        frame();
+        EXPECT_EQ(b->hit_points, kBitHitPoints) << "frame " << i;
+        b->target.frame_flags = 0;
+    }
+    EXPECT_EQ(b->delay, 0);
+    lock_hit(&b->target, 100);
+    frame();
+    EXPECT_EQ(b->hit_points, kBitHitPoints - 100);
+}
+
+// Burst length and aimed-fire interval by rank: the fan of bullets lasts
+// the burst, the aimed shots come every interval.
+TEST_F(BossBit, BurstAndFireIntervalsByRank) {
+    struct Case {
+        u16 rank;
+        u32 burst, interval;
+    };
+    for (const Case c : {Case{0, 16, 8}, Case{128, 24, 6}}) {
+        SCOPED_TRACE(c.rank);
+        stage(kStage12);
+        g_rank = c.rank;
+        player_at(-32768, -40000);
+        BitRecord* b = launch();
+        to_hold(b);
+        command(kBitCommandAttack);
+        std::vector<u32> fired;
+        size_t seen = 0;
+        for (u32 f = 0; f < 240; ++f) {
+            frame();
+            const size_t now = shots(kSpriteShot).size();
+            if (now != seen) fired.push_back(f);
+            seen = now;
+        }
+        EXPECT_EQ(shots(kShotDestructibleBullet).size(), c.burst);
+        ASSERT_GE(fired.size(), 2u);
+        for (size_t i = 1; i < fired.size(); ++i) EXPECT_EQ(fired[i] - fired[i - 1], c.interval);
+        boss_bit_cancel(&b->header);
+        b->header.state = enemy_bit_end;
+        frame();
+    }
+}
+
+// At attack frame 12 the aimed muzzle is the one farther from player 1;
+// on a tie muzzle 1. Its shots leave from that muzzle.
+TEST_F(BossBit, AimsWithTheFartherMuzzle) {
+    struct Case {
+        i32 player_y;
+        u8 muzzle;
+    };
+    for (const Case c : {Case{-40000, 0}, Case{60000, 1}, Case{16384, 1}}) {
+        SCOPED_TRACE(c.player_y);
+        stage(kStage12);
+        player_at(-32768 + 20000, c.player_y);
+        BitRecord* b = launch();
+        to_hold(b);
+        command(kBitCommandAttack);
+        frame(14);
+        EXPECT_EQ(b->muzzle, c.muzzle);
+        b->header.state = enemy_bit_end;
+        frame();
+    }
+    // The first aimed shot of a bit above the player leaves from the upper
+    // muzzle.
+    stage(kStage12);
+    player_at(-32768, -40000);
+    BitRecord* b = launch();
+    to_hold(b);
+    command(kBitCommandAttack);
+    for (int i = 0; i < 240 && shots(kSpriteShot).empty(); ++i) frame();
+    ASSERT_FALSE(shots(kSpriteShot).empty());
+    const ShotRecord* s = shots(kSpriteShot)[0];
+    const i32 dx = s->position[0] - b->header.position[0], dy = s->position[1] - b->header.position[1];
+    EXPECT_GT(i64(dx) * (g_players[0].x - b->header.position[0]) + i64(dy) * (g_players[0].y - b->header.position[1]),
+              0)
+        << "the muzzle turned toward the player before firing";
+    EXPECT_EQ(b->muzzle, 0);
+}
+
+TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
+    BitRecord* b = launch();
+    to_hold(b);
+    command(kBitCommandReturn);
+    frame(3);
+    // Not collidable while returning: only the self-destruct command ends it.
+    command(kBitCommandSelfDestruct);
+    frame();
+    EXPECT_EQ(control_.mode, kBitCommandSelfDestruct);
+    EXPECT_EQ(b->frozen, 1);
+    for (int i = 0; i < 2000 && alive(b); ++i) frame();
+    EXPECT_FALSE(alive(b));
+    EXPECT_EQ(control_.mode, 0);
+}
+
+TEST_F(BossBit, ALockKillScoresAndFalls) {
+    BitRecord* b = launch();
+    to_hold(b);
+    const u32 score = g_players[0].score;
+    lock_hit(&b->target, kBitHitPoints + 1);
+    frame();
+    EXPECT_EQ(b->header.state, enemy_bit_state_fall);
+    EXPECT_GT(g_players[0].score, score);
+}
+
+}  // namespace

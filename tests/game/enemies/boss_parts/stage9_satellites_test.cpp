@@ -1,0 +1,159 @@
+// Stage 9's satellite ring: the spawn of sixteen satellites, the command
+// queue (waiting while spawning, newest first, one a frame), the turn that
+// arms the weapon shapes, the volleys by level, a body hit and the ring's
+// end once no satellite is left.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "game/enemies/boss_parts/stage9_satellites.h"
+#include "game/play/pools/shots.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+#include "tests/support/kind_models.h"
+
+namespace {
+
+const u32 kRing = kind_type_id(kSatelliteRingRows[kSatelliteStage9]);
+const u32 kSatellite = kind_type_id(kSatelliteRows[kSatelliteStage9]);
+
+class Satellites : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage9);
+        std::vector<u8> file(kSatelliteModelWord * 4, 0);
+        const std::vector<u8> model = test_support::kind_model_bytes(1);
+        file.insert(file.end(), model.begin(), model.end());
+        file_bytes(kSatelliteModelFile, file);
+        block_ = fake_owner<RingCommandBlock>();
+        point_ = fake_owner<i32[3]>()[0];
+        arguments_ = fake_owner<i16[2]>()[0];
+    }
+    SatelliteRingRecord* ring() {
+        auto* r = spawn<SatelliteRingRecord>(kRing, {});
+        r->block = block_;
+        r->owner_point = point_;
+        r->radius_target = 2000;
+        r->unfold_radius = 1500;
+        return r;
+    }
+    std::vector<SatelliteRecord*> satellites() {
+        std::vector<SatelliteRecord*> out;
+        for (EnemyRecord* e : enemies(kSatellite)) out.push_back(reinterpret_cast<SatelliteRecord*>(e));
+        return out;
+    }
+    // A command with its argument in the boss's slot k.
+    void command(u32 c, i16 argument, u32 k = 0) {
+        arguments_[k] = argument;
+        block_->command = c;
+        block_->argument = &arguments_[k];
+    }
+
+    RingCommandBlock* block_ = nullptr;
+    i32* point_ = nullptr;
+    i16* arguments_ = nullptr;
+};
+
+TEST_F(Satellites, VolleySizesByLevel) {
+    const u32 sizes[] = {0, 1, 3, 5, 6, 7, 8, 9, 9};
+    for (i32 level = 0; level <= 8; ++level) {
+        stage(kStage9);
+        auto* s = fake_owner<SatelliteRecord>();
+        s->world[1] = 256 * 40;
+        satellite_volley(s, level);
+        EXPECT_EQ(shots(kShotSpinningBullet).size(), sizes[level]) << level;
+    }
+}
+
+TEST_F(Satellites, SixteenSpawnsThenCommandsNewestFirstOneAFrame) {
+    SatelliteRingRecord* r = ring();
+    frame();
+    EXPECT_EQ(block_->status, kRingSpawning);
+    const i16 level = r->volley_level;
+    command(kRingCommandVolley, 5);
+    frame();
+    EXPECT_EQ(block_->command, 0u);  // taken into the queue
+    command(kRingCommandSetHits, 77, 1);
+    u32 frames = 2;
+    for (; frames < 100; ++frames) {
+        frame();
+        if (block_->status != kRingSpawning) break;
+        // Queued, not carried out.
+        EXPECT_EQ(r->count, 2);
+        EXPECT_EQ(r->volley_level, level);
+        for (SatelliteRecord* s : satellites()) EXPECT_NE(s->hit_points, 77);
+    }
+    EXPECT_EQ(satellites().size(), kRingSatellites);
+    EXPECT_EQ(block_->status, kRingSpawned);
+    // The first idle run (in the frame of the last spawn) carried out the
+    // newest.
+    EXPECT_EQ(r->count, 1);
+    for (SatelliteRecord* s : satellites()) EXPECT_EQ(s->hit_points, 77);
+    EXPECT_EQ(r->volley_level, level);
+    frame();
+    EXPECT_EQ(r->volley_level, 5);
+    // Orbit angles by index.
+    std::vector<i16> angles;
+    for (SatelliteRecord* s : satellites()) angles.push_back(s->orbit_angle);
+    EXPECT_EQ(angles.front(), 0);
+    EXPECT_EQ(angles.back(), i16(15 << 12));
+}
+
+TEST_F(Satellites, TheTurnArmsTheWeaponShapesForTheChase) {
+    SatelliteRingRecord* r = ring();
+    frame(80);
+    ASSERT_EQ(block_->status, kRingSpawned);
+    for (SatelliteRecord* s : satellites()) EXPECT_EQ(s->weapon_shape.flags, kSatelliteWeaponFlags);
+    command(kRingCommandChase, 2);
+    frame();
+    EXPECT_EQ(block_->status, kRingTurning);
+    EXPECT_EQ(r->mode, 2);
+    u32 frames = 0;
+    while (r->header.state != enemy_satellite_ring_state_chase && frames < 600) {
+        frame();
+        ++frames;
+    }
+    ASSERT_EQ(r->header.state, enemy_satellite_ring_state_chase);
+    EXPECT_EQ(r->header.angles[0], 0);
+    EXPECT_EQ(r->header.angles[1], 0x8000);
+    for (SatelliteRecord* s : satellites()) {
+        EXPECT_EQ(s->weapon_shape.flags, kSatelliteWeaponFlags & ~0x40);
+        EXPECT_EQ(s->body_shape.flags, kSatelliteBodyFlags);
+    }
+}
+
+TEST_F(Satellites, ABodyHitExplodesIntoAVolley) {
+    ring();
+    frame(80);
+    SatelliteRecord* s = satellites()[3];
+    shot_hit(&s->body_shape, 97, 0x40);
+    frame();
+    EXPECT_EQ(effects(38).size(), 1u);
+    // Rank 64: level 3, five shots.
+    EXPECT_EQ(shots(kShotSpinningBullet).size(), 5u);
+    frame(2);
+    EXPECT_EQ(satellites().size(), kRingSatellites - 1);
+}
+
+TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
+    SatelliteRingRecord* r = ring();
+    frame(80);
+    SatelliteRecord* s = satellites()[0];
+    shot_hit(&s->weapon_shape, kSatelliteHitPoints + 1);
+    frame();
+    EXPECT_EQ(s->header.state, enemy_satellite_state_shrink);
+    frame(45);
+    EXPECT_EQ(satellites().size(), kRingSatellites - 1);
+    command(kRingCommandEnd, 0);
+    frame(4);
+    EXPECT_TRUE(satellites().empty());
+    EXPECT_EQ(block_->status, kRingEmpty);
+    EXPECT_FALSE(alive(r));
+}
+
+TEST_F(Satellites, CopiesHaveEntriesOfTheirOwn) {
+    test_support::expect_distinct_addresses(
+        {{"satellite ring", g_enemy_satellite_ring_rows}, {"satellite", g_enemy_satellite_rows}});
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The claw cruiser of stage 6.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "game/enemies/kinds/claw_cruiser.h"
+#include "game/enemies/shots/boss_beam.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Cruiser : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage6);
+        model_entries(kClawCruiserRows[kClawCruiserStage6].model_file,
+                      {{.entry = kBeamModelEntry, .objects = 1},
+                       {.entry = kClawCruiserFirstEntry, .objects = 16},
+                       {.entry = kClawCruiserSecondEntry, .objects = 16}});
+        player_at(0, -30000);
+    }
+    static u32 type() { return kind_type_id(kClawCruiserRows[kClawCruiserStage6]); }
+    ClawCruiserRecord* cruiser() {
+        auto* c = spawn<ClawCruiserRecord>(type(), {20000, 0, 20000}, 0);
+        frame();
+        return c;
+    }
+    // Frames of the enemy, shot and effect pools together (beams and
+    // bursts run in theirs).
+    void all(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            frame();
+            shot_frame();
+            effect_frame();
+        }
+    }
+    // Until the course clock shows `f`.
+    void until_frame(ClawCruiserRecord* c, i16 f) {
+        for (int i = 0; i < 2000 && alive(c) && c->frame < f; ++i) all();
+        ASSERT_EQ(c->frame, f);
+    }
+    static void kill(LockTarget* t) { lock_hit(t, t->hit_points + 1); }
+};
+
+TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
+    auto* c = cruiser();
+    std::vector<i16> modes{c->mode};
+    while (alive(c) && c->header.state == claw_cruiser_run) {
+        all();
+        if (c->mode != modes.back()) modes.push_back(c->mode);
+        if (c->frame == 1620) {
+            EXPECT_EQ(g_enemy_tallies.escaped, 0);
+        }
+    }
+    EXPECT_EQ(modes, (std::vector<i16>{0, 1, 2, 3, 4, 5, 3, 6, 1, 7}));
+    EXPECT_EQ(c->frame, kClawCruiserEscapeFrame);
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_EQ(c->header.state, object_end_free_models32);
+    EXPECT_EQ(c->row, 9) << "the last row never applies";
+    frame();
+    EXPECT_FALSE(alive(c));
+}
+
+TEST_F(Cruiser, NoTargetIsUpdatedBeforeFrame3) {
+    auto* c = cruiser();
+    c->target.screen_x = 1234;
+    c->pod_target[0].screen_x = 1234;
+    frame(2);
+    EXPECT_EQ(c->target.screen_x, 1234);
+    EXPECT_EQ(c->pod_target[0].screen_x, 1234);
+    frame();
+    EXPECT_NE(c->target.screen_x, 1234);
+    EXPECT_NE(c->pod_target[0].screen_x, 1234);
+}
+
+TEST_F(Cruiser, ASpecialHitOnTheHullVoidsThatFramesGunDamage) {
+    auto* c = cruiser();
+    frame(3);
+    lock_hit(&c->gun_target[0], 100);
+    special_hit(&c->target);
+    frame();
+    EXPECT_EQ(c->target.hit_points, kClawCruiserHullHitPoints);
+    lock_hit(&c->gun_target[1], 100);
+    frame();
+    EXPECT_EQ(c->target.hit_points, kClawCruiserHullHitPoints - 100) << "a gun's damage counts against the hull";
+    lock_hit(&c->gun_target[0], kClawCruiserHullHitPoints);
+    frame();
+    EXPECT_EQ(c->header.state, claw_cruiser_dying);
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+}
+
+TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49) {
+    auto* c = cruiser();
+    c->arm_state[0] = c->pod_state[0] = c->pod_state[2] = kCruiserMoving;
+    i32 arm = 0, pod0 = 0, pod2 = 0;
+    while (c->arm_state[0] == kCruiserMoving && arm < 200) claw_cruiser_arm_step(c, 0, 0), ++arm;
+    while (c->pod_state[0] == kCruiserMoving && pod0 < 200) claw_cruiser_pod_step(c, 0, 0), ++pod0;
+    while (c->pod_state[2] == kCruiserMoving && pod2 < 200) claw_cruiser_pod_step(c, 2, 0), ++pod2;
+    EXPECT_EQ(arm, 48 + 24 + 32);
+    EXPECT_EQ(c->elbow_open[0], 48);
+    EXPECT_EQ(c->hand_open[0], 48);
+    EXPECT_EQ(c->claw_open[0], 64);
+    EXPECT_EQ(pod0, 42);
+    EXPECT_EQ(pod2, 49);
+    c->arm_state[0] = kCruiserMoving;
+    arm = 0;
+    while (c->arm_state[0] == kCruiserMoving && arm < 200) claw_cruiser_arm_step(c, 0, 1), ++arm;
+    EXPECT_EQ(arm, 104);
+    EXPECT_EQ(c->arm_state[0], kCruiserFolded);
+}
+
+TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
+    struct Case {
+        u16 rank;
+        bool fires;
+    } cases[] = {{63, false}, {128, true}};
+    for (const Case& k : cases) {
+        stage(kStage6);
+        g_rank = k.rank;
+        auto* c = cruiser();
+        frame(3);
+        kill(&c->arm_target[0]);
+        kill(&c->arm_target[1]);
+        until_frame(c, 602);  // the first frame of mode 3 has run
+        ASSERT_EQ(c->mode, 3);
+        const size_t before = shots(3).size();
+        const u16 gun = c->gun_aim[0].current;
+        for (int i = 0; i < 158; ++i) {
+            // Held in view, as the scrolling camera would keep it.
+            c->header.position[0] = 0;
+            c->header.position[1] = 10000;
+            all();
+        }
+        EXPECT_EQ(c->mode, 3);
+        EXPECT_EQ(shots(3).size() > before, k.fires) << k.rank;
+        EXPECT_NE(c->gun_aim[0].current, gun) << "tracking";
+    }
+}
+
+TEST_F(Cruiser, BeamsGrowHurtOnlyInPhase3AndStopAtModeTimer150) {
+    g_rank = 128;
+    auto* c = cruiser();
+    until_frame(c, 602);
+    ASSERT_EQ(c->arm_state[0], kCruiserUnfolded);
+    EXPECT_EQ(c->beam_count, 2);
+    std::vector<ShotRecord*> beams = shots(u16(beam_type_id(kBeamStage6)));
+    ASSERT_EQ(beams.size(), 2u);
+    auto* b = reinterpret_cast<BeamRecord*>(beams[0]);
+    EXPECT_EQ(b->harmless, 1);
+    while (c->beam_phase != 3) all();
+    EXPECT_EQ(c->beam_width, 2048);
+    all();
+    EXPECT_EQ(b->harmless, 0) << "the firing phase";
+    while (c->mode_timer <= 153) all();
+    EXPECT_EQ(shots(u16(beam_type_id(kBeamStage6))).size(), 0u);
+    EXPECT_EQ(c->beam_count, -1) << "none left, the beam sound stopped";
+}
+
+TEST_F(Cruiser, AnUnfoldedArmsKillStopsItsBeamAndDropsItsBurst) {
+    g_rank = 128;
+    auto* c = cruiser();
+    until_frame(c, 522);  // mode 2 from frame 421: bursts held since its frame 100
+    EXPECT_EQ(c->burst_count, 2);
+    EXPECT_GE(c->bursts[1].slot, 0);
+    kill(&c->arm_target[1]);
+    all();
+    EXPECT_EQ(c->arm_state[1], kCruiserLostUnfolded);
+    EXPECT_EQ(c->bursts[1].slot, kNoSlot);
+    EXPECT_EQ(c->burst_count, 1);
+    until_frame(c, 602);
+    EXPECT_EQ(c->beam_count, 1) << "only the live arm fires";
+    ASSERT_GE(c->beams[0].slot, 0);
+    kill(&c->arm_target[0]);
+    all();
+    EXPECT_EQ(c->beams[0].slot, kNoSlot);
+    EXPECT_EQ(c->beam_count, -1);
+    all();
+    EXPECT_EQ(shots(u16(beam_type_id(kBeamStage6))).size(), 0u);
+    frame(kClawCruiserBurnFrames + 1);
+    EXPECT_EQ(c->arm_state[0], kCruiserBurntOut);
+}
+
+TEST_F(Cruiser, ShotsOnAnArmsSphereDestroyItTooButPodsOnlyTakeLocks) {
+    auto* c = cruiser();
+    frame(3);
+    shot_hit(&c->arm_shape[0], kClawCruiserArmHitPoints + 1);
+    frame();
+    EXPECT_EQ(c->arm_state[0], kCruiserLost) << "a folded arm: its one model comes off";
+    const u32 score = g_players[0].score;
+    EXPECT_GT(score, 0u);
+    kill(&c->pod_target[1]);
+    frame();
+    EXPECT_EQ(c->pod_state[1], kCruiserLost);
+    frame(kClawCruiserBurnFrames + 1);
+    EXPECT_EQ(c->pod_state[1], -2);
+    EXPECT_EQ(c->arm_state[0], kCruiserBurntOut);
+}
+
+TEST_F(Cruiser, TheHullFallsApartIn192Frames) {
+    auto* c = cruiser();
+    frame(3);
+    kill(&c->target);
+    frame();
+    EXPECT_EQ(c->header.state, claw_cruiser_dying);
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+    for (i16 s : c->pod_state) EXPECT_EQ(s, kCruiserLost);
+    for (const LockTarget& t : c->gun_target) EXPECT_EQ(t.hit_points, -1);
+    for (int i = 0; i < 400 && c->header.state == claw_cruiser_dying; ++i) all();
+    EXPECT_EQ(c->header.state, kind_end_next_frame<kClawCruiserTail>);
+    frame(2);
+    EXPECT_FALSE(alive(c));
+}
+
+TEST_F(Cruiser, AModelThatFailsFreesTheRecord) {
+    auto* c = spawn<ClawCruiserRecord>(type(), {}, 0);
+    fail_allocation(20);
+    frame();
+    EXPECT_FALSE(alive(c));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    test_support::expect_distinct_addresses({{"claw cruiser", g_claw_cruiser_rows}});
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The cross rotor of stage 9: hit points by mode, the homing descent that
+// ends in a blast shot, shot and lock damage.
+#include <gtest/gtest.h>
+
+#include "game/enemies/kinds/enemy_cross_rotor.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class CrossRotor : public test_support::KindHarness {
+protected:
+    CrossRotorRecord* rotor(LongVector at = {0, 0, -4096}) {
+        stage(kStage9);
+        model_file(kCrossRotorModelFile, 3);
+        auto* r = spawn<CrossRotorRecord>(kind_type_id(kCrossRotorRows[kCrossRotorStage9]), at, 0);
+        frame();
+        return r;
+    }
+};
+
+// 1023 hit points in the original mode (two locks), 511 in the special
+// mode (one); damage that leaves exactly 0 does not kill.
+TEST_F(CrossRotor, HitPointsByMode) {
+    struct Case {
+        u8 mode;
+        i16 hp;
+    } cases[] = {{0, 1023}, {1, 511}};
+    for (const Case& c : cases) {
+        g_game_mode = c.mode;
+        CrossRotorRecord* r = rotor();
+        EXPECT_EQ(r->hp, c.hp);
+        EXPECT_EQ(r->target.hit_points, c.hp);
+        frame();
+        lock_hit(&r->target, c.hp);
+        frame();
+        EXPECT_EQ(r->hp, 0);
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0);
+        shot_hit(&r->shape, 1);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1) << int(c.mode);
+    }
+    g_game_mode = 0;
+}
+
+// Homing, it reaches the player's plane within 120 frames: escaped, not
+// destroyed, and a blast shot (type 9) where it was.
+TEST_F(CrossRotor, ReachingThePlaneEscapesWithABlast) {
+    CrossRotorRecord* r = rotor({0, 0, -20000});
+    game_camera({0, 0, 0});  // the game's camera: screen y down, world y up
+    r->script_index = 1;  // straight to the homing row
+    r->header.state = enemy_cross_rotor_script_next;
+    frame();
+    i32 frames = 1;
+    while (r->header.state == enemy_cross_rotor_state_home && frames < 200) {
+        frame();
+        ++frames;
+    }
+    // The first frame runs the script step and the first homing frame.
+    EXPECT_LE(frames, 121);
+    EXPECT_EQ(r->header.position[2], 0);
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+    EXPECT_EQ(shots(9).size(), 1u);
+}
+
+// The spiral lasts 128 frames, then the homing row.
+TEST_F(CrossRotor, SpiralThenHome) {
+    CrossRotorRecord* r = rotor({0, 0, -60000});  // the spiral climbs some 26,000
+    game_camera({0, 0, 0});
+    for (int i = 0; i < 128; ++i) {
+        frame();
+        ASSERT_EQ(g_enemy_tallies.escaped, 0) << i;
+    }
+    EXPECT_EQ(r->header.state.get(), enemy_cross_rotor_script_next);
+    frame();
+    EXPECT_EQ(r->header.state.get(), enemy_cross_rotor_state_home);
+}
+
+}  // namespace

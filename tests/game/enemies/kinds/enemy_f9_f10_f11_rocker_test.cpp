@@ -1,0 +1,178 @@
+// The rocker and families F9, F10 and F11: their rank gates, F10's passes
+// and F11's shot budget, landing and wings.
+#include <gtest/gtest.h>
+
+#include "game/enemies/kinds/enemy_f10.h"
+#include "game/enemies/kinds/enemy_f11.h"
+#include "game/enemies/kinds/enemy_f9.h"
+#include "game/enemies/kinds/enemy_rocker.h"
+#include "game/play/pools/shots.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Flyers : public test_support::KindHarness {};
+
+constexpr u32 kRocker = kind_type_id(kRockerRows[kRockerStage3]);
+constexpr u32 kF9 = kind_type_id(kF9Rows[kF9Stage4]);
+constexpr u32 kF10 = kind_type_id(kF10Rows[kF10Stage2]);
+constexpr u32 kF11 = kind_type_id(kF11Rows[kF11Stage2]);
+
+// Below rank 64 none of the three fires: the rocker's one shot as it
+// passes its trigger height, F9's aimed pair in the attack, F10's weave
+// shots.
+TEST_F(Flyers, NoShotsBelowRank64) {
+    struct Case {
+        const char* name;
+        StageId stage;
+        i32 file;
+        u32 type;
+        LongVector at;
+        u32 parameter;
+        u32 frames;
+        u16 shot;
+        size_t shots_at_64;
+    } cases[] = {
+        {"rocker", kStage3, 137, kRocker, {256, 20000, 0}, 0, 60, kShotDepthBullet, 1},
+        {"F9", kStage4, 150, kF9, {-80000, 10000, 0}, 0, 120, kShotSpinningBullet, 2},
+        {"F10", kStage2, 113, kF10, {256, 0, 0}, 0, 200, kShotSpinningBullet, 0},
+    };
+    for (const Case& c : cases) {
+        for (u16 rank : {63, 64}) {
+            stage(c.stage);
+            model_file(c.file, 1);
+            g_rank = rank;
+            player_at(0, 60000);
+            auto* e = spawn(c.type, c.at, c.parameter);
+            frame(c.frames);
+            EXPECT_TRUE(alive(e)) << c.name << " " << rank;
+            const size_t n = shots(c.shot).size();
+            if (rank < 64) EXPECT_EQ(n, 0u) << c.name;
+            else if (c.shots_at_64) EXPECT_EQ(n, c.shots_at_64) << c.name;
+            else EXPECT_GT(n, 0u) << c.name;
+        }
+    }
+}
+
+// F10: passes of 0 mean three. The first weave pass starts at its midpoint,
+// so it slows first; after the passes it climbs away.
+TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
+    struct Case {
+        u32 passes_bits;
+        i16 passes;
+    } cases[] = {{0, 3}, {2, 2}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        model_file(113, 1);
+        auto* f = spawn<F10Record>(kF10, {256, 0, 0}, c.passes_bits << 8);
+        frame();
+        EXPECT_EQ(f->passes, c.passes);
+        f->speed = 400;
+        frame();  // reaches the plane: the weave starts this frame
+        ASSERT_EQ(f->header.state, enemy_f10_state_weave);
+        EXPECT_EQ(f->timer, (f->half_period >> 1) + 1);
+        EXPECT_LT(f->speed, 400 + 8) << "the first frame brakes";
+        i16 flips = 0;
+        i16 side = f->side;
+        for (int i = 0; i < 1000 && f->header.state == enemy_f10_state_weave; ++i) {
+            frame();
+            if (f->side != side) ++flips;
+            side = f->side;
+        }
+        EXPECT_EQ(f->header.state, enemy_f10_state_leave);
+        EXPECT_EQ(flips, c.passes);
+    }
+}
+
+// The shot budget: interval 32 - rank / 16 and rank / 64 + 4 shots in the
+// original mode, the other modes half the shots at twice the interval, and
+// below rank 64 the same again.
+TEST_F(Flyers, F11ShotBudget) {
+    struct Case {
+        u16 rank;
+        u8 mode;
+        i16 interval, shots;
+    } cases[] = {{0, kGameModeOriginal, 64, 2},   {63, kGameModeOriginal, 58, 2}, {64, kGameModeOriginal, 28, 5},
+                 {128, kGameModeOriginal, 24, 6}, {0, 1, 128, 1},              {128, 1, 48, 3}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        model_file(114, 4);
+        g_rank = c.rank;
+        g_game_mode = c.mode;
+        auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+        frame();
+        EXPECT_EQ(f->shot_interval, c.interval) << c.rank << " " << int(c.mode);
+        EXPECT_EQ(f->shots_left, c.shots) << c.rank << " " << int(c.mode);
+    }
+}
+
+// Patterns 2 and 3 enter from 16,384 above the plane and land on it (z
+// clamped to 0), counting as 0 and 1 from then on.
+TEST_F(Flyers, F11HighPatternsLand) {
+    for (u32 pattern : {2u, 3u}) {
+        stage(kStage2);
+        model_file(114, 4);
+        auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1 | pattern << 4);
+        frame();
+        EXPECT_EQ(f->header.position[2], 16384);
+        for (int i = 0; i < 64 && f->header.position[2] != 0; ++i) frame();
+        EXPECT_EQ(f->header.position[2], 0) << pattern;
+        EXPECT_EQ(f->pattern, i16(pattern - 2)) << pattern;
+        EXPECT_EQ(f->header.velocity[2], 0) << pattern;
+        frame(3);
+        EXPECT_EQ(f->header.position[2], 0) << pattern;
+    }
+}
+
+// While the wings are open the closed body is not drawn; the open body and
+// the wings are (a drawn instance loses its re-light mark).
+TEST_F(Flyers, F11WingsOpenHideTheClosedBody) {
+    stage(kStage2);
+    model_file(114, 4);
+    auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+    frame(36);
+    ASSERT_GT(f->wing, 0);
+    for (ModelInstance& m : f->models) m.refresh_flags = kRefreshNow;
+    frame();
+    EXPECT_EQ(f->models[kF11ClosedBody].refresh_flags, kRefreshNow);
+    for (int p : {kF11OpenBody, kF11WingA, kF11WingB}) EXPECT_EQ(f->models[p].refresh_flags, 0) << p;
+    // Closed again in the leave: only the closed body.
+    f->shots_left = 0;
+    for (int i = 0; i < 100 && (f->header.state != enemy_f11_state_leave || f->wing != 0); ++i) frame();
+    ASSERT_EQ(f->header.state, enemy_f11_state_leave);
+    ASSERT_EQ(f->wing, 0);
+    for (ModelInstance& m : f->models) m.refresh_flags = kRefreshNow;
+    frame();
+    EXPECT_EQ(f->models[kF11ClosedBody].refresh_flags, 0);
+    for (int p : {kF11OpenBody, kF11WingA, kF11WingB}) EXPECT_EQ(f->models[p].refresh_flags, kRefreshNow) << p;
+}
+
+// Generators past their tables end unseen: F10 side patterns above 3, F11
+// start sets above 2 or a first point past the set.
+TEST_F(Flyers, GeneratorTablesAreChecked) {
+    struct Case {
+        StageId stage;
+        i32 file;
+        u32 objects;
+        u32 type;
+        u32 parameter;
+        size_t children;
+    } cases[] = {
+        {kStage2, 113, 1, kF10, 2u << 8 | 3u << 16, 2},
+        {kStage2, 113, 1, kF10, 2u << 8 | 4u << 16, 0},
+        {kStage2, 114, 4, kF11, 2u << 8 | 2u << 20, 2},
+        {kStage2, 114, 4, kF11, 2u << 8 | 3u << 20, 0},
+        {kStage2, 114, 4, kF11, 0u << 8 | 4u << 24, 0},
+        {kStage2, 114, 4, kF11, 4u << 8 | 1u << 24, 0},
+    };
+    for (const Case& c : cases) {
+        stage(c.stage);
+        model_file(c.file, c.objects);
+        spawn(c.type + 1, {0, 0, 0}, c.parameter, 1);
+        frame(4);
+        EXPECT_EQ(enemies(c.type).size(), c.children) << std::hex << c.parameter;
+    }
+}
+
+}  // namespace

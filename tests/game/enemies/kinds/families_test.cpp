@@ -1,0 +1,288 @@
+// Rank gates and the per-stage copies of F1, F4 and F7.
+#include <gtest/gtest.h>
+
+#include "game/enemies/kinds/enemy_f1.h"
+#include "game/enemies/kinds/enemy_f4.h"
+#include "game/enemies/kinds/enemy_f7.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/player/player.h"
+#include "game/render/camera.h"
+#include "game/render/rotation.h"
+#include "game/runtime/data_files.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Families : public test_support::KindHarness {
+protected:
+    // An F1 of stage 2 spawned at (1,234, 5,678, 0) with the camera panned
+    // by 1,000, after its init.
+    F1Record* f1_panned(u32 parameter) {
+        stage(kStage2);
+        model_file(12, 1);
+        g_camera_state.follow_value = 1000;
+        auto* f = spawn<F1Record>(kStageTypeBase, {1234, 5678, 0}, parameter);
+        frame();
+        return f;
+    }
+};
+
+TEST_F(Families, F1VolleyByRank) {
+    struct Case {
+        u16 rank;
+        size_t shots;
+    } cases[] = {{63, 0}, {64, 1}, {127, 1}, {128, 3}, {256, 7}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        model_file(12, 1);
+        player_at(0, -40000);
+        g_rank = c.rank;
+        auto* f = spawn<F1Record>(kind_type_id(kF1Rows[kF1Stage2]), {0, 0, 0}, 0x0500);
+        frame();
+        f->header.state = enemy_f1_state_volley;
+        f->header.position[0] = 0;
+        f->header.position[1] = 16384;
+        f->header.position[2] = 0;
+        f->timer = 0;
+        frame();
+        EXPECT_EQ(shots(0).size(), c.shots) << c.rank;
+        frame(59);  // the volley's frames, then the engine and the leave
+        EXPECT_EQ(shots(0).size(), c.shots) << c.rank;
+        frame();
+        EXPECT_EQ(f->header.state, enemy_f1_state_leave) << c.rank;
+        EXPECT_GE(f->exhaust.slot, 0) << c.rank;
+    }
+}
+
+// F1's start poses by pattern (slot 2, the camera panned by 1,000), and the
+// first frame of each first pass: the turn of its slot and the bank that
+// follows the climb; a kill then ends the pass.
+TEST_F(Families, F1StartPosesAndFirstPasses) {
+    struct Case {
+        u32 pattern;
+        i32 x, y;
+        u16 course, turned;
+        i32 speed;
+        u16 bank_target;  // after the first pass's first frame: 16 x the climb or the sideways speed
+    };
+    const Case cases[] = {
+        {0, 1000 - 24576, -40960, 16384, 16384 + 80, 1536, u16(-384)},
+        {1, 1000 + 0x20000, 57344, 32768, 32768 - 24, 1792, 0},
+        {2, 1000 - 0x20000, 57344, 0, 24, 1792, 0},
+        {3, 1000 - 24576, -40960, 16384, 16384 - 80, 1280, 6144},
+        {4, 1000 + 24576, -40960, 16384, 16384 + 80, 1280, u16(-6144)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        F1Record* f = f1_panned(c.pattern << 8 | 2);
+        EXPECT_EQ(f->header.position[0], c.x);
+        EXPECT_EQ(f->header.position[1], c.y);
+        EXPECT_EQ(f->header.position[2], -49152);
+        EXPECT_EQ(f->header.angles[2], c.course);
+        EXPECT_EQ(f->speed, c.speed);
+        EXPECT_EQ(f->hidden, 0);
+        EXPECT_EQ(f->timer, 0);
+        frame();
+        EXPECT_EQ(f->header.angles[2], c.turned);
+        EXPECT_EQ(f->roll.target, c.bank_target);
+        lock_hit(&f->target, 400);
+        frame();
+        EXPECT_EQ(f->header.state, kind_end_next_frame<kF1Tail>) << "killed in its first pass";
+        EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+        EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    }
+}
+
+// Patterns 5-9 skip the first pass: on their first frame they jump to the
+// return point of their slot (patterns 2 and 3 mirrored), head off along the
+// slot's heading and speed, and brake (pattern 0) or glide (1-4).
+TEST_F(Families, F1ReturnsToItsFormationPoint) {
+    struct Case {
+        u32 pattern;
+        i32 x, y;
+        u16 heading;
+        i32 speed;
+        u16 heading_target;
+        bool brakes;
+    };
+    // Slot 3, the camera panned by 1,000.
+    const Case cases[] = {
+        {5, 1000 + 90000, 32000, u16(-29696), 1024, 16384, true},
+        {6, 1000 - 99800, 31000, u16(-4352), 1824, 16384 + 3072, false},
+        {7, 1000 + 99800, 31000, u16(32768 + 4352), 1824, 16384 - 3072, false},
+        {8, 1000 + 99800, 31000, u16(32768 + 4352), 1824, 16384 - 3072, false},
+        {9, 1000 - 99800, 31000, u16(-4352), 1824, 16384 + 3072, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        F1Record* f = f1_panned(c.pattern << 8 | 3);
+        EXPECT_EQ(f->header.position[0], 1234) << "where the spawner put it";
+        EXPECT_EQ(f->hidden, 1);
+        EXPECT_EQ(f->pattern, i16(c.pattern - 5));
+        frame();
+        const EnemyRecord& e = f->header;
+        EXPECT_EQ(e.state, c.brakes ? enemy_f1_state_brake : enemy_f1_state_glide);
+        EXPECT_EQ(e.position[0] - e.velocity[0], c.x) << "moved once from the return point";
+        EXPECT_EQ(e.position[1] - e.velocity[1], c.y);
+        EXPECT_EQ(e.position[2], 0);
+        EXPECT_EQ(e.velocity[0], ((g_sincos_table[c.heading >> 4].cos >> 6) * c.speed) >> 6);
+        EXPECT_EQ(f->heading.target, c.heading_target);
+        EXPECT_EQ(f->hidden, 0);
+        EXPECT_EQ(f->speed, 0);
+    }
+}
+
+// Leaving, from rank 64 on, an F1 fires a single shot whenever its shot
+// timer reaches its interval.
+TEST_F(Families, F1LeaveShots) {
+    for (const u16 rank : {63, 64}) {
+        SCOPED_TRACE(rank);
+        stage(kStage2);
+        model_file(12, 1);
+        player_at(0, -40000);
+        g_rank = rank;
+        auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0500);
+        frame();
+        f->header.state = enemy_f1_state_leave;
+        f->header.position[0] = f->header.position[1] = f->header.position[2] = 0;
+        f->speed = 0;
+        f->shot_timer = 0;
+        f->shot_interval = 5;
+        std::vector<size_t> counts;
+        for (int i = 0; i < 11; ++i) {
+            frame();
+            counts.push_back(shots(0).size());
+        }
+        const std::vector<size_t> expected = rank < 64 ? std::vector<size_t>(11, 0)
+                                                       : std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
+        EXPECT_EQ(counts, expected);
+    }
+}
+
+TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
+    struct Case {
+        u16 rank;
+        i16 shots_left;
+    } cases[] = {{95, 0}, {96, 1}, {127, 1}, {128, 2}};
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(62, 3);
+        g_rank = c.rank;
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
+        frame();
+        EXPECT_EQ(f->shots_left, c.shots_left) << c.rank;
+    }
+    // A member in its last phase fires on multiples of 30 unless player 1
+    // holds a lock on it.
+    for (bool locked : {true, false}) {
+        stage(kStage1);
+        model_file(62, 3);
+        g_rank = 128;
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0);
+        frame();
+        f->phase = 5;
+        f->timer = 30;
+        f->header.position[0] = f->header.position[1] = f->header.position[2] = 0;
+        screen_at(&f->target, 0, 0);
+        if (locked) lock_flags(&f->target, kTargetLocked1);
+        frame();
+        EXPECT_EQ(f->shots_left, locked ? 2 : 1) << locked;
+    }
+}
+
+TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
+    stage(kStage1);
+    model_file(61, 1);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
+    frame(2);
+    ASSERT_LT(f->header.position[2], 0);
+    EXPECT_EQ(g_shape_buffer.used, 0u);  // the sphere does not reach the plane
+    EXPECT_TRUE(f->shape.flags & kShapeNoWeaponTest);
+    lock_hit(&f->target, 265);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+}
+
+TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
+    for (u16 rank : {63, 64}) {
+        stage(kStage1);
+        model_file(61, 1);
+        g_rank = rank;
+        player_at(0, -40000);
+        // Variant 17 strafes at depth after its approach.
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -12288}, 17 | 0x0500);
+        for (int i = 0; i < 200 && f->header.state != enemy_f4_state_strafe; ++i) frame();
+        ASSERT_EQ(f->header.state, enemy_f4_state_strafe) << rank;
+        f->shot_count = f->shot_interval;
+        frame(119);
+        EXPECT_EQ(shots(1).empty(), rank < 64) << rank;
+    }
+}
+
+TEST_F(Families, F4RocksBetweenItsEnds) {
+    stage(kStage1);
+    model_file(61, 1);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0100);
+    frame();
+    i16 low = 0, high = 0;
+    for (int i = 0; i < 140; ++i) {
+        frame();
+        const i16 roll = i16(f->header.angles[0]);
+        low = std::min(low, roll);
+        high = std::max(high, roll);
+        EXPECT_EQ(roll % 64, 0);
+    }
+    EXPECT_EQ(low, -2048);
+    EXPECT_EQ(high, 2048);
+}
+
+// Every copy's rows: the enemy builds from its own file and keeps its copy,
+// and its generator spawns its own stage's enemy row.
+TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
+    struct Case {
+        const char* name;
+        StageId stage;
+        u16 row;
+        i32 file;
+        u32 objects;
+        u32 generator_parameter;
+        size_t copy_at;  // offsets of the record's copy byte and first model
+        size_t model_at;
+        u8 copy;
+    } cases[] = {
+        {"F4 stage 1", kStage1, 2, 61, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage1},
+        {"F4 stage 2", kStage2, 7, 112, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage2},
+        {"F4 stage 4", kStage4, 2, 149, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage4},
+        {"F4 stage 6", kStage6, 6, 190, 1, 1u << 8 | 1u << 16, offsetof(F4Record, copy), offsetof(F4Record, model), kF4Stage6},
+        {"F7 stage 1", kStage1, 4, 62, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage1},
+        {"F7 stage 5", kStage5, 14, 179, 3, 1u << 8, offsetof(F7Record, copy), offsetof(F7Record, models), kF7Stage5},
+        {"F1 stage 2", kStage2, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage2},
+        {"F1 stage 3", kStage3, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage3},
+        {"F1 stage 5", kStage5, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage5},
+        {"F1 stage 6", kStage6, 0, 12, 1, 1u << 8, offsetof(F1Record, copy), offsetof(F1Record, model), kF1Stage6},
+    };
+    for (const Case& c : cases) {
+        stage(c.stage);
+        model_file(c.file, c.objects);
+        const u32 type = stage_type_id(c.row);
+        auto* e = spawn(type, {0, 0, -32768}, c.row == 0 ? 0x0500 : 0);
+        frame();
+        ASSERT_TRUE(alive(e)) << c.name;
+        EXPECT_EQ(reinterpret_cast<u8*>(e)[c.copy_at], c.copy) << c.name;
+        const auto* model = reinterpret_cast<ModelInstance*>(reinterpret_cast<u8*>(e) + c.model_at);
+        const u8* file = reinterpret_cast<const u8*>(g_resource_files[c.file].data.get());
+        const u32 at = model->object.addr;
+        EXPECT_TRUE(at >= addr32(file) && at < addr32(file) + 4096) << c.name;
+        EXPECT_EQ(g_enemy_tallies.appeared, 1) << c.name;
+        auto* g = spawn(type + 1, {0, 0, 0}, c.generator_parameter, 1);
+        frame(3);
+        EXPECT_FALSE(alive(g)) << c.name;
+        EXPECT_EQ(enemies(type).size(), 2u) << c.name;
+        EXPECT_EQ(g_enemy_tallies.appeared, 2) << c.name;
+    }
+    test_support::expect_distinct_addresses({{"F4", g_enemy_f4_rows}, {"F7", g_enemy_f7_rows}, {"F1", g_enemy_f1_rows}});
+}
+
+}  // namespace

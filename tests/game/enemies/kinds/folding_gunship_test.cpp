@@ -1,0 +1,152 @@
+// The folding gunship.
+#include <gtest/gtest.h>
+
+#include "game/enemies/kinds/folding_gunship.h"
+#include "game/enemies/kit/object_helpers.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Folding : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage5);
+        model_file(kFoldingRows[kFoldingStage5].model_file, 7);
+    }
+    static u32 type(FoldingCopy c = kFoldingStage5) { return kind_type_id(kFoldingRows[c]); }
+    FoldingGunshipRecord* gunship(u32 parameter, FoldingCopy c = kFoldingStage5) {
+        auto* g = spawn<FoldingGunshipRecord>(type(c), {0, 0, -20000}, parameter);
+        frame();
+        return g;
+    }
+    // Straight to the play plane.
+    static void at_the_plane(FoldingGunshipRecord* g) {
+        g->header.state = folding_gunship_rise;
+        g->header.position[2] = 1;
+    }
+};
+
+TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
+    struct Case {
+        u32 variant;
+        u16 rank;
+        i16 shots;
+    } cases[] = {{0, 0, 4}, {0, 64, 8}, {1, 128, 12}, {0, 256, 20}, {1, 256, 20},
+                 {2, 0, 1}, {2, 64, 2}, {2, 255, 4}, {2, 256, 5}};
+    for (const Case& c : cases) {
+        stage(kStage5);
+        g_rank = c.rank;
+        auto* g = gunship(c.variant);
+        at_the_plane(g);
+        frame();
+        ASSERT_EQ(g->header.state, folding_gunship_attack);
+        EXPECT_EQ(g->shot_count, c.shots) << c.variant << " " << c.rank;
+        EXPECT_EQ(g->volley_interval, 80 / c.shots);
+        // Every shot is fired, the first from the tables' entry of the count.
+        i32 fired = 0;
+        while (g->header.state == folding_gunship_attack) {
+            const i16 left = g->shots_left;
+            frame();
+            if (g->shots_left < left) ++fired;
+        }
+        EXPECT_EQ(fired, c.shots) << c.variant << " " << c.rank;
+        EXPECT_EQ(g->header.state, folding_gunship_leave);
+    }
+}
+
+TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
+    struct Case {
+        u16 rank;
+        u8 tier;
+        i16 pairs_left;
+    } cases[] = {{0, 0, 1}, {1, 2, 3}, {2, 0, 0}, {64, 2, 0}};
+    for (const Case& c : cases) {
+        stage(kStage5);
+        g_rank = c.rank;
+        encroachment_tier(c.tier);
+        auto* g = gunship(0);
+        at_the_plane(g);
+        frame();
+        g->frame_counter = 121;
+        screen_at(&g->target, 0, 0);
+        frame();
+        ASSERT_EQ(g->header.state, folding_gunship_leave);
+        // Above rank 1 the first pair goes on the leave's first frame.
+        EXPECT_EQ(g->shot_count, c.tier + 1 - (c.rank > 1 ? 1 : 0)) << c.rank;
+        for (int i = 0; i < 100 && g->header.state == folding_gunship_leave; ++i) {
+            screen_at(&g->target, 0, 0);
+            frame();
+        }
+        EXPECT_EQ(g->shot_count, c.pairs_left) << c.rank;
+    }
+}
+
+TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
+    stage(kStage6);
+    model_file(kFoldingRows[kFoldingStage6].model_file, 7);
+    auto* g = gunship(0, kFoldingStage6);
+    ASSERT_EQ(g->header.state, folding_gunship_wander);
+    lock_hit(&g->target, kFoldingHitPoints + 1);
+    frame();
+    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
+    EXPECT_EQ(g->alive, 0);  // no pods flung
+    EXPECT_EQ(g_players[0].score > 0, true);
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+    frame(2);
+    EXPECT_FALSE(alive(g));
+}
+
+TEST_F(Folding, KilledInFlightItFlingsItsPods) {
+    auto* g = gunship(1);
+    frame(5);
+    shot_hit(&g->shape, kFoldingHitPoints + 1);
+    frame();
+    EXPECT_EQ(g->header.state, folding_gunship_death_fall);
+    EXPECT_EQ(g->alive, -1);
+    for (const FoldingPodFlight& f : g->flights) {
+        EXPECT_GE(f.life, 32);
+        EXPECT_LE(f.life, 63);
+    }
+    frame(63);
+    EXPECT_EQ(g->header.state, folding_gunship_death_fall);
+    frame();
+    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
+    for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
+}
+
+TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
+    stage(kStage6);
+    model_file(kFoldingRows[kFoldingStage6].model_file, 7);
+    for (u32 v : {0u, 1u, 2u}) {
+        auto* g = gunship(v, kFoldingStage6);
+        const i16 frames[3] = {45, 150, 240};
+        frame(frames[v] + 1);  // wander frames 0 to the duration
+        EXPECT_EQ(g->header.state, folding_gunship_wander) << v;
+        frame();
+        EXPECT_EQ(g->header.state, folding_gunship_rise) << v;
+    }
+}
+
+TEST_F(Folding, EachCopySpawnsFromItsOwnRow) {
+    for (u32 c = 0; c < kFoldingCopyCount; ++c) {
+        const FoldingRow& row = kFoldingRows[c];
+        stage(row.stage);
+        model_file(row.model_file, 7);
+        auto* g = gunship(0, FoldingCopy(c));
+        ASSERT_TRUE(alive(g)) << c;
+        EXPECT_EQ(g->header.state, c == kFoldingStage6 ? folding_gunship_wander : folding_gunship_enter);
+    }
+    stage(kStage5);
+    auto* g = spawn<FoldingGunshipRecord>(type(), {}, 0);
+    fail_allocation(4);
+    frame();
+    EXPECT_EQ(g->header.state, nullptr);
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    test_support::expect_distinct_addresses({{"folding gunship", g_folding_gunship_rows}});
+}
+
+}  // namespace

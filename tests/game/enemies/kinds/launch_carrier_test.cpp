@@ -1,0 +1,222 @@
+// The stage-5 launch carrier and its drones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include "game/enemies/kinds/carrier_drone.h"
+#include "game/enemies/kinds/launch_carrier.h"
+#include "game/enemies/kit/stage5_loop_sound.h"
+#include "game/enemies/shots/lash_beam.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+using test_support::SoundCall;
+
+class LaunchCarrier : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kLaunchCarrierStage);
+        model_file(kLaunchCarrierModelFile, kLaunchCarrierModels);
+        model_file(kCarrierDroneModelFile, 1);
+        g_loop_sound_countdown = 255;
+    }
+    void TearDown() override {
+        g_loop_sound_countdown = 255;
+        KindHarness::TearDown();
+    }
+    LaunchCarrierRecord* carrier(u32 course) {
+        auto* c = spawn<LaunchCarrierRecord>(stage_type_id(kLaunchCarrierRow), kHere, course);
+        frame();
+        return c;
+    }
+    // Frames with the ship held where the camera sees it, up to clock `until`
+    // (or its end).
+    void run_until(LaunchCarrierRecord* c, i16 until) {
+        while (alive(c) && c->header.state == launch_carrier_run && c->clock < until) {
+            std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
+            frame();
+        }
+    }
+    static std::vector<ShotRecord*> beams() { return shots(u16(stage_type_id(kS5LashBeam))); }
+    static std::vector<EnemyRecord*> drones() { return enemies(stage_type_id(kCarrierDroneRow)); }
+    static i32 count_of(const SoundCall& call) { return i32(std::count(sounds().begin(), sounds().end(), call)); }
+
+    static constexpr LongVector kHere{0, 0, 0};
+    static constexpr i32 kHerePosition[3] = {0, 0, 0};
+};
+
+TEST_F(LaunchCarrier, WingsUnfoldByTheirTables) {
+    LaunchCarrierRecord* c = carrier(5);  // unfolds at 180 in every tier
+    run_until(c, 260);
+    ASSERT_EQ(c->clock, 260);
+    const ShortVector& w2 = c->parts[kWing2].offset;
+    const ShortVector& w3 = c->parts[kWing3].offset;
+    EXPECT_EQ(std::vector<i16>({w2.x, w2.y, w2.z}), std::vector<i16>({2501, -590, -173}));
+    EXPECT_EQ(std::vector<i16>({w3.x, w3.y, w3.z}), std::vector<i16>({2501, 590, -173}));
+}
+
+TEST_F(LaunchCarrier, TierZeroLaunchesNoDronesAndUnfoldsOnlyOnCourseFive) {
+    for (u32 course = 0; course < u32(kLaunchCarrierCourses); ++course) {
+        LaunchCarrierRecord* c = carrier(course);
+        run_until(c, 900);
+        EXPECT_TRUE(drones().empty()) << course;
+        EXPECT_EQ(c->parts[kWing2].offset.x != 3000, course == 5) << course;
+        c->header.state = launch_carrier_end;
+        frame(2);
+        for (ShotRecord* b : beams()) b->state = nullptr;
+        shot_frame();
+    }
+    // Tier 1 on course 2: unfolded at 180, a drone from each wing at 240.
+    encroachment_tier(1);
+    LaunchCarrierRecord* c = carrier(2);
+    run_until(c, 241);
+    EXPECT_EQ(drones().size(), 2u);
+    EXPECT_NE(c->parts[kWing2].offset.x, 3000);
+}
+
+TEST_F(LaunchCarrier, CoursesAndTiersWithoutAProgrammeEndUncounted) {
+    for (u32 course : {11u, 15u}) {
+        auto* c = spawn<LaunchCarrierRecord>(stage_type_id(kLaunchCarrierRow), kHere, course);
+        frame();
+        EXPECT_FALSE(alive(c)) << course;
+    }
+    encroachment_tier(3);
+    auto* c = spawn<LaunchCarrierRecord>(stage_type_id(kLaunchCarrierRow), kHere, 1);
+    frame();
+    EXPECT_FALSE(alive(c));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+// Course 1 at tier 0: both front pods lash out at 450, the rear pods charge
+// at 510.
+TEST_F(LaunchCarrier, ACoreKillReportsOnceAndEndsThePodBeams) {
+    LaunchCarrierRecord* c = carrier(1);
+    run_until(c, 451);
+    ASSERT_EQ(beams().size(), 2u);
+    EXPECT_EQ(count_of({kPodSoundBank, kPodSoundProgram, false}), 2);
+    EXPECT_EQ(i8(g_loop_sound_countdown), 2);
+    lock_hit(&c->parts[kCore].target, 1536);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    EXPECT_FALSE(c->parts[kCore].alive);
+    for (ShotRecord* b : beams()) EXPECT_EQ(reinterpret_cast<LashBeamRecord*>(b)->abort, 1);
+    // The last looping beam let go: the sound stops, once.
+    EXPECT_EQ(count_of({kPodSoundBank, kPodSoundProgram, true}), 1);
+    EXPECT_EQ(g_loop_sound_countdown, 255);
+    // No pod charges or fires after the core: nothing at 510 or 570.
+    const std::size_t effects_before = effects(kEffectChargeGlow).size();
+    run_until(c, 600);
+    EXPECT_EQ(effects(kEffectChargeGlow).size(), effects_before);
+    EXPECT_EQ(beams().size(), 2u);  // the two faded ones, still in the pool here
+    EXPECT_EQ(count_of({kPodSoundBank, kPodSoundProgram, false}), 2);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+TEST_F(LaunchCarrier, TheSoundStopsWhenTheLastLoopingBeamEnds) {
+    LaunchCarrierRecord* c = carrier(1);
+    run_until(c, 451);
+    std::vector<ShotRecord*> b = beams();
+    ASSERT_EQ(b.size(), 2u);
+    b[0]->state = nullptr;
+    shot_frame();
+    run_until(c, 453);
+    EXPECT_EQ(count_of({kPodSoundBank, kPodSoundProgram, true}), 0);
+    EXPECT_EQ(i8(g_loop_sound_countdown), 1);
+    b[1]->state = nullptr;
+    shot_frame();
+    run_until(c, 455);
+    EXPECT_EQ(count_of({kPodSoundBank, kPodSoundProgram, true}), 1);
+    EXPECT_EQ(g_loop_sound_countdown, 255);
+}
+
+TEST_F(LaunchCarrier, APodKillEndsItsOwnBeamOnly) {
+    LaunchCarrierRecord* c = carrier(1);
+    run_until(c, 451);
+    lock_hit(&c->parts[kPod4].target, 512);
+    frame();
+    EXPECT_FALSE(c->parts[kPod4].alive);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+    i32 aborted = 0;
+    for (ShotRecord* b : beams()) aborted += reinterpret_cast<LashBeamRecord*>(b)->abort;
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(i8(g_loop_sound_countdown), 1);
+}
+
+class CarrierDrone : public LaunchCarrier {
+protected:
+    // As the carrier leaves it: falling away along -y.
+    CarrierDroneRecord* drone(LongVector at = {0, 20000, 0}) {
+        auto* d = spawn<CarrierDroneRecord>(stage_type_id(kCarrierDroneRow), at);
+        d->header.velocity[0] = 1344;
+        d->spin_speed = 256;
+        d->pitch = {0, 0, 0, 1344};
+        d->heading = {49152, 49152, 0, 160};
+        frame();
+        return d;
+    }
+};
+
+TEST_F(CarrierDrone, LeavesBelowScreenY136OrOutsideX176) {
+    struct Case {
+        i16 x, y;
+        bool leaves;
+    };
+    for (const Case c : {Case{0, -137, true}, Case{177, 0, true}, Case{-177, 0, true}, Case{0, -136, false},
+                         Case{176, 0, false}, Case{-176, 10000, false}}) {
+        CarrierDroneRecord* d = drone();
+        screen_at(&d->target, c.x, c.y);
+        frame(2);
+        EXPECT_EQ(alive(d), !c.leaves) << c.x << ", " << c.y;
+        if (alive(d)) d->header.state = carrier_drone_end;
+        frame();
+    }
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+TEST_F(CarrierDrone, Scores100AndIsNeverTallied) {
+    for (bool by_lock : {true, false}) {
+        const i32 gauge = g_encroachment_target;
+        CarrierDroneRecord* d = drone();
+        const u32 before = g_players[0].score;
+        if (by_lock) lock_hit(&d->target, kCarrierDroneHitPoints + 1);
+        else shot_hit(&d->shape, kCarrierDroneHitPoints + 1);
+        frame();
+        const u32 multiplier = by_lock ? g_chain_multipliers_ship0[1] : 1;
+        EXPECT_EQ(g_players[0].score - before, 100u * multiplier) << by_lock;
+        frame(2);
+        EXPECT_FALSE(alive(d));
+        // No report lowers the gauge (a lock's chain moves it by its own rule).
+        if (!by_lock) {
+            EXPECT_EQ(g_encroachment_target, gauge);
+        }
+    }
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+TEST_F(CarrierDrone, TurnsDivesAndLevelsOutOnThePlane) {
+    player_at(0, -20000);
+    CarrierDroneRecord* d = drone({0, 120000, -60000});
+    for (int i = 0; i < 600 && alive(d) && d->header.state != carrier_drone_home; ++i) {
+        screen_at(&d->target, 0, 0);
+        frame();
+    }
+    const auto state = d->header.state;
+    ASSERT_EQ(state, carrier_drone_home) << (state == carrier_drone_drop ? "drop" : state == carrier_drone_turn ? "turn"
+                                             : state == carrier_drone_dive ? "dive" : state == carrier_drone_level ? "level" : "?")
+                                         << " y " << d->header.position[1] << " z " << d->header.position[2]
+                                         << " pitch " << d->pitch.current;
+    screen_at(&d->target, 0, 0);
+    frame();
+    EXPECT_EQ(d->header.position[2], 0);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The payload gunship: carried by a fake carrier, and standalone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "game/enemies/kinds/payload_gunship.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/enemies/shots/whip.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
+#include "game/render/rotation.h"
+#include "game/runtime/game_state.h"
+#include "host/ptr32.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+// What the stage-4 carrier does for the gunship it carries: it places it
+// every frame, above player 1 and high over the plane.
+struct FakeCarrier {
+    EnemyRecord header;
+    Ptr32<PayloadGunshipRecord> cargo;
+};
+i32 fake_carrier_run(void* record) {
+    auto& c = *static_cast<FakeCarrier*>(record);
+    Matrix m{};
+    rot_matrix_z(0, &m);
+    const i32 position[3] = {0, 0, 20000};
+    for (i32 i = 0; i < 3; ++i) m.t[i] = position[i] / 32;
+    if (c.cargo) payload_gunship_carry(c.cargo.get(), m, position);
+    return 0;
+}
+
+class Payload : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage4);
+        model_entries(kPayloadRows[kPayloadStage4].model_file,
+                      {{.entry = kPayloadFirstEntry, .objects = 16}, {.entry = kPayloadSecondEntry, .objects = 8}});
+    }
+    static u32 type() { return kind_type_id(kPayloadRows[kPayloadStage4]); }
+    PayloadGunshipRecord* carried() {
+        auto* carrier = fake_carrier<FakeCarrier>(fake_carrier_run);
+        auto* g = spawn<PayloadGunshipRecord>(type(), {0, 0, 20000}, 0);
+        carrier->cargo = g;
+        frame();
+        return g;
+    }
+    PayloadGunshipRecord* standalone() {
+        auto* g = spawn<PayloadGunshipRecord>(type(), {0, 0, 20000}, 1);
+        frame();
+        return g;
+    }
+    void until(PayloadGunshipRecord* g, ObjectState* state) {
+        for (int i = 0; i < 1200 && alive(g) && g->header.state != state; ++i) frame();
+        ASSERT_EQ(g->header.state, state);
+    }
+    // Frames until the state's timer shows `t` (the timer counts at the
+    // end of each frame).
+    void until_timer(PayloadGunshipRecord* g, i16 t) {
+        for (int i = 0; i < 1200 && alive(g) && g->timer != t; ++i) frame();
+        ASSERT_EQ(g->timer, t);
+    }
+    void kill(LockTarget* t) { lock_hit(t, t->hit_points + 1); }
+    // Frames of the enemy pool and the shot pool together, for the whips.
+    void both(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            frame();
+            shot_frame();
+            effect_frame();
+        }
+    }
+    // Until its targets exist.
+    void until_targets(PayloadGunshipRecord* g) {
+        for (int i = 0; i < 400 && g->target.hit_points < 0; ++i) frame();
+        ASSERT_EQ(g->target.hit_points, kPayloadHullHitPoints);
+    }
+};
+
+TEST_F(Payload, CannotBeLockedOrHitBeforeFrame360) {
+    auto* g = carried();
+    lock_hit(&g->target, 100000);
+    frame(360);
+    EXPECT_EQ(g->timer, 360);
+    EXPECT_EQ(g->target.hit_points, -1);
+    EXPECT_EQ(g->target.source, 0u) << "no target yet";
+    for (const LockTarget& t : g->pod_target) EXPECT_EQ(t.hit_points, -1);
+    frame();  // the frame that begins at 360 makes the seven targets
+    EXPECT_EQ(g->target.hit_points, kPayloadHullHitPoints);
+    EXPECT_EQ(g->pod_target[3].hit_points, kPayloadPodHitPoints);
+    EXPECT_EQ(g->arm_target[1].hit_points, kPayloadArmHitPoints);
+    lock_hit(&g->target, 19);
+    frame();
+    EXPECT_EQ(g->target.hit_points, kPayloadHullHitPoints - 19);
+    EXPECT_TRUE(alive(g));
+}
+
+TEST_F(Payload, TheStandaloneOneStartsAFrameLateAtHalfAgainTheSize) {
+    auto* g = standalone();
+    EXPECT_EQ(g->timer, 359);
+    frame();
+    EXPECT_EQ(g->target.hit_points, -1);
+    frame();
+    EXPECT_EQ(g->target.hit_points, kPayloadHullHitPoints);
+    EXPECT_EQ(std::abs(g->nodes[0].local.m[1][0]), 6144) << "turned a quarter, 1.5 times";
+    EXPECT_EQ(g->fire_interval, 60) << "four times the carried gunship's interval at rank 64";
+}
+
+TEST_F(Payload, FireIntervalByRank) {
+    struct Case {
+        u16 rank;
+        i16 interval;
+    } cases[] = {{0, 17}, {1, 16}, {33, 15}, {64, 15}, {128, 13}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        g_rank = c.rank;
+        EXPECT_EQ(carried()->fire_interval, c.interval) << c.rank;
+    }
+}
+
+TEST_F(Payload, FourChargesAtRank63SixAbove) {
+    struct Case {
+        u16 rank;
+        size_t charges, whips;
+    } cases[] = {{63, 4, 4}, {64, 6, 6}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        g_rank = c.rank;
+        auto* g = carried();
+        until(g, payload_gunship_missiles);
+        until_timer(g, 30);
+        EXPECT_EQ(effects(kEffectChargeGlow).size(), c.charges) << c.rank;
+        until_timer(g, 81);
+        EXPECT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), c.whips) << c.rank;
+        EXPECT_EQ(g->missile_count, i16(c.whips));
+        for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip))))
+            EXPECT_EQ(reinterpret_cast<WhipRecord*>(s)->root.get(), g->core_point);
+    }
+}
+
+TEST_F(Payload, InTheMissilesStateAPodFiresOnlyOnceTheOppositeArmIsDead) {
+    g_rank = 128;
+    player_at(-8000, -30000);  // where every pod can reach
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    frame(60);
+    EXPECT_EQ(shots(6).size(), 0u) << "both arms alive";
+    kill(&g->arm_target[1]);
+    frame();
+    EXPECT_EQ(g->arm_state[1], kPayloadLostUnfolded);
+    frame(4 * g->fire_interval);
+    std::vector<ShotRecord*> fired = shots(6);
+    ASSERT_EQ(fired.size(), 2u) << "pods 0 and 2, one round";
+}
+
+TEST_F(Payload, WhipsSweepWithTheTopPlateThenFade) {
+    g_rank = 128;
+    player_at(-20000, 0);
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 81);
+    EXPECT_EQ(g->side, 1);
+    EXPECT_EQ(g->steer.target, 8192);
+    for (int i = 0; i < 400 && g->attack_clock < 120; ++i) both();
+    EXPECT_EQ(g->missile_count, -1) << "all released, their sound stopped";
+    EXPECT_NE(g->steer.current, 0);
+    for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip))))
+        EXPECT_EQ(reinterpret_cast<WhipRecord*>(s)->phase, kWhipFade);
+    for (const ObjectHandle& h : g->missiles) EXPECT_EQ(h.slot, kNoSlot);
+}
+
+TEST_F(Payload, TheStandaloneArmsBlowOffAtMissilesFrame80) {
+    auto* g = standalone();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 80);
+    EXPECT_EQ(g->arm_state[0], kPayloadUnfolded);
+    const u32 score = g_players[0].score;
+    frame();
+    EXPECT_EQ(g->arm_state[0], kPayloadLostUnfolded);
+    EXPECT_EQ(g->arm_state[1], kPayloadLostUnfolded);
+    EXPECT_EQ(g->arm_target[0].hit_points, -1);
+    EXPECT_EQ(g_players[0].score, score) << "nothing scored";
+    EXPECT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 0u) << "never a whip";
+    frame(80);
+    EXPECT_EQ(g->arm_state[0], kPayloadBurntOut);
+}
+
+TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
+    struct Case {
+        PayloadLanding how;
+        bool destroyed;
+        u16 escaped;
+        bool gauge_lowered;
+    } cases[] = {{kPayloadLanded, false, 1, true}, {kPayloadCarrierLeft, false, 1, false}, {kPayloadLanded, true, 0, false}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        gauge_percent(50);
+        auto* g = carried();
+        until_targets(g);
+        if (c.destroyed) {
+            kill(&g->target);
+            frame();
+            EXPECT_EQ(g->header.state, payload_gunship_dying);
+        }
+        payload_gunship_crash(g);
+        frame();
+        if (!c.destroyed) {
+            EXPECT_EQ(g->header.state, payload_gunship_hold);
+        }
+        const u16 escaped = g_enemy_tallies.escaped;
+        const i32 gauge = g_encroachment_target;
+        payload_gunship_land(g, c.how);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.escaped - escaped, c.escaped) << int(c.how) << c.destroyed;
+        EXPECT_EQ(g_encroachment_target < gauge, c.gauge_lowered) << int(c.how) << c.destroyed;
+        frame(2);
+        EXPECT_FALSE(alive(g));
+    }
+}
+
+TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 90);
+    ASSERT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 6u);
+    payload_gunship_crash(g);
+    frame();
+    EXPECT_EQ(g->header.state, payload_gunship_hold);
+    EXPECT_EQ(g->crash_flag, 2);
+    frame();
+    EXPECT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 0u);
+    lock_hit(&g->target, 100000);
+    frame();
+    EXPECT_TRUE(alive(g)) << "no longer fights";
+}
+
+TEST_F(Payload, APodDiesToLocksAndItsLidFallsAway) {
+    auto* g = carried();
+    until_targets(g);
+    kill(&g->pod_target[2]);
+    frame();
+    EXPECT_EQ(g->pod_state[2], kPayloadLost);
+    EXPECT_GT(g_players[0].score, 0u);
+    frame(20);
+    const i32 z = g->nodes[pod_lid_node(2)].local.t[2];
+    EXPECT_EQ(g->falls[pod_lid_node(2)].fall_step, 8 * 21);
+    frame(59);
+    EXPECT_LT(g->nodes[pod_lid_node(2)].local.t[2], z) << "thrown up, it falls";
+    EXPECT_EQ(g->pod_state[2], kPayloadLost);
+    frame();
+    EXPECT_EQ(g->pod_state[2], -2) << "burnt out after 80 frames";
+}
+
+TEST_F(Payload, TheHullDiesInA192FrameExplosionThatStartsAtItsPosition) {
+    auto* g = standalone();
+    until_targets(g);
+    kill(&g->target);
+    frame();
+    EXPECT_EQ(g->header.state, payload_gunship_dying);
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+    EXPECT_EQ(g_players[0].score, 2000u);
+    for (i16 s : g->pod_state) EXPECT_EQ(s, kPayloadLost);
+    camera_step(0, 3000, 0);
+    for (int i = 0; i < 200 && g->timer != 192; ++i) both();
+    const size_t flashes = effects(kEffectFlashShort).size();
+    frame();
+    EXPECT_EQ(g->header.state, kind_end_next_frame<kPayloadTail>);
+    std::vector<EffectRecord*> now = effects(kEffectFlashShort);
+    ASSERT_GT(now.size(), flashes);
+    const EffectRecord* last = now.back();
+    EXPECT_EQ(last->position[1], g->header.position[1]) << "at the hull, not at the camera's step";
+    frame(2);
+    EXPECT_FALSE(alive(g));
+}
+
+TEST_F(Payload, ItLeavesAsEscapedOffTheScreenInThePodsState) {
+    auto* g = standalone();
+    until(g, payload_gunship_pods);
+    frame();
+    screen_at(&g->target, 672, 0);
+    frame();
+    EXPECT_EQ(g->header.state, payload_gunship_pods);
+    screen_at(&g->target, 673, 0);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    frame(2);
+    EXPECT_FALSE(alive(g));
+}
+
+TEST_F(Payload, ASecondModelThatFailsFreesTheFirst) {
+    auto* g = spawn<PayloadGunshipRecord>(type(), {}, 0);
+    fail_allocation(17);
+    frame();
+    EXPECT_FALSE(alive(g));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    test_support::expect_distinct_addresses({{"payload gunship", g_payload_gunship_rows}});
+}
+
+}  // namespace

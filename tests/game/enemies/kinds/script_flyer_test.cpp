@@ -1,0 +1,201 @@
+// The script flyer of stage 3 and its formation spawner: the steps of its
+// scripts, the line scripts' late bounds check, the hold, the lock-on
+// death with its dissolving trail, the trail's growth, and the formations.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "game/enemies/kinds/enemy_script_flyer.h"
+#include "game/enemies/kit/object_helpers.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/play/player/player.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
+
+namespace {
+
+namespace sf = script_flyer;
+
+class ScriptFlyer : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage3);
+        model_file(kScriptFlyerModelFile, 1);
+    }
+    static u32 type() { return kind_type_id(kScriptFlyerRows[kScriptFlyerStage3]); }
+    ScriptFlyerRecord* flyer(u32 parameter) {
+        auto* r = spawn<ScriptFlyerRecord>(type(), {}, parameter);
+        frame();  // init and the first frame: placed, then held
+        return r;
+    }
+};
+
+// A wait of n stays current n frames, and a wait of 0 for 256.
+TEST_F(ScriptFlyer, WaitZeroWaitsTwoHundredFiftySixFrames) {
+    for (u32 n : {1u, 2u, 50u, 255u, 0u, 0x101u}) {
+        auto* r = fake_owner<ScriptFlyerRecord>();
+        auto* words = fake_owner<std::array<Fn32<StepFunction>, 5>>();
+        (*words)[0] = sf::script_step_wait;
+        (*words)[1] = Fn32<StepFunction>::from_word(n);
+        (*words)[2] = sf::script_step_flags;
+        (*words)[3] = Fn32<StepFunction>::from_word(kFlyerBounds);
+        step_script_init(&r->cursor, words->data());
+        u32 frames = 0;
+        while (!(r->flags & kFlyerBounds) && frames < 1000) {
+            step_script_run(&r->cursor, r);
+            ++frames;
+        }
+        const u32 expected = (n & 0xFF) == 0 ? 256 : n & 0xFF;
+        EXPECT_EQ(frames, expected) << n;
+    }
+}
+
+// The other steps read their word and finish at once; a jump goes on
+// where it points.
+TEST_F(ScriptFlyer, StepsSetTurnsSpeedHoldAndJump) {
+    auto* r = fake_owner<ScriptFlyerRecord>();
+    auto* words = fake_owner<std::array<Fn32<StepFunction>, 16>>();
+    auto& w = *words;
+    camera_step(0, 3 * 32 * 4, 4 * 32 * 4);  // the camera moves 640 a frame
+    w[0] = sf::script_step_speed, w[1] = Fn32<StepFunction>::from_word(u32(-24) << 16 | 0x4100);
+    w[2] = sf::script_step_turn_y, w[3] = Fn32<StepFunction>::from_word(182u << 16 | u16(-1456));
+    w[4] = sf::script_step_jump, w[5] = Fn32<StepFunction>::from_word(addr32(&w[8]));
+    w[6] = sf::script_step_hold, w[7] = Fn32<StepFunction>::from_word(99);
+    w[8] = sf::script_step_turn_z, w[9] = Fn32<StepFunction>::from_word(163u << 16 | 17112);
+    w[10] = sf::script_step_hold, w[11] = Fn32<StepFunction>::from_word(3);
+    step_script_init(&r->cursor, w.data());
+    EXPECT_EQ(step_script_run(&r->cursor, r), 1);  // all at once, to the end
+    EXPECT_EQ(r->speed, 640 - 24);
+    EXPECT_EQ(r->target_speed, 640 - 24);
+    EXPECT_EQ(r->header.angles[2], 0x4100);
+    EXPECT_EQ(r->angle_targets[1], u16(-1456));
+    EXPECT_EQ(r->rate_limits[1], 182);
+    EXPECT_EQ(r->angle_targets[2], 17112);
+    EXPECT_EQ(r->rate_limits[2], 163);
+    EXPECT_EQ(r->hold, 3);
+}
+
+// The stored scripts turn the bounds check on after their waits: the line
+// rows after their n frames, rows 9-16 after their tail (reached by a
+// jump), the swoops after theirs. A wait's last frame is the next one's
+// first: tail waits of 30, 50, 20, 50 and 104 take 250 frames.
+TEST_F(ScriptFlyer, StoredScriptsEndInTheirBoundsCheck) {
+    struct Case {
+        u32 row, frames;
+    } cases[] = {{1, 300}, {7, 420}, {25, 300}, {28, 420}, {9, 250}, {10, 250}, {16, 250},
+                 {17, 476}, {22, 476}, {23, 536}, {24, 536}};
+    for (const Case& c : cases) {
+        auto* r = fake_owner<ScriptFlyerRecord>();
+        ASSERT_NE(script_flyer_path_script(c.row), nullptr) << c.row;
+        step_script_init(&r->cursor, script_flyer_path_script(c.row));
+        u32 frames = 0;
+        while (!(r->flags & kFlyerBounds) && frames < 1000) {
+            step_script_run(&r->cursor, r);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.row;
+    }
+    EXPECT_EQ(script_flyer_path_script(0), nullptr);
+    EXPECT_EQ(script_flyer_path_script(33), nullptr);
+}
+
+// A line script places the flyer at its world point and turns the bounds
+// check on only after its n frames: out of view before that, it flies on.
+TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
+    ScriptFlyerRecord* r = flyer(1);
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    frame();  // the line's first frame
+    EXPECT_EQ(r->header.position[0], -1959168);
+    EXPECT_EQ(r->header.position[1], 7241472 + 1024);
+    EXPECT_EQ(r->header.position[2], -93696);
+    frame(298);
+    EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
+    EXPECT_FALSE(r->flags & kFlyerBounds);
+    frame();
+    EXPECT_TRUE(r->flags & kFlyerBounds);
+    screen_at(&r->target, 300, 0);
+    frame();
+    EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_escape);
+    frame(100);
+    EXPECT_FALSE(alive(r));
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+}
+
+// Path rows without a script (0 and 33-63) end the flyer unseen and
+// uncounted.
+TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
+    const int before = test_support::g_alloc_live;
+    for (u32 row : {0u, 33u, 63u}) {
+        auto* r = spawn<ScriptFlyerRecord>(type(), {}, row);
+        frame(3);
+        EXPECT_FALSE(alive(r)) << row;
+    }
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    EXPECT_EQ(test_support::g_alloc_live, before);
+}
+
+// The trail takes a point every third frame of flight, up to 30.
+TEST_F(ScriptFlyer, TrailGrowsToThirtyPoints) {
+    ScriptFlyerRecord* r = flyer(0x1311);
+    std::vector<i16> counts;
+    for (int i = 0; i < 100; ++i) {
+        frame();
+        if (i % 10 == 0) counts.push_back(r->trail_count);
+    }
+    // Row 17 holds it still for four frames after its first.
+    EXPECT_EQ(counts, (std::vector<i16>{1, 3, 6, 9, 13, 16, 19, 23, 26, 29}));
+    frame(20);
+    EXPECT_EQ(r->trail_count, 30);
+    EXPECT_EQ(r->trail_packets[0].half[0].quad.code, 0x3A);
+    EXPECT_EQ(r->trail_packets[0].half[0].mode & 0x1FF, 74u);  // subtractive: bit 12
+}
+
+// Only lock-on damage hurts it; damage equal to its hit points leaves it
+// alive. Destroyed, it scores 300 (600 a carrier), its trail dissolves
+// from the newest point and it ends once the trail is gone and more than
+// five explosion frames have passed, leaving nothing behind.
+TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
+    const int before = test_support::g_alloc_live;
+    struct Case {
+        u32 parameter;
+        u32 score;
+    } cases[] = {{0x1311, 300}, {0x20001311, 600}};
+    for (const Case& c : cases) {
+        ScriptFlyerRecord* r = flyer(c.parameter);
+        EXPECT_GE(r->target.hit_points, 255);
+        EXPECT_LE(r->target.hit_points, 509);
+        frame(40);
+        lock_hit(&r->target, r->target.hit_points);
+        frame();
+        EXPECT_EQ(r->target.hit_points, 0);
+        EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
+        const u32 score = g_players[0].score;
+        lock_hit(&r->target, 1);
+        frame();
+        EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_explode);
+        EXPECT_EQ(r->trail_state.get(), flyer_trail_dissolve);
+        EXPECT_GE(g_players[0].score - score, c.score);
+        frame(30);
+        EXPECT_FALSE(alive(r));
+    }
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 2);
+    EXPECT_EQ(test_support::g_alloc_live, before);
+}
+
+// Formation 0: the eight swoops at once, the spawner's item to the first;
+// formations past the stored two spawn nothing.
+TEST_F(ScriptFlyer, FormationsSpawnTheirEight) {
+    spawn(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 5);
+    frame(2);
+    EXPECT_TRUE(enemies(type()).empty());
+    spawn(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 0x30000000);
+    frame();
+    std::vector<u32> parameters;
+    for (EnemyRecord* e : enemies(type())) parameters.push_back(e->parameter);
+    EXPECT_EQ(parameters, (std::vector<u32>{0x30001311, 0x1412, 0x1513, 0x1514, 0x1315, 0x1416, 0x1517, 0x1518}));
+    EXPECT_TRUE(enemies(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3])).empty());
+}
+
+}  // namespace

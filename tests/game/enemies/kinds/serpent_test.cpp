@@ -1,0 +1,187 @@
+// The serpent of stage 4: head and six segments on the script's path.
+#include <gtest/gtest.h>
+
+#include "game/enemies/kinds/serpent.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/lock/lock_on.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Serpent : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kSerpentStage);
+        model_file(kSerpentModelFile, 7);
+    }
+    SerpentRecord* serpent(u32 parameter = 0) {
+        auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, parameter);
+        frame();
+        return s;
+    }
+    // Frames until the segments break loose (the leave step's first frame).
+    void run_to_release(SerpentRecord* s) {
+        for (int i = 0; i < 3000 && !(s->flags & kSerpentReleased); ++i) frame();
+        ASSERT_TRUE(s->flags & kSerpentReleased);
+    }
+    // Lets the serpent go: everything off screen until it has ended.
+    void let_go(SerpentRecord* s) {
+        for (int i = 0; i < 3000 && alive(s); ++i) {
+            for (SerpentSegment& g : s->segments) screen_at(&g.target, kTargetOffScreen, kTargetOffScreen);
+            screen_at(&s->target, kTargetOffScreen, kTargetOffScreen);
+            frame();
+        }
+        ASSERT_FALSE(alive(s));
+    }
+    // Keeps every released segment on screen for the next frame.
+    static void segments_on_screen(SerpentRecord* s) {
+        for (SerpentSegment& g : s->segments) screen_at(&g.target, 0, 0);
+        screen_at(&s->target, 0, 0);
+    }
+};
+
+TEST_F(Serpent, ALinkedSegmentsKillingHitScoresTheSegmentNotTheHead) {
+    struct Case {
+        u32 parameter;
+        u32 score;
+        bool by_lock;
+    };
+    for (const Case c : {Case{0, 100, true}, Case{0x10000001, 200, true}, Case{2, 100, false}}) {
+        const EnemyTallies tallies = g_enemy_tallies;
+        SerpentRecord* s = serpent(c.parameter);
+        frame(3);
+        const u32 before = g_players[0].score;
+        SerpentSegment& g = s->segments[2];
+        if (c.by_lock) lock_hit(&g.target, kSerpentHeadHitPoints + 1);
+        else shot_hit(&g.shape, kSerpentHeadHitPoints + 1);
+        frame();
+        // A small target's lock kill counts with its chain multiplier.
+        const u32 multiplier = c.by_lock ? g_chain_multipliers_ship0[1] : 1;
+        EXPECT_EQ(g_players[0].score - before, c.score * multiplier) << c.parameter;
+        EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1);
+        EXPECT_EQ(s->header.state, serpent_head_death);
+        // The segments burst one after another, 5 frames apart, then the head ends.
+        for (int i = 0; i < 40 && alive(s); ++i) frame();
+        EXPECT_FALSE(alive(s));
+        EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1);
+        EXPECT_EQ(g_enemy_tallies.escaped, 0);
+    }
+}
+
+TEST_F(Serpent, CarriedSegmentDamageNeverLeavesTheHeadBelowOne) {
+    SerpentRecord* s = serpent();
+    frame(2);
+    s->target.hit_points = 300;
+    // 200 + 200 on two segments: the head survives this frame's test (300 -
+    // 400 < 0 kills), so keep each frame's sum at the hit points or below.
+    lock_hit(&s->segments[0].target, 150);
+    lock_hit(&s->segments[1].target, 150);
+    frame();
+    EXPECT_EQ(s->header.state, serpent_run);
+    EXPECT_EQ(s->segment_damage, 300);
+    frame();  // the head takes the carried 300: down to 1, not 0
+    EXPECT_EQ(s->target.hit_points, 1);
+    EXPECT_EQ(s->header.state, serpent_run);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+}
+
+TEST_F(Serpent, AfterTheReleaseTheHeadKeepsAtMost511AndSegmentsHaveTheirOwn) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    EXPECT_EQ(s->target.hit_points, kSerpentReleasedHitPoints);
+    EXPECT_FALSE(s->flags & kSerpentWorld);
+    segments_on_screen(s);
+    frame();
+    for (const SerpentSegment& g : s->segments) EXPECT_EQ(g.state, serpent_segment_free);
+    // A released segment's kill scores 100 alone and counts no enemy.
+    segments_on_screen(s);
+    const u32 before = g_players[0].score;
+    lock_hit(&s->segments[3].target, kSerpentSegmentHitPoints + 1);
+    frame();
+    EXPECT_EQ(g_players[0].score - before, 100u * g_chain_multipliers_ship0[1]);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+    EXPECT_EQ(s->header.state, serpent_run);
+    EXPECT_EQ(s->target.hit_points, kSerpentReleasedHitPoints);
+}
+
+TEST_F(Serpent, SegmentsFireTwoToTenShotsAboveRank63AndNoneBelow) {
+    struct Case {
+        u8 rank;
+        u32 low, high;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{63, 0, 0}, Case{64, 2, 10}, Case{255, 2, 10}}) {
+        g_rank = c.rank;
+        SerpentRecord* s = serpent();
+        run_to_release(s);
+        // Each segment pinned over the player's plane on screen, the ship too
+        // far below for the near cancel.
+        player_at(0, -40000);
+        u32 fired = 0;
+        for (int i = 0; i < 1500; ++i) {
+            for (SerpentSegment& g : s->segments) {
+                g.position[0] = (g.index - 3) * 8192;
+                g.position[1] = 20000;
+                g.position[2] = 0;
+            }
+            segments_on_screen(s);
+            frame();
+            for (ShotRecord* shot : shots(0)) {
+                ++fired;
+                shot->state = nullptr;
+            }
+            shot_frame();
+        }
+        // Six segments, each firing its rank's count.
+        EXPECT_GE(fired, 6 * c.low) << int(c.rank);
+        EXPECT_LE(fired, 6 * c.high) << int(c.rank);
+        if (c.rank < 64) {
+            EXPECT_EQ(fired, 0u);
+        }
+        let_go(s);
+    }
+}
+
+TEST_F(Serpent, TheHeadsDivesAndSurfacingsRumbleTheSegmentsCrossSilently) {
+    SerpentRecord* s = serpent();
+    frame();
+    // The head tests the position the last frame left it.
+    const auto head_cross = [&](i32 z, u8 from) {
+        s->header.position[2] = z;
+        s->surface = from;
+        g_vibration = {};
+        frame();
+    };
+    head_cross(kSerpentSurface - 1, kSurfaceAbove);
+    EXPECT_EQ(s->dives, 1);
+    EXPECT_EQ(g_vibration.big_strength, 104);
+    head_cross(kSerpentSurface, kSurfaceBelow);
+    EXPECT_EQ(s->surfacings, 1);
+    EXPECT_EQ(g_vibration.big_strength, 104);
+    // The segments, placed on the path far above the plane, surface from
+    // below: counted, silent.
+    ASSERT_GT(s->segments[0].position[2], kSerpentSurface);
+    for (SerpentSegment& g : s->segments) g.surface = kSurfaceBelow;
+    g_vibration = {};
+    frame();
+    for (const SerpentSegment& g : s->segments) EXPECT_EQ(g.surfacings, 1);
+    EXPECT_EQ(g_vibration.big_strength, 0);
+    EXPECT_EQ(s->surfacings, 1);
+}
+
+TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
+    auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 3);
+    frame();
+    EXPECT_FALSE(alive(s));
+    fail_allocation(9);  // a segment's instance
+    auto* t = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 0);
+    frame();
+    EXPECT_FALSE(alive(t));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The spinner drone and its generator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include "game/enemies/kinds/spinner_drone.h"
+#include "game/enemies/kit/object_helpers.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/motion/motion.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
+#include "tests/support/copies.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Spinner : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        for (const SpinnerRow& r : kSpinnerRows) model_file(r.model_file, 2, r.clut);
+        stage(kStage2);
+        player_at(0, -60000);
+    }
+    static u32 drone_type(SpinnerCopy c = kSpinnerStage2) { return kind_type_id(kSpinnerRows[c]); }
+    static u32 generator_type(SpinnerCopy c = kSpinnerStage2) { return kind_generator_id(kSpinnerRows[c]); }
+
+    struct Release {
+        u32 frame;
+        EnemyRecord* drone;
+        u32 parameter;
+    };
+    std::vector<Release> releases(u32 parameter, u32 frames) {
+        auto* g = spawn(generator_type(), {}, parameter, 1);
+        std::vector<Release> out;
+        for (u32 f = 1; f <= frames; ++f) {
+            frame();
+            for (EnemyRecord* e : enemies(drone_type()))
+                if (std::none_of(out.begin(), out.end(), [&](const Release& r) { return r.drone == e; }))
+                    out.push_back({f, e, e->parameter});
+        }
+        EXPECT_FALSE(alive(g));
+        return out;
+    }
+};
+
+TEST_F(Spinner, TwelveDronesNineFramesApartDashingThenDiving) {
+    for (u16 rank : {0, 128}) {
+        stage(kStage2);
+        g_rank = rank;
+        const std::vector<Release> r = releases(0x1000088C, 120);
+        ASSERT_EQ(r.size(), 12u) << rank;
+        const i32 dashers = rank_lerp(1, 6);
+        for (u32 i = 0; i < 12; ++i) {
+            EXPECT_EQ(r[i].frame - r[0].frame, 9 * i) << rank << " " << i;
+            // Bit 7: no shots of any kind; the item on the last.
+            EXPECT_EQ(r[i].parameter, (i32(i) < dashers ? 4u : 3u) | (i == 11 ? 0x10000000u : 0u)) << rank << " " << i;
+        }
+    }
+}
+
+// Bit 4 while remaining < rank_lerp (0, total); bit 5 only from rank 256,
+// at even remaining counts; bit 7 keeps both away.
+TEST_F(Spinner, ShotBitsByRankAndRemainingCount) {
+    struct Case {
+        u16 rank;
+        u32 generator;
+        i32 remaining;
+        u32 bits;
+    } cases[] = {
+        {0, 0x20, 1, 0},      {128, 0x20, 2, 0x10},  {128, 0x20, 3, 0}, {128, 0x20, 4, 0},
+        {255, 0x20, 2, 0x10}, {256, 0x20, 2, 0x30},  {256, 0x20, 3, 0x10}, {256, 0xA0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        const u32 p = spinner_member_parameter(c.generator, 0, c.remaining, 6);
+        EXPECT_EQ(p & 0x30, c.bits) << c.rank << " " << c.remaining;
+        EXPECT_EQ(p & 15, 2u);  // scripts by bits 4-5: seek the sight
+    }
+}
+
+TEST_F(Spinner, TheDashEndsOnceCloseToThePointAhead) {
+    follow_x(0);
+    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 8192 + 40 * 32 * 32, 0}, 3);
+    frame();
+    EXPECT_TRUE(d->cursor.step == spinner_step_dash);
+    frame(40);
+    EXPECT_TRUE(d->cursor.step == spinner_step_dive);
+    EXPECT_LT(std::abs(d->header.position[1] - 8192), 1024 * 32);
+}
+
+TEST_F(Spinner, ScriptFourEndsAndTheDroneEscapes) {
+    g_rank = 64;
+    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 4);
+    frame();
+    u32 n = 0;
+    while (alive(d) && g_enemy_tallies.escaped == 0 && n < 1200) {
+        screen_at(&d->target, 0, 0);  // keep it on screen: only the script's end removes it
+        frame();
+        ++n;
+    }
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_GT(n, 6u * 60u);  // six turn-dashes of 60 or 90 frames
+}
+
+TEST_F(Spinner, AScriptPastTheTableEndsUncounted) {
+    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 5);
+    frame();
+    EXPECT_FALSE(alive(d));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+TEST_F(Spinner, ShotKillScoresAndFreesBothParts) {
+    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 0x10000003);
+    frame();
+    const u32 score = g_players[0].score;
+    shot_hit(&d->shape, 396);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1);
+    EXPECT_EQ(g_players[0].score - score, 200u);
+    frame(2);
+    EXPECT_FALSE(alive(d));
+}
+
+TEST_F(Spinner, EachCopySpawnsFromItsOwnRow) {
+    for (u32 c = 0; c < kSpinnerCopyCount; ++c) {
+        const SpinnerRow& row = kSpinnerRows[c];
+        stage(row.stage);
+        spawn(kind_generator_id(row), {}, 0x00000001, 1);
+        frame();
+        const std::vector<EnemyRecord*> drones = enemies(kind_type_id(row));
+        ASSERT_EQ(drones.size(), 1u) << c;
+        EXPECT_EQ(drones[0]->pad, c);
+    }
+    test_support::expect_distinct_addresses({{"spinner drone", g_spinner_drone_rows}});
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The twin-claw enemy of stage 3.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+#include "game/enemies/kinds/twin_claw.h"
+#include "game/enemies/shots/homing_missile.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
+#include "game/render/camera.h"
+#include "game/runtime/game_state.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class TwinClaw : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage3);
+        model_file(kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels);
+        model_file(kHomingMissileModelFile, 1);
+        player_at(0, -30000);
+    }
+    TwinClawRecord* twin_claw(u32 parameter = 0) {
+        auto* t = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]), {}, parameter);
+        frame(2);  // the init, then its first frame
+        return t;
+    }
+    // Frames until the hover step has run its frame of timer `timer`.
+    void to_hover(TwinClawRecord* t, i16 timer) {
+        for (int i = 0; i < 400 && alive(t); ++i) {
+            if (t->cursor.step == twinclaw_step_hover && t->step_timer == timer + 1) return;
+            frame();
+        }
+        FAIL() << "no hover frame " << timer;
+    }
+    static std::vector<ShotRecord*> missiles() { return shots(stage_type_id(kHomingMissileShotRow)); }
+};
+
+TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
+    TwinClawRecord* t = twin_claw();
+    std::vector<i16> bursts, fires, salvos, opens;
+    u32 turret = t->turret_flags, claw = t->arms[0].claw.flags;
+    while (alive(t) && !(t->cursor.step == twinclaw_step_leave)) {
+        frame();
+        if (t->cursor.step != twinclaw_step_hover) continue;
+        const i16 at = i16(t->step_timer - 1);
+        const u32 now_t = t->turret_flags, now_c = t->arms[0].claw.flags;
+        if ((now_t & kTurretBurst) && !(turret & kTurretBurst)) bursts.push_back(at);
+        if ((now_t & kTurretSalvo) && !(turret & kTurretSalvo)) salvos.push_back(at);
+        if ((now_c & kClawFire) && !(claw & kClawFire)) fires.push_back(at);
+        if ((now_t & kTurretTracking) && !(turret & kTurretTracking)) opens.push_back(at);
+        turret = now_t;
+        claw = now_c;
+    }
+    EXPECT_EQ(opens, (std::vector<i16>{0}));
+    EXPECT_EQ(bursts, (std::vector<i16>{60, 225, 285}));
+    EXPECT_EQ(fires, (std::vector<i16>{75, 210}));
+    EXPECT_EQ(salvos, (std::vector<i16>{410}));
+    EXPECT_FALSE(t->arms[0].claw.flags & kClawFire);  // stopped at 410
+    EXPECT_TRUE(t->arms[1].claw.flags & kClawClose || t->arms[1].claw.state == twinclaw_claw_close);
+}
+
+// Never destroyed, it flies out on the far side and counts as escaped.
+TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
+    for (u32 side : {0u, 1u}) {
+        stage(kStage3);
+        TwinClawRecord* t = twin_claw(side);
+        ASSERT_EQ(g_enemy_tallies.appeared, 1);
+        int frames = 0;
+        while (t->header.state == twinclaw_run && frames < 3000) {
+            frame();
+            ++frames;
+        }
+        ASSERT_EQ(t->header.state, twinclaw_end) << side;
+        EXPECT_EQ(t->cursor.step, twinclaw_step_leave);
+        if (side == 0) {
+            EXPECT_GT(t->screen[0][0], 208);
+        } else {
+            EXPECT_LT(t->screen[1][0], -208);
+        }
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << side;
+        EXPECT_EQ(g_enemy_tallies.destroyed, 0) << side;
+        frame();
+        EXPECT_FALSE(alive(t));
+    }
+}
+
+TEST_F(TwinClaw, EndsUnreportedWhereItCannotBePlacedOrOutsideStage3) {
+    const i32 depth = g_camera_state.eye_depth;
+    g_camera_state.eye_depth = -1000;  // the screen's points lie behind the eye
+    TwinClawRecord* t = twin_claw();
+    EXPECT_EQ(t->header.state, twinclaw_end);
+    frame();
+    EXPECT_FALSE(alive(t));
+    g_camera_state.eye_depth = depth;
+
+    auto* other = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]));
+    g_stage_id = kStage2;
+    frame();
+    EXPECT_FALSE(alive(other));
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+// A build failing on any of the eleven models frees those built and ends
+// the record before it is counted.
+TEST_F(TwinClaw, AFailedModelBuildEndsItUncounted) {
+    for (u32 k : {1u, 6u, 11u}) {
+        fail_allocation(k);
+        auto* t = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]));
+        frame();
+        EXPECT_FALSE(alive(t)) << k;
+        EXPECT_FALSE(t->turret_model.packets) << k;
+        EXPECT_FALSE(t->tail.segments[2].packets) << k;
+    }
+    EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+TEST_F(TwinClaw, TheTurretKeepsWithinItsReach) {
+    TwinClawRecord* t = twin_claw();
+    const i32 xs[] = {-300000, 300000, 0, 0}, ys[] = {0, 0, 300000, -300000};
+    for (int i = 0; i < 500 && t->header.state == twinclaw_run; ++i) {
+        player_at(xs[(i / 37) % 4], ys[(i / 37) % 4]);
+        frame();
+        ASSERT_LE(std::abs(i16(t->turret_angle)), kTwinClawTurretLimit) << i;
+    }
+}
+
+// With the aim never settling, a burst waits 60 frames and fires.
+TEST_F(TwinClaw, ABurstWaitsAtMost60Frames) {
+    TwinClawRecord* t = twin_claw();
+    t->turret_flags |= kTurretTracking | kTurretBurst;
+    int frames = 0;
+    while (t->turret_state != twinclaw_turret_burst && frames < 200) {
+        player_at(frames % 2 ? 400000 : -400000, 0);
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 60);
+}
+
+TEST_F(TwinClaw, AKillIsReportedOnceByTheTurret) {
+    TwinClawRecord* t = twin_claw(0x20000000);
+    to_hover(t, 100);
+    const u32 score = g_players[0].score;
+    lock_hit(&t->turret_target, kTwinClawTurretHitPoints + 1);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
+    EXPECT_EQ(g_shot_pool.cancel, 1);
+    EXPECT_GT(g_players[0].score, score);
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_EQ(t->header.state, twinclaw_core_death);
+    // The other parts are sealed now.
+    lock_hit(&t->arms[0].target, 5000);
+    lock_hit(&t->arms[1].claw.target, 5000);
+    frame();
+    int frames = 1;
+    while (alive(t) && frames < 400) {
+        frame();
+        ++frames;
+    }
+    EXPECT_FALSE(alive(t));
+    EXPECT_EQ(frames, 196);  // 195 frames of its death, then the end
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+TEST_F(TwinClaw, AnArmKillIsReportedOnceAndTheArmIsOpenOnlyOnceItsClawIsBroken) {
+    TwinClawRecord* t = twin_claw();
+    to_hover(t, 100);
+    TwinClawArm& left = t->arms[0];
+    EXPECT_EQ(left.target.x, 0);  // never updated: nothing can lock it
+    EXPECT_EQ(left.target.y, 0);
+    const u32 score = g_players[0].score;
+    shot_hit(&left.claw.sphere, kTwinClawClawHitPoints + 1);
+    frame();
+    EXPECT_EQ(left.claw.broken, 1);
+    EXPECT_EQ(g_players[0].score - score, 1000u);
+    EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+    frame();
+    EXPECT_NE(left.target.x, 0);
+    lock_hit(&left.target, kTwinClawArmHitPoints + 1);
+    frame();
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+    EXPECT_EQ(t->header.state, twinclaw_arm_loss_death);
+    lock_hit(&t->turret_target, 100000);
+    frame();
+    int frames = 0;
+    while (alive(t) && frames < 400) {
+        frame();
+        ++frames;
+    }
+    EXPECT_FALSE(alive(t));
+    EXPECT_EQ(g_enemy_tallies.destroyed, 1);
+}
+
+TEST_F(TwinClaw, ClawsFireByRankAndParameter) {
+    struct Case {
+        u16 rank;
+        u32 parameter;
+        bool fires;
+    } cases[] = {{95, 0, false}, {96, 0, true}, {0, kTwinClawEarlyMissiles, true},
+                 {200, kTwinClawNoMissiles, false}, {0, kTwinClawEarlyMissiles | kTwinClawNoMissiles, false}};
+    for (const Case& c : cases) {
+        stage(kStage3);
+        model_file(kHomingMissileModelFile, 1);
+        g_rank = c.rank;
+        TwinClawRecord* t = twin_claw(c.parameter);
+        to_hover(t, 100);
+        EXPECT_EQ(!missiles().empty(), c.fires) << c.rank << " " << c.parameter;
+    }
+}
+
+TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
+    TwinClawRecord* t = twin_claw();
+    // Outside the hover: no dip.
+    frame(5);
+    shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
+    frame();
+    EXPECT_EQ(t->arms[1].claw.broken, 1);
+    EXPECT_EQ(t->recoil_phase, 0);
+
+    to_hover(t, 150);
+    ASSERT_EQ(t->header.position[2], -4096);
+    shot_hit(&t->arms[0].claw.sphere, kTwinClawClawHitPoints + 1);
+    frame();
+    EXPECT_EQ(t->recoil_phase, 2);  // the left claw
+    i32 lowest = 0;
+    int frames = 0;
+    do {
+        frame();
+        ++frames;
+        lowest = std::min(lowest, t->header.position[2]);
+    } while ((t->recoil_phase || t->height_frames) && frames < 300);
+    EXPECT_EQ(frames, 40 + 42 + 55);
+    EXPECT_NEAR(t->header.position[2], -4096, 8);  // within the rounding of the last acceleration
+    EXPECT_LT(lowest, -4096 - 2000);
+}
+
+}  // namespace

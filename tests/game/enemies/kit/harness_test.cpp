@@ -1,0 +1,89 @@
+// The kind harness's own settings and fixtures, as the kind tests rely on
+// them.
+#include <gtest/gtest.h>
+
+#include "game/bosses/boss_framework.h"
+#include "game/enemies/kinds/enemy_f4.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/player.h"
+#include "game/render/camera.h"
+#include "tests/support/kind_harness.h"
+
+namespace {
+
+class Harness : public test_support::KindHarness {};
+
+// The k-th allocation fails: here the second F4's model build, which ends
+// that F4 uncounted while the first builds.
+TEST_F(Harness, AnAllocationFailsOnCallK) {
+    model_file(61, 1);
+    const u32 f4 = kind_type_id(kF4Rows[kF4Stage1]);
+    fail_allocation(2);
+    EnemyRecord* first = spawn(f4, {0, 0, -32768}, 0x0100);
+    EnemyRecord* second = spawn(f4, {0, 0, -32768}, 0x0100);
+    frame();
+    EXPECT_TRUE(alive(first));
+    EXPECT_FALSE(alive(second));
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    EnemyRecord* third = spawn(f4, {0, 0, -32768}, 0x0100);
+    frame();
+    EXPECT_TRUE(alive(third)) << "one failure only";
+}
+
+// A fake carrier lives on the enemy heap: handles reach it, and it runs the
+// state given (none: it idles).
+TEST_F(Harness, AFakeCarrierIsReachedByHandleAndRunsItsState) {
+    struct Carrier {
+        EnemyRecord header;
+        i32 runs;
+    };
+    auto* idle = fake_carrier<Carrier>();
+    auto* busy = fake_carrier<Carrier>(+[](void* r) {
+        ++static_cast<Carrier*>(r)->runs;
+        return 0;
+    });
+    ObjectHandle h{};
+    enemy_handle_store(&h, &busy->header);
+    EXPECT_EQ(enemy_from_handle(&h), &busy->header);
+    frame(3);
+    EXPECT_TRUE(alive(idle));
+    EXPECT_EQ(busy->runs, 3);
+    EXPECT_EQ(enemies(kFakeCarrierType).size(), 2u);
+}
+
+TEST_F(Harness, SettingsReachTheWordsTheKindsRead) {
+    follow_x(8192);
+    EXPECT_EQ(g_camera_state.follow_value, 8192);
+    EXPECT_EQ(g_camera_state.eye_offset_x_gu, 256);
+    camera_step(1, 2, 3);
+    EXPECT_EQ(g_camera_state.motion[2], 3);
+    gauge_percent(90);
+    EXPECT_EQ(g_encroachment, 90 * kGaugeOnePercent);
+    EXPECT_EQ(g_encroachment_percent, 90);
+    encroachment_tier(2);
+    EXPECT_EQ(g_encroachment_tier, 2);
+    end_flag(1);
+    EXPECT_EQ(g_end_flag, 1);
+    sight_window(100, -20, 64, 48);
+    EXPECT_EQ(g_players[0].sight_width, 64);
+    struct Owner {
+        BossWork head;
+        i32 word;
+    };
+    Owner* owner = fake_boss<Owner>();
+    EXPECT_EQ(g_boss_work.get(), &owner->head);
+    EXPECT_EQ(owner->word, 0);
+}
+
+// The game's camera: its matrices from the position and turn given, no
+// longer the identity.
+TEST_F(Harness, TheGamesCameraReplacesTheIdentity) {
+    game_camera({32 * 100, 32 * 200, 32 * 300}, {0, 0, 0x400});
+    EXPECT_EQ(g_camera_matrix.t[0], -100);
+    EXPECT_EQ(g_camera_matrix.t[2], -300);
+    EXPECT_EQ(g_camera_matrix.m[0][1], 4096) << "a quarter turn about z";
+    EXPECT_EQ(g_camera_state.follow_value, 0);
+    EXPECT_NE(g_eye_matrix.m[1][1], 4096) << "the eye pitch";
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Stage 2's section objects: the sliding gate, the bursting capsule with
+// its fragments, the billboard and the shard cloud.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/sections/stage2_billboard.h"
+#include "game/enemies/sections/stage2_capsule.h"
+#include "game/enemies/sections/stage2_gate.h"
+#include "game/play/gauges/feedback.h"
+#include "game/play/player/player.h"
+#include "game/runtime/display.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/random.h"
+#include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
+
+namespace {
+
+class Stage2Objects : public test_support::KindHarness {
+protected:
+    void SetUp() override {
+        KindHarness::SetUp();
+        stage(kStage2);
+        std::vector<FixtureModel> objects;
+        for (const GatePieceRow& r : kGatePieceRows) objects.push_back({r.entry, 1});
+        objects.push_back({kCapsuleClosedEntry, 1});
+        objects.push_back({kCapsuleOpenEntry, 1});
+        model_entries(kStage2ObjectFile, objects);
+        std::vector<FixtureModel> pieces;
+        for (const FragmentVariant& v : kFragmentVariantRows) pieces.push_back({v.entry, 1});
+        model_entries(kStage2FragmentFile, pieces);
+        g_frame_mod4 = 0;
+    }
+    // The clock's frame, then one frame of the pool.
+    void at(i32 clock) {
+        g_stage_clock = clock;
+        frame();
+    }
+    static std::vector<GatePieceRecord*> pieces() {
+        std::vector<GatePieceRecord*> out;
+        for (EnemyRecord* e : enemies(stage_type_id(kStage2GatePieceRow)))
+            out.push_back(reinterpret_cast<GatePieceRecord*>(e));
+        std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->index < b->index; });
+        return out;
+    }
+    static std::vector<FragmentRecord*> fragments() {
+        std::vector<FragmentRecord*> out;
+        for (EnemyRecord* e : enemies(stage_type_id(kStage2FragmentRow)))
+            out.push_back(reinterpret_cast<FragmentRecord*>(e));
+        return out;
+    }
+    static i32 count(const std::vector<test_support::SoundCall>& calls, i32 program) {
+        return i32(std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.program == program; }));
+    }
+    // A fragment of the variant at rest at the origin, past its init.
+    FragmentRecord* fragment(u16 variant) {
+        auto* f = spawn<FragmentRecord>(stage_type_id(kStage2FragmentRow));
+        f->variant = variant;
+        frame();
+        EXPECT_EQ(f->header.state, stage2_fragment_run);
+        for (i32 i = 0; i < 3; ++i) f->world[i] = f->header.velocity[i] = f->drift[i] = 0;
+        return f;
+    }
+};
+
+// ---- The sliding gate -------------------------------------------------------------------------
+
+TEST_F(Stage2Objects, GateOpensOnItsTimetable) {
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    at(2000);
+    std::vector<GatePieceRecord*> p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_TRUE(enemies(stage_type_id(kStage2GateSpawnerRow)).empty() ||
+                enemies(stage_type_id(kStage2GateSpawnerRow))[0]->state.addr == 0);
+    for (i32 clock = 2001; clock <= 2760; ++clock) {
+        // Out of view: wait and move draw without a visibility test and
+        // stay; the leave state would end them on these frames.
+        g_frame_mod4 = clock <= 2660 ? 1 : 0;
+        at(clock);
+        for (GatePieceRecord* g : p) {
+            const GatePieceRow& r = kGatePieceRows[g->index];
+            ASSERT_TRUE(alive(g));
+            if (clock <= r.start_frame) {
+                EXPECT_EQ(g->header.state, stage2_gate_piece_wait) << clock;
+            } else if (clock == r.start_frame + 1) {
+                EXPECT_EQ(g->header.state, stage2_gate_piece_move) << clock;  // from the next frame
+                EXPECT_EQ(g->header.position[0], r.start[0] * 32);
+            } else if (clock > r.end_frame) {
+                EXPECT_EQ(g->header.state, stage2_gate_piece_leave) << clock;
+                EXPECT_EQ(g->bias, r.bias_after);
+            }
+            if (clock <= r.end_frame) {
+                EXPECT_EQ(g->bias, r.bias_before);
+            }
+        }
+    }
+    for (GatePieceRecord* g : p) {
+        const GatePieceRow& r = kGatePieceRows[g->index];
+        SCOPED_TRACE(g->index);
+        // Most of the way in its 60 frames (the easing slows near the
+        // end), along its own axis only.
+        const i32 axis = g->index < 2 ? 0 : 1;
+        const i32 way = (r.open[axis] - r.start[axis]) * 32, gone = g->header.position[axis] - r.start[axis] * 32;
+        EXPECT_GT(gone * i64(way), 0);
+        EXPECT_LT(std::abs(way - gone), std::abs(way) / 32);
+        EXPECT_EQ(g->header.position[1 - axis], r.start[1 - axis] * 32);
+    }
+}
+
+// Easing stops at the end frame: a piece keeps what it reached by then.
+TEST_F(Stage2Objects, GatePieceFreezesAtItsEndFrame) {
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    at(2600);
+    at(2601);
+    at(2602);  // moving, two frames only, then past the end frame
+    GatePieceRecord* g = pieces()[0];
+    at(2661);
+    EXPECT_EQ(g->header.state, stage2_gate_piece_leave);
+    const i32 reached = g->header.position[0];
+    EXPECT_NE(reached, kGatePieceRows[0].open[0] * 32);
+    at(2700);
+    EXPECT_EQ(g->header.position[0], reached);
+}
+
+// Spawned at or after their end frame the pieces end at once, unseen;
+// the leave state ends a piece out of view on a frame with g_frame_mod4
+// nonzero.
+TEST_F(Stage2Objects, GatePiecesLateOrOutOfViewEnd) {
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    at(2660);
+    std::vector<GatePieceRecord*> p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    for (i32 i : {0, 1}) EXPECT_NE(p[i]->header.state, stage2_gate_piece_wait) << i;
+    EXPECT_EQ(p[2]->header.state, stage2_gate_piece_wait);
+    at(2661);
+    at(2662);
+    EXPECT_EQ(pieces().size(), 2u);  // the late pieces ended without a run of their own
+    at(2721);
+    at(2722);
+    EXPECT_EQ(p[2]->header.state, stage2_gate_piece_leave);
+    at(2723);
+    EXPECT_TRUE(alive(p[2]));
+    g_frame_mod4 = 2;
+    at(2724);
+    frame(3);
+    EXPECT_EQ(pieces().size(), 0u);
+}
+
+// ---- The bursting capsule ------------------------------------------------------------------------
+
+TEST_F(Stage2Objects, CapsuleRefusesPreset7) {
+    const int live = test_support::g_alloc_live;
+    EnemyRecord* c = spawn(stage_type_id(kStage2CapsuleRow), {}, 7u << 16 | 100);
+    frame();
+    EXPECT_EQ(c->state.addr, 0u);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+// Flashes every second frame from the opening frame (the first with its
+// sound and vibration), releases 30 fragments at one point by the variant
+// rule, then lingers 60 frames after leaving the view.
+TEST_F(Stage2Objects, CapsuleFlashesReleasesAndLingers) {
+    auto* c = spawn<CapsuleRecord>(stage_type_id(kStage2CapsuleRow), {}, 0xFFA);
+    at(4000);
+    EXPECT_EQ(c->header.parameter, 0u);
+    EXPECT_EQ(c->header.position[1], 27488 * 32);
+    at(4089);
+    EXPECT_EQ(c->header.state, stage2_capsule_wait);
+    at(4090);
+    EXPECT_EQ(c->header.state, stage2_capsule_flash);
+    i32 clock = 4091;
+    for (; c->header.state == stage2_capsule_flash; ++clock) at(clock);
+    EXPECT_EQ(clock - 4091, kCapsuleFlashFrames + 1);
+    EXPECT_EQ(effects(kBillboardEffectType).size(), 15u);
+    EXPECT_EQ(count(sounds(), 43), 1);
+    EXPECT_EQ(count(sounds(), 41), 7);
+    EXPECT_EQ(g_vibration.big_strength, 144);
+    for (i32 f = 0; f < kCapsuleReleaseDelay; ++f) at(clock++);
+    EXPECT_TRUE(fragments().empty());
+    const u32 random = g_capsule_random, state = g_library_rand_state;
+    g_frame_mod4 = 0;
+    at(clock++);
+    EXPECT_EQ(c->header.state, stage2_capsule_leave);
+    std::vector<FragmentRecord*> f = fragments();
+    ASSERT_EQ(f.size(), kCapsuleFragments);
+    // The variants, replayed from the shared generator's draws: the capsule
+    // draws once for each, before any fragment's init.
+    std::sort(f.begin(), f.end(), [](auto* a, auto* b) { return a->header.parameter < b->header.parameter; });
+    g_library_rand_state = state;
+    u32 g = random;
+    for (FragmentRecord* r : f) {
+        SCOPED_TRACE(r->header.parameter);
+        g += u32(library_rand());
+        EXPECT_EQ(r->variant, (r->header.parameter & 3) != 0 ? g % 6 + 2 : g & 1);
+        EXPECT_EQ(r->header.state, stage2_fragment_run);
+    }
+    // Leaving the view: 60 frames more, then the end.
+    c->header.position[0] = 40000000;
+    g_frame_mod4 = 1;
+    at(clock++);
+    EXPECT_EQ(c->header.state, stage2_capsule_linger);
+    for (i32 i = 0; i < kCapsuleLinger; ++i) at(clock++);
+    EXPECT_EQ(c->header.state, stage2_capsule_linger);
+    at(clock++);
+    EXPECT_NE(c->header.state, stage2_capsule_linger);
+    frame(2);
+    EXPECT_FALSE(alive(c));
+}
+
+// A full effect pool drops every billboard (and the first one's sound and
+// vibration), but the timetable holds: the later sounds and the release.
+TEST_F(Stage2Objects, CapsuleKeepsItsTimingWithoutBillboards) {
+    while (spawn_effect(kBillboardEffectType)) {
+    }
+    const size_t full = effects(kBillboardEffectType).size();
+    auto* c = spawn<CapsuleRecord>(stage_type_id(kStage2CapsuleRow), {}, 0xFFA);
+    at(4090);
+    i32 clock = 4091;
+    for (i32 i = 0; i < kCapsuleFlashFrames + 1 + kCapsuleReleaseDelay + 1; ++i) at(clock++);
+    EXPECT_EQ(effects(kBillboardEffectType).size(), full);
+    EXPECT_EQ(count(sounds(), 43), 0);
+    EXPECT_EQ(count(sounds(), 41), 7);
+    EXPECT_EQ(g_vibration.big_strength, 0);
+    EXPECT_EQ(c->header.state, stage2_capsule_leave);
+    EXPECT_EQ(fragments().size(), kCapsuleFragments);
+}
+
+// ---- The fragments -------------------------------------------------------------------------------
+
+TEST_F(Stage2Objects, UnhitFragmentEndsOnFrame542WithoutAnEffect) {
+    FragmentRecord* f = fragment(3);
+    i32 runs = 0;
+    while (f->header.state == stage2_fragment_run && runs < 1000) {
+        f->header.velocity[2] = f->drift[2] = 0;
+        frame();
+        ++runs;
+    }
+    EXPECT_EQ(runs, 542);
+    EXPECT_TRUE(effects(0).empty());
+}
+
+// A lock kill pays 300 through the target (its chain factor on it), a
+// shot kill 300 through the shape; both on one frame pay the lock kill
+// once, with one burst.
+TEST_F(Stage2Objects, FragmentKilledByLockAndShotScoresOnce) {
+    struct Case {
+        bool lock, shot;
+    };
+    std::vector<u32> paid;
+    for (Case k : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(k.lock * 2 + k.shot);
+        FragmentRecord* f = fragment(1);
+        const u32 score = g_players[0].score;
+        if (k.lock) lock_hit(&f->target, 600);
+        if (k.shot) shot_hit(&f->shape, 600);
+        frame();
+        paid.push_back(g_players[0].score - score);
+        EXPECT_EQ(effects(0).size(), 1u);
+        frame(2);
+        EXPECT_FALSE(alive(f));
+        effect_frame(200);
+    }
+    EXPECT_EQ(paid[1], kFragmentScore);
+    EXPECT_GE(paid[0], kFragmentScore);
+    EXPECT_EQ(paid[2], paid[0]);
+}
+
+// 65,536 away along y squares to 2^32: out of range, not wrapped to 0.
+TEST_F(Stage2Objects, FragmentOutOfRangeEndsWithItsBurst) {
+    FragmentRecord* f = fragment(5);
+    f->world[1] = 2048;
+    frame();
+    EXPECT_NE(f->header.state, stage2_fragment_run);
+    EXPECT_EQ(effects(0).size(), 1u);
+    FragmentRecord* g = fragment(5);
+    g->world[1] = 1000;
+    frame(3);
+    EXPECT_EQ(g->header.state, stage2_fragment_run);
+}
+
+// ---- The billboard and the shard cloud --------------------------------------------------------
+
+TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
+    auto* b = reinterpret_cast<BillboardRecord*>(spawn_effect(kBillboardEffectType));
+    ASSERT_NE(b, nullptr);
+    b->size = 600;
+    effect_frame();
+    EXPECT_EQ(b->quads[0].uv0.u, 0);
+    EXPECT_EQ(b->quads[1].uv3.u, 46);
+    i32 frames = 0, sum = 0;
+    for (const BillboardEntry* e = g_billboard_script; e->page >= 0; ++e) sum += e->duration;
+    std::vector<u8> us;
+    while (b->header.state == stage2_billboard_run && frames < 200) {
+        us.push_back(b->quads[0].uv0.u);
+        effect_frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, sum);
+    EXPECT_EQ(us[0], 0);
+    EXPECT_EQ(us[1], 0);
+    EXPECT_EQ(us[2], 48);  // the second cell after the first entry's 2 frames
+    EXPECT_EQ(g_billboard_script[kBillboardEntries].page, -1);
+}
+
+TEST_F(Stage2Objects, ShardCloudFailingPartWayFreesExactlyItsShards) {
+    const int live = test_support::g_alloc_live;
+    fail_allocation(11);
+    auto* c = reinterpret_cast<ShardCloudRecord*>(spawn_effect(kBillboardEffectType + 1));
+    ASSERT_NE(c, nullptr);
+    c->life = 3;
+    c->direction = 1;
+    effect_frame();
+    EXPECT_EQ(c->count, 10);
+    EXPECT_EQ(test_support::g_alloc_live, live + 10);
+    effect_frame(6);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+}  // namespace

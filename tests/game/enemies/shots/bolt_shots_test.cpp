@@ -1,0 +1,130 @@
+// The bolts of the 42-part enemy (stages 3 and 5) and stage 6's dart and
+// bar.
+#include <gtest/gtest.h>
+
+#include "game/enemies/shots/bolt_shots.h"
+#include "game/enemies/shots/stage6_shots.h"
+#include "game/play/effects/effects.h"
+#include "tests/game/enemies/shots/stage_shot_fixture.h"
+#include "tests/support/copies.h"
+
+namespace {
+
+class Bolts : public test_support::StageShotTest {
+protected:
+    void SetUp() override {
+        StageShotTest::SetUp();
+        stage(kStage3);
+    }
+};
+
+TEST_F(Bolts, CopiesHaveEntriesOfTheirOwn) {
+    test_support::expect_distinct_addresses({{"straight 3", fn_addr32(&straight_bolt_entry)},
+                                             {"straight 5", fn_addr32(&straight_bolt_entry_copy2)},
+                                             {"trail 3", fn_addr32(&trail_bolt_entry)},
+                                             {"trail 5", fn_addr32(&trail_bolt_entry_copy2)}});
+}
+
+// Heading along x, a bolt moves by exactly its speed a frame; the trail
+// bolt drops a bullet on its runs 0, 2, 4, ...
+TEST_F(Bolts, BoltsFlyTheirSpeedAndTheTrailDropsBullets) {
+    for (const BoltRow& row : kBoltRows) {
+        stage(row.stage);
+        const u16 straight = stage_type_id(row.straight_row), trail = stage_type_id(row.trail_row);
+        auto* b = fire<BoltShotRecord>(straight, {0, 0, 0}, 0, 0, 300);
+        auto* t = fire<BoltShotRecord>(trail, {0, 8000, 0}, 0, 0, 300);
+        shot_frame();
+        EXPECT_EQ(b->header.state, straight_bolt_run);
+        EXPECT_EQ(b->header.cancel_state, shot_explode);
+        const i32 x = b->header.position[0];
+        std::vector<size_t> bullets;
+        for (int run = 0; run < 5; ++run) {
+            shot_frame();
+            bullets.push_back(shots(kShotSpinningBullet).size());
+        }
+        EXPECT_EQ(b->header.position[0], x + 5 * 300);
+        EXPECT_EQ(b->header.position[1], 0);
+        EXPECT_EQ(bullets, (std::vector<size_t>{1, 1, 2, 2, 3}));
+        EXPECT_EQ(shots(kShotSpinningBullet)[0]->parameter, kShotNoSpark);
+        EXPECT_EQ(t->counter, 5);
+    }
+}
+
+// Touching the player or cancelled, a bolt bursts.
+TEST_F(Bolts, BoltsBurstOnThePlayerAndWhenCancelled) {
+    player_boxes(2000, 0);
+    auto* b = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, 0, 0}, 0, 0, 1000);
+    shot_frame(4);
+    EXPECT_FALSE(alive(b));
+    EXPECT_EQ(effects(kEffectShotBurst).size(), 1u);
+
+    auto* c = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, -20000, 0}, 0, 0, 10);
+    shot_frame();
+    shot_pool_cancel_all();
+    shot_frame(2);
+    EXPECT_FALSE(alive(c));
+    EXPECT_EQ(effects(kEffectShotBurst).size(), 2u);
+}
+
+class Stage6Shots : public test_support::StageShotTest {
+protected:
+    void SetUp() override {
+        StageShotTest::SetUp();
+        stage(kStage6);
+    }
+};
+
+// A dart of mode 1 homes on the player for its 180 frames, then on its
+// 181st turns toward the top of the screen.
+TEST_F(Stage6Shots, AModeOneDartTurnsUpAfterItsHomingFrames) {
+    player_at(0, -20000);
+    auto* d = fire<HomingDartRecord>(stage_type_id(kS6HomingDart), {0, 0, 0}, kDartHomeThenUp, 0, 40);
+    shot_frame();
+    EXPECT_EQ(d->homing_frames, 180);
+    EXPECT_EQ(d->turn_step, std::clamp((40 / 8 + 16) / 2, 8, 64) / 2);
+    int frames = 0;
+    while (alive(d) && d->aim_selector == 1 && frames < 300) {
+        shot_frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 182);  // the run that counts past 180 changes the aim
+    EXPECT_EQ(d->aim_selector, 0);
+    EXPECT_EQ(d->target[0], d->header.position[0] - d->header.velocity[0]);
+}
+
+// A bar of parameter 0 grows by 64 a frame to a half-length of 4,096 and
+// turns once every 96 frames; a short bar bursts into one explosion.
+TEST_F(Stage6Shots, TheBarGrowsSpinsAndBursts) {
+    auto* b = fire<SpinningBarRecord>(stage_type_id(kS6SpinningBar), {0, 0, 0}, 0, 0x4000, 8);
+    shot_frame();
+    EXPECT_EQ(b->full_half_length, 4096);
+    EXPECT_EQ(b->period, 96);
+    const u16 spin = b->header.angle;
+    shot_frame(64);
+    EXPECT_EQ(b->half_length, 4096);
+    EXPECT_EQ(b->growing, 0);
+    shot_frame(32);
+    EXPECT_EQ(u16(b->header.angle - spin), u16(96 * (65536 / 96)));
+    EXPECT_EQ(b->period_counter, 0);
+
+    auto* short_bar = fire<SpinningBarRecord>(stage_type_id(kS6SpinningBar), {0, 20000, 0}, 0, 0, 8);
+    shot_frame(3);
+    ASSERT_LT(short_bar->half_length, 1024);
+    short_bar->header.state = spinning_bar_burst;
+    const size_t before = effects(kEffectShotBurst).size();
+    shot_frame();
+    EXPECT_EQ(effects(kEffectShotBurst).size(), before + 1);
+}
+
+// Both burst when they touch the player.
+TEST_F(Stage6Shots, DartAndBarBurstOnThePlayer) {
+    player_boxes(0, 4000, 1024);
+    auto* d = fire<HomingDartRecord>(stage_type_id(kS6HomingDart), {0, 0, 0}, 0, 0x4000, 1000);
+    auto* b = fire<SpinningBarRecord>(stage_type_id(kS6SpinningBar), {0, 8000, 0}, 0, 0xC000, 1000);
+    shot_frame(8);
+    EXPECT_FALSE(alive(d));
+    EXPECT_FALSE(alive(b));
+    EXPECT_GE(effects(kEffectShotBurst).size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The global enemy shot types: grace frames at the screen's edge, hits on
+// the player, what the player gets for shooting them down, the mine's
+// triggers and its burst, the spread shell's fan, the trail shots' rank
+// acceleration and breaking, and the beam under the special attack.
+#include <cstring>
+#include <vector>
+#include "game/enemies/shots/enemy_shots.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/gauge_attack.h"
+#include "game/play/motion/steering.h"
+#include "game/render/camera.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/heap.h"
+#include "host/arena.h"
+#include "tests/support/play_effects_fixture.h"
+#include "tools/model_writer.h"
+
+namespace {
+
+using namespace play_test;
+
+constexpr i32 kTargetStart = 1000000;
+
+class EnemyShots : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        player_boxes_at_origin();
+        g_encroachment_target = kTargetStart;
+    }
+    void TearDown() override {
+        g_resource_files[kMissileModelFile].data = nullptr;
+        if (model_file_) host::arena_free(model_file_);
+        PlayTest::TearDown();
+    }
+    // Resource file 21 with a one-quad model as its entry 2.
+    void load_missile_model() {
+        tools::ModelObjectDesc o;
+        for (int i = 0; i < 4; ++i) o.vertices.push_back({i16(i & 1 ? 40 : -40), i16(i & 2 ? 20 : -20), 0, 0});
+        tools::ModelPrimitiveDesc q;
+        q.kind = 20;
+        for (int i = 0; i < 4; ++i) q.v[i] = u8(i);
+        q.colour[0] = 0x8080F0;
+        o.primitives.push_back(q);
+        const std::vector<u8> bytes = tools::write_model({o});
+        model_file_ = static_cast<u8*>(host::arena_alloc(12 + bytes.size()));
+        std::memset(model_file_, 0, 12);
+        std::memcpy(model_file_ + 12, bytes.data(), bytes.size());
+        g_resource_files[kMissileModelFile].data = reinterpret_cast<u32*>(model_file_);
+    }
+    u8* model_file_ = nullptr;
+};
+
+ShotRecord* fire(u32 type, LongVector at, u16 angle, i16 speed_class, u32 parameter, u16 extra = 0) {
+    const AnglePair pair{angle, 0};
+    return spawn_shot(i32(type), &at, 10, &pair, speed_class, extra, parameter);
+}
+
+void shot_frame() {
+    display_reset_frame_state();
+    shot_pool_run();
+}
+
+bool alive(const ShotRecord* s) { return s->state.addr != 0; }
+
+// Beyond the right edge and flying on, a bullet lives out its grace frames.
+TEST_F(EnemyShots, SpinningBulletGraceFramesAtTheEdge) {
+    for (auto [grace, frames] : {std::pair{0u, 1u}, std::pair{30u, 31u}}) {
+        ShotRecord* s = fire(kShotSpinningBullet, {200 * 256, 0, 0}, 0, 0, grace << 8);
+        ASSERT_NE(s, nullptr);
+        u32 n = 0;
+        while (alive(s) && n < 100) {
+            shot_frame();
+            ++n;
+        }
+        EXPECT_EQ(n, frames) << grace;
+        shot_frame();
+    }
+}
+
+// Off screen when the corners' centre lies beyond the window (x -176..176,
+// y -128..136) by more than the first corner's distance from it.
+TEST_F(EnemyShots, OffScreenByTheCentreAndTheHalfExtent) {
+    struct Case {
+        i16 cx, cy, half;
+        i32 off;
+    } cases[] = {{0, 0, 10, 0},      {185, 0, 10, 0},   {187, 0, 10, 1},  {-186, 0, 10, 0}, {-187, 0, 10, 1},
+                 {0, 146, 10, 0},    {0, 147, 10, 1},   {0, -138, 10, 0}, {0, -139, 10, 1}, {177, 0, 0, 1}};
+    for (const Case& c : cases) {
+        PacketFT4 q{};
+        q.xy0 = {i16(c.cx - c.half), i16(c.cy - c.half)};
+        q.xy1 = {i16(c.cx + c.half), i16(c.cy - c.half)};
+        q.xy2 = {i16(c.cx - c.half), i16(c.cy + c.half)};
+        q.xy3 = {i16(c.cx + c.half), i16(c.cy + c.half)};
+        EXPECT_EQ(shot_off_screen(&q), c.off) << c.cx << " " << c.cy;
+    }
+}
+
+// A bullet from the depth is placed on the play plane under its screen
+// point and comes down to it, dimmed until it arrives; the real camera
+// makes the two mappings agree.
+TEST_F(EnemyShots, BulletFromTheDepthComesDownToThePlane) {
+    g_players[0].body_hit = 0;
+    g_camera_state = {};
+    g_camera_state.eye_pitch = 448;
+    camera_reset();
+    auto* e = reinterpret_cast<DepthBulletShot*>(fire(kShotDepthBullet, {0, 16000, -8192}, 49152, 1024, kShotNoSpark));
+    ASSERT_NE(e, nullptr);
+    shot_frame();
+    ASSERT_TRUE(alive(&e->shot));
+    EXPECT_EQ(e->shot.velocity[2], 256);
+    EXPECT_EQ(e->sprite.quads[1].r, 104);
+    EXPECT_LT(e->perspective, 4096);  // nearer the eye than the plane: drawn larger
+    i32 z = e->shot.position[2];
+    u32 frames = 0;
+    while (e->shot.position[2] != 0 && frames < 100) {
+        shot_frame();
+        EXPECT_GT(e->shot.position[2], z);
+        EXPECT_EQ(linked_of_kind(PacketKind::FT4), 1u);
+        z = e->shot.position[2];
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30u);  // 256 a frame, then a quarter of what is left, the last 512 at once
+    EXPECT_EQ(e->shot.velocity[2], 0);
+    EXPECT_EQ(e->sprite.quads[0].r, 224);
+    EXPECT_TRUE(alive(&e->shot));
+}
+
+// A shot that meets the player's body counts for the special attack's
+// tally and ends in its explosion effect.
+TEST_F(EnemyShots, ShotsAtThePlayerEndInTheirExplosions) {
+    struct Case {
+        u32 type;
+        u32 parameter;
+        u16 effect;
+    } cases[] = {
+        {kShotSpinningBullet, 0, kEffectShotBurst},
+        {kShotDestructibleBullet, 0, kEffectSmokePuff},
+        {kShotSpreadShell, 0, kEffectSmokePuff},
+        {kShotMine, 0x10, kEffectExplosionSprite2},  // a timer mask: no trigger
+    };
+    for (const Case& c : cases) {
+        g_special_tally = 0;
+        effect_pool_stage_init();
+        ShotRecord* s = fire(c.type, {0, 0, 0}, 0, 8, c.parameter | kShotNoSpark);
+        ASSERT_NE(s, nullptr) << c.type;
+        shot_frame();
+        EXPECT_FALSE(alive(s)) << c.type;
+        EXPECT_EQ(g_special_tally, 1) << c.type;
+        EXPECT_EQ(effects_of(c.effect).size(), 1u) << c.type;
+        EXPECT_TRUE(g_players[0].hit_flags) << c.type;
+        g_players[0].hit_flags = 0;
+        shot_frame();
+    }
+}
+
+// Shot down by a weapon (the collision pass's result) or killed through
+// its lock-on record: the points and the encroachment relief.
+TEST_F(EnemyShots, DestroyedShotsScoreAndRelieveTheGauge) {
+    load_missile_model();
+    struct Case {
+        u32 type;
+        bool by_lock;
+        i32 points;
+        i32 relief;
+    } cases[] = {
+        {kShotDestructibleBullet, false, 10, 655}, {kShotSpreadShell, false, 10, 655},
+        {kShotMissile, false, 50, 819},            {kShotMissile, true, 50, 819},
+        {kShotMine, false, 50, 819},               {kShotMine, true, 50, 819},
+    };
+    const LongVector at{20000, 20000, 0};
+    for (const Case& c : cases) {
+        g_fakes = {};
+        g_encroachment_target = kTargetStart;
+        const u32 score = g_players[0].score;
+        ShotRecord* s = fire(c.type, at, 0, 8, 0x10 | kShotNoSpark);  // the mine on its timer
+        ASSERT_NE(s, nullptr) << c.type;
+        shot_frame();
+        ASSERT_TRUE(alive(s)) << c.type;
+        CollisionShape* box = nullptr;
+        LockTarget* target = nullptr;
+        if (c.type == kShotDestructibleBullet) box = &reinterpret_cast<DestructibleBulletShot*>(s)->box;
+        if (c.type == kShotSpreadShell) box = &reinterpret_cast<SpreadShellShot*>(s)->box;
+        if (c.type == kShotMissile) {
+            box = &reinterpret_cast<MissileShot*>(s)->body.box;
+            target = &reinterpret_cast<MissileShot*>(s)->body.target;
+        }
+        if (c.type == kShotMine) {
+            box = &reinterpret_cast<MineShot*>(s)->box;
+            target = &reinterpret_cast<MineShot*>(s)->target;
+        }
+        if (c.by_lock) {
+            target->frame_flags = 4;
+            target->damage = 1000;
+        } else {
+            box->result = 1;
+            box->damage = 1000;
+        }
+        shot_frame();
+        EXPECT_FALSE(alive(s)) << c.type << " " << c.by_lock;
+        // A kill through the lock-on record also counts as chain 1 of ship
+        // type 0: its multiplier and its gauge change.
+        const i32 multiplier = c.by_lock ? g_chain_multipliers_ship0[1] : 1;
+        const i32 chain_change = c.by_lock ? g_chain_gauge_ship0[1] : 0;
+        EXPECT_EQ(g_players[0].score - score, u32(c.points * multiplier)) << c.type;
+        EXPECT_EQ(g_encroachment_target, kTargetStart - c.relief + chain_change) << c.type;
+        shot_frame();
+    }
+}
+
+TEST_F(EnemyShots, MissileWithoutItsModelIsNotFired) {
+    g_resource_files[kMissileModelFile].data = nullptr;
+    ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0, 8, 0);
+    ASSERT_NE(s, nullptr);
+    shot_frame();
+    EXPECT_FALSE(alive(s));
+}
+
+// A mine of parameter 0 bursts near player 1 or below its random height
+// (mask 3); the burst grows for 9 frames and lasts until frame 47.
+TEST_F(EnemyShots, MineOfParameterZeroBurstsIntoAGrowingBlast) {
+    struct Case {
+        LongVector at;
+        bool bursts;
+    } cases[] = {
+        {{2000, 3000, 0}, true},     // near player 1
+        {{30000, -17000, 0}, true},  // below any trigger height
+        {{30000, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        shot_pool_clear();
+        ShotRecord* s = fire(kShotMine, c.at, 0, 8, 0);
+        ASSERT_NE(s, nullptr);
+        auto* mine = reinterpret_cast<MineShot*>(s);
+        shot_frame();
+        EXPECT_EQ(mine->mask, 3);
+        EXPECT_EQ(mine->timer, 120);
+        EXPECT_GE(mine->trigger_height, -16383);
+        EXPECT_LE(mine->trigger_height, -8192);
+        EXPECT_EQ(alive(s), !c.bursts) << c.at.x;
+        EXPECT_EQ(shots_of(kShotBurst).size(), c.bursts ? 1u : 0u) << c.at.x;
+    }
+    // The last burst, frame by frame (its first frame ran with the mine's).
+    shot_pool_clear();
+    fire(kShotMine, {2000, 3000, 0}, 0, 8, 0);
+    shot_frame();
+    ASSERT_EQ(shots_of(kShotBurst).size(), 1u);
+    auto* burst = reinterpret_cast<BurstShot*>(shots_of(kShotBurst)[0]);
+    std::vector<u16> radii{burst->radius};
+    u32 frames = 1;
+    while (alive(&burst->shot) && frames < 100) {
+        shot_frame();
+        radii.push_back(burst->radius);
+        ++frames;
+    }
+    EXPECT_EQ(radii[8], 144);  // 16 a frame for 9 frames
+    EXPECT_EQ(radii[20], 144);
+    EXPECT_EQ(frames, 48u);     // drawn on counters 0..46, ended by the next run
+}
+
+// A spread shell of parameter 0 splits after 29..92 frames into 3 bullets
+// 4,096 apart (22.5 degrees), aimed at player 1, of speed class 2.
+TEST_F(EnemyShots, SpreadShellSplitsIntoAFanOfBullets) {
+    library_srand(11);
+    ShotRecord* s = fire(kShotSpreadShell, {0, 20000, 0}, 0, 8, 0);
+    ASSERT_NE(s, nullptr);
+    u32 frames = 0;
+    while (alive(s) && frames < 200) {
+        shot_frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 30u);
+    EXPECT_LE(frames, 93u);
+    const std::vector<ShotRecord*> bullets = shots_of(kShotSpinningBullet);
+    ASSERT_EQ(bullets.size(), 3u);
+    EXPECT_EQ(u16(bullets[1]->angle - bullets[0]->angle), 4096);
+    EXPECT_EQ(u16(bullets[2]->angle - bullets[1]->angle), 4096);
+    EXPECT_LT(std::abs(i16(bullets[1]->angle - 49152)), 512);  // downward, at player 1
+    for (const ShotRecord* b : bullets) {
+        EXPECT_EQ(b->speed, g_shot_speeds.rows[g_rank >> 4][2]);
+        EXPECT_EQ(b->parameter, 2u);
+    }
+}
+
+TEST_F(EnemyShots, AcceleratingTrailShotGainsByRank) {
+    for (auto [rank, acceleration] : {std::pair{u16(0), 4}, std::pair{u16(128), 68}, std::pair{u16(256), 132}}) {
+        g_rank = rank;
+        auto* s = reinterpret_cast<AcceleratingTrailShot*>(fire(kShotAcceleratingTrail, {0, 20000, 0}, 0, 8, 0));
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        EXPECT_EQ(s->acceleration, acceleration) << rank;
+        EXPECT_EQ(s->shot.speed, 8 + acceleration) << rank;
+        shot_pool_clear();
+    }
+}
+
+// Cancelled, a trail shot breaks into a burst at each point of its trail.
+TEST_F(EnemyShots, CancelledTrailShotBreaksAlongItsTrail) {
+    ShotRecordEx* ex = spawn_shot_ex(kShotHomingTrail, nullptr, &g_zero_vector, 10, nullptr, 1024, 0, 0,
+                                     kShotNoSpark);
+    ASSERT_NE(ex, nullptr);
+    ex->shot.position[1] = 30000;
+    for (int f = 0; f < 4; ++f) shot_frame();
+    auto* e = reinterpret_cast<HomingTrailShot*>(ex);
+    EXPECT_EQ(e->trail.segment_count + 1, 5);
+    shot_pool_cancel_all();
+    shot_frame();  // one more point, and the cancel state is installed
+    const i32 points = e->trail.segment_count + 1;
+    EXPECT_EQ(points, 6);
+    shot_frame();  // the cancel state runs
+    EXPECT_FALSE(alive(&ex->shot));
+    EXPECT_EQ(effects_of(kEffectShotBurst).size(), u32(points));
+}
+
+// A body contact leaves the beam flying; the special attack's blast breaks
+// it into speed / 1,024 bursts.
+TEST_F(EnemyShots, StretchingBeamBreaksOnlyUnderTheSpecialAttack) {
+    ShotRecord* s = fire(kShotStretchingBeam, {0, -6000, 0}, 16384, 8192, kShotNoSpark);
+    ASSERT_NE(s, nullptr);
+    shot_frame();
+    EXPECT_TRUE(alive(s));
+    EXPECT_NE(g_special_tally, 0);  // it crosses the ship
+    EXPECT_EQ(s->speed, 4096);
+    g_special_owner = 1;
+    g_special_blasts.count = 1;  // a blast over the whole screen
+    g_special_blasts.entries[0] = {0, 0, 0, 0, 0x7FFFFFFF, 0, 0};
+    shot_frame();
+    EXPECT_FALSE(alive(s));
+    EXPECT_EQ(effects_of(kEffectShotBurst).size(), 4u);
+}
+
+}  // namespace
