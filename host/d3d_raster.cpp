@@ -20,6 +20,7 @@
 #include <iterator>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "host/d3d_raster_internal.h"
 
@@ -1194,6 +1195,13 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     });
 }
 
+// Calls f with each lane's number 0 .. kLanes − 1, as a constant.
+template <class F>
+[[gnu::always_inline]] inline void lanes_each(F&& f) {
+    [&]<int... J>(std::integer_sequence<int, J...>) { (f(std::integral_constant<int, J>{}), ...); }(
+        std::make_integer_sequence<int, kLanes>{});
+}
+
 // Values start + delta × f of the lanes of a line whose |start| + |delta|
 // stays within this are worked out in 32-bit lanes (see line_diffuse).
 constexpr double kLaneLimit = 1073741824.0;  // 2^30
@@ -1276,7 +1284,9 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     auto shade = [&] {
         for (int j = n; j < kLanes; ++j) along_of[j] = along_of[0];  // lanes past the pixels: any finite value
         __m128d f[kLanes / 2];
-        for (int j = 0; j < kLanes / 2; ++j) f[j] = _mm_div_pd(_mm_load_pd(along_of + 2 * j), major);
+        // Each half of a pair loaded on its own, as it was stored.
+        for (int j = 0; j < kLanes / 2; ++j)
+            f[j] = _mm_div_pd(_mm_loadh_pd(_mm_load_sd(along_of + 2 * j), along_of + 2 * j + 1), major);
         V colour[kColourPlanes];
         for (int k = 0; k < kColourPlanes; ++k) {
             if (!(varying >> k & 1)) {
@@ -1300,14 +1310,20 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         }
         V pass = cmpgt16(splat16(n), iota16());
         if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
-        alignas(16) u16 under[kLanes] = {};
-        if constexpr (K != BlendKind::None)
-            for (int j = 0; j < n; ++j) under[j] = *at[j];
-        alignas(16) u16 out[kLanes], keep[kLanes];
-        store_v(out, blend_v(p, K, r, g, bl, colour[0], load_v(under)));
-        store_v(keep, pass);
-        for (int j = 0; j < n; ++j)
-            if (keep[j]) *at[j] = out[j];
+        // The pixels under the lanes are read and the lanes drawn written
+        // lane by lane in registers (lanes past the pixels read the first
+        // one's): going through memory a lane at a time stalls the vector
+        // load or store that follows.
+        V under = zero_v();
+        if constexpr (K != BlendKind::None) {
+            for (int j = n; j < kLanes; ++j) at[j] = at[0];
+            lanes_each([&](auto j) { under = _mm_insert_epi16(under, *at[j], j); });
+        }
+        const V out = blend_v(p, K, r, g, bl, colour[0], under);
+        const u32 keep = static_cast<u32>(_mm_movemask_epi8(pass));
+        lanes_each([&](auto j) {
+            if (keep >> (2 * j) & 1) *at[j] = static_cast<u16>(_mm_extract_epi16(out, j));
+        });
         n = 0;
     };
     walk_line(t, l, [&](i64 px, i64 py, i64 along) {
