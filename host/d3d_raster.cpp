@@ -1278,7 +1278,6 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     u16* at[kLanes];
     int n = 0;
     const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
-    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<i64>(0x8000000000000000ull)));
     const __m128d half = _mm_set1_pd(0.5);
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
     auto shade = [&] {
@@ -1297,8 +1296,11 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
             __m128i part[kLanes / 2];
             for (int j = 0; j < kLanes / 2; ++j) {
                 const __m128d v = _mm_add_pd(s0, _mm_mul_pd(d0, f[j]));
-                // round_to_fixed: half away from zero, then towards zero.
-                part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, _mm_or_pd(_mm_and_pd(v, sign), half)));
+                // round_to_fixed rounds half away from zero; clamp8 makes
+                // every negative value 0. A value from v + 0.5 truncated is
+                // the same where v >= 0 (the addition is exact below 2^52),
+                // and 0 or negative where v < 0: the same 8-bit colour.
+                part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, half));
             }
             colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
         }
