@@ -103,8 +103,12 @@ Texels staff_glyphs() {
     Texels c{256, 4 * kStaffCell[1]};
     for (int i = 1; i < 64; ++i) {
         const int u = (i % kStaffCellsPerRow) * kStaffCell[0], v = (i / kStaffCellsPerRow) * kStaffCell[1];
-        const char s[2] = {char(32 + i), 0};
-        c.text(s, u + 1, v + 2, 2, 1);
+        // Narrow letters (the roll runs beside the story passages): the 5 x 7
+        // glyph twice as tall, its strokes two texels wide.
+        const u8* g = host::debug_font_glyph(u8(32 + i));
+        for (int r = 0; r < host::kDebugGlyphHeight; ++r)
+            for (int k = 0; k < host::kDebugGlyphWidth; ++k)
+                if (g[r] >> (host::kDebugGlyphWidth - 1 - k) & 1) c.box(u + k, v + 2 + 2 * r, u + k + 2, v + 4 + 2 * r, 1);
     }
     return c;
 }
@@ -347,7 +351,7 @@ std::vector<u32> ending1_file_words() {
     const char* finals[2] = {"THE END", "VANTERROW"};
     for (int k = 0; k < 2; ++k) {
         Texels c = story_picture(kFinalPicture[0], kFinalPicture[1], 97 + 5 * k, finals[k]);
-        images.push_back(four_bit(c, 0, kFinalPicture[0], kFinalPictureX[k], 256));
+        images.push_back(four_bit(c, 0, kFinalPicture[0], kFinalPictureX[k], kFinalPictureY[k]));
         const int from[3] = {24, 24, 56 + 64 * k}, to[3] = {240, 200 - 40 * k, 120};
         images.push_back(clut_row_image(u16(kFinalClut + k), scene_colours(from, to)));
     }

@@ -13,8 +13,10 @@
 // colours at x 768, y 308 (0x4D30), the left 64 texels stored after the
 // right 256 (x 640). Then the image list that the set uploads:
 //   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
-//     to 95 in rows of 21 cells of 12 x 20 texels from the top, letters 18
-//     texels high ('Q' 20); the blank draws nothing; colour table 0x4E33;
+//     to 95 in rows of 32 cells of 8 x 20 texels from the top, letters 18
+//     texels high ('Q' 20) and narrow, so that the roll's lines keep
+//     mostly clear of the story passages; the blank draws nothing; colour
+//     table 0x4E33;
 //   - the first three story pictures, 320 x 240 texels of 4 bits: the left
 //     256 in pages 8, 9 and 10, the right 64 in page 11 at u 0, 128 and 64
 //     (the second picture's right part lies at u 64 and its left in page 9);
@@ -42,8 +44,8 @@ inline constexpr u32 kArcModelEntry = 10, kBackdropEntry = 11;
 inline constexpr u16 kBackdropClut = 0x4D30;
 inline constexpr u16 kScreenLabelClut = 0x4DBB, kScreenPanelClut = 0x4DBC;
 inline constexpr u16 kStaffClut = 0x4E33;
-inline constexpr int kStaffCell[2] = {12, 20};
-inline constexpr int kStaffCellsPerRow = 21;
+inline constexpr int kStaffCell[2] = {8, 20};
+inline constexpr int kStaffCellsPerRow = 32;
 inline constexpr int kStaffLetterHeight = 18;
 }  // namespace ending_pictures_layout
 
@@ -61,8 +63,9 @@ std::vector<u32> ending_file_words();
 //   - the mosaic tile, 64 x 64 in page 11 at u 192, its 16 colours at
 //     x 800, y 308 (one square of each colour, so that reordering the
 //     colours shuffles the squares);
-//   - the two final pictures, 256 x 208 in pages 0x18 and 0x1B (x 512 and
-//     704, y 256), colour tables 0x4DB8 and 0x4DB9;
+//   - the two final pictures, 256 x 208 in pages 0x18 (x 512, y 256) and
+//     0x0F (x 960, y 0), colour tables 0x4DB8 and 0x4DB9 (clear of the
+//     fonts' pages, which the final results after the ending draw from);
 //   - the layered background's third grid, 128 x 128 texels of 8 bits in page
 //     0x99 (x 576, y 256), and the two 256-colour rows the epilogue
 //     cross-fades between (x 768, y 306 and 307).
@@ -74,7 +77,7 @@ inline constexpr u16 kMosaicClut = 0x4D32;
 inline constexpr int kGridTile[2] = {80, 18};
 inline constexpr int kMosaicTile = 64;
 inline constexpr int kFinalPicture[2] = {256, 208};
-inline constexpr u16 kFinalPictureX[2] = {512, 704};
+inline constexpr u16 kFinalPictureX[2] = {512, 960}, kFinalPictureY[2] = {256, 0};
 inline constexpr u16 kFadeRows[2] = {306, 307};
 }  // namespace ending1_pictures_layout
 

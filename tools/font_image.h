@@ -13,7 +13,9 @@
 //                  16 x 8, v = 123 + (code - 32) div 16 x 8 (the glyph one
 //                  texel in from the cell's left edge)
 //   page 0x1B (x 704, y 256):
-//     v   0 - 167  large font (bands of 24 lines)
+//     v   0 - 239  large font (bands of 24 lines), passing over v 120-191,
+//                  where the ship window's ship names and the sight lie
+//                  (tools/hud_pictures.h)
 //   page 0x1F (x 960, y 256):
 //     u 64, v 72   window glyphs 6 x 4, 16 a row, codes 32-95
 //     u 64, v 88   window glyphs 4 x 6, 16 a row, codes 32-95
@@ -28,9 +30,11 @@
 // for 'j' and the ascenders "bdfhklt", 18 for the descenders "gpqy");
 // medium 16 ('_' 4); small 11.
 // Each proportional glyph fills its cell with the 5 x 7 glyph scaled to all
-// but a one-texel gap on the right and below.
-// The extra symbols (debug 96-100, small 96-103) are simple shapes: circle,
-// cross, triangle, square, arrow, diamond, bar and dot.
+// but a one-texel gap on the right and below; the window glyphs have small
+// letters of their own (4 rows of up to 5 texels, 5 rows of 3).
+// Past the plain characters the debug font (96-100) and the small font
+// (96-103) hold the letters the prompts spell their words with: debug
+// B, U, T, O, N; small R, E, S, B, U, T, O, N.
 //
 // Colour tables (16 entries, entry 0 transparent, entry 1 the ink, the rest
 // the ink as well):
@@ -48,8 +52,10 @@ namespace font_layout {
 
 inline constexpr u16 kFontPage = 0x1A;       // debug, fixed and small fonts
 inline constexpr u16 kLargeFontPage = 0x1B;  // large font
+inline constexpr int kLargeFontGapFirst = 120, kLargeFontGapEnd = 192;  // page rows the large font leaves
 inline constexpr u16 kWindowPage = 0x1F;     // text window glyphs and the medium font
 inline constexpr u16 kMediumFontPage = kWindowPage;
+inline constexpr int kMediumFontFirstRow = 128, kMediumFontLastRow = 191;
 
 enum Font : u8 { Large, Medium, Small };
 inline constexpr int kFontRows[3] = {96, 64, 72};  // codes from 32
@@ -81,5 +87,8 @@ extern const ClutRow kCluts[kClutCount];
 // The images of the font pack: the three texture areas, then the colour
 // tables (mode 2, 16 x 1).
 std::vector<TimImage> font_images();
+
+// The medium font's rows (v 128-191) alone, laid in another 4-bit page.
+TimImage medium_font_image(u16 page);
 
 }  // namespace tools

@@ -22,8 +22,8 @@ struct Page {
 
     int x0() const { return (word & 15) * 64; }
     int y0() const { return (word >> 4 & 1) * 256; }
-    void mark(int u, int v) {
-        if (u >= 0 && u < kTexels && v >= 0 && v < kTexels) texels[std::size_t(v * kTexels + u)] |= kHudBit;
+    void mark(int u, int v, u8 bit = kHudBit) {
+        if (u >= 0 && u < kTexels && v >= 0 && v < kTexels) texels[std::size_t(v * kTexels + u)] |= bit;
     }
     void rect(int u, int v, int w, int h) {
         for (int y = 0; y < h; ++y)
@@ -102,7 +102,8 @@ void hud_font(Page& p) {
     for (int d = 2; d <= 9; ++d) cell(char('0' + d), 16 * (d - 2), 20);
     cell('<', 192, 10);
     cell('>', 208, 10);
-    for (int i = 0; i < 5; ++i) cell(char(0x21 + i), 128 + 16 * i, 20);
+    // 0x21-0x25 spell the prompts' BUTTON (B, U, T, O, N).
+    for (int i = 0; i < 5; ++i) cell("BUTON"[i], 128 + 16 * i, 20);
 }
 
 constexpr Cell kShipIcons[5] = {{146, 96}, {186, 96}, {162, 128}, {226, 96}, {202, 128}};
@@ -138,13 +139,16 @@ void page_1a(Page& p) {
         glyph(p, u8('0' + d), kSmallDigits[d].u + 3, kSmallDigits[d].v + 1);
     }
     for (int i = 0; i < 5; ++i) ship_icon(p, kShipIcons[i].u, kShipIcons[i].v, 22, 32, i);
+    // The boss time's marks: a tick after the minutes, two after the
+    // seconds; the bonus line's label and its minus sign.
+    for (const Piece& m : kBossTimeMarks)
+        for (int x = 1; x < m.w; x += 4) p.rect(m.u + x, m.v, 2, 3);
+    label(p, {kBossBonusLabel.u, kBossBonusLabel.v, kBossBonusLabel.w, kBossBonusLabel.h, "TIME BONUS"});
+    p.rect(kBossBonusSign.u + 3, kBossBonusSign.v + 3, 10, 2);
 }
 
 // ---- Page 0x1B ------------------------------------------------------------------
 
-struct Piece {
-    u8 u, v, w, h;
-};
 constexpr Piece kFrame[7] = {{232, 176, 16, 78}, {72, 162, 108, 21}, {216, 160, 32, 16}, {0, 168, 72, 16},
                              {136, 192, 24, 39}, {252, 145, 2, 108}, {214, 200, 18, 54}};
 constexpr Piece kStrips[3] = {{68, 156, 72, 3}, {142, 156, 80, 3}, {0, 156, 66, 3}};  // gauge bar, special gauge
@@ -161,14 +165,28 @@ void marker(Page& p, int u, int v, int t, int k) {
     }
 }
 
-// A sight cell, open (0) to closed (8): four corner brackets drawing in.
+// A sight cell, open (0) to closed (8): four corner brackets drawing in,
+// in the sight's bit.
 void sight(Page& p, int u, int v, int k) {
     const int gx = 15 - k, gy = 11 - k, cx = u + 16, cy = v + 12, arm = 5;
     for (int sx : {-1, 1})
         for (int sy : {-1, 1}) {
             const int x = cx + sx * gx, y = cy + sy * gy;
-            for (int a = 0; a < arm; ++a) p.mark(x - sx * a, y), p.mark(x, y - sy * a);
+            for (int a = 0; a < arm; ++a) p.mark(x - sx * a, y, kSightBit), p.mark(x, y - sy * a, kSightBit);
         }
+}
+
+// The ship window's ship names, upright in the HUD's bit: the 5 x 7 glyphs
+// stretched to 14 rows, centred in their cells.
+void ship_name(Page& p, const ShipName& n) {
+    const int count = int(std::strlen(n.text));
+    const int advance = std::min(10, (n.w - 2) / count), width = advance - 1, height = 2 * host::kDebugGlyphHeight;
+    int u = n.u + (n.w - advance * count + 1) / 2;
+    const int v = n.v + (n.h - height) / 2;
+    for (const char* c = n.text; *c; ++c, u += advance)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (glyph_ink(u8(*c), x * host::kDebugGlyphWidth / width, y / 2)) p.mark(u + x, v + y);
 }
 
 void page_1b(Page& p) {
@@ -189,6 +207,7 @@ void page_1b(Page& p) {
     for (int k = 0; k < 9; ++k)
         sight(p, kSightFirst.u + kSightWidth * (k % kSightsPerRow), kSightFirst.v + kSightHeight * (k / kSightsPerRow),
               k);
+    for (const ShipName& n : kShipNames) ship_name(p, n);
 }
 
 // ---- Colour tables ---------------------------------------------------------------
@@ -207,14 +226,21 @@ constexpr HudTable kHudTables[] = {
     {0x5072, rgb(12, 12, 12)},                                                       // the score's leading zeros
     {0x5079, rgb(31, 31, 31)}, {0x507A, rgb(8, 8, 12)},                              // lock marks, ship 1
     {0x507C, rgb(8, 28, 31)},  {0x50BC, rgb(31, 20, 8)},                             // bonus labels
+    {kBossBonusTable, rgb(16, 31, 16)},                                              // area results' bonus line
     {0x48F0, rgb(8, 31, 8)},   {0x4930, rgb(16, 31, 8)},  {0x4970, rgb(31, 31, 8)},  // sight, player 1
     {0x49B0, rgb(31, 16, 8)},  {0x48F1, rgb(8, 20, 31)},  {0x4931, rgb(8, 28, 31)},  // sight, player 2
     {0x4971, rgb(16, 31, 31)}, {0x49B1, rgb(31, 31, 31)},
     {0x48F2, rgb(31, 8, 8)},   {0x4932, rgb(8, 16, 31)},                             // lock-on markers
 };
-// Tables a font shares with the HUD, and the colour of the HUD's bit there.
-constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5034, rgb(31, 16, 0)},
-                                      {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)}, {0x50BF, rgb(8, 10, 16)}};
+// The ship window's ship pictures are the ship icons with room before them,
+// in a colour of their variant.
+constexpr u16 kShipPictureColours[4] = {rgb(31, 12, 11), rgb(12, 15, 23), rgb(24, 18, 6), rgb(18, 18, 20)};
+// Tables a font shares with the HUD, and the colour of the HUD's bit there
+// (0x5033: the digits of the area results' boss time and bonus and of the
+// final tally's gauge).
+constexpr HudTable kSharedTables[] = {{0x5030, rgb(31, 31, 31)}, {0x5032, rgb(31, 31, 31)}, {0x5033, rgb(31, 28, 12)},
+                                      {0x5034, rgb(31, 16, 0)},  {0x503F, rgb(31, 31, 31)}, {0x507F, rgb(16, 24, 31)},
+                                      {0x50BF, rgb(8, 10, 16)}};
 
 bool is_table(const TimImage& im) { return im.mode == 2 && im.pixels.h == 1 && im.pixels.w == 16; }
 u16 table_word(const TimImage& im) { return u16(im.pixels.x / 16 | im.pixels.y << 6); }
@@ -236,11 +262,17 @@ TimImage own_bits(const TimImage& table) {
     return im;
 }
 
-TimImage hud_table(u16 word, u16 colour) {
+TimImage hud_table(u16 word, u16 colour, u8 bit = kHudBit) {
     std::vector<u16> c(16, 0);
     for (int i = 0; i < 16; ++i)
-        if (i & kHudBit) c[std::size_t(i)] = colour;
+        if (i & bit) c[std::size_t(i)] = colour;
     return clut_row_image(word, c);
+}
+
+bool is_sight_table(u16 word) {
+    for (const u16 t : kSightTables)
+        if (is_table(word, t)) return true;
+    return false;
 }
 
 }  // namespace
@@ -266,7 +298,13 @@ std::vector<TimImage> hud_page_images(const std::vector<TimImage>& font_pack) {
             if (std::find(written.begin(), written.end(), u16(t.word + buffer)) == written.end())
                 out.push_back(hud_table(u16(t.word + buffer), t.colour));
     for (const HudTable& t : kHudTables)
-        for (u16 buffer : {u16(0), kSecondBuffer}) out.push_back(hud_table(u16(t.word + buffer), t.colour));
+        for (u16 buffer : {u16(0), kSecondBuffer})
+            out.push_back(hud_table(u16(t.word + buffer), t.colour, is_sight_table(t.word) ? kSightBit : kHudBit));
+    // The ship window's picture tables, a colour a variant; the second
+    // buffer's copy is the next table.
+    for (int variant = 0; variant < 4; ++variant)
+        for (u16 buffer : {0, 1})
+            out.push_back(hud_table(u16(kShipPictureTables[variant] + buffer), kShipPictureColours[variant]));
     return out;
 }
 

@@ -9,29 +9,41 @@
 //   bits 0-1  the fonts (1) and the GENERATING plate (3), as written by
 //             tools/font_image.h and tools/title_pictures.h;
 //   bit 2     the HUD and lock-on pictures (texel 4 and up);
-//   bit 3     the LOADING plate, which lies under the HUD font.
+//   bit 3     the LOADING plate, which lies under the HUD font, and in page
+//             0x1B the sight, which lies under the ship window's ship names
+//             (drawn with the HUD font's table 0x5032, which shows bit 2).
 // Every colour table of the font pack shows only its own bits: a font's
 // table takes entries 4-7 as 0-3, and every table but the LOADING plate's
 // takes entries 8-15 as 0-7. The tables the HUD draws with show bit 2 in
-// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5034
+// their colour; those the HUD shares with a font (0x5030, 0x5032, 0x5033, 0x5034
 // and the text-window tables) keep the font's entries 1-3 as well.
 //
 // Cells (page, u, v, w, h; the colour tables in brackets):
 //   page 0x1A: the HUD font, 16 x 10 cells of the characters 0x20-0x5F at
-//     v 0-29, turned a quarter counter-clockwise as the HUD's text runs up
-//     the screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
+//     v 0-29 (0x21-0x25 the letters of the prompts' BUTTON: B, U, T, O, N),
+//     turned a quarter counter-clockwise as the HUD's text runs up the
+//     screen's edge [0x5032, 0x5072]; the bonus labels (0, 32), (0, 48) and
 //     (104, 32), 104 x 13 [0x507C]; the large digits 24 x 14 at u 208 and
 //     232, v 166-235, and the small digits 12 x 10 at u 192-251, v 236-255
-//     [0x5034 and the gauge's]; the ship icons 22 x 32 [0x503D].
+//     [0x5034 and the gauge's]; the area results' time marks (112, 58) and
+//     (120, 58), bonus label (112, 50) and sign (192, 50) [0x5033, 0x5039],
+//     above the small font (v 64 on), whose tables show the HUD's bit too;
+//     the ship icons 22 x 32 [0x503D], which are
+//     also the ship window's ship pictures, 40 x 32 cells 18 texels before
+//     each icon [0x4F36, 0x4F76, 0x4FB6, 0x4FF6 by colour variant, the
+//     second buffer's the next table].
 //   page 0x1B: the frame's seven pieces, the gauge bar and the special
 //     gauge's strips [0x5038, 0x5078], the gauge marker (200, 0) [0x5034],
 //     point and percent sign [the gauge's 0x5037, 0x5077, 0x50B7, 0x5073],
 //     the special gauge's READY (184, 137) [0x50B8], the lock marks
 //     (192, 40) 15 x 3 [0x5079, 0x507A, 0x5036, 0x5076, 0x50B6 and the
 //     text-window tables], the chain labels [0x5030]; the lock-on markers,
-//     nine 24 x 24 cells a ship type from (0, 24) [0x48F2, 0x4932], and the
-//     sight, nine 32 x 24 cells from (0, 120) [0x48F0 .. 0x49B1].
-// Each table has its second display buffer's copy 0xC0 further on.
+//     nine 24 x 24 cells a ship type from (0, 24) [0x48F2, 0x4932], the
+//     sight, nine 32 x 24 cells from (0, 120) [0x48F0 .. 0x49B1, which show
+//     bit 3], and the ship window's five ship names, cells of 50 to 70 x 16
+//     at v 120 and 136 [0x5032].
+// Each table has its second display buffer's copy 0xC0 further on (the ship
+// pictures': the next table).
 #pragma once
 #include <vector>
 #include "tools/tim_writer.h"
@@ -45,10 +57,20 @@ inline constexpr u16 kHudPage2 = 0x1B;
 inline constexpr u16 kSecondBuffer = 0xC0;
 inline constexpr u8 kHudBit = 4;
 inline constexpr u8 kLoadingPlateBit = 8;
+inline constexpr u8 kSightBit = 8;  // page 0x1B
 inline constexpr u16 kLoadingPlateClut = 0x5035;
+// Table 0x5035 draws the large font's text (the selection's titles, the
+// ranking, the results), the LOADING plate and the continue countdown's
+// digits (texel 15), whichever pack wrote it last. Every pack's copy shows
+// the font's ink alone in bits 0-1 and the plate's bit 3, never the HUD's
+// bit 2 that shares the large font's page, so the text reads clean.
+constexpr bool large_text_table_shows(int entry) { return (entry & 3) == 1 || (entry & kLoadingPlateBit) != 0; }
 
 struct Cell {
     u8 u, v;
+};
+struct Piece {
+    u8 u, v, w, h;
 };
 inline constexpr Cell kLargeDigits[10] = {{208, 166}, {232, 166}, {208, 180}, {232, 180}, {208, 194},
                                           {232, 194}, {208, 208}, {232, 208}, {208, 222}, {232, 222}};
@@ -60,6 +82,24 @@ inline constexpr int kMarkerSize = 24, kMarkersPerRow = 5;
 // The sight: nine 32 x 24 cells, three a row.
 inline constexpr Cell kSightFirst = {0, 120};
 inline constexpr int kSightWidth = 32, kSightHeight = 24, kSightsPerRow = 3;
+// The area results' BOSS DESTROYED row, page 0x1A: the time's marks after
+// the minutes and the seconds [the time digits' 0x5033], and the bonus
+// line's label and sign [0x5039].
+inline constexpr Piece kBossTimeMarks[2] = {{112, 58, 4, 5}, {120, 58, 8, 5}};
+inline constexpr Piece kBossBonusLabel = {112, 50, 74, 8}, kBossBonusSign = {192, 50, 16, 8};
+inline constexpr u16 kBossBonusTable = 0x5039;
+inline constexpr u16 kShipPictureTables[4] = {0x4F36, 0x4F76, 0x4FB6, 0x4FF6};
+inline constexpr u16 kSightTables[8] = {0x48F0, 0x4930, 0x4970, 0x49B0, 0x48F1, 0x4931, 0x4971, 0x49B1};
+// The ship window's name cells, ships 0-4, and the names drawn there.
+struct ShipName {
+    u8 u, v, w, h;
+    const char* text;
+};
+inline constexpr ShipName kShipNames[5] = {{70, 120, 60, 16, "WR-01R"},
+                                           {70, 136, 60, 16, "WR-02R"},
+                                           {130, 136, 50, 16, "WR-03"},
+                                           {0, 120, 70, 16, "RG-01"},
+                                           {0, 136, 70, 16, "RG-02"}};
 
 }  // namespace hud_pictures_layout
 

@@ -241,10 +241,11 @@ void draw_glyph(Page& p, char c, int u, int v, int scale) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int col = x * host::kDebugGlyphWidth / w, row = y * host::kDebugGlyphHeight / h;
-            if ((rows[row] >> (host::kDebugGlyphWidth - 1 - col)) & 1) {
-                p.set(u + x + 1, v + y + 1, 2);
-                p.set(u + x, v + y, 1);
-            }
+            if ((rows[row] >> (host::kDebugGlyphWidth - 1 - col)) & 1)
+                for (int bold = 0; bold < 2; ++bold) {
+                    p.set(u + x + bold + 1, v + y + 1, 2);
+                    p.set(u + x + bold, v + y, 1);
+                }
         }
 }
 

@@ -5,9 +5,11 @@
 // colour tables the screens name. The layout is written out here; a
 // cross-check test compares it with the game's picture tables.
 //
-// Labels (at most 25 characters at scale 1): each glyph scaled to 8 x 12 texels times the label's scale, an
-// advance of 10 x scale, a shadow one texel down and right (texel value 2;
-// the ink is 1). Cells are packed in 4-bit texture pages (256 x 256 texels)
+// Labels (at most 25 characters at scale 1): each glyph scaled to 8 x 12 texels times the label's scale and
+// thickened a texel to the right (the screens are 512 wide: a stroke one
+// texel wide can fall between the pixels of a 320-wide window), an advance
+// of 10 x scale, a shadow one texel down and right (texel value 2; the ink
+// is 1). Cells are packed in 4-bit texture pages (256 x 256 texels)
 // left to right in rows, a texel apart, from the set's first page on; no
 // cell reaches u or v 256. Page word p lies at video memory x (p & 15) x 64,
 // y (p >> 4 & 1) x 256. The first cell of the option set is a 32 x 32

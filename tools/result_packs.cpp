@@ -1,8 +1,11 @@
 #include "tools/result_packs.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include "host/debug_font.h"
+#include "tools/hud_pictures.h"
 
 namespace tools {
 
@@ -73,19 +76,34 @@ struct Page4 {
     }
 };
 
-void draw_cell(Page4& p, const Cell& c) {
+// A picture without a label: a grey frame, filled with a dark plate where
+// the picture lies behind what it holds (the medal slots, the markers, the
+// backgrounds and the closing banner); the title's and the ticker's
+// pictures, drawn over their text, stay open.
+constexpr u8 kFrameTexel = 2, kPlateTexel = 3;
+constexpr int kPlates[] = {11, 13, 22, 23, 24, 25, 26, 27};
+
+void draw_cell(Page4& p, const Cell& c, bool plate = false) {
     if (!c.label) {
-        for (int x = 0; x < c.w; ++x) p.set(c.u + x, c.v, 2), p.set(c.u + x, c.v + c.h - 1, 2);
-        for (int y = 0; y < c.h; ++y) p.set(c.u, c.v + y, 2), p.set(c.u + c.w - 1, c.v + y, 2);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool edge = x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1;
+                if (edge || plate) p.set(c.u + x, c.v + y, edge ? kFrameTexel : kPlateTexel);
+            }
         return;
     }
+    // The 5 x 7 glyphs a texel bolder (the screens are 512 wide: a stroke
+    // one texel wide can fall between the pixels of a 320-wide window), a
+    // texel in from the cell's left edge where they fit.
+    constexpr int kBoldWidth = host::kDebugGlyphWidth + 1, kLabelAdvance = kBoldWidth + 1;
     const int top = c.v + (c.h - host::kDebugGlyphHeight) / 2;
-    int x = c.u + 1;
-    for (const char* s = c.label; *s && x + host::kDebugGlyphWidth <= c.u + c.w; ++s, x += 6) {
+    const int width = kLabelAdvance * int(std::strlen(c.label)) - 1;
+    int x = c.u + std::clamp(c.w - width, 0, 1);
+    for (const char* s = c.label; *s && x + kBoldWidth <= c.u + c.w; ++s, x += kLabelAdvance) {
         const u8* g = host::debug_font_glyph(u8(*s));
         for (int r = 0; r < host::kDebugGlyphHeight; ++r)
             for (int k = 0; k < host::kDebugGlyphWidth; ++k)
-                if (g[r] >> (4 - k) & 1) p.set(x + k, top + r, 1);
+                if (g[r] >> (4 - k) & 1) p.set(x + k, top + r, 1), p.set(x + k + 1, top + r, 1);
     }
 }
 
@@ -104,8 +122,38 @@ TimImage page_image(u16 page, const Page4& p) {
     return im;
 }
 
-// The map: 8-bit texels in a mosaic of route entries.
+// The map: 8-bit texels, a network of the 42 routes' marks (entries 2 to
+// 43) on a dark ground (entry 44), seven a row in six rows, each joined to
+// its neighbours by dim lines (entry 45), in a white frame (entry 1).
+constexpr u8 kMapGround = 44, kMapLine = 45;
+constexpr int kMapColumns = 7, kMapRows = 6;
+
 TimImage map_image(const Cell& c) {
+    std::vector<u8> t(std::size_t(c.w * c.h), kMapGround);
+    auto set = [&](int x, int y, u8 v) {
+        if (x >= 0 && x < c.w && y >= 0 && y < c.h) t[std::size_t(y * c.w + x)] = v;
+    };
+    const int dx = (c.w - 8) / kMapColumns, dy = (c.h - 8) / kMapRows;
+    auto centre_x = [&](int col, int row) { return 4 + dx / 2 + col * dx + (row % 2) * dx / 4; };
+    auto centre_y = [&](int row) { return 4 + dy / 2 + row * dy; };
+    for (int row = 0; row < kMapRows; ++row)
+        for (int col = 0; col < kMapColumns; ++col) {
+            const int x0 = centre_x(col, row), y0 = centre_y(row);
+            // Lines to the right and to the mark below.
+            if (col + 1 < kMapColumns)
+                for (int x = x0; x <= centre_x(col + 1, row); ++x) set(x, y0, kMapLine);
+            if (row + 1 < kMapRows) {
+                const int x1 = centre_x(col, row + 1), y1 = centre_y(row + 1);
+                for (int k = 0; k <= y1 - y0; ++k) set(x0 + (x1 - x0) * k / (y1 - y0), y0 + k, kMapLine);
+            }
+        }
+    for (int row = 0; row < kMapRows; ++row)
+        for (int col = 0; col < kMapColumns; ++col)
+            for (int y = -2; y <= 2; ++y)
+                for (int x = -3; x <= 3; ++x)
+                    if (std::abs(x) + std::abs(y) <= 3) set(centre_x(col, row) + x, centre_y(row) + y, u8(2 + row * kMapColumns + col));
+    for (int x = 0; x < c.w; ++x) set(x, 0, 1), set(x, c.h - 1, 1);
+    for (int y = 0; y < c.h; ++y) set(0, y, 1), set(c.w - 1, y, 1);
     TimImage im;
     im.mode = 1;
     im.pixels.x = u16((c.page & 15) * 64);
@@ -113,28 +161,30 @@ TimImage map_image(const Cell& c) {
     im.pixels.w = u16((c.w + 1) / 2);
     im.pixels.h = c.h;
     for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; x += 2) {
-            auto texel = [&](int xx) -> u8 {
-                if (xx == 0 || y == 0 || xx == c.w - 1 || y == c.h - 1) return 1;
-                return u8(2 + (xx / 14 + y / 12 * 7) % 42);
-            };
-            im.pixels.data.push_back(u16(texel(x) | (x + 1 < c.w ? texel(x + 1) : 0) << 8));
-        }
+        for (int x = 0; x < c.w; x += 2)
+            im.pixels.data.push_back(u16(t[std::size_t(y * c.w + x)] | (x + 1 < c.w ? t[std::size_t(y * c.w + x + 1)] : 0) << 8));
     return im;
 }
 
 TimImage map_table() {
     std::vector<u16> colours(256, 0);
     colours[1] = 0x7FFF;
-    for (int r = 0; r < 42; ++r) colours[2 + r] = u16(0x0C63 + (r % 6) * 0x0421);  // greys
+    for (int r = 0; r < 42; ++r) colours[2 + r] = u16(0x18C6 + (r % 3) * 0x0421);  // greys
+    colours[kMapGround] = 0x2443;  // a dark blue
+    colours[kMapLine] = 0x294A;
     return clut_row_image(u16(kMapTableX / 16 | kMapTableY << 6), colours);
 }
 
-// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink.
+// Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink;
+// the large font's table shows its ink alone.
 TimImage clut_image(const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
     colours[0] = 0;
     colours[2] = 0x4210;
+    if (c.word == kLabels || c.word == kLabels + kSecondBuffer) colours[kPlateTexel] = 0x2463;  // the plates' dark blue
+    if (c.word == hud_pictures_layout::kLoadingPlateClut || c.word == hud_pictures_layout::kLoadingPlateClut + kSecondBuffer)
+        for (int i = 0; i < 16; ++i)
+            colours[std::size_t(i)] = hud_pictures_layout::large_text_table_shows(i) ? c.ink : 0;
     return clut_row_image(c.word, colours);
 }
 
@@ -149,7 +199,9 @@ void push_clut(std::vector<TimImage>& out, const ClutRow& c) {
 std::vector<TimImage> result_pack_images() {
     std::map<u16, Page4> pages;
     for (int i = 0; i < kResultPictureCount; ++i)
-        if (i != kMapPicture && i != kShipPictures) draw_cell(pages[kResultCells[i].page], kResultCells[i]);
+        if (i != kMapPicture && i != kShipPictures)
+            draw_cell(pages[kResultCells[i].page], kResultCells[i],
+                      std::find(std::begin(kPlates), std::end(kPlates), i) != std::end(kPlates));
     const Cell& ships = kResultCells[kShipPictures];
     static const char* const kShipNames[5] = {"SHIP 1", "SHIP 2", "SHIP 3", "SHIP 4", "SHIP 5"};
     for (int k = 0; k < 5; ++k) {

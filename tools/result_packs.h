@@ -1,7 +1,7 @@
 // The project's own artwork of the results set's pack "rslt/result.bin" and
 // the ranking set's pack "rank/rank.bin": the pictures of the end-of-game
-// screen (labels as 5 x 7 text, the other pictures as framed cells, the map
-// as a mosaic of route colours) and the colour tables the end-of-game,
+// screen (labels as 5 x 7 text a texel bold, the other pictures as dark
+// plates in grey frames, the map as a network of route marks) and the colour tables the end-of-game,
 // final results and ranking screens draw with. The cells are written out
 // here; a cross-check test compares them with the game's picture table.
 //

@@ -16,7 +16,7 @@ namespace {
 // The kept-block tag ("2000") and the end tag ("0000").
 constexpr u32 kTagKept = 0x30303032;
 constexpr u32 kTagEnd = 0x30303030;
-constexpr u8 kFlatTriangle = 16, kFlatQuad = 20;
+constexpr u8 kFlatTriangle = 16, kFlatQuad = 20, kLitTexturedTriangle = 4, kLitTexturedQuad = 10;
 
 Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec cross(Vec a, Vec b) {
@@ -37,15 +37,33 @@ u32 shade(u32 colour, Vec normal) {
 
 }  // namespace
 
-u8 MeshBuilder::vertex(Vec v) {
-    const ModelVector m{i16(v.x), i16(v.y), i16(v.z), 0};
-    for (std::size_t i = 0; i < object_.vertices.size(); ++i) {
-        const ModelVector& o = object_.vertices[i];
+namespace {
+
+// The index of m in the list, added when it is not there yet.
+u8 index_of(std::vector<ModelVector>& list, const ModelVector& m) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ModelVector& o = list[i];
         if (o.x == m.x && o.y == m.y && o.z == m.z) return u8(i);
     }
-    assert(object_.vertices.size() < 255 && "sample model: too many vertices in one object");
-    object_.vertices.push_back(m);
-    return u8(object_.vertices.size() - 1);
+    assert(list.size() < 255 && "sample model: too many vertices or normals in one object");
+    list.push_back(m);
+    return u8(list.size() - 1);
+}
+
+}  // namespace
+
+u8 MeshBuilder::vertex(Vec v) { return index_of(object_.vertices, {i16(v.x), i16(v.y), i16(v.z), 0}); }
+
+u8 MeshBuilder::normal(Vec n) {
+    const double len = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    const auto unit = [len](i32 c) { return i16(len > 0 ? std::lround(4096.0 * c / len) : 0); };
+    return index_of(object_.normals, {unit(n.x), unit(n.y), unit(n.z), 0});
+}
+
+MeshBuilder& MeshBuilder::textured(TextureCell cell) {
+    textured_ = true;
+    cell_ = cell;
+    return *this;
 }
 
 // A loop seen from its front is counter-clockwise; the model drawers show a
@@ -64,6 +82,21 @@ MeshBuilder& MeshBuilder::face(const std::vector<Vec>& loop, u32 colour, bool tw
         const u8 d = vertex(loop[3]);
         p.kind = kFlatQuad;
         p.v[0] = a, p.v[1] = d, p.v[2] = b, p.v[3] = c;
+    }
+    if (textured_) {
+        // The cell's corners in the order of the stored corners.
+        const u32 u0 = cell_.u, v0 = cell_.v, u1 = u0 + cell_.size - 1u, v1 = v0 + cell_.size - 1u;
+        p.n[0] = this->normal(normal);
+        p.uv_clut = u0 | v0 << 8 | u32(cell_.clut) << 16;
+        if (loop.size() == 3) {
+            p.kind = kLitTexturedTriangle;
+            p.uv_page = u0 | v1 << 8 | u32(cell_.page) << 16;
+            p.uv_rest = u1 | v0 << 8;
+        } else {
+            p.kind = kLitTexturedQuad;
+            p.uv_page = u0 | v1 << 8 | u32(cell_.page) << 16;
+            p.uv_rest = u1 | v0 << 8 | u1 << 16 | v1 << 24;
+        }
     }
     object_.primitives.push_back(p);
     if (two_sided) {
@@ -716,26 +749,113 @@ std::vector<ModelObjectDesc> sample_missile_model() {
 
 // ---- The stage-15 boss ---------------------------------------------------------------------
 
+namespace {
+
+// A 4-bit image of w x h texels at a page's corner (video memory units).
+TimImage four_bit_image(u16 x, u16 y, int w, int h, int (*index)(int u, int v)) {
+    TimImage im;
+    im.mode = 0;
+    im.pixels.x = x, im.pixels.y = y;
+    im.pixels.w = u16(w / 4), im.pixels.h = u16(h);
+    im.pixels.data.assign(std::size_t(w / 4) * std::size_t(h), 0);
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+            im.pixels.data[std::size_t(v) * std::size_t(w / 4) + std::size_t(u / 4)] |=
+                u16((index(u, v) & 15) << (4 * (u % 4)));
+    return im;
+}
+
+// Transparent 0, then a ramp from a hue toward white.
+std::vector<u16> ramp(int r, int g, int b) {
+    std::vector<u16> colours(16, 0);
+    for (int i = 1; i < 16; ++i) {
+        const int w = std::max(0, i - 10) * 5;
+        const int c[3] = {std::min(31, r * i / 15 + w), std::min(31, g * i / 15 + w), std::min(31, b * i / 15 + w)};
+        colours[std::size_t(i)] = u16(0x8000 | c[0] | c[1] << 5 | c[2] << 10);
+    }
+    return colours;
+}
+
+}  // namespace
+
+namespace {
+
+// The boss's colours by texture cell: shell, plate, eye, side unit, pod,
+// arm. A cell is the colour with a darker rim one texel wide.
+constexpr u32 kBoss15Colours[kBoss15Cells] = {rgb(90, 130, 150),  rgb(150, 170, 180), rgb(255, 90, 70),
+                                               rgb(200, 160, 70),  rgb(120, 200, 200), rgb(70, 90, 110)};
+enum Boss15Cell : u8 { kShellCell, kPlateCell, kEyeCell, kUnitCell, kPodCell, kArmCell };
+
+// A 15-bit colour, semi-transparency bit set, from 8-bit channels mixed
+// `white` sixteenths toward white.
+u16 colour15(u32 colour, int white) {
+    u16 out = 0x8000;
+    for (int c = 0; c < 3; ++c) {
+        const int v = int((colour >> (8 * c)) & 0xFF);
+        out |= u16(std::min(31, (v + (255 - v) * white / 16) >> 3) << (5 * c));
+    }
+    return out;
+}
+
+// The regrown pods' colour set: every cell tinted toward orange.
+u32 regrown(u32 colour) {
+    const u32 r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    return rgb(std::min(255u, r / 2 + 128), g / 2 + 40, b / 3);
+}
+
+}  // namespace
+
 std::vector<ModelObjectDesc> sample_boss15_model() {
     // Each object sits around its own node (the pods and side units hang
     // apart from the hull), by object number.
-    constexpr u32 kShell = rgb(90, 130, 150), kPlate = rgb(150, 170, 180), kEye = rgb(255, 90, 70),
-                  kUnit = rgb(200, 160, 70), kPodColour = rgb(120, 200, 200), kArm = rgb(70, 90, 110);
-    const BossPiece pieces[kBoss15Objects] = {
-        /* 0 hull      */ {{0, 0, 0}, {300, 440, 120}, kShell},
-        /* 1 spine     */ {{0, 0, 0}, {110, 220, 90}, kPlate},
-        /* 2 head      */ {{0, 60, 0}, {120, 120, 100}, kEye},
-        /* 3 crest     */ {{0, 0, 40}, {60, 90, 60}, kPlate},
-        /* 4 unit, -x  */ {{-100, 0, 0}, {150, 220, 100}, kUnit},
-        /* 5 unit, +x  */ {{100, 0, 0}, {150, 220, 100}, kUnit},
-        /* 6 pod, -x   */ {{-60, 0, 0}, {110, 70, 50}, kPodColour},
-        /* 7 pod, +x   */ {{60, 0, 0}, {110, 70, 50}, kPodColour},
-        /* 8 arm, -x   */ {{0, 0, 0}, {60, 140, 60}, kArm},
-        /* 9 arm, +x   */ {{0, 0, 0}, {60, 140, 60}, kArm},
+    struct Piece {
+        Vec centre, half;
+        Boss15Cell cell;
     };
+    const Piece pieces[kBoss15Objects] = {
+        /* 0 hull      */ {{0, 0, 0}, {300, 440, 120}, kShellCell},
+        /* 1 spine     */ {{0, 0, 0}, {110, 220, 90}, kPlateCell},
+        /* 2 head      */ {{0, 60, 0}, {120, 120, 100}, kEyeCell},
+        /* 3 crest     */ {{0, 0, 40}, {60, 90, 60}, kPlateCell},
+        /* 4 unit, -x  */ {{-100, 0, 0}, {150, 220, 100}, kUnitCell},
+        /* 5 unit, +x  */ {{100, 0, 0}, {150, 220, 100}, kUnitCell},
+        /* 6 pod, -x   */ {{-60, 0, 0}, {110, 70, 50}, kPodCell},
+        /* 7 pod, +x   */ {{60, 0, 0}, {110, 70, 50}, kPodCell},
+        /* 8 arm, -x   */ {{0, 0, 0}, {60, 140, 60}, kArmCell},
+        /* 9 arm, +x   */ {{0, 0, 0}, {60, 140, 60}, kArmCell},
+    };
+    constexpr u16 clut = u16(kBoss15ClutY * 64 + kBoss15ClutX / 16);
+    constexpr u8 v = u8(kBoss15TextureY % 256);
     std::vector<ModelObjectDesc> objects;
-    for (const BossPiece& p : pieces) objects.push_back(MeshBuilder().box(p.centre, p.half, p.colour).object());
+    for (const Piece& p : pieces) {
+        const MeshBuilder::TextureCell cell{kBoss15Page, clut, u8(p.cell * kBoss15CellSize), v, kBoss15CellSize};
+        objects.push_back(MeshBuilder().textured(cell).box(p.centre, p.half, 0).object());
+    }
     return objects;
+}
+
+std::vector<TimImage> sample_boss15_images() {
+    // Cell k: texel k + 1 inside, k + 9 on its rim.
+    std::vector<TimImage> out;
+    out.push_back(four_bit_image(kBoss15TextureX, kBoss15TextureY, int(kBoss15Cells) * kBoss15CellSize,
+                                 kBoss15CellSize, [](int u, int v) {
+                                     const int k = u / kBoss15CellSize, x = u % kBoss15CellSize;
+                                     const bool rim = x == 0 || v == 0 || x == kBoss15CellSize - 1 ||
+                                                      v == kBoss15CellSize - 1;
+                                     return k + (rim ? 9 : 1);
+                                 }));
+    for (int row = 0; row < 4; ++row) {
+        const bool pods = row >= 2, flash = row % 2 == 1;
+        std::vector<u16> colours(16, 0);
+        for (u32 k = 0; k < kBoss15Cells; ++k) {
+            const u32 c = pods ? regrown(kBoss15Colours[k]) : kBoss15Colours[k];
+            colours[1 + k] = colour15(c, flash ? 10 : 0);
+            const u32 dark = rgb((c & 0xFF) * 5 / 8, ((c >> 8) & 0xFF) * 5 / 8, ((c >> 16) & 0xFF) * 5 / 8);
+            colours[9 + k] = colour15(dark, flash ? 10 : 0);
+        }
+        out.push_back(clut_row_image(u16((kBoss15ClutY + row) * 64 + kBoss15ClutX / 16), colours));
+    }
+    return out;
 }
 
 std::vector<ModelObjectDesc> sample_boss15_drone_model() {
@@ -795,34 +915,6 @@ std::vector<ModelObjectDesc> sample_boss13_beam_frame_model() {
     return {m.object()};
 }
 
-namespace {
-
-// A 4-bit image of w x h texels at a page's corner (video memory units).
-TimImage four_bit_image(u16 x, u16 y, int w, int h, int (*index)(int u, int v)) {
-    TimImage im;
-    im.mode = 0;
-    im.pixels.x = x, im.pixels.y = y;
-    im.pixels.w = u16(w / 4), im.pixels.h = u16(h);
-    im.pixels.data.assign(std::size_t(w / 4) * std::size_t(h), 0);
-    for (int v = 0; v < h; ++v)
-        for (int u = 0; u < w; ++u)
-            im.pixels.data[std::size_t(v) * std::size_t(w / 4) + std::size_t(u / 4)] |=
-                u16((index(u, v) & 15) << (4 * (u % 4)));
-    return im;
-}
-
-// Transparent 0, then a ramp from a hue toward white.
-std::vector<u16> ramp(int r, int g, int b) {
-    std::vector<u16> colours(16, 0);
-    for (int i = 1; i < 16; ++i) {
-        const int w = std::max(0, i - 10) * 5;
-        const int c[3] = {std::min(31, r * i / 15 + w), std::min(31, g * i / 15 + w), std::min(31, b * i / 15 + w)};
-        colours[std::size_t(i)] = u16(0x8000 | c[0] | c[1] << 5 | c[2] << 10);
-    }
-    return colours;
-}
-
-}  // namespace
 
 std::vector<TimImage> sample_boss13_images() {
     std::vector<TimImage> out;

@@ -46,6 +46,17 @@ inline constexpr u32 kBoss15DroneEntry = 2;
 inline constexpr u32 kBoss15Entry = 295;
 inline constexpr u32 kBoss15MissileEntry = 5245;
 inline constexpr u32 kBoss15Objects = 10;
+// Its faces are textured (the shaded drawing draws only textured kinds):
+// the stage's texture packs r15/zz15*.bin carry a strip of 16 x 16 cells,
+// one per colour, in 4-bit page 0x19 at video memory (576, 384), and the
+// cells' four colour tables at (576, 400) to (576, 403): the boss's own,
+// the flash (one row down), the regrown pods' and their flash.
+inline constexpr u32 kBoss15PackFiles[4] = {95, 96, 97, 98};
+inline constexpr u16 kBoss15Page = 0x19;
+inline constexpr u16 kBoss15TextureX = 576, kBoss15TextureY = 384;
+inline constexpr u16 kBoss15ClutX = 576, kBoss15ClutY = 400;
+inline constexpr u32 kBoss15Cells = 6;
+inline constexpr u8 kBoss15CellSize = 16;
 
 // The stage-13 boss file, r13/boss3.bin: the body's eight objects, the two
 // arms' eleven (the second mirroring the first) and the two beam frames.
@@ -79,11 +90,24 @@ public:
     // outline scaled by bottom16 / 16 at z bottom.
     MeshBuilder& hull(const std::vector<Vec>& outline, i32 top, i32 bottom, i32 bottom16, u32 colour);
 
+    // From here on faces are textured and lit (kinds 4 and 10, which the
+    // faded drawer draws too): each maps the square texture cell of `size`
+    // texels at (u, v) of `page` through the colour table `clut`, under the
+    // light of its own normal; the colour arguments are then ignored.
+    struct TextureCell {
+        u16 page, clut;
+        u8 u, v, size;
+    };
+    MeshBuilder& textured(TextureCell cell);
+
     const ModelObjectDesc& object() const { return object_; }
 
 private:
     u8 vertex(Vec v);
+    u8 normal(Vec n);
     ModelObjectDesc object_;
+    bool textured_ = false;
+    TextureCell cell_{};
 };
 
 // A colour word r | g << 8 | b << 16.
@@ -154,6 +178,8 @@ std::vector<ModelObjectDesc> sample_missile_model();
 // The stage-15 boss's ten objects (hull, spine, head, crest, the two side
 // units, the two pods, the two side arms) and its drone.
 std::vector<ModelObjectDesc> sample_boss15_model();
+// Its texture cells and colour tables (see kBoss15PackFiles).
+std::vector<TimImage> sample_boss15_images();
 std::vector<ModelObjectDesc> sample_boss15_drone_model();
 // The stage-13 boss: the body (hull, core, nose, the side guns in two
 // colours, the jaw plates, a fin), an arm by side (0 the first, 1 the

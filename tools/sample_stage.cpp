@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 #include "tools/model_writer.h"
+#include "tools/sample/stage06_path.h"
 #include "tools/sample_models.h"
 #include "tools/sample_waves.h"
 #include "tools/stage_content_writer.h"
@@ -14,9 +15,8 @@ using namespace sample_stage;
 
 namespace sample_stage {
 
-// Stage 6 begins low over its plated field (the panels' and hatches' world
-// height, -21,790,720 world units, plus their view box's top).
-constexpr i32 kStage6FieldDepth = -21790720 / 32 + 1280;
+// Stage 6 plays low over its structure (tools/sample/stage06_path.h).
+constexpr i32 kStage6FieldDepth = sample_stage6::kGround;
 // Stage 5 begins low over its structure (the twin-gun turrets' world
 // height, -230,400 world units, plus their view box's top), and far enough
 // back that the turrets are still ahead when their wait ends and their
@@ -38,8 +38,10 @@ const StageRow kStages[kStageCount] = {
     {4, 46, {164, 164}, 5460, 63, 0, 0, {rgb(180, 170, 80), rgb(150, 70, 60)}, Scenery::kPosts},
     {5, 47, {182, 183}, 6000, 50, 0, 0, {rgb(60, 150, 170), rgb(200, 200, 220)}, Scenery::kPosts, kStage5StructureDepth,
      kStage5LowFrames, kStage5StartBehind},
-    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60)}, Scenery::kPosts, kStage6FieldDepth},
-    {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120)}, Scenery::kPosts},
+    {6, 48, {203, 204}, 5220, 33, 0, 0, {rgb(170, 60, 90), rgb(220, 140, 60), rgb(56, 62, 80), rgb(70, 76, 96)},
+     Scenery::kPosts, kStage6FieldDepth},
+    {8, 49, {210, 210}, 320, 47, 0, 0, {rgb(200, 200, 200), rgb(90, 90, 120), rgb(40, 60, 70), rgb(30, 46, 56)},
+     Scenery::kPosts},
     {9, 50, {0, 0}, 0, 0, 0, 0, {0, 0}, Scenery::kNone},
     {10, 52, {33, 33}, kEndingSceneFrames, 17, 0, 0, {rgb(230, 230, 240), rgb(120, 160, 220)}, Scenery::kPosts},
     {12, 38, {72, 73}, 0, 50, 3, 9600, {rgb(70, 90, 110), rgb(50, 60, 80)}, Scenery::kTiles},
@@ -70,31 +72,6 @@ SplineKeyDesc key(u16 frame, i32 x, i32 y, i32 z, i32 pitch = 0) {
     k.frame = frame;
     return k;
 }
-
-// ---- Stage 6's follow ---------------------------------------------------------------
-
-// Stage 6's carrier and weapons platform fly fixed tracks of their own
-// (x -10,240, y 57,920, rising in z by frame): the camera leaves the level
-// path at kFollowFrom and follows them, over their z (their tracks' z plus
-// their offsets, -256 and -512) and behind the points where their hatches,
-// core and guns come to rest after their turn-in (y about 51,000), then
-// holds over the platform's last key.
-struct FollowKey {
-    u16 frame;
-    i32 z;
-};
-constexpr FollowKey kStage6Follow[] = {
-    {2760, -648960 - 256}, {2880, -660960 - 256}, {2940, -655760 - 256}, {3000, -635360 - 256},
-    {3060, -615120 - 256}, {3120, -595200 - 256}, {3180, -575280 - 256}, {3240, -555360 - 256},
-    {3300, -535440 - 256}, {3360, -515360 - 256}, {3420, -495280 - 256}, {3480, -475200 - 256},
-    {3540, -455120 - 256}, {3600, -435200 - 256}, {3660, -415280 - 256}, {3720, -400800 - 256},
-    {3780, -374560 - 512}, {3840, -354480 - 512}, {3900, -334400 - 512}, {3960, -314480 - 512},
-    {4020, -294560 - 512}, {4080, -274640 - 512}, {4140, -254720 - 512}, {4200, -234640 - 512},
-    {4260, -214560 - 512}, {4320, -194480 - 512}, {4380, -174400 - 512}, {4440, -154480 - 512},
-    {4500, -134560 - 512}, {4560, -119360 - 512},
-};
-constexpr u16 kFollowFrom = 2700;
-constexpr i32 kFollowX = -10240, kFollowY = 49400, kFollowAbove = 1500;
 
 // ---- Stage 2's underground and stage 4's serpent -------------------------------------------
 
@@ -144,6 +121,10 @@ constexpr u16 kLowFrames = 240, kClimbEnd = 300;
 constexpr i32 kPostSide = 1700, kPostHeight = 420, kEyeHeight = 300, kEyePitch = -576;
 // A post is shown from a little before it comes near until it is passed.
 constexpr i32 kShowAhead = 6000, kShowBehind = 2000;
+// Stage 6's and stage 8's deck plates (half their depth) and the records
+// they take in turn; stage 8's gates, their spacing and records.
+constexpr i32 kDeckHalf = 2600, kDeckRecords = 8;
+constexpr i32 kGateHalf = 2200, kGateHeight = 1400, kGateSpacing = 3200, kGateRecords = 4;
 
 // The bank's models of a posts stage: a pillar in each colour, and a
 // pillar with a cap; model words of each.
@@ -182,31 +163,79 @@ BankModels bank_of(const std::vector<std::vector<ModelObjectDesc>>& models, u32 
     return b;
 }
 
-BankModels posts_bank(const StageRow& row) {
-    return bank_of({post_model(row.colours[0], false), post_model(row.colours[1], false),
-                    post_model(row.colours[0], true)},
-                   row.banks[0]);
+// A deck plate: a chequer of small faces (the drawing drops polygons that
+// reach far off the screen, so a wide plate is many small ones).
+std::vector<ModelObjectDesc> deck_model(u32 colour, u32 other) {
+    constexpr i32 kCells = 6, kCell = 2 * kDeckHalf / kCells, kAcross = 3 * kCells;
+    MeshBuilder m;
+    for (i32 r = 0; r < kCells; ++r)
+        for (i32 c = 0; c < kAcross; ++c) {
+            const i32 x0 = -kAcross / 2 * kCell + c * kCell, y0 = -kDeckHalf + r * kCell;
+            m.face({{x0, y0, 0}, {x0 + kCell, y0, 0}, {x0 + kCell, y0 + kCell, 0}, {x0, y0 + kCell, 0}},
+                   (r + c) & 1 ? other : colour);
+        }
+    return {m.object()};
 }
 
-// Posts on both sides of the path, records taken in turn: few enough posts
-// are shown at once that a record is free again when its turn comes.
-std::vector<StageEventDesc> posts(const StageRow& row, const BankModels& bank) {
+// Stage 8's gates: an arch over the path.
+std::vector<ModelObjectDesc> gate_model(u32 colour, u32 beam) {
+    MeshBuilder m;
+    for (const i32 side : {-1, 1}) m.tapered_box({side * kGateHalf, 0, kGateHeight / 2}, {160, 160, kGateHeight / 2}, 2, colour);
+    m.box({0, 0, kGateHeight + 80}, {kGateHalf + 200, 200, 80}, beam);
+    return {m.object()};
+}
+
+BankModels posts_bank(const StageRow& row) {
+    std::vector<std::vector<ModelObjectDesc>> models = {post_model(row.colours[0], false),
+                                                        post_model(row.colours[1], false),
+                                                        post_model(row.colours[0], true)};
+    if (row.stage == 6 || row.stage == 8) {
+        models.push_back(deck_model(row.colours[2], row.colours[3]));
+        models.push_back(deck_model(row.colours[3], row.colours[2]));
+    }
+    if (row.stage == 8) models.push_back(gate_model(row.colours[0], row.colours[1]));
+    return bank_of(models, row.banks[0]);
+}
+
+// Where the camera's path runs under the posts: its point (geometry units,
+// z the ground the posts stand on) at a frame, over frames 0..last.
+struct GroundPath {
+    i32 last;
+    sample_stage6::PathKey (*at)(i32 frame);
+    i32 ground;
+};
+
+// The last frame at which the path has not passed y (0 when it starts past
+// it); beyond its end, at the pace of its last frame.
+i32 frame_at(const GroundPath& path, i32 y) {
+    const i32 end_y = path.at(path.last).y;
+    if (y >= end_y) return path.last + (y - end_y) / std::max(1, end_y - path.at(path.last - 1).y);
+    i32 f = 0;
+    while (f < path.last && path.at(f + 1).y <= y) ++f;
+    return f;
+}
+
+// Posts on both sides of the path, records taken in turn (from `first`):
+// few enough posts are shown at once that a record is free again when its
+// turn comes.
+std::vector<StageEventDesc> posts(const StageRow& row, const BankModels& bank, const GroundPath& path) {
     const i32 in_turn = std::min<i32>(row.records, 24) & ~1;
     const i32 shown_span = kShowAhead + kShowBehind;
     const i32 spacing = std::max(1600, 2 * shown_span / std::max(in_turn - 2, 2) + 1);
     std::vector<StageEventDesc> events;
-    const i32 path_end = row.frames * kStep;
+    const i32 y0 = path.at(0).y, path_end = path.at(path.last).y;
     for (i32 i = 0;; ++i) {
-        const i32 y = 2000 + i * spacing;
+        const i32 y = y0 + 2000 + i * spacing;
         if (y > path_end + kShowAhead) break;
-        const i32 start = (y - kShowAhead) / kStep, end = (y + kShowBehind) / kStep;
+        const i32 start = frame_at(path, y - kShowAhead), end = frame_at(path, y + kShowBehind);
+        const i32 x = path.at(std::min(frame_at(path, y), path.last)).x;
         for (i32 side = 0; side < 2; ++side) {
             StageEventDesc e;
             e.start = i16(std::max(start, 0));
             e.end = i16(std::min(end, 32767));
-            e.x = side ? kPostSide : -kPostSide;
+            e.x = x + (side ? kPostSide : -kPostSide);
             e.y = y;
-            e.z = 0;
+            e.z = path.ground;
             e.record = i16((2 * i + side) % in_turn);
             e.model_words = bank.words[i % 4 == 3 ? 2 : (i + side) & 1];
             events.push_back(e);
@@ -214,6 +243,49 @@ std::vector<StageEventDesc> posts(const StageRow& row, const BankModels& bank) {
     }
     return events;
 }
+
+// Stage 6's deck under its low path: wide plates of its structure, shown
+// as they come near, in records after the posts'.
+std::vector<StageEventDesc> deck(const BankModels& bank, const GroundPath& path, i16 first_record) {
+    std::vector<StageEventDesc> events;
+    const i32 y0 = path.at(0).y - kDeckHalf, path_end = path.at(path.last).y;
+    for (i32 i = 0;; ++i) {
+        const i32 y = y0 + i * 2 * kDeckHalf;
+        if (y > path_end + kShowAhead) break;
+        StageEventDesc e;
+        e.start = i16(std::max(frame_at(path, y - kDeckHalf - kShowAhead), 0));
+        e.end = i16(std::min(frame_at(path, y + kDeckHalf + kShowBehind), 32767));
+        e.x = path.at(std::min(frame_at(path, y), path.last)).x;
+        e.y = y;
+        e.z = path.ground;
+        e.record = i16(first_record + i % kDeckRecords);
+        e.model_words = bank.words[3 + (i & 1)];
+        events.push_back(e);
+    }
+    return events;
+}
+
+// Stage 8's gates along its path, in records after the deck's.
+std::vector<StageEventDesc> gates(const BankModels& bank, const GroundPath& path, i16 first_record) {
+    std::vector<StageEventDesc> events;
+    const i32 path_end = path.at(path.last).y;
+    for (i32 i = 0;; ++i) {
+        const i32 y = 3000 + i * kGateSpacing;
+        if (y > path_end + kShowAhead) break;
+        StageEventDesc e;
+        e.start = i16(std::max(frame_at(path, y - kShowAhead), 0));
+        e.end = i16(std::min(frame_at(path, y + kShowBehind), 32767));
+        e.x = path.at(std::min(frame_at(path, y), path.last)).x;
+        e.y = y;
+        e.z = path.ground;
+        e.record = i16(first_record + i % kGateRecords);
+        e.model_words = bank.words[5];
+        events.push_back(e);
+    }
+    return events;
+}
+
+sample_stage6::PathKey level_at(i32 frame) { return {u16(frame), 0, frame * kStep}; }
 
 // ---- Tiles ------------------------------------------------------------------------
 
@@ -277,13 +349,15 @@ std::vector<u8> sample_stage_content(u16 stage) {
     if (row->scenery == Scenery::kPosts) {
         // The path runs level at kEyeHeight above the ground the posts stand on.
         if (stage == 6) {
-            const i32 low = row->start_depth + kEyeHeight;
-            std::vector<SplineKeyDesc> keys = {key(0, 0, 0, low), key(kLowFrames, 0, kLowFrames * kStep, low),
-                                               key(kClimbEnd, 0, kClimbEnd * kStep, kEyeHeight),
-                                               key(kFollowFrom, 0, kFollowFrom * kStep, kEyeHeight),
-                                               key(kFollowFrom + 1, kFollowX, kFollowY, kStage6Follow[0].z + kFollowAbove)};
-            for (const FollowKey& f : kStage6Follow) keys.push_back(key(f.frame, kFollowX, kFollowY, f.z + kFollowAbove));
-            keys.push_back(key(u16(row->frames), kFollowX, kFollowY, kStage6Follow[std::size(kStage6Follow) - 1].z + kFollowAbove));
+            // Low over its structure, then up with the carrier and the platform.
+            namespace s6 = sample_stage6;
+            const i32 low = s6::kGround + s6::kEyeHeight;
+            std::vector<SplineKeyDesc> keys;
+            for (const s6::PathKey& k : s6::kLowPath) keys.push_back(key(k.frame, k.x, k.y, low));
+            for (const s6::FollowKey& f : s6::kFollow)
+                keys.push_back(key(f.frame, s6::kFollowX, s6::kFollowY, f.z + s6::kFollowAbove));
+            keys.push_back(key(u16(row->frames), s6::kFollowX, s6::kFollowY,
+                               s6::kFollow[std::size(s6::kFollow) - 1].z + s6::kFollowAbove));
             desc.path = StageTrackDesc{keys, -1};
         } else if (stage == 10) {
             // Behind the craft and its cradle at the origin, rising with them.
@@ -316,7 +390,26 @@ std::vector<u8> sample_stage_content(u16 stage) {
         }
         desc.eye = StageTrackDesc{{key(0, 0, 0, 0, kEyePitch)}, row->frames};
         desc.third = StageTrackDesc{{key(0, 0, 0, 0)}, row->frames};
-        const std::vector<StageEventDesc> events = posts(*row, bank);
+        std::vector<StageEventDesc> events;
+        if (stage == 6) {
+            namespace s6 = sample_stage6;
+            const GroundPath low{s6::kLowPath[std::size(s6::kLowPath) - 1].frame, s6::low_path_at, s6::kSurface};
+            events = posts(*row, bank, low);
+            const std::vector<StageEventDesc> plates = deck(bank, low, 24);
+            events.insert(events.end(), plates.begin(), plates.end());
+            // The event list is read in the order of its start frames.
+            std::stable_sort(events.begin(), events.end(),
+                             [](const StageEventDesc& a, const StageEventDesc& b) { return a.start < b.start; });
+        } else {
+            const GroundPath level{row->frames, level_at, 0};
+            events = posts(*row, bank, level);
+            if (stage == 8) {
+                for (const std::vector<StageEventDesc>& more : {deck(bank, level, 24), gates(bank, level, 32)})
+                    events.insert(events.end(), more.begin(), more.end());
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const StageEventDesc& a, const StageEventDesc& b) { return a.start < b.start; });
+            }
+        }
         for (u32 mode = 0; mode < 2; ++mode) {
             desc.events[mode] = events;
             if (const std::vector<u8> waves = sample_wave_schedule(stage, i32(mode)); !waves.empty())

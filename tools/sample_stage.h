@@ -3,11 +3,13 @@
 // with the stage's model banks beside it.
 //
 // - The stages that follow camera tracks (1-6, 8, 10 and 15) get a level
-//   path along y at the stage's length (in stages 2, 4, 5 and 6 leaving it,
-//   or starting low, where kinds act at fixed places of the stage's world),
+//   path along y at the stage's length (in stages 2, 4 and 5 leaving it,
+//   or starting low, where kinds act at fixed places of the stage's world;
+//   stage 6's runs low over its structure, tools/sample/stage06_path.h),
 //   an eye track looking down the path,
-//   posts on both sides of it as events (in both game modes), and the wave
-//   schedules of tools/sample_waves.h.
+//   posts on both sides of it as events (in both game modes; stages 6 and
+//   8 also a deck of plates under the path, stage 8 gates over it), and
+//   the wave schedules of tools/sample_waves.h.
 // - The boss stages with a tile floor (12, 13, 14 and 16) get a map of
 //   floor tiles: chequered plates with a block on some of them.
 // - Stages 9 and 19 read no content: their files hold the header only.
@@ -32,7 +34,7 @@ struct StageRow {
     u16 records;        // the stage's object records (events use fewer)
     i16 map_size;       // tile stages: cells on each side of the map
     i16 cell;           // tile stages: cell width and depth (geometry units)
-    u32 colours[2];     // the scenery's two colours
+    u32 colours[4];     // the scenery's colours: the posts' two, a deck's two (stages 6 and 8)
     Scenery scenery;
     i32 start_depth = 0;  // posts stages: the path's height over its first stretch (0: level)
     u16 low_frames = 0;   // the first stretch's frames (0: the usual)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include "host/debug_font.h"
+#include "tools/hud_pictures.h"
 #include "tools/lzss_writer.h"
 #include "tools/model_writer.h"
 #include "tools/resource_writer.h"
@@ -153,23 +154,27 @@ struct Canvas {
     }
     // Glyphs of gw x gh texels, `advance` apart, with a shadow (2) one
     // texel down and right of the ink.
-    void text(int u, int v, const char* s, int gw, int gh, int advance, u8 ink, u8 shadow = 2) {
+    // Bold glyphs take every inked texel twice across, so that no stroke is
+    // one texel wide (a sprite drawn smaller than its cell keeps them).
+    void text(int u, int v, const char* s, int gw, int gh, int advance, u8 ink, u8 shadow = 2, bool bold = false) {
         for (int k = 0; s[k]; ++k) {
             const u8* rows = host::debug_font_glyph(u8(s[k]));
             for (int y = 0; y < gh; ++y)
                 for (int x = 0; x < gw; ++x) {
                     const int col = x * host::kDebugGlyphWidth / gw, row = y * host::kDebugGlyphHeight / gh;
                     if (!((rows[row] >> (host::kDebugGlyphWidth - 1 - col)) & 1)) continue;
-                    if (shadow && get(u + k * advance + x + 1, v + y + 1) == 0)
-                        set(u + k * advance + x + 1, v + y + 1, shadow);
-                    set(u + k * advance + x, v + y, ink);
+                    for (int dx = 0; dx <= (bold ? 1 : 0); ++dx) {
+                        const int at = u + k * advance + x + dx;
+                        if (shadow && get(at + 1, v + y + 1) == 0) set(at + 1, v + y + 1, shadow);
+                        set(at, v + y, ink);
+                    }
                 }
         }
     }
     // Text centred in the cell.
-    void label(const Cell& c, const char* s, int gw, int gh, u8 ink, u8 shadow = 2) {
-        const int n = int(std::strlen(s)), advance = gw + gw / 4;
-        text(c.u + (c.w - (n * advance - gw / 4)) / 2, c.v + (c.h - gh) / 2, s, gw, gh, advance, ink, shadow);
+    void label(const Cell& c, const char* s, int gw, int gh, u8 ink, u8 shadow = 2, bool bold = false) {
+        const int n = int(std::strlen(s)), advance = gw + gw / 4 + (bold ? 1 : 0);
+        text(c.u + (c.w - (n * advance - gw / 4)) / 2, c.v + (c.h - gh) / 2, s, gw, gh, advance, ink, shadow, bold);
     }
     // A triangle pointing right (dir 1) or left (-1), shaded 1..15 across.
     void arrow(const Cell& c, int dir) {
@@ -182,20 +187,7 @@ struct Canvas {
             }
         }
     }
-    TimImage image() const {
-        TimImage im;
-        im.mode = 0;
-        im.pixels.x = u16((page & 15) * 64);
-        im.pixels.y = u16((page >> 4 & 1) * 256 + v_first);
-        im.pixels.w = 64;
-        im.pixels.h = u16(v_last - v_first + 1);
-        for (int v = v_first; v <= v_last; ++v)
-            for (int u = 0; u < 256; u += 4) {
-                const u8* t = &texels[v * 256 + u];
-                im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
-            }
-        return im;
-    }
+    TimImage image() const { return page4_rows_image(page, v_first, v_last, texels); }
 };
 
 TimImage clut(u16 word, std::vector<u16> colours) {
@@ -312,8 +304,10 @@ std::vector<u32> select_pack_words() {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 256; ++x)
                 if (y < 5) a.set(x, c[k].v + y, u8(y == 0 ? 3 : ((x + 256 * k + y) / 6) % 2 ? 2 : 4));
-    a.label(c[2], "ROUTE FINDER", 8, 10, 1);
-    a.label(c[3], "STAND BY", 8, 10, 1);
+    // The two labels show smaller than their cells: bold, and narrow
+    // enough that the longer fits its cell.
+    a.label(c[2], "ROUTE FINDER", 6, 10, 1, 2, true);
+    a.label(c[3], "STAND BY", 6, 10, 1, 2, true);
     a.arrow(c[4], 1);
     a.arrow(c[5], -1);
     // The route picture: a map with five areas; its back asks.
@@ -372,8 +366,11 @@ std::vector<u32> select_pack_words() {
     const u16 shadow = rgb(8, 8, 16);
     std::vector<u16> cycle = {0};
     for (int k = 1; k < 16; ++k) cycle.push_back(rgb(255, 96 + 10 * k, 40 + 6 * k));
-    std::vector<u16> plain(16, 0), lit(16, 0), title(16, rgb(255, 236, 160));
-    title[0] = 0;
+    // The title's large letters share their page with the HUD's pictures
+    // (texel bit 2): the table shows the font's ink alone.
+    std::vector<u16> plain(16, 0), lit(16, 0), title(16, 0);
+    for (int i = 0; i < 16; ++i)
+        if (hud_pictures_layout::large_text_table_shows(i)) title[std::size_t(i)] = rgb(255, 236, 160);
     plain[11] = rgb(120, 120, 140);
     lit[11] = rgb(255, 255, 255);
     const std::vector<u16> banner = {0, rgb(255, 255, 255), rgb(16, 24, 64), rgb(120, 160, 255), rgb(40, 56, 120)};

@@ -35,6 +35,10 @@ struct TimImage {
 // (x / 16 in bits 0-5, y from bit 6).
 TimImage clut_row_image(u16 clut_word, const std::vector<u16>& colours);
 
+// Rows [first, last] of a 4-bit texture page (page word: x (p & 15) x 64,
+// y (p >> 4 & 1) x 256) from its 256 x 256 texels, row by row.
+TimImage page4_rows_image(u16 page, int first, int last, const std::vector<u8>& texels);
+
 // The little-endian bytes of the images, in order. Each block's data is
 // padded to whole words.
 std::vector<u8> tim_bytes(const std::vector<TimImage>& images);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "host/debug_font.h"
+#include "tools/hud_pictures.h"
 
 namespace tools {
 
@@ -186,7 +187,8 @@ Canvas plate_canvas(const char* word, u8 ink) {
 TimImage plate_table(u16 word, const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
     if (c.word == kLoadingPlateClut) {
-        for (int i = 0; i < kLoadingPlateInk; ++i) colours[std::size_t(i)] = 0;
+        for (int i = 0; i < 16; ++i)
+            if (!hud_pictures_layout::large_text_table_shows(i)) colours[std::size_t(i)] = 0;
         return clut_row_image(word, colours);
     }
     for (int i = 0; i < c.first_ink; ++i) colours[std::size_t(i)] = 0;

@@ -55,10 +55,20 @@ constexpr Shape large_shape(int c) {
 constexpr Shape medium_shape(int c) { return c == '_' ? Shape{4, 4} : Shape{16, -8}; }
 constexpr Shape small_shape(int) { return {11, -6}; }
 
+// Rows of a page that a font's bands pass over.
+struct Gap {
+    int first, end;  // [first, end)
+};
+constexpr Gap kNoGap = {0, 0};
+// Page 0x1B's rows 120-191 hold the ship window's ship names and the sight.
+constexpr Gap kNameAndSightRows = {120, 192};
+
 // Packs the glyphs left to right in rows of 256 texels, one band per row,
-// from v0 down. Rows with no advance, and the space, hold no image.
+// from v0 down, a band that would reach into the gap going below it. Rows
+// with no advance, and the space, hold no image.
 template <std::size_t N>
-constexpr std::array<GlyphRow, N> pack(const u8 (&advance)[N], Shape (*shape)(int), int v0, int band, int v_limit) {
+constexpr std::array<GlyphRow, N> pack(const u8 (&advance)[N], Shape (*shape)(int), int v0, int band, int v_limit,
+                                       Gap gap = kNoGap) {
     std::array<GlyphRow, N> rows{};
     int u = 0, v = v0;
     for (std::size_t r = 0; r < N; ++r) {
@@ -68,6 +78,7 @@ constexpr std::array<GlyphRow, N> pack(const u8 (&advance)[N], Shape (*shape)(in
         if (u + a > 256) {
             u = 0;
             v += band;
+            if (v < gap.end && v + band > gap.first) v = gap.end;
         }
         const Shape s = shape(int(r) + 32);
         rows[r].uv = u16(u | v << 8);
@@ -94,7 +105,7 @@ constexpr std::array<u16, 64> fixed7_table() {
     return t;
 }
 
-constexpr std::array<GlyphRow, kLargeRows> kLarge = pack(kLargeAdvance, large_shape, 0, 24, 256);
+constexpr std::array<GlyphRow, kLargeRows> kLarge = pack(kLargeAdvance, large_shape, 0, 24, 256, kNameAndSightRows);
 constexpr std::array<GlyphRow, kMediumRows> kMedium = pack(kMediumAdvance, medium_shape, 128, 16, 192);
 constexpr std::array<GlyphRow, kSmallRows> kSmall = pack(kSmallAdvance, small_shape, 64, 11, 102);
 

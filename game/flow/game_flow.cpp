@@ -306,6 +306,7 @@ bool play_stage(i32* kind) {
     do {
         boss_timer_tick();
         pause_menu(1);
+        run_summary_play_frame();
         if (!player1().present) {
             transition_stop_all();
             if (!original_mode()) {
@@ -320,7 +321,6 @@ bool play_stage(i32* kind) {
                 *kind = kEndGameOver;
                 return false;
             }
-            run_summary_continue_taken();
         }
     } while (g_stage_end_state >= 0);
     return true;
@@ -506,6 +506,7 @@ i32 final_sequence() {
     g_pause_request = 0;
     do {
         pause_menu(1);
+        run_summary_play_frame();
         if (!player1().present && !player1().continuing) return 0;
     } while (g_stage_end_state == 0);
     g_stage_running = 0;
@@ -532,7 +533,7 @@ void ending_run(i32 kind) {
     stage_reset();
     if (original_mode()) {
         set_game_frame_rate(60);
-        ending_start(kind);
+        run_summary_ending_shown(kind, ending_start(kind));
         set_depth_test(0);
         profile_note_best_score();
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include "game/bosses/boss_framework.h"
+#include "game/bosses/giant/giant_object.h"
 #include "game/frontend/records.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
@@ -18,9 +20,10 @@ void take_figures(RunSummary& s) {
     const RecordKeeping& k = g_record_keeping;
     s.mode = g_game_mode;
     s.ship = p.ship_type;
-    s.score = p.score;
+    s.score = std::max(p.score, s.score_in_play);
     s.kills = g_enemy_tallies.destroyed;
     s.enemies = g_enemy_tallies.appeared;
+    s.boss_class = g_boss_class_shot_down - s.boss_class_before;
     std::copy(k.profile.name, k.profile.name + 3, s.name);
 }
 
@@ -46,6 +49,7 @@ void run_summary_game_begun() {
     RunSummary& s = g_run_summary;
     s = RunSummary{.games = s.games + 1};
     s.bosses_seen = g_bosses_shot_down;
+    s.boss_class_before = g_boss_class_shot_down;
 }
 
 void run_summary_stage_begun(i32 stage) {
@@ -54,9 +58,25 @@ void run_summary_stage_begun(i32 stage) {
     g_run_summary.last_stage = stage;
 }
 
-void run_summary_continue_taken() { g_run_summary.continues += 1; }
+void run_summary_play_frame() {
+    RunSummary& s = g_run_summary;
+    if (s.games == 0 || s.end != GameEnd::Playing) return;
+    const PlayerRecord& p = g_players[0];
+    if (p.present) {
+        if (!s.present_in_play) s.continues += 1;
+        s.score_in_play = p.score;
+    }
+    s.present_in_play = p.present ? 1 : 0;
+}
 
 void run_summary_results_shown() { g_run_summary.results += 1; }
+
+void run_summary_ending_shown(i32 kind, bool whole) {
+    RunSummary& s = g_run_summary;
+    if (s.games == 0 || s.end != GameEnd::Playing) return;
+    s.ending = i8(kind);
+    s.ending_whole = whole ? 1 : 0;
+}
 
 void run_summary_game_ended(GameEnd end) {
     RunSummary& s = g_run_summary;
@@ -91,15 +111,19 @@ std::string run_summary_line() {
     char name[4] = "---";
     if (s.name[0] | s.name[1] | s.name[2])
         for (int i = 0; i < 3; ++i) name[i] = s.name[i] >= 0x21 && s.name[i] <= 0x7E ? char(s.name[i]) : '_';
+    static constexpr const char* kEndings[] = {"final", "slideshow", "sprites"};
+    char ending[24] = "-";
+    if (s.ending >= 0 && s.ending < i8(std::size(kEndings)))
+        std::snprintf(ending, sizeof ending, "%s%s", kEndings[s.ending], s.ending_whole ? "" : "-skipped");
     char bosses[8 * RunSummary::kBossStages] = "-";
     for (u32 i = 0, at = 0; i < s.boss_count && at < sizeof bosses; ++i)
         at += u32(std::snprintf(bosses + at, sizeof bosses - at, &",%d"[i == 0], s.boss_stages[i]));
     char line[320];
     std::snprintf(line, sizeof line,
                   "vanterrow: games=%u end=%s mode=%s ship=%d stages=%u last_stage=%d score=%u kills=%u "
-                  "enemies=%u continues=%u bosses=%s results=%u place=%s name=%s",
+                  "enemies=%u continues=%u bosses=%s boss_class=%u results=%u ending=%s place=%s name=%s",
                   s.games, end_text(s.end), s.mode == kGameModeSpecial ? "special" : "original", s.ship + 1,
-                  s.stages, s.last_stage, s.score, s.kills, s.enemies, s.continues, bosses, s.results, place,
-                  name);
+                  s.stages, s.last_stage, s.score, s.kills, s.enemies, s.continues, bosses, s.boss_class, s.results,
+                  ending, place, name);
     return line;
 }

@@ -41,6 +41,17 @@ void area_results_gauge_segment(i32 percent, const u16* ramp, u16* out);
 // The wipe's lower edge at step c (0..48): 432 (1 - cos(90 (1 - cos(90 c / 48)))).
 i32 area_results_wipe_edge(i32 c);
 
+// The BOSS DESTROYED row's pictures in the HUD's first page (kHudPage): the
+// time's marks after the minutes (4 x 5) and after the seconds (8 x 5),
+// drawn with the time's digits; the bonus line's label (74 x 8) and sign
+// (16 x 8), drawn with their own colour table.
+struct ResultsPictureCell {
+    u8 u, v, w, h;
+};
+inline constexpr ResultsPictureCell kBossTimeMarks[2] = {{112, 58, 4, 5}, {120, 58, 8, 5}};
+inline constexpr ResultsPictureCell kBossBonusLabel = {112, 50, 74, 8}, kBossBonusSign = {192, 50, 16, 8};
+inline constexpr u16 kBossBonusImageClut = 0x5039;
+
 // The screen's state in the shared screen work area.
 struct ResultsElement {
     i32 counter;               // acts from 0

@@ -226,6 +226,9 @@ void skip(Flight& f) {
     lattice_free(f);
     launch_ship_free(f.context);
     g_launch_state = -1;
+    // Mended: the skip hands the ship and the camera back to the player as
+    // the settled camera does; left set, no pad would move the ship again.
+    g_input_freeze = 0;
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ void end_camera_sequence_2(void*, u32) {
 
 // ---- The ending's start -------------------------------------------------------------------
 
-void ending_start(i32 kind) {
+bool ending_start(i32 kind) {
     const i16 stage = g_stage_id;
     if (kind == 0) {
         clear_white();
@@ -273,8 +273,12 @@ void ending_start(i32 kind) {
     }
     g_presentation_done = 0;
     g_presentation_skip_enable = 0;
+    bool skipped = false;
     for (;;) {
-        if (g_presentation_skip_enable && skip_button_pressed()) break;
+        if (g_presentation_skip_enable && skip_button_pressed()) {
+            skipped = true;
+            break;
+        }
         task_wait(1);
         if (g_presentation_done) break;
     }
@@ -290,4 +294,5 @@ void ending_start(i32 kind) {
     // A screen cut short by the skip still holds its work; its packets are
     // no longer drawn now.
     ending_screen_release();
+    return !skipped;
 }

@@ -11,5 +11,6 @@ void end_camera_sequence_0(void* params, u32 arg);
 void end_camera_sequence_1(void* params, u32 arg);
 void end_camera_sequence_2(void* params, u32 arg);
 // Loads the ending's data and runs the ending presentation of the kind
-// until it is done (tasks only).
-void ending_start(i32 kind);
+// until it is done (tasks only): true when it ran to its end, false when a
+// button cut it short.
+bool ending_start(i32 kind);

@@ -1,13 +1,16 @@
-// The whole program: the release build plays the key script game.keys on its
-// own sample data, headless and unpaced, in a fresh folder, and its summary
-// line at exit must show the game the script plays. The frames it presents
-// must be the same in every run and in the debug build.
+// The whole program: the release build plays each key script of the
+// table below on its own sample data, headless and unpaced, in a fresh
+// folder, to the script's last step, and its summary line at exit must
+// show the game the script plays. The debug build (the sanitizers) plays
+// the same script to the same end: it must end cleanly, say the same and
+// present the same frames, frame by frame, over the whole script.
 //
-// To extend the game: add steps to game.keys (the run ends at its last
-// step) and tighten kExpected below to what the longer game reaches. The
-// checks are bounds and memberships where the sample waves decide (how
-// many stages, continues and points the game takes), so that a kind that
-// joins the waves does not break the game's course.
+// To extend a game: add steps to its script (the run ends at its last
+// step) and tighten its row below to what the longer game reaches. A new
+// route is a new script with a row of its own. The checks are bounds and
+// memberships where the sample waves decide (how many stages, continues
+// and points a game takes), so that a kind that joins the waves does not
+// break a game's course.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,6 +23,8 @@
 #include <string>
 #include <vector>
 #include "host/key_script.h"
+#include "host/png.h"
+#include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,47 +32,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string script_path() { return std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"; }
+std::string script_path(const char* name = "game.keys") { return std::string(VT_SOURCE_DIR) + "/tests/e2e/" + name; }
 
 // The frame of the script's last step: where its game ends.
-unsigned script_end() {
-    std::ifstream in(script_path());
+unsigned script_end(const std::string& path = script_path()) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     host::KeyScript script;
     std::string error;
     if (!host::key_script_parse(text.str(), script, error) || script.empty()) {
-        ADD_FAILURE() << script_path() << ": " << error;
+        ADD_FAILURE() << path << ": " << error;
         return 0;
     }
     return script.back().frame;
 }
 
 // What the summary line must say: a field, and its value exactly, as a
-// lower bound, or as one of the field's comma-separated items.
-enum class Check { Equal, AtLeast, Among };
+// lower or an upper bound, or as one of the field's comma-separated items.
+enum class Check { Equal, AtLeast, AtMost, Among };
 struct Expected {
     const char* field;
     const char* value;
     Check check = Check::Equal;
 };
-const Expected kExpected[] = {
-    {"games", "1"},
-    {"mode", "original"},
-    {"ship", "1"},
-    {"end", "finished"},                   // the final run after the gauge filled in stage 2
-    {"stages", "3", Check::AtLeast},       // 1, the first area's 6 and its boss stage 16, ...
-    {"score", "10001", Check::AtLeast},    // enough for the ranking
-    {"continues", "1", Check::AtLeast},    // taken on the continue screen
-    {"bosses", "16", Check::Among},        // shot down to its defeat presentation
-    {"results", "1", Check::AtLeast},      // the area results after the boss stage
-    {"place", "1"},                        // the ranking shows the game at the top
-    {"name", "ACE"},                       // the profile made in the option mode
+
+// A scripted game: its key script in tests/e2e/ and its summary's checks.
+struct Route {
+    const char* name;
+    const char* script;
+    std::vector<Expected> expected;
+};
+
+const Route kRoutes[] = {
+    {"FinalRun",
+     "game.keys",
+     {
+         {"games", "1"},
+         {"mode", "original"},
+         {"ship", "1"},
+         {"end", "finished"},                 // the final run after the gauge filled in stage 2
+         {"stages", "3", Check::AtLeast},     // 1, the first area's 6 and its boss stage 16, ...
+         {"score", "10001", Check::AtLeast},  // enough for the ranking
+         {"continues", "1", Check::AtLeast},  // taken on the continue screen
+         {"bosses", "16", Check::Among},      // shot down to its defeat presentation
+         {"results", "1", Check::AtLeast},    // the area results after the boss stage
+         {"place", "1"},                      // the ranking shows the game at the top
+         {"name", "ACE"},                     // the profile made in the option mode
+     }},
+    {"SkippedLaunch",
+     "launch_skip.keys",
+     {
+         {"end", "playing"},
+         {"last_stage", "1"},
+         {"kills", "5", Check::AtLeast},  // the ship is the player's again after the skip
+     }},
 };
 
 bool holds(const Expected& e, const std::string& got) {
     switch (e.check) {
         case Check::AtLeast: return std::strtoul(got.c_str(), nullptr, 10) >= std::strtoul(e.value, nullptr, 10);
+        case Check::AtMost: return std::strtoul(got.c_str(), nullptr, 10) <= std::strtoul(e.value, nullptr, 10);
         case Check::Among: {
             std::istringstream items(got);
             for (std::string item; std::getline(items, item, ',');)
@@ -87,7 +112,8 @@ struct Played {
 
 // The program in a fresh folder of its own (where it writes its sample data),
 // on the script, for `frames` frames.
-Played play(const std::string& program, unsigned frames) {
+Played play(const std::string& program, unsigned frames, const std::string& script = script_path(),
+            const std::string& dump = "") {
     testing_support::TempDir dir;
     Played run;
     std::error_code ec;
@@ -99,14 +125,14 @@ Played play(const std::string& program, unsigned frames) {
     run.status = testing_support::run_program({.exe = dir.file("vanterrow"),
                                                .dir = dir.path(),
                                                .frames = std::to_string(frames),
-                                               .dump = "",
+                                               .dump = dump,
                                                .log = dir.file("log.txt"),
                                                .out = dir.file("out.txt"),
-                                               .env = {{"VANTERROW_KEYS", script_path()},
+                                               .env = {{"VANTERROW_KEYS", script},
                                                        {"VANTERROW_UNPACED", "1"},
                                                        {"VANTERROW_QUIET", "1"},
                                                        {"VANTERROW_HASHES", dir.file("hashes.txt")}},
-                                               .timeout_seconds = 600});
+                                               .timeout_seconds = 1500});
     std::istringstream out(dir.read("out.txt"));
     for (std::string line; std::getline(out, line);)
         if (line.rfind("vanterrow: games=", 0) == 0) run.summary = line;
@@ -138,26 +164,77 @@ std::string first_difference(const std::string& a, const std::string& b) {
     }
 }
 
-TEST(EndToEnd, TheScriptedGameIsPlayed) {
-    const unsigned end = script_end();
-    ASSERT_GT(end, 0u);
-    const Played run = play(release_program(), end);
+std::string debug_program() {
+    // The debug preset's program beside this build (VANTERROW_DEBUG_BIN
+    // names another).
+    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
+    return named && *named ? named : VT_DEBUG_PROGRAM;
+}
+
+void expect_summary(const Route& route, const Played& run) {
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_FALSE(run.summary.empty()) << "no summary line\n" << run.log;
     const auto got = fields(run.summary);
-    for (const Expected& e : kExpected) {
-        SCOPED_TRACE(run.summary);
+    SCOPED_TRACE(run.summary);
+    for (const Expected& e : route.expected) {
         const auto it = got.find(e.field);
         ASSERT_NE(it, got.end()) << e.field;
         EXPECT_TRUE(holds(e, it->second)) << e.field << "=" << it->second << ", expected " << e.value;
     }
-    // A hash line for every frame from the first.
-    EXPECT_EQ(run.hashes.rfind("0 ", 0), 0u);
-    EXPECT_GE(std::count(run.hashes.begin(), run.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
 }
 
-// The first part of the game (the menus and the start of stage 1) twice,
-// and in the debug build: the same pictures frame by frame.
+void PrintTo(const Route& route, std::ostream* os) { *os << route.script; }
+
+class EndToEndRoute : public ::testing::TestWithParam<Route> {};
+
+TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
+    const Route& route = GetParam();
+    const std::string script = script_path(route.script);
+    const unsigned end = script_end(script);
+    ASSERT_GT(end, 0u);
+    const Played release = play(release_program(), end, script);
+    {
+        SCOPED_TRACE("release");
+        expect_summary(route, release);
+    }
+    // A hash line for every frame from the first.
+    EXPECT_EQ(release.hashes.rfind("0 ", 0), 0u);
+    EXPECT_GE(std::count(release.hashes.begin(), release.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
+
+    const std::string debug = debug_program();
+    struct stat st {};
+    if (::stat(debug.c_str(), &st) != 0)
+        GTEST_SKIP() << "no debug build of the program at " << debug
+                     << ": build the debug preset first (./test.sh does) to play the script under the sanitizers";
+    const Played checked = play(debug, end, script);
+    {
+        SCOPED_TRACE("debug");
+        expect_summary(route, checked);
+    }
+    EXPECT_EQ(checked.summary, release.summary);
+    EXPECT_EQ(first_difference(release.hashes, checked.hashes), "")
+        << "release (left) and debug (right) frames differ; is the debug build at " << debug << " up to date?";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndRoute, ::testing::ValuesIn(kRoutes),
+                         [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// The same game's frame 1,900: the first ship type's wide shot flies from
+// the ship, drawn from the sample play pack's weapon pictures.
+TEST(EndToEnd, TheFirstShipTypesShotIsDrawn) {
+    testing_support::TempDir out;
+    const std::string png = out.file("frame.png");
+    const Played run = play(release_program(), 1901, script_path("launch_skip.keys"), png);
+    ASSERT_EQ(run.status, 0) << run.log;
+    int width = 0, height = 0;
+    std::vector<u8> rgb;
+    ASSERT_TRUE(host::png_read_rgb(png, width, height, rgb));
+    EXPECT_TRUE(test_support::matches_golden_rgb(std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/wide_shot.png", width,
+                                                 height, rgb));
+}
+
+// The first part of game.keys (the menus and the start of stage 1) twice:
+// the same pictures frame by frame.
 constexpr unsigned kCompareFrames = 6500;
 
 TEST(EndToEnd, TwoRunsPresentTheSameFrames) {
@@ -165,23 +242,6 @@ TEST(EndToEnd, TwoRunsPresentTheSameFrames) {
     const Played b = play(release_program(), kCompareFrames);
     ASSERT_FALSE(a.hashes.empty());
     EXPECT_EQ(first_difference(a.hashes, b.hashes), "");
-}
-
-TEST(EndToEnd, DebugAndReleaseBuildsPresentTheSameFrames) {
-    // The debug preset's program beside this build (VANTERROW_DEBUG_BIN
-    // names another).
-    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
-    const std::string debug = named && *named ? named : VT_DEBUG_PROGRAM;
-    struct stat st {};
-    if (::stat(debug.c_str(), &st) != 0)
-        GTEST_SKIP() << "no debug build of the program at " << debug
-                     << ": build the debug preset first (./test.sh does) to compare its frames";
-    const Played release = play(release_program(), kCompareFrames);
-    const Played checked = play(debug, kCompareFrames);
-    ASSERT_EQ(checked.status, 0) << checked.log;
-    ASSERT_FALSE(release.hashes.empty());
-    EXPECT_EQ(first_difference(release.hashes, checked.hashes), "")
-        << "release (left) and debug (right) frames differ; is the debug build at " << debug << " up to date?";
 }
 
 }  // namespace

@@ -212,6 +212,12 @@ std::vector<u32> KindHarness::packet_commands(const ModelInstance& m, u32 buffer
     return out;
 }
 
+std::vector<std::pair<i16, i16>> KindHarness::packet_first_points(const ModelInstance& m, u32 buffer) {
+    std::vector<std::pair<i16, i16>> out;
+    each_packet(m, buffer, [&](u32* packet, u32) { out.emplace_back(i16(packet[2] & 0xFFFF), i16(packet[2] >> 16)); });
+    return out;
+}
+
 void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {
     void* placed = tools::place_bytes(bytes);
     placed_.push_back(placed);

@@ -151,6 +151,9 @@ protected:
     // code in its top byte).
     static std::vector<u16> packet_cluts(const ModelInstance& m, u32 buffer);
     static std::vector<u32> packet_commands(const ModelInstance& m, u32 buffer);
+    // The screen point of every packet's first corner, as the last draw
+    // into buffer b left it.
+    static std::vector<std::pair<i16, i16>> packet_first_points(const ModelInstance& m, u32 buffer);
     // The whole resource file, placed as given (for objects that read their
     // data at fixed offsets in a file).
     void file_bytes(i32 file, const std::vector<u8>& bytes);

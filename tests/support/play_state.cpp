@@ -3,8 +3,10 @@
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
+#include "game/play/gauges/gauge_attack.h"
 #include "game/play/gauges/rank.h"
 #include "game/play/lock/collision_shapes.h"
+#include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/enemy_pool.h"
@@ -44,6 +46,8 @@ void play_state_reset() {
     g_players[1] = {};
     g_players[1].index = 1;
     g_players_targetable = 1;
+    g_special_owner = 0;  // no special attack under way, no blast on screen
+    g_special_blasts.count = 0;
     library_srand(kPlaySeed);
     shape_buffer_reset();
     screen_shake_reset();

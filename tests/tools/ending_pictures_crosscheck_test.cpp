@@ -87,7 +87,7 @@ TEST(EndingPicturesCrosscheck, TableBImagesLieWhereEnd1PutsThem) {
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(im[12 + k].width, b::kFinalPicture[0]) << k;
         EXPECT_EQ(im[12 + k].height, b::kFinalPicture[1]) << k;
-        EXPECT_EQ(im[12 + k].tpage, page(b::kFinalPictureX[k], 256)) << k;
+        EXPECT_EQ(im[12 + k].tpage, page(b::kFinalPictureX[k], b::kFinalPictureY[k])) << k;
         EXPECT_EQ(im[12 + k].clut, b::kFinalClut + k) << k;
     }
 }

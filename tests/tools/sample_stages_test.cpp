@@ -13,7 +13,9 @@
 // VANTERROW_SAMPLE_DUMP (a folder) when set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage19/boss19.h"
 #include "game/enemies/boss_parts/drone.h"
+#include "game/enemies/kinds/carrier_drone.h"
+#include "game/enemies/kinds/path_fighter.h"
+#include "game/enemies/kinds/turret_craft.h"
+#include "game/enemies/shots/homing_missile.h"
+#include "game/enemies/shots/stage_shots.h"
+#include "game/enemies/sections/salvo_turret.h"
+#include "game/enemies/sections/stage6_carrier.h"
+#include "game/enemies/sections/stage6_platform.h"
 #include "game/enemies/kit/indexed_model.h"
 #include "game/enemies/sections/stage2_capsule.h"
 #include "game/enemies/sections/stage2_gate.h"
@@ -39,9 +49,11 @@
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/render/visibility.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/heap.h"
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "game/stage/stage_content.h"
@@ -60,6 +72,7 @@ namespace {
 struct StageRun {
     i32 stage = 1;
     i32 ship = 0;  // ship choice 0..4
+    i32 gauge = -1;  // the gauge's percent, held through the stage (-1: left to the play)
     u32 requested = 0, started = 0;
 };
 StageRun g_run;
@@ -89,6 +102,7 @@ void stage_root(void*, u32) {
         camera_lights_reset();
         g_stage_id = i16(g_run.stage);
         encroachment_reset();  // each stage from a gauge at its start
+        if (g_run.gauge >= 0) encroachment_set(g_run.gauge * kGaugeOnePercent);
         stage_reset();
         next_stage_loader_start(g_run.stage);
         while (next_stage_loader_busy()) task_wait(1);
@@ -144,6 +158,7 @@ protected:
     }
     void run(u32 frames, bool fire = false, const char* dump = nullptr) {
         for (u32 i = 0; i < frames; ++i, ++ran_) {
+            if (g_run.gauge >= 0) encroachment_set(g_run.gauge * kGaugeOnePercent);
             if (fire) {
                 runner_->input().set_key(host::scan::S, (ran_ / 4) % 2 == 0);
                 runner_->input().set_key(host::scan::Z, (ran_ / 30) % 4 == 0);
@@ -421,6 +436,149 @@ TEST_F(SampleStages, TheCameraPassesTheKindsAtFixedPlaces) {
                 EXPECT_EQ(box_on_screen_at(s.at, kSmall), 1) << s.what << " at frame " << f;
             }
         }
+    }
+}
+
+// ---- What the sample waves bring ----------------------------------------------------
+
+// The live records of a type in the shot pool and in the enemy pool's stage
+// heap.
+u32 shots_of(u32 type_id) {
+    u8* heap = g_shot_pool.heap.get();
+    u32 n = 0;
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        const auto* shot = static_cast<const ShotRecord*>(r);
+        n += shot->state.addr != 0 && shot->type_id == type_id;
+    }
+    return n;
+}
+template <typename F>
+void for_enemies_of(u32 type_id, F&& f) {
+    i32 cursor = -1;
+    while (EnemyRecord* e = enemy_iterate(&cursor))
+        if (e->state.addr != 0 && e->type_id == type_id) f(*e);
+}
+u32 enemies_of(u32 type_id) {
+    u32 n = 0;
+    for_enemies_of(type_id, [&](EnemyRecord&) { ++n; });
+    return n;
+}
+
+// Plays a stage of the sample game, the player firing and locking (until
+// hold_from) and never running out of lives, the gauge held at `gauge`
+// percent, until done() or the stage clock reaches `until`.
+class SampleWaves : public SampleStages {
+protected:
+    template <typename Done>
+    void play(i32 stage, i32 gauge, i32 hold_from, i32 until, Done&& done) {
+        g_run.gauge = gauge;
+        g_stage_clock = 0;  // the last stage's clock until the script starts
+        start(stage, 0);
+        while (g_stage_clock < until && !done()) {
+            g_players[0].lives = 5;
+            const bool fire = g_stage_clock < hold_from;
+            if (!fire) {
+                runner_->input().set_key(host::scan::S, false);
+                runner_->input().set_key(host::scan::Z, false);
+            }
+            run(1, fire);
+        }
+    }
+};
+
+// Stage 6 below 20 %, the player holding fire once the squad comes: all
+// seven path fighters fly their set piece (approach or drop, station, the
+// chase with open wings and fire, then the leave) and leave; the carrier
+// comes in battle mode with its pods, the weapons platform with its pop-up
+// turrets.
+TEST_F(SampleWaves, Stage6PathFightersCarrierAndPlatform) {
+    const u32 fighter = kind_type_id(kPathRows[kPathStage6]);
+    std::vector<u16> serials;  // the fighters seen, and what each reached
+    std::vector<u32> reached;
+    u32 chase_shots = 0, pods = 0, turrets = 0;
+    play(6, 10, 2100, 3800, [&] {
+        u32 chasing = 0;
+        for_enemies_of(fighter, [&](EnemyRecord& e) {
+            const auto& f = reinterpret_cast<const PathFighterRecord&>(e);
+            auto it = std::find(serials.begin(), serials.end(), e.serial);
+            if (it == serials.end()) {
+                serials.push_back(e.serial);
+                reached.push_back(0);
+                it = serials.end() - 1;
+            }
+            reached[std::size_t(it - serials.begin())] |= f.flags;
+            chasing += (f.flags & kPathWingsOpen) && !(f.flags & kPathLeaving);
+        });
+        if (chasing) chase_shots = std::max(chase_shots, shots_of(kShotSpinningBullet));
+        pods = std::max(pods, enemies_of(stage_type_id(kS6CarrierPodRow)));
+        turrets = std::max(turrets, enemies_of(stage_type_id(kS6PopupTurretRow)));
+        return false;
+    });
+    ASSERT_EQ(serials.size(), 7u) << "every fighter of the schedule gets a record";
+    for (std::size_t k = 0; k < reached.size(); ++k) {
+        EXPECT_TRUE(reached[k] & kPathWingsOpen) << "fighter " << k << " chases";
+        EXPECT_TRUE(reached[k] & kPathLeaving) << "fighter " << k << " leaves";
+    }
+    EXPECT_EQ(enemies_of(fighter), 0u) << "the squad has left";
+    EXPECT_GT(chase_shots, 0u);
+    EXPECT_EQ(pods, 4u);
+    EXPECT_GT(turrets, 0u);
+}
+
+// What a stage of the sample game brings, each seen at least once: the
+// shots and kinds that the Parts place there, doing what they exist for.
+struct Sighting {
+    const char* what;
+    std::function<bool()> seen;
+};
+struct WaveCase {
+    i32 stage, gauge, hold_from, until;  // as SampleWaves::play takes them
+    std::vector<Sighting> sightings;
+};
+
+// Two depth bullets of one heading in the pool: the turret craft's pair
+// (the tanks and the ring drones fire one at a time).
+bool craft_pair_in_flight() {
+    std::vector<u16> headings;
+    u8* heap = g_shot_pool.heap.get();
+    for (void* r = heap_first(heap); r < heap_end(heap); r = heap_next(r)) {
+        const auto* shot = static_cast<const ShotRecord*>(r);
+        if (shot->state.addr == 0 || shot->type_id != kShotDepthBullet || shot->extra != 0) continue;
+        if (std::count(headings.begin(), headings.end(), shot->angle) > 0) return true;
+        headings.push_back(shot->angle);
+    }
+    return false;
+}
+
+// Homing missiles fly though the player keeps firing: two twin-claw enemies
+// arrive together in stage 3, so that a player who shoots one down early
+// still meets the other's fans. The turret craft's pairs come when it is
+// left alone for its six seconds (the player holds fire late in stage 2).
+// At a low gauge the kinds that a low tier brings come: the launch
+// carrier's drones (stage 5) and the stage-4 carrier's two pairs of salvo
+// turrets.
+TEST_F(SampleWaves, ShootersAndLowTierKindsReachTheirAttacks) {
+    const WaveCase cases[] = {
+        {3, 50, 9999, 5160,
+         {{"homing missile", [] { return shots_of(stage_type_id(kHomingMissileShotRow)) > 0; }},
+          {"trail bolt", [] { return shots_of(stage_type_id(kS3TrailBolt)) > 0; }}}},
+        {5, 10, 4200, 6000,
+         {{"carrier drone", [] { return enemies_of(stage_type_id(kCarrierDroneRow)) > 0; }},
+          {"trail bolt", [] { return shots_of(stage_type_id(kS5TrailBolt)) > 0; }}}},
+        {4, 10, 9999, 1800,
+         {{"salvo turrets", [] { return enemies_of(kind_type_id(kSalvoTurretRows[kSalvoTurretStage4])) == 4; }}}},
+        {2, 50, 3900, 5040,
+         {{"turret craft's pair",
+           [] { return craft_pair_in_flight() && enemies_of(kind_type_id(kCraftRows[kCraftStage2])) > 0; }}}},
+    };
+    for (const WaveCase& c : cases) {
+        SCOPED_TRACE("stage " + std::to_string(c.stage));
+        std::vector<bool> got(c.sightings.size());
+        play(c.stage, c.gauge, c.hold_from, c.until, [&] {
+            for (std::size_t k = 0; k < got.size(); ++k) got[k] = got[k] || c.sightings[k].seen();
+            return std::find(got.begin(), got.end(), false) == got.end();
+        });
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k]) << c.sightings[k].what;
     }
 }
 

@@ -8,8 +8,8 @@ namespace {
 constexpr WaveRow kWaves[] = {
     // Sweeping F7 formations from either side, F4 craft rising around the
     // ship (random destinations: some head for the ship itself); later a
-    // carrier, swooping fighters, the drum gunship and rotor gunships, all
-    // before the stage ends (frame 2,104).
+    // carrier, rotor gunships (with time to fly their course before the
+    // stage ends, at frame 2,104), swooping fighters and the drum gunship.
     {.stage = 1, .row = 5, .heap = kGeneratorHeap, .first = 60, .every = 720, .count = 2,
      .parameter_count = 2, .parameters = {f7_generator(0, 16, 4, 7), f7_generator(1, 16, 4, 7)}, .at = {}},
     {.stage = 1, .row = 3, .heap = kGeneratorHeap, .first = 240, .every = 600, .count = 3,
@@ -17,7 +17,7 @@ constexpr WaveRow kWaves[] = {
     {.stage = 1, .row = kItemCarrierType, .heap = kStageHeap, .first = 1000, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {kCarrierRoute}, .at = {}, .global = true},
     generator(1, 1, 1700, swoop_generator(16, 17, 4)),
-    generator(1, 7, 2000, 1),
+    generator(1, 7, 1250, 1),
     drum_gunship(1, 8, 1900),
     // The scenery props (turntable, plate, beacon) at the start: each
     // stands where its init puts it.

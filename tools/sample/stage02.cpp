@@ -5,6 +5,16 @@ namespace tools::sample_waves {
 
 namespace {
 
+// A point of the underground (geometry units from the camera's x -20,800,
+// y 31,000 and z -15,400), in world units.
+constexpr WavePosition underground_at(i32 x, i32 y, i32 z) {
+    return {32 * (-20800 + x), 32 * (31000 + y), 32 * (-15400 + z)};
+}
+constexpr WaveRow underground(u16 row, i16 first, u32 parameter, i32 x, i32 y, i32 z) {
+    return {.stage = 2, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = underground_at(x, y, z)};
+}
+
 constexpr WaveRow kWaves[] = {
     // F1 formations, F4 craft between them; F2 groups, F5's eight, F10 and
     // F11 pairs, swooping fighters.
@@ -63,9 +73,20 @@ constexpr WaveRow kWaves[] = {
     // the camera turns off to pass them and the hatch ship (sample_stage).
     section_object(2, 34, 2000, 0, kGeneratorHeap),
     section_object(2, 35, 2700, 0xFFA, kStageHeap),
-    // The turret craft over the ground: one that stays where it stands,
-    // firing after six seconds, its turret carrying an item.
-    world_kind(2, 28, 1000, 0x10000060, -8000),
+    // Down in the underground, where the camera holds back over the last
+    // of the slope (sample_stage: x -20,800, y 30,900 to 33,300, z about
+    // -15,400): the turret craft that stays where it stands, firing after
+    // six seconds, its turret carrying an item; a ring of drones holding
+    // their places ahead; two tanks on their scripts; and fighters of the
+    // playfield until the stage ends.
+    underground(28, 4150, 0x10000060, 1200, 4200, -700),
+    {.stage = 2, .row = 12, .heap = kGeneratorHeap, .first = 4300, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = underground_at(-1000, 5200, -900)},
+    underground(2, 4450, 2, -2200, 3600, -1100),
+    underground(2, 4520, 9, 2000, 4400, -1100),
+    generator(2, 14, 4200, 30 | 2 << 8 | 2 << 16),
+    generator(2, 6, 4600, swoop_generator(16, 17, 4)),
+    generator(2, 16, 4750, 30 | 2 << 8 | 1 << 16),
 };
 
 constexpr KindModelRow kKindModels[] = {

@@ -32,19 +32,21 @@ constexpr WaveRow kWaves[] = {
     // The volley gunship: one volley, from the left.
     {.stage = 3, .row = 18, .heap = kStageHeap, .first = 3000, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 << 8}, .at = {}},
-    // The twin-claw enemy from the left, its claws firing homing missiles
-    // at any rank (shot row 0).
-    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 4700, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0x1000}, .at = {}},
+    // Twin-claw enemies from the left and from the right, their claws
+    // firing homing missiles at any rank (shot row 0): a player who shoots
+    // down one turret before the claws have opened meets the other's fans.
+    {.stage = 3, .row = 16, .heap = kStageHeap, .first = 4400, .every = 1, .count = 2,
+     .parameter_count = 2, .parameters = {0x1000, 0x1001}, .at = {}},
     // A dropship rising to its hover with two enemies aboard: its rings.
     {.stage = 3, .row = 17, .heap = kStageHeap, .first = 3700, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1 | 2 << 8}, .at = {10000, -20000, -130000}},
     // The boss-class enemy: the armed variant with its arms and jets, then
-    // the three burst variants with the lower stop.
+    // the three burst variants with the lower stop, the trail bolt's first
+    // (volley kind 2), while the stage is quiet enough for its throws.
     {.stage = 3, .row = 19, .heap = kStageHeap, .first = 1900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0x10000000}, .at = {}},
     {.stage = 3, .row = 22, .heap = kStageHeap, .first = 4000, .every = 350, .count = 3,
-     .parameter_count = 3, .parameters = {0x1000001, 0x1000101, 0x1000102}, .at = {}},
+     .parameter_count = 3, .parameters = {0x1000202, 0x1000001, 0x1000102}, .at = {}},
 };
 
 constexpr KindModelRow kKindModels[] = {

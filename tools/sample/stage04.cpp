@@ -6,6 +6,13 @@ namespace tools::sample_waves {
 
 namespace {
 
+// A kind of the world frame on the ground far in front of the camera.
+inline constexpr i32 kFarAhead = 5000;
+constexpr WaveRow far_ahead(u16 row, i16 first, u32 parameter, i32 x, i32 ahead = kFarAhead) {
+    return {.stage = 4, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = {32 * x, 32 * (kPathStep * first + ahead), 0}};
+}
+
 constexpr WaveRow kWaves[] = {
     // F4 groups, then F6, landers, F9, F2, F5, F10, F11, swooping fighters
     // and late the drum gunship.
@@ -20,9 +27,11 @@ constexpr WaveRow kWaves[] = {
     generator(4, 18, 2400, 30 | 2 << 8 | 1 << 16),
     generator(4, 1, 2700, swoop_generator(16, 17, 4)),
     drum_gunship(4, 22, 3000),
-    world_kind(4, 10, 500, 0, -6000),
-    world_kind(4, 10, 560, 0, 6000),
-    world_kind(4, 10, 620, 1 | 5 << 8 | 1 << 16, 0),
+    // F8s driving ahead along the path far in front of the camera, so that
+    // it closes in on them slowly while they fire.
+    far_ahead(10, 500, 1 | 255 << 8, -2500),
+    far_ahead(10, 560, 1 | 255 << 8 | 2 << 16, 2500),
+    far_ahead(10, 620, 1 | 200 << 8 | 1 << 16, 0),
     world_kind(4, 11, 1500, 0x0164, 0),
     world_kind(4, 16, 2200, 0, 0),
     generator(4, 45, 1500, hop_or_spinner_count(3, 24, 0)),
@@ -52,8 +61,24 @@ constexpr WaveRow kWaves[] = {
     {.stage = 4, .row = 21, .heap = kStageHeap, .first = 2500, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {0, world_at(2900, 0).y, -15616}},
     // The turret craft over the ground: one cruising ahead with its exhaust
-    // flames.
-    world_kind(4, 23, 1800, 0x13, 6000),
+    // flames, far enough in front that the camera takes a while to pass it
+    // while it fires.
+    far_ahead(23, 1800, 0x13, 600, 4500),
+    // The stage's last stretch, through the fog and the dusk to the stage's
+    // end (frame 5,460): F4 groups, F9, rotorcraft and gunships on the
+    // ground ahead, F2, F10, swooping fighters, F11, the drum gunship and
+    // landers.
+    {.stage = 4, .row = 3, .heap = kGeneratorHeap, .first = 3700, .every = 900, .count = 2,
+     .parameter_count = 2, .parameters = {f4_generator(30, 4, 2, 4), f4_generator(24, 4, 4, 6)}, .at = {}},
+    generator(4, 13, 3900, 20 | 3 << 8 | 1 << 16),
+    far_ahead(11, 4000, 0x0164, -1500),
+    generator(4, 5, 4200, 1),
+    far_ahead(16, 4300, 0, 1500),
+    generator(4, 43, 4400, 3 | 14 << 4 | 20 << 8),
+    generator(4, 1, 4700, swoop_generator(16, 17, 4)),
+    generator(4, 18, 4850, 30 | 2 << 8 | 2 << 16),
+    drum_gunship(4, 22, 4950),
+    generator(4, 9, 5050, 20 | 3 << 8 | 3 << 16),
 };
 
 constexpr KindModelRow kKindModels[] = {

@@ -32,17 +32,19 @@ constexpr WaveRow kWaves[] = {
     {.stage = 5, .row = 21, .heap = kStageHeap, .first = 3400, .every = 240, .count = 2,
      .parameter_count = 2, .parameters = {0x102, 0x201}, .at = {}},
     // Launch carriers far ahead over the ground, so that the camera closes
-    // in on them while their programmes run: course 5 unfolds its wings
-    // (and launches drones from the second tier on), course 1 charges and
-    // lashes out with its pods.
+    // in on them while their programmes run: course 5 unfolds its wings,
+    // course 2 charges and lashes out with its pods; below 40 % of the
+    // gauge (the tier the waits keep) both launch drones, course 2 after
+    // unfolding its wings.
     launch_carrier(5, 22, 3800, 5, 24000),
-    launch_carrier(5, 22, 4500, 1, 22000),
+    launch_carrier(5, 22, 4500, 2, 22000),
     // The boss-class enemy: the armed variant with puffs for jets, with and
-    // without arms, then burst variants of every volley kind.
+    // without arms, then burst variants of every volley kind, the trail
+    // bolt's (kind 2) first.
     {.stage = 5, .row = 31, .heap = kStageHeap, .first = 1500, .every = 2000, .count = 2,
      .parameter_count = 2, .parameters = {0x10000, 0x1010000}, .at = {}},
     {.stage = 5, .row = 24, .heap = kStageHeap, .first = 4300, .every = 300, .count = 4,
-     .parameter_count = 4, .parameters = {0x1, 0x101, 0x202, 0x102}, .at = {}},
+     .parameter_count = 4, .parameters = {0x202, 0x101, 0x1, 0x102}, .at = {}},
     // Stage 5's twin-gun turrets with their dock frames and docked
     // fighters, placed on the structure ahead as the stage begins.
     generator(5, 27, 1, 0),

@@ -2,9 +2,20 @@
 // its section objects' among them.
 #include "tools/sample/stage_rows.h"
 
+#include "tools/sample/stage06_path.h"
+
 namespace tools::sample_waves {
 
 namespace {
+
+using sample_stage6::ahead_of;
+
+// A kind of the world frame on stage 6's structure, `ahead` of the camera
+// at its spawn.
+constexpr WaveRow on_structure(u16 row, i16 first, u32 parameter, i32 side, i32 ahead, i8 mode = -1) {
+    return {.stage = 6, .row = row, .heap = kStageHeap, .first = first, .every = 1, .count = 1,
+            .parameter_count = 1, .parameters = {parameter}, .at = ahead_of(first, side, ahead), .mode = mode};
+}
 
 constexpr WaveRow kWaves[] = {
     // F1 formations and F4 craft, F9, F10, F6, F2, F11, swooping fighters
@@ -20,9 +31,9 @@ constexpr WaveRow kWaves[] = {
     generator(6, 16, 2100, 30 | 2 << 8 | 1 << 16),
     generator(6, 5, 2400, swoop_generator(16, 17, 4)),
     generator(6, 18, 2700, 1),
-    world_kind(6, 10, 800, 0, -6000),
-    world_kind(6, 10, 860, 0, 6000),
-    world_kind(6, 10, 920, 1 | 5 << 8 | 1 << 16, 0),
+    on_structure(10, 800, 0, -3000, kWorldAhead),
+    on_structure(10, 860, 0, 3000, kWorldAhead),
+    on_structure(10, 920, 1 | 5 << 8 | 1 << 16, 0, kWorldAhead),
     generator(6, 3, 1900, 30 | 2 << 8),
     generator(6, 45, 1900, hop_or_spinner_count(2, 16, 0)),
     // Half-loop fighters: four of placement row 1.
@@ -50,27 +61,30 @@ constexpr WaveRow kWaves[] = {
     // The folding gunship's wander.
     {.stage = 6, .row = 27, .heap = kStageHeap, .first = 3900, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {1}, .at = {}},
-    // The turret craft over the ground: one gliding out ahead once the claw
-    // cruiser has gone (while the cruiser and the path fighters fly, its
-    // spawn makes no record), in the special mode: in the original mode's,
-    // it would change the scripted sample game (tests/e2e) that plays stage
-    // 6.
-    world_kind(6, 31, 2560, 0x16, 0, 1),
+    // The turret craft over the structure: one gliding out ahead as the
+    // path fighters leave.
+    on_structure(31, 2560, 0x16, 0, kWorldAhead),
     // The claw cruiser on its course, entering ahead on the right with its
-    // hull at the plane; gone (1,620 frames) before the camera leaves the
-    // level path to follow the carrier.
-    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 900, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {30000, world_at(960, 0).y, -15616}},
-    // The carrier on its track (it brings its pods in battle mode), in the
-    // special mode: at the high gauge the original mode's sample game
-    // reaches stage 6 with, its launcher mode's six formations would fill
-    // the gauge there. The camera follows it and the platform (sample_stage).
+    // hull at the plane; gone (1,620 frames) before the path fighters' last
+    // two are launched, which would find no room in the stage heap beside it.
+    {.stage = 6, .row = 29, .heap = kStageHeap, .first = 600, .every = 1, .count = 1,
+     .parameter_count = 1, .parameters = {0}, .at = ahead_of(660, 937, kWorldAhead, 512)},
+    // The carrier on its track: below 40 % of the gauge in battle mode with
+    // its pods, above it launching six formations of trail fighters. The
+    // camera follows it and the platform (sample_stage).
     {.stage = 6, .row = 34, .heap = kStageHeap, .first = 2640, .every = 1, .count = 1,
-     .parameter_count = 1, .parameters = {0}, .at = {}, .mode = 1},
+     .parameter_count = 1, .parameters = {0}, .at = {}},
     // The weapons platform after it (hatches with their missile cradles and
     // missiles at tiers 0 and 1, turrets at 2).
     {.stage = 6, .row = 36, .heap = kStageHeap, .first = 3600, .every = 1, .count = 1,
      .parameter_count = 1, .parameters = {0}, .at = {}},
+    // Up in the air over the platform's last place until the stage ends
+    // (frame 5,220), light ones (the gauge has risen far by now): F10 pairs,
+    // swooping fighters, rotor gunships and F11 pairs.
+    generator(6, 14, 4350, 30 | 2 << 8 | 2 << 16),
+    generator(6, 5, 4600, swoop_generator(16, 17, 4)),
+    generator(6, 18, 4800, 1),
+    generator(6, 16, 5000, 30 | 2 << 8 | 1 << 16),
 };
 
 constexpr KindModelRow kKindModels[] = {

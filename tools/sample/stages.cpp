@@ -45,6 +45,9 @@ const u32 kSampleKindBlockCount = u32(kSampleKindBlocks.size());
 
 }  // namespace sample_waves
 
+// How often the schedules let the tier follow the gauge.
+constexpr i32 kTierEvery = 600;
+
 std::vector<u8> sample_wave_schedule(u16 stage, i32 mode) {
     struct Spawn {
         i16 time;
@@ -59,8 +62,20 @@ std::vector<u8> sample_wave_schedule(u16 stage, i32 mode) {
     }
     if (spawns.empty()) return {};
     std::stable_sort(spawns.begin(), spawns.end(), [](const Spawn& a, const Spawn& b) { return a.time < b.time; });
+    // A wait every kTierEvery frames lets the encroachment tier follow the
+    // gauge (the wave task recomputes it when a wait's time comes), so the
+    // kinds that choose by the tier as they come (the launch carrier's
+    // drones, the stage-4 carrier's salvo turrets, the stage-6 carrier's
+    // battle mode, the weapons platform's pop-up turrets) meet a player who
+    // keeps the gauge down. A wait stops the fetching until its time: the
+    // spawns of its frame come before it.
     WaveScript script;
-    for (const Spawn& s : spawns) script.spawn(s.time, u16(s.row->global ? s.row->row : kStageTypeBase + s.row->row), s.parameter, s.row->at, s.row->heap);
+    i32 wait = 1;
+    for (const Spawn& s : spawns) {
+        for (; wait < s.time; wait += kTierEvery) script.wait(i16(wait));
+        script.spawn(s.time, u16(s.row->global ? s.row->row : kStageTypeBase + s.row->row), s.parameter, s.row->at,
+                     s.row->heap);
+    }
     return script.end().bytes();
 }
 

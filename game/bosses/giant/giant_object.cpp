@@ -648,6 +648,8 @@ void giant_anim_step(GiantRecord& g) {
 
 // ---- Damage, death, escape, jets ------------------------------------------------------------------
 
+u32 g_boss_class_shot_down = 0;
+
 namespace {
 
 // A 16-bit life lowered by a damage of any size: it stops at -32,768 instead
@@ -655,6 +657,7 @@ namespace {
 i16 lowered(i16 life, i32 damage) { return i16(std::max<i64>(i64(life) - damage, -32768)); }
 
 void body_died(GiantRecord& g) {
+    ++g_boss_class_shot_down;
     g.header.state = giant_state_dying;
     g.counter = 0;
 }
@@ -1544,9 +1547,6 @@ i32 giant_state_free(void* r) {
 }
 
 // ---- Set-up ---------------------------------------------------------------------------------------------
-
-i32 giant_body_pair_interval() { return kPairInterval[rank_row()]; }
-i32 giant_claw_shots_per_opening() { return g_rank < 64 ? 1 : 2; }
 
 i32 giant_object_init(void* r, GiantCopy) {
     GiantRecord& g = rec(r);

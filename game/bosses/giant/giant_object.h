@@ -140,6 +140,10 @@ static_assert(offsetof(GiantRecord, header) == 0);
 i32 giant_object_init(void* record, GiantCopy copy);
 extern const std::array<EnemyKindRows, kGiantCopyCount> g_giant_rows;
 
+// The boss-class enemies destroyed (not those that flew off) since the
+// program started. The run summary reads it.
+extern u32 g_boss_class_shot_down;
+
 // The states, for tests to tell where a record stands.
 i32 giant_phase_next(void* record);
 i32 giant_state_dying(void* record);
@@ -150,10 +154,6 @@ i32 giant_state_exit(void* record);
 i32 giant_state_entrance(void* record);
 i32 giant_state_sweep_side0(void* record);
 i32 giant_state_sweep_spread_side0(void* record);
-
-// The rank-table intervals (rank index g_rank >> 4, at most 8).
-i32 giant_body_pair_interval();
-i32 giant_claw_shots_per_opening();
 
 // The animation player, one run (ids 1-38).
 void giant_anim_step(GiantRecord& g);

@@ -89,6 +89,12 @@ i32 boss12_init(BossWork* boss) {
     for (int i = 0; i < 6; ++i) b->camera[i] = {values[i], 0, 0, 64, 32};
     b->camera[kCamX].velocity = g_boss_camera_velocity[0];
     std::copy(std::begin(b->camera), std::end(b->camera), std::begin(b->camera_start));
+    // From here the y channel carries the camera's motion on from the
+    // script's velocity, and the boss walks at the pace it eases to. The
+    // stage script goes on with its linear camera frames; they would move
+    // the camera a second time, some 10,000 world units a frame past a boss
+    // that walks about 500, so they move it no more.
+    for (i32& v : g_boss_camera_velocity) v = 0;
     for (int i = 0; i < 3; ++i) boss->position[i] = g_boss_camera_position[i];
     b->debug = 0;
     b->clock = 0;

@@ -126,6 +126,21 @@ const void* still(StillAnimation<Nodes>& a, u16 frames) {
     return &a;
 }
 
+// The walking cycle's root track holds one stride a frame: geometry units
+// along the body's +x, which its quarter turn points along the camera's
+// path. 15 (480 world units a frame) lies between the camera's pace in
+// attack A (400) and in attack B (512), so the boss walks at about the
+// ship's pace and its body stays in view through its rounds.
+constexpr i16 kWalkStride = 15;
+constexpr StillTrack kWalkStrideTrack = {{3, 0, 0, u16(kWalkStride), 0, 0}};
+
+const void* walk(StillAnimation<1>& a, u16 frames) {
+    a.words[0] = frames;
+    a.words[1] = addr32(&kStillTrack);
+    a.words[2] = addr32(&kWalkStrideTrack);
+    return &a;
+}
+
 Boss12Motions g_motions[kBoss12CopyCount];
 
 constexpr u8 next_motion(u8 m) { return m == 3 || m == 5 ? 4 : 0; }
@@ -147,7 +162,7 @@ Boss12Motions& boss12_motions(u8 copy) {
     if (!m.channel1) {
         for (u8 k = 1; k <= 11; ++k) m.channel0[k] = still(g_still0[k], kBoss12MotionLengths[k]);
         m.channel1 = still(g_still1, kBoss12MotionLengths[12]);
-        m.walk_root = still(g_still_walk, kBoss12MotionLengths[4]);
+        m.walk_root = walk(g_still_walk, kBoss12MotionLengths[4]);
     }
     return m;
 }

@@ -55,14 +55,23 @@ void free_slot(CommandSlot* slot) {
     slot->stop = nullptr;
 }
 
+// A world point's depth in view space (world units), the eye's
+// translation left out: only differences of depths are taken.
+i32 view_depth(const LongVector& p) {
+    const Matrix& m = g_eye_matrix;
+    return i32((i64(m.m[2][0]) * p.x + i64(m.m[2][1]) * p.y + i64(m.m[2][2]) * p.z) >> 12);
+}
+
 // The muzzle's projection onto the play plane and the depth offset the
-// shot is drawn with; false when the muzzle lies below the floor.
+// shot is drawn with (how far the muzzle lies before or behind the point
+// the shot starts from, in ordering-table steps); false when the muzzle
+// lies below the floor.
 bool shot_start(Boss15Work* b, i32 node, const ShortVector& offset, LongVector* at, u16* depth_offset) {
     LongVector muzzle;
     if (!boss15_muzzle(b, node, offset, &muzzle)) return false;
     LongVector point = muzzle;
     project_to_playfield_screen(at, &point);
-    *depth_offset = u16(i16((muzzle.z - at->z) >> 5) / 4);
+    *depth_offset = u16(i16(((view_depth(muzzle) - view_depth(*at)) >> 5) / 4));
     return true;
 }
 
@@ -540,6 +549,7 @@ void boss15_aura_draw(Boss15Work* b) {
         const i32 home_x = s.wobble, home_y = s.home_y;
         const i32 cx = (ring_x + home_x) / 2 + (ring_x - home_x) / 2 * c / 4096;
         const i32 cy = (ring_y + home_y) / 2 + (ring_y - home_y) / 2 * c / 4096;
+        const u8 grey = u8(s.growth);
         s.angle = u16(s.angle + 21);
         s.growth = i16(std::min(s.growth + 1, 128));
         if (!centre.ok()) continue;
@@ -552,7 +562,7 @@ void boss15_aura_draw(Boss15Work* b) {
         auto& pair = s.packets[buffer];
         pair.prim.xy0 = corner(-128, -1), pair.prim.xy1 = corner(128, -1);
         pair.prim.xy2 = corner(-128, 1), pair.prim.xy3 = corner(128, 1);
-        pair.prim.r = pair.prim.g = pair.prim.b = u8(s.growth);
+        pair.prim.r = pair.prim.g = pair.prim.b = grey;
         link_pair(centre, &pair);
     }
 }

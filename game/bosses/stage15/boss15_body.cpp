@@ -192,6 +192,15 @@ void sides_update(Boss15Work* b) {
 
 // ---- Drawing ------------------------------------------------------------------------
 
+// The shaded drawing of an instance with the transform just loaded: each
+// primitive's fade value comes from its centroid's depth this frame (no
+// sweep runs through the body, so every primitive in front of the eye is in
+// its normal band), then the faded drawer draws it; flag 1 is the flash look.
+void shaded_draw(ModelInstance* m, CentroidList* list, i32 flag) {
+    point_list_project(list, 0);
+    model_draw_faded(m, list, flag);
+}
+
 void parts_draw(Boss15Work* b, i32 draw_mode) {
     if (draw_mode & kBoss15DrawNone) return;
     bool puffed = false;
@@ -203,11 +212,13 @@ void parts_draw(Boss15Work* b, i32 draw_mode) {
         setup_node_play_lit(&b->nodes[i]);
         m->refresh_flags |= kRefreshNow;
         CentroidList* list = b->centroids[i].get();
-        if (list && !(draw_mode & kBoss15DrawFlashing)) {
-            model_draw_faded(m, list, 0);
-            if (b->puff_countdown == 0 && boss_defeat_puffs_spawn(list, b->head.position[2], 2)) puffed = true;
-        } else {
+        if (!list) {
             model_draw(m);
+        } else if (draw_mode & kBoss15DrawFlashing) {
+            shaded_draw(m, list, 1);
+        } else {
+            shaded_draw(m, list, 0);
+            if (b->puff_countdown == 0 && boss_defeat_puffs_spawn(list, b->head.position[2], 2)) puffed = true;
         }
     }
     if (puffed) b->puff_countdown = 16;
@@ -389,9 +400,13 @@ void boss15_pods_update(Boss15Work* b) {
         for (int i = 0; i < 3; ++i) draw.t[i] = e.position[i] >> 5;
         setup_object_play_lit(&draw);
         m->refresh_flags |= kRefreshNow;
-        model_draw(m);
-        if (b->puff_countdown == 0 && boss_defeat_puffs_spawn(b->centroids[kBoss15Parts + k].get(), e.position[2], 2))
-            b->puff_countdown = 16;
+        CentroidList* list = b->centroids[kBoss15Parts + k].get();
+        if (!list) {
+            model_draw(m);
+            continue;
+        }
+        shaded_draw(m, list, 0);
+        if (b->puff_countdown == 0 && boss_defeat_puffs_spawn(list, e.position[2], 2)) b->puff_countdown = 16;
     }
 }
 

@@ -152,8 +152,10 @@ const std::array<EnemyKindRows, 1> g_boss15_drone_rows = {kBoss15DroneRow};
 namespace {
 
 constexpr i32 kDroneHitPoints = 1023;
-// The lock-on radius as the other small craft have it; the hit sphere in
-// world units, large enough for the ship's shots to meet the drone.
+// The lock-on radius as the other small craft have it. The hit sphere is
+// in world units: 12 of them would be a point that the second ship's beam,
+// whose chord test needs a centre within 32 units, could never meet, so
+// the sphere takes the same 12 in geometry units.
 constexpr u16 kDroneTargetRadius = 12;
 constexpr i32 kDroneRadius = 12 * 32;
 constexpr u32 kDroneScore = 500;

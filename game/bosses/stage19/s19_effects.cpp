@@ -125,16 +125,23 @@ void quad_texture(PacketFT4& q, u16 page, u16 clut, u8 u, u8 v, u8 w) {
     q.uv3 = {u8(u + w - 1), u8(v + w - 1)};
 }
 
-// Projects a world point through the eye matrix: the depth (screen depth /
-// 4), or 0 when it fails.
+// Projects a world point through the eye matrix: its view depth (geometry
+// units), or 0 when the projection fails.
 i32 project_world(const LongVector& p, ScreenXY* xy) {
     load_eye_matrix();
     const ShortVector v{i16(p.x >> 5), i16(p.y >> 5), i16(p.z >> 5), 0};
     i32 cue = 0;
     u32 flag = 0;
-    const i32 d = project_vertex(&v, xy, &cue, &flag);
-    return i32(flag) < 0 || d <= 0 ? 0 : d;
+    project_vertex(&v, xy, &cue, &flag);
+    const i32 depth = g_depth_queue.SZ3;
+    return i32(flag) < 0 || depth < 4 ? 0 : depth;
 }
+
+// Sprite sizes are 8.8 fixed point: a corner offset comes out in 1/256
+// pixel and is shifted down to whole pixels.
+constexpr i32 kSizeFraction = 8;
+// The ordering-table entry of a view depth, as the effect library links.
+PacketTag* ot_entry(i32 depth) { return g_current_ot + std::clamp(depth / 16, 1, 4095); }
 
 }  // namespace
 
@@ -319,12 +326,12 @@ i32 s19_spark_step(void* record) {
     ScreenXY xy{};
     if (const i32 d = project_world(at, &xy)) {
         PacketFT4& q = r.quads[g_packet_buffer_index & 1];
-        const i32 c = r.size * 88 / std::max(1, d / 4) >> 8;
+        const i32 c = (r.size * 88 / std::max(1, d / 4)) >> kSizeFraction;
         // The UV window moves by 24 texels every second frame from frame 6.
         const u8 u = u8(f < 6 ? 0 : 24 * ((f - 6) / 2 + 1));
         quad_texture(q, kSparkPage, kSparkClut, u8(u % 240), 224, 24);
         quad_about(q, xy, c, r.heading);
-        ot_add_packet(g_current_ot + std::clamp(d / 16, 1, 4095), &q);
+        ot_add_packet(ot_entry(d), &q);
     }
     ++r.frame;
     return 0;
@@ -466,8 +473,8 @@ void s19_ray_block(S19RayEffect* ray) {
         PacketFT4& q = r.spark[b];
         const u8* uv = kHitSparkUv[r.frame % 3];
         quad_texture(q, kSparkPage, kSparkClut, uv[0], uv[1], 24);
-        quad_about(q, xy, 16384 * 176 / std::max(1, d * 4) / 16, i32(r.angle >> 8));
-        ot_add_packet(g_current_ot + std::clamp(d / 16, 1, 4095), &q);
+        quad_about(q, xy, (16384 * 176 / d) >> kSizeFraction, i32(r.angle >> 8));
+        ot_add_packet(ot_entry(d), &q);
     }
     vibration_request(104, 1);
 }

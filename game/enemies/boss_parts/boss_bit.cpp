@@ -120,7 +120,7 @@ LongVector anchor_point(const BitRecord& b) {
 LongVector launch_waypoint(const BitRecord& b, const LongVector& p, i32 z) {
     const SinCos& s = g_sincos_table[kLaunchAngle];
     const i32 side = control(const_cast<BitRecord&>(b)).side;
-    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(s.cos) * -p.z / s.sin, z};
+    return {side == 0 ? p.x + kWaypointSide : p.x - kWaypointSide, p.y + i32(i64(s.cos) * -p.z / s.sin), z};
 }
 
 void formation_target(BitRecord& b) {
@@ -304,9 +304,14 @@ bool paths_step(BitRecord& b) {
     return moving;
 }
 
-// current = from + (to - from) x blend / 4096, per axis.
+// current = from + (to - from) x blend / 4096, per axis. The paths hold
+// positions x 256, so the difference of two far apart wraps at 32 bits, as
+// the original's does; so do the product and the sum.
 void blend_paths(BitRecord& b, const i32 from[3], const i32 to[3]) {
-    for (int i = 0; i < 3; ++i) b.current[i] = from[i] + (((to[i] - from[i]) >> 8) * (b.blend.value >> 8) >> 4);
+    for (int i = 0; i < 3; ++i) {
+        const i32 d = i32(u32(to[i]) - u32(from[i])) >> 8;
+        b.current[i] = i32(u32(from[i]) + u32(i32(u32(d) * u32(b.blend.value >> 8)) >> 4));
+    }
 }
 
 void set_vector(i32 out[3], const LongVector& v, i32 shift = 8) {
@@ -429,11 +434,27 @@ void boss_bit_set_palette(EnemyRecord* bit, i32 palette_offset) {
 
 // ---- States -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The record ends (a bit that flew reports mode 0 first): its block
+// forgets it, so that the boss, which sets the palette again with every
+// return command, never writes into a record the pool has freed (and may
+// have given to another enemy).
+void end_record(BitRecord& b, bool report) {
+    if (b.control && b.control->record.get() == &b.header) {
+        if (report) b.control->mode = 0;
+        b.control->record = nullptr;
+    }
+    b.header.state = nullptr;
+}
+
+}  // namespace
+
 i32 enemy_bit_init_body(void* record, BossStageCopy copy) {
     BitRecord& b = rec(record);
     b.copy = copy;
     if (b.cancel || !b.control) {
-        b.header.state = nullptr;
+        end_record(b, false);
         return 0;
     }
     // Null when the loaded file is too short for the model; the model
@@ -452,7 +473,7 @@ i32 enemy_bit_init_body(void* record, BossStageCopy copy) {
     }
     if (!ok) {
         free_parts(b);
-        b.header.state = nullptr;
+        end_record(b, false);
         return 0;
     }
     morph_reset(b);
@@ -688,7 +709,6 @@ i32 enemy_bit_end_next_frame(void* record) {
 i32 enemy_bit_end(void* record) {
     BitRecord& b = rec(record);
     free_parts(b);
-    if (b.control && b.control->record.get() == &b.header) b.control->mode = 0;
-    b.header.state = nullptr;
+    end_record(b, true);
     return 0;
 }

@@ -29,7 +29,7 @@ struct BitControl {
     u8 side;            // 0 or 1
     u8 mirror;          // nonzero swaps the pair's two points
     u8 spare[3];
-    Ptr32<EnemyRecord> record;  // the bit's enemy record, written at spawn
+    Ptr32<EnemyRecord> record;  // the bit's enemy record, written at spawn; null once it has ended
 };
 static_assert(sizeof(BitControl) == 12 && offsetof(BitControl, record) == 8);
 

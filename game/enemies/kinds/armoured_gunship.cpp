@@ -310,14 +310,16 @@ i32 armoured_gunship_return(void* record) {
     if (!armoured_gunship_armoured(g) && !armoured_gunship_damage(&g)) return armoured_gunship_death_start(&g);
     const u16 f = g.frame_counter++;
     if (f <= 180) {
-        if (f < 30) return 0;  // neither moved nor drawn yet
+        // Frames 0-30 neither move nor draw it; the last of them sets it
+        // going and lights its glows again.
+        if (f < 30) return 0;
         if (f == 30) {
             e.velocity[1] = -4096;
             for (ObjectHandle& h : g.glows)
                 if (variant_of(g) != kArmouredPlain) spawn_effect_type6(&h, 8);
-        } else {
-            e.velocity[1] -= e.velocity[1] >> 5;
+            return 0;
         }
+        e.velocity[1] -= e.velocity[1] >> 5;
         if (f == 150 && variant_of(g) != kArmouredPlain) {
             const LongVector at{e.position[0], e.position[1] + 405, e.position[2]};
             spawn_effect_at(kEffectFlashShort, &at, velocity_of(g), 0x2000, 0);

@@ -53,13 +53,15 @@ void exhaust_point(CarrierDroneRecord& d, const Matrix& r) {
     d.exhaust[2] = out.z + d.header.position[2];
 }
 
-// Leaves the window or dies: true with the end installed.
-bool damage(CarrierDroneRecord& d) {
+}  // namespace
+
+// Leaves the window or dies: 1 with the end installed.
+i32 carrier_drone_damage(CarrierDroneRecord& d) {
     LockTarget& t = d.target;
     if (t.screen_x < kDroneLeftEdge || t.screen_x > kDroneRightEdge || t.screen_y < kDroneTopEdge) {
         target_release_locks(&t);
-        d.header.state = kind_end_next_frame<kCarrierDroneTail>;
-        return true;
+        d.header.state = carrier_drone_end_next_frame;
+        return 1;
     }
     if (d.alive) {
         const LongVector v = moved_by(d);
@@ -79,19 +81,19 @@ bool damage(CarrierDroneRecord& d) {
             spawn_effect_at_point(position_of(d), &v, u16(-16), nullptr, 4096, 4096, 4);
         }
     }
-    if (d.alive) return false;
-    d.header.state = kind_end_next_frame<kCarrierDroneTail>;
-    return true;
+    if (d.alive) return 0;
+    d.header.state = carrier_drone_end_next_frame;
+    return 1;
 }
 
-void move(CarrierDroneRecord& d) {
+void carrier_drone_move(CarrierDroneRecord& d) {
     const LongVector v = moved_by(d);
     d.header.position[0] += v.x;
     d.header.position[1] += v.y;
     d.header.position[2] += v.z;
 }
 
-void draw(CarrierDroneRecord& d) {
+void carrier_drone_draw(CarrierDroneRecord& d) {
     const bool hit = (d.target.frame_flags & kTargetKillerMask) || (d.shape.result & kWeaponBits);
     model_parts_flash_pairs(&d.flash_state, &d.model, d.alive && hit, kFlashPairs, kFlashParts);
     d.header.angles[0] = u16(d.header.angles[0] + d.spin_speed);
@@ -109,17 +111,21 @@ void draw(CarrierDroneRecord& d) {
     }
 }
 
-void submit(CarrierDroneRecord& d) {
+void carrier_drone_shape(CarrierDroneRecord& d) {
     if (!d.alive) return;
     target_update(&d.target);
     shape_submit_matrix_points(&d.shape);
 }
 
+i32 carrier_drone_end_next_frame(void* record) { return kind_end_next_frame<kCarrierDroneTail>(record); }
+
+namespace {
+
 // The common end of every flying state.
 i32 fly(CarrierDroneRecord& d) {
-    move(d);
-    draw(d);
-    submit(d);
+    carrier_drone_move(d);
+    carrier_drone_draw(d);
+    carrier_drone_shape(d);
     return 0;
 }
 
@@ -171,7 +177,7 @@ i32 carrier_drone_init(void* record) {
 
 i32 carrier_drone_drop(void* record) {
     CarrierDroneRecord& d = rec(record);
-    if (damage(d)) return 1;
+    if (carrier_drone_damage(d)) return 1;
     if (d.header.position[1] < kDropFloor + 1) {
         d.header.position[1] = kDropFloor;
         d.header.state = carrier_drone_turn;
@@ -188,7 +194,7 @@ i32 carrier_drone_turn(void* record) {
     } else {
         d.header.state = carrier_drone_dive;
     }
-    if (damage(d)) return 1;
+    if (carrier_drone_damage(d)) return 1;
     return fly(d);
 }
 
@@ -199,7 +205,7 @@ i32 carrier_drone_dive(void* record) {
         d.header.position[2] = kDiveLevel;
         d.header.state = carrier_drone_level;
     }
-    if (damage(d)) return 1;
+    if (carrier_drone_damage(d)) return 1;
     return fly(d);
 }
 
@@ -210,18 +216,18 @@ i32 carrier_drone_level(void* record) {
         d.header.position[2] = 0;
         d.header.state = carrier_drone_home;
     }
-    if (damage(d)) return 1;
+    if (carrier_drone_damage(d)) return 1;
     return fly(d);
 }
 
 i32 carrier_drone_home(void* record) {
     CarrierDroneRecord& d = rec(record);
     level_toward_player(d);
-    if (damage(d)) return 1;
-    move(d);
+    if (carrier_drone_damage(d)) return 1;
+    carrier_drone_move(d);
     d.header.position[2] = 0;
-    draw(d);
-    submit(d);
+    carrier_drone_draw(d);
+    carrier_drone_shape(d);
     return 0;
 }
 

@@ -50,6 +50,14 @@ i32 carrier_drone_dive(void* record);
 i32 carrier_drone_level(void* record);
 i32 carrier_drone_home(void* record);
 i32 carrier_drone_end(void* record);
+i32 carrier_drone_end_next_frame(void* record);
+// What every flying state ends with: the exit and damage test (1 when it
+// installed the end), the move along the flight rotation, the drawing (and
+// the exhaust puff), and the target and hull for this frame while alive.
+i32 carrier_drone_damage(CarrierDroneRecord& d);
+void carrier_drone_move(CarrierDroneRecord& d);
+void carrier_drone_draw(CarrierDroneRecord& d);
+void carrier_drone_shape(CarrierDroneRecord& d);
 
 // Its tail (enemy_kind.h): the end-next-frame state.
 inline constexpr KindTail<CarrierDroneRecord> kCarrierDroneTail{.free = carrier_drone_end};

@@ -43,46 +43,9 @@ LongVector velocity_of(const DropshipRecord& d) {
 }
 u32 release_row(u32 parameter) { return (parameter >> 16) & 15; }
 
-void move_draw(DropshipRecord& d) {
-    EnemyRecord& e = d.header;
-    for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
-    if (d.target.hit_points >= 0) {
-        shape_submit_sphere(&d.sphere);
-        target_update(&d.target);
-    }
-    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &d.matrix);
-    for (int i = 0; i < 3; ++i) d.matrix.t[i] = e.position[i] >> 5;
-    setup_object_play_lit(&d.matrix);
-    model_draw_biased(&d.model, row_of(d).draw_bias);
-}
-
-// Lock-on damage: false when it destroyed the ship.
-bool damage(DropshipRecord& d) {
-    LockTarget& t = d.target;
-    const bool locked = (t.frame_flags & kTargetKillerMask) != 0;
-    if (locked) {
-        t.hit_points -= t.damage;
-        if (t.hit_points < 0) {
-            target_release_locks(&t);
-            enemy_destroyed_by_lock(&d.header, t.frame_flags, 0x30000);
-            target_award_score(&t, 1000);
-            const LongVector at = position_of(d), v = velocity_of(d);
-            spawn_destruction_effect(&t, kEffectExplosionSprite2, &at, &v, 8192, -64);
-            return false;
-        }
-    }
-    model_parts_flash_pairs(&d.flash_state, &d.model, locked || d.sphere.result != 0, kFlashPairs, kFlashParts);
-    return true;
-}
-
 i32 die(DropshipRecord& d) {
     d.header.state = dropship_death_start;
     return 1;
-}
-
-void release(DropshipRecord& d) {
-    const LongVector at = position_of(d);
-    spawn_enemy_at(row_of(d).released_type, &at, dropship_release_parameter(d.header.parameter, d.carried), 0);
 }
 
 void feed_rings(DropshipRecord& d) {
@@ -99,6 +62,57 @@ void feed_rings(DropshipRecord& d) {
 }
 
 }  // namespace
+
+void dropship_move_draw(DropshipRecord& d) {
+    EnemyRecord& e = d.header;
+    for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
+    if (d.target.hit_points >= 0) {
+        shape_submit_sphere(&d.sphere);
+        target_update(&d.target);
+    }
+    rot_matrix_zyx(e.angles[2] >> 4, e.angles[1] >> 4, e.angles[0] >> 4, &d.matrix);
+    for (int i = 0; i < 3; ++i) d.matrix.t[i] = e.position[i] >> 5;
+    setup_object_play_lit(&d.matrix);
+    model_draw_biased(&d.model, row_of(d).draw_bias);
+}
+
+// Lock-on damage: 0 when it destroyed the ship, else 1.
+i32 dropship_damage(DropshipRecord& d) {
+    LockTarget& t = d.target;
+    const bool locked = (t.frame_flags & kTargetKillerMask) != 0;
+    if (locked) {
+        t.hit_points -= t.damage;
+        if (t.hit_points < 0) {
+            target_release_locks(&t);
+            enemy_destroyed_by_lock(&d.header, t.frame_flags, 0x30000);
+            target_award_score(&t, 1000);
+            const LongVector at = position_of(d), v = velocity_of(d);
+            spawn_destruction_effect(&t, kEffectExplosionSprite2, &at, &v, 8192, -64);
+            return 0;
+        }
+    }
+    model_parts_flash_pairs(&d.flash_state, &d.model, locked || d.sphere.result != 0, kFlashPairs, kFlashParts);
+    return 1;
+}
+
+void dropship_release(DropshipRecord& d) {
+    const LongVector at = position_of(d);
+    spawn_enemy_at(row_of(d).released_type, &at, dropship_release_parameter(d.header.parameter, d.carried), 0);
+}
+
+// 1 when it left the screen (escaped; the end installed). The screen point
+// is the last drawn frame's: a ship that reached its hover before it was
+// ever drawn has none yet.
+i32 dropship_offscreen(DropshipRecord& d) {
+    const LockTarget& t = d.target;
+    if (d.hover_timer == 0 || (t.screen_x >= -180 && t.screen_x <= 180 && t.screen_y >= -140)) return 0;
+    target_release_locks(&d.target);
+    enemy_escaped(&d.header);
+    d.header.state = dropship_end_next_frame;
+    return 1;
+}
+
+i32 dropship_end_next_frame(void* record) { return kind_end_next_frame<kDropshipTail>(record); }
 
 u32 dropship_release_parameter(u32 parameter, i32 carried) {
     const u32 row = release_row(parameter);
@@ -168,7 +182,7 @@ const std::array<EnemyKindRows, kDropshipCopyCount> g_dropship_rows = {
 i32 dropship_descend(void* record) {
     DropshipRecord& d = rec(record);
     EnemyRecord& e = d.header;
-    if (!damage(d)) return die(d);
+    if (!dropship_damage(d)) return die(d);
     const i32 height = row_of(d).hover_height;
     if (e.position[2] >= height) {
         e.position[2] = height;
@@ -186,25 +200,17 @@ i32 dropship_descend(void* record) {
     }
     ++d.hover_timer;
     ++d.release_timer;
-    move_draw(d);
+    dropship_move_draw(d);
     return 0;
 }
 
 i32 dropship_hover(void* record) {
     DropshipRecord& d = rec(record);
     EnemyRecord& e = d.header;
-    if (!damage(d)) return die(d);
-    // The screen point is the last drawn frame's: a ship that reached its
-    // hover before it was ever drawn has none yet.
-    const LockTarget& t = d.target;
-    if (d.hover_timer > 0 && (t.screen_x < -180 || t.screen_x > 180 || t.screen_y < -140)) {
-        target_release_locks(&d.target);
-        enemy_escaped(&e);
-        e.state = kind_end_next_frame<kDropshipTail>;
-        return 1;
-    }
+    if (!dropship_damage(d)) return die(d);
+    if (dropship_offscreen(d)) return 1;
     if (d.hover_timer > kDropshipFirstRelease && d.release_timer > d.interval && d.carried > 0) {
-        release(d);
+        dropship_release(d);
         --d.carried;
         d.release_timer = 0;
     }
@@ -218,7 +224,7 @@ i32 dropship_hover(void* record) {
     if (e.angles[1] != 0) e.angles[1] = u16(e.angles[1] + 128);
     ++d.hover_timer;
     ++d.release_timer;
-    move_draw(d);
+    dropship_move_draw(d);
     return 0;
 }
 
@@ -243,7 +249,7 @@ i32 dropship_dying(void* record) {
         spawn_effect_at_point(&at, &v, 16, &colour, 8192, 8192, 8);
         se_play(1, 44);
         vibration_request(144, 8);
-        e.state = kind_end_next_frame<kDropshipTail>;
+        e.state = dropship_end_next_frame;
         return 1;
     }
     if (timer % 8 == 0) {
@@ -264,6 +270,6 @@ i32 dropship_dying(void* record) {
     e.angles[0] = u16(e.angles[0] + 64 * turn);
     e.angles[2] = u16(e.angles[2] + 32 * turn);
     e.velocity[2] -= 8;
-    move_draw(d);
+    dropship_move_draw(d);
     return 0;
 }

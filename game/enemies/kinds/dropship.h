@@ -69,6 +69,14 @@ i32 dropship_descend(void* record);
 i32 dropship_hover(void* record);
 i32 dropship_death_start(void* record);
 i32 dropship_dying(void* record);
+i32 dropship_end_next_frame(void* record);
+// Lock-on damage: 0 when it destroyed the ship.
+i32 dropship_damage(DropshipRecord& d);
+// 1 when it left the screen and ends.
+i32 dropship_offscreen(DropshipRecord& d);
+// The next carried enemy, at the ship.
+void dropship_release(DropshipRecord& d);
+void dropship_move_draw(DropshipRecord& d);
 
 // Its tail (enemy_kind.h): the end-next-frame state.
 inline constexpr KindTail<DropshipRecord> kDropshipTail{.free = object_end_free_models1};

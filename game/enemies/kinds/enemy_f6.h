@@ -51,6 +51,9 @@ struct F6Record {
     i16 hold_time;       // the timer value that ends the hold (the generator writes it)
     u8 copy;             // F6Copy
 };
+// 348 bytes: the fields take 346 (the debris word sits before the instances,
+// where object_end_free_models2_after_word looks for them), the copy byte
+// and the alignment make 348. A 344-byte row could not hold them.
 static_assert(offsetof(F6Record, models) == 52 && offsetof(F6Record, target) == 228 &&
               offsetof(F6Record, shape) == 264 && offsetof(F6Record, exhaust) == 334 &&
               offsetof(F6Record, hold_time) == 344 && sizeof(F6Record) == 348);

@@ -73,11 +73,13 @@ i32 pattern(const FoldingGunshipRecord& g) { return g.variant % 3; }
 bool stage6() { return g_stage_id == kStage6; }
 
 // The speed that takes it to the point ahead of the player: about the
-// distance there, plus a little.
+// distance there, plus a little. The differences and squares wrap at 32
+// bits, as the original's do (a position far off, from damaged data, gives
+// a wrapped speed, never a fault).
 i32 approach_speed(const EnemyRecord& e) {
-    const i32 dy = (40960 - e.position[1]) >> 4;
-    const i32 dx = (g_camera_state.follow_value - e.position[0]) >> 4;
-    return ((dy * dy + dx * dx) >> 16) + 256;
+    const i32 dy = i32(u32(40960) - u32(e.position[1])) >> 4;
+    const i32 dx = i32(u32(g_camera_state.follow_value) - u32(e.position[0])) >> 4;
+    return (i32(u32(dy) * u32(dy) + u32(dx) * u32(dx)) >> 16) + 256;
 }
 
 void start_rise(FoldingGunshipRecord& g) {

@@ -211,9 +211,11 @@ void release_all_locks(LaunchCarrierRecord& c) {
     for (CarrierPart& p : c.parts) target_release_locks(&p.target);
 }
 
+}  // namespace
+
 // ---- Events ------------------------------------------------------------------------------------------
 
-void fire(LaunchCarrierRecord& c, u32 first_pod, u32 parameter) {
+void launch_carrier_fire(LaunchCarrierRecord& c, u32 first_pod, u32 parameter) {
     const u32 k = first_pod + (parameter & kRightPart ? 1 : 0);
     CarrierPart& pod = c.parts[k];
     if (!c.parts[kCore].alive || !pod.alive) return;
@@ -230,13 +232,13 @@ void fire(LaunchCarrierRecord& c, u32 first_pod, u32 parameter) {
     reinterpret_cast<LashBeamRecord*>(shot)->root = pod.anchor;
 }
 
-void charge(LaunchCarrierRecord& c, u32 first_pod, u32 parameter) {
+void launch_carrier_charge(LaunchCarrierRecord& c, u32 first_pod, u32 parameter) {
     const u32 k = first_pod + (parameter & kRightPart ? 1 : 0);
     CarrierPart& pod = c.parts[k];
     if (c.parts[kCore].alive && pod.alive) spawn_effect_type27(&pod.flame, 23);
 }
 
-void launch_drone(LaunchCarrierRecord& c, u32 parameter) {
+void launch_carrier_launch_drone(LaunchCarrierRecord& c, u32 parameter) {
     const bool right = (parameter & kRightPart) != 0;
     EnemyRecord& e = c.header;
     auto* d = reinterpret_cast<CarrierDroneRecord*>(spawn_enemy(stage_type_id(kCarrierDroneRow)));
@@ -259,7 +261,7 @@ void launch_drone(LaunchCarrierRecord& c, u32 parameter) {
     d->heading = {e.angles[2], 49152, 0, u16(i32(g_rank) / 2 + 128)};
 }
 
-void run_timeline(LaunchCarrierRecord& c) {
+void launch_carrier_timeline(LaunchCarrierRecord& c) {
     // Each entry acts on its own, so both parts of a pair on one frame act.
     while (c.timeline->frame >= 0 && c.timeline->frame == c.clock) {
         const CarrierTimelineEntry& t = *c.timeline;
@@ -267,18 +269,18 @@ void run_timeline(LaunchCarrierRecord& c) {
         c.header.parameter = t.parameter;
         switch (t.event) {
             case kEventUnfold: c.event_flags |= 1u << kEventUnfold; break;
-            case kEventDrone: launch_drone(c, t.parameter); break;
-            case kEventFireFront: fire(c, kPod4, t.parameter); break;
-            case kEventFireRear: fire(c, kPod0, t.parameter); break;
-            case kEventChargeFront: charge(c, kPod4, t.parameter); break;
-            case kEventChargeRear: charge(c, kPod0, t.parameter); break;
+            case kEventDrone: launch_carrier_launch_drone(c, t.parameter); break;
+            case kEventFireFront: launch_carrier_fire(c, kPod4, t.parameter); break;
+            case kEventFireRear: launch_carrier_fire(c, kPod0, t.parameter); break;
+            case kEventChargeFront: launch_carrier_charge(c, kPod4, t.parameter); break;
+            case kEventChargeRear: launch_carrier_charge(c, kPod0, t.parameter); break;
             default: break;
         }
     }
     ++c.clock;
 }
 
-void move(LaunchCarrierRecord& c) {
+void launch_carrier_move(LaunchCarrierRecord& c) {
     EnemyRecord& e = c.header;
     const LongVector v = ship_velocity(e);
     e.position[0] += v.x;
@@ -301,22 +303,28 @@ void move(LaunchCarrierRecord& c) {
     }
 }
 
-void unfold(LaunchCarrierRecord& c) {
+// One frame of the wings' unfolding: both wings move out and apart by the
+// tables' next steps.
+void launch_carrier_unfold_step(LaunchCarrierRecord& c) {
+    const u32 i = c.unfold_step++;
+    CarrierPart& w2 = c.parts[kWing2];
+    CarrierPart& w3 = c.parts[kWing3];
+    w2.offset.x = i16(w2.offset.x - kUnfoldX[i]);
+    w2.offset.y = i16(w2.offset.y - kUnfoldY[i]);
+    w3.offset.x = i16(w3.offset.x - kUnfoldX[i]);
+    w3.offset.y = i16(w3.offset.y + kUnfoldY[i]);
+}
+
+void launch_carrier_unfold(LaunchCarrierRecord& c) {
     if (!(c.event_flags & 1u << kEventUnfold)) return;
     if (c.unfold_countdown > 0) {
-        const u32 i = c.unfold_step++;
-        CarrierPart& w2 = c.parts[kWing2];
-        CarrierPart& w3 = c.parts[kWing3];
-        w2.offset.x = i16(w2.offset.x - kUnfoldX[i]);
-        w2.offset.y = i16(w2.offset.y - kUnfoldY[i]);
-        w3.offset.x = i16(w3.offset.x - kUnfoldX[i]);
-        w3.offset.y = i16(w3.offset.y + kUnfoldY[i]);
+        launch_carrier_unfold_step(c);
         --c.unfold_countdown;
     }
     if (c.unfold_countdown == 0) c.event_flags &= ~(1u << kEventUnfold);
 }
 
-void damage(LaunchCarrierRecord& c) {
+void launch_carrier_damage(LaunchCarrierRecord& c) {
     const LongVector v = ship_velocity(c.header);
     for (u32 k = 0; k < kCarrierParts; ++k) {
         CarrierPart& p = c.parts[k];
@@ -341,7 +349,7 @@ void damage(LaunchCarrierRecord& c) {
     }
 }
 
-void bursts(LaunchCarrierRecord& c) {
+void launch_carrier_bursts(LaunchCarrierRecord& c) {
     EnemyRecord& e = c.header;
     Matrix r{};
     ship_rotation(e, &r);
@@ -385,7 +393,7 @@ void bursts(LaunchCarrierRecord& c) {
 }
 
 // False when the ship left the screen (its end installed).
-bool draw(LaunchCarrierRecord& c) {
+bool launch_carrier_draw(LaunchCarrierRecord& c) {
     EnemyRecord& e = c.header;
     Matrix m{};
     ship_rotation(e, &m);
@@ -395,7 +403,7 @@ bool draw(LaunchCarrierRecord& c) {
             release_all_locks(c);
             if (c.parts[kCore].alive) enemy_escaped(&e);
             for (CarrierPart& p : c.parts) part_beam_end(p);
-            e.state = kind_end_next_frame<kLaunchCarrierTail>;
+            e.state = launch_carrier_end_next_frame;
             return false;
         }
         return true;
@@ -417,12 +425,12 @@ bool draw(LaunchCarrierRecord& c) {
     return true;
 }
 
-void targets(LaunchCarrierRecord& c) {
+void launch_carrier_targets(LaunchCarrierRecord& c) {
     for (CarrierPart& p : c.parts)
         if (p.alive) target_update(&p.target);
 }
 
-}  // namespace
+i32 launch_carrier_end_next_frame(void* record) { return kind_end_next_frame<kLaunchCarrierTail>(record); }
 
 const std::array<EnemyKindRows, 1> g_launch_carrier_rows = {EnemyKindRows{
     kLaunchCarrierStage, kLaunchCarrierRow, launch_carrier_init, kLaunchCarrierRecordSize, kLaunchCarrierWeight,
@@ -487,13 +495,13 @@ i32 launch_carrier_init(void* record) {
 
 i32 launch_carrier_run(void* record) {
     LaunchCarrierRecord& c = rec(record);
-    damage(c);
-    run_timeline(c);
-    move(c);
-    unfold(c);
-    if (!draw(c)) return 1;
-    bursts(c);
-    targets(c);
+    launch_carrier_damage(c);
+    launch_carrier_timeline(c);
+    launch_carrier_move(c);
+    launch_carrier_unfold(c);
+    if (!launch_carrier_draw(c)) return 1;
+    launch_carrier_bursts(c);
+    launch_carrier_targets(c);
     return 0;
 }
 

@@ -98,6 +98,26 @@ static_assert(offsetof(LaunchCarrierRecord, parts) == 48 && sizeof(LaunchCarrier
 i32 launch_carrier_init(void* record);
 i32 launch_carrier_run(void* record);
 i32 launch_carrier_end(void* record);
+i32 launch_carrier_end_next_frame(void* record);
+
+// What launch_carrier_run does each frame, in its order: the parts' lock
+// damage, the timeline's events (with the clock), the course and the
+// parts' places, the wings' unfolding, the drawing (false when the ship
+// left the screen, its end installed), the bursts of destroyed parts and
+// the live parts' targets.
+void launch_carrier_damage(LaunchCarrierRecord& c);
+void launch_carrier_timeline(LaunchCarrierRecord& c);
+void launch_carrier_move(LaunchCarrierRecord& c);
+void launch_carrier_unfold(LaunchCarrierRecord& c);
+void launch_carrier_unfold_step(LaunchCarrierRecord& c);
+bool launch_carrier_draw(LaunchCarrierRecord& c);
+void launch_carrier_bursts(LaunchCarrierRecord& c);
+void launch_carrier_targets(LaunchCarrierRecord& c);
+// The timeline's events: a lash beam from a pod, a charge flame on a pod,
+// a drone from a wing (the parameter's sign picks the right-hand part).
+void launch_carrier_fire(LaunchCarrierRecord& c, u32 first_pod, u32 parameter);
+void launch_carrier_charge(LaunchCarrierRecord& c, u32 first_pod, u32 parameter);
+void launch_carrier_launch_drone(LaunchCarrierRecord& c, u32 parameter);
 
 // Its tail (enemy_kind.h): the end-next-frame state.
 inline constexpr KindTail<LaunchCarrierRecord> kLaunchCarrierTail{.free = launch_carrier_end};

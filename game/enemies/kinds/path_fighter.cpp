@@ -613,8 +613,10 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
         f.flags &= ~kPathLight;
         heading(f) = i16(step_operand(cursor));
         pitch(f) = i16(0xF8E4);
-        const i32 q = ((g_camera_state.position[2] - e.position[2]) * 2) / 3;
-        s.acceleration = (-q * 512) / 3600;
+        // In 64 bits: a camera far above the squad (some 67,000 geometry
+        // units) would overflow the products.
+        const i64 q = ((i64(g_camera_state.position[2]) - e.position[2]) * 2) / 3;
+        s.acceleration = i32((-q * 512) / 3600);
         s.climb = -60 * s.acceleration - s.acceleration / 2;
         s.accumulator = 0;
         s.start_height = e.position[2];
@@ -623,7 +625,7 @@ i32 path_step_drop(StepScriptCursor* cursor, void* record) {
     s.climb += s.acceleration;
     s.accumulator += s.climb;
     e.velocity[2] = s.climb >> 8;
-    e.position[2] = (s.accumulator >> 8) + s.start_height;
+    e.position[2] = i32((s.accumulator >> 8) + s.start_height);
     if (--s.frame <= 0) step_end(cursor);
     return 0;
 }
@@ -679,16 +681,17 @@ i32 path_step_approach(StepScriptCursor* cursor, void* record) {
         s.direction = u16(fixed_atan2(dy, dx) << 4);
         s.frame = 0;
     }
+    // The frame the profile ends still sinks and turns (in place).
     e.velocity[2] = -(e.position[2] / s.divisor);
     if (--s.delay < 0) {
         if (speed_profile_step(&s.profile) == 0) {
             e.velocity[0] = e.velocity[1] = 0;
             step_end(cursor);
-            return 0;
+        } else {
+            const SinCos& sc = sincos(s.direction);
+            e.velocity[0] = (sc.cos * s.profile.speed * 16) / 4096;
+            e.velocity[1] = (sc.sin * s.profile.speed * 16) / 4096;
         }
-        const SinCos& sc = sincos(s.direction);
-        e.velocity[0] = (sc.cos * s.profile.speed * 16) / 4096;
-        e.velocity[1] = (sc.sin * s.profile.speed * 16) / 4096;
     }
     for (int i = 0; i < 3; ++i) e.position[i] += e.velocity[i];
     face_player(f);

@@ -58,6 +58,10 @@ i32 speed_profile_init(i32 accelerate, i32 decelerate, i32 distance, i32 top_spe
 // 1, 2, 3 while accelerating, cruising, decelerating; 0 when done.
 i32 speed_profile_step(SpeedProfile* profile);
 
+// A 64-bit count kept at 4-byte alignment, so that the record's alignment
+// and size stay those of its 32-bit words.
+typedef i64 PathWideCount __attribute__((aligned(4)));
+
 // The flight steps' locals.
 struct PathStepLocals {
     SpeedProfile profile;
@@ -68,7 +72,9 @@ struct PathStepLocals {
     i16 frame_a, frame_b;
     i16 pitch_speed;
     i32 target[2];
-    i32 acceleration, climb, accumulator, start_height;
+    i32 acceleration, climb;
+    PathWideCount accumulator;  // a drop's height in 1/256 units: 2^23 units and more pass 32 bits
+    i32 start_height;
 };
 
 struct PathFighterRecord;
@@ -107,7 +113,7 @@ struct PathFighterRecord {
     Ptr32<PlayerRecord> target_player;
     PathPartRecord parts[3];  // hull, left wing, right wing
     Ptr32<EnemyRecord> launcher;
-    u8 pad[144];
+    u8 pad[140];
 };
 static_assert(sizeof(PathFighterRecord) == 932);
 

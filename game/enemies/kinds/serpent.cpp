@@ -77,7 +77,7 @@ u16 approach_angle16(u16 angle, i32 target, i16* speed, i32 limit) {
 }
 
 // Heading and pitch of the direction from b to a (65,536 a turn).
-void aim_angles(const i32 a[3], const i32 b[3], u16 angles[3]) {
+void serpent_aim_angles(const i32 a[3], const i32 b[3], u16 angles[3]) {
     const i64 dx = i64(a[0]) - b[0], dy = i64(a[1]) - b[1];
     angles[2] = u16(fixed_atan2(i32(dy), i32(dx)) * 16);
     const i64 d2 = std::min<i64>(dx * dx + dy * dy, std::numeric_limits<i32>::max());
@@ -122,7 +122,7 @@ void draw_part(CoordNode& node, ModelInstance& model, bool world, i32 bias) {
 
 // The surface plane: state 2 decides without an effect; a crossing counts
 // and, when the mask asks for its direction, shows the splash at the owner.
-void surface_check(const i32 position[3], u8* state, u8 mask, u8* dives, u8* surfacings, const SerpentRecord& owner) {
+void serpent_surface_check(const i32 position[3], u8* state, u8 mask, u8* dives, u8* surfacings, const SerpentRecord& owner) {
     const bool below = position[2] < kSerpentSurface;
     auto splash = [&] {
         const LongVector zero{0, 0, 0};
@@ -142,7 +142,7 @@ void surface_check(const i32 position[3], u8* state, u8 mask, u8* dives, u8* sur
     }
 }
 
-void item_drop_at(const SerpentRecord& s, u32 score) {
+void serpent_item_drop(const SerpentRecord& s, u32 score) {
     const LongVector* at = as_vector(s.header.position);
     if (s.flags & kSerpentWorld) item_drop_world(at, s.header.parameter, i32(score));
     else item_drop(at, s.header.parameter, i32(score));
@@ -156,12 +156,12 @@ bool segments_alive(const SerpentRecord& s) {
 
 // Each segment's state, again while it returns nonzero. True while any
 // segment still has a state.
-bool run_segments(SerpentRecord& s) {
+bool serpent_run_segments(SerpentRecord& s) {
     for (SerpentSegment& g : s.segments) run_object_states(&g, &s);
     return segments_alive(s);
 }
 
-void segment_draw(SerpentSegment& g) {
+void serpent_segment_draw(SerpentSegment& g) {
     const bool world = (g.flags & kSerpentWorld) != 0;
     CoordNode& body = g.nodes[0];
     part_rotation(g.angles, &body.local);
@@ -180,7 +180,7 @@ void segment_draw(SerpentSegment& g) {
     place_box_and_target(g.shape, g.target, world ? g.position : g.target_point, world);
 }
 
-void segment_wings(SerpentSegment& g) {
+void serpent_segment_wings(SerpentSegment& g) {
     i64 s;
     if (!g.free) {
         i64 v[3];
@@ -201,7 +201,7 @@ void segment_wings(SerpentSegment& g) {
 
 // The segment's hits: linked, they count against the head; free, against
 // its own hit points. True when a free segment was destroyed.
-bool segment_damage(SerpentSegment& g, SerpentRecord& s) {
+bool serpent_segment_damage(SerpentSegment& g, SerpentRecord& s) {
     LockTarget& t = g.target;
     CollisionShape& box = g.shape;
     const u8 killer = t.frame_flags & kTargetKillerMask;
@@ -257,15 +257,26 @@ bool segment_damage(SerpentSegment& g, SerpentRecord& s) {
     return killed;
 }
 
-void relax(SerpentSegment& g) {
+void serpent_seg_relax(SerpentSegment& g) {
     g.angles[1] = approach_angle16(g.angles[1], 0, &g.angle_speeds[1], 512);
     g.angles[0] = approach_angle16(g.angles[0], 0, &g.angle_speeds[0], 768);
     g.angles[2] = approach_angle16(g.angles[2], 16384, &g.angle_speeds[2], 512);
 }
 
-bool segment_on_screen(const SerpentSegment& g) { return target_in_bounds(g.target, kSegmentBounds); }
+// Out of its screen window, a released segment ends: true with the end
+// installed.
+bool serpent_segment_offscreen(SerpentSegment& g) {
+    if (target_in_bounds(g.target, kSegmentBounds)) return false;
+    g.state = serpent_segment_end;
+    return true;
+}
 
-void free_all(SerpentRecord& s) {
+// The head, once leaving, out of the same window.
+bool serpent_offscreen(const SerpentRecord& s) {
+    return (s.flags & kSerpentLeaving) && !target_in_bounds(s.target, kSegmentBounds);
+}
+
+void serpent_free(SerpentRecord& s) {
     for (ModelInstance& m : s.models) model_instance_free(&m);
     for (SerpentSegment& g : s.segments)
         for (ModelInstance& m : g.models) model_instance_free(&m);
@@ -275,7 +286,7 @@ void free_all(SerpentRecord& s) {
     }
 }
 
-void path_reset(SerpentRecord& s) {
+void serpent_path_reset(SerpentRecord& s) {
     PointList* p = s.path.get();
     p->count = kSerpentPathPoints;
     const LongVector at{s.header.position[0], s.header.position[1], s.header.position[2]};
@@ -288,7 +299,7 @@ void path_reset(SerpentRecord& s) {
 
 // The newest point joins the end; the oldest drops out. The point after the
 // last (which the open spline reads at its very end) repeats the last.
-void path_push(SerpentRecord& s, const LongVector& point) {
+void serpent_path_push(SerpentRecord& s, const LongVector& point) {
     PointList* p = s.path.get();
     for (i32 k = 0; k + 1 < kSerpentPathPoints; ++k) p->points[k] = p->points[k + 1];
     p->points[kSerpentPathPoints - 1] = point;
@@ -329,14 +340,14 @@ void serpent_path_update(SerpentRecord* s, bool to_playfield) {
     serpent_path_point(s, s->path_parameter, to_playfield, a);
     serpent_path_point(s, s->path_parameter - 1536, to_playfield, b);
     std::copy(a, a + 3, s->header.position);
-    aim_angles(a, b, s->header.angles);
+    serpent_aim_angles(a, b, s->header.angles);
     i32 previous[3] = {a[0], a[1], a[2]};
     for (i32 k = 0; k < kSerpentSegments; ++k) {
         SerpentSegment& g = s->segments[k];
         std::copy(previous, previous + 3, g.position);
         i32 next[3];
         serpent_path_point(s, s->path_parameter - 3584 - 2048 * k, to_playfield, next);
-        aim_angles(previous, next, g.angles);
+        serpent_aim_angles(previous, next, g.angles);
         g.angles[0] = u16(g.angles[0] + 364);
         std::copy(next, next + 3, previous);
     }
@@ -358,7 +369,7 @@ i32 serpent_init(void* record) {
         for (u32 w = 0; w < 3; ++w) built = model_instance_build(&s.segments[k].models[w], model, 4 + w) && built;
     s.path = static_cast<PointList*>(mem_alloc_words(1 + 3 * (kSerpentPathPoints + 1)));
     if (!built || !s.path) {
-        free_all(s);
+        serpent_free(s);
         e.state = nullptr;
         return 0;
     }
@@ -409,7 +420,7 @@ i32 serpent_init(void* record) {
 namespace {
 
 // The head's hits; true when they destroyed it.
-bool head_damage(SerpentRecord& s) {
+bool serpent_head_damage(SerpentRecord& s) {
     LockTarget& t = s.target;
     const u8 killer = t.frame_flags & kTargetKillerMask;
     const u8 weapon = s.shape.result & kWeaponBits;
@@ -419,7 +430,7 @@ bool head_damage(SerpentRecord& s) {
             if (t.hit_points < 0) {
                 enemy_destroyed_by_lock(&s.header, t.frame_flags, 0);
                 s.flags |= kSerpentLockKill;
-                item_drop_at(s, target_award_score(&t, kHeadScore));
+                serpent_item_drop(s, target_award_score(&t, kHeadScore));
                 target_release_locks(&t);
                 s.header.state = serpent_head_death;
                 return true;
@@ -429,7 +440,7 @@ bool head_damage(SerpentRecord& s) {
             t.hit_points -= s.shape.damage;
             if (t.hit_points < 0) {
                 enemy_destroyed_by_shot(&s.header, s.shape.result, 0);
-                item_drop_at(s, shape_award_score(&s.shape, kHeadScore));
+                serpent_item_drop(s, shape_award_score(&s.shape, kHeadScore));
                 target_release_locks(&t);
                 s.header.state = serpent_head_death;
                 return true;
@@ -443,7 +454,7 @@ bool head_damage(SerpentRecord& s) {
     return false;
 }
 
-void head_draw(SerpentRecord& s) {
+void serpent_draw(SerpentRecord& s) {
     const bool world = (s.flags & kSerpentWorld) != 0;
     CoordNode& root = s.nodes[0];
     part_rotation(s.header.angles, &root.local);
@@ -472,19 +483,18 @@ i32 serpent_run(void* record) {
         step_script_init(&s.cursor, g_scripts.start(e.parameter & 3));
         s.segment_damage = 0;
     }
-    if (head_damage(s)) return 1;
-    if (!(s.flags & kSerpentNoSurface)) surface_check(e.position, &s.surface, s.crossing_mask, &s.dives, &s.surfacings, s);
+    if (serpent_head_damage(s)) return 1;
+    if (!(s.flags & kSerpentNoSurface)) serpent_surface_check(e.position, &s.surface, s.crossing_mask, &s.dives, &s.surfacings, s);
     const bool script_ended = step_script_run(&s.cursor, &s) != 0;
-    const bool segments = run_segments(s);
+    const bool segments = serpent_run_segments(s);
     if (e.state != serpent_run) return 0;  // a segment's hit destroyed the head
-    const bool gone = (s.flags & kSerpentLeaving) && !target_in_bounds(s.target, kSegmentBounds);
-    if (!segments && (gone || script_ended)) {
+    if (!segments && (serpent_offscreen(s) || script_ended)) {
         target_release_locks(&s.target);
         enemy_escaped(&e);
         e.state = serpent_end;
         return 1;
     }
-    head_draw(s);
+    serpent_draw(s);
     return 0;
 }
 
@@ -509,7 +519,7 @@ i32 serpent_head_death(void* record) {
         else spawn_effect_at_world(0, at, v, 4096, 0);
         spawn_effect_at_point_moving(at, v, 16, &kBurstStyle[g_game_mode != 0 ? 1 : 0], 0);
     }
-    const bool segments = run_segments(s);
+    const bool segments = serpent_run_segments(s);
     model_parts_flash_pairs(&s.flash_state, s.models, 0, kFlashPairs, kHeadParts);
     if (segments) return 0;
     e.state = serpent_end;
@@ -519,7 +529,7 @@ i32 serpent_head_death(void* record) {
 i32 serpent_end(void* record) {
     SerpentRecord& s = rec(record);
     target_release_locks(&s.target);
-    free_all(s);
+    serpent_free(s);
     s.header.state = nullptr;
     return 0;
 }
@@ -529,7 +539,7 @@ i32 serpent_end(void* record) {
 i32 serpent_step_start(StepScriptCursor* cursor, void* record) {
     SerpentRecord& s = rec(record);
     const i32 speed = step_operand(cursor);
-    path_reset(s);
+    serpent_path_reset(s);
     for (i32 k = 0; k < kSerpentSegments; ++k) s.segments[k].angles[0] = u16(k * 13 * 65536 / 360);
     s.path_speed = i16(speed);
     step_end(cursor);
@@ -561,7 +571,7 @@ i32 serpent_step_glide(StepScriptCursor* cursor, void* record) {
         const ShortVector v{i16(d), 0, 0, 0};
         LongVector r;
         apply_matrix(&m, &v, &r);
-        path_push(s, {s.last_point[0] + r.x, s.last_point[1] + r.y, s.last_point[2] + r.z});
+        serpent_path_push(s, {s.last_point[0] + r.x, s.last_point[1] + r.y, s.last_point[2] + r.z});
         s.step_frames = 0;
     } else {
         s.path_speed = i16(s.path_speed + (s.path_speed_target - s.path_speed) / 40);
@@ -612,10 +622,10 @@ i32 serpent_segment_linked(void* segment, void* owner) {
         g.wing_angle = 0;
         std::copy(g.position, g.position + 3, g.previous);
     }
-    surface_check(g.position, &g.surface, g.crossing_mask, &g.dives, &g.surfacings, s);
-    segment_damage(g, s);
-    segment_wings(g);
-    segment_draw(g);
+    serpent_surface_check(g.position, &g.surface, g.crossing_mask, &g.dives, &g.surfacings, s);
+    serpent_segment_damage(g, s);
+    serpent_segment_wings(g);
+    serpent_segment_draw(g);
     return 0;
 }
 
@@ -628,17 +638,14 @@ i32 serpent_segment_free(void* segment, void* owner) {
         g.free = g.own_damage = 1;
         for (i16& a : g.angle_speeds) a = 0;
     }
-    if (segment_damage(g, s)) {
+    if (serpent_segment_damage(g, s)) {
         encroachment_lower(kReleasedGauge);
         return 1;
     }
-    if (!segment_on_screen(g)) {
-        g.state = serpent_segment_end;
-        return 1;
-    }
+    if (serpent_segment_offscreen(g)) return 1;
     step_script_run(&g.cursor, &g);
-    segment_wings(g);
-    segment_draw(g);
+    serpent_segment_wings(g);
+    serpent_segment_draw(g);
     return 0;
 }
 
@@ -648,7 +655,7 @@ i32 serpent_segment_delayed_burst(void* segment, void*) {
         g.flags |= kSerpentDead;
         target_release_locks(&g.target);
     }
-    segment_draw(g);
+    serpent_segment_draw(g);
     if (g.counter++ < g.index * 5) return 0;
     g.state = serpent_segment_burst;
     return 1;
@@ -701,7 +708,7 @@ i32 serpent_seg_step_wait(StepScriptCursor* cursor, void* segment) {
         const i32 mode = step_operand(cursor);
         g.step.wait = (mode == 0 ? g.index : 5 - g.index) * 5;
     }
-    relax(g);
+    serpent_seg_relax(g);
     if (--g.step.wait < 0) step_end(cursor);
     return 0;
 }
@@ -727,7 +734,7 @@ i32 serpent_seg_step_scatter(StepScriptCursor* cursor, void* segment) {
         c.accum[i] += c.speed[i];
         g.position[i] = c.accum[i] >> 8;
     }
-    relax(g);
+    serpent_seg_relax(g);
     if (++c.frames >= 27) step_end(cursor);
     return 0;
 }

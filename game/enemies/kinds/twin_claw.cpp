@@ -235,6 +235,14 @@ void twinclaw_seal(TwinClawRecord* t) {
     }
 }
 
+void twinclaw_escape(TwinClawRecord& t) {
+    twinclaw_seal(&t);
+    enemy_escaped(&t.header);
+    t.header.state = twinclaw_end_next_frame;
+}
+
+i32 twinclaw_end_next_frame(void* record) { return kind_end_next_frame<kTwinClawTail>(record); }
+
 // ---- Entry ---------------------------------------------------------------------------------------
 
 namespace {
@@ -253,7 +261,7 @@ ModelInstance* instance_of(TwinClawRecord& t, i32 object) {
     }
 }
 
-void free_models(TwinClawRecord& t) {
+void twinclaw_free_models(TwinClawRecord& t) {
     for (i32 k = 0; k < kTwinClawModels; ++k) model_instance_free(instance_of(t, k));
 }
 
@@ -271,7 +279,7 @@ void body_rotation(const TwinClawRecord& t, Matrix* m) {
 }
 
 // Places the body off its side of the screen, heading for the other side.
-bool place(TwinClawRecord& t) {
+bool twinclaw_place(TwinClawRecord& t) {
     EnemyRecord& e = t.header;
     e.angles[2] = 16384;
     e.position[2] = -4096;
@@ -312,7 +320,7 @@ i32 twinclaw_init(void* record, TwinClawCopy copy) {
     bool built = model != nullptr;
     for (i32 k = 0; built && k < kTwinClawModels; ++k) built = model_instance_build(instance_of(t, k), model, u32(k));
     if (!built) {
-        free_models(t);
+        twinclaw_free_models(t);
         e.state = nullptr;
         return 0;
     }
@@ -356,7 +364,7 @@ const std::array<EnemyKindRows, kTwinClawCopyCount> g_twin_claw_rows =
 
 namespace {
 
-void steer(TwinClawRecord& t) {
+void twinclaw_steer(TwinClawRecord& t) {
     EnemyRecord& e = t.header;
     const i32 a = t.heading >> 4;
     // The travel speed is 16.16 against the table's 4.12.
@@ -373,7 +381,7 @@ void height_motion(TwinClawRecord& t) {
     t.header.position[2] = t.height_accumulator >> 8;
 }
 
-void roll(TwinClawRecord& t) {
+void twinclaw_roll(TwinClawRecord& t) {
     EnemyRecord& e = t.header;
     for (bool again = true; again;) {
         again = false;
@@ -438,7 +446,7 @@ void roll(TwinClawRecord& t) {
     e.angles[0] = u16(bank);
 }
 
-void body_matrix(TwinClawRecord& t) {
+void twinclaw_body_matrix(TwinClawRecord& t) {
     EnemyRecord& e = t.header;
     Matrix m{};
     body_rotation(t, &m);
@@ -463,7 +471,7 @@ void body_matrix(TwinClawRecord& t) {
 }
 
 // 1 when the enemy left the screen and ended.
-i32 exit_check(TwinClawRecord& t) {
+i32 twinclaw_exit_check(TwinClawRecord& t) {
     setup_node_play(&t.body_node);
     const ShortVector centre{0, 0, 0, 0}, plus{0, kEndOffset, 0, 0}, minus{0, -kEndOffset, 0, 0};
     ScreenXY s[3];
@@ -476,13 +484,11 @@ i32 exit_check(TwinClawRecord& t) {
     }
     const bool gone = t.side == 0 ? t.screen[0][0] > 208 : t.screen[1][0] < -208;
     if (!gone) return 0;
-    twinclaw_seal(&t);
-    enemy_escaped(&t.header);
-    t.header.state = kind_end_next_frame<kTwinClawTail>;
+    twinclaw_escape(t);
     return 1;
 }
 
-void body_flash(TwinClawRecord& t) {
+void twinclaw_body_flash(TwinClawRecord& t) {
     model_parts_flash_pairs(&t.body_flash, &t.body_model[0], (t.body_flags & kBodyTurretHit) != 0, kFlashPairs,
                             kPart0);
 }
@@ -527,9 +533,9 @@ void draw_arm(TwinClawArm& a) {
     }
 }
 
-void draw(TwinClawRecord& t) {
+void twinclaw_draw(TwinClawRecord& t) {
     ++t.frame_counter;
-    body_matrix(t);
+    twinclaw_body_matrix(t);
     draw_model(t.body_node, t.body_model[0], !(t.body_flags & kPartHidden), 350);
     for (TwinClawArm& a : t.arms) draw_arm(a);
     node_rotate_z(t.turret_node, t.turret_angle);
@@ -560,22 +566,22 @@ void draw(TwinClawRecord& t) {
     }
 }
 
-void run_turret_tail(TwinClawRecord& t) {
+void twinclaw_run_turret_tail(TwinClawRecord& t) {
     for (int guard = 0; guard < 16 && t.turret_state && t.turret_state(&t) != 0; ++guard) {
     }
     run_part(&t.tail, &t, t.tail.state);
 }
-void run_arms(TwinClawRecord& t) {
+void twinclaw_run_arms(TwinClawRecord& t) {
     for (TwinClawArm& a : t.arms) run_part(&a, &t, a.state);
 }
 
 // The rest of a frame once the body has moved: the parts and the drawing.
 void parts_and_draw(TwinClawRecord& t) {
-    body_matrix(t);
-    run_turret_tail(t);
-    body_flash(t);
-    run_arms(t);
-    draw(t);
+    twinclaw_body_matrix(t);
+    twinclaw_run_turret_tail(t);
+    twinclaw_body_flash(t);
+    twinclaw_run_arms(t);
+    twinclaw_draw(t);
 }
 
 // A large explosion that leaves the wreck fixed in the world.
@@ -609,21 +615,21 @@ i32 twinclaw_run(void* record) {
         t.death_counter = 0;
         t.smoothing = 1;
         e.velocity[0] = e.velocity[1] = e.velocity[2] = 0;
-        if (!place(t)) {
-            e.state = kind_end_next_frame<kTwinClawTail>;
+        if (!twinclaw_place(t)) {
+            e.state = twinclaw_end_next_frame;
             return 1;
         }
         step_script_init(&t.cursor, const_cast<Word*>(kScript));
-        body_matrix(t);
+        twinclaw_body_matrix(t);
         enemy_appeared(&e);
         t.recoil_phase = 0;
         t.height_frames = 0;
         t.hover = 0;
     }
     step_script_run(&t.cursor, &t);
-    steer(t);
-    roll(t);
-    if (exit_check(t)) return 1;
+    twinclaw_steer(t);
+    twinclaw_roll(t);
+    if (twinclaw_exit_check(t)) return 1;
     parts_and_draw(t);
     return 0;
 }
@@ -711,7 +717,7 @@ i32 twinclaw_step_leave(StepScriptCursor* cursor, void* record) {
 
 namespace {
 
-void core_death_start(TwinClawRecord& t) {
+void twinclaw_core_death_start(TwinClawRecord& t) {
     t.death_counter = 0;
     t.death_phase = 0;
     t.body_flags |= kPartNoLockDamage;
@@ -719,7 +725,7 @@ void core_death_start(TwinClawRecord& t) {
     t.header.state = twinclaw_core_death;
 }
 
-void arm_loss_start(TwinClawRecord& t) {
+void twinclaw_arm_loss_start(TwinClawRecord& t) {
     t.body_flags |= kPartNoLockDamage;
     target_release_locks(&t.body_target);
     t.death_counter = 0;
@@ -767,7 +773,7 @@ i32 twinclaw_core_death(void* record) {
         case 1: t.smoke = 1; break;
         case 10: {
             const u32 special = (t.turret_flags & kPartByLock) ? kSpecial : 0;
-            body_matrix(t);
+            twinclaw_body_matrix(t);
             const i32 x = rnd() / 128 - 128, y = rnd() * 3 / 1024 - 48;
             explode_at(t, t.body_node, x, y, 0, size_of(8192, -100),
                        kFlying | kFlash | special, &t.body_target);
@@ -778,17 +784,17 @@ i32 twinclaw_core_death(void* record) {
         case 60: t.arms[0].flags |= kArmFinal; break;
         case 64: t.arms[1].flags |= kArmFinal; break;
         case 65:
-            body_matrix(t);
+            twinclaw_body_matrix(t);
             final_blast(t);
             e.velocity[0] = e.velocity[1] = e.velocity[2] = 0;
             t.smoke = 0;
             hold_body_in_world(t);
             break;
         case 70: t.body_flags |= kPartHidden; break;
-        case 195: e.state = kind_end_next_frame<kTwinClawTail>; return 1;
+        case 195: e.state = twinclaw_end_next_frame; return 1;
         default: break;
     }
-    body_matrix(t);
+    twinclaw_body_matrix(t);
     smoke(t, 5, -50);
     parts_and_draw(t);
     return 0;
@@ -840,7 +846,7 @@ i32 twinclaw_arm_loss_death(void* record) {
             t.death_phase = 10;
             break;
         case 10:
-            body_matrix(t);
+            twinclaw_body_matrix(t);
             final_blast(t);
             wait(2, 7);
             break;
@@ -849,13 +855,13 @@ i32 twinclaw_arm_loss_death(void* record) {
             for (TwinClawArm& a : t.arms) a.flags |= kPartHidden;
             wait(50, 8);
             break;
-        case 8: e.state = kind_end_next_frame<kTwinClawTail>; return 1;
+        case 8: e.state = twinclaw_end_next_frame; return 1;
         case 99:
             if (t.death_wait == 0 || --t.death_wait == 0) t.death_phase = t.next_death_phase;
             break;
         default: break;
     }
-    body_matrix(t);
+    twinclaw_body_matrix(t);
     smoke(t, 10, -20);
     if (t.bank_mode != 2) {
         i32 target = std::clamp(fixed_atan2(-4096 - e.position[2], 25600) * 16, 0, 3276);
@@ -878,7 +884,7 @@ i32 twinclaw_arm_loss_death(void* record) {
 i32 twinclaw_end(void* record) {
     TwinClawRecord& t = rec(record);
     twinclaw_seal(&t);
-    free_models(t);
+    twinclaw_free_models(t);
     t.header.state = nullptr;
     return 0;
 }
@@ -892,7 +898,7 @@ constexpr i16 kAimClose = 1091;
 
 // Turns the turret toward the aim target: the remaining error (0x7FFF
 // while tracking is off).
-i32 turret_aim(TwinClawRecord& t) {
+i32 twinclaw_turret_aim(TwinClawRecord& t) {
     if (!(t.turret_flags & kTurretTracking)) return 0x7FFF;
     node_rotate_z(t.turret_node, t.turret_angle);
     // The muzzle far along the barrel, as the aim sees it.
@@ -917,7 +923,7 @@ i32 turret_aim(TwinClawRecord& t) {
     return wanted - angle;
 }
 
-void turret_fire(TwinClawRecord& t, u16 angle) {
+void twinclaw_turret_fire(TwinClawRecord& t, u16 angle) {
     node_rotate_z(t.turret_node, angle);
     LongVector muzzle = node_point(t.turret_node, -180, 0, 88);
     LongVector at = muzzle;
@@ -929,13 +935,13 @@ void turret_fire(TwinClawRecord& t, u16 angle) {
 
 void turret_shot(TwinClawRecord& t) {
     const i32 k = (rnd() * 3) >> 13;
-    turret_fire(t, u16(t.turret_angle + ((k - 6) * 0x40000) / 360));
+    twinclaw_turret_fire(t, u16(t.turret_angle + ((k - 6) * 0x40000) / 360));
     --t.shots_left;
     t.shot_delay = 3;
 }
 
 // The turret's damage: 1 when it died this frame (its state changed).
-i32 turret_damage(TwinClawRecord& t) {
+i32 twinclaw_turret_damage(TwinClawRecord& t) {
     LockTarget& target = t.turret_target;
     CollisionShape& sphere = t.turret_sphere;
     const u32 top = t.header.parameter & kItemBitsMask;
@@ -989,7 +995,7 @@ i32 twinclaw_turret_init(TwinClawRecord* t) {
 }
 
 i32 twinclaw_turret_wait(TwinClawRecord* t) {
-    const i32 error = turret_aim(*t);
+    const i32 error = twinclaw_turret_aim(*t);
     if (t->turret_flags & kTurretBurst) {
         ++t->aim_wait;
         if (t->aim_wait > 60 || std::abs(error) <= kAimClose) {
@@ -997,22 +1003,22 @@ i32 twinclaw_turret_wait(TwinClawRecord* t) {
             return turret_go(*t, twinclaw_turret_idle);
         }
     }
-    return turret_damage(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 i32 twinclaw_turret_idle(TwinClawRecord* t) {
     if (!(t->turret_flags & kTurretTracking)) return turret_go(*t, twinclaw_turret_return);
     if (t->turret_flags & kTurretBurst) return turret_go(*t, twinclaw_turret_burst);
     if (t->turret_flags & kTurretSalvo) return turret_go(*t, twinclaw_turret_salvo);
-    turret_aim(*t);
+    twinclaw_turret_aim(*t);
     if (!(t->aim->active && t->frame_counter % 180 != 0)) t->aim = &g_players[0];
-    return turret_damage(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 i32 twinclaw_turret_return(TwinClawRecord* t) {
     if (t->turret_flags & kTurretTracking) return turret_go(*t, twinclaw_turret_idle);
     t->turret_angle = u16(approach_value_limited(i16(t->turret_angle), 0, &t->turret_speed, 0x104FA));
-    return turret_damage(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 i32 twinclaw_turret_burst(TwinClawRecord* t) {
@@ -1028,7 +1034,7 @@ i32 twinclaw_turret_burst(TwinClawRecord* t) {
             turret_go(*t, twinclaw_turret_idle);
         }
     }
-    return turret_damage(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 i32 twinclaw_turret_salvo(TwinClawRecord* t) {
@@ -1053,8 +1059,8 @@ i32 twinclaw_turret_salvo(TwinClawRecord* t) {
             reload();
         }
     }
-    turret_aim(*t);
-    return turret_damage(*t);
+    twinclaw_turret_aim(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 i32 twinclaw_turret_destroyed(TwinClawRecord* t) {
@@ -1064,7 +1070,7 @@ i32 twinclaw_turret_destroyed(TwinClawRecord* t) {
         if (!a.claw.broken) claw_go(a.claw, twinclaw_claw_break_silent);
     }
     twinclaw_seal(t);
-    core_death_start(*t);
+    twinclaw_core_death_start(*t);
     t->tail.state = twinclaw_tail_break;
     return turret_go(*t, twinclaw_turret_explode);
 }
@@ -1092,7 +1098,7 @@ i32 twinclaw_turret_explode(TwinClawRecord* t) {
             debris(*t, node_point(t->turret_node, d - 60, d, 88), 1024, 16384, 0, 2048, kDebrisStyle);
         }
     }
-    return turret_damage(*t);
+    return twinclaw_turret_damage(*t);
 }
 
 // ---- Tail --------------------------------------------------------------------------------------------
@@ -1157,10 +1163,10 @@ i32 twinclaw_tail_breaking(TwinClawTail* tail, TwinClawRecord* t) {
 
 namespace {
 
-void claw_run(TwinClawArm& a, TwinClawRecord& t) { run_part(&a.claw, &t, a.claw.state); }
+void twinclaw_claw_run(TwinClawArm& a, TwinClawRecord& t) { run_part(&a.claw, &t, a.claw.state); }
 
 // The arm's damage: 1 when it died this frame.
-i32 arm_damage(TwinClawArm& a, TwinClawRecord& t) {
+i32 twinclaw_arm_damage(TwinClawArm& a, TwinClawRecord& t) {
     LockTarget& target = a.target;
     const bool hit = !(a.flags & kPartNoLockDamage) && (target.frame_flags & kTargetKillerMask);
     if (hit) {
@@ -1221,8 +1227,8 @@ i32 twinclaw_arm_init(TwinClawArm* a, TwinClawRecord*) {
 }
 
 i32 twinclaw_arm_idle(TwinClawArm* a, TwinClawRecord* t) {
-    claw_run(*a, *t);
-    if (arm_damage(*a, *t)) return 1;
+    twinclaw_claw_run(*a, *t);
+    if (twinclaw_arm_damage(*a, *t)) return 1;
     if (a->claw.broken && a->smoke == 1) {
         if (a->smoke_counter % 3 == 0)
             debris(*t, node_origin(a->claw.jaw_nodes[1]), 2048, rnd() * 4095 / 32768 + 14336, 0, 2048, 0x1F804);
@@ -1237,7 +1243,7 @@ i32 twinclaw_arm_destroyed(TwinClawArm* a, TwinClawRecord* t) {
     other.flags |= kPartSealed;
     if (!other.claw.broken) claw_go(other.claw, twinclaw_claw_break_silent);
     if (right_side(a->flags)) t->body_flags |= kBodyRightArmFirst;
-    arm_loss_start(*t);
+    twinclaw_arm_loss_start(*t);
     t->tail.state = twinclaw_tail_break;
     t->turret_state = twinclaw_turret_silence;
     twinclaw_seal(t);
@@ -1284,8 +1290,8 @@ i32 twinclaw_arm_wreck(TwinClawArm* a, TwinClawRecord* t) {
             break;
         default: break;
     }
-    arm_damage(*a, *t);
-    claw_run(*a, *t);
+    twinclaw_arm_damage(*a, *t);
+    twinclaw_claw_run(*a, *t);
     return 0;
 }
 
@@ -1333,8 +1339,8 @@ i32 twinclaw_arm_drop(TwinClawArm* a, TwinClawRecord* t) {
     }
     a->angles[2] = u16(a->angles[2] + a->angle_speed[2]);
     a->angles[1] = u16(a->angles[1] + a->angle_speed[1]);
-    claw_run(*a, *t);
-    arm_damage(*a, *t);
+    twinclaw_claw_run(*a, *t);
+    twinclaw_arm_damage(*a, *t);
     return 0;
 }
 
@@ -1349,21 +1355,30 @@ i32 twinclaw_arm_release(TwinClawArm* a, TwinClawRecord*) {
     return arm_go(*a, twinclaw_arm_fall);
 }
 
+// The falling arm's smoke trail: its length, then each frame's puffs along
+// the arm, the offset drifting outward.
+void twinclaw_arm_fall_timer(TwinClawArm& a) {
+    const i32 r = rnd() >> 13;
+    a.counter = i16((r + 21) % 5 + r + 22);
+    a.trail_offset = 0;
+}
+
+void twinclaw_arm_smoke(TwinClawArm& a, TwinClawRecord& t) {
+    if (a.counter % 5 == 0) {
+        const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 5 / 1024 + a.trail_offset - 80;
+        explode_at(t, a.node, x, y, 0, random_size(5, 8192, 100, -20), kFlying, &a.target);
+    }
+    if (a.counter % 11 == 0) {
+        const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 75 / 2048 - 600;
+        explode_at(t, a.node, x, y, 0, size_of(1228, 0), 1, &a.target);
+    }
+    if (a.counter % 64 == 0) se_play(1, 40);
+    a.trail_offset = i16(a.trail_offset + (right_side(a.flags) ? -28 : 28));
+}
+
 i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
     const bool right = right_side(a->flags);
     const i32 s = side_sign(a->flags);
-    auto trail = [&] {
-        if (a->counter % 5 == 0) {
-            const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 5 / 1024 + a->trail_offset - 80;
-            explode_at(*t, a->node, x, y, 0, random_size(5, 8192, 100, -20), kFlying, &a->target);
-        }
-        if (a->counter % 11 == 0) {
-            const i32 x = 120 + rnd() * 5 / 2048, y = rnd() * 75 / 2048 - 600;
-            explode_at(*t, a->node, x, y, 0, size_of(1228, 0), 1, &a->target);
-        }
-        if (a->counter % 64 == 0) se_play(1, 40);
-        a->trail_offset = i16(a->trail_offset + (right ? -28 : 28));
-    };
     if (!waiting(*a)) {
         switch (a->phase) {
             case 0:
@@ -1382,15 +1397,13 @@ i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
                 a->angle_speed[1] = 8;
                 a->velocity[2] = -256;
                 a->velocity[1] = -128 - (3 * d) / 4;
-                const i32 r = rnd() >> 13;
-                a->counter = i16((r + 21) % 5 + r + 22);
-                a->trail_offset = 0;
+                twinclaw_arm_fall_timer(*a);
                 a->phase = 2;
-                trail();
+                twinclaw_arm_smoke(*a, *t);
                 break;
             }
             case 2:
-                trail();
+                twinclaw_arm_smoke(*a, *t);
                 if (--a->counter < 1) {
                     a->counter = i16((right ? 15 : 10) + rnd() * 3 / 32768);
                     a->phase = 3;
@@ -1425,8 +1438,8 @@ i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
     if (!(a->flags & kPartWorldHeld))
         for (int i = 0; i < 3; ++i) a->position[i] += a->velocity[i];
     for (int i = 0; i < 3; ++i) a->angles[i] = u16(a->angles[i] + a->angle_speed[i]);
-    claw_run(*a, *t);
-    arm_damage(*a, *t);
+    twinclaw_claw_run(*a, *t);
+    twinclaw_arm_damage(*a, *t);
     return 0;
 }
 
@@ -1435,7 +1448,7 @@ i32 twinclaw_arm_fall(TwinClawArm* a, TwinClawRecord* t) {
 namespace {
 
 // The claw's damage: 1 when it broke this frame.
-i32 claw_damage(TwinClawClaw& c, TwinClawRecord&) {
+i32 twinclaw_claw_damage(TwinClawClaw& c, TwinClawRecord&) {
     const bool lock_hit = !(c.flags & kPartNoLockDamage) && (c.target.frame_flags & kTargetKillerMask);
     if (lock_hit) {
         c.target.hit_points -= c.target.damage;
@@ -1497,7 +1510,7 @@ i32 twinclaw_claw_idle(TwinClawClaw* c, TwinClawRecord* t) {
         return claw_go(*c, twinclaw_claw_close);
     }
     if (c->flags & kClawFire) return claw_go(*c, twinclaw_claw_fire);
-    return claw_damage(*c, *t);
+    return twinclaw_claw_damage(*c, *t);
 }
 
 i32 twinclaw_claw_open(TwinClawClaw* c, TwinClawRecord* t) {
@@ -1507,7 +1520,7 @@ i32 twinclaw_claw_open(TwinClawClaw* c, TwinClawRecord* t) {
         c->flags &= ~kClawOpen;
         claw_go(*c, twinclaw_claw_idle);
     }
-    return claw_damage(*c, *t);
+    return twinclaw_claw_damage(*c, *t);
 }
 
 i32 twinclaw_claw_close(TwinClawClaw* c, TwinClawRecord* t) {
@@ -1515,7 +1528,7 @@ i32 twinclaw_claw_close(TwinClawClaw* c, TwinClawRecord* t) {
         c->flags &= ~kClawClose;
         claw_go(*c, twinclaw_claw_idle);
     }
-    return claw_damage(*c, *t);
+    return twinclaw_claw_damage(*c, *t);
 }
 
 i32 twinclaw_claw_fire(TwinClawClaw* c, TwinClawRecord* t) {
@@ -1548,7 +1561,7 @@ i32 twinclaw_claw_fire(TwinClawClaw* c, TwinClawRecord* t) {
             claw_go(*c, twinclaw_claw_idle);
         }
     }
-    return claw_damage(*c, *t);
+    return twinclaw_claw_damage(*c, *t);
 }
 
 i32 twinclaw_claw_destroyed(TwinClawClaw* c, TwinClawRecord* t) {
@@ -1618,5 +1631,5 @@ i32 twinclaw_claw_explode(TwinClawClaw* c, TwinClawRecord* t) {
             break;
         default: break;
     }
-    return claw_damage(*c, *t);
+    return twinclaw_claw_damage(*c, *t);
 }

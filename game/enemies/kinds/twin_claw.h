@@ -261,6 +261,13 @@ i32 twinclaw_claw_explode(TwinClawClaw* claw, TwinClawRecord* t);
 
 // Seals every part (no lock or shape damage) and releases all six locks.
 void twinclaw_seal(TwinClawRecord* t);
+// Left the screen: sealed, counted escaped, ending.
+void twinclaw_escape(TwinClawRecord& t);
+i32 twinclaw_end_next_frame(void* record);
+// A released arm's fall: the length of its smoke trail, and the trail's
+// puffs of one frame.
+void twinclaw_arm_fall_timer(TwinClawArm& a);
+void twinclaw_arm_smoke(TwinClawArm& a, TwinClawRecord& t);
 
 // A point of a part in world units: rotation x (32x, 32y, 32z) (64-bit
 // products >> 12) + translation x 32.

@@ -64,8 +64,11 @@ i32 enter_end(HomingMissileRecord& m) {
     return 1;
 }
 
-// This frame's damage: 1 when it destroyed the missile.
-bool destroyed(HomingMissileRecord& m) {
+}  // namespace
+
+// This frame's damage: 1 when it destroyed the missile (which then ends).
+i32 homing_missile_damage(HomingMissileRecord* missile) {
+    HomingMissileRecord& m = *missile;
     ShotRecord& h = m.header;
     const LongVector at = position_of(h), v = velocity_of(h);
     const bool by_lock = (m.target.frame_flags & kTargetKillerMask) != 0;
@@ -74,7 +77,7 @@ bool destroyed(HomingMissileRecord& m) {
         if (m.target.hit_points < 0) {
             target_award_score(&m.target, kScore);
             spawn_destruction_effect_world(&m.target, kEffectExplosionSprite2, &at, &v, kBurstScale, 0);
-            return true;
+            return enter_end(m);
         }
     }
     const bool by_shot = (m.box.result & (kShapeHitWeapon1 | 0x02)) != 0;
@@ -83,21 +86,27 @@ bool destroyed(HomingMissileRecord& m) {
         if (m.target.hit_points < 0) {
             shape_award_score(&m.box, kScore);
             spawn_effect_at_world(kEffectExplosionSprite2, &at, &v, kBurstScale, 0);
-            return true;
+            return enter_end(m);
         }
     }
     model_parts_flash(&m.flash_state, &m.model, by_lock || by_shot, kHomingMissileFlashClut, kFlashParts);
-    return false;
+    return 0;
 }
 
-bool off_screen(const HomingMissileRecord& m) {
-    if (m.age < kOnScreenAge) return false;
+// From age 30 on, a screen point outside its window ends it as gone.
+i32 homing_missile_offscreen(HomingMissileRecord* missile) {
+    HomingMissileRecord& m = *missile;
+    if (m.age < kOnScreenAge) return 0;
     const LockTarget& t = m.target;
-    return t.screen_x < -kScreenHalfWidth || t.screen_x > kScreenHalfWidth || t.screen_y < -kScreenHalfHeight ||
-           t.screen_y > kScreenHalfHeight;
+    if (t.screen_x >= -kScreenHalfWidth && t.screen_x <= kScreenHalfWidth && t.screen_y >= -kScreenHalfHeight &&
+        t.screen_y <= kScreenHalfHeight)
+        return 0;
+    m.flags |= kHomingMissileLeftScreen;
+    return enter_end(m);
 }
 
-void draw(HomingMissileRecord& m) {
+void homing_missile_draw(HomingMissileRecord* missile) {
+    HomingMissileRecord& m = *missile;
     ShotRecord& h = m.header;
     h.zero = u16(h.zero + kSpinStep);
     Matrix matrix{};
@@ -120,8 +129,6 @@ void draw(HomingMissileRecord& m) {
     shape_submit_box(&m.box);
     ++m.age;
 }
-
-}  // namespace
 
 i32 homing_missile_init(void* record) {
     HomingMissileRecord& m = missile(record);
@@ -158,13 +165,9 @@ i32 homing_missile_fly(void* record) {
         spawn_flash_toward(&at, i16(h.angle), 4096);
         step_script_init(&m.cursor, const_cast<Word*>(kScript));
     }
-    if (destroyed(m)) return enter_end(m);
-    if (off_screen(m)) {
-        m.flags |= kHomingMissileLeftScreen;
-        return enter_end(m);
-    }
+    if (homing_missile_damage(&m) || homing_missile_offscreen(&m)) return 1;
     step_script_run_checked(&m.cursor, &m);
-    draw(m);
+    homing_missile_draw(&m);
     return 0;
 }
 

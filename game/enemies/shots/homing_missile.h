@@ -66,5 +66,11 @@ i32 homing_missile_fly(void* record);
 // The cancel state: a burst, no score.
 i32 homing_missile_cancel(void* record);
 i32 homing_missile_end(void* record);
+// The per-frame parts of the flight: 1 when damage destroyed it, 1 when
+// it flew off the screen (both install the end state); the drawing also
+// submits its hit box and feeds its ribbon.
+i32 homing_missile_damage(HomingMissileRecord* missile);
+i32 homing_missile_offscreen(HomingMissileRecord* missile);
+void homing_missile_draw(HomingMissileRecord* missile);
 i32 homing_missile_step_launch(StepScriptCursor* cursor, void* record);
 i32 homing_missile_step_home(StepScriptCursor* cursor, void* record);

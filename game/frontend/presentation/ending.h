@@ -17,6 +17,7 @@
 // opens again for the debris field, and the fade panel fades in and out.
 // The slideshow: three pictures over 1,300 frames.
 #pragma once
+#include <cstdint>
 #include "game/draw2d/text_window.h"
 #include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/staff_roll.h"
@@ -102,6 +103,9 @@ void ending_object_draw(const i32 angles[3], const i32 position[3], ModelInstanc
 // ---- The credits -----------------------------------------------------------------------
 
 inline constexpr i32 kCreditsSprites = 11;
+// A time the credits' frame counter never reaches (it runs from -180 or
+// -120): an event that does not happen in a variant.
+inline constexpr i32 kCreditsNever = INT32_MIN;
 
 struct CreditsTimes {
     i32 start;
@@ -113,7 +117,7 @@ struct CreditsTimes {
     i32 single;
     i32 picture;    // the 8-bit picture and its palette load
     i32 open_full;  // the letterbox opens, the debris field starts
-    i32 closing;    // -1: no closing pair
+    i32 closing;    // kCreditsNever: no closing pair
     i32 release;
     i32 release_fade;
     i32 end;

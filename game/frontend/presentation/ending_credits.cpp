@@ -143,7 +143,7 @@ const CreditsTimes g_credits_times[2] = {
      .rows = {55, 56, 61, 62, 57, 58, 67, 59, 60, 13, 14}},
     {.start = -120, .track = 33, .roll_frames = 2940, .letterbox = -50,
      .closes = {330, 690, 1050, 1710}, .opens = {0, 360, 720, 1380}, .single = 1080, .picture = 1380,
-     .open_full = 1740, .closing = -1, .release = 2825, .release_fade = 70, .end = 2895,
+     .open_full = 1740, .closing = kCreditsNever, .release = 2825, .release_fade = 70, .end = 2895,
      .rows = {5, 6, 21, 22, 16, 17, 15, 18, 19, 13, 14}},
 };
 

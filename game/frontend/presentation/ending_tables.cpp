@@ -233,8 +233,9 @@ const SpriteImage (&g_ending_images_a)[kEndingImagesA] = kImagesA.images;
 // own): the epilogue's three 320 x 240 pictures as in table A, a 256-texel
 // part in pages 8, 9 and 10 and a 64-texel part in page 11 at u 0, 64 and
 // 128; the mosaic tile beside them in page 11; the grid tile in page 12;
-// the two final pictures, 256 x 208, in pages 0x18 and 0x1B, clear of the
-// layered background's 8-bit page 0x99.
+// the two final pictures, 256 x 208, in pages 0x18 and 0x0F, clear of the
+// layered background's 8-bit page 0x99 and of the fonts' pages (nothing
+// loads the fonts again before the final results draw from them).
 
 namespace {
 
@@ -280,7 +281,7 @@ struct ImagesB {
         }
         images[kEndingMosaicImage] = {192, 0, 64, 64, kEndingClutMosaic, page4(11, 0)};
         images[12] = {0, 0, 256, 208, kEndingClutFinal, page4(8, 1)};
-        images[13] = {0, 0, 256, 208, u16(kEndingClutFinal + 1), page4(11, 1)};
+        images[13] = {0, 0, 256, 208, u16(kEndingClutFinal + 1), page4(15, 0)};
     }
 };
 

@@ -8,12 +8,13 @@
 namespace {
 
 inline constexpr i32 kStaffEntry = 3;
-inline constexpr i32 kCellWidth = 12, kCellHeight = 20, kCellsPerRow = 21;
+inline constexpr i32 kCellWidth = 8, kCellHeight = 20, kCellsPerRow = 32;
 inline constexpr i32 kLetterHeight = 18, kTallHeight = 20, kBlankHeight = 10;
 inline constexpr char kTallLetter = 'Q';
 
-// The glyph cells lie in rows of 21 cells of 12 x 20 texels from the top of
-// the page, in character order.
+// The glyph cells lie in rows of 32 cells of 8 x 20 texels from the top of
+// the page, in character order: narrow letters, so that the roll, which runs
+// from x -140, keeps mostly clear of the story passages beside it.
 constexpr std::array<GlyphRow, 64> staff_glyphs() {
     std::array<GlyphRow, 64> rows{};
     for (i32 i = 0; i < 64; ++i) {

@@ -75,7 +75,7 @@ inline constexpr u16 kShimmerClut = 18928;
 inline constexpr u16 kAdditiveTextPage = 61, kSubtractiveTextPage = 93;
 inline constexpr u16 kAdditiveBarPage = 62, kSubtractiveBarPage = 94;
 inline constexpr u16 kBackdropPage = 32;  // additive
-inline constexpr i32 kCopyOffsets[3] = {-1282, 192, -1282 + 192};
+inline constexpr i32 kCopyOffsets[3] = {-1282, 192, -1282};
 inline constexpr u32 kBackdropGreen[2] = {0x185800, 0x286800};  // (0, 88, 24), (0, 104, 40)
 
 // The name's x by its glyph count: "ZIDO VEVIV" at -82, "T-VOLK" at -16.
@@ -163,12 +163,15 @@ void startup_title_step(StartupWork* w) {
         PacketSprite* runs;
         i32 glyphs;
         i16* shimmer;
-        const WindowPanel* panel;
+        WindowPanel* panel;
         u32 index;
     } lines[2] = {{&w->title[0][0], kStartupTitleGlyphs, &w->title_shimmer, &w->panels[0], 0},
                   {&w->name[0][0], w->name_glyphs, &w->name_shimmer, &w->panels[1], 1}};
     for (const Line& line : lines) {
-        if (line.panel->state < 0) continue;
+        // The text waits while its panel opens (state 0), then stays: clipped
+        // to the panel's band while the band shows (state 1), whole once the
+        // panel has closed (state -1).
+        if (line.panel->state == 0) continue;
         const i32 stride = line.runs == &w->title[0][0] ? kStartupTitleGlyphs : kStartupNameGlyphs;
         PacketSprite* base = line.runs + 2 * b * stride;
         PacketSprite* shadow = base + stride;
@@ -181,10 +184,14 @@ void startup_title_step(StartupWork* w) {
         // Each line has draw modes of its own: a packet linked twice in
         // one frame would close the chain into a loop.
         PacketDrawMode* modes = w->title_mode[line.index][b];
+        WindowPanelBlock& clip = line.panel->block[b];
+        const bool banded = line.panel->state == 1;
+        if (banded) ot_add_packet(&g_front_ot[kEntry], &clip.p4);
         link_sprites(shadow, line.glyphs);
         ot_add_packet(&g_front_ot[kEntry], &modes[1]);
         link_sprites(base, line.glyphs);
         ot_add_packet(&g_front_ot[kEntry], &modes[0]);
+        if (banded) ot_add_packet(&g_front_ot[kEntry], &clip.p3);
     }
 }
 

@@ -177,16 +177,27 @@ u32 value_grey(const ResultsElement& e) {
     return grey(128);
 }
 
-void boss_values(AreaResultsScreen& s, ResultsElement& e, ResultsElement& signs, u32 colour) {
+// A picture of the row into a run of the HUD's first page.
+PacketSprite* picture(PacketSprite* s, const ResultsPictureCell& c, u16 clut, i32 x, i32 y) {
+    return sign(s, c.u, c.v, c.w, c.h, clut, x, y);
+}
+
+// The boss time "m'ss"hh" and the bonus line "TIME BONUS - nn %": the
+// digits and marks, the percent glyph, and the label and sign pictures.
+void boss_values(AreaResultsScreen& s, ResultsElement& e, ResultsElement& signs, ResultsElement& pictures,
+                 u32 colour) {
     const u32 b = buf();
-    const u16 cl = u16(0x5033 + (b ? kHudSecondBuffer : 0));
+    const u16 second = b ? kHudSecondBuffer : 0;
+    const u16 cl = u16(0x5033 + second);
     PacketSprite* p = e.glyphs[b];
     const u32 t = g_area_results.boss_time;
     const i32 minutes = i32(t / 3600 % 60), seconds = i32(t / 60 % 60), hundredths = i32(t % 60 * 100 / 60);
     if (minutes >= 10) p = digit(p, false, minutes / 10, cl, 37, -55);
     p = digit(p, false, minutes % 10, cl, 48, -55);
+    p = picture(p, kBossTimeMarks[0], cl, 60, -57);
     p = digit(p, false, seconds / 10, cl, 63, -55);
     p = digit(p, false, seconds % 10, cl, 74, -55);
+    p = picture(p, kBossTimeMarks[1], cl, 85, -57);
     p = digit(p, false, hundredths / 10, cl, 92, -55);
     p = digit(p, false, hundredths % 10, cl, 103, -55);
     const i32 bonus = s.boss_bonus;
@@ -194,6 +205,12 @@ void boss_values(AreaResultsScreen& s, ResultsElement& e, ResultsElement& signs,
     p = digit(p, true, bonus / 10 % 10, cl, 62, -44);
     p = digit(p, true, bonus % 10, cl, 82, -44);
     runs_finish(e, p, signs, percent_sign(signs.glyphs[b], cl, 105, -39), colour);
+    const u16 image_clut = u16(kBossBonusImageClut + second);
+    PacketSprite* q = picture(pictures.glyphs[b], kBossBonusLabel, image_clut, -36, -40);
+    q = picture(q, kBossBonusSign, image_clut, 46, -40);
+    run_close(pictures, q, b);
+    prims_set_colour(0x64000000u | colour, pictures.count, pictures.glyphs[b]);
+    element_link(pictures, kHudPage);
 }
 
 // ---- Gauge rows ------------------------------------------------------------------
@@ -318,7 +335,7 @@ void elements_setup(AreaResultsScreen& s) {
 // The values after the labels, which live in the elements' second halves.
 struct ValueRuns {
     ResultsElement number, time, grade, points, rank_word, rank_grade;
-    ResultsElement number_signs, time_signs;
+    ResultsElement number_signs, time_signs, time_pictures;
     ResultsElement percent[kAreaResultsAreas];
 };
 ValueRuns g_values;
@@ -457,7 +474,7 @@ void area_results_task(void* params, u32) {
             label_step(s.boss, s.panels[2], kSmallShimmer, kFontPage);
             if (s.boss.counter >= kValuesAfter) {
                 underline_step(s.boss, -45);
-                boss_values(s, g_values.time, g_values.time_signs, value_grey(s.boss));
+                boss_values(s, g_values.time, g_values.time_signs, g_values.time_pictures, value_grey(s.boss));
             }
             label_step(s.condition, s.panels[3], kSmallShimmer, kFontPage);
             if (s.condition.counter >= kValuesAfter) {

@@ -115,7 +115,8 @@ constexpr u16 kShadowPalette = 0x4BB0, kLightPalette[2] = {0x5032, 0x50F2};
 constexpr i32 kPromptEntry = 5;
 constexpr i32 kPromptGlyphs = 24;
 
-// The button pictures of the small font around the word START.
+// "PRESS START BUTTON" and "PRESS START KEY": the small font spells RESS
+// and BUTTON with codes of its own.
 constexpr char kPromptPad[] = "\x50\x60\x61\x62\x62 START \x63\x64\x65\x65\x66\x67";
 constexpr char kPromptKey[] = " \x50\x60\x61\x62\x62 START KEY";
 constexpr char kGameOver[] = "GAME OVER";

@@ -103,7 +103,7 @@ void entry_show_press_start(i32 n) {
     const u8 wanted = p.continuing ? kMessageContinue : kMessageStart;
     if (b.message_kind == wanted) return;
     b.message_kind = wanted;
-    // The six glyph codes draw the START button in the HUD font.
+    // The six glyph codes spell BUTTON in the HUD font.
     static constexpr char kButton[] = {0x21, 0x22, 0x23, 0x23, 0x24, 0x25, 0};
     std::snprintf(b.message_text, sizeof b.message_text, "PRESS START %s TO %s    ", kButton,
                   wanted == kMessageContinue ? "CONTINUE" : "START");

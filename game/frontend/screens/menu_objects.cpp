@@ -329,7 +329,7 @@ FrameBox* frame_box_create() {
     for (FrameBoxBlock& b : f->block) {
         set_draw_mode_prim_linked(b.mode, 0, addr32(&b.fill));
         init_tile_packet(&b.fill);
-        set_word1(&b.fill, 0x62000000u | 0x401808u);
+        set_word1(&b.fill, 0x60000000u | 0x401808u);
         b.fill.tag = addr32(&b.edge[0]);
         for (u32 i = 0; i < 4; ++i) {
             init_tile_packet(&b.edge[i]);

@@ -167,7 +167,9 @@ void parts_shift_home(PartList* list, i32 dx, i32 dy);
 // The last group number of a list (kPartListEnd for an empty one).
 u8 last_group(const u8* groups);
 
-// A bordered, half-transparent box (two copies, one per display buffer).
+// A bordered box whose dark fill hides what lies behind it, so a message
+// window stands clear of the screen it opens over (two copies, one per
+// display buffer).
 struct FrameBoxBlock {
     u32 mode[2];
     PacketTile fill;

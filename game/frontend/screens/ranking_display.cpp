@@ -150,8 +150,11 @@ void row_build(RankingDisplayWork& w, i32 i) {
     part(x0 + 48 - 10 * i32(std::strlen(score)), score, 10);
     for (PacketSprite* p = first; p + 1 < next; ++p) p->tag = addr32(p + 1);
     run_close(r.text, first, next > first ? next - 1 : nullptr);
+    // The ordinal letters sit 4 pixels below the top of the place's digits,
+    // which the small font draws from above its pen line.
+    const i32 text_top = y + g_glyphs_small[place[0] - 32].y_offset;
     run_close(r.ordinal, r.ordinal.glyphs[0],
-              text_sprites_fixed7(x0 - 118, y + 4, kOrdinals[std::min(n, 3)], 0x5031, 0x808080u,
+              text_sprites_fixed7(x0 - 118, text_top + 4, kOrdinals[std::min(n, 3)], 0x5031, 0x808080u,
                                   r.ordinal.glyphs[0]));
 }
 

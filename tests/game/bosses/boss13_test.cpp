@@ -295,6 +295,15 @@ TEST_F(Boss13Test, BeamsWebAndJawRunTheirCycles) {
         EXPECT_EQ(run_until([&] { return c.done(w); }, 400), c.frames);
     }
     EXPECT_EQ(b->nodes[kBoss13JawUpper].local.t[1], -134) << "closed again";
+    // A web released while still charging unwinds only what it had spun.
+    b->web.command = 1;
+    run(60);
+    const i32 spun = b->web.charge_progress;
+    ASSERT_GT(spun, 1024);
+    ASSERT_LT(spun, 4096);
+    b->web.command = 2;
+    Boss13Work* w = b;
+    EXPECT_EQ(run_until([&] { return w->web.charged == 0 && w->web.charge_progress == 0; }, 400), u32((spun + 135) / 136));
     stop();
 }
 

@@ -39,6 +39,7 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
     auto boss = [] { return reinterpret_cast<Boss14Work*>(g_boss_work.get()); };
     i32 fight = -1, dead = -1, end = -1;
     u8 held = 0, special = 0;
+    bool entry_ending = true;  // the stage counts as ending while the boss flies in
     for (u32 f = 0; f < 3000 && end < 0; ++f) {
         runner.run(1, [&](u32) {
             Boss14Work* b = boss();
@@ -49,8 +50,14 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
         });
         Boss14Work* b = boss();
         if (!b) continue;
-        if (b->head.state == boss14_entry && b->step > 1) held |= g_player_hold_mask;
-        if (fight < 0 && (b->flags & kB14Phase2)) fight = i32(f), special = g_special_boss_flag;
+        if (b->head.state == boss14_entry && b->step > 1) {
+            held |= g_player_hold_mask;
+            entry_ending &= g_stage_end_state == 1;
+        }
+        if (fight < 0 && (b->flags & kB14Phase2)) {
+            fight = i32(f), special = g_special_boss_flag;
+            EXPECT_EQ(g_stage_end_state, 0) << "the stage runs again once the entry is over";
+        }
         if (dead < 0 && (b->flags & kB14Dead)) {
             dead = i32(f);
             EXPECT_EQ(g_stage_end_state, 1);
@@ -62,6 +69,7 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
     }
     ASSERT_GE(fight, 0) << "the entry ends and the fight begins";
     EXPECT_NE(held, 0) << "the player is held during the entry";
+    EXPECT_TRUE(entry_ending);
     EXPECT_EQ(special, 1);
     ASSERT_GE(dead, 0);
     ASSERT_GE(end, 0) << "the stage ends after the defeat";

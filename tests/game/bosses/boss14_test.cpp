@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
@@ -261,6 +262,33 @@ TEST_F(Boss14Test, AnOrbitWithoutCannonsSetsItsFlagAndEnds) {
     EXPECT_EQ(state(), boss14_choose_attack);
 }
 
+TEST_F(Boss14Test, TheOrbitCirclesThePlayerFromItsBearingAtItsDistancePlus8192) {
+    struct Case {
+        i32 dx, dy;  // the boss from the player
+        i32 radius;
+        i16 step;    // of the bearing, each frame
+    };
+    const Case cases[] = {
+        {50000, 0, 58192, 208},  {0, 30000, 45056, 208},  {-50000, 0, 58192, -208},
+        {-30000, 30000, 50617, -208}, {0, -50000, 58192, 208},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(start(boss14_attack_orbit), nullptr);
+        b->flags |= kB14PhaseHeld;
+        b->step = 0;
+        player_at(0, 0);
+        b->head.position[0] = c.dx, b->head.position[1] = c.dy;
+        const u16 bearing = u16(fixed_atan2(c.dy, c.dx) * 16);
+        run();
+        EXPECT_NEAR(b->a, c.radius, 256) << c.dx << " " << c.dy;
+        EXPECT_EQ(b->c, c.step) << c.dx << " " << c.dy;
+        EXPECT_NEAR(i16(u16(b->b - bearing - c.step)), 0, 32) << "it starts from its bearing";
+        run(10);
+        EXPECT_NEAR(i16(u16(b->b - bearing - 11 * c.step)), 0, 32);
+        stop();
+    }
+}
+
 TEST_F(Boss14Test, TheArmsWaitForArmShotZeroOnly) {
     ASSERT_NE(start(boss14_attack_arms), nullptr);
     b->step = 5;
@@ -302,6 +330,61 @@ TEST_F(Boss14Test, TheDiveHidesTheBossBelowTheSurface) {
     EXPECT_FALSE(b->flags & kB14Hidden);
     run_until([&] { return state() != boss14_attack_dive; }, 500);
     EXPECT_FALSE(b->flags & (kB14Invulnerable | kB14PhaseHeld));
+}
+
+// Each pattern fires its shots at its rank's interval and hands back to the
+// chooser.
+TEST_F(Boss14Test, EachPatternFiresAtItsIntervalAndHandsBack) {
+    struct Case {
+        const char* pattern;
+        BossState* state;
+        u16 rank;
+        u16 type;
+        int interval;  // frames between volleys (0: only counted)
+        size_t per_volley;
+        size_t at_least;  // shots in all
+    };
+    const u16 missile = kStageTypeBase + 0;
+    const Case cases[] = {
+        {"sweep", boss14_attack_sweep, 0, missile, 45, 2, 2},
+        {"sweep", boss14_attack_sweep, 128, missile, 28, 2, 4},
+        {"scatter", boss14_attack_scatter, 0, 0, 8, 2, 2 * 17},
+        {"scatter", boss14_attack_scatter, 128, 0, 6, 2, 2 * 23},
+        {"strafe", boss14_attack_strafe, 0, 0, 12, 4, 4 * 7},
+        {"strafe", boss14_attack_strafe, 128, 0, 11, 4, 4 * 8},
+        {"arms: hatches", boss14_attack_arms, 64, 0, 10, 2, 2 * 20},
+        {"dive: rain", boss14_attack_dive, 0, missile, 30, 1, 5},
+        {"dive: rain", boss14_attack_dive, 128, missile, 22, 1, 7},
+    };
+    game_camera({0, 16384, 0});  // the game's view: the whole fight on the screen
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pattern << " at rank " << c.rank);
+        g_rank = c.rank;
+        ASSERT_NE(start(c.state), nullptr);
+        b->flags |= kB14PhaseHeld;
+        b->step = 0;
+        player_at(0, -8192);
+        std::vector<std::pair<int, size_t>> volleys;
+        size_t total = 0;
+        for (int f = 0; f < 3000 && state() == c.state; ++f) {
+            const size_t before = shots(c.type).size();
+            run();
+            const size_t now = shots(c.type).size();
+            if (now > before) volleys.push_back({f, now - before}), total += now - before;
+            shot_frame();  // the shots fly on and leave room in the pool
+            if (b->step == 7 && c.state == boss14_attack_arms)  // the tips are done at once
+                if (ShotRecord* tip = shot_from_handle(&b->arm_shots[0])) tip->state = object_end_next_frame;
+        }
+        EXPECT_NE(state(), c.state) << "handed back";
+        EXPECT_GE(total, c.at_least);
+        for (size_t k = 0; k < volleys.size(); ++k) {
+            EXPECT_EQ(volleys[k].second, c.per_volley) << k;
+            if (c.interval && k > 0) {
+                EXPECT_EQ(volleys[k].first - volleys[k - 1].first, c.interval) << k;
+            }
+        }
+        stop();
+    }
 }
 
 TEST_F(Boss14Test, TheSecondPairOfBeamsComesOnlyInTheOriginalModeFromLevelFour) {

@@ -5,15 +5,25 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/enemies/shots/stage15_funnel.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/lock_on.h"
 #include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
+#include "game/render/camera.h"
+#include "game/render/projection.h"
+#include "game/render/rotation.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -31,6 +41,14 @@ i32 boss15_frame(BossWork* boss) {
     return boss->state ? 0 : 1;
 }
 
+// A frame of the command slots alone, the body held where it is.
+i32 boss15_commands_frame(BossWork* boss) {
+    Boss15Work* b = boss15(boss);
+    command_slots_run(b->commands.array());
+    boss15_body_update(b, kBoss15DrawShaded);
+    return 1;
+}
+
 class Boss15Test : public test_support::BossHarness {
 protected:
     void SetUp() override {
@@ -46,6 +64,34 @@ protected:
         ASSERT_NE(b, nullptr);
     }
     Boss15Part& part(i32 i) { return b->parts[i]; }
+    // The boss still at its start, heading up, its nodes placed; only its
+    // command slots run.
+    void start_commands() {
+        start(boss15_commands_frame);
+        run();
+    }
+    // The shots of a type spawned by the next n frames, in order, with the
+    // frame (from 0) each came on.
+    std::vector<std::pair<i32, ShotRecord*>> new_shots(u16 type, i32 n) {
+        std::vector<std::pair<i32, ShotRecord*>> out;
+        std::vector<ShotRecord*> seen = shots(type);
+        for (i32 f = 0; f < n; ++f) {
+            run();
+            for (ShotRecord* s : shots(type))
+                if (std::find(seen.begin(), seen.end(), s) == seen.end()) out.push_back({f, s}), seen.push_back(s);
+        }
+        return out;
+    }
+    // Player 1 at (x, y), collidable, its body and segment rectangles 512
+    // around it.
+    static void player_boxes(i32 x, i32 y) {
+        PlayerRecord& p = g_players[0];
+        p.x = x, p.y = y;
+        p.body_right = x + 512, p.body_top = y + 512, p.body_width = p.body_height = 1024;
+        p.segment_x = x - 512, p.segment_y = y - 512, p.segment_width = p.segment_height = 1024;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+    }
 
     Boss15Work* b = nullptr;
 };
@@ -91,6 +137,7 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         EXPECT_TRUE(b->flags & kBoss15NoAttacks) << "no more attacks in this run";
         EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
         EXPECT_LT(b->velocity[2], 0) << "the boss drops";
+        EXPECT_GT(b->roll2, 4096) << "and tilts away from unit 4";
         // The unit grows back whatever the phase; phase B has no leave rule.
         b->head.state = boss15_phase_b_setup;
         if (broken) b->flags |= kBoss15CoreBroken;
@@ -103,6 +150,161 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         EXPECT_EQ(b->sides[0].scale, broken ? 0 : 4096);
         stop();
     }
+}
+
+// The hull's outline on the play plane: the player's body over it touches
+// the hull, away from the boss nothing.
+TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
+    start_commands();
+    for (const i32 away : {0, 60000}) {
+        const Matrix& at = b->nodes[kBoss15Hull].world;
+        player_boxes(at.t[0] * 32 + away, at.t[1] * 32);
+        shape_buffer_reset();
+        boss15_body_update(b, kBoss15DrawShaded);
+        collision_run();
+        EXPECT_EQ((part(kBoss15Hull).shape.result & kShapeHitBody1) != 0, away == 0) << away;
+        if (away) {
+            for (i32 i : {kBoss15SideA, kBoss15SideB}) EXPECT_EQ(part(i).shape.result & kShapeHitBody1, 0) << i;
+        }
+    }
+}
+
+TEST_F(Boss15Test, ASideUnitPays1000ToALockOrAShot) {
+    for (const bool lock : {true, false}) {
+        start(boss15_phase_a_setup);
+        run();
+        g_players[0].score = 0;
+        if (lock)
+            lock_hit(&part(kBoss15SideB).target, kBoss15SideHitPoints + 1);
+        else
+            shot_hit(&part(kBoss15SideB).shape, kBoss15SideHitPoints + 1);
+        run();
+        EXPECT_EQ(b->sides[1].lost, 1);
+        EXPECT_EQ(g_players[0].score, 1000u) << lock;
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, APodShotOffHidesAndPaysPhaseCShowsItAgain) {
+    start(boss15_phase_a_setup);
+    run();
+    g_players[0].score = 0;
+    lock_hit(&part(9).target, kBoss15PodHitPoints + 1);
+    run();
+    EXPECT_EQ(part(9).hidden, 1);
+    EXPECT_EQ(part(9).lockable, 0);
+    EXPECT_EQ(part(9).hit_points, kBoss15PodHitPoints) << "ready to grow back";
+    EXPECT_EQ(g_players[0].score, 200u) << "a large target: no chain multiplier";
+    // Phase C: once its lightning is over the pods are back.
+    b->head.state = boss15_phase_c_setup;
+    run_until([&] { return b->flags & kBoss15NoAttacks; }, 300);
+    EXPECT_EQ(part(9).hidden, 0);
+    EXPECT_EQ(part(9).lockable, 1);
+}
+
+TEST_F(Boss15Test, PhaseDThrowsThePodsAwayThenRegrowsThemOneBy8Frames) {
+    start(boss15_phase_d_setup);
+    part(10).hidden = 1;  // shot off already: nothing to throw
+    std::vector<i32> thrown, shown;
+    for (i32 t = 0; t <= 320; ++t) {
+        bool was_active[kBoss15Pods], was_hidden[kBoss15Pods];
+        for (i32 k = 0; k < kBoss15Pods; ++k)
+            was_active[k] = b->ejected[k].active, was_hidden[k] = part(kBoss15FirstPod + k).hidden;
+        run();
+        for (i32 k = 0; k < kBoss15Pods; ++k) {
+            if (!was_active[k] && b->ejected[k].active) thrown.push_back(t);
+            if (was_hidden[k] && !part(kBoss15FirstPod + k).hidden) shown.push_back(t);
+            if (t == 30) {
+                EXPECT_EQ(part(kBoss15FirstPod + k).hidden, 1) << k;
+                EXPECT_EQ(b->pod_scales[k], 0) << k;
+            }
+        }
+        if (t == 181 + 7 * 8 + 60) {
+            EXPECT_EQ(b->pod_scales[7], 4096) << "grown at 68 a frame";
+            EXPECT_EQ(part(15).lockable, 1);
+        }
+    }
+    EXPECT_EQ(thrown, (std::vector<i32>{0, 3, 9, 12, 15, 18, 21})) << "pod 2 was gone";
+    EXPECT_EQ(shown, (std::vector<i32>{181, 189, 197, 205, 213, 221, 229, 237}));
+    // The thrown pods fall away below the floor and are done.
+    run(400);
+    for (const Boss15EjectedPod& e : b->ejected) EXPECT_EQ(e.active, 0);
+}
+
+TEST_F(Boss15Test, TheDefeatBlowsTheSideUnitsAt60And180AndCallsThePresentationAt120) {
+    start(boss15_defeat_setup);
+    const u16 presentation = u16(kBoss15EffectDefeat);
+    std::vector<std::pair<i32, i32>> blown;  // frame, part
+    i32 called = -1;
+    for (i32 t = 0; t <= 200; ++t) {
+        const bool a = part(kBoss15SideA).hidden, bside = part(kBoss15SideB).hidden;
+        const size_t before = effects(presentation).size();
+        run();
+        if (!a && part(kBoss15SideA).hidden) blown.push_back({t, kBoss15SideA});
+        if (!bside && part(kBoss15SideB).hidden) blown.push_back({t, kBoss15SideB});
+        if (called < 0 && effects(presentation).size() > before) called = t;
+    }
+    EXPECT_EQ(blown, (std::vector<std::pair<i32, i32>>{{60, kBoss15SideB}, {180, kBoss15SideA}}));
+    EXPECT_EQ(called, 120);
+    EXPECT_LT(b->head.position[2], -10000) << "it sinks as it spins";
+}
+
+TEST_F(Boss15Test, TheLeapRisesFromFrame30AndComesBackDown) {
+    start(boss15_leap_setup);
+    std::vector<i32> z;
+    for (i32 t = 0; t <= 210; ++t) {
+        run();
+        z.push_back(b->head.position[2]);
+    }
+    EXPECT_EQ(z[29], 0) << "still until frame 30";
+    EXPECT_EQ(z[30], 1280);
+    EXPECT_EQ(z[31], 1280 + 1248) << "slowing by 32 a frame";
+    const auto top = std::max_element(z.begin(), z.end());
+    EXPECT_EQ(top - z.begin(), 69) << "the top when the climb has run out";
+    EXPECT_LT(z.back(), 0) << "down again past the start";
+    run();
+    EXPECT_EQ(b->head.state.get(), nullptr) << "the leap is over after frame 210";
+}
+
+TEST_F(Boss15Test, PhaseCLeavesLateOnlyWithTheCoreBrokenAndTheBossShown) {
+    struct Case {
+        bool broken, shown;
+        u16 leave;
+    };
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        start(boss15_phase_c_setup);
+        run();
+        b->phase_timer = 370;
+        if (c.broken) b->flags |= kBoss15CoreBroken;
+        if (c.shown) b->flags |= kBoss15NoAttacks;
+        run();
+        EXPECT_EQ(b->leave_rounds, 0) << "not before frame 371";
+        run();
+        EXPECT_EQ(b->leave_rounds, c.leave) << c.broken << c.shown;
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, TheDefeatCancelsTheShotsAndTheStageEndsAfter240Or360Frames) {
+    struct Case {
+        u8 mode;
+        i32 wait;
+    };
+    for (const Case& c : {Case{0, 240}, Case{kGameModeSpecial, 360}}) {
+        g_game_mode = c.mode;
+        g_stage_end_state = 0;
+        start(boss15_defeat_setup);
+        run();
+        EXPECT_NE(g_shot_pool.cancel, 0) << "the shots on the screen are cancelled";
+        b->head.state = boss15_bonus;
+        b->no_bonus = 1;
+        run(u32(c.wait));
+        EXPECT_EQ(g_stage_end_state, 1) << c.wait;
+        run();
+        EXPECT_EQ(g_stage_end_state, -1) << c.wait;
+        stop();
+    }
+    g_game_mode = 0;
 }
 
 TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
@@ -130,6 +332,74 @@ TEST_F(Boss15Test, PhaseAWithAWornCoreLeavesTheRounds) {
     part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
     run();
     EXPECT_EQ(b->leave_rounds, 1);
+}
+
+// The commands each phase starts, by the frame of its own clock.
+TEST_F(Boss15Test, EachPhaseStartsItsAttacksOnItsFrames) {
+    struct Start {
+        i32 frame;
+        CommandHandler* handler;
+        bool operator==(const Start&) const = default;
+    };
+    struct Case {
+        const char* phase;
+        BossState* setup;
+        u16 rank;
+        i32 frames;
+        i32 Boss15Work::*clock;
+        std::vector<Start> starts;
+        std::function<void(Boss15Work*)> prepare;
+    };
+    auto* sweep = boss15_sweep_step;
+    auto* stream = boss15_stream_step;
+    auto* missiles = boss15_missiles_step;
+    const Case cases[] = {
+        // A's runs: sweeps of unit 4 at 100 and 190, of unit 5 at 120 and
+        // 210, streams at 130 and 137 from rank 64; after phase frame 100 a
+        // run opens with a missile volley.
+        {"A", boss15_phase_a_setup, 64, 272, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {130, stream}, {137, stream}, {190, sweep}, {210, sweep}}, nullptr},
+        {"A, low rank", boss15_phase_a_setup, 32, 272, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {190, sweep}, {210, sweep}}, nullptr},
+        {"A, second run", boss15_phase_a_setup, 32, 2, &Boss15Work::cycle_timer, {{1, missiles}},
+         [](Boss15Work* b) { b->phase_timer = 300; }},
+        // E's cycles: sweeps as in A, the pod ring at 130, streams at 220.
+        {"E", boss15_phase_e_setup, 64, 300, &Boss15Work::cycle_timer,
+         {{100, sweep}, {120, sweep}, {130, boss15_ring_step}, {190, sweep}, {210, sweep}, {220, stream},
+          {220, stream}},
+         nullptr},
+        // With a side unit gone E adds a missile volley at 220.
+        {"E, one unit", boss15_phase_e_setup, 64, 300, &Boss15Work::cycle_timer,
+         {{100, sweep}, {130, boss15_ring_step}, {190, sweep}, {220, stream}, {220, missiles}},
+         [](Boss15Work* b) { b->sides[1].lost = 1; }},
+        // C: the lightning at 120, the sharp volley at 210.
+        {"C", boss15_phase_c_setup, 64, 212, &Boss15Work::phase_timer,
+         {{120, boss15_lightning_step}, {210, missiles}}, nullptr},
+        {"leap", boss15_leap_setup, 64, 200, &Boss15Work::phase_timer, {{120, boss15_summon_step}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        g_rank = c.rank;
+        start(c.setup);
+        run();
+        if (c.prepare) c.prepare(b);
+        std::vector<Start> started;
+        CommandSlotArray* slots = b->commands.array();
+        for (i32 f = 0; f < c.frames; ++f) {
+            std::vector<CommandHandler*> before;
+            for (i32 i = 0; i < slots->count; ++i) before.push_back(slots->slot(i)->handler.get());
+            const i32 t = b->*c.clock;
+            run();
+            for (i32 i = 0; i < slots->count; ++i) {
+                CommandHandler* h = slots->slot(i)->handler.get();
+                if (h && h != before[size_t(i)] && h != boss15_bolt_grow && h != boss15_bolt_hold &&
+                    h != boss15_summon_wait)
+                    started.push_back({t, h});
+            }
+        }
+        EXPECT_EQ(started, c.starts);
+        stop();
+    }
 }
 
 // ---- Lightning --------------------------------------------------------------------------
@@ -183,6 +453,165 @@ TEST_F(Boss15Test, TheBoltPoolTakesOneVolleyAtMost) {
     boss15_bolt_pool_reset(b);
     boss15_commands_stop(b->commands.array());
     EXPECT_NE(boss15_bolt_start(b, muzzle, target, 0, 16384, 0), nullptr);
+}
+
+TEST_F(Boss15Test, AReleasedBoltHurtsAlongItsCurveUntilItFades) {
+    struct Case {
+        bool released;
+        i32 from, to;  // frames of the bolt in which the player is tested
+        bool hurts;
+    };
+    // A straight bolt up the x = 0 line through the player, all on the plane.
+    const LongVector muzzle{0, -16384, 0}, target{0, 0, 0};
+    for (const Case& c : {Case{false, 0, 60, false}, Case{true, 0, 40, true}, Case{true, 122, 137, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.released << " " << c.from);
+        start_commands();
+        player_boxes(0, -8192);
+        CommandSlot* slot = boss15_bolt_start(b, muzzle, target, 1024, 16384, 0);
+        ASSERT_NE(slot, nullptr);
+        command_fields<Boss15Bolt>(slot)->released = c.released;
+        bool hurt = false;
+        for (i32 f = 0; f <= c.to; ++f) {
+            g_players[0].hit_flags = 0;
+            run();
+            if (f >= c.from) hurt |= (g_players[0].hit_flags & kPlayerHitBody) != 0;
+        }
+        EXPECT_EQ(hurt, c.hurts);
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, TheAurasMiddleSlicesComeFirstAndBrightenFromBlack) {
+    start(boss15_phase_c_setup);
+    // Slices 29 and 30 have no start delay, slices 28 and 31 one frame.
+    for (i32 f = 0; f < 4; ++f) {
+        const u32 buffer = g_packet_buffer_index & 1;
+        for (Boss15AuraSlice& s : b->aura) s.packets[buffer].prim.r = 0xEE;
+        run();
+        for (const auto& [k, grey] : {std::pair{29, f}, {30, f}, {28, f - 1}, {31, f - 1}})
+            EXPECT_EQ(b->aura[k].packets[buffer].prim.r, grey < 0 ? 0xEE : grey) << "slice " << k << " frame " << f;
+    }
+}
+
+TEST_F(Boss15Test, AReleasedBoltFadesFromFrame120AndGoesAfter136) {
+    struct Case {
+        i32 c;
+        u8 colour;
+        u16 strength;
+    };
+    start_commands();
+    CommandSlot* slot = boss15_bolt_start(b, {0, -16384, 0}, {0, 0, 0}, 1024, 16384, 0);
+    ASSERT_NE(slot, nullptr);
+    Boss15Bolt& bolt = *command_fields<Boss15Bolt>(slot);
+    bolt.released = 1;
+    for (const Case& c : {Case{0, 128, 256}, Case{119, 128, 256}, Case{120, 128, 256}, Case{128, 64, 128},
+                          Case{132, 18, 37}, Case{136, 0, 0}}) {
+        while (bolt.frame <= c.c) run();
+        EXPECT_EQ(bolt.colour[0], c.colour) << c.c;
+        EXPECT_EQ(bolt.strength, c.strength) << c.c;
+        EXPECT_NE(slot->handler.get(), nullptr);
+    }
+    run();
+    EXPECT_EQ(slot->handler.get(), nullptr) << "freed after frame 136";
+}
+
+// ---- Sweeps, streams, volleys -------------------------------------------------------------
+
+TEST_F(Boss15Test, ASweepFansItsShotsFromTheStartOffsetAcrossTheSweep) {
+    struct Case {
+        i32 node, start, sweep;
+    };
+    for (const Case& c : {Case{kBoss15SideA, 0x18000, -0x30000}, Case{kBoss15SideB, -0x18000, 0x30000}}) {
+        SCOPED_TRACE(c.node);
+        start_commands();
+        ASSERT_NE(boss15_sweep_start(b, c.node, c.start, c.sweep, 5, 8, 576), nullptr);
+        const auto fired = new_shots(0, 40);
+        ASSERT_EQ(fired.size(), 5u);
+        for (i32 k = 0; k < 5; ++k) {
+            EXPECT_EQ(fired[k].first, 8 * k);
+            const i32 offset = c.start + k * c.sweep / 4;  // the last shot at the sweep's end
+            EXPECT_EQ(fired[k].second->angle, u16((0x40000 + offset) >> 4)) << k;
+            EXPECT_EQ(fired[k].second->speed, 576);
+        }
+        EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed after its last shot";
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, AStreamFiresByRankUntilTheCommandsStop) {
+    struct Case {
+        u16 rank;
+        std::vector<i32> frames;
+    };
+    for (const Case& c : {Case{64, {0, 20, 40, 60}}, Case{128, {0, 16, 32, 48, 64}}}) {
+        g_rank = c.rank;
+        start_commands();
+        ASSERT_NE(boss15_stream_start(b, kBoss15SideB), nullptr);
+        std::vector<i32> frames;
+        for (const auto& [f, shot] : new_shots(0, 70)) {
+            frames.push_back(f);
+            EXPECT_EQ(shot->pair_second, 1) << "the angle record {1, 1}";
+            EXPECT_EQ(shot->speed, g_shot_speeds.rows[c.rank >> 4][c.rank * 3 / 256 + 2]);
+        }
+        EXPECT_EQ(frames, c.frames) << c.rank;
+        LongVector muzzle;
+        ASSERT_TRUE(boss15_muzzle(b, kBoss15SideB, kBoss15MuzzleSideB, &muzzle));
+        project_to_playfield_screen(&muzzle, &muzzle);
+        EXPECT_EQ(shots(0).back()->position[0], muzzle.x) << "from side unit 5's muzzle";
+        EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "it never ends by itself";
+        boss15_commands_stop(b->commands.array());
+        EXPECT_TRUE(new_shots(0, 25).empty());
+        stop();
+    }
+}
+
+TEST_F(Boss15Test, AMissileVolleyLaunchesItsCountAlongTheHeadsAimThenEnds) {
+    start_commands();
+    player_at(24576, 8192);  // well away from the head's muzzle
+    b->head_aim = 0x10000;  // a quarter of the way to the aim limit
+    ASSERT_NE(boss15_missiles_start(b, 10, 4, 1100, 1, 0), nullptr);
+    std::vector<i32> frames;
+    for (const auto& [f, shot] : new_shots(u16(kBoss15ShotMissile), 45)) {
+        frames.push_back(f);
+        const auto* m = reinterpret_cast<const Boss15Missile*>(shot);
+        EXPECT_EQ(m->heading, (0x40000 + 0x10000) >> 8);
+        EXPECT_EQ(m->speed, 1100);
+        EXPECT_EQ(m->sharp, 1);
+    }
+    EXPECT_EQ(frames, (std::vector<i32>{0, 10, 20, 30}));
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
+    // With the spread flag the headings scatter up to 384 either side.
+    ASSERT_NE(boss15_missiles_start(b, 1, 40, 1100, 0, 1), nullptr);
+    std::vector<i32> offsets;
+    for (const auto& [f, shot] : new_shots(u16(kBoss15ShotMissile), 40)) {
+        const auto* m = reinterpret_cast<const Boss15Missile*>(shot);
+        offsets.push_back(m->heading - ((0x40000 + 0x10000) >> 8));
+        EXPECT_EQ(m->depth_bias, i16(shot->extra));
+    }
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_GE(*std::min_element(offsets.begin(), offsets.end()), -384);
+    EXPECT_LT(*std::max_element(offsets.begin(), offsets.end()), 384);
+    EXPECT_GT(*std::max_element(offsets.begin(), offsets.end()) - *std::min_element(offsets.begin(), offsets.end()), 256);
+}
+
+TEST_F(Boss15Test, ShotsFromAMuzzleOffThePlaneCarryItsViewDepthOffset) {
+    // The game's camera looks down on the plane at a slant: a muzzle's view
+    // depth is not its world depth.
+    game_camera({0, 0, 0});
+    start_commands();
+    b->head.position[2] = 16384;  // the boss above the plane
+    run();
+    ASSERT_NE(boss15_sweep_start(b, kBoss15SideA, 0, 0, 2, 1, 576), nullptr);
+    const auto fired = new_shots(0, 1);
+    ASSERT_EQ(fired.size(), 1u);
+    LongVector muzzle, at;
+    ASSERT_TRUE(boss15_muzzle(b, kBoss15SideA, kBoss15MuzzleSideA, &muzzle));
+    at = muzzle;
+    project_to_playfield_screen(&at, &at);
+    auto view_depth = [](const LongVector& p) { return eye_view_point({p.x >> 5, p.y >> 5, p.z >> 5}).z; };
+    const i32 expected = (view_depth(muzzle) - view_depth(at)) / 4;
+    EXPECT_NE(expected, ((muzzle.z - at.z) >> 5) / 4) << "the fixture tells the two apart";
+    EXPECT_NEAR(i16(fired[0].second->extra), expected, 1);
 }
 
 // ---- Missiles --------------------------------------------------------------------------
@@ -242,6 +671,204 @@ TEST_F(Boss15MissileTest, SharpHomingTurnsTwiceAsFastAndStops30FramesEarlier) {
     EXPECT_NE(plain->heading, plain_before) << "the plain one until frame 149";
 }
 
+TEST_F(Boss15MissileTest, HomingRunsFromFrame21ToFrame119Sharp149Plain) {
+    struct Case {
+        u16 sharp;
+        i32 first, last;
+    };
+    for (const Case& c : {Case{0, 21, 149}, Case{1, 21, 119}}) {
+        Boss15Missile* m = launch(1024, c.sharp);
+        ASSERT_NE(m, nullptr);
+        m->speed = 8;  // slow: it stays on the screen
+        shot_frame();  // init and its first flight
+        std::vector<i32> turned;
+        for (i32 f = m->frame; f <= c.last + 1; ++f) {
+            ASSERT_EQ(m->frame, f);
+            // The player always a quarter turn off its heading.
+            const i32 side = (m->heading + 1024) & 4095;
+            player_at(m->header.position[0] + fixed_cos(side) * 4, m->header.position[1] + fixed_sin(side) * 4);
+            const u16 before = m->heading;
+            shot_frame();
+            if (m->heading != before) turned.push_back(f);
+        }
+        ASSERT_FALSE(turned.empty());
+        EXPECT_EQ(turned.front(), c.first) << c.sharp;
+        EXPECT_EQ(turned.back(), c.last) << c.sharp;
+        m->header.state = boss15_missile_end;
+        shot_frame(8);
+    }
+}
+
+TEST_F(Boss15MissileTest, AMissileFliesAlongItsHeadingAndLeavingTheScreenFreesAll) {
+    const int live = test_support::g_alloc_live;
+    Boss15Missile* m = launch(512, 0);  // an eighth of a turn: up and to the right
+    ASSERT_NE(m, nullptr);
+    m->speed = 1024;
+    shot_frame();  // init: the model and the ribbon
+    EXPECT_GT(test_support::g_alloc_live, live);
+    const i32 x = m->header.position[0], y = m->header.position[1];
+    shot_frame(10);
+    const i32 step = fixed_cos(512) * 1024 / 4096;
+    EXPECT_EQ(m->header.position[0], x + 10 * step);
+    EXPECT_EQ(m->header.position[1], y + 10 * step);
+    for (i32 f = 0; f < 200 && alive(m) && m->header.state.get() == boss15_missile_fly; ++f) shot_frame();
+    EXPECT_EQ(m->header.state.get(), boss15_missile_end) << "off the screen";
+    EXPECT_GT(m->target.screen_x, 192);
+    shot_frame(8);  // the ribbon shrinks away
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+// ---- Drones ---------------------------------------------------------------------------------
+
+class Boss15DroneTest : public Boss15Test {
+protected:
+    // A drone on the plane at (x, y), past its descent.
+    Boss15Drone* drone(i32 x = 0, i32 y = 0) {
+        auto* d = spawn<Boss15Drone>(kind_type_id(kBoss15DroneRow), {x, y, 0});
+        frame();
+        EXPECT_EQ(d->header.state.get(), boss15_drone_active);
+        return d;
+    }
+};
+
+TEST_F(Boss15DroneTest, AtFrame50ItFiresItsBeamTowardThePlayer) {
+    struct Case {
+        i32 px, py;
+        i32 direction;  // 4096 a turn
+    };
+    for (const Case& c : {Case{20000, 0, 0}, Case{0, 20000, 1024}, Case{-20000, 0, 2048}}) {
+        player_at(c.px, c.py);
+        Boss15Drone* d = drone();
+        const u16 beam = u16(kBoss15EffectDroneShot);
+        run_until([&] { return d->timer == 50; }, 60);
+        EXPECT_TRUE(effects(beam).empty()) << "not before frame 50";
+        frame();
+        const std::vector<EffectRecord*> beams = effects(beam);
+        ASSERT_EQ(beams.size(), 1u);
+        const auto* shot = reinterpret_cast<const FunnelSpawnerEffect*>(beams[0]);
+        EXPECT_GE(shot->angle, c.direction - 256) << c.direction;
+        EXPECT_LE(shot->angle, c.direction + 252) << c.direction;
+        EXPECT_EQ(shot->stop.get(), &d->dead) << "it stops when the drone dies";
+        EXPECT_EQ(shot->position[0], d->muzzle.x);
+        d->header.state = boss15_drone_effect_end;
+        frame();
+        effect_frame(400);
+    }
+}
+
+TEST_F(Boss15DroneTest, ShotDownOnOrNearThePlaneItFansAQuarterTurnAtThePlayer) {
+    struct Case {
+        i32 z;
+        size_t shots;
+    };
+    player_at(36000, -20000);  // to the drone's right, not too near
+    g_rank = 64;          // five shots
+    for (const Case& c : {Case{0, 5}, Case{-12288, 5}, Case{-12289, 0}}) {
+        Boss15Drone* d = drone(0, -20000);
+        d->header.position[2] = c.z;
+        const size_t before = shots(0).size();
+        lock_hit(&d->target, 1024);
+        frame(2);
+        std::vector<ShotRecord*> fan = shots(0);
+        fan.erase(fan.begin(), fan.begin() + i64(before));
+        ASSERT_EQ(fan.size(), c.shots) << c.z;
+        if (fan.empty()) continue;
+        EXPECT_EQ(fan.front()->angle, u16(-8192));
+        EXPECT_EQ(fan[1]->angle, u16(-4096));
+        EXPECT_EQ(fan.back()->angle, u16(8192));
+        EXPECT_EQ(fan.front()->speed, g_shot_speeds.rows[4][3]);
+    }
+}
+
+TEST_F(Boss15DroneTest, DronesAndMissilesPayTheirScoreToLocksAndShots) {
+    struct Case {
+        bool missile, lock;
+        u32 score;
+    };
+    g_rank = 0;
+    // A lock's first kill doubles a small target's score; the drone, with
+    // 1,023 hit points, is a large one.
+    for (const Case& c : {Case{false, true, 500}, Case{false, false, 500}, Case{true, true, 100}, Case{true, false, 50}}) {
+        SCOPED_TRACE(::testing::Message() << c.missile << " " << c.lock);
+        LockTarget* target;
+        CollisionShape* shape;
+        if (c.missile) {
+            const LongVector at{0, 16384, 0};
+            auto* m = reinterpret_cast<Boss15Missile*>(spawn_shot(i32(kBoss15ShotMissile), &at, 10, nullptr, 0, 0, 0));
+            ASSERT_NE(m, nullptr);
+            shot_frame();
+            target = &m->target, shape = &m->shape;
+        } else {
+            Boss15Drone* d = drone();
+            target = &d->target, shape = &d->shape;
+        }
+        g_players[0].score = 0;
+        if (c.lock)
+            lock_hit(target, 2000);
+        else
+            shot_hit(shape, 2000);
+        if (c.missile)
+            shot_frame();
+        else
+            frame();
+        EXPECT_EQ(g_players[0].score, c.score);
+        shot_frame(10);
+        frame(2);
+    }
+}
+
+TEST_F(Boss15DroneTest, ItsGlowGrowsFromBlackToItsKeysAndBackAfterFrame200) {
+    struct Case {
+        i32 t;
+        i32 size;      // in packet buffer 0
+        u32 white;     // the second key's colour word
+    };
+    Boss15Drone* d = drone();  // at its frame 0
+    const Case cases[] = {{0, 0, 0x01000000}, {25, 8, 0x017F7F7F}, {49, 15, 0x01FDFDFD}, {50, 16, 0x01FFFFFF},
+                          {220, 32, 0x017F7F7F}, {240, 48, 0x01000000}};
+    for (const Case& c : cases) {
+        while (d->timer < c.t) frame();
+        const u32 buffer = g_packet_buffer_index & 1;
+        frame();
+        const i32 size = buffer ? c.size + c.size / 12 : c.size;
+        EXPECT_EQ(d->glow_radii[0], size * 32) << c.t;
+        EXPECT_EQ(d->glow_radii[1], size * 16) << c.t;
+        EXPECT_NEAR(i32(d->colours[2 + buffer] & 0xFF), i32(c.white & 0xFF), 1) << c.t;
+        EXPECT_EQ(d->colours[2 + buffer] & 0xFF000000u, 0x01000000u);
+        EXPECT_EQ(d->glow_position.x, d->muzzle.x) << "the glow sits at the muzzle";
+    }
+}
+
+TEST_F(Boss15DroneTest, After240FramesItFallsAwayUntargetedAndIsFreed) {
+    const int live = test_support::g_alloc_live;
+    Boss15Drone* d = drone();
+    run_until([&] { return d->header.state.get() == boss15_drone_leave; }, 300);
+    EXPECT_EQ(d->targets_on, 0);
+    const i32 z = d->header.position[2];
+    frame(10);
+    EXPECT_LT(d->header.position[2], z) << "it falls";
+    lock_hit(&d->target, 5000);
+    frame();
+    EXPECT_EQ(d->header.state.get(), boss15_drone_leave) << "no longer hit";
+    run_until([&] { return !alive(d); }, 400);
+    EXPECT_LT(d->header.position[2], -65536);
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+TEST_F(Boss15DroneTest, ShotDownItExplodesAndIsFreed) {
+    const int live = test_support::g_alloc_live;
+    Boss15Drone* d = drone();
+    const size_t blasts = effects(1).size();
+    shot_hit(&d->shape, 2000);
+    frame();
+    EXPECT_EQ(d->dead, 1);
+    EXPECT_EQ(effects(1).size(), blasts + 1) << "the explosion";
+    frame(2);
+    EXPECT_FALSE(alive(d));
+    EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
 // ---- Summon, ring, grid ------------------------------------------------------------------
 
 TEST_F(Boss15Test, TheSummonSignalsAtTheLastDronesFrame150OrItsDeath) {
@@ -293,7 +920,7 @@ TEST_F(Boss15Test, AStoppedSummonLeavesItsLastDroneWithoutASignal) {
     EXPECT_EQ(last->signal.get(), nullptr) << "its slot may serve another command now";
 }
 
-TEST_F(Boss15Test, AHiddenPodSkipsItsRingRow) {
+TEST_F(Boss15Test, TheRingFiresEachPodOnItsFrameSidewaysUnlessThePodIsHidden) {
     start(boss15_phase_a_setup);
     run();
     b->flags |= kBoss15NoAttacks;  // the phase's own attacks aside
@@ -301,9 +928,15 @@ TEST_F(Boss15Test, AHiddenPodSkipsItsRingRow) {
     part(13).hidden = 1;  // its row fires at frame 90, pod 12's at 30
     std::vector<i32> fired;
     for (i32 f = 0; f <= 90; ++f) {
-        const size_t before = shots(3).size();
+        const std::vector<ShotRecord*> before = shots(3);
         run();
-        if (shots(3).size() > before) fired.push_back(f);
+        for (ShotRecord* shot : shots(3)) {
+            if (std::find(before.begin(), before.end(), shot) != before.end()) continue;
+            fired.push_back(f);
+            // Pods 8-11 fire a quarter turn to one side of the heading, 12-15 to the other.
+            const i32 side = f % 60 == 0 ? -16384 : 16384;
+            EXPECT_EQ(shot->angle, u16((b->angles[2] >> 4) + side)) << f;
+        }
     }
     EXPECT_NE(std::find(fired.begin(), fired.end(), 30), fired.end()) << "pod 12 fires";
     EXPECT_EQ(std::find(fired.begin(), fired.end(), 90), fired.end()) << "pod 13 is hidden";

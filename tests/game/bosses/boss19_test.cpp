@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage19/boss19.h"
+#include "game/bosses/stage19/s19_effects.h"
+#include "game/render/projection.h"
 #include "game/enemies/boss_parts/ring_turret.h"
 #include "game/enemies/boss_parts/satellite.h"
 #include "game/enemies/shots/boss_beam.h"
@@ -92,8 +95,26 @@ TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
     run(111);
     EXPECT_EQ(b->phase_counter, 111);
     EXPECT_TRUE(shots(mine).empty());
-    run(31);
-    EXPECT_EQ(shots(mine).size(), 2u) << "the count exceeds 30 on the 31st frame";
+    run(28);
+    EXPECT_TRUE(shots(mine).empty()) << "a count of 29 is not past the interval";
+    run();
+    EXPECT_EQ(shots(mine).size(), 2u) << "at counter 139 the count of 30 passes the interval, 28 by then";
+}
+
+// The flight opens the halves 116 apart in 16 frames; the core's target
+// rides on the boss.
+TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    run();  // frame 0 asks for the opening
+    i32 frames = 1;
+    while (b->opening.value < 4096 && frames < 40) run(), ++frames;
+    EXPECT_EQ(frames, 16);
+    EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 116);
+    EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], -116);
+    const LongVector& at = core().target_position;
+    EXPECT_NEAR(at.x, b->head.position[0], 32);
+    EXPECT_NEAR(at.y, b->head.position[1], 32);
+    EXPECT_NEAR(at.z, b->head.position[2], 32);
 }
 
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
@@ -160,6 +181,67 @@ TEST_F(Boss19Test, ThePatternRunOutEndsTheFightWithoutTheBonus) {
     const u32 shot_down = g_bosses_shot_down;
     run_until([] { return g_stage_end_state == -1; }, 700);
     EXPECT_EQ(g_bosses_shot_down, shot_down) << "no defeat bonus";
+}
+
+// The flight by frame: the pods' commands, the beams at 86, and the leave:
+// beams stopped at once, the pods sent away 140 frames on, the assault at 200.
+TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<std::pair<i32, u8>> commands;  // frame, the command all pods got
+    i32 beams = -1, leaving = -1, assault = -1;
+    for (i32 f = 0; f < 2000 && assault < 0; ++f) {
+        const u8 before = b->pods[0].command;
+        run();
+        if (b->pods[0].command != before) commands.push_back({f, b->pods[0].command});
+        if (beams < 0 && busy_beams() == 2) beams = f;
+        if (leaving < 0 && b->phase_flags[0]) leaving = f;
+        if (b->head.state == boss19_state_assault) assault = f;
+    }
+    EXPECT_EQ(beams, 86);
+    ASSERT_GE(leaving, 1100);
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0], (std::pair<i32, u8>{0, kSatEmerge}));
+    EXPECT_EQ(commands[1].first, 70);
+    EXPECT_EQ(commands[2].first, leaving + 140) << "sent away (the pods take it at once)";
+    EXPECT_EQ(assault, leaving + 200);
+    EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
+}
+
+// The final phase's first sub-phases by frame: the pods' commands, and the
+// charges dropped every 90 frames while pods 0 and 3 spin out.
+TEST_F(Boss19Test, TheFinalPatternCommandsItsPodsAndDropsChargesOnTime) {
+    struct Event {
+        i32 frame;
+        u8 pods;  // a bit per pod
+        u8 command;  // 0: a charge dropped
+        bool operator==(const Event&) const = default;
+    };
+    ASSERT_NE(start(boss19_state_final_setup), nullptr);
+    std::vector<Event> events;
+    const u16 charge = u16(stage_type_id(kS19Charge));
+    for (i32 f = 0; f <= 1480; ++f) {
+        u8 before[kBoss19Pods];
+        for (i32 n = 0; n < kBoss19Pods; ++n) before[n] = b->pods[n].command;
+        const size_t charges = effects(charge).size();
+        run();
+        u8 changed[16] = {};
+        for (i32 n = 0; n < kBoss19Pods; ++n)
+            if (b->pods[n].command != before[n]) changed[b->pods[n].command] |= u8(1 << n);
+        for (u8 command = 1; command < 16; ++command)
+            if (changed[command]) events.push_back({f, changed[command], command});
+        if (effects(charge).size() > charges) events.push_back({f, 0, 0});
+    }
+    const u8 all = 0x3F, outer = 0x09, inner = 0x36;
+    const std::vector<Event> expected = {
+        {0, all, kSatEmerge},
+        {70, outer, kSatPark},
+        {130, inner, kSatFormation}, {190, inner, kSatAimFire}, {430, inner, kSatAim},
+        {445, inner, kSatFormation}, {505, inner, kSatAimFire}, {745, inner, kSatAim},
+        {760, inner, kSatFormation},
+        {790, outer, kSatSpinOut},
+        {940, 0, 0}, {1030, 0, 0}, {1120, 0, 0}, {1210, 0, 0}, {1300, 0, 0}, {1390, 0, 0}, {1480, 0, 0},
+    };
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(Boss19Test, WithTheEndFlagTheStageNeitherEndsNorCompletes) {
@@ -235,11 +317,111 @@ TEST_F(Boss19Test, BeamsWhoseObjectsAreLostLeaveNoSoundOn) {
     EXPECT_EQ(sounds().back(), (test_support::SoundCall{18, 5, true}));
 }
 
+// The looping sound follows the frame's requests: 1 the ray's hum, 2 or 3
+// its hit; a change stops the old one first.
+TEST_F(Boss19Test, TheLoopingSoundFollowsTheRequests) {
+    using test_support::SoundCall;
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    struct Case {
+        u8 request;
+        std::vector<SoundCall> calls;
+    };
+    const Case cases[] = {
+        {1, {{18, 14, false}}}, {1, {}}, {2, {{18, 14, true}, {18, 15, false}}},
+        {3, {}}, {0, {{18, 15, true}}}, {0, {}},
+    };
+    for (const Case& c : cases) {
+        const size_t before = sounds().size();
+        b->loop_sound_now = c.request;
+        boss19_loop_sound_step(b);
+        const std::vector<SoundCall> calls(sounds().begin() + i64(before), sounds().end());
+        EXPECT_EQ(calls, c.calls) << int(c.request);
+        EXPECT_EQ(b->loop_sound_now, 0);
+    }
+}
+
 TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     run(320 + 49);
     EXPECT_EQ(enemies(kind_type_id(kRingTurretKindRow)).size(), 8u);
     EXPECT_EQ(b->glow.ring_index, 1);
+}
+
+// A ring of eight: spread round the ring, it turns, fires from frame 50 to
+// 180, lets its members break off at 210 and 490, and goes once none is
+// left on it.
+TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    CommandSlot* slot = boss19_ring_command(b, 768);
+    ASSERT_NE(slot, nullptr);
+    auto& ring = *command_fields<Boss19RingCommand>(slot);
+    Boss19RingBlock& block = *ring.block.get();
+    std::vector<RingTurretRecord*> members;
+    for (ObjectHandle& h : block.members) members.push_back(reinterpret_cast<RingTurretRecord*>(enemy_from_handle(&h)));
+    for (i32 k = 0; k < 8; ++k) {
+        ASSERT_NE(members[size_t(k)], nullptr);
+        EXPECT_EQ(members[size_t(k)]->ring_angle, k * 512);
+        EXPECT_EQ(members[size_t(k)]->spread, 768);
+    }
+    struct Case {
+        i32 t;
+        u8 hold_fire, mode;
+        i32 tilt_target, spin_target;
+    };
+    const Case cases[] = {
+        {5, 1, kRingFollow, 0, 0},
+        {11, 1, kRingFollow, 0x30000, -32768},
+        {51, 0, kRingFollow, 0x30000, -32768},
+        {151, 0, kRingFollow, 0, -16384},
+        {181, 1, kRingFollow, 0, -16384},
+        {211, 1, kRingBreakOffFacingShip, 0, -16384},
+        {491, 1, kRingBreakOffNow, 0, -16384},
+    };
+    for (const Case& c : cases) {
+        while (ring.timer < c.t) run();
+        EXPECT_EQ(block.tilt.target, c.tilt_target) << c.t;
+        EXPECT_EQ(block.spin.target, c.spin_target) << c.t;
+        EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;
+        if (c.t == 151) {
+            EXPECT_GT(block.tilt.value, 0x20000) << "tilted toward its target";
+        }
+        for (RingTurretRecord* m : members) {
+            if (!alive(m)) continue;
+            EXPECT_EQ(m->hold_fire, c.hold_fire) << c.t;
+            EXPECT_EQ(m->mode, c.mode) << c.t;
+        }
+    }
+    run_until([&] { return slot->handler.get() == nullptr; }, 200);
+}
+
+// Each beam leaves its half's muzzle and points along the root's x axis
+// turned by its angle.
+TEST_F(Boss19Test, ABeamRunsFromItsMuzzleAlongItsAngle) {
+    struct Case {
+        i16 offset_x;
+        i32 angle;
+        i32 direction;  // of the beam's matrix, 4,096 a turn
+    };
+    for (const Case& c : {Case{233, 0, 0}, Case{-233, 2048, 2048}}) {
+        ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+        run();
+        const Matrix& root = b->nodes[kB19Root].world;
+        const ShortVector offset{c.offset_x, 0, 40, 0};
+        CommandSlot* slot = boss19_beam_command(b, &root, &offset, &root, &b->nodes[kB19HalfA].local, &b->phase_flags[0],
+                                                c.angle, 0);
+        ASSERT_NE(slot, nullptr);
+        run(12);
+        const Boss19BeamCommand& beam = *command_fields<Boss19BeamCommand>(slot);
+        // The muzzle (root translation and the half's, plus the offset), on the playfield.
+        const Matrix& half = b->nodes[kB19HalfA].local;
+        LongVector muzzle{(root.t[0] + half.t[0] + c.offset_x) * 32, (root.t[1] + half.t[1]) * 32,
+                          (root.t[2] + half.t[2] + 40) * 32};
+        project_to_playfield(&muzzle, &muzzle, 0);
+        EXPECT_EQ(beam.matrix.t[0], muzzle.x / 32) << c.angle;
+        EXPECT_EQ(beam.matrix.t[1], muzzle.y / 32) << c.angle;
+        EXPECT_EQ(beam.matrix.m[0][0], fixed_cos(c.direction)) << c.angle;
+        stop();
+    }
 }
 
 // Without its model the boss cannot fight: the stage-19 script's call

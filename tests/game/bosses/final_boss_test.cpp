@@ -147,6 +147,64 @@ TEST_F(FinalBossTest, PartsCannotBeDestroyedUntilTheBreakSetsTheirHitPoints) {
     EXPECT_EQ(b->parts[kFbShell].hit_points, kFinalBossIndestructible);
 }
 
+// After the break a pod, a turret or a hatch shot off pays its row's score,
+// to a lock or to a shot, and breaks off.
+TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
+    struct Case {
+        u8 part;
+        bool lock;
+    };
+    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false}}) {
+        ASSERT_NE(start(final_boss_phase4), nullptr);
+        run_until_state(final_boss_attack_loop, 600);
+        FinalBossPart& p = b->parts[c.part];
+        ASSERT_EQ(p.destroyed, 0);
+        g_players[0].score = 0;
+        for (i32 f = 0; f < 4 && !p.destroyed; ++f) {
+            // A shot's damage is a 16-bit word: a turret takes two.
+            if (c.lock)
+                lock_hit(&p.target, p.hit_points + 1);
+            else
+                shot_hit(&p.shape, std::min(p.hit_points + 1, 30000));
+            run();
+        }
+        EXPECT_EQ(p.destroyed, 1) << int(c.part);
+        EXPECT_EQ(g_players[0].score, p.row->score) << int(c.part) << " " << c.lock;
+        EXPECT_GT(p.row->score, 0u);
+        stop();
+    }
+}
+
+// Phase 6 by frame: both pods' beams at 60, a homing round at 240, the
+// beams stopped at 500 and phase 7 90 frames on (or the defeat, past the
+// time limit, without the bonus).
+TEST_F(FinalBossTest, PhaseSixBeamsThenHomesThenMovesOn) {
+    for (const bool late : {false, true}) {
+        ASSERT_NE(start(final_boss_phase6_enter), nullptr);
+        if (late) b->clock = 0x7FFFFFF;
+        i32 beams = -1, homing = -1, stopped = -1, next = -1;
+        for (i32 f = 0; f < 700 && next < 0; ++f) {
+            run();
+            i32 n_beams = 0, n_homing = 0;
+            for (i32 i = 0; i < slots()->count; ++i) {
+                n_beams += slots()->slot(i)->handler.get() == final_boss_beam_step;
+                n_homing += slots()->slot(i)->handler.get() == final_boss_homing_step;
+            }
+            if (beams < 0 && n_beams == 2) beams = f;
+            if (homing < 0 && n_homing > 0) homing = f;
+            if (stopped < 0 && b->beam_stop) stopped = f;
+            if (b->head.state != final_boss_phase6) next = f;
+        }
+        const i32 start_frame = beams - 60;  // the frame phase 6 began
+        EXPECT_EQ(homing - start_frame, 240);
+        EXPECT_EQ(stopped - start_frame, 500);
+        EXPECT_EQ(next - stopped, 89) << "on the 90th frame from the stop's own";
+        EXPECT_EQ(b->head.state.get() == final_boss_phase7, !late) << late;
+        EXPECT_EQ(b->no_bonus, late ? 1 : 0);
+        stop();
+    }
+}
+
 TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {
     ASSERT_NE(start(final_boss_attack_loop), nullptr);
     final_boss_set_fight_hit_points(b);

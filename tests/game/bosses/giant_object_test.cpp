@@ -1,6 +1,12 @@
 // The boss-class enemy: damage, death, arms and its phase programme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
@@ -131,6 +137,11 @@ TEST_F(Giant, TheArmedEntranceRunsItsDescentStepEightyOneTimes) {
     auto* g = giant(kPuffs);
     frame();  // the phase programme starts
     ASSERT_EQ(g->header.state, giant_state_entrance);
+    // It rises in from the left, its push across fading by 64 a frame.
+    EXPECT_EQ(g->header.position[0], -57344 + 4096);
+    const i32 x = g->header.position[0];
+    frame();
+    EXPECT_EQ(g->header.position[0], x + 4096 - 64);
     for (int i = 0; i < 500 && g->step < 3; ++i) frame();
     ASSERT_EQ(g->step, 3);
     // The frame that set up step 3 ran it once already.
@@ -164,16 +175,245 @@ TEST_F(Giant, ArmsLostDuringTheTurnSkipOnlyTheCrossing) {
     EXPECT_EQ(g->step, 5);
 }
 
-TEST_F(Giant, RankTables) {
+// ---- Attack phases ------------------------------------------------------------------------
+
+class GiantPhases : public Giant {
+protected:
+    void SetUp() override {
+        Giant::SetUp();
+        game_camera({0, 16384, 0});  // the game's view, over the circling
+    }
+    // The armed giant past its entrance, starting row `row` of its table.
+    GiantRecord* armed_at_row(i16 row, u32 parameter = kPuffs) {
+        GiantRecord* g = giant(parameter);
+        frame(2);
+        // On the screen, still, as the entrance leaves it.
+        g->header.position[0] = 0, g->header.position[1] = 16384, g->header.position[2] = 0;
+        g->header.velocity[0] = g->header.velocity[1] = g->header.velocity[2] = 0;
+        g->phase_index = row;
+        g->header.state = giant_phase_next;
+        return g;
+    }
+    // Frames until the predicate holds (at most n); the test fails beyond.
+    void frames_until(const std::function<bool()>& done, int n = 2000) {
+        int k = 0;
+        while (!done() && k++ < n) frame();
+        ASSERT_LE(k, n);
+    }
+    // The frames (from 0) of the next n on which shots of a type were
+    // spawned, with how many.
+    std::vector<std::pair<int, size_t>> volleys(u16 type, int n) {
+        std::vector<std::pair<int, size_t>> out;
+        for (int f = 0; f < n; ++f) {
+            const size_t before = shots(type).size();
+            frame();
+            if (shots(type).size() > before) out.push_back({f, shots(type).size() - before});
+        }
+        return out;
+    }
+};
+
+TEST_F(GiantPhases, ASweepFiresBodyPairsAtItsRanksIntervalAndTheSpreadSweepAddsSpreadShots) {
     struct Case {
         i16 rank;
-        i32 interval, claw_shots;
-    } cases[] = {{0, 16, 1}, {63, 13, 1}, {64, 12, 2}, {128, 8, 2}, {256, 8, 2}};
-    for (const Case& c : cases) {
+        i16 row;  // 2: the sweep of side 0; 11: the spread sweep
+        int interval;
+        bool spread;
+    };
+    for (const Case& c : {Case{0, 2, 16, false}, Case{128, 2, 8, false}, Case{64, 11, 12, true}}) {
+        SCOPED_TRACE(::testing::Message() << "rank " << c.rank << " row " << c.row);
         g_rank = c.rank;
-        EXPECT_EQ(giant_body_pair_interval(), c.interval) << c.rank;
-        EXPECT_EQ(giant_claw_shots_per_opening(), c.claw_shots) << c.rank;
+        GiantRecord* g = armed_at_row(c.row);
+        frames_until([&] { return g->step == 4; });
+        // The frame that began the step fired the first pair.
+        const std::vector<std::pair<int, size_t>> pairs = volleys(0, 2 * c.interval);
+        ASSERT_EQ(pairs.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(pairs[k].first, (k + 1) * c.interval - 1);
+            EXPECT_EQ(pairs[k].second, 2u) << "a pair each time";
+        }
+        const std::vector<ShotRecord*> all = shots(0);
+        EXPECT_EQ(u16(all[all.size() - 2]->angle - all.back()->angle), 2048) << "the pair's two directions";
+        EXPECT_EQ(shots(4).empty(), !c.spread);
+        g->header.state = giant_state_end;
+        frame(2);
     }
+}
+
+TEST_F(GiantPhases, TheSweepsCircleOppositeWaysOnTheirCircle) {
+    struct Case {
+        i16 row;
+        int turn;  // of the circling phase, each frame
+    };
+    for (const Case& c : {Case{2, -158}, Case{4, 158}}) {
+        GiantRecord* g = armed_at_row(c.row);
+        frame();
+        const i16 phase = g->phase_speed;
+        const i32 x = g->w1;
+        frame(20);
+        EXPECT_EQ(i16(g->phase_speed - phase), i16(20 * c.turn));
+        // The target lies on the circle of radius 24,576 about (camera x, 12,288).
+        const double r = std::hypot(double(g->w1), double(g->w2 - 12288));
+        EXPECT_NEAR(r, 24576, 64);
+        EXPECT_EQ(g->w1 > x, c.turn < 0) << "side 0 circles to the right, side 1 to the left";
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+}
+
+TEST_F(GiantPhases, AnOpenArmFiresOneClawShotBelowRank64AndTwoFromIt) {
+    struct Case {
+        i16 rank;
+        size_t shots;
+    };
+    for (const Case& c : {Case{0, 1}, Case{63, 1}, Case{64, 2}, Case{128, 2}}) {
+        g_rank = c.rank;
+        GiantRecord* g = armed_at_row(2);  // a sweep: the arms run beside it
+        frame();
+        g->arm_state[0] = 5;  // arrived: the claws open, fire and close
+        const size_t before = shots(2).size();
+        frames_until([&] { return g->arm_state[0] == 10; }, 100);
+        EXPECT_EQ(shots(2).size() - before, c.shots) << c.rank;
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+}
+
+TEST_F(GiantPhases, TheFigureCrossesToTheOtherSideDippingHalfway) {
+    struct Case {
+        i32 camera;  // the giant starts left of the camera x, or right of it
+        i32 across;
+    };
+    g_rank = 0;  // a claw pair every 32 frames
+    for (const Case& c : {Case{20000, 53248}, Case{-20000, -53248}}) {
+        follow_x(c.camera);
+        GiantRecord* g = armed_at_row(9);
+        frames_until([&] { return g->step == 3; });
+        const i32 x0 = g->w1, y0 = g->w2;
+        const std::vector<std::pair<int, size_t>> claws = volleys(2, 60);
+        EXPECT_NEAR(g->header.position[1], y0 - 12288, 16) << "the dip halfway";
+        ASSERT_GE(claws.size(), 2u);
+        EXPECT_EQ(claws[1].first - claws[0].first, 32);
+        EXPECT_EQ(claws[0].second, 4u) << "a pair from each claw";
+        frame(61);
+        EXPECT_EQ(g->step, 4);
+        EXPECT_NEAR(g->header.position[0], x0 + c.across, 16);
+        EXPECT_EQ(g->header.position[1], y0);
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+    follow_x(0);
+}
+
+TEST_F(GiantPhases, AnOrbitTurnsByTheSideOfThePlayerItStartsFrom) {
+    struct Case {
+        u32 parameter;  // 0x101: table 1, the orbit's steps 4 (row 1) and 7 (row 3); 0x102: 5 and 6
+        i16 row;
+        i32 px, py;  // the player, seen from the giant
+        i16 speed;
+    };
+    const Case cases[] = {
+        {0x101, 1, 20000, 0, -3840}, {0x101, 1, -20000, 0, 3840}, {0x101, 1, 0, 20000, -3840},
+        {0x102, 1, 20000, 0, -3840}, {0x102, 1, 0, 20000, 3840},  {0x102, 3, 0, 20000, -3840},
+        {0x101, 3, 20000, 0, -3840}, {0x101, 3, 0, 20000, 3840},
+    };
+    for (const Case& c : cases) {
+        GiantRecord* g = giant(c.parameter);
+        g->phase_index = c.row;
+        g->header.state = giant_phase_next;
+        player_at(g->header.position[0] + c.px, g->header.position[1] + c.py);
+        frame();
+        EXPECT_EQ(g->phase_speed, c.speed) << c.parameter << " row " << c.row << " " << c.px << " " << c.py;
+        EXPECT_EQ(g->w1, c.row == 1 ? 65536 : 45056) << "the orbit's radius";
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+    player_at(0, 0);
+}
+
+TEST_F(GiantPhases, TheExitFliesOffBackwardsFasterEachFrame) {
+    GiantRecord* g = armed_at_row(10);
+    frames_until([&] { return g->step == 2; });
+    screen_at(&g->target, 0, 0);
+    const i32 x0 = g->header.position[0], y0 = g->header.position[1];
+    frame();
+    const i32 x1 = g->header.position[0], y1 = g->header.position[1];
+    frame();
+    const double first = std::hypot(double(x1 - x0), double(y1 - y0));
+    const double second = std::hypot(double(g->header.position[0] - x1), double(g->header.position[1] - y1));
+    EXPECT_NEAR(first, 288, 2) << "W3 starts at 288 and grows by 4,224 / 4,096 a frame";
+    EXPECT_NEAR(second / first, 4224 / 4096.0, 0.01);
+    // Along the back: away from where the front (facing + a quarter turn) points.
+    const i32 away = fixed_atan2(y1 - y0, x1 - x0) * 16;
+    EXPECT_NEAR(i16(u16(away - (g->header.angles[2] - 16384))), 0, 64);
+    screen_at(&g->target, 300, 0);
+    frame();
+    EXPECT_EQ(g->header.state, giant_state_end) << "off the screen it escapes";
+}
+
+TEST_F(GiantPhases, AnArmFliesToARandomPointOnTheScreenThenOpens) {
+    GiantRecord* g = armed_at_row(2);
+    frame();
+    // Attached, the arm's pose follows its node (where the last frame drew it).
+    const CoordNode& node = g->nodes[4];
+    const i32 x = node.world.t[0] * 32, y = node.world.t[1] * 32;
+    frame();
+    EXPECT_EQ(g->arm_pose[0].x, x);
+    EXPECT_EQ(g->arm_pose[0].y, y);
+    for (int trip = 0; trip < 3; ++trip) {
+        g->arm_state[0] = 3;
+        frame();
+        ASSERT_EQ(g->arm_state[0], 4);
+        const i32 gx = g->arm_goal[0][0], gy = g->arm_goal[0][1];
+        EXPECT_TRUE(gx >= -49152 && gx < 49152) << gx;
+        EXPECT_TRUE(gy >= 16384 && gy < 40960) << gy;
+        frames_until([&] { return g->arm_state[0] != 4; }, 400);
+        EXPECT_EQ(g->arm_pose[0].x, gx);
+        EXPECT_EQ(g->arm_pose[0].y, gy);
+        frame();
+        EXPECT_EQ(g->arm_state[0], 6) << "arrived, the claws open";
+    }
+}
+
+TEST_F(GiantPhases, BurstKindZeroFillsTwoJitteredFansEitherSideOfTheMouth) {
+    g_rank = 128;  // four shots a fan: 2,048 apart
+    g_game_mode = 1;
+    g_players[0].body_hit = 1;
+    const u16 row1 = u16(stage_type_id(1));
+    GiantRecord* g = giant(0x002);
+    frames_until([&] { return g->phase_index == 3; });
+    ASSERT_EQ(shots(row1).size(), 1u);
+    const u16 d = shots(row1)[0]->angle;
+    std::vector<i32> offsets;
+    for (const ShotRecord* shot : shots(0)) offsets.push_back(i16(u16(shot->angle - d)));
+    std::sort(offsets.begin(), offsets.end());
+    ASSERT_EQ(offsets.size(), 8u);
+    const i32 expected[8] = {-8192, -6144, -4096, -2048, 2048, 4096, 6144, 8192};
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(offsets[k], expected[k], 512) << k;
+    g_game_mode = 0;
+}
+
+TEST_F(GiantPhases, EachBurstKindFiresItsVolley) {
+    struct Case {
+        u32 parameter;
+        size_t plain, row1, row2;
+    };
+    g_rank = 0;         // fans of one shot, one triple
+    g_game_mode = 1;    // the hover stays on the screen
+    g_players[0].body_hit = 1;
+    const u16 row1 = u16(stage_type_id(1)), row2 = u16(stage_type_id(2));
+    for (const Case& c : {Case{0x002, 2, 1, 0}, Case{0x102, 3, 1, 0}, Case{0x202, 0, 0, 1}, Case{0x302, 15, 1, 0}}) {
+        GiantRecord* g = giant(c.parameter);
+        const size_t plain = shots(0).size(), r1 = shots(row1).size(), r2 = shots(row2).size();
+        frames_until([&] { return g->phase_index == 3; });  // the first throw has burst
+        EXPECT_NE(g->part_kind[39], kGiantAbsent) << "the mouth opened after the entrance";
+        EXPECT_EQ(shots(0).size() - plain, c.plain) << c.parameter;
+        EXPECT_EQ(shots(row1).size() - r1, c.row1) << c.parameter;
+        EXPECT_EQ(shots(row2).size() - r2, c.row2) << c.parameter;
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+    g_game_mode = 0;
 }
 
 TEST_F(Giant, AnimationsHaveTheirTrackCountsAndEndFrames) {

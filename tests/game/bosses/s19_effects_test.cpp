@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/pools/shots.h"
+#include "game/render/projection.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
@@ -21,6 +24,9 @@ struct PodLink {
     i32 angle;
     u8 done;
 };
+
+// An angle difference (4,096 a turn) as the shorter way round.
+i32 turn(i32 difference) { return ((difference + 2048) & 4095) - 2048; }
 
 class S19Effects : public test_support::BossHarness {
 protected:
@@ -70,6 +76,7 @@ TEST_F(S19Effects, AnUnblockedRayEnds131072FromItsPod) {
     EXPECT_EQ(r->ends.end.x, 0);
     EXPECT_EQ(r->ends.end.y, 131072);
     EXPECT_EQ(r->ends.start.y, 1536) << "the muzzle, (4,096 x 6 >> 4) & ~255 out";
+    EXPECT_EQ(r->angle, 1024u * 256) << "its angle word, for the muzzle flash";
     EXPECT_EQ(r->hit, 0);
     EXPECT_EQ(b->loop_sound_now, 1);
     EXPECT_EQ(effects(u16(stage_type_id(kS19Muzzle))).size(), 1u) << "its muzzle flash";
@@ -141,6 +148,84 @@ TEST_F(S19Effects, AChargeOnThePlaneBurstsAfter30Frames) {
     EXPECT_TRUE(effects(spark).empty());
 }
 
+TEST_F(S19Effects, TheRingsSparksStandOnACircleFacingOutAndFireAtItsCentre) {
+    auto* c = reinterpret_cast<S19ChargeEffect*>(spawn_effect(stage_type_id(kS19Charge)));
+    ASSERT_NE(c, nullptr);
+    const LongVector centre{3000, -2000, 0};
+    c->header.position[0] = centre.x, c->header.position[1] = centre.y, c->header.position[2] = centre.z;
+    effect_frame(32);  // init, arrival, then frame 30 of the wait: the burst
+    const std::vector<EffectRecord*> ring = effects(u16(stage_type_id(kS19Spark)));
+    ASSERT_EQ(ring.size(), 24u);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{18, 11, false}), 1);
+    // The ring lies flat (a charge on the plane has not turned) at
+    // (72 + 256) x 32 from the centre, its first spark 85 units round.
+    for (i32 k = 0; k < 24; ++k) {
+        const auto* spark = reinterpret_cast<const S19SparkEffect*>(ring[k]);
+        const i32 dx = spark->header.position[0] - centre.x, dy = spark->header.position[1] - centre.y;
+        EXPECT_NEAR(std::hypot(double(dx), double(dy)), 328 * 32, 64) << k;
+        const i32 bearing = fixed_atan2(dy, dx);
+        EXPECT_NEAR(turn(bearing - (k * 4096 / 24 + 85)), 0, 2) << k;
+        EXPECT_NEAR(turn(spark->heading - bearing), 0, 2) << "pointing outward";
+        EXPECT_EQ(spark->size, 72 * 256);
+        EXPECT_EQ(spark->parity, k & 1);
+    }
+    effect_frame(19);
+    for (u16 type : {u16(0), u16(4)})
+        for (const ShotRecord* shot : shots(type)) {
+            const i32 inward = fixed_atan2(centre.y - shot->position[1], centre.x - shot->position[0]);
+            EXPECT_NEAR(turn((shot->angle >> 4) - inward), 0, 2) << "each shot flies at the ring's centre";
+        }
+    EXPECT_EQ(shots(0).size() + shots(4).size(), 24u);
+}
+
+TEST_F(S19Effects, AChargeTravelsOneFrameFor512BelowThePlane) {
+    struct Case {
+        i32 z;
+        i32 frames;
+    };
+    for (const Case& k : {Case{-5120, 10}, Case{-512, 1}, Case{-700, 1}, Case{-40960, 80}}) {
+        auto* c = reinterpret_cast<S19ChargeEffect*>(spawn_effect(stage_type_id(kS19Charge)));
+        ASSERT_NE(c, nullptr);
+        c->header.position[0] = 0, c->header.position[1] = 0, c->header.position[2] = k.z;
+        effect_frame();  // init
+        EXPECT_EQ(c->duration, k.frames) << k.z;
+        i32 frames = 0;
+        while (!c->arrived && frames < 200) effect_frame(), ++frames;
+        EXPECT_EQ(frames, k.frames + 1) << "from its start in frame 0 to the target in frame d";
+        EXPECT_EQ(c->header.position[0], c->target.x);
+        EXPECT_EQ(c->header.position[1], c->target.y);
+        EXPECT_EQ(c->header.position[2], 0);
+        EXPECT_TRUE(c->target.x != 0 || c->target.y != 0) << "a random point of the playfield";
+        // Turned on the way: half a turn about x, and a whole one about y, more the deeper it starts.
+        EXPECT_EQ(c->angle_x, 524288 - k.z * 4);
+        EXPECT_EQ(std::abs(c->angle_y), 1048576 - k.z * 8);
+        EXPECT_EQ(c->shape.width, 144);
+        EXPECT_EQ(c->colours[0], 0x2E808080u);
+        effect_frame(40);
+    }
+}
+
+TEST_F(S19Effects, ASparksSizeShrinksWithItsDepth) {
+    struct Case {
+        i32 z;  // world units below the plane
+    };
+    for (const Case& k : {Case{0}, Case{-20000}}) {
+        auto* s = reinterpret_cast<S19SparkEffect*>(spawn_effect(stage_type_id(kS19Spark)));
+        ASSERT_NE(s, nullptr);
+        s->header.position[0] = 0, s->header.position[1] = 0, s->header.position[2] = k.z;
+        s->heading = 0;
+        s->size = 72 * 256;
+        s->parity = 0;
+        const u32 buffer = g_packet_buffer_index & 1;
+        effect_frame();
+        const i32 depth = eye_view_point({0, 0, k.z >> 5}).z;
+        const PacketFT4& q = s->quads[buffer];
+        // Half a side: 72 x 88 / (depth / 4) pixels.
+        EXPECT_EQ((q.xy3.x - q.xy0.x) / 2, 72 * 88 / (depth / 4)) << k.z;
+        effect_frame(20);
+    }
+}
+
 TEST_F(S19Effects, ASparkThatCannotBeProjectedStillFires) {
     auto* s = reinterpret_cast<S19SparkEffect*>(spawn_effect(stage_type_id(kS19Spark)));
     ASSERT_NE(s, nullptr);
@@ -163,6 +248,7 @@ TEST_F(S19Effects, TheFlashFadesAndEnds) {
     effect_frame(5);
     EXPECT_TRUE(alive(f));
     EXPECT_EQ(f->brightness, 0);
+    EXPECT_EQ(f->shape.radius, 5 * 24) << "it grows as it fades";
     const u32 colour = f->colours[6 + ((g_packet_buffer_index ^ 1) & 1)];
     EXPECT_EQ(colour & 0xFF, 0u) << "the fading pair at brightness 0";
     effect_frame();

@@ -2,16 +2,21 @@
 // confirm presses that speed it, the continue with its music.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/flow/overlays.h"
 #include "game/play/player/player.h"
+#include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
 #include "tests/support/frame_runner.h"
+#include "tests/support/golden_frame.h"
+#include "tools/play_pages.h"
+#include "tools/resource_writer.h"
 
 namespace {
 
@@ -141,6 +146,23 @@ TEST_F(ContinueScreen, ConfirmPressesSpeedTheCountAndAContinueBringsTheMusicBack
     EXPECT_EQ(g_scene_freeze, 0);
     EXPECT_EQ(g_stage_running, 1);
     EXPECT_EQ(g_pause_request, 0);
+}
+
+// The screen as play shows it, over the sample font pack and the play pack:
+// the panel, its "Continue?" and "TIMER" and the count in digits, the two
+// lines of text over the dark tint.
+TEST_F(ContinueScreen, TheSampleDataDrawsThePanelAndItsDigits) {
+    test_support::FrameRunner r;
+    // The font pack and the play pack (the countdown's digits), as a game
+    // has them in video memory.
+    ASSERT_TRUE(tools::write_resource_files(
+        r.folder(), {tools::data_layout::kFontPackFile, tools::play_pages_layout::kPlayPackFiles[0]}));
+    texture_pack_load(tools::data_layout::kFontPackFile);
+    texture_pack_load(tools::play_pages_layout::kPlayPackFiles[0]);
+    for (u32 f = 0; f < 400 && !(g_continue_active && g_continue_count == 17); ++f) r.run(1);
+    ASSERT_EQ(g_continue_count, 17);
+    EXPECT_TRUE(test_support::matches_golden_frame(std::string(VT_SOURCE_DIR) +
+                                                   "/tests/game/flow/golden/continue_screen.png"));
 }
 
 }  // namespace

@@ -76,7 +76,10 @@ void end_camera(i32 kind) {
 void end_camera_sequence_0(void*, u32) { end_camera(0); }
 void end_camera_sequence_1(void*, u32) { end_camera(1); }
 void end_camera_sequence_2(void*, u32) { end_camera(2); }
-void ending_start(i32 kind) { note("ending " + std::to_string(kind)); }
+bool ending_start(i32 kind) {
+    note("ending " + std::to_string(kind));
+    return true;
+}
 
 // ---- Stage update neighbours -------------------------------------------------
 

@@ -3,7 +3,11 @@
 // frame headless through the frame runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
+#include "host/png.h"
 #include <functional>
 #include <string>
 #include "game/frontend/end_sequence.h"
@@ -93,6 +97,30 @@ TEST_F(EndScreenFrames, PlayResult) {
     ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
     EXPECT_EQ(g_end_sequence->message, kMessageNewBest);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result")));
+}
+
+// The same screen after the ending of a final run, whose pictures stay in
+// video memory: they lie clear of the fonts, so the title and the name above
+// the map and the ticker below it are drawn as without them.
+TEST_F(EndScreenFrames, PlayResultAfterTheFinalRunsEndingKeepsItsLetters) {
+    original_game();
+    ScreenRunner r([] {
+        resource_set_load(g_resource_set_ending1);
+        end_body();
+    });
+    add_files(r);
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), {52, 31}));
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
+    int width = 0, height = 0, gw = 0, gh = 0;
+    std::vector<u8> drawn, want;
+    ASSERT_TRUE(test_support::back_buffer_rgb(width, height, drawn));
+    ASSERT_TRUE(host::png_read_rgb(golden("play_result"), gw, gh, want));
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(gw, gh));
+    for (const auto& [first, last] : {std::pair{0, 75}, std::pair{190, height}}) {
+        const std::size_t from = std::size_t(3 * width * first), to = std::size_t(3 * width * last);
+        EXPECT_TRUE(std::equal(drawn.begin() + from, drawn.begin() + to, want.begin() + from))
+            << "rows " << first << " to " << last - 1;
+    }
 }
 
 // A completed special-mode game: the intro's crosses under the band with the

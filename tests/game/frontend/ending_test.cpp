@@ -70,7 +70,8 @@ TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
 }
 
 i32 g_kind;
-void start_ending() { ending_start(g_kind); }
+i32 g_whole = -1;  // what ending_start returned
+void start_ending() { g_whole = ending_start(g_kind) ? 1 : 0; }
 
 TEST_F(EndingTasks, EndingStartPlaysMode1ForAnyKindBut0And2) {
     test_support::TempCwd folder;
@@ -112,6 +113,7 @@ TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing)
         EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << kind << ": ended in the frame of the press";
         g_pad_state[0].pressed = 0;
         EXPECT_TRUE(finish(4));
+        EXPECT_EQ(g_whole, 0) << kind << ": it says it was cut short";
         EXPECT_EQ(test_support::g_alloc_live, live) << kind << ": the credits' work and windows are freed";
         task_system_init();
     }
@@ -355,21 +357,39 @@ protected:
     }
 };
 
-TEST_F(EndingFrames, TheCreditsShowAPicturePairAStoryPassageAndTheStaffRoll) {
-    ScreenRunner r([] {
-        texture_pack_load(28);
-        display_set_320();
-        resource_set_load(g_resource_set_ending2);
-        ending_credits(1);
-    });
+// The credits of a variant over the sample folder's ending files and font
+// pack.
+template <i32 kVariant>
+void credits_on_the_sample() {
+    texture_pack_load(28);
+    display_set_320();
+    resource_set_load(g_resource_set_ending2);
+    ending_credits(kVariant);
+}
+void add_credits_files(ScreenRunner& r) {
     std::vector<u32> files = ending_files();
     files.push_back(28);
     EXPECT_TRUE(tools::write_resource_files(r.folder(), files));
+}
+
+TEST_F(EndingFrames, TheCreditsShowAPicturePairAStoryPassageAndTheStaffRoll) {
+    ScreenRunner r(credits_on_the_sample<1>);
+    add_credits_files(r);
     host::DebugCapture log;
     r.frames(180 + 2 + 100);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_credits")));
     EXPECT_EQ(log.count("walk stopped"), 0) << log.text();
     EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+}
+
+// The stage-19 ending's credits (variant 2) while its first passage shows:
+// the first pair and the staff roll, without the closing pair, which only
+// the other variant shows near its end.
+TEST_F(EndingFrames, TheStage19CreditsShowNoClosingPair) {
+    ScreenRunner r(credits_on_the_sample<2>);
+    add_credits_files(r);
+    r.frames(120 + 2 + 250);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ending_credits_stage19")));
 }
 
 // The sprite screen as mode 2 shows it after the credits: the backdrop

@@ -65,13 +65,20 @@ TEST_F(PlayScreenFrames, HudInPlay) {
 
 // The same on the sample data's font pack, as a game loads it: the HUD's
 // cells hold the project's own pictures there (tools/hud_pictures.h).
-TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
-    ScreenRunner r([] {
-        display_set_320();
-        texture_pack_load(tools::data_layout::kFontPackFile);
-        hud_in_play_figures();
-    });
+// The body over the sample folder's font pack, loaded as a game loads it.
+template <void (*kBody)()>
+void on_the_sample_font_pack() {
+    display_set_320();
+    texture_pack_load(tools::data_layout::kFontPackFile);
+    kBody();
+}
+void add_font_pack(ScreenRunner& r) {
     ASSERT_TRUE(tools::write_resource_files(r.folder(), {tools::data_layout::kFontPackFile}));
+}
+
+TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
+    ScreenRunner r(on_the_sample_font_pack<hud_in_play_figures>);
+    add_font_pack(r);
     r.frames(100);
     EXPECT_EQ(g_hud_popup.level, 4);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("hud_in_play_sample")));
@@ -81,9 +88,7 @@ TEST_F(PlayScreenFrames, HudInPlayOnTheSampleFontPack) {
 // ticker and opens the ship window; the player moves to the second ship
 // and picks its second colour. The gauge stands at 91.5 %: the warning's
 // colours.
-void ship_window_joining() {
-    display_set_320();
-    test_support::hud_images_upload();
+void ship_window_joining_body() {
     g_phase = -1;
     g_encroachment = 91 * kGaugeOnePercent + kGaugeOnePercent / 2;
     g_encroachment_percent = 91;
@@ -93,8 +98,8 @@ void ship_window_joining() {
     for (;;) task_wait(1);
 }
 
-TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
-    ScreenRunner r(ship_window_joining);
+// The second ship in its second colour, chosen by the player.
+void ship_window_choose(ScreenRunner& r) {
     r.frames(120);  // the window has flown in and typed its text
     ASSERT_EQ(g_players[0].present, 1);
     r.press(key::Right);
@@ -105,15 +110,31 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
     EXPECT_EQ(g_entry_blocks[0].variant_cursor, 1);
     EXPECT_EQ(g_players[0].active, 0);  // still choosing
     EXPECT_NE(g_hud_message.state, kMessageIdle);
+}
+
+TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
+    ScreenRunner r([] {
+        display_set_320();
+        test_support::hud_images_upload();
+        ship_window_joining_body();
+    });
+    ship_window_choose(r);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window")));
+}
+
+// The same over the sample font pack: the ship's picture, its name clear of
+// the large font and the sight that share its page, and its weapon text.
+TEST_F(PlayScreenFrames, ShipWindowOnTheSampleFontPack) {
+    ScreenRunner r(on_the_sample_font_pack<ship_window_joining_body>);
+    add_font_pack(r);
+    ship_window_choose(r);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window_sample")));
 }
 
 // The results of the second area: the gauge came down from 35.25 % by the
 // boss bonus; the tally shows the grade and its points, the areas'
 // percentages beside the map and the rank.
-void results_tally() {
-    display_set_320();
-    test_support::hud_images_upload(test_support::HudImages::Numbers);
+void results_tally_set_up() {
     g_game_mode = kGameModeOriginal;
     g_players[0].present = g_players[0].active = 1;
     g_area_results.encroachment[0] = 52 * kGaugeOnePercent;
@@ -125,19 +146,41 @@ void results_tally() {
     for (;;) task_wait(1);
 }
 
+void results_tally() {
+    display_set_320();
+    test_support::hud_images_upload(test_support::HudImages::Numbers);
+    results_tally_set_up();
+}
+
+// The same over the sample font pack's pictures and tables, as play has
+// them: the boss time and bonus show their digits too.
+void results_tally_sample() {
+    display_set_320();
+    texture_pack_load(tools::data_layout::kFontPackFile);
+    results_tally_set_up();
+}
+
 TEST_F(PlayScreenFrames, AreaResultsTally) {
     const AreaResultsBlock saved = g_area_results;
-    area_results_reset();
-    g_interstitial_state = 0;
-    auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
-    screen.frame = 0;  // nothing of an earlier screen counts
-    {
-        ScreenRunner r(results_tally);
-        ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233}));
+    struct Case {
+        void (*body)();
+        const char* name;
+    };
+    for (const Case& c : {Case{results_tally, "area_results_tally"},
+                          Case{results_tally_sample, "area_results_tally_sample"}}) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        area_results_reset();
+        g_interstitial_state = 0;
+        auto& screen = *static_cast<AreaResultsScreen*>(screen_work_area());
+        screen.frame = 0;  // nothing of an earlier screen counts
+        ScreenRunner r(c.body);
+        ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233,
+                                                             tools::data_layout::kFontPackFile}));
         for (u32 i = 0; i < 500 && !(g_interstitial_state == 1 && screen.frame >= 290); ++i) r.frames(1);
         ASSERT_EQ(screen.frame, 290);
         EXPECT_GT(screen.rank_clock, kResultsPointsClock);
-        EXPECT_TRUE(test_support::matches_golden_frame(golden("area_results_tally")));
+        EXPECT_TRUE(test_support::matches_golden_frame(golden(name)));
     }
     g_area_results = saved;
     g_interstitial_state = 0;

@@ -31,13 +31,15 @@ protected:
 };
 
 TEST_F(PresentationFrames, StartupScreen) {
+    // The font pack, and the play pack a game has loaded by its launch.
     ScreenRunner r([] {
         texture_pack_load(28);
+        texture_pack_load(29);
         display_set_320();
         g_launch_state = 0;
         task_create(kTaskCallOverlay, fn_addr32(&startup_task), 0);
     });
-    EXPECT_TRUE(tools::write_resource_files(r.folder(), {28}));
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), {28, 29}));
     host::DebugCapture log;
     r.frames(kStartupWait + 130);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("startup_screen")));

@@ -6,6 +6,7 @@
 #include <string>
 #include "game/frontend/card_dialogs.h"
 #include "game/frontend/option_mode.h"
+#include "game/frontend/screens/menu_tables.h"
 #include "game/frontend/screens/option_screens.h"
 #include "game/runtime/display.h"
 #include "game/draw2d/transition.h"
@@ -39,6 +40,22 @@ TEST_F(ScreenFrames, OptionMainMenu) {
     r.press(key::Down);
     r.frames(6);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("option_main_menu")));
+}
+
+// The data screen's save question: its window hides the menu behind it.
+TEST_F(ScreenFrames, OptionSaveQuestion) {
+    ScreenRunner r(option_body);
+    for (u32 i = 0; i < 300 && !option_screen_ready(kClassMainMenu); ++i) r.frames(1);
+    r.press(key::Down);
+    r.press(key::Down);
+    r.press(key::Cross);
+    for (u32 i = 0; i < 300 && !option_screen_ready(kClassData); ++i) r.frames(1);
+    ASSERT_TRUE(option_screen_ready(kClassData));
+    r.press(key::Down);
+    r.press(key::Cross);
+    ASSERT_TRUE(r.wait_message(kMenuOption, kMsgAskSave));
+    r.frames(4);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("option_save_question")));
 }
 
 // The save dialog's "saved" message after a write to an empty card.

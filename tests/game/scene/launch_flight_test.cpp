@@ -101,11 +101,19 @@ protected:
         bool lattice;
         u32 colour;
         i8 state;
+        bool lattice_drawn;  // lines behind an additive draw mode at entry 1 of the second table
     };
     Seen step() {
         frame();
         const LaunchLattice* l = g_launch_lattice.get();
-        return {g_launch_frame, l != nullptr, l ? l->colour : 0, g_launch_state};
+        bool drawn = false;
+        for (u32 a = g_second_ot[1], n = 0; !is_end_tag(a) && !ot_is_table_entry(a) && n < 4096; a = *from32<u32>(a), ++n) {
+            const u32 mode = from32<const u32>(a)[1];
+            const u32 next = *from32<const u32>(a);
+            drawn |= mode >> 24 == 0xE1 && (mode & 0x60) == 0x20 && !is_end_tag(next) && !ot_is_table_entry(next) &&
+                     (from32<const u8>(next)[7] & 0xFC) == 0x5C;
+        }
+        return {g_launch_frame, l != nullptr, l ? l->colour : 0, g_launch_state, drawn};
     }
     // Frames until the launch task has ended (at most `limit`).
     u32 run_to_end(u32 limit = 2000) {
@@ -143,6 +151,9 @@ TEST_F(LaunchFlight, TheLatticeDimsAndIsFreedAtFrame97) {
     EXPECT_EQ(at(35).colour, rgb(16, 176, 40));
     EXPECT_EQ(launch_lattice_brightness(94), 69);
     EXPECT_EQ(at(94).colour, rgb(16 * 69 / 4096, 176 * 69 / 4096, 40 * 69 / 4096));
+    EXPECT_TRUE(at(0).lattice_drawn);
+    EXPECT_TRUE(at(94).lattice_drawn);
+    EXPECT_FALSE(at(95).lattice_drawn);
     EXPECT_TRUE(at(96).lattice);
     EXPECT_EQ(at(96).state, 0);
     EXPECT_FALSE(at(97).lattice);
@@ -167,7 +178,7 @@ TEST_F(LaunchFlight, NoMemoryForTheLatticeSkipsIt) {
 
 // A skip: START held (or a newly pressed button) while player 1 is in the
 // game or waiting to join ends the flight with the word at -1, the sound
-// cue killed and the lattice freed; a player neither in the game nor
+// cue killed, the lattice freed and the pad given back; a player neither in the game nor
 // waiting cannot skip it.
 TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
     struct Case {
@@ -175,8 +186,15 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
         u8 waiting;
         bool skips;
     };
+    bool first = true;
     for (const Case c : {Case{1, 0, true}, Case{0, 1, true}, Case{0, 0, false}}) {
-        SetUp();
+        // A fresh flight for each case; the fixture's own set-up saved the
+        // globals the last tear-down puts back.
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
         g_players[0].flow_flag = c.in_game;
         static u8 waiting;
         waiting = c.waiting;
@@ -193,27 +211,38 @@ TEST_F(LaunchFlight, PlayerOneSkipsWithStart) {
             EXPECT_FALSE(task_alive(kTaskCallScene));
             EXPECT_FALSE(task_alive(kTaskLaunchCutscene));
             EXPECT_EQ(g_launch_view, 0);
+            EXPECT_EQ(g_input_freeze, 0) << "the pad moves the ship again";
         } else {
             EXPECT_EQ(g_launch_state, 0);
+            EXPECT_EQ(g_input_freeze, 1);
             EXPECT_TRUE(task_alive(kTaskLaunchCutscene));
         }
-        TearDown();
     }
 }
 
 // Not skipped, the flight runs to its end: the word goes 1, then 3 once the
 // scroll reaches the far bound (set once, two cells of 24576 ahead), the
 // ship hands over to the player's, the camera settles and the task ends with
-// the word at 4.
+// the word at 4; the fades on their frames on the way.
 TEST_F(LaunchFlight, TheWholeFlight) {
+    paint_palette_rows(0x1000);
     start();
     i32 first_far = kSceneNoFar;
     i32 far_at = -1, three_at = -1;
     i32 distance_then = 0;
     bool handed_over = false;
     u32 n = 0;
+    std::vector<std::pair<i32, u32>> fade_in, fade_out;  // (t, colour) of the tiles drawn
+    std::vector<std::pair<i32, std::vector<u16>>> palettes;
+    i32 settled_at = -1, last_t = -1;
     for (; n < 2000 && task_alive(kTaskLaunchCutscene); ++n) {
         const Seen s = step();
+        if (s.t >= 0) last_t = s.t;
+        for (const auto& [entry, seen] : {std::pair{2, &fade_in}, std::pair{4095, &fade_out}})
+            for (u32 a = g_second_ot[entry]; !is_end_tag(a) && !ot_is_table_entry(a); a = *from32<u32>(a))
+                if (from32<const u8>(a)[7] == 0x62) seen->push_back({last_t, from32<const u32>(a)[1] & 0xFFFFFF});
+        if (settled_at < 0 && s.t >= 0 && g_input_freeze == 0) settled_at = s.t;
+        if (s.t >= 0) palettes.push_back({s.t, palette_rows()});
         if (first_far == kSceneNoFar && s.t >= 0 && g_scene_b.far != kSceneNoFar) {
             first_far = g_scene_b.far;
             far_at = s.t;
@@ -223,6 +252,11 @@ TEST_F(LaunchFlight, TheWholeFlight) {
             EXPECT_EQ(g_scene_b.far, first_far);
         }
         if (three_at < 0 && s.state == 3) three_at = s.t;
+        // The scene's table draws first during the flight, after the
+        // current table from the final approach on.
+        if (s.t >= 0) {
+            EXPECT_EQ(g_ot_layer_mode, s.state == 3 ? 1 : 2) << s.t;
+        }
         handed_over |= g_launch_view == 2;
     }
     ASSERT_LT(n, 2000u) << "the flight ends";
@@ -237,6 +271,63 @@ TEST_F(LaunchFlight, TheWholeFlight) {
     EXPECT_EQ(g_launch_view, 0);
     EXPECT_EQ(g_ot_layer_mode, 0);
     EXPECT_EQ(g_launch_frame, -1);
+    // The scene rises from black under the fade-in tile from t = 35 to 184.
+    ASSERT_EQ(fade_in.size(), 150u);
+    EXPECT_EQ(fade_in.front(), (std::pair<i32, u32>{35, rgb(255, 255, 255)}));
+    EXPECT_EQ(fade_in.back(), (std::pair<i32, u32>{184, rgb(2, 2, 2)}));
+    // The palettes fade over 30 frames from t = 234 (the first at level
+    // 4096 leaves them as saved) and then hold.
+    std::vector<i32> palette_changes;
+    for (std::size_t i = 1; i < palettes.size(); ++i)
+        if (palettes[i].second != palettes[i - 1].second) palette_changes.push_back(palettes[i].first);
+    ASSERT_EQ(palette_changes.size(), 29u);
+    EXPECT_EQ(palette_changes.front(), 235);
+    EXPECT_EQ(palette_changes.back(), 263);
+    // The final tile fade: 60 frames from red and blue fully subtracted to
+    // nothing; the flight ends once it is over and the camera has settled,
+    // the pulsing overlay faded out.
+    ASSERT_EQ(fade_out.size(), 60u);
+    EXPECT_EQ(fade_out.front().first, three_at + 1);
+    EXPECT_EQ(fade_out.front().second, rgb(255, 0, 255));
+    EXPECT_EQ(fade_out.back().second, 0u);
+    for (std::size_t i = 1; i < fade_out.size(); ++i) EXPECT_LE(fade_out[i].second & 0xFF, fade_out[i - 1].second & 0xFF) << i;
+    EXPECT_GT(settled_at, 200);
+    EXPECT_EQ(last_t, std::max(settled_at, three_at + 59));
+    EXPECT_EQ(g_pulse_overlay.running, kPulseOff);
+}
+
+// The launched ship starts on the pad, whatever the record held, with the
+// palettes of its ship index (the alternate set's ships 3 and 4 stand in
+// for types 0 and 1 only) in the player's colour variant.
+TEST_F(LaunchFlight, TheShipStartsOnThePadInItsColours) {
+    struct Case {
+        i16 type;
+        u8 set, colour;
+        i32 index;
+    };
+    bool first = true;
+    for (const Case c : {Case{1, 1, 2, 4}, Case{2, 1, 3, 2}, Case{0, 0, 1, 0}}) {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        static std::vector<std::pair<i32, i32>> loads;
+        loads.clear();
+        g_launch_hooks.ship_palette_load = [](i32 ship, i32 variant) { loads.push_back({ship, variant}); };
+        PlayerRecord& p = g_players[0];
+        p.ship_type = c.type;
+        p.ship_set = c.set;
+        p.colour = c.colour;
+        p.x = 5000, p.y = 7, p.z = -300, p.vx = 1, p.vy = 2, p.vz = 3;
+        start();
+        for (u32 n = 0; n < 4; ++n) step();
+        EXPECT_EQ(loads, (std::vector<std::pair<i32, i32>>{{c.index, c.colour}})) << c.type;
+        EXPECT_EQ(p.x, 0);
+        EXPECT_EQ(p.y, -12288);
+        EXPECT_EQ(p.z, 0);
+        EXPECT_EQ(p.vx | p.vy | p.vz, 0);
+    }
 }
 
 // The task saves the palette rows before the flight and puts them back

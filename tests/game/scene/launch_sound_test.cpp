@@ -48,10 +48,11 @@ protected:
         g_heard = nullptr;
         SchedulerTest::TearDown();
     }
+    // The volumes program 0 is set to over the frames.
     std::vector<i32> volumes(u32 first, u32 last) const {
         std::vector<i32> out;
         for (const Heard& h : heard_)
-            if (h.frame >= first && h.frame <= last && h.volume >= 0) out.push_back(h.volume);
+            if (h.frame >= first && h.frame <= last && h.volume >= 0 && h.program == 0) out.push_back(h.volume);
         return out;
     }
     std::vector<Heard> heard_;

@@ -2,9 +2,11 @@
 // task with its flight: launch_flight_test.cpp).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
@@ -48,19 +50,30 @@ protected:
         std::memcpy(&g_scene_b, &saved_scene_, sizeof g_scene_b);
         SceneTest::TearDown();
     }
-    // Which of the three instances were drawn, into which table.
+    // Which of the three instances were drawn, into which table, and
+    // where the first packet drawn lies on the screen.
     struct Drawn {
         u32 second, current;
         bool relit[3];
+        std::array<u32, 4> first;  // the first packet's entry and corners
     };
     Drawn draw(u8 view) {
         clear_tables();
         for (u32 i = 0; i < 3; ++i) instances_[i].refresh_flags = 1;
         g_launch_view = view;
+        // What an earlier object left in the geometry registers.
+        const Matrix elsewhere{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, 0, {700, -300, 9000}};
+        set_rotation(&elsewhere);
+        set_translation(&elsewhere);
         // The model lies in its x-z plane: turned to face the eye.
         const Matrix facing{{{4096, 0, 0}, {0, 0, -4096}, {0, 4096, 0}}, 0, {0, 0, 0}};
         ship_model_draw(player_, &facing);
-        Drawn d{u32(linked(second_).size()), u32(linked(ot_).size()), {}};
+        const std::vector<scene_support::Linked> packets = linked(second_);
+        Drawn d{u32(packets.size()), u32(linked(ot_).size()), {}, {}};
+        if (!packets.empty()) {
+            const u32* w = from32<const u32>(packets[0].packet);
+            d.first = {u32(packets[0].entry), w[2], w[4], w[6]};
+        }
         for (u32 i = 0; i < 3; ++i) d.relit[i] = instances_[i].refresh_flags & 0x80;
         return d;
     }
@@ -79,18 +92,24 @@ TEST_F(ShipDraw, ModesChooseTheShipOrItsParts) {
         EXPECT_EQ(d.second, 0u) << int(view);
         EXPECT_FALSE(d.relit[1]);
     }
-    player_->parts = &instances_[1];
+    // The parts: the first two of three instances of one shape.
+    player_->parts = &instances_[0];
     struct Case {
         u8 view;
         u32 second;
         bool relit[3];
     };
     const Case cases[] = {
-        {0, 0, {false, false, false}}, {1, 2 * one, {false, true, true}}, {2, one, {true, false, false}},
-        {3, 2 * one, {false, true, true}}, {4, 0, {false, false, false}},
+        {0, 0, {false, false, false}}, {1, 2 * one, {true, true, false}}, {2, one, {true, false, false}},
+        {3, 2 * one, {true, true, false}}, {4, 0, {false, false, false}},
     };
+    const std::array<u32, 4> ship = draw(2).first;
     for (const Case& c : cases) {
         const Drawn d = draw(c.view);
+        // Every mode draws the shape where the matrix puts it.
+        if (c.second) {
+            EXPECT_EQ(d.first, ship) << int(c.view);
+        }
         EXPECT_EQ(d.second, c.second) << int(c.view);
         EXPECT_EQ(d.current, 0u) << int(c.view);
         for (u32 i = 0; i < 3; ++i) EXPECT_EQ(d.relit[i], c.relit[i]) << int(c.view) << " " << i;

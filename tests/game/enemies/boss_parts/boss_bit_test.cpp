@@ -73,6 +73,7 @@ TEST_F(BossBit, TheCancelFlagEndsItOnItsFirstRun) {
     EXPECT_FALSE(alive(b));
     EXPECT_TRUE(effects(kEffectRibbonTrail).empty());  // no trails made
     EXPECT_EQ(control_.mode, 0x55);                     // nothing reported
+    EXPECT_EQ(control_.record.get(), nullptr);          // but its record is forgotten
 }
 
 // The bit's model must lie inside its own file as loaded: a short file, or
@@ -104,6 +105,7 @@ TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
         BitRecord* b = launch();
         frame();
         EXPECT_EQ(alive(b), c.flies);
+        EXPECT_EQ(control_.record.get() == &b->header, c.flies);
         EXPECT_EQ(effects(kEffectRibbonTrail).size(), c.flies ? 4u : 0u);
         if (!c.flies) continue;
         for (int i = 0; i < 100 && b->morph_weight < 4096; ++i) frame();
@@ -112,6 +114,22 @@ TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
         for (int i = 0; i < 600 && alive(b); ++i) frame();
         EXPECT_FALSE(alive(b));
     }
+}
+
+// Paths far apart (their points are positions x 256): the difference, the
+// product and the sum of the blend wrap at 32 bits, as the original's do,
+// with no overflow for the sanitizers to stop.
+TEST_F(BossBit, PathsFarApartBlendWrapping) {
+    BitRecord* b = launch();
+    frame();
+    ASSERT_EQ(b->header.state, enemy_bit_state_deploy);
+    b->path1[0] = b->path1_target[0] = -0x7F000000;
+    b->path2[0] = b->formation[0] = 0x7F000000;
+    b->path1_velocity[0] = b->path2_velocity[0] = 0;
+    b->blend = {.value = 2048, .velocity = 0, .target = 2048};
+    frame();
+    // ((0x7F000000 - -0x7F000000 wrapped) >> 8) x 8 >> 4 = -65,536.
+    EXPECT_EQ(b->current[0], -0x7F000000 - 65536);
 }
 
 TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
@@ -136,7 +154,23 @@ TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
     for (int i = 0; i < 600 && alive(b); ++i) frame();
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(control_.mode, 0);
+    // The block forgets the ended record: the boss's next return command
+    // sets no palette in memory the pool may have given to another enemy.
+    EXPECT_EQ(control_.record.get(), nullptr);
     EXPECT_EQ(b->morph_weight, 0);  // closed again before docking
+}
+
+// The launch waypoint lies up the launch slope from the anchor's depth:
+// y + cos 512 × −z / sin 512, whose product passes 32 bits for an anchor
+// 751,680 units up (2,892 × −751,680).
+TEST_F(BossBit, ALaunchFromHighUpAimsAtItsWaypoint) {
+    anchor_.t[2] = 23490;  // × 32: 751,680
+    BitRecord* b = launch();
+    frame();
+    // The anchor point is (512, 256, 23,490) × 32.
+    EXPECT_EQ(b->path1_target[0], (16384 + 12288) << 8);  // side 0
+    EXPECT_EQ(b->path1_target[1], (8192 - 750641) * 256);
+    EXPECT_EQ(b->path1_target[2], 0);
 }
 
 TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
@@ -235,6 +269,7 @@ TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
     for (int i = 0; i < 2000 && alive(b); ++i) frame();
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(control_.mode, 0);
+    EXPECT_EQ(control_.record.get(), nullptr);
 }
 
 TEST_F(BossBit, ALockKillScoresAndFalls) {

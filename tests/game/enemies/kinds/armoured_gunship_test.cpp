@@ -1,6 +1,11 @@
 // The armoured gunship.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -34,6 +39,19 @@ protected:
         ASSERT_EQ(g->header.state, armoured_gunship_return);
         for (int i = 0; i < 200 && g->header.state == armoured_gunship_return; ++i) frame();
         ASSERT_EQ(g->header.state, armoured_gunship_attack);
+    }
+    // Into the attack, then held in the middle of the screen (its bob and
+    // drift stopped).
+    void to_attack_centred(ArmouredGunshipRecord* g) {
+        to_attack(g);
+        for (i32& p : g->header.position) p = 0;
+        g->base_y = 0;
+        g->header.velocity[1] = 0;
+    }
+    // On into the barrage.
+    void to_barrage(ArmouredGunshipRecord* g) {
+        to_attack_centred(g);
+        while (g->attack_phase < 2) hold(g);
     }
     // Frames with the gunship kept in the middle of the screen (the
     // harness's camera does not turn y as the game's does).
@@ -71,11 +89,15 @@ TEST_F(Armoured, ArmouredItCanBeNeitherLockedNorHurt) {
 }
 
 TEST_F(Armoured, TheFlyByLeavesThroughTheGauge) {
-    auto* g = gunship(kArmouredFlyBy);
+    stage(kStage2);
+    gauge_percent(50);
+    const i32 gauge = g_encroachment_target;
+    auto* g = spawn<ArmouredGunshipRecord>(type(kArmouredStage2FlyBy), {}, kArmouredFlyBy);
     hold(g, 10);
     EXPECT_EQ(g->header.state, armoured_gunship_approach);
     past_the_top(g);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_LT(g_encroachment_target, gauge) << "its escape lowers the gauge";
     EXPECT_EQ(g->header.state, object_end_free_models4);
     frame();
     EXPECT_FALSE(alive(g));
@@ -101,6 +123,27 @@ TEST_F(Armoured, ThePlainBodyIsHittableAtOnceAndSlow) {
     EXPECT_EQ(g->header.state, armoured_gunship_end);
     frame(2);
     EXPECT_FALSE(alive(g));
+}
+
+// Killed in its attack or as it leaves, it goes down spinning and pays its
+// 2,000.
+TEST_F(Armoured, AKillInTheAttackOrTheLeaveBringsItDown) {
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving);
+        stage(kStage2);
+        g_players[0].score = 0;
+        auto* g = gunship(kArmouredPlain);
+        to_attack_centred(g);
+        if (leaving) {
+            g->swing_counter = 384;
+            hold(g);
+            ASSERT_EQ(g->header.state, armoured_gunship_leave);
+        }
+        lock_hit(&g->target, kArmouredHitPointsPlain + 1);
+        hold(g);
+        EXPECT_EQ(g->header.state, armoured_gunship_death_spin);
+        EXPECT_EQ(g_players[0].score, 2000u);
+    }
 }
 
 TEST_F(Armoured, TheEndFlagStripsTheArmour) {
@@ -143,6 +186,16 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
         EXPECT_EQ(g->first_sweep, c.pairs) << c.rank;
         EXPECT_EQ(g->volley_count, c.final_switch) << c.rank;
         EXPECT_EQ(g->glows[1].slot >= 0, c.final_switch == 1) << c.rank;
+        if (c.final_switch) {
+            // The pair of glows sits on the two guns, either side of the body.
+            const EffectRecord* a = effect_from_handle(&g->glows[1]);
+            const EffectRecord* b = effect_from_handle(&g->glows[2]);
+            ASSERT_TRUE(a && b);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR((a->position[i] + b->position[i]) / 2, g->header.position[i], 1) << i;
+            const double apart = std::hypot(double(a->position[0] - b->position[0]), double(a->position[1] - b->position[1]),
+                                            double(a->position[2] - b->position[2]));
+            EXPECT_NEAR(apart, 2 * 13312, 4);
+        }
         while (g->header.state == armoured_gunship_attack) frame();
         ASSERT_EQ(g->header.state, armoured_gunship_leave);
         // The final volley on the leave's first frame.
@@ -184,6 +237,124 @@ TEST_F(Armoured, EachCopySpawnsFromItsOwnRow) {
     frame();
     EXPECT_EQ(g->header.state, nullptr);
     test_support::expect_distinct_addresses({{"armoured gunship", g_armoured_gunship_rows}});
+}
+
+// Back from the top, it waits 30 frames unseen and unmoved, then drops in
+// at 4,096 a frame, braking by 32nds.
+TEST_F(Armoured, ComesBackAfterThirtyFramesUnseen) {
+    auto* g = gunship(kArmouredFull);
+    past_the_top(g);
+    ASSERT_EQ(g->header.state, armoured_gunship_return);
+    frame(30);  // return frames 1-30 (frame 0 ran as it went over the top)
+    EXPECT_EQ(g->header.position[1], 163840);
+    EXPECT_EQ(g->header.velocity[1], -4096);
+    frame();
+    EXPECT_EQ(g->header.position[1], 163840 - 4096 + 128);
+}
+
+// The two sweeps: the first fans each gun's pairs across 21,504 from
+// 10,752 off its aim, the second fans back offset by half a step (and the
+// first finishes alongside it); each pair is 64 faster than the one before.
+TEST_F(Armoured, TheSweepsFanEachGunAcrossItsAim) {
+    g_rank = 64;  // 9 pairs a sweep
+    player_at(30000, -60000);
+    auto* g = gunship(kArmouredPlain);
+    to_attack_centred(g);
+    armoured_gunship_aim_guns(g);
+    // Gun 0 is the left one; each aims at the player.
+    ASSERT_LT(g->gun_points[0][0], g->gun_points[1][0]);
+    for (int k = 0; k < 2; ++k) {
+        const double aim = std::atan2(-60000.0 - g->gun_points[k][1], 30000.0 - g->gun_points[k][0]);
+        EXPECT_NEAR(i16(g->gun_angles[k]), aim * 32768 / std::numbers::pi, 32) << k;
+    }
+    struct Pair {
+        i32 left, right;  // off each gun's aim
+        i16 speed;
+        auto operator<=>(const Pair&) const = default;
+    };
+    std::vector<Pair> fired, expected;
+    const i32 n = 9, step = 21504 / n;
+    for (i32 i = 0; i < n; ++i) expected.push_back({i * 21504 / n - 10752, 10752 - i * 21504 / n, i16(320 + 64 * i)});
+    for (i32 j = 0; j <= n; ++j)
+        expected.push_back({10752 + step / 2 - j * step, j * step - step / 2 - 10752, i16(320 + 64 * j)});
+    std::vector<ShotRecord*> seen;
+    while (g->attack_phase < 2 && seen.size() < 100) {
+        hold(g);
+        for (ShotRecord* s : shots(0)) {
+            if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
+            seen.push_back(s);
+        }
+    }
+    ASSERT_EQ(seen.size() % 2, 0u);
+    for (size_t k = 0; k < seen.size(); k += 2) {
+        ShotRecord* l = seen[k]->position[0] < seen[k + 1]->position[0] ? seen[k] : seen[k + 1];
+        ShotRecord* r = l == seen[k] ? seen[k + 1] : seen[k];
+        EXPECT_EQ(l->speed, r->speed);
+        fired.push_back({i16(u16(l->angle - g->gun_angles[0])), i16(u16(r->angle - g->gun_angles[1])), l->speed});
+    }
+    std::sort(fired.begin(), fired.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fired, expected);
+}
+
+// Each barrage pair is aimed afresh from both guns at the player where
+// it is now: straight on even volleys, the left gun 4,096 clockwise and
+// the right one 4,096 counter-clockwise on odd ones.
+TEST_F(Armoured, TheBarrageAimsEachPairAtThePlayerWhereItIs) {
+    g_rank = 64;
+    auto* g = gunship(kArmouredPlain);
+    to_barrage(g);
+    std::vector<ShotRecord*> seen;
+    for (int volley = 0; volley < 7;) {
+        const i32 px = volley % 2 ? -40000 : 25000, py = -50000 - 4000 * volley;
+        player_at(px, py);
+        hold(g);
+        std::vector<ShotRecord*> fresh;
+        for (ShotRecord* s : shots(2))
+            if (std::find(seen.begin(), seen.end(), s) == seen.end()) fresh.push_back(s);
+        if (fresh.empty()) continue;
+        SCOPED_TRACE(volley);
+        ASSERT_EQ(fresh.size(), 2u);
+        std::sort(fresh.begin(), fresh.end(), [](auto* a, auto* b) { return a->position[0] < b->position[0]; });
+        const i32 shift = volley % 2 ? 4096 : 0;
+        for (int k = 0; k < 2; ++k) {
+            const ShotRecord& s = *fresh[k];
+            const double aim = std::atan2(double(py - s.position[1]), double(px - s.position[0]));
+            EXPECT_NEAR(i16(u16(s.angle + (k == 0 ? shift : -shift))), aim * 32768 / std::numbers::pi, 40) << k;
+        }
+        seen.insert(seen.end(), fresh.begin(), fresh.end());
+        ++volley;
+    }
+}
+
+// In the barrage it swings 20,480 to the side away from the player and as
+// far to the other, rolling a full turn each way, and leaves after 384
+// frames of it.
+TEST_F(Armoured, TheSwingGoesAwayFromThePlayerAndBack) {
+    for (const i32 player_x : {30000, -30000}) {
+        SCOPED_TRACE(player_x);
+        stage(kStage2);
+        g_rank = 64;
+        player_at(player_x, -60000);
+        auto* g = gunship(kArmouredPlain);
+        to_barrage(g);
+        const i32 side = player_x > 0 ? -1 : 1;
+        EXPECT_EQ(g->side, side);
+        std::vector<i32> xs;
+        std::vector<i16> rolls;
+        while (g->header.state == armoured_gunship_attack && xs.size() < 500) {
+            hold(g);
+            xs.push_back(g->header.position[0]);
+            rolls.push_back(i16(g->header.angles[0]));
+        }
+        // Swing frame 0 ran as the barrage began: xs[k] is frame k + 1.
+        ASSERT_EQ(xs.size(), 384u);  // the rest of its 384 frames, the leave's first
+        EXPECT_EQ(g->header.state, armoured_gunship_leave);
+        EXPECT_EQ(xs[95], side * 20480);
+        EXPECT_EQ(xs[191], 0);
+        EXPECT_EQ(xs[287], -side * 20480);
+        EXPECT_EQ(rolls[47], i16(side * 16 * 2896));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -129,6 +130,20 @@ TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
         frame();
         EXPECT_EQ(g->header.state, folding_gunship_rise) << v;
     }
+}
+
+// A position far off (damaged data): the rise's speed wraps at 32 bits as
+// the original's does, with no overflow for the sanitizers to stop.
+TEST_F(Folding, TheRiseSpeedOfAFarPositionWraps) {
+    auto* g = gunship(0);
+    g->header.state = folding_gunship_enter;
+    g->frame_counter = 61;
+    g->header.position[0] = g_camera_state.follow_value;
+    g->header.position[1] = 0x7FFF0000;
+    frame();
+    ASSERT_EQ(g->header.state, folding_gunship_rise);
+    // dy = (40,960 - 0x7FFF0000) >> 4 = -134,211,072; dy x dy wraps.
+    EXPECT_EQ(g->speed, 932);
 }
 
 TEST_F(Folding, EachCopySpawnsFromItsOwnRow) {

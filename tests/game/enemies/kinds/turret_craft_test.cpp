@@ -149,6 +149,25 @@ TEST_F(TurretCraft, FiresByRank) {
     EXPECT_TRUE(volleys(300).empty());
 }
 
+// The fire delay (parameter bits 4-7, in seconds) holds the first pair back:
+// at rank 64 the pairs come on the 70th frames, the first once the delay
+// is over.
+TEST_F(TurretCraft, TheFireDelayHoldsTheFirstPairBack) {
+    struct Case {
+        u32 seconds;
+        i32 first;  // frames after the first run
+    };
+    for (const Case k : {Case{0, 70}, Case{2, 140}, Case{6, 420}}) {
+        SCOPED_TRACE(k.seconds);
+        stage(kStage2);
+        g_rank = 64;
+        craft(k.seconds << 4);
+        const std::vector<i32> at = volleys(450);
+        ASSERT_FALSE(at.empty());
+        EXPECT_EQ(at[0] + 1, k.first);
+    }
+}
+
 // No pair while player 1's screen point lies within 32 pixels of the
 // turret's, or the turret outside its screen window (-160..160 x -110..64),
 // or turned more than 4,096 away from its aim.
@@ -206,6 +225,21 @@ TEST_F(TurretCraft, TurretFirstThenTheBody) {
     frame(10);
     EXPECT_FALSE(alive(c));
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+// Once the turret is gone the body is a target the player's sight locks,
+// where it is on the screen.
+TEST_F(TurretCraft, OnceTheTurretIsGoneTheSightLocksTheBody) {
+    TurretCraftRecord* c = craft(0, {4000, 12000, 0});
+    frame(2);
+    kill_turret(c);
+    PlayerRecord& p = g_players[0];
+    p.lock_limit = 100;
+    sight_window(i16(4000 / 256 + 8), i16(12000 / 256 + 8), 16, 16);
+    const u8 requests = p.lock_count;
+    frame(2);
+    EXPECT_EQ(p.lock_count, requests + 2);
+    EXPECT_NEAR(c->target.screen_x, 4000 / 256, 2);  // raised a little toward the eye
 }
 
 // Stage 2's course 5 dies without the fall and with the short blasts.

@@ -3,6 +3,8 @@
 // starter's reinforcements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 #include "game/enemies/kinds/payload_gunship.h"
 #include "game/enemies/sections/salvo_turret.h"
@@ -95,6 +97,40 @@ TEST_F(Stage4Carrier, PodsAreProofBefore3400) {
     EXPECT_EQ(c->pod_destroyed, 0);
 }
 
+// Every frame the carrier flies its track (at a key here: (4,408, 77,888,
+// 3,000) geometry units, turned a quarter about z) and carries its pods,
+// its payload and its turrets at their offsets, turned with it.
+TEST_F(Stage4Carrier, ItCarriesPodsPayloadAndTurretsAlongItsTrack) {
+    encroachment_tier(1);
+    carrier();
+    g_stage_clock = 3180;
+    clock_frame();
+    using Point = std::array<i32, 3>;
+    auto on_carrier = [](i32 x, i32 y, i32 z) {
+        return Point{4408 - 1920 - y, 77888 + x, 3000 + z};  // its own offset (0, 1,920, 0), turned
+    };
+    std::vector<Point> at_pods;
+    for (auto* p : pods()) {
+        const i32* w = p->header.position;
+        EXPECT_EQ((Point{w[0] / 32, w[1] / 32, w[2] / 32}), (Point{p->carrier_matrix.t[0], p->carrier_matrix.t[1], p->carrier_matrix.t[2]}));
+        at_pods.push_back({w[0] / 32, w[1] / 32, w[2] / 32});
+    }
+    std::sort(at_pods.begin(), at_pods.end());
+    EXPECT_EQ(at_pods, (std::vector<Point>{on_carrier(-1360, 640, 0), on_carrier(1360, 640, 0)}));
+    const i32* w = payload_->header.position;
+    EXPECT_EQ((Point{w[0], w[1], w[2]}), ([&] {
+                  Point p = on_carrier(0, -320, 320);
+                  return Point{p[0] * 32, p[1] * 32, p[2] * 32};
+              }()));
+    std::vector<Point> mounts;
+    for (EnemyRecord* e : enemies(kTurret)) {
+        const Matrix& m = reinterpret_cast<SalvoTurretRecord*>(e)->mount_matrix;
+        mounts.push_back({m.t[0], m.t[1], m.t[2]});
+    }
+    std::sort(mounts.begin(), mounts.end());
+    EXPECT_EQ(mounts, (std::vector<Point>{on_carrier(-1320, -900, 80), on_carrier(1320, -900, 80)}));
+}
+
 // From 3400 one pod's kill pays 500 once and bursts both; the carrier
 // crashes, tells the payload, and sets its turrets' crash flags at crash
 // frame 30; the payload lands (byte 1) only below z 32,768.
@@ -113,6 +149,7 @@ TEST_F(Stage4Carrier, OnePodKillCrashesItAll) {
     for (auto* p : list) EXPECT_EQ(p->header.state.get(), stage4_carrier_pod_burst);
     EXPECT_EQ(payload_->crash_flag, 1);
     const auto before = g_enemy_tallies;
+    ASSERT_EQ(enemies(kTurret).size(), 2u);
     while (c->crash_frame < 30) clock_frame();
     for (EnemyRecord* t : enemies(kTurret)) EXPECT_EQ(reinterpret_cast<SalvoTurretRecord*>(t)->crash_flag, 0);
     clock_frame();

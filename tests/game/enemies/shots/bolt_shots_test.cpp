@@ -2,9 +2,15 @@
 // bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
 #include "game/enemies/shots/bolt_shots.h"
 #include "game/enemies/shots/stage6_shots.h"
 #include "game/play/effects/effects.h"
+#include "game/runtime/display.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
 #include "tests/support/copies.h"
 
@@ -47,16 +53,45 @@ TEST_F(Bolts, BoltsFlyTheirSpeedAndTheTrailDropsBullets) {
         EXPECT_EQ(bullets, (std::vector<size_t>{1, 1, 2, 2, 3}));
         EXPECT_EQ(shots(kShotSpinningBullet)[0]->parameter, kShotNoSpark);
         EXPECT_EQ(t->counter, 5);
+        // Each bolt sounds as it is fired.
+        EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{1, 58, false}),
+                  2 * (&row - kBoltRows + 1));
+    }
+}
+
+// Both bolts fly along their heading at their speed, and end once they
+// have left the view (the projection fails).
+TEST_F(Bolts, BothFlyAlongTheirHeadingUntilTheyLeaveTheView) {
+    for (const u16 row : {kS3StraightBolt, kS3TrailBolt}) {
+        for (const u16 heading : {0x2000, 0xA000}) {
+            SCOPED_TRACE(testing::Message() << row << " " << heading);
+            auto* b = fire<BoltShotRecord>(stage_type_id(row), {0, 0, 0}, 0, heading, 3000);
+            shot_frame(2);  // its entry, then its first move
+            const double a = heading * std::numbers::pi / 32768;
+            EXPECT_NEAR(b->header.velocity[0], 3000 * std::cos(a), 6);
+            EXPECT_NEAR(b->header.velocity[1], 3000 * std::sin(a), 6);
+            EXPECT_EQ(b->header.position[0], b->header.velocity[0]);
+            EXPECT_EQ(b->header.position[1], b->header.velocity[1]);
+            const PacketFT4& drawn = b->sprite.quads[g_packet_buffer_index ^ 1];
+            EXPECT_GT(std::abs(drawn.xy1.x - drawn.xy0.x) + std::abs(drawn.xy1.y - drawn.xy0.y), 8) << "seen full size";
+            int frames = 2;
+            for (; frames < 400 && alive(b); ++frames) shot_frame();
+            EXPECT_FALSE(alive(b));
+            EXPECT_GT(frames, 40) << "it flew on screen first";
+            EXPECT_LT(frames, 200);
+        }
     }
 }
 
 // Touching the player or cancelled, a bolt bursts.
 TEST_F(Bolts, BoltsBurstOnThePlayerAndWhenCancelled) {
     player_boxes(2000, 0);
+    const u16 tally = g_special_tally;
     auto* b = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, 0, 0}, 0, 0, 1000);
     shot_frame(4);
     EXPECT_FALSE(alive(b));
     EXPECT_EQ(effects(kEffectShotBurst).size(), 1u);
+    EXPECT_EQ(g_special_tally, tally + 1) << "the touch is tallied";
 
     auto* c = fire<BoltShotRecord>(stage_type_id(kS3StraightBolt), {0, -20000, 0}, 0, 0, 10);
     shot_frame();

@@ -31,18 +31,6 @@ protected:
         shot_handle_store(&handle_, &b->header);
         return b;
     }
-    // The shapes submitted in the last frame, in order.
-    static std::vector<const CollisionShape*> submitted() {
-        std::vector<const CollisionShape*> out;
-        for (u32 at = 0; at < g_shape_buffer.used;) {
-            u32 address;
-            std::memcpy(&address, g_shape_buffer.bytes + at, 4);
-            const auto* s = from32<const CollisionShape>(address);
-            out.push_back(s);
-            at += kShapeEntrySizes[s->type];
-        }
-        return out;
-    }
     BeamCopy copy_ = kBeamStage6;
     ObjectHandle handle_{};
     Matrix transform_{};

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <vector>
 #include "game/enemies/shots/homing_missile.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -46,15 +51,22 @@ TEST_F(Missile, LaunchesForTheFramesOfTheLowByte) {
 }
 
 // The first heading is the high byte of the parameter, and the launch
-// drifts along it at 768, losing a 40th a frame.
+// drifts along it at 768, losing a 40th a frame on each axis.
 TEST_F(Missile, TheLaunchDriftsAlongTheParameterHeading) {
-    player_at(0, -1000000);
-    HomingMissileRecord* m = launch(0x4000 | 10);
-    shot_frame();
-    EXPECT_EQ(m->header.velocity[0], 0);
-    EXPECT_EQ(m->header.velocity[1], 768 - 768 / 40);
-    EXPECT_EQ(m->header.position[1], 20000 + 768 - 768 / 40);
-    EXPECT_NE(m->header.angle, 0x4000);  // already turning toward the player below
+    struct Case {
+        u32 heading;
+        i32 vx, vy;  // 768 along it
+    } cases[] = {{0x4000, 0, 768}, {0x2000, 2896 * 768 / 4096, 2896 * 768 / 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        player_at(0, -1000000);
+        HomingMissileRecord* m = launch(c.heading | 10);
+        shot_frame();
+        EXPECT_NEAR(m->header.velocity[0], c.vx - c.vx / 40, 1);  // the table's cosine, rounded
+        EXPECT_NEAR(m->header.velocity[1], c.vy - c.vy / 40, 1);
+        EXPECT_EQ(m->header.position[1], 20000 + m->header.velocity[1]);
+        EXPECT_NE(m->header.angle, c.heading);  // already turning toward the player below
+    }
 }
 
 // The homing time, speed and turn limit come from the rank.
@@ -90,6 +102,61 @@ TEST_F(Missile, HomesForATimeAndSpeedByRank) {
     }
 }
 
+// Homing, it turns after the player where it is now (re-aimed every eighth
+// frame), its velocity easing by sixteenths onto the heading at its speed;
+// when the homing time is over it flies on straight.
+TEST_F(Missile, HomingItsVelocityEasesOntoItsHeading) {
+    g_rank = 0;
+    player_at(4000000, 20000);
+    HomingMissileRecord* m = launch(0x4000 | 10);  // launched upward, turning right
+    launch_frames(m);
+    ASSERT_LT(i16(m->header.angle), 0x4000);
+    player_at(-4000000, 20000);  // the player is now far to the left
+    for (int i = 0; i < 100; ++i) {
+        screen_at(&m->target, 0, 0);
+        shot_frame();
+    }
+    EXPECT_GT(i16(m->header.angle), 0x4000 + 2048) << "it turned after the player";
+    const double heading = u16(m->header.angle) * std::numbers::pi / 32768;
+    EXPECT_NEAR(m->header.velocity[0], 1152 * std::cos(heading), 24);
+    EXPECT_NEAR(m->header.velocity[1], 1152 * std::sin(heading), 24);
+    EXPECT_EQ(m->header.velocity[2], 0);
+}
+
+// Its launch sounds, unless the spawn parameter's bit 31 silences it.
+TEST_F(Missile, ItsLaunchSoundsUnlessSilenced) {
+    launch(0);
+    launch(kShotNoSound);
+    shot_frame();
+    EXPECT_EQ(sounds(), (std::vector<test_support::SoundCall>{{1, 51, false}}));
+}
+
+// Its hit box goes to the collision pass every frame, its corner 768
+// before the missile's position on each axis.
+TEST_F(Missile, ItsHitBoxFollowsIt) {
+    HomingMissileRecord* m = launch(0x4000 | 10, {1000, 20000, -500});  // its box across the plane
+    for (int i = 0; i < 3; ++i) {
+        shot_frame();
+        EXPECT_EQ(submitted(), (std::vector<const CollisionShape*>{&m->box})) << i;
+        EXPECT_EQ(m->box.box.x, m->header.position[0] - 768);
+        EXPECT_EQ(m->box.box.y, m->header.position[1] - 768);
+        EXPECT_EQ(m->box.box.z, m->header.position[2] - 768);
+    }
+}
+
+// Its model is drawn where it flies.
+TEST_F(Missile, ItIsDrawnWhereItFlies) {
+    HomingMissileRecord* m = launch(0x4000 | 10, {12800, 20480, 0});
+    shot_frame(3);
+    const i32 x = m->header.position[0] / 256, y = m->header.position[1] / 256;
+    const auto points = packet_first_points(m->model, g_packet_buffer_index ^ 1);
+    ASSERT_FALSE(points.empty());
+    for (const auto& [px, py] : points) {
+        EXPECT_NEAR(px, x, 16);
+        EXPECT_NEAR(py, y, 16);
+    }
+}
+
 TEST_F(Missile, StaysUntilAge30WhereverItIs) {
     HomingMissileRecord* m = launch(0);
     for (int i = 0; i < 30; ++i) {
@@ -97,6 +164,12 @@ TEST_F(Missile, StaysUntilAge30WhereverItIs) {
         shot_frame();
         ASSERT_EQ(m->header.state, homing_missile_fly) << i;
     }
+    screen_at(&m->target, 180, -140);  // the window's corner: still on screen
+    shot_frame();
+    ASSERT_EQ(m->header.state, homing_missile_fly);
+    screen_at(&m->target, -180, 140);
+    shot_frame();
+    ASSERT_EQ(m->header.state, homing_missile_fly);
     screen_at(&m->target, 181, 0);
     shot_frame();
     EXPECT_EQ(m->header.state, homing_missile_end);
@@ -104,6 +177,7 @@ TEST_F(Missile, StaysUntilAge30WhereverItIs) {
 }
 
 TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
+    const int live = test_support::g_alloc_live;
     HomingMissileRecord* m = launch(0);
     shot_frame(3);
     const u32 score = g_players[0].score;
@@ -117,6 +191,7 @@ TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
     EXPECT_TRUE(alive(m));
     shot_frame();
     EXPECT_FALSE(alive(m));
+    EXPECT_EQ(test_support::g_alloc_live, live) << "model and ribbon freed";
 }
 
 TEST_F(Missile, ShotsWearItDownToo) {
@@ -147,6 +222,7 @@ TEST_F(Missile, ACancelBurstsItUnscored) {
 
 // A missile that flew off lets its ribbon shrink away before it ends.
 TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
+    const int live = test_support::g_alloc_live;
     HomingMissileRecord* m = launch(1);
     shot_frame(40);
     ASSERT_TRUE(m->flags & kHomingMissileRibbonOn);
@@ -160,6 +236,7 @@ TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
     }
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 5 + 13);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "model and ribbon freed";
 }
 
 TEST_F(Missile, BothStagesSpawnItFromRowZero) {

@@ -2,12 +2,14 @@
 // harmful window, the stop request and the beam sound, and the failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/enemies/shots/stage15_funnel.h"
 #include "game/runtime/display.h"
 #include "game/runtime/sound_effects.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -97,25 +99,88 @@ TEST_F(Funnel, TheSpawnerLaunchesTwoFunnelsAndEnds) {
 // The fan opens by four segments a frame up to 24 (two quads a segment and
 // funnel), and the harmful funnel submits its hulls only at timers 36-124.
 TEST_F(Funnel, TheFanGrowsAndHurtsOnlyAtFullStrength) {
+    const int live = test_support::g_alloc_live;
     spawner();
     std::vector<u32> segments;
+    std::vector<i32> radii;
     std::vector<u32> harmful_timers;
     for (u32 frame = 0; frame < 160; ++frame) {
         const i32 timer = funnels().empty() ? 0 : funnels()[0]->timer;
         const u32 quads = step();
         if (frame < 8) segments.push_back(quads / 4);
+        if (frame < 4) radii.push_back(funnels()[0]->radius);
         if (g_shape_buffer.used > 0) harmful_timers.push_back(u32(timer));
     }
     EXPECT_EQ(segments, (std::vector<u32>{1, 5, 9, 13, 17, 21, 24, 24}));
+    // It narrows from 4,096 toward its end radius, 128: r = 4,096 - 3,968 k /
+    // (k + 4,096), k growing by 1,024 a frame.
+    EXPECT_EQ(radii, (std::vector<i32>{4096, 3303, 2774, 2396}));
     ASSERT_FALSE(harmful_timers.empty());
     EXPECT_EQ(harmful_timers.front(), 36u);
     EXPECT_EQ(harmful_timers.back(), 124u);
     EXPECT_EQ(harmful_timers.size(), 89u);
     // Gone after timer 151 with the sound released at 125.
     EXPECT_TRUE(funnels().empty());
+    EXPECT_EQ(test_support::g_alloc_live, live) << "both blocks of both funnels freed";
     EXPECT_EQ(heard_.size(), 2u);
     EXPECT_EQ(heard_.back(), (Sound{10, 7, true, 1 + 125}));
     EXPECT_EQ(g_funnel_sound_users, 0);
+}
+
+// At full strength the harmful funnel's four hulls lie end to end along
+// its direction, 610 geometry units apart from its position, each turned
+// with it (here a quarter turn: along +y); hull 0 is the narrow one.
+TEST_F(Funnel, ItsHullsLieEndToEndAlongTheBeam) {
+    FunnelSpawnerEffect* s = spawner();
+    s->position[0] = 3200;
+    s->position[1] = -6400;
+    s->position[2] = 9600;
+    s->angle = 1024;
+    for (int i = 0; i < 40; ++i) step();
+    FunnelEffect* f = funnels()[0];
+    ASSERT_EQ(f->harmful, 1);
+    std::vector<const CollisionShape*> submitted;
+    for (u32 at = 0; at < g_shape_buffer.used; at += kShapeEntrySizes[submitted.back()->type]) {
+        u32 address;
+        std::memcpy(&address, g_shape_buffer.bytes + at, 4);
+        submitted.push_back(from32<const CollisionShape>(address));
+    }
+    ASSERT_EQ(submitted.size(), kFunnelHulls);
+    for (u32 j = 0; j < kFunnelHulls; ++j) {
+        SCOPED_TRACE(j);
+        const FunnelHull& h = f->hulls[j];
+        EXPECT_EQ(submitted[j], &h.shape);
+        EXPECT_EQ(h.transform.t[0], 100);
+        EXPECT_EQ(h.transform.t[1], -200 + 610 * i32(j));
+        EXPECT_EQ(h.transform.t[2], 300);
+        EXPECT_EQ(h.transform.m[0][0], 0);
+        EXPECT_EQ(h.transform.m[1][0], 4096) << "its x axis turned onto +y";
+    }
+}
+
+// Each row's colour is split between red and green by the fan's width
+// (more red as it narrows toward its end radius), darkens toward the tip
+// (black at the last row) and, from timer 120, fades to black over 32
+// frames.
+TEST_F(Funnel, ItsColoursSplitByWidthAndFadeOut) {
+    spawner();
+    for (int i = 0; i < 118; ++i) step();
+    FunnelEffect* f = funnels()[0];
+    for (i32 timer = 118; timer < 152; ++timer) {
+        SCOPED_TRACE(timer);
+        ASSERT_EQ(f->timer, timer);
+        step();
+        const FunnelPacket(&drawn)[kFunnelSegments][2] = f->packets->segments[g_packet_buffer_index ^ 1];
+        const PacketG4& root = drawn[0][0].quad;
+        const i32 fade = timer < 120 ? 4096 : (152 - timer) * 4096 / 32;
+        const i32 w0 = u8((f->end_radius * 256) / (f->end_radius + f->radius));
+        EXPECT_EQ(root.r, (w0 * fade) >> 12);
+        EXPECT_EQ(root.g, ((128 - w0) * fade) >> 12);
+        EXPECT_EQ(root.b, 0);
+        const PacketG4& tip = drawn[kFunnelSegments - 1][0].quad;
+        EXPECT_EQ(tip.rgb2.r + tip.rgb2.g, 0);
+        EXPECT_GT(root.r, root.g) << "narrowed toward its end radius";
+    }
 }
 
 // A stop request jumps to the fade: no more harm, the sound released six
@@ -162,7 +227,9 @@ TEST_F(Funnel, AFailedAllocationEndsTheFunnelQuietly) {
         spawner();
         // The first funnel's packet block (k = 1) or hull block (k = 2).
         fail_allocation(k);
+        const int live = test_support::g_alloc_live;
         step();
+        EXPECT_EQ(test_support::g_alloc_live, live + 2) << "only the other funnel's blocks";
         EXPECT_EQ(funnels().size(), 1u) << k;
         EXPECT_EQ(funnels()[0]->harmful, 0) << k;
         EXPECT_TRUE(heard_.empty()) << k;

@@ -1,6 +1,7 @@
 // What the tests of the stages' special shots share: the kind harness with
 // shots spawned straight into the shot pool, and player 1's hit boxes.
 #pragma once
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 #include "game/play/lock/collision_shapes.h"
@@ -36,6 +37,18 @@ protected:
             ++g_frame_counter;
             g_packet_buffer_index ^= 1;
         }
+    }
+    // The shapes submitted in the last frame, in order.
+    static std::vector<const CollisionShape*> submitted() {
+        std::vector<const CollisionShape*> out;
+        for (u32 at = 0; at < g_shape_buffer.used;) {
+            u32 address;
+            std::memcpy(&address, g_shape_buffer.bytes + at, 4);
+            const auto* s = from32<const CollisionShape>(address);
+            out.push_back(s);
+            at += kShapeEntrySizes[s->type];
+        }
+        return out;
     }
     // A resource file with a one-cube fixture model at each entry (entry n
     // is word n + 1 of the file, where resource_entry finds it).
