@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/d3d_raster.h"
@@ -226,7 +227,11 @@ Surface* Surface::create(u32 width, u32 height, const PixelFormat& format, u32 c
     s->caps2_ = caps2;
     // Rows are padded past their pixels, so code that ignores the pitch shows.
     s->pitch_ = static_cast<i32>(((width * bpp + 7) & ~7u) + 8);
-    s->pixels_.assign(static_cast<size_t>(s->pitch_) * height, 0);
+    s->pixels_.reset(static_cast<u8*>(std::calloc(static_cast<size_t>(s->pitch_) * height, 1)));
+    if (!s->pixels_) {
+        delete s;
+        return nullptr;
+    }
     s->id_ = state().next_surface_id++;
     return s;
 }
@@ -239,7 +244,7 @@ HResult Surface::lock(SurfaceDesc* desc, u32 flags) {
         if (locked_) return DDERR_SURFACEBUSY;
         settle_held_draws();
         get_surface_desc(desc);
-        desc->surface = pixels_.data();
+        desc->surface = pixels_.get();
         locked_ = true;
         return DD_OK;
     });
@@ -463,7 +468,7 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         d.serial = state_serial_;
         Surface* s = textures_[0];
         d.texture = raster::Texture{};
-        d.textured = texture_of(s, s ? s->pixels_.data() : nullptr, d.texture);
+        d.textured = texture_of(s, s ? s->pixels_.get() : nullptr, d.texture);
         d.type = type;
         d.count = count;
         std::memcpy(d.vertices, v, sizeof(TLVertex) * count);
@@ -483,7 +488,7 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         const raster::HeldDraw& first = h.draws[0];
         Surface* s = textures_[0];
         raster::Texture tex;
-        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
+        const bool textured = texture_of(s, s ? s->pixels_.get() : nullptr, tex);
         if (type == first.type && count == first.count && textured == first.textured &&
             (!textured || same_texture(tex, first.texture)) && std::memcmp(rs_, first.rs, sizeof first.rs) == 0 &&
             std::memcmp(tss_[0], first.tss0, sizeof first.tss0) == 0 &&
@@ -522,7 +527,7 @@ HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 c
         if (hold(type, v, count)) return D3D_OK;
         raster::Texture tex;
         Surface* s = textures_[0];
-        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
+        const bool textured = texture_of(s, s ? s->pixels_.get() : nullptr, tex);
         raster::Target t;
         if (!draw_target(rs_, v, count, t)) return D3D_OK;
         raster::draw(t, raster::States{rs_, tss_[0], state_serial_}, textured ? &tex : nullptr, type, v, count,
@@ -599,7 +604,7 @@ HResult D3DDevice::get_render_target(Surface** target) const {
 }
 
 bool D3DDevice::draw_target(const u32* rs, const TLVertex* v, u32 count, raster::Target& t) const {
-    t = target_of(target_, target_->pixels_.data(), &depth_);
+    t = target_of(target_, target_->pixels_.get(), &depth_);
     if (!t.depth || rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return true;
     if (!depth_pending_) return true;
     raster::DepthClears clears;
@@ -627,7 +632,7 @@ bool D3DDevice::draw_target(const u32* rs, const TLVertex* v, u32 count, raster:
 
 raster::Target D3DDevice::settled_target() const {
     settle_depth();
-    return target_of(target_, target_->pixels_.data(), &depth_);
+    return target_of(target_, target_->pixels_.get(), &depth_);
 }
 
 void D3DDevice::clear_depth(u32 value) {

@@ -44,6 +44,7 @@
 // pass where that gives the same bytes; a per-pixel reference path
 // (d3d_set_reference_raster) gives the same bytes.
 #pragma once
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -439,11 +440,11 @@ public:
     ColorKey color_key() const { return key_; }
     u8* pixels() {
         settle_held_draws();
-        return pixels_.data();
+        return pixels_.get();
     }
     const u8* pixels() const {
         settle_held_draws();
-        return pixels_.data();
+        return pixels_.get();
     }
     u8* row(u32 y) { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
     const u8* row(u32 y) const { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
@@ -469,7 +470,13 @@ private:
     bool has_key_ = false;
     bool key_range_ = false;
     ColorKey key_;
-    std::vector<u8> pixels_;
+    // Zeroed by calloc, which takes a large block from the system already
+    // zeroed: creating a big texture costs no clearing pass, and its pages
+    // that are never written are never touched.
+    struct FreeBytes {
+        void operator()(u8* p) const { std::free(p); }
+    };
+    std::unique_ptr<u8[], FreeBytes> pixels_;
 };
 
 class D3DXContext;
