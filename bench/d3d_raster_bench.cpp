@@ -2,7 +2,9 @@
 // own software renderer (SDL_RenderGeometry into a surface of the same size)
 // drawing the same vertex lists: with a 4-4-4-4 texture as ours, and with an
 // RGB555 texture of the target's own format, SDL's fastest triangle route.
-// Counters: pixels or triangles per second.
+// Lines of one colour, opaque and blended, against SDL's SDL_RenderDrawLine
+// into the same kind of surface. Counters: pixels, triangles or lines per
+// second.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,10 @@ using namespace host;
 constexpr int kW = 640, kH = 480;
 
 enum class Kind { Textured, Modulated, Blended, DepthTested, Lines, BlendedLines };
+
+// The lines' colours: changing along each line (gouraud), or one colour a
+// line, opaque or half transparent.
+enum class LineColour { Gouraud, Flat, FlatHalf };
 
 struct Scene {
     std::vector<TLVertex> vertices;  // triangle lists
@@ -60,16 +66,18 @@ Scene small_scene(int count, int leg = 8) {
     return s;
 }
 
-// Lines of about `length` pixels in every direction, gouraud shaded.
-Scene line_scene(int count, int length) {
+// Lines of up to `length` pixels in every direction.
+Scene line_scene(int count, int length, LineColour colours = LineColour::Gouraud) {
     Scene s;
     u32 seed = 7;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const u32 alpha = colours == LineColour::FlatHalf ? 0x80000000u : 0xFF000000u;
     for (int i = 0; i < count; ++i) {
         const float x = float(length + next() % (kW - 2 * length)), y = float(length + next() % (kH - 2 * length));
         const float dx = float(int(next() % (2 * length + 1)) - length), dy = float(int(next() % (2 * length + 1)) - length);
-        s.vertices.push_back({x, y, 0, 1, 0xFF000000u | (next() & 0xFFFFFF), 0, 0, 0});
-        s.vertices.push_back({x + dx, y + dy, 0, 1, 0xFF000000u | (next() & 0xFFFFFF), 0, 0, 0});
+        const u32 c0 = alpha | (next() & 0xFFFFFF), c1 = alpha | (next() & 0xFFFFFF);
+        s.vertices.push_back({x, y, 0, 1, c0, 0, 0, 0});
+        s.vertices.push_back({x + dx, y + dy, 0, 1, colours == LineColour::Gouraud ? c1 : c0, 0, 0, 0});
         s.pixels += std::max(std::abs(dx), std::abs(dy));
     }
     return s;
@@ -197,21 +205,26 @@ void BM_Ours(benchmark::State& state, Kind kind, bool small) {
     report(state, s);
 }
 
-// Small triangles by size, in the lanes the device chooses (256-bit ones
-// from a width up, where the processor has them) or in the 128-bit lanes
-// throughout.
-void BM_SmallTriangles(benchmark::State& state, bool narrow) {
+// Small triangles by size, in the lanes the device chooses (where the
+// processor has AVX2, its 128-bit lanes below a width and 256-bit ones from
+// it) or in one kind of lanes throughout.
+void BM_SmallTriangles(benchmark::State& state, host::raster::SpanLanes lanes) {
+    const std::vector<host::raster::SpanLanes> have = host::raster::span_lanes_available();
+    if (lanes != host::raster::SpanLanes::Chosen && std::find(have.begin(), have.end(), lanes) == have.end()) {
+        state.SkipWithError("the processor has no such lanes");
+        return;
+    }
     Scene s = small_scene(2000, static_cast<int>(state.range(0)));
     Ours o(Kind::Modulated);
-    host::raster::force_narrow_spans(narrow);
+    host::raster::force_span_lanes(lanes);
     for (auto _ : state) o.draw(s);
-    host::raster::force_narrow_spans(false);
+    host::raster::force_span_lanes(host::raster::SpanLanes::Chosen);
     report(state, s);
 }
 
 // 2,000 lines of up to 32 pixels, as the line drawers send them.
-void BM_Lines(benchmark::State& state, Kind kind) {
-    Scene s = line_scene(2000, 32);
+void BM_Lines(benchmark::State& state, Kind kind, LineColour colours) {
+    Scene s = line_scene(2000, 32, colours);
     Ours o(kind);
     for (auto _ : state) o.draw(s, D3DPT_LINELIST);
     state.counters["pixels/s"] = benchmark::Counter(s.pixels * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -223,6 +236,32 @@ void BM_Clear(benchmark::State& state, u32 colour) {
     Ours o(Kind::Textured);
     for (auto _ : state) o.dev->clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
     state.counters["pixels/s"] = benchmark::Counter(double(kW) * kH * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same lines of one colour through SDL_RenderDrawLine, opaque or
+// blended (SDL's BLEND mode is our source alpha, inverse source alpha).
+void BM_SdlLines(benchmark::State& state, bool blended) {
+    Scene s = line_scene(2000, 32, blended ? LineColour::FlatHalf : LineColour::Flat);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB555);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no SDL software renderer");
+        if (surface) SDL_FreeSurface(surface);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i + 1 < s.vertices.size(); i += 2) {
+            const TLVertex &a = s.vertices[i], &b = s.vertices[i + 1];
+            SDL_SetRenderDrawColor(renderer, Uint8(a.diffuse >> 16), Uint8(a.diffuse >> 8), Uint8(a.diffuse), Uint8(a.diffuse >> 24));
+            SDL_RenderDrawLine(renderer, int(a.x), int(a.y), int(b.x), int(b.y));
+        }
+        SDL_RenderFlush(renderer);
+    }
+    state.counters["pixels/s"] = benchmark::Counter(s.pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 void BM_Sdl(benchmark::State& state, Kind kind, bool small, bool rgb555) {
@@ -252,10 +291,16 @@ BENCHMARK_CAPTURE(BM_Sdl, fill_blended_rgb555, Kind::Blended, false, true)->Unit
 BENCHMARK_CAPTURE(BM_Ours, small_triangles, Kind::Modulated, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles, Kind::Modulated, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sdl, small_triangles_rgb555, Kind::Modulated, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, false)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SmallTriangles, narrow, true)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, chosen, host::raster::SpanLanes::Chosen)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, sse2_128, host::raster::SpanLanes::Baseline)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, avx2_128, host::raster::SpanLanes::Narrow)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SmallTriangles, avx2_256, host::raster::SpanLanes::Wide)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(24)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, gouraud, Kind::Lines, LineColour::Gouraud)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, gouraud_blended, Kind::BlendedLines, LineColour::Gouraud)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, flat, Kind::Lines, LineColour::Flat)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SdlLines, flat, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Lines, flat_blended, Kind::BlendedLines, LineColour::FlatHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SdlLines, flat_blended, true)->Unit(benchmark::kMicrosecond);
 // SDL's renderer has no depth test: ours alone, against fill_modulated above.
 BENCHMARK_CAPTURE(BM_Clear, black, 0xFF000000u)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Clear, colour, 0xFF336699u)->Unit(benchmark::kMicrosecond);

@@ -174,13 +174,14 @@ void build(Frame& f, i32 min_size, u32 size_range) {
 // apart from the set-up).
 [[gnu::noinline]] void draw_frame(Frame& f) { draw_ordering_table(&f.table[kTableSize - 1]); }
 
-void walk_frame(benchmark::State& state, i32 min_size, u32 size_range, bool narrow = false) {
+void walk_frame(benchmark::State& state, i32 min_size, u32 size_range,
+                host::raster::SpanLanes lanes = host::raster::SpanLanes::Chosen) {
     test_support::SoftDisplay display;
     if (!display.ok()) {
         state.SkipWithError("no software display");
         return;
     }
-    host::raster::force_narrow_spans(narrow);  // after the display's set-up, which resets it
+    host::raster::force_span_lanes(lanes);  // after the display's set-up, which resets it
     test_support::start_drawing_320(0, 0);
     fill_pages();
 
@@ -203,7 +204,7 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range, bool narr
     // Subtractive packets whose three passes were drawn as one.
     state.counters["one-pass subtractive/frame"] =
         benchmark::Counter(double(host::raster::counts().one_pass_subtractive - merged_before) / double(state.iterations()));
-    host::raster::force_narrow_spans(false);
+    host::raster::force_span_lanes(host::raster::SpanLanes::Chosen);
     set_drawing_enabled(0);
     ot_forget_tables(f.memory, bytes);
     host::arena_free(f.memory);
@@ -212,15 +213,16 @@ void walk_frame(benchmark::State& state, i32 min_size, u32 size_range, bool narr
 // Primitives of 4 to 27 console pixels (8 to 54 target pixels) a side, as
 // the game's models and sprites draw them.
 void BM_WalkBusyFrame(benchmark::State& s) { walk_frame(s, 4, 24); }
-// The same frame on the 128-bit span paths, as on a processor without AVX2.
-void BM_WalkBusyFrameNarrowLanes(benchmark::State& s) { walk_frame(s, 4, 24, true); }
+// The same frame on SSE2's 128-bit span paths, as on a processor without
+// AVX2.
+void BM_WalkBusyFrameSse2Lanes(benchmark::State& s) { walk_frame(s, 4, 24, host::raster::SpanLanes::Baseline); }
 // The same frame with every primitive degenerate (size 0): what the walk,
 // the texture lookups, the drawers and the device calls cost without the
 // pixels.
 void BM_WalkBusyFrameNoPixels(benchmark::State& s) { walk_frame(s, 0, 1); }
 
 BENCHMARK(BM_WalkBusyFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkBusyFrameNarrowLanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBusyFrameSse2Lanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBusyFrameNoPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/d3d_raster.h"
@@ -226,7 +227,11 @@ Surface* Surface::create(u32 width, u32 height, const PixelFormat& format, u32 c
     s->caps2_ = caps2;
     // Rows are padded past their pixels, so code that ignores the pitch shows.
     s->pitch_ = static_cast<i32>(((width * bpp + 7) & ~7u) + 8);
-    s->pixels_.assign(static_cast<size_t>(s->pitch_) * height, 0);
+    s->pixels_.reset(static_cast<u8*>(std::calloc(static_cast<size_t>(s->pitch_) * height, 1)));
+    if (!s->pixels_) {
+        delete s;
+        return nullptr;
+    }
     s->id_ = state().next_surface_id++;
     return s;
 }
@@ -239,7 +244,7 @@ HResult Surface::lock(SurfaceDesc* desc, u32 flags) {
         if (locked_) return DDERR_SURFACEBUSY;
         settle_held_draws();
         get_surface_desc(desc);
-        desc->surface = pixels_.data();
+        desc->surface = pixels_.get();
         locked_ = true;
         return DD_OK;
     });
@@ -436,8 +441,9 @@ void D3DDevice::draw_held_now() {
     if (detail::g_holding_device == this) detail::g_holding_device = nullptr;
     for (u32 i = 0; i < n; ++i) {
         const raster::HeldDraw& d = h.draws[i];
-        const raster::Target t = draw_target(d.rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE);
-        raster::draw(t, raster::States{d.rs, d.tss0, d.serial}, d.textured ? &d.texture : nullptr, d.type, d.vertices, d.count, false);
+        raster::Target t;
+        if (draw_target(d.rs, d.vertices, d.count, t))
+            raster::draw(t, raster::States{d.rs, d.tss0, d.serial}, d.textured ? &d.texture : nullptr, d.type, d.vertices, d.count, false);
     }
 }
 
@@ -462,7 +468,7 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         d.serial = state_serial_;
         Surface* s = textures_[0];
         d.texture = raster::Texture{};
-        d.textured = texture_of(s, s ? s->pixels_.data() : nullptr, d.texture);
+        d.textured = texture_of(s, s ? s->pixels_.get() : nullptr, d.texture);
         d.type = type;
         d.count = count;
         std::memcpy(d.vertices, v, sizeof(TLVertex) * count);
@@ -482,16 +488,23 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         const raster::HeldDraw& first = h.draws[0];
         Surface* s = textures_[0];
         raster::Texture tex;
-        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
+        const bool textured = texture_of(s, s ? s->pixels_.get() : nullptr, tex);
         if (type == first.type && count == first.count && textured == first.textured &&
             (!textured || same_texture(tex, first.texture)) && std::memcmp(rs_, first.rs, sizeof first.rs) == 0 &&
             std::memcmp(tss_[0], first.tss0, sizeof first.tss0) == 0 &&
             std::memcmp(v, first.vertices, sizeof(TLVertex) * count) == 0) {
             h.count = 0;
             detail::g_holding_device = nullptr;
-            const bool depth = h.draws[0].rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE ||
-                               h.draws[1].rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
-            raster::draw_subtractive(draw_target(depth), h.draws[0], h.draws[1]);
+            // One target for the passes: where their depth tests come out
+            // differently, the depth buffer's values.
+            const raster::HeldDraw &invert = h.draws[0], &add = h.draws[1];
+            raster::Target ti, ta;
+            const bool drawn_i = draw_target(invert.rs, invert.vertices, invert.count, ti);
+            const bool drawn_a = draw_target(add.rs, add.vertices, add.count, ta);
+            if (!drawn_i && !drawn_a) return true;
+            const bool same = drawn_i && drawn_a && ti.depth == ta.depth && ti.clip_x0 == ta.clip_x0 &&
+                              ti.clip_y0 == ta.clip_y0 && ti.clip_x1 == ta.clip_x1 && ti.clip_y1 == ta.clip_y1;
+            raster::draw_subtractive(same ? ti : settled_target(), invert, add);
             return true;
         }
     }
@@ -514,9 +527,11 @@ HResult D3DDevice::draw_primitive(u32 type, u32 fvf, const void* vertices, u32 c
         if (hold(type, v, count)) return D3D_OK;
         raster::Texture tex;
         Surface* s = textures_[0];
-        const bool textured = texture_of(s, s ? s->pixels_.data() : nullptr, tex);
-        raster::draw(draw_target(rs_[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE), raster::States{rs_, tss_[0], state_serial_},
-                     textured ? &tex : nullptr, type, v, count, state().reference_raster);
+        const bool textured = texture_of(s, s ? s->pixels_.get() : nullptr, tex);
+        raster::Target t;
+        if (!draw_target(rs_, v, count, t)) return D3D_OK;
+        raster::draw(t, raster::States{rs_, tss_[0], state_serial_}, textured ? &tex : nullptr, type, v, count,
+                     state().reference_raster);
         return D3D_OK;
     });
     if (state().log_on && vertices && fvf == kScreenVertexFvf) {
@@ -551,6 +566,13 @@ HResult D3DDevice::clear(u32 count, const D3DRect* rects, u32 flags, u32 color, 
                     clear_depth(zv);
                     continue;
                 }
+                if (x1 >= x2 || y1 >= y2) continue;
+                if (depth_pending_ && !depth_rect_pending_) {
+                    depth_rect_pending_ = true;
+                    depth_rect_ = D3DRect{x1, y1, x2, y2};
+                    depth_rect_value_ = zv;
+                    continue;
+                }
                 settle_depth();
                 for (i32 y = y1; y < y2; ++y) std::fill_n(depth_.data() + y * w + x1, std::max(x2 - x1, 0), zv);
             }
@@ -581,20 +603,53 @@ HResult D3DDevice::get_render_target(Surface** target) const {
     return D3D_OK;
 }
 
-raster::Target D3DDevice::draw_target(bool reads_depth) const {
-    if (reads_depth) settle_depth();
-    return target_of(target_, target_->pixels_.data(), &depth_);
+bool D3DDevice::draw_target(const u32* rs, const TLVertex* v, u32 count, raster::Target& t) const {
+    t = target_of(target_, target_->pixels_.get(), &depth_);
+    if (!t.depth || rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return true;
+    if (!depth_pending_) return true;
+    raster::DepthClears clears;
+    clears.value = depth_pending_value_;
+    if (depth_rect_pending_) {
+        clears.has_rect = true;
+        clears.rect_x0 = depth_rect_.x1;
+        clears.rect_y0 = depth_rect_.y1;
+        clears.rect_x1 = depth_rect_.x2;
+        clears.rect_y1 = depth_rect_.y2;
+        clears.rect_value = depth_rect_value_;
+    }
+    switch (state().reference_raster ? raster::DepthOutcome::PerPixel : raster::depth_outcome(rs, clears, v, count)) {
+        case raster::DepthOutcome::Nowhere: return false;
+        case raster::DepthOutcome::InsideRect:
+            t.clip_x0 = clears.rect_x0;
+            t.clip_y0 = clears.rect_y0;
+            t.clip_x1 = clears.rect_x1;
+            t.clip_y1 = clears.rect_y1;
+            [[fallthrough]];
+        case raster::DepthOutcome::Everywhere: t.depth = nullptr; return true;
+        default: settle_depth(); return true;
+    }
+}
+
+raster::Target D3DDevice::settled_target() const {
+    settle_depth();
+    return target_of(target_, target_->pixels_.get(), &depth_);
 }
 
 void D3DDevice::clear_depth(u32 value) {
     depth_pending_ = true;
     depth_pending_value_ = value;
+    depth_rect_pending_ = false;
 }
 
 void D3DDevice::settle_depth() const {
     if (!depth_pending_) return;
     depth_pending_ = false;
     std::fill(depth_.begin(), depth_.end(), depth_pending_value_);
+    if (!depth_rect_pending_) return;
+    const size_t w = target_ ? target_->width() : 0;
+    for (i32 y = depth_rect_.y1; y < depth_rect_.y2; ++y)
+        std::fill_n(depth_.data() + static_cast<size_t>(y) * w + static_cast<size_t>(depth_rect_.x1),
+                    static_cast<size_t>(depth_rect_.x2 - depth_rect_.x1), depth_rect_value_);
 }
 
 float D3DDevice::depth_at(u32 x, u32 y) const {
@@ -925,7 +980,7 @@ void d3d_reset_test_state() {
     s.failures.clear();
     s.reference_raster = false;
     s.present_to_window = true;
-    raster::force_narrow_spans(false);
+    raster::force_span_lanes(raster::SpanLanes::Chosen);
 }
 
 }  // namespace host

@@ -44,6 +44,7 @@
 // pass where that gives the same bytes; a per-pixel reference path
 // (d3d_set_reference_raster) gives the same bytes.
 #pragma once
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -439,11 +440,11 @@ public:
     ColorKey color_key() const { return key_; }
     u8* pixels() {
         settle_held_draws();
-        return pixels_.data();
+        return pixels_.get();
     }
     const u8* pixels() const {
         settle_held_draws();
-        return pixels_.data();
+        return pixels_.get();
     }
     u8* row(u32 y) { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
     const u8* row(u32 y) const { return pixels() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
@@ -469,7 +470,13 @@ private:
     bool has_key_ = false;
     bool key_range_ = false;
     ColorKey key_;
-    std::vector<u8> pixels_;
+    // Zeroed by calloc, which takes a large block from the system already
+    // zeroed: creating a big texture costs no clearing pass, and its pages
+    // that are never written are never touched.
+    struct FreeBytes {
+        void operator()(u8* p) const { std::free(p); }
+    };
+    std::unique_ptr<u8[], FreeBytes> pixels_;
 };
 
 class D3DXContext;
@@ -524,11 +531,20 @@ private:
     // Draws what is held, as it came.
     void settle();
     void draw_held_now();
-    // The target with its depth buffer, for a draw that reads depth or not.
-    raster::Target draw_target(bool reads_depth) const;
+    // The target of a draw with these render states and vertices, with its
+    // depth buffer; false when the draw's depth test passes nowhere. While
+    // the buffer holds only its clears (see clear_depth), a draw whose test
+    // comes out the same over a whole cleared area (raster::depth_outcome)
+    // is drawn without it, in a scissor where needed; any other draw that
+    // tests depth has the clears written out first.
+    bool draw_target(const u32* rs, const TLVertex* vertices, u32 count, raster::Target& target) const;
+    // The target with its depth buffer written out.
+    raster::Target settled_target() const;
     // Clears the whole depth buffer to `value`: kept pending (the buffer
     // then holds the value everywhere) until part of the buffer is read or
     // written, as the game clears it whole more often than it draws with it.
+    // One rectangle cleared to another value after it stays pending too
+    // (the renderer's depth clip).
     void clear_depth(u32 value);
     void settle_depth() const;
     Surface* target_ = nullptr;      // the back buffer (a reference held)
@@ -537,6 +553,9 @@ private:
     mutable std::vector<u32> depth_;
     mutable bool depth_pending_ = false;
     u32 depth_pending_value_ = 0;
+    bool depth_rect_pending_ = false;  // with depth_pending_: the rectangle below holds its own value
+    D3DRect depth_rect_{};             // within the target, not empty
+    u32 depth_rect_value_ = 0;
     mutable std::vector<float> depth_view_;
     DeviceDesc caps_;
     std::vector<PixelFormat> texture_formats_;
@@ -727,7 +746,7 @@ void d3d_set_present_to_window(bool on);
 D3DXContext* d3dx_current_context();
 
 // Resets all of the above to the defaults (devices, log, failures, modes,
-// and the span paths' lanes: raster::force_narrow_spans).
+// and the span paths' lanes: raster::force_span_lanes).
 void d3d_reset_test_state();
 
 }  // namespace host

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "host/d3d_raster_internal.h"
 
@@ -540,8 +541,15 @@ struct Shape {
     sh.area2 = area2;
     i64 minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
     i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(floor_div(maxx, kSub), t.width - 1);
-    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(floor_div(maxy, kSub), t.height - 1);
+    // The box within the target: the planes are made from its top left
+    // corner whatever the scissor (see cut_to_scissor), so a pixel's values
+    // do not depend on it. A pixel centre on the right or bottom end of the
+    // triangle lies on an edge that the top-left rule leaves out (the edges
+    // meeting at the rightmost corner or along the rightmost column include
+    // one that is neither top nor left; likewise at the bottom), so the
+    // pixels drawn have x × 256 < maxx and y × 256 < maxy.
+    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(ceil_div(maxx, kSub) - 1, t.width - 1);
+    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(ceil_div(maxy, kSub) - 1, t.height - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
@@ -626,6 +634,24 @@ void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, 
         plane(depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
 }
 
+// Cuts a triangle set up within the target (shape() and planes()) to the
+// target's scissor, keeping each plane's value at every pixel: its base moves
+// to the new top left corner, exactly, in integers. False when nothing is
+// left.
+bool cut_to_scissor(const Target& t, Tri& tri) {
+    const Bounds in = bounds_of(t);
+    const i32 l = std::max(tri.left, in.x0), r = std::min(tri.right, in.x1 - 1);
+    const i32 tp = std::max(tri.top, in.y0), b = std::min(tri.bottom, in.y1 - 1);
+    if (l > r || tp > b) return false;
+    const i64 ix = l - tri.left, iy = tp - tri.top;
+    if (ix != 0 || iy != 0) tri.base = at(tri.base, tri.dx, tri.dy, ix, iy);
+    tri.left = l;
+    tri.right = r;
+    tri.top = tp;
+    tri.bottom = b;
+    return true;
+}
+
 inline i64 edge_at(const Edge& e, i64 px, i64 py) { return e.b * (py * kSub - e.ya) + e.a * (px * kSub - e.xa); }
 
 void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
@@ -639,95 +665,10 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// The 128-bit lanes of the span paths (SSE2, part of every x86-64 processor):
-// eight pixels, their 32-bit values in lanes 0..3 (lo) and 4..7 (hi).
-
-using V = __m128i;
-constexpr int kLanes = 8;
-
-inline V splat16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
-inline V splat32(u32 v) { return _mm_set1_epi32(static_cast<int>(v)); }
-inline V zero_v() { return _mm_setzero_si128(); }
-inline V ones_v() { return _mm_set1_epi32(-1); }
-inline V add16(V a, V b) { return _mm_add_epi16(a, b); }
-inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
-inline V mulhi_u16(V a, V b) { return _mm_mulhi_epu16(a, b); }
-inline V and_v(V a, V b) { return _mm_and_si128(a, b); }
-inline V or_v(V a, V b) { return _mm_or_si128(a, b); }
-inline V xor_v(V a, V b) { return _mm_xor_si128(a, b); }
-inline V andnot_v(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
-inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
-inline V max16(V a, V b) { return _mm_max_epi16(a, b); }
-inline V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-inline V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-inline V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
-template <int n> inline V srli16(V a) { return _mm_srli_epi16(a, n); }
-template <int n> inline V slli16(V a) { return _mm_slli_epi16(a, n); }
-template <int n> inline V srai16(V a) { return _mm_srai_epi16(a, n); }
-template <int n> inline V srai32(V a) { return _mm_srai_epi32(a, n); }
-template <int n> inline V slli32(V a) { return _mm_slli_epi32(a, n); }
-inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
-inline V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
-inline V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
-inline V packs32(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
-// Signed 32-bit values to 16 bits, negative ones to 0, large ones to 32767
-// or more (enough for the clamps that follow).
-inline V packus32(V lo, V hi) { return _mm_max_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()); }
-// A 16-bit lane mask as the 32-bit masks of lo and hi.
-inline V widen_lo16(V m) { return _mm_unpacklo_epi16(m, m); }
-inline V widen_hi16(V m) { return _mm_unpackhi_epi16(m, m); }
-inline V select_v(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
-inline bool any_v(V m) { return _mm_movemask_epi8(m) != 0; }
-inline V iota16() { return _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0); }
-inline V load_v(const u16* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-inline void store_v(u16* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-inline void load_depth(const u32* p, V& lo, V& hi) {
-    lo = _mm_loadu_si128(reinterpret_cast<const V*>(p));
-    hi = _mm_loadu_si128(reinterpret_cast<const V*>(p + 4));
-}
-inline void store_depth(u32* p, V lo, V hi) {
-    _mm_storeu_si128(reinterpret_cast<V*>(p), lo);
-    _mm_storeu_si128(reinterpret_cast<V*>(p + 4), hi);
-}
-
-// Lane offsets of a plane: {0, d, 2d, 3d}, {4d .. 7d} and the step 8d,
-// in wrapping 32-bit arithmetic.
-struct PlaneLanes {
-    V lo, hi, step;
-};
-
-PlaneLanes lanes_of(i64 d) {
-    u32 u = static_cast<u32>(d);
-    auto s = [](u32 v) { return static_cast<int>(v); };
-    return PlaneLanes{_mm_set_epi32(s(3 * u), s(2 * u), s(u), 0), _mm_set_epi32(s(7 * u), s(6 * u), s(5 * u), s(4 * u)),
-                      _mm_set1_epi32(s(8 * u))};
-}
-
-// The texels at eight texel coordinates, read one by one (a run of m ≤ 4
-// leaves the upper lanes 0; they are masked).
-inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
-    alignas(16) i32 at[8];
-    _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
-    V rv = _mm_cvtsi32_si128(texels[at[0]]);
-    rv = _mm_insert_epi16(rv, texels[at[1]], 1);
-    rv = _mm_insert_epi16(rv, texels[at[2]], 2);
-    rv = _mm_insert_epi16(rv, texels[at[3]], 3);
-    if (m > 4) {
-        _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
-        rv = _mm_insert_epi16(rv, texels[at[4]], 4);
-        rv = _mm_insert_epi16(rv, texels[at[5]], 5);
-        rv = _mm_insert_epi16(rv, texels[at[6]], 6);
-        rv = _mm_insert_epi16(rv, texels[at[7]], 7);
-    }
-    return rv;
-}
-
 }  // namespace
 }  // namespace host::raster::detail
 
+#include "host/d3d_raster_lanes128.h"
 #include "host/d3d_raster_span.h"
 
 namespace host::raster::detail {
@@ -967,22 +908,33 @@ bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     return true;
 }
 
-// The span paths of the processor, chosen once at start-up.
-const SpanKernels* start_up_kernels() {
+// The span paths of the processor, chosen once at start-up: narrow and
+// wide ones (see kWideSpanMinWidth).
+struct LaneChoice {
+    const SpanKernels* narrow;
+    const SpanKernels* wide;
+};
+LaneChoice start_up_lanes() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kSpanAvx2 : &kSpanSse2;
+    if (__builtin_cpu_supports("avx2")) return LaneChoice{&kSpanAvx2Narrow, &kSpanAvx2};
+    return LaneChoice{&kSpanSse2, &kSpanSse2};
 }
-const SpanKernels* const g_start_kernels = start_up_kernels();
-bool g_force_narrow = false;
+const LaneChoice g_start_lanes = start_up_lanes();
+LaneChoice g_lanes = g_start_lanes;
 
-// A draw's span path in the 128-bit lanes and in the widest available.
+// A draw's span path in the narrow and in the wide lanes. A draw that needs
+// the full paths for its border addressing alone also has the plain ones,
+// for its triangles whose texel coordinates stay inside the texture (see
+// texels_inside).
 struct SpanPair {
     SpanFn narrow = nullptr, wide = nullptr;
+    SpanFn plain_narrow = nullptr, plain_wide = nullptr;  // null: none
 };
 
 SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
-    const SpanKernels& k = g_force_narrow ? kSpanSse2 : *g_start_kernels;
-    const int full = (p.depth && t.depth) || p.subtractive || d.addr_u == Address::Border || d.addr_v == Address::Border;
+    const bool tested = (p.depth && t.depth) || p.subtractive;
+    const bool bordered = d.addr_u == Address::Border || d.addr_v == Address::Border;
+    const int full = tested || bordered;
     int kind = 0;
     switch (p.tex ? p.kind : TexKind::None) {
         case TexKind::A4R4G4B4: kind = 1; break;
@@ -990,7 +942,29 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
         default: break;
     }
     const PlaneSet set = plane_set_of(p.planes);
-    return SpanPair{kSpanSse2.triangle[kind][full][set], k.triangle[kind][full][set]};
+    SpanPair pair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
+    if (bordered && !tested) {
+        pair.plain_narrow = g_lanes.narrow->triangle[kind][0][set];
+        pair.plain_wide = g_lanes.wide->triangle[kind][0][set];
+    }
+    return pair;
+}
+
+// Whether the texel coordinates of every pixel of a triangle's bounding box
+// lie inside the texture in each direction that border addressing reads:
+// no pixel then takes the border colour, and the plain span paths (which
+// read border addressing as wrapping) draw the same bytes. The coordinates
+// fit 32 bits there (span_fits), and the extremes lie at the corners.
+bool texels_inside(const SpanDraw& d, const Tri& tri) {
+    const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
+    auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
+        if (mode != Address::Border) return true;
+        for (const i64 v : {base, base + dx * w, base + dy * h, base + dx * w + dy * h})
+            if ((v >> kFrac) < 0 || (v >> kFrac) > mask) return false;
+        return true;
+    };
+    return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
+           inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
 }
 
 // ---------------------------------------------------------------------------
@@ -1012,14 +986,15 @@ bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& 
     l.dmajor = l.xmajor ? dx : dy;
     l.minor0 = l.xmajor ? a.y : a.x;
     l.dminor = l.xmajor ? dy : dx;
-    const i64 limit = l.xmajor ? t.width - 1 : t.height - 1;
+    const Bounds in = bounds_of(t);
+    const i64 lowest = l.xmajor ? in.x0 : in.y0, limit = (l.xmajor ? in.x1 : in.y1) - 1;
     if (l.dmajor > 0) {
-        l.first = std::max<i64>(ceil_div(l.major0, kSub), 0);
+        l.first = std::max<i64>(ceil_div(l.major0, kSub), lowest);
         l.last = std::min(ceil_div(l.major0 + l.dmajor, kSub) - 1, limit);
         l.step = 1;
     } else {
         l.first = std::min(floor_div(l.major0, kSub), limit);
-        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, 0);
+        l.last = std::max<i64>(floor_div(l.major0 + l.dmajor, kSub) + 1, lowest);
         l.step = -1;
     }
     return (l.last - l.first) * l.step >= 0;
@@ -1063,7 +1038,8 @@ void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TL
         i64 minor = l.minor0 + floor_div(num, den);
         i64 mn = floor_div(minor + kSub / 2, kSub);
         i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
-        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
+        const Bounds drawn = bounds_of(t);
+        if (px >= drawn.x0 && py >= drawn.y0 && px < drawn.x1 && py < drawn.y1) {
             double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
             Interp in;
             in.a = to_fixed(q0.a + (q1.a - q0.a) * f);
@@ -1150,6 +1126,36 @@ using PixelFn = void (*)(const Pipe&, const Target&, i32, i32, const Interp&);
 // remainder, and only the values that the draw reads and that change along
 // the line worked out per pixel, by the reference's own arithmetic. The
 // pixel's shading is compiled in (see line_fn).
+// Calls pixel(px, py, along) for each pixel of the segment inside the
+// target, in order from its first pixel: the minor coordinate is stepped by
+// a quotient and a remainder (minor = minor0 + floor(N / den), N = ±dminor
+// × along, growing by 256 × dminor a step), `along` (in 1/256 pixel, of the
+// sign of dmajor) with it.
+template <class F>
+[[gnu::always_inline]] inline void walk_line(const Target& t, const LineSteps& l, F&& pixel) {
+    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    i64 along = l.first * kSub - l.major0;
+    i64 q, r, dq, dr;
+    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
+    floor_divmod(l.dminor * kSub, den, dq, dr);
+    // The major coordinate stays within the target (line_steps clips it);
+    // only the minor one is tested.
+    const Bounds in = bounds_of(t);
+    const i64 minor_first = l.xmajor ? in.y0 : in.x0, minor_end = l.xmajor ? in.y1 : in.x1;
+    for (i64 m = l.first;; m += l.step) {
+        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
+        if (mn >= minor_first && mn < minor_end) pixel(l.xmajor ? m : mn, l.xmajor ? mn : m, along);
+        if (m == l.last) break;
+        along += kSub * l.step;
+        q += dq;
+        r += dr;
+        if (r >= den) {
+            r -= den;
+            ++q;
+        }
+    }
+}
+
 template <PixelFn Pixel>
 void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
     Snapped a, b;
@@ -1173,42 +1179,161 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
             delta[n++] = d;
         }
     }
-    // minor = minor0 + floor(N / den), N = ±dminor × along, growing by
-    // 256 × dminor a step.
-    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
-    i64 along = l.first * kSub - l.major0;
-    i64 q, r, dq, dr;
-    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
-    floor_divmod(l.dminor * kSub, den, dq, dr);
-    // The major coordinate stays within the target (line_steps clips it);
-    // only the minor one is tested.
-    const i64 minor_end = l.xmajor ? t.height : t.width;
     // Every pixel's f = along / dmajor lies in [0, 1), so a value start +
     // delta × f with |start| + |delta| within 2^47 is finite and inside
     // to_fixed's limits: it is only rounded.
     bool in_limits = true;
     for (int i = 0; i < n; ++i) in_limits = in_limits && std::fabs(start[i]) + std::fabs(delta[i]) <= kFixedLimit / 2;
-    for (i64 m = l.first;; m += l.step) {
-        const i64 mn = (l.minor0 + q + kSub / 2) >> kSubBits;  // floor division by 256
-        if (mn >= 0 && mn < minor_end) {
-            const i64 px = l.xmajor ? m : mn, py = l.xmajor ? mn : m;
-            const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
-            if (in_limits) {
-                for (int i = 0; i < n; ++i) *varying[i] = round_to_fixed(start[i] + delta[i] * f);
-            } else {
-                for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
-            }
-            Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+    walk_line(t, l, [&](i64 px, i64 py, i64 along) {
+        const double f = static_cast<double>(along) / static_cast<double>(l.dmajor);
+        if (in_limits) {
+            for (int i = 0; i < n; ++i) *varying[i] = round_to_fixed(start[i] + delta[i] * f);
+        } else {
+            for (int i = 0; i < n; ++i) *varying[i] = to_fixed(start[i] + delta[i] * f);
         }
-        if (m == l.last) break;
-        along += kSub * l.step;
-        q += dq;
-        r += dr;
-        if (r >= den) {
-            r -= den;
-            ++q;
+        Pixel(p, t, static_cast<i32>(px), static_cast<i32>(py), in);
+    });
+}
+
+// Calls f with each lane's number 0 .. kLanes − 1, as a constant.
+template <class F>
+[[gnu::always_inline]] inline void lanes_each(F&& f) {
+    [&]<int... J>(std::integer_sequence<int, J...>) { (f(std::integral_constant<int, J>{}), ...); }(
+        std::make_integer_sequence<int, kLanes>{});
+}
+
+// Values start + delta × f of the lanes of a line whose |start| + |delta|
+// stays within this are worked out in 32-bit lanes (see line_diffuse).
+constexpr double kLaneLimit = 1073741824.0;  // 2^30
+
+// A segment of an untextured draw whose stage passes the diffuse colour
+// through (pixel_diffuse's pixels, with the same bytes), without the depth
+// test:
+//  - a colour the same along the whole segment (flat shading, or equal
+//    vertex colours) is shaded once; unblended, its 16-bit value is written
+//    to each pixel, and blended, each pixel's three 5-bit channels are
+//    looked up in a table of the blend's results for the 32 values a
+//    destination channel can take (the blend of a fixed source treats each
+//    channel on its own);
+//  - else the pixels go in groups of kLanes: their f = along / dmajor and
+//    changing values start + delta × f, rounded, in double lanes by the same
+//    IEEE operations as line_stepped's, then shaded and blended in lanes.
+// Segments whose values do not fit 32-bit lanes, and depth-tested ones,
+// take line_stepped.
+template <BlendKind K>
+void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+    static_assert(kLanes == 8, "the groups are four pairs of double lanes");
+    if (p.depth && t.depth) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
+    Snapped a, b;
+    LineSteps l;
+    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    VertexValues q0, q1;
+    line_values(p, v0, v1, q0, q1);
+    // Each colour plane read: its value when it does not change along the
+    // segment (planes not read are 0), else its start and change.
+    u32 fixed[kColourPlanes] = {};
+    double start[kColourPlanes] = {}, delta[kColourPlanes] = {};
+    u32 varying = 0;
+    for (int k = 0; k < kColourPlanes; ++k) {
+        if (!(p.planes >> k & 1)) continue;
+        const double d = q1.*kValue[k] - q0.*kValue[k];
+        if (d == 0.0) {
+            fixed[k] = clamp8(to_fixed(q0.*kValue[k]));
+            continue;
         }
+        if (std::fabs(q0.*kValue[k]) + std::fabs(d) > kLaneLimit) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
+        start[k] = q0.*kValue[k];
+        delta[k] = d;
+        varying |= 1u << k;
     }
+    if (!varying) {
+        u32 r = fixed[1], g = fixed[2], bl = fixed[3];
+        if (p.specular) {
+            r = sat8(r + fixed[4]);
+            g = sat8(g + fixed[5]);
+            bl = sat8(bl + fixed[6]);
+        }
+        if (p.alpha_test && !compare(p.alpha_func, fixed[0], p.alpha_ref)) return;
+        if constexpr (K == BlendKind::None) {
+            const u16 c = static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | bl >> 3);
+            walk_line(t, l, [&](i64 px, i64 py, i64) { *pixel_at(t, static_cast<i32>(px), static_cast<i32>(py)) = c; });
+        } else {
+            // The blend over the destinations whose three channels are each
+            // i, for i = 0..31.
+            alignas(16) u16 table[32];
+            const V step = mullo16(iota16(), splat16(0x421));
+            for (int i = 0; i < 32; i += kLanes) {
+                const V under = add16(splat16(i * 0x421), step);
+                store_v(table + i, blend_v(p, K, splat16(int(r)), splat16(int(g)), splat16(int(bl)), splat16(int(fixed[0])), under));
+            }
+            walk_line(t, l, [&](i64 px, i64 py, i64) {
+                u16* d = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
+                const u32 v = *d;
+                *d = static_cast<u16>((table[v >> 10 & 31] & 0x7C00) | (table[v >> 5 & 31] & 0x03E0) | (table[v & 31] & 0x001F));
+            });
+        }
+        return;
+    }
+    alignas(16) double along_of[kLanes];
+    u16* at[kLanes];
+    int n = 0;
+    const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
+    const __m128d half = _mm_set1_pd(0.5);
+    const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    auto shade = [&] {
+        for (int j = n; j < kLanes; ++j) along_of[j] = along_of[0];  // lanes past the pixels: any finite value
+        __m128d f[kLanes / 2];
+        // Each half of a pair loaded on its own, as it was stored.
+        for (int j = 0; j < kLanes / 2; ++j)
+            f[j] = _mm_div_pd(_mm_loadh_pd(_mm_load_sd(along_of + 2 * j), along_of + 2 * j + 1), major);
+        V colour[kColourPlanes];
+        for (int k = 0; k < kColourPlanes; ++k) {
+            if (!(varying >> k & 1)) {
+                colour[k] = splat16(static_cast<int>(fixed[k]));
+                continue;
+            }
+            const __m128d s0 = _mm_set1_pd(start[k]), d0 = _mm_set1_pd(delta[k]);
+            __m128i part[kLanes / 2];
+            for (int j = 0; j < kLanes / 2; ++j) {
+                const __m128d v = _mm_add_pd(s0, _mm_mul_pd(d0, f[j]));
+                // round_to_fixed rounds half away from zero; clamp8 makes
+                // every negative value 0. A value from v + 0.5 truncated is
+                // the same where v >= 0 (the addition is exact below 2^52),
+                // and 0 or negative where v < 0: the same 8-bit colour.
+                part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, half));
+            }
+            colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
+        }
+        V r = colour[1], g = colour[2], bl = colour[3];
+        if (p.specular) {
+            r = min255(add16(r, colour[4]));
+            g = min255(add16(g, colour[5]));
+            bl = min255(add16(bl, colour[6]));
+        }
+        V pass = cmpgt16(splat16(n), iota16());
+        if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
+        // The pixels under the lanes are read and the lanes drawn written
+        // lane by lane in registers (lanes past the pixels read the first
+        // one's): going through memory a lane at a time stalls the vector
+        // load or store that follows.
+        V under = zero_v();
+        if constexpr (K != BlendKind::None) {
+            for (int j = n; j < kLanes; ++j) at[j] = at[0];
+            lanes_each([&](auto j) { under = _mm_insert_epi16(under, *at[j], j); });
+        }
+        const V out = blend_v(p, K, r, g, bl, colour[0], under);
+        const u32 keep = static_cast<u32>(_mm_movemask_epi8(pass));
+        lanes_each([&](auto j) {
+            if (keep >> (2 * j) & 1) *at[j] = static_cast<u16>(_mm_extract_epi16(out, j));
+        });
+        n = 0;
+    };
+    walk_line(t, l, [&](i64 px, i64 py, i64 along) {
+        along_of[n] = static_cast<double>(along);
+        at[n] = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
+        if (++n == kLanes) shade();
+    });
+    if (n) shade();
 }
 
 using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);
@@ -1221,7 +1346,7 @@ struct LinePaths {
     LineFn line;
 };
 template <BlendKind K>
-constexpr LinePaths kDiffusePaths{pixel_diffuse<K>, line_stepped<pixel_diffuse<K>>};
+constexpr LinePaths kDiffusePaths{pixel_diffuse<K>, line_diffuse<K>};
 constexpr LinePaths kPathsByBlend[] = {
     kDiffusePaths<BlendKind::None>,        kDiffusePaths<BlendKind::Alpha>,
     kDiffusePaths<BlendKind::Add>,         kDiffusePaths<BlendKind::AddAlpha>,
@@ -1241,7 +1366,8 @@ void point(const Target& t, const Pipe& p, const TLVertex& v, PixelFn pixel) {
     Snapped s;
     if (!snap(v, s)) return;
     i64 x = floor_div(s.x + kSub / 2, kSub), y = floor_div(s.y + kSub / 2, kSub);
-    if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
+    const Bounds drawn = bounds_of(t);
+    if (x < drawn.x0 || y < drawn.y0 || x >= drawn.x1 || y >= drawn.y1) return;
     double tw = p.tex ? p.tex->width : 1.0, th = p.tex ? p.tex->height : 1.0;
     VertexValues q = values_of(v, tw, th);
     Interp in{};
@@ -1289,8 +1415,6 @@ bool as_rectangle(Tri& a, const Tri& b) {
     };
     if (!same(a.base, b.base) || !same(a.dx, b.dx) || !same(a.dy, b.dy)) return false;
     a.rect = true;
-    a.rect_right = static_cast<i32>(std::min<i64>(a.right, ceil_div(x1, kSub) - 1));
-    a.rect_bottom = static_cast<i32>(std::min<i64>(a.bottom, ceil_div(y1, kSub) - 1));
     return true;
 }
 
@@ -1383,11 +1507,16 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
         planes(target, *p, v, sh, tri);
-        return true;
+        return cut_to_scissor(target, tri);
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {
-        const i32 width = (tri.rect ? tri.rect_right : tri.right) - tri.left + 1;
+        const i32 width = tri.right - tri.left + 1;
+        if (span.plain_narrow && texels_inside(*sd, tri)) {
+            ++g_counts.inside_border;
+            (width < kWideSpanMinWidth ? span.plain_narrow : span.plain_wide)(target, *p, *sd, tri);
+            return;
+        }
         (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
     };
     auto one = [&](const Tri& tri) {
@@ -1496,9 +1625,37 @@ using namespace detail;
 
 Counts counts() { return g_counts; }
 
-bool wide_spans_available() { return g_start_kernels == &kSpanAvx2; }
-bool wide_spans_in_use() { return wide_spans_available() && !g_force_narrow; }
-void force_narrow_spans(bool on) { g_force_narrow = on; }
+DepthOutcome depth_outcome(const u32* rs, const DepthClears& clears, const TLVertex* v, u32 count) {
+    if (rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return DepthOutcome::NotTested;
+    if (!v || count == 0) return DepthOutcome::Nowhere;  // nothing is drawn
+    if (rs[D3DRENDERSTATE_ZWRITEENABLE] != 0 || !std::isfinite(v[0].z)) return DepthOutcome::PerPixel;
+    const u32 z = std::bit_cast<u32>(v[0].z);
+    for (u32 i = 1; i < count; ++i)
+        if (std::bit_cast<u32>(v[i].z) != z) return DepthOutcome::PerPixel;
+    // Every pixel's depth: the plane of one value (as planes() and the lines
+    // and points make it).
+    const u32 zv = depth_value(to_fixed(depth_of(v[0].z)));
+    const u32 func = rs[D3DRENDERSTATE_ZFUNC];
+    const bool outside = compare(func, zv, clears.value);
+    const bool inside = clears.has_rect ? compare(func, zv, clears.rect_value) : outside;
+    if (outside) return inside ? DepthOutcome::Everywhere : DepthOutcome::PerPixel;
+    return inside ? DepthOutcome::InsideRect : DepthOutcome::Nowhere;
+}
+
+std::vector<SpanLanes> span_lanes_available() {
+    if (g_start_lanes.wide == &kSpanAvx2) return {SpanLanes::Baseline, SpanLanes::Narrow, SpanLanes::Wide};
+    return {SpanLanes::Baseline};
+}
+
+void force_span_lanes(SpanLanes lanes) {
+    const bool avx2 = g_start_lanes.wide == &kSpanAvx2;
+    switch (lanes) {
+        case SpanLanes::Baseline: g_lanes = LaneChoice{&kSpanSse2, &kSpanSse2}; break;
+        case SpanLanes::Narrow: g_lanes = avx2 ? LaneChoice{&kSpanAvx2Narrow, &kSpanAvx2Narrow} : g_start_lanes; break;
+        case SpanLanes::Wide: g_lanes = avx2 ? LaneChoice{&kSpanAvx2, &kSpanAvx2} : g_start_lanes; break;
+        default: g_lanes = g_start_lanes; break;
+    }
+}
 
 void draw(const Target& target, const States& states, const Texture* texture, u32 primitive_type,
           const TLVertex* v, u32 count, bool reference) {

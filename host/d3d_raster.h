@@ -2,16 +2,22 @@
 // host/d3d.h; this header is shared by the device, its tests and the
 // benchmark.
 #pragma once
+#include <cstdint>
+
 #include "host/d3d.h"
 
 namespace host::raster {
 
-// The 16-bit X1R5G5B5 render target and its optional depth buffer.
+// The 16-bit X1R5G5B5 render target and its optional depth buffer. Pixels
+// are drawn only inside the scissor clip_x0 <= x < clip_x1, clip_y0 <= y <
+// clip_y1 (by default the whole target).
 struct Target {
     u8* pixels = nullptr;
     i32 pitch = 0;  // bytes
     i32 width = 0, height = 0;
     u32* depth = nullptr;  // width × height values, 0 .. kDepthOne; null: none
+    i32 clip_x0 = 0, clip_y0 = 0;
+    i32 clip_x1 = INT32_MAX, clip_y1 = INT32_MAX;
 };
 inline constexpr u32 kDepthOne = 1u << 30;
 
@@ -35,6 +41,23 @@ struct States {
     const u32* tss0 = nullptr; // kTextureStageStateCount stage-0 states
     u64 serial = 0;
 };
+
+// A depth buffer that still holds only what was cleared into it: `value`
+// everywhere but, with has_rect, `rect_value` inside rect_x0 <= x < rect_x1,
+// rect_y0 <= y < rect_y1.
+struct DepthClears {
+    u32 value = kDepthOne;
+    bool has_rect = false;
+    i32 rect_x0 = 0, rect_y0 = 0, rect_x1 = 0, rect_y1 = 0;
+    u32 rect_value = 0;
+};
+// How the depth test of a draw comes out over such a buffer. A draw that
+// tests depth without writing it, at one depth throughout (every vertex's z
+// the same), passes it everywhere, nowhere or just inside the rectangle, and
+// can be drawn without it (in a scissor) or not at all; any other draw that
+// tests depth needs the buffer's values.
+enum class DepthOutcome : u8 { NotTested, Everywhere, Nowhere, InsideRect, PerPixel };
+DepthOutcome depth_outcome(const u32* render_states, const DepthClears& clears, const TLVertex* vertices, u32 count);
 
 // Draws triangles (list, strip or fan), lines (list or strip) or points.
 // `reference` forces the per-pixel reference path.
@@ -72,17 +95,27 @@ struct Counts {
     u32 span_draws = 0;           // draws that took a span path
     u32 rectangles = 0;           // triangle pairs drawn as one rectangle
     u32 one_pass_subtractive = 0; // subtractive passes drawn as one
+    u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
 };
 Counts counts();
 
-// The span paths work in 256-bit lanes (AVX2) where the processor reports
-// them, chosen once at start-up, else in 128-bit lanes (SSE2, part of every
-// x86-64 processor); both give the same bytes.
-bool wide_spans_available();
-bool wide_spans_in_use();
-// Tests and benchmarks: true draws with the 128-bit lanes even where the
-// wide ones are available; false returns to the start-up choice.
-void force_narrow_spans(bool on);
+// The span paths work in lanes of three kinds, chosen once at start-up from
+// what the processor reports: where it has AVX2, 128-bit lanes with AVX2's
+// instructions for what is drawn narrower than a few pixels and 256-bit
+// lanes for the rest; else SSE2's 128-bit lanes (part of every x86-64
+// processor) throughout. All give the same bytes.
+enum class SpanLanes : u8 {
+    Chosen,    // the start-up choice
+    Baseline,  // 128-bit lanes, SSE2, for everything
+    Narrow,    // 128-bit lanes, AVX2 instructions, for everything
+    Wide,      // 256-bit lanes for everything
+};
+// The kinds this processor can draw with (Baseline always, the others with
+// AVX2).
+std::vector<SpanLanes> span_lanes_available();
+// Tests and benchmarks: draws with the given lanes; Chosen returns to the
+// start-up choice.
+void force_span_lanes(SpanLanes lanes);
 
 // Channel arithmetic shared by both paths (exposed for tests).
 // a × b / 255 rounded to nearest, for a, b in 0..255.

@@ -16,6 +16,7 @@ namespace {
 
 using V = __m256i;
 constexpr int kLanes = 16;
+constexpr bool kByteShuffle = true;
 
 inline V splat16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
 inline V splat32(u32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
@@ -53,6 +54,11 @@ inline V widen_hi16(V m) { return _mm256_unpackhi_epi16(m, m); }
 inline V select_v(V m, V a, V b) { return _mm256_blendv_epi8(b, a, m); }
 inline bool any_v(V m) { return !_mm256_testz_si256(m, m); }
 inline V iota16() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+// Byte i of the result is byte index[i] & 15 of the table, within each
+// 128-bit half (0 where index[i] has its top bit set).
+inline V shuffle_bytes(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+// Sixteen table bytes, in both halves.
+inline V table_v(const u8* bytes) { return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))); }
 inline V load_v(const u16* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void store_v(u16* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 inline void load_depth(const u32* p, V& lo, V& hi) {
@@ -78,42 +84,50 @@ PlaneLanes lanes_of(i64 d) {
                       _mm256_mullo_epi32(u, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)), _mm256_slli_epi32(u, 4)};
 }
 
-// The texels at sixteen texel coordinates (addressed). Where all sixteen lie
-// in one texture row within 32 texels of each other (`by_rows`: their
-// coordinates advance by at most two texels a pixel, the texture is at least
-// 64 texels wide and 32 high, so a chunk that wraps around shows as a jump of
-// more than 31), they are taken from that row piece with byte shuffles;
-// else they are read one by one (a run of m ≤ 8 leaves the upper lanes 0;
-// they are masked).
-[[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw& d, V pitch_pair, V x_lo, V x_hi, V y_lo,
-                                             V y_hi, int m, bool by_rows) {
-    if (by_rows) {
-        const int x_first = _mm256_cvtsi256_si32(x_lo), x_last = _mm256_extract_epi32(x_hi, 7);
-        const int y_first = _mm256_cvtsi256_si32(y_lo), y_last = _mm256_extract_epi32(y_hi, 7);
-        const int spread = x_last - x_first;
-        if (y_first == y_last && spread >= -31 && spread <= 31) {
-            const int low = spread < 0 ? x_last : x_first;
-            const int base = low <= d.mask_u - 31 ? low : d.mask_u - 31;  // 32 texels inside the row
-            const u16* piece = texels + static_cast<size_t>(y_first) * static_cast<size_t>(d.pitch) + base;
-            auto eight = [&](int k) {
-                return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k)));
-            };
-            const V b = _mm256_set1_epi32(base);
-            const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..31
-            // The bytes 2i, 2i + 1 of each lane's texel i: a shuffle reads the
-            // low four bits of a byte index, so it picks texel i mod 8 of a
-            // piece of eight; the piece is chosen by i / 8.
-            const V bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
-            auto pick = [&](int k) { return _mm256_shuffle_epi8(eight(k), bytes); };
-            const V low16 = _mm256_blendv_epi8(pick(0), pick(1), _mm256_cmpgt_epi16(index, splat16(7)));
-            const V high16 = _mm256_blendv_epi8(pick(2), pick(3), _mm256_cmpgt_epi16(index, splat16(23)));
-            return _mm256_blendv_epi8(low16, high16, _mm256_cmpgt_epi16(index, splat16(15)));
-        }
-    }
-    alignas(32) u32 at[16];
-    _mm256_store_si256(reinterpret_cast<V*>(at), madd16(or_v(y_lo, slli32<16>(x_lo)), pitch_pair));  // pixels 0..3, 8..11
-    _mm256_store_si256(reinterpret_cast<V*>(at + 8), madd16(or_v(y_hi, slli32<16>(x_hi)), pitch_pair));  // 4..7, 12..15
-    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vectors
+// Sixteen texels of one texture row that lie within 32 texels of each other,
+// taken from the row piece of 32 texels at `base` with byte shuffles.
+struct Piece {
+    V bytes;  // the bytes 2i, 2i + 1 of each lane's texel i of the piece
+    V second, upper_half, fourth;  // lanes whose i is 8 or more, 16 or more, 24 or more
+    i32 base;
+};
+
+// The piece of the texel columns x_lo, x_hi, when they lie within 32
+// texels of each other (their coordinates advance by at most two texels a
+// pixel, the texture is at least 64 texels wide, so a chunk that wraps
+// around shows as a jump of more than 31).
+[[gnu::always_inline]] inline bool piece_of(const SpanDraw& d, V x_lo, V x_hi, Piece& piece) {
+    const int x_first = _mm256_cvtsi256_si32(x_lo), x_last = _mm256_extract_epi32(x_hi, 7);
+    const int spread = x_last - x_first;
+    if (spread < -31 || spread > 31) return false;
+    const int low = spread < 0 ? x_last : x_first;
+    piece.base = low <= d.mask_u - 31 ? low : d.mask_u - 31;  // 32 texels inside the row
+    const V b = _mm256_set1_epi32(piece.base);
+    const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, b), _mm256_sub_epi32(x_hi, b));  // 0..31
+    // A shuffle reads the low four bits of a byte index, so it picks texel
+    // i mod 8 of a piece of eight; the piece is chosen by i / 8.
+    piece.bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
+    piece.second = _mm256_cmpgt_epi16(index, splat16(7));
+    piece.upper_half = _mm256_cmpgt_epi16(index, splat16(15));
+    piece.fourth = _mm256_cmpgt_epi16(index, splat16(23));
+    return true;
+}
+
+// The texels of a piece, from the row's texel at its base.
+[[gnu::always_inline]] inline V pick(const u16* at, const Piece& piece) {
+    auto eight = [&](int k) {
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * k))),
+                                   piece.bytes);
+    };
+    const V low16 = _mm256_blendv_epi8(eight(0), eight(1), piece.second);
+    const V high16 = _mm256_blendv_epi8(eight(2), eight(3), piece.fourth);
+    return _mm256_blendv_epi8(low16, high16, piece.upper_half);
+}
+
+// Texels read one by one at sixteen offsets (pixels 0..3, 8..11 in at[0..7],
+// 4..7, 12..15 in at[8..15]): a run of m ≤ 8 leaves the upper lanes 0; they
+// are masked.
+[[gnu::always_inline]] inline V gather(const u16* texels, const i32* at, int m) {
     // Four texels to the low half of a vector each, in four short chains.
     auto four = [&](int k) {
         __m128i v = _mm_cvtsi32_si128(texels[at[k]]);
@@ -124,6 +138,45 @@ PlaneLanes lanes_of(i64 d) {
     const __m128i a = _mm_unpacklo_epi64(four(0), four(8));
     const __m128i b = m > 8 ? _mm_unpacklo_epi64(four(4), four(12)) : _mm_setzero_si128();
     return _mm256_set_m128i(b, a);
+}
+
+// The texels at sixteen texel coordinates (addressed): with `by_rows`, where
+// all sixteen lie in one texture row within 32 texels of each other, from
+// that row's piece (the texture being at least 32 high as well); else one
+// by one.
+[[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw& d, V pitch_pair, V x_lo, V x_hi, V y_lo,
+                                             V y_hi, int m, bool by_rows) {
+    if (by_rows) {
+        const int y_first = _mm256_cvtsi256_si32(y_lo), y_last = _mm256_extract_epi32(y_hi, 7);
+        Piece piece;
+        if (y_first == y_last && piece_of(d, x_lo, x_hi, piece))
+            return pick(texels + static_cast<size_t>(y_first) * static_cast<size_t>(d.pitch) + piece.base, piece);
+    }
+    alignas(32) i32 at[16];
+    _mm256_store_si256(reinterpret_cast<V*>(at), madd16(or_v(y_lo, slli32<16>(x_lo)), pitch_pair));  // pixels 0..3, 8..11
+    _mm256_store_si256(reinterpret_cast<V*>(at + 8), madd16(or_v(y_hi, slli32<16>(x_hi)), pitch_pair));  // 4..7, 12..15
+    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vectors
+    return gather(texels, at, m);
+}
+
+// One chunk's texel columns, for rows that all read the same ones (see
+// triangle_span's mapped rectangles): their piece where they lie in one,
+// else each column.
+struct ChunkColumns {
+    Piece piece;
+    alignas(32) i32 x[16];
+    bool in_piece;
+};
+
+inline void columns_of(const SpanDraw& d, V x_lo, V x_hi, bool by_rows, ChunkColumns& c) {
+    c.in_piece = by_rows && piece_of(d, x_lo, x_hi, c.piece);
+    _mm256_store_si256(reinterpret_cast<V*>(c.x), x_lo);
+    _mm256_store_si256(reinterpret_cast<V*>(c.x + 8), x_hi);
+}
+
+// The texels of a chunk's columns in one texture row.
+[[gnu::always_inline]] inline V fetch_columns(const u16* row, const ChunkColumns& c, int m) {
+    return c.in_piece ? pick(row + c.piece.base, c.piece) : gather(row, c.x, m);
 }
 
 }  // namespace

@@ -131,14 +131,13 @@ struct Edge {
 };
 
 // One triangle after set-up, or a screen-aligned rectangle (two triangles
-// of the same planes): the rectangle's pixels are left .. rect_right on the
-// rows top .. rect_bottom, and its edges are not read.
+// of the same planes): the rectangle's pixels are its whole box, and its
+// edges are not read.
 struct Tri {
     Edge e[3];
-    i32 left, right, top, bottom;  // clipped bounding box, inclusive
+    i32 left, right, top, bottom;  // clipped box of the pixels it may draw, inclusive
     Interp base, dx, dy;
     bool rect = false;
-    i32 rect_right = 0, rect_bottom = 0;
 };
 
 // A span path draws one triangle (or rectangle) whose planes fit its lanes.
@@ -160,8 +159,9 @@ inline PlaneSet plane_set_of(u32 planes) {
 struct SpanKernels {
     SpanFn triangle[3][2][kPlaneSets];
 };
-extern const SpanKernels kSpanSse2;  // d3d_raster.cpp
-extern const SpanKernels kSpanAvx2;  // d3d_raster_avx2.cpp, compiled for AVX2
+extern const SpanKernels kSpanSse2;        // d3d_raster.cpp: 128-bit lanes, SSE2
+extern const SpanKernels kSpanAvx2Narrow;  // d3d_raster_avx2_narrow.cpp: 128-bit lanes, compiled for AVX2
+extern const SpanKernels kSpanAvx2;        // d3d_raster_avx2.cpp: 256-bit lanes, compiled for AVX2
 
 // A triangle (or rectangle) narrower than this many pixels takes the 128-bit
 // lanes even where the 256-bit ones are in use: on short rows the wider
@@ -197,6 +197,16 @@ inline u32 ch(u32 c, int shift) { return (c >> shift) & 255; }
 }
 
 inline u32 depth_value(i64 z) { return static_cast<u32>(z < 0 ? 0 : (z > i64(kDepthOne) ? i64(kDepthOne) : z)); }
+
+// The pixels a draw may touch: x0 <= x < x1, y0 <= y < y1 (the target cut
+// by its scissor).
+struct Bounds {
+    i32 x0, y0, x1, y1;
+};
+inline Bounds bounds_of(const Target& t) {
+    return Bounds{t.clip_x0 > 0 ? t.clip_x0 : 0, t.clip_y0 > 0 ? t.clip_y0 : 0, t.clip_x1 < t.width ? t.clip_x1 : t.width,
+                  t.clip_y1 < t.height ? t.clip_y1 : t.height};
+}
 
 inline u16* pixel_at(const Target& t, i32 x, i32 y) {
     return reinterpret_cast<u16*>(t.pixels + static_cast<size_t>(y) * static_cast<size_t>(t.pitch)) + x;

@@ -145,21 +145,31 @@ inline V combine_v(u32 op, V x, V y) {
     }
 }
 
-// compare() in each lane, for unsigned 32-bit values in 32-bit lanes.
-inline V compare_u32(u32 func, V a, V b) {
-    const V bias = splat32(0x80000000u);  // unsigned order as signed
-    a = xor_v(a, bias);
-    b = xor_v(b, bias);
+// compare() in each lane, by the lanes' own greater-than and equality.
+template <class Gt, class Eq>
+[[gnu::always_inline]] inline V compare_lanes(u32 func, V a, V b, Gt gt, Eq eq) {
     switch (func) {
         case D3DCMP_NEVER: return zero_v();
-        case D3DCMP_LESS: return cmpgt32(b, a);
-        case D3DCMP_EQUAL: return cmpeq32(a, b);
-        case D3DCMP_LESSEQUAL: return xor_v(cmpgt32(a, b), ones_v());
-        case D3DCMP_GREATER: return cmpgt32(a, b);
-        case D3DCMP_NOTEQUAL: return xor_v(cmpeq32(a, b), ones_v());
-        case D3DCMP_GREATEREQUAL: return xor_v(cmpgt32(b, a), ones_v());
+        case D3DCMP_LESS: return gt(b, a);
+        case D3DCMP_EQUAL: return eq(a, b);
+        case D3DCMP_LESSEQUAL: return xor_v(gt(a, b), ones_v());
+        case D3DCMP_GREATER: return gt(a, b);
+        case D3DCMP_NOTEQUAL: return xor_v(eq(a, b), ones_v());
+        case D3DCMP_GREATEREQUAL: return xor_v(gt(b, a), ones_v());
         default: return ones_v();
     }
+}
+
+// compare() for unsigned 32-bit values in 32-bit lanes.
+inline V compare_u32(u32 func, V a, V b) {
+    const V bias = splat32(0x80000000u);  // unsigned order as signed
+    return compare_lanes(func, xor_v(a, bias), xor_v(b, bias), [](V x, V y) { return cmpgt32(x, y); },
+                         [](V x, V y) { return cmpeq32(x, y); });
+}
+
+// compare() for values 0..255 in 16-bit lanes.
+inline V compare16(u32 func, V a, V b) {
+    return compare_lanes(func, a, b, [](V x, V y) { return cmpgt16(x, y); }, [](V x, V y) { return cmpeq16(x, y); });
 }
 
 inline V factor_v(u32 f, V sc, V sa, V dc) {
@@ -318,14 +328,21 @@ inline constexpr bool kSpanShapes = true;
 // their tests; the generic shape reads them all from the draw's settings.
 template <Stage C, Stage A, bool Specular, bool Opaque>
 struct KnownShape {
-    static constexpr bool known = true;
+    static constexpr bool known = true, tabled = false;
     static constexpr Stage colour = C, alpha = A;
     static constexpr bool specular = Specular, opaque = Opaque;
 };
 struct AnyShape {
-    static constexpr bool known = false;
+    static constexpr bool known = false, tabled = false;
     static constexpr Stage colour = Stage::Generic, alpha = Stage::Generic;
     static constexpr bool specular = false, opaque = false;
+};
+// Texels shaded through the triangle's tables (see TexelTables).
+template <bool Opaque>
+struct TabledShape {
+    static constexpr bool known = true, tabled = true;
+    static constexpr Stage colour = Stage::Tex, alpha = Stage::Tex;
+    static constexpr bool specular = false, opaque = Opaque;
 };
 
 // The colour planes a shape reads (all of the set for the generic shape).
@@ -333,6 +350,8 @@ template <class Sh>
 constexpr u32 shape_planes(u32 set) {
     if constexpr (!Sh::known) {
         return set;
+    } else if constexpr (Sh::tabled) {
+        return 0;  // in the tables
     } else {
         u32 planes = Sh::specular ? kSpecularColour : 0;
         if (Sh::colour != Stage::Tex) planes |= kDiffuseColour;
@@ -340,6 +359,125 @@ constexpr u32 shape_planes(u32 set) {
         return planes & set;
     }
 }
+
+// The texels of a triangle whose colours are the same all over (one diffuse
+// and one specular colour: flat shading, or equal vertex colours) are
+// shaded by table where the lanes have byte shuffles (kByteShuffle). Each
+// channel of the stage's result, with the specular add, depends only on the
+// same channel's field of the texel (4 bits of a 4-4-4-4 texel, 5 of a
+// 1-5-5-5 one), so a table of its 16 or 32 results takes the place of
+// decoding the texel, the stage and the specular add. An opaque draw's
+// tables hold the 5-bit channels where the 16-bit pixel has them (red
+// shifted by 2 for the high byte) and, for the alpha, 0xFF where the alpha
+// test passes; a blended draw's hold the 8-bit results. A 1-5-5-5 texel's
+// alpha is one of two values, by its top bit.
+struct TexelTables {
+    alignas(16) u8 r[32], g[32], b[32], a[32];
+    u8 alpha[2];  // 1-5-5-5, by the texel's top bit: the alpha, or 0xFF where the test passes
+};
+
+// The settings the tables are made from.
+struct TableInputs {
+    TexKind kind;
+    Stage colour, alpha;
+    u32 diffuse, specular;  // ARGB; specular 0 without the specular add
+    bool opaque;
+    bool alpha_test;
+    i16 alpha_low, alpha_high;
+    bool alpha_outside;
+    bool operator==(const TableInputs&) const = default;
+};
+
+inline u32 stage_value(Stage s, u32 texel, u32 diffuse) {
+    return s == Stage::Tex ? texel : s == Stage::Diff ? diffuse : mul255(texel, diffuse);
+}
+
+inline bool alpha_passes(const TableInputs& in, u32 a) {
+    if (!in.alpha_test) return true;
+    return (i32(a) >= in.alpha_low && i32(a) <= in.alpha_high) != in.alpha_outside;
+}
+
+// The widest mapped rectangle, in chunks (see triangle_span), and the
+// columns of its chunks: one buffer, as the rasterizer draws one triangle
+// at a time.
+inline constexpr int kMappedChunks = 64;
+inline ChunkColumns* mapped_columns() {
+    static ChunkColumns columns[kMappedChunks];
+    return columns;
+}
+
+// Makes the tables, sixteen entries at a time in the 16-bit lanes of AVX2
+// (the arithmetic of the span paths' lanes). Only the lanes with byte
+// shuffles, all of them AVX2's, read tables.
+#if defined(__AVX2__)
+inline void make_tables(const TableInputs& in, TexelTables& out) {
+    const bool four = in.kind == TexKind::A4R4G4B4;
+    const __m256i full = _mm256_set1_epi16(255);
+    auto channel = [&](__m256i x8, Stage stage, u32 diffuse, u32 specular) {
+        const __m256i c = _mm256_set1_epi16(short(diffuse));
+        __m256i v = x8;
+        if (stage == Stage::Diff) v = c;
+        else if (stage == Stage::Mod)
+            v = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x8, c), _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+        if (specular) v = _mm256_min_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(short(specular))), full);
+        return v;
+    };
+    // The bytes of two channels' sixteen entries each.
+    auto store_pair = [](u8* first, u8* second, __m256i x, __m256i y) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(x, y), 0xD8);
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(bytes));
+        _mm_store_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(bytes, 1));
+    };
+    for (int i = 0; i < (four ? 16 : 32); i += 16) {
+        const __m256i x = _mm256_add_epi16(_mm256_set1_epi16(short(i)),
+                                           _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        const __m256i x8 = four ? _mm256_mullo_epi16(x, _mm256_set1_epi16(17))
+                                : _mm256_or_si256(_mm256_slli_epi16(x, 3), _mm256_srli_epi16(x, 2));
+        __m256i r = channel(x8, in.colour, ch(in.diffuse, 16), ch(in.specular, 16));
+        __m256i g = channel(x8, in.colour, ch(in.diffuse, 8), ch(in.specular, 8));
+        __m256i b = channel(x8, in.colour, ch(in.diffuse, 0), ch(in.specular, 0));
+        __m256i a = four ? channel(x8, in.alpha, in.diffuse >> 24, 0) : _mm256_setzero_si256();  // 1-5-5-5: alpha[]
+        if (in.opaque) {
+            r = _mm256_slli_epi16(_mm256_srli_epi16(r, 3), 2);
+            g = _mm256_srli_epi16(g, 3);
+            b = _mm256_srli_epi16(b, 3);
+            if (in.alpha_test) {
+                const __m256i above = _mm256_cmpgt_epi16(a, _mm256_set1_epi16(short(in.alpha_low - 1)));
+                const __m256i below = _mm256_cmpgt_epi16(_mm256_set1_epi16(short(in.alpha_high + 1)), a);
+                const __m256i flip = in.alpha_outside ? _mm256_set1_epi16(-1) : _mm256_setzero_si256();
+                a = _mm256_and_si256(_mm256_xor_si256(_mm256_and_si256(above, below), flip), full);
+            } else {
+                a = full;
+            }
+        }
+        store_pair(out.r + i, out.g + i, r, g);
+        store_pair(out.b + i, out.a + i, b, a);
+    }
+    for (int bit = 0; bit < 2; ++bit) {
+        const u32 a = stage_value(in.alpha, bit ? 255 : 0, in.diffuse >> 24);
+        out.alpha[bit] = static_cast<u8>(in.opaque ? (alpha_passes(in, a) ? 0xFF : 0) : a);
+    }
+}
+
+// The tables of the last inputs asked for: the triangles of a draw, and
+// often of many draws, share them.
+inline const TexelTables& tables_for(const TableInputs& in) {
+    static TableInputs last{};
+    static TexelTables tables{};
+    static bool made = false;
+    if (!made || !(in == last)) {
+        make_tables(in, tables);
+        last = in;
+        made = true;
+    }
+    return tables;
+}
+#else
+// Without byte shuffles the tables are not read (kByteShuffle): declared for
+// the code that is compiled out, never made.
+template <int = 0>
+const TexelTables& tables_for(const TableInputs& in);
+#endif
 
 // Draws one triangle, or rectangle, on the span path (the texture's kind
 // compiled in; `Full`: the depth test, border addressing and the
@@ -399,10 +537,31 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
                          tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
     const V low15 = splat16(0x7FFF);
+    // A rectangle whose texel column depends on x alone and texel row on y
+    // alone (an upright sprite, tile or quad): its chunks' columns are
+    // worked out once, and each row reads them in its own texel row.
+    const int rect_chunks = tri.rect ? (tri.right - tri.left + kLanes) / kLanes : 0;
+    const bool mapped = K != TexKind::None && tri.rect && tri.dx.t == 0 && tri.dy.s == 0 && !bordered &&
+                        rect_chunks <= kMappedChunks;
+    ChunkColumns* const columns = mapped ? mapped_columns() : nullptr;
+    if constexpr (K != TexKind::None) {
+        if (mapped) {
+            const bool in_pieces = d.mask_u >= 63 && tri.dx.s >= -131072 && tri.dx.s <= 131072;
+            const V s = splat32(static_cast<u32>(tri.base.s));
+            V s_lo = add32(s, s_lanes.lo), s_hi = add32(s, s_lanes.hi);
+            for (int c = 0; c < rect_chunks; ++c) {
+                V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi), outside = zero_v();
+                address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
+                columns_of(d, x_lo, x_hi, in_pieces, columns[c]);
+                s_lo = add32(s_lo, s_lanes.step);
+                s_hi = add32(s_hi, s_lanes.step);
+            }
+        }
+    }
 
     // Rows outside those where the flat edges hold have no pixels: the rows
     // start and end there.
-    i32 first_row = tri.top, last_row = tri.rect ? tri.rect_bottom : tri.bottom;
+    i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
     int bounding = 0;
@@ -425,6 +584,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const u32 zfunc = p.zfunc;
     const bool zwrite = p.zwrite;
     const i32 width = t.width;
+    // The tables of a tabled shape, as lanes (see TexelTables): entries
+    // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
+    V table_r[2] = {}, table_g[2] = {}, table_b[2] = {}, table_a = zero_v(), alpha_of[2] = {};
     // The row loop, compiled once per shape (see KnownShape).
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
@@ -451,7 +613,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             return select_v(pass, out, kept);
         };
         for (i32 y = first_row; y <= last_row; ++y) {
-            i64 lo = tri.left, hi = tri.rect ? tri.rect_right : tri.right;
+            i64 lo = tri.left, hi = tri.right;
             if (!tri.rect) {
                 bound_row(walks[0], lo, hi);
                 bound_row(walks[1], lo, hi);
@@ -490,6 +652,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 u16* dst = pixel_at(t, x0, y);
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
+                // A mapped rectangle's texel row (addressed as the lanes are).
+                [[maybe_unused]] const u16* texel_row = nullptr;
+                if constexpr (K != TexKind::None) {
+                    if (mapped) {
+                        i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
+                        ty = addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
+                        texel_row = texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
+                    }
+                }
                 for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
                     const int m = n - i < kLanes ? n - i : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
@@ -498,25 +669,31 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
                     Quad tex = white;
+                    [[maybe_unused]] V raw = zero_v();
                     if constexpr (K != TexKind::None) {
-                        V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
-                        V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                         V outside = zero_v();
-                        address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
-                        address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
-                        const V raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
-                        s_lo = add32(s_lo, s_lanes.step);
-                        s_hi = add32(s_hi, s_lanes.step);
-                        t_lo = add32(t_lo, t_lanes.step);
-                        t_hi = add32(t_hi, t_lanes.step);
-                        tex = decode_v<K>(raw);
+                        if (mapped) {
+                            raw = fetch_columns(texel_row, columns[i / kLanes], m);
+                        } else {
+                            V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
+                            V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
+                            address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
+                            address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
+                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
+                            s_lo = add32(s_lo, s_lanes.step);
+                            s_hi = add32(s_hi, s_lanes.step);
+                            t_lo = add32(t_lo, t_lanes.step);
+                            t_hi = add32(t_hi, t_lanes.step);
+                        }
+                        if constexpr (!Sh::tabled) tex = decode_v<K>(raw);
                         if (key) {
                             V keyed = cmpeq16(raw, key_value);
                             if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
                             pass = andnot_v(keyed, pass);
                             if (invert_keyed) cover1 = andnot_v(keyed, cover1);
                         }
-                        if (bordered) tex = select_quad(outside, border, tex);
+                        if constexpr (!Sh::tabled)
+                            if (bordered) tex = select_quad(outside, border, tex);
                     }
                     // Interpolated colours.
                     if (!row_constant) {
@@ -527,8 +704,45 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         });
                     }
                     // Stage 0.
-                    V r, g, b, a;
-                    if (!Sh::known && colour_stage == Stage::Generic) {
+                    V r = zero_v(), g = zero_v(), b = zero_v(), a = zero_v();
+                    [[maybe_unused]] V packed = zero_v();  // a tabled opaque shape's 16-bit pixels
+                    if constexpr (Sh::tabled) {
+                        // br: blue's entry in the low byte of each lane, red's in
+                        // the high one; gv: green's in the low byte (and, 4-4-4-4,
+                        // alpha's in the high one). A byte-shuffle table has 16
+                        // entries: the 32 of a 5-bit field take two, chosen by
+                        // bit 4 of the index (its byte's top bit, shifted).
+                        const V high_bytes = splat16(0xFF00), low_bytes = splat16(0x00FF);
+                        V br, gv;
+                        if constexpr (K == TexKind::A4R4G4B4) {
+                            const V nibbles = splat16(0x0F0F);
+                            const V low = and_v(raw, nibbles), high = and_v(srli16<4>(raw), nibbles);
+                            br = select_v(high_bytes, shuffle_bytes(table_r[0], low), shuffle_bytes(table_b[0], low));
+                            gv = select_v(high_bytes, shuffle_bytes(table_a, high), shuffle_bytes(table_g[0], high));
+                        } else {
+                            const V field = splat16(0x001F);
+                            const V index = or_v(and_v(raw, field), and_v(srli16<2>(raw), splat16(0x1F00)));
+                            const V upper = slli16<3>(index);
+                            auto look = [&](const V(&table)[2], V at, V half) __attribute__((always_inline)) {
+                                return select_v(half, shuffle_bytes(table[1], at), shuffle_bytes(table[0], at));
+                            };
+                            br = select_v(high_bytes, look(table_r, index, upper), look(table_b, index, upper));
+                            const V green = and_v(srli16<5>(raw), field);
+                            gv = look(table_g, green, slli16<3>(green));
+                        }
+                        V alpha;
+                        if constexpr (K == TexKind::A4R4G4B4) alpha = Sh::opaque ? srai16<15>(gv) : srli16<8>(gv);
+                        else alpha = select_v(srai16<15>(raw), alpha_of[1], alpha_of[0]);
+                        if constexpr (Sh::opaque) {
+                            packed = or_v(br, slli16<5>(and_v(gv, low_bytes)));
+                            if (alpha_test) pass = and_v(pass, alpha);
+                        } else {
+                            r = srli16<8>(br);
+                            g = and_v(gv, low_bytes);
+                            b = and_v(br, low_bytes);
+                            a = alpha;
+                        }
+                    } else if (!Sh::known && colour_stage == Stage::Generic) {
                         Quad src[4];
                         src[kSrcTexture] = tex;
                         src[kSrcDiffuse] = Quad{colour[0], colour[1], colour[2], colour[3]};
@@ -575,7 +789,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         g = min255(add16(g, colour[5]));
                         b = min255(add16(b, colour[6]));
                     }
-                    if (alpha_test)
+                    if (alpha_test && !(Sh::tabled && Sh::opaque))
                         pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
                     // Depth: in lanes where the depth plane fits 32 bits, else
                     // lane by lane.
@@ -617,12 +831,16 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // lanes that only the inverting passes cover keep their
                     // colour and lose the top bit.
                     if (!any_v(subtractive ? cover1 : pass)) continue;
+                    auto over = [&](V old) __attribute__((always_inline)) {
+                        if constexpr (Sh::tabled && Sh::opaque) return select_v(pass, packed, old);
+                        else return shade_over(old, r, g, b, a, blend, pass, cover1);
+                    };
                     if (x0 + i + kLanes <= width) {
-                        store_v(dst, shade_over(load_v(dst), r, g, b, a, blend, pass, cover1));
+                        store_v(dst, over(load_v(dst)));
                     } else {
                         alignas(32) u16 part[kLanes] = {};
                         for (int j = 0; j < m; ++j) part[j] = dst[j];
-                        store_v(part, shade_over(load_v(part), r, g, b, a, blend, pass, cover1));
+                        store_v(part, over(load_v(part)));
                         for (int j = 0; j < m; ++j) dst[j] = part[j];
                     }
                 }
@@ -645,6 +863,28 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto is = [&](Stage c, Stage a, bool specular) {
         return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
     };
+    if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
+        if (tri_constant && !subtractive && !bordered && d.colour != Stage::Generic && d.alpha != Stage::Generic) {
+            auto colour_of = [&](int first) {
+                u32 c = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (first + k < kColourPlanes && (read >> (first + k) & 1)) c |= clamp8(tri.base.*kPlane[first + k]) << (24 - 8 * k);
+                return c;
+            };
+            TableInputs in{K,        d.colour,     d.alpha,     colour_of(0), p.specular ? colour_of(3) & 0xFFFFFF : 0,
+                           d.blend == BlendKind::None, d.alpha_test, d.alpha_low, d.alpha_high, d.alpha_outside};
+            const TexelTables& tables = tables_for(in);
+            for (int h = 0; h < 2; ++h) {
+                table_r[h] = table_v(tables.r + 16 * h);
+                table_g[h] = table_v(tables.g + 16 * h);
+                table_b[h] = table_v(tables.b + 16 * h);
+                const u8 a = tables.alpha[h];
+                alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
+            }
+            table_a = table_v(tables.a);
+            return known(TabledShape<true>{}, TabledShape<false>{});
+        }
+    }
     if constexpr (kSpanShapes) {
         if constexpr (K != TexKind::None && S == kPlanesNone) {
             if (is(Stage::Tex, Stage::Tex, false))

@@ -1,5 +1,7 @@
 #include "host/playback.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -46,8 +48,18 @@ struct Playback {
     u8 previous[kKeyboardStateSize] = {};
     Output record;
     Output hashes;
+    Output costs;
+    i64 frame_start_ns = 0;  // the main thread's processor time at frame_begin
     bool dump_failed = false;
 };
+
+FrameScreenSource g_screen_source = nullptr;
+
+i64 thread_cpu_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return i64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 Playback& pb() {
     static Playback p;
@@ -106,6 +118,7 @@ bool playback_open() {
     const RunOptions& o = run_options();
     p.record.path = o.record_path;
     p.hashes.path = o.hashes_path;
+    p.costs.path = o.frame_costs_path;
     if (o.keys_path.empty()) return true;
     std::vector<u8> bytes;
     if (!read_file(o.keys_path, bytes)) {
@@ -125,6 +138,7 @@ bool playback_open() {
 void playback_close() {
     pb().record.close();
     pb().hashes.close();
+    pb().costs.close();
 }
 
 bool frame_begin() {
@@ -142,6 +156,7 @@ bool frame_begin() {
     }
     if (!p.record.path.empty()) record_step(p, keys);
     std::memcpy(p.previous, keys, sizeof keys);
+    if (!p.costs.path.empty()) p.frame_start_ns = thread_cpu_ns();
     return posted;
 }
 
@@ -149,6 +164,12 @@ void frame_end() {
     Playback& p = pb();
     if (!p.begun) return;
     p.begun = false;
+    if (!p.costs.path.empty()) {
+        const i64 cost = thread_cpu_ns() - p.frame_start_ns;
+        char screen[48] = "-";
+        if (g_screen_source) g_screen_source(screen, sizeof screen);
+        if (std::FILE* f = p.costs.get("frame costs")) std::fprintf(f, "%u %lld %s\n", p.frame, static_cast<long long>(cost), screen);
+    }
     ++p.frame;
 }
 
@@ -183,6 +204,8 @@ void playback_picture(const u16* pixels, int width, int height, int pitch_bytes)
         }
     }
 }
+
+void set_frame_screen_source(FrameScreenSource source) { g_screen_source = source; }
 
 void playback_reset() {
     playback_close();

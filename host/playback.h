@@ -18,6 +18,11 @@
 // name ends in the six-digit frame number. Pictures presented outside the
 // game's frames (the display's start-up) are not.
 //
+// What each frame cost: the main thread's processor time from frame_begin
+// to frame_end goes to VANTERROW_FRAME_COSTS as a line "frame nanoseconds
+// screen", where `screen` is what the game says it showed in that frame
+// (set_frame_screen_source; "-" without a source). The benchmarks read it.
+//
 // Main thread only.
 #pragma once
 #include <string>
@@ -47,7 +52,14 @@ void playback_picture(const u16* pixels, int width, int height, int pitch_bytes)
 // row, each pixel's two bytes low byte first.
 u64 picture_hash(const u16* pixels, int width, int height, int pitch_bytes);
 
-// Tests: forgets the frames, the script and the outputs.
+// The game's account of what it shows: writes a short text without spaces
+// (at most `size` bytes with its terminating zero) into `out`. Called after
+// each frame while frame costs are written. Null removes it.
+using FrameScreenSource = void (*)(char* out, u32 size);
+void set_frame_screen_source(FrameScreenSource source);
+
+// Tests: forgets the frames, the script and the outputs (not the screen
+// source).
 void playback_reset();
 
 }  // namespace host

@@ -50,6 +50,7 @@ RunOptions read_env() {
     o.unpaced = env_flag("VANTERROW_UNPACED");
     o.hashes_path = env_path("VANTERROW_HASHES", o.start_dir);
     o.dump_every = env_count("VANTERROW_DUMP_EVERY");
+    o.frame_costs_path = env_path("VANTERROW_FRAME_COSTS", o.start_dir);
     return o;
 }
 

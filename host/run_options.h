@@ -11,6 +11,8 @@
 //   VANTERROW_HASHES=f       write one hash of each presented frame to f
 //   VANTERROW_DUMP_EVERY=N   write every Nth frame as a numbered PNG beside
 //                            VANTERROW_DUMP (frame_NNNNNN.png without it)
+//   VANTERROW_FRAME_COSTS=f  write the processor time of each frame, and what
+//                            the game showed in it, to f (host/playback.h)
 // File names are taken relative to the folder the program was started in
 // (the game changes to its own folder later).
 #pragma once
@@ -28,6 +30,7 @@ struct RunOptions {
     bool unpaced = false;
     std::string hashes_path = {};   // empty = no hashes
     u32 dump_every = 0;             // 0 = no numbered dumps
+    std::string frame_costs_path = {};  // empty = no frame costs
     bool no_display = false;        // headless because no display was found (not asked for)
     std::string start_dir = {};     // the folder the program started in
 };

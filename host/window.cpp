@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include "host/debug.h"
+#include "host/picture_scale.h"
 #include "host/playback.h"
 #include "host/png.h"
 #include "host/run_options.h"
@@ -46,9 +47,13 @@ struct WindowState {
     int cursor_count = 0;  // the cursor shows while it is ≥ 0
 
     SDL_Window* sdl_window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_w = 0, texture_h = 0;
+    // The picture as the window shows it: scaled in our own code into the
+    // window's surface (see show_sdl_frame).
+    SDL_Surface* surface = nullptr;  // the window surface last written
+    u32 surface_format = 0;          // the format of `colours`
+    std::vector<u32> colours;        // the X1R5G5B5 colours in that format
+    PictureScaler scaler;
+    bool repaint = true;  // the whole surface is cleared, written and shown at the next present
 
     u32 frames = 0;
     u32 presents_since_turn = 0;
@@ -125,6 +130,8 @@ void translate(WindowState& s, const SDL_Event& e) {
                 case SDL_WINDOWEVENT_MINIMIZED: post_locked(s, {s.handle, WM_SIZE, SIZE_MINIMIZED, 0}); break;
                 case SDL_WINDOWEVENT_RESTORED: post_locked(s, {s.handle, WM_SIZE, SIZE_RESTORED, 0}); break;
                 case SDL_WINDOWEVENT_CLOSE: post_locked(s, {s.handle, WM_CLOSE, 0, 0}); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: s.repaint = true; break;
                 default: break;
             }
             break;
@@ -163,14 +170,14 @@ void pump(WindowState& s) {
 }
 
 void release_sdl(WindowState& s) {
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    if (s.renderer) SDL_DestroyRenderer(s.renderer);
     if (s.sdl_window) SDL_DestroyWindow(s.sdl_window);
     x11_unwatch();
-    s.texture = nullptr;
-    s.renderer = nullptr;
     s.sdl_window = nullptr;
-    s.texture_w = s.texture_h = 0;
+    s.surface = nullptr;
+    s.surface_format = 0;
+    s.colours.clear();
+    s.scaler.forget();
+    s.repaint = true;
 }
 
 // Ctrl+C closes the window as its close button does, so the run ends the
@@ -210,38 +217,84 @@ bool open_sdl(WindowState& s, const char* title) {
         debug_printf("window: no SDL video (%s); running headless\n", SDL_GetError());
         return false;
     }
+    // The window's surface is the window system's own shared image, not a
+    // texture that SDL would draw with a renderer (on a machine without a
+    // graphics processor, a software one costing a third of a core).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.sdl_window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(s.width, 1), std::max(s.height, 1), SDL_WINDOW_HIDDEN);
-    if (s.sdl_window) s.renderer = SDL_CreateRenderer(s.sdl_window, -1, 0);
-    if (!s.sdl_window || !s.renderer) {
+    if (!s.sdl_window) {
         debug_printf("window: cannot open an SDL window (%s); running headless\n", SDL_GetError());
         release_sdl(s);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_RenderSetIntegerScale(s.renderer, SDL_TRUE);
     SDL_ShowCursor(s.cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
     size_window(s);
     x11_watch(s.sdl_window);
     return true;
 }
 
+// The 32,768 X1R5G5B5 colours in a surface's pixel format (5-bit channels
+// widened as (c << 3) | (c >> 2)).
+void make_colours(WindowState& s, const SDL_PixelFormat* format) {
+    s.colours.resize(32768);
+    for (u32 c = 0; c < 32768; ++c) {
+        auto widen = [](u32 v) { return Uint8(v << 3 | v >> 2); };
+        s.colours[c] = SDL_MapRGB(format, widen(c >> 10 & 31), widen(c >> 5 & 31), widen(c & 31));
+    }
+    s.surface_format = format->format;
+}
+
+// Presents a frame in the window: scaled by nearest pixel in our own code
+// (host/picture_scale.h) straight into the window's surface, so no renderer
+// (and on a machine without a graphics processor, no software renderer)
+// scales it. A window shows it enlarged by the largest whole factor that
+// fits, full screen by the largest size of its aspect, centred on black.
+// Rows the same as in the last frame are neither written nor sent again.
 void show_sdl_frame(WindowState& s, const u16* pixels, int width, int height, int pitch_bytes) {
     if (x11_window_gone()) return;  // nothing is left to draw into
-    if (!s.texture || s.texture_w != width || s.texture_h != height) {
-        if (s.texture) SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB555, SDL_TEXTUREACCESS_STREAMING, width, height);
-        s.texture_w = width;
-        s.texture_h = height;
-        if (!s.texture) return;
-        SDL_RenderSetLogicalSize(s.renderer, width, height);
+    SDL_Surface* surface = SDL_GetWindowSurface(s.sdl_window);
+    if (!surface) return;
+    const ScaleRect place = picture_place(width, height, surface->w, surface->h, s.full_screen);
+    const int bytes = surface->format->BytesPerPixel;
+    if (bytes != 2 && bytes != 4) {
+        // An unusual surface (8 or 24 bits a pixel): SDL scales into it.
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u16*>(pixels), width, height, 16, pitch_bytes,
+                                                                  SDL_PIXELFORMAT_RGB555);
+        if (!picture) return;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_Rect at{place.x, place.y, place.w, place.h};
+        SDL_BlitScaled(picture, nullptr, surface, &at);
+        SDL_FreeSurface(picture);
+        SDL_UpdateWindowSurface(s.sdl_window);
+        return;
     }
-    SDL_UpdateTexture(s.texture, nullptr, pixels, pitch_bytes);
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    if (surface->format->format != s.surface_format || s.colours.empty()) {
+        make_colours(s, surface->format);
+        s.repaint = true;
+    }
+    if (surface != s.surface) {
+        s.surface = surface;
+        s.repaint = true;
+    }
+    if (s.repaint) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        s.scaler.forget();
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    std::vector<ScaleRect> bands;
+    const ScaleTarget target{static_cast<u8*>(surface->pixels), surface->pitch, surface->w, surface->h, bytes, s.colours.data()};
+    s.scaler.write(target, place, pixels, width, height, pitch_bytes, bands);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (s.repaint) {
+        SDL_UpdateWindowSurface(s.sdl_window);
+    } else if (!bands.empty()) {
+        std::vector<SDL_Rect> rects;
+        for (const ScaleRect& b : bands) rects.push_back(SDL_Rect{b.x, b.y, b.w, b.h});
+        SDL_UpdateWindowSurfaceRects(s.sdl_window, rects.data(), int(rects.size()));
+    }
+    s.repaint = false;
 }
 
 }  // namespace
@@ -306,10 +359,9 @@ void window_set_mode(WindowHandle w, int width, int height, bool full_screen) {
     if (s.backend != Backend::Sdl || x11_window_gone()) return;
     SDL_SetWindowFullscreen(s.sdl_window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Full screen fills the screen keeping the aspect; a window keeps whole
-    // multiples of each pixel.
-    SDL_RenderSetIntegerScale(s.renderer, full_screen ? SDL_FALSE : SDL_TRUE);
+    // multiples of each pixel (see show_sdl_frame).
     if (!full_screen) size_window(s);
-    SDL_RenderSetLogicalSize(s.renderer, width, height);
+    s.repaint = true;
 }
 
 void window_show_cursor(bool show) {

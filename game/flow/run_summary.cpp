@@ -88,6 +88,17 @@ void run_summary_game_ended(GameEnd end) {
     s.place = *std::min_element(std::begin(k.ranking_place), std::end(k.ranking_place));
 }
 
+void run_summary_screen(char* out, u32 size) {
+    if (g_stage_running)
+        std::snprintf(out, size, "%sstage-%d%s", g_phase == -1 ? "" : "demo-", g_stage_id, g_boss_timer >= 0 ? "-boss" : "");
+    else if (g_continue_active)
+        std::snprintf(out, size, "continue");
+    else if (g_select_running)
+        std::snprintf(out, size, "select");
+    else
+        std::snprintf(out, size, "%s", g_phase == -1 ? "between-stages" : "front-end");
+}
+
 std::string run_summary_line() {
     RunSummary s = g_run_summary;
     if (s.games == 0) return "vanterrow: games=0";

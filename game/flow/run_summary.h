@@ -78,3 +78,9 @@ void run_summary_ending_shown(i32 kind, bool whole);
 void run_summary_game_ended(GameEnd end);
 // The line, without its newline.
 std::string run_summary_line();
+// What the game shows now, in a word or two joined by '-' (for the frame
+// costs of host/playback.h): "stage-N" while stage N is played (with
+// "-boss" once its boss fight has begun, "demo-" first outside a game),
+// "continue", "select", "between-stages" (results, loading, endings) or
+// "front-end" (the attract loop and the menus).
+void run_summary_screen(char* out, u32 size);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     // file names in it count from where the program was started.
     host::run_options();
     if (!host::playback_open()) return 2;
+    host::set_frame_screen_source(run_summary_screen);
     host::arena_init();
     game_tables_install();
     // The command line after the program's name, as one text.

@@ -13,25 +13,38 @@ namespace {
 
 using namespace d3dtest;
 
-// The ways the device draws: the span paths in 128-bit lanes, in 256-bit
-// lanes (where the processor has them) and the stepped lines, or the
-// per-pixel reference path.
-enum class Path { Narrow, Wide, Reference };
+// The ways the device draws: the span paths and stepped lines in each kind
+// of lanes the processor has (SSE2's 128-bit lanes; with AVX2 also 128-bit
+// and 256-bit lanes of AVX2), or the per-pixel reference path.
+enum class Path { Baseline, Narrow, Wide, Reference };
 
 std::vector<Path> paths() {
-    std::vector<Path> out{Path::Narrow};
-    if (raster::wide_spans_available()) out.push_back(Path::Wide);
+    std::vector<Path> out;
+    for (raster::SpanLanes lanes : raster::span_lanes_available())
+        out.push_back(lanes == raster::SpanLanes::Baseline ? Path::Baseline
+                      : lanes == raster::SpanLanes::Narrow ? Path::Narrow
+                                                           : Path::Wide);
     out.push_back(Path::Reference);
     return out;
 }
 
-const char* name(Path p) { return p == Path::Narrow ? " (128-bit lanes)" : p == Path::Wide ? " (256-bit lanes)" : " (reference)"; }
+const char* name(Path p) {
+    switch (p) {
+        case Path::Baseline: return " (128-bit lanes, SSE2)";
+        case Path::Narrow: return " (128-bit lanes, AVX2)";
+        case Path::Wide: return " (256-bit lanes)";
+        default: return " (reference)";
+    }
+}
 
 class Raster : public DeviceTest {
 protected:
     void use(Path p) {
         d3d_set_reference_raster(p == Path::Reference);
-        raster::force_narrow_spans(p == Path::Narrow);
+        raster::force_span_lanes(p == Path::Baseline ? raster::SpanLanes::Baseline
+                                 : p == Path::Narrow ? raster::SpanLanes::Narrow
+                                 : p == Path::Wide   ? raster::SpanLanes::Wide
+                                                     : raster::SpanLanes::Chosen);
     }
     // Whether any pixel of the 64 x 48 target is other than 0.
     bool any_drawn() {
@@ -250,6 +263,47 @@ TEST_F(Raster, TexelColourOperations) {
             for (TLVertex& v : q) v.specular = c.specular;
             strip(q);
             EXPECT_EQ(px(1, 1), c.expected) << c.name << name(path);
+        }
+    }
+    dev->set_texture(0, nullptr);
+}
+
+// Border addressing gives the border colour exactly where a texel
+// coordinate leaves the texture, past each of its edges (16 texels across, 8
+// down); a draw whose texels all lie inside is drawn without the border's
+// test on the span paths.
+TEST_F(Raster, BorderColourJustPastEachEdgeOfTheTexture) {
+    Surface* t = texture(16, 8, kFormatA1R5G5B5, static_cast<u16>(0x8000 | rgb555(0, 31, 0)));
+    dev->set_texture(0, t);
+    t->release();
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ADDRESS, D3DTADDRESS_BORDER);
+    tss(D3DTSS_BORDERCOLOR, 0xFFFF0000u);
+    struct Case {
+        const char* name;
+        float u0, v0;            // the texture coordinates of the top left corner
+        int border_x, border_y;  // the column or row that takes the border colour, or -1
+    };
+    const Case cases[] = {
+        {"inside", 0, 0, -1, -1},
+        {"a texel past the right edge", 1 / 16.0f, 0, 15, -1},
+        {"a texel before the left edge", -1 / 16.0f, 0, 0, -1},
+        {"a texel past the bottom edge", 0, 7 / 8.0f, -1, 1},
+        {"a texel above the top edge", 0, -1 / 8.0f, -1, 0},
+    };
+    for (Path path : paths()) {
+        use(path);
+        for (const Case& c : cases) {
+            fill(0);
+            const u32 before = raster::counts().inside_border;
+            strip(quad(0, 0, 16, 2, 0xFFFFFFFFu, c.u0, c.v0, c.u0 + 1, c.v0 + 0.25f));  // a texel a pixel
+            const bool inside = c.border_x < 0 && c.border_y < 0;
+            EXPECT_EQ(raster::counts().inside_border > before, inside && path != Path::Reference) << c.name << name(path);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 16; ++x)
+                    EXPECT_EQ(px(x, y), x == c.border_x || y == c.border_y ? rgb555(31, 0, 0) : rgb555(0, 31, 0))
+                        << c.name << name(path) << " at " << x << "," << y;
         }
     }
     dev->set_texture(0, nullptr);
@@ -573,7 +627,7 @@ protected:
         std::vector<std::pair<Path, std::vector<u8>>> spans;
         for (Path path : paths()) {
             use(path);
-            for (int again = 0; again < (path == Path::Narrow ? 2 : 1); ++again) {
+            for (int again = 0; again < (path == Path::Baseline ? 2 : 1); ++again) {
                 background();
                 const raster::Counts before = raster::counts();
                 const std::vector<u8> image = scene();
@@ -692,12 +746,103 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
 TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
            1, 1, 0, D3DTADDRESS_WRAP});
-    use(Path::Narrow);
+    use(Path::Baseline);
     const raster::Counts before = raster::counts();
     each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, p); });
     // Every rectangle of the scene (eleven, three times each) but the one whose
     // corners differ in colour.
     EXPECT_EQ(raster::counts().rectangles - before.rectangles, 33u);
+}
+
+// A depth buffer that holds only its clears (one value, and another in a
+// rectangle, as the renderer's depth clip makes it) and draws at one depth
+// that do not write it: the test comes out everywhere, nowhere, inside the
+// rectangle (drawn in a scissor) or per pixel, always as the reference path
+// tests each pixel. Also the subtractive passes, lines and points.
+TEST_F(RasterScene, DepthTestOverClearsMatchesThePerPixelTest) {
+    struct Case {
+        const char* name;
+        float whole, inside, z;  // the clears, and every vertex's depth
+        u32 zfunc;
+        bool write;
+    };
+    const Case cases[] = {
+        {"the renderer's depth clip: inside the rectangle", 0.0f, 1.0f, 0.0f, D3DCMP_LESS, false},
+        {"everywhere", 1.0f, 0.75f, 0.5f, D3DCMP_LESSEQUAL, false},
+        {"nowhere", 0.0f, 0.25f, 0.5f, D3DCMP_LESS, false},
+        {"outside the rectangle only", 1.0f, 0.0f, 0.5f, D3DCMP_LESS, false},
+        {"equal inside", 0.5f, 0.25f, 0.25f, D3DCMP_EQUAL, false},
+        {"written: per pixel", 0.0f, 1.0f, 0.0f, D3DCMP_LESS, true},
+    };
+    StateSet states{"", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA,
+                    D3DBLEND_INVSRCALPHA, 0, 1, 1, D3DTADDRESS_WRAP};
+    for (const Case& c : cases) {
+        states.zfunc = c.zfunc;
+        apply(states);
+        rs(D3DRENDERSTATE_ZWRITEENABLE, c.write ? 1 : 0);
+        auto at_depth = [&](std::vector<TLVertex> v) {
+            for (TLVertex& x : v) x.z = c.z;
+            return v;
+        };
+        expect_paths_agree(
+            c.name,
+            [&] {
+                const D3DRect rect{13, 9, 71, 50};
+                dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, c.whole, 0);
+                dev->clear(1, &rect, D3DCLEAR_ZBUFFER, 0, c.inside, 0);
+                each([&](u32 type, const std::vector<TLVertex>& p) { prim(type, at_depth(p)); });
+                // The subtractive passes (the first two are held back).
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVDESTCOLOR);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+                for (const auto& s : strips) prim(D3DPT_TRIANGLESTRIP, at_depth(s));
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+                for (const auto& s : strips) prim(D3DPT_TRIANGLESTRIP, at_depth(s));
+                rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+                rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                std::vector<u8> image = bytes();
+                // Then the buffer's values, which a draw may have written out.
+                for (u32 y = 0; y < 72; y += 7)
+                    for (u32 x = 0; x < 96; x += 5) {
+                        const float z = dev->depth_at(x, y);
+                        const u8* b = reinterpret_cast<const u8*>(&z);
+                        image.insert(image.end(), b, b + sizeof z);
+                    }
+                return image;
+            },
+            std::string(c.name) != "nowhere");
+    }
+}
+
+// Drawn in the scissor of a depth clip, a triangle's colours are those of
+// the whole target's triangle: its planes do not start from the scissor's
+// corner (where their rounding comes out differently). The strip of the
+// sample ranking screen where the first scissors gave a pixel another red.
+TEST_F(Raster, ScissorLeavesEveryPixelsValues) {
+    open(320, 240);
+    rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    rs(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+    rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    const std::vector<TLVertex> strip = {vtx(357, 98, 0xFF515151), vtx(0, 98, 0xFF282828), vtx(276, 102, 0xFF000000),
+                                         vtx(0, 102, 0xFF000000)};
+    std::vector<std::vector<u8>> images;
+    for (Path path : paths()) {
+        use(path);
+        fill(0x307A);
+        const D3DRect band{16, 0, 304, 240};
+        dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+        dev->clear(1, &band, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        dev->draw_primitive(D3DPT_TRIANGLESTRIP, kScreenVertexFvf, strip.data(), 4, 0);
+        images.push_back(bytes());
+    }
+    EXPECT_EQ(px(212, 100), 0x40DEu);
+    for (std::size_t i = 0; i + 1 < images.size(); ++i) EXPECT_TRUE(images[i] == images.back()) << name(paths()[i]);
 }
 
 // The subtractive passes as the renderer draws them (invert, add, invert
@@ -764,7 +909,7 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
             return bytes();
         };
         expect_paths_agree(c.name, scene, c.add.tex != t8888);
-        use(Path::Narrow);
+        use(Path::Baseline);
         background();
         const raster::Counts before = raster::counts();
         scene();

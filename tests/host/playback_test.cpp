@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "host/debug.h"
@@ -146,6 +148,34 @@ TEST_F(PlaybackTest, PicturesOfFramesGetHashLinesAndNumberedDumps) {
     EXPECT_FALSE(dir_.exists("shot_000001.png"));
     EXPECT_TRUE(dir_.exists("shot_000002.png"));
     EXPECT_FALSE(dir_.exists("shot.png")) << "the last frame is written at exit only";
+}
+
+// Each frame's cost line names the frame and, once the game gives a source,
+// what it showed; the time spent busy in a frame is counted in it.
+TEST_F(PlaybackTest, FrameCostLinesCountEachFrameAndNameItsScreen) {
+    options_.frame_costs_path = dir_.file("costs.txt");
+    set_run_options(options_);
+    ASSERT_TRUE(playback_open());
+    frame_begin();
+    frame_end();
+    set_frame_screen_source([](char* out, u32 size) { std::snprintf(out, size, "stage-%d", 7); });
+    frame_begin();
+    volatile u64 spin = 0;
+    for (u32 i = 0; i < 3'000'000; ++i) spin = spin + i;
+    frame_end();
+    set_frame_screen_source(nullptr);
+    playback_close();
+    std::istringstream lines(dir_.read("costs.txt"));
+    unsigned frame[2] = {};
+    long long ns[2] = {};
+    std::string screen[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(lines >> frame[i] >> ns[i] >> screen[i]) << dir_.read("costs.txt");
+    EXPECT_EQ(frame[0], 0u);
+    EXPECT_EQ(screen[0], "-");
+    EXPECT_EQ(frame[1], 1u);
+    EXPECT_EQ(screen[1], "stage-7");
+    EXPECT_GE(ns[0], 0);
+    EXPECT_GT(ns[1], ns[0]) << "the busy frame costs more";
 }
 
 TEST_F(PlaybackTest, NumberedDumpsWithoutADumpNameGoWhereTheRunStarted) {

@@ -26,10 +26,25 @@ struct OwnedEntry {
 };
 using EntryList = std::vector<std::unique_ptr<OwnedEntry>>;
 
+// The surface of a released entry, kept for the next entry of its size and
+// format slot (see kSpareSurfaces).
+struct Spare {
+    Surface* surface;
+    i32 width, height, slot;
+};
+
 struct TextureCache {
     EntryList lists[kVramCellCount];
+    std::vector<Spare> spares;
 };
 TextureCache g_texture_cache;
+
+// Surfaces of released entries kept for new entries: a palette fade makes a
+// new entry of the same page every few walks while older ones age out, and
+// a kept surface spares each new one the clearing and first touch of a new
+// one's 128 KiB. Only surfaces nobody else holds (not bound to the device)
+// are kept.
+constexpr std::size_t kSpareSurfaces = 8;
 
 // ---- Texel conversions -----------------------------------------------------
 
@@ -136,9 +151,31 @@ bool clut_matches(const OwnedEntry& o, u16 clut, int count) {
            std::memcmp(o.clut.data() + first, row, std::size_t(count - first) * 2) == 0;
 }
 
+// Releases an entry; its surface is kept as a spare where it can be.
 void release(std::unique_ptr<OwnedEntry>& o) {
-    com_release(o->e.surface);
+    const TextureCacheEntry& e = o->e;
+    std::vector<Spare>& spares = g_texture_cache.spares;
+    if (e.surface && e.surface->ref_count() == 1 && !e.surface->is_lost() && spares.size() < kSpareSurfaces)
+        spares.push_back(Spare{e.surface, e.width, e.height, e.format_slot});
+    else
+        com_release(e.surface);
     o.reset();
+}
+
+// A spare surface of the size and slot, as a new one comes (without colour
+// key), or null.
+Surface* take_spare(i32 width, i32 height, i32 slot) {
+    std::vector<Spare>& spares = g_texture_cache.spares;
+    for (std::size_t i = 0; i < spares.size(); ++i) {
+        if (spares[i].width != width || spares[i].height != height || spares[i].slot != slot) continue;
+        Surface* s = spares[i].surface;
+        spares[i] = spares.back();
+        spares.pop_back();
+        const host::ColorKey none{0, 0};
+        s->set_color_key(host::DDCKEY_SRCBLT, &none);
+        return s;
+    }
+    return nullptr;
 }
 
 // Fills the entry's surface from video memory; a surface that cannot be
@@ -238,7 +275,8 @@ void fill_direct_texture(TextureCacheEntry& e) {
 // be made.
 std::unique_ptr<OwnedEntry> make_entry(const VramRect& region, u32 page, u32 semi, i32 slot) {
     if (region.w <= 0 || region.h <= 0) return nullptr;
-    Surface* surface = texture_surface_create(u32(region.w), u32(region.h), u32(slot));
+    Surface* surface = take_spare(region.w, region.h, slot);
+    if (!surface) surface = texture_surface_create(u32(region.w), u32(region.h), u32(slot));
     if (!surface) return nullptr;
     auto o = std::make_unique<OwnedEntry>();
     TextureCacheEntry& e = o->e;
@@ -323,9 +361,14 @@ void texture_cache_age() {
 
 void texture_cache_flush() {
     for (EntryList& list : g_texture_cache.lists) {
-        for (auto& o : list) release(o);
+        for (auto& o : list) {
+            com_release(o->e.surface);
+            o.reset();
+        }
         list.clear();
     }
+    for (const Spare& spare : g_texture_cache.spares) com_release(spare.surface);
+    g_texture_cache.spares.clear();
 }
 
 void texture_cache_consume_dirty_cells() {

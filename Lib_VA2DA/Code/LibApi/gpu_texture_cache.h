@@ -31,7 +31,9 @@
 // buffers' rows) thus make dozens of entries of one page within a second,
 // each kept until 121 walks without a bind: in the sample attract sequence
 // the ranking screen's fade-in holds some 55 of them, about 7 MiB, the
-// largest part of the program's peak memory.
+// largest part of the program's peak memory. The surfaces of up to eight
+// released entries are kept (1 MiB) for new entries of their size and
+// format, which then need no new surface; texture_cache_flush releases them.
 // Main thread only (inside the walk).
 #pragma once
 #include "Lib_VA2DA/Code/LibApi/gpu_packets.h"
@@ -79,7 +81,7 @@ TextureCacheEntry* texture_cache_direct(const VramRect* region, u32 page, u32 se
 // idle for more than 120 walks is released and the rest of that list waits
 // for the next step; the others age by one.
 void texture_cache_age();
-// Releases every entry.
+// Releases every entry and every kept surface.
 void texture_cache_flush();
 // The walk's dirty-cell step: every cell word of g_vram_dirty_cells that is
 // set is cleared, and every entry covering such a cell goes stale.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Lib_VA2DA/Code/LibApi/gpu_draw.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_renderer.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
@@ -340,6 +341,44 @@ TEST_F(TextureCache, FlushRebuildsFromVideoMemory) {
     TextureCacheEntry* again = texture_cache_direct(&region, page, 0);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(texel(again, 0), 0x83E0);
+}
+
+// A released entry's surface serves the next entry of its size and format
+// (filled anew), unless the device still holds it; a flush lets it go.
+TEST_F(TextureCache, ReleasedSurfacesServeNewEntries) {
+    const std::vector<u16> a(16, 0x001F), b(16, 0x7C00), c(16, 0x03E0);
+    const u16 page = four_bit_page(0, 0, 0, a, 0, 400);
+    const VramRect region = page_region(page);
+    const u16 clut = make_clut_word(0, 400);
+    TextureCacheEntry* first = texture_cache_clut(&region, page, clut, 0);
+    ASSERT_NE(first, nullptr);
+    Surface* const kept = first->surface;
+    bind_texture(first);  // gives the surface its colour key
+    bind_texture(nullptr);
+    ASSERT_EQ(kept->color_key().high, 0x070707u);
+    age(122);
+    ASSERT_EQ(texture_cache_count(), 0);
+    load_clut16(b.data(), 0, 400);
+    d3d_log_enable(true);
+    d3d_log_clear();
+    TextureCacheEntry* second = texture_cache_clut(&region, page, clut, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->surface, kept);
+    EXPECT_TRUE(d3d_log_lines({D3DCall::CreateSurface}).empty()) << "no new surface";
+    EXPECT_EQ(texel(second, 1), 0x801F) << "filled with the new palette";
+    EXPECT_EQ(kept->color_key().high, 0u) << "without its old colour key, as a new surface comes";
+    // Bound to the device when released: not kept.
+    bind_texture(second);
+    age(122);
+    load_clut16(c.data(), 0, 400);
+    TextureCacheEntry* third = texture_cache_clut(&region, page, clut, 0);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->surface, kept);
+    EXPECT_EQ(d3d_log_lines({D3DCall::CreateSurface}).size(), 1u);
+    d3d_log_enable(false);
+    bind_texture(nullptr);
+    texture_cache_flush();
+    EXPECT_EQ(texture_cache_count(), 0);
 }
 
 TEST_F(TextureCache, NoSurfaceGivesNoTexture) {

@@ -1,0 +1,111 @@
+// The picture enlarged into the window's pixels: where it goes, which target
+// pixel shows which picture pixel, and which rows a frame writes.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "host/picture_scale.h"
+
+namespace {
+
+using namespace host;
+
+TEST(PicturePlace, WholeFactorInAWindowAndTheAspectFullScreen) {
+    struct Case {
+        const char* name;
+        int area_w, area_h;
+        bool fill;
+        ScaleRect want;
+    };
+    const Case cases[] = {
+        {"factor 4, centred", 1920, 1080, false, {320, 60, 1280, 960}},
+        {"factor 1 exactly", 320, 240, false, {0, 0, 320, 240}},
+        {"smaller than the picture: cut, centred", 300, 200, false, {-10, -20, 320, 240}},
+        {"full screen, wider area: bars left and right", 1920, 1080, true, {240, 0, 1440, 1080}},
+        {"full screen, taller area: bars above and below", 1000, 1000, true, {0, 125, 1000, 750}},
+        {"no area", 0, 600, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(picture_place(320, 240, c.area_w, c.area_h, c.fill), c.want) << c.name;
+}
+
+// A target of 32- or 16-bit pixels whose colour table gives each picture
+// colour as itself plus a mark, so that every written pixel shows where it
+// came from.
+struct Target {
+    explicit Target(int w, int h, int bytes) : width(w), height(h), bytes(bytes), pixels(std::size_t(w * h * bytes), 0xEE) {
+        colours.resize(32768);
+        for (u32 c = 0; c < 32768; ++c) colours[c] = bytes == 4 ? 0xAB000000u | c : c;
+    }
+    ScaleTarget target() { return ScaleTarget{pixels.data(), width * bytes, width, height, bytes, colours.data()}; }
+    u32 at(int x, int y) const {
+        const u8* p = &pixels[std::size_t((y * width + x) * bytes)];
+        return bytes == 4 ? u32(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24) : u32(p[0] | p[1] << 8);
+    }
+    int width, height, bytes;
+    std::vector<u8> pixels;
+    std::vector<u32> colours;
+};
+
+TEST(PictureScaler, EachTargetPixelShowsItsNearestPicturePixel) {
+    // 3 x 2 pixels, rows padded to 8 bytes; top bits set on some.
+    const u16 picture[8] = {0x0001, 0x8002, 0x0003, 0xFFFF, 0x0011, 0x0012, 0x8013, 0x7777};
+    for (int bytes : {4, 2}) {
+        Target t(8, 6, bytes);
+        PictureScaler scaler;
+        std::vector<ScaleRect> bands;
+        scaler.write(t.target(), ScaleRect{1, 1, 6, 4}, picture, 3, 2, 8, bands);  // a factor of 2
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 1 && x < 7 && y >= 1 && y < 5;
+                const u32 c = inside ? picture[(y - 1) / 2 * 4 + (x - 1) / 2] & 0x7FFF : 0;
+                const u32 want = !inside ? (bytes == 4 ? 0xEEEEEEEEu : 0xEEEEu) : bytes == 4 ? 0xAB000000u | c : c;
+                EXPECT_EQ(t.at(x, y), want) << x << "," << y << ", " << bytes << " bytes";
+            }
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (ScaleRect{1, 1, 6, 4}));
+    }
+}
+
+TEST(PictureScaler, OnlyRowsThatChangedAreWrittenAgain) {
+    u16 picture[4 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Target t(8, 6, 4);
+    PictureScaler scaler;
+    std::vector<ScaleRect> bands;
+    const ScaleRect place{0, 0, 8, 6};
+    scaler.write(t.target(), place, picture, 4, 3, 8, bands);
+    picture[9] = 99;  // row 2
+    t.pixels.assign(t.pixels.size(), 0);
+    scaler.write(t.target(), place, picture, 4, 3, 8, bands);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0], (ScaleRect{0, 4, 8, 2}));
+    EXPECT_EQ(t.at(2, 4), 0xAB000000u | 99);
+    EXPECT_EQ(t.at(0, 0), 0u) << "an unchanged row is not written";
+    scaler.write(t.target(), place, picture, 4, 3, 8, bands);
+    EXPECT_TRUE(bands.empty()) << "nothing changed";
+    // Elsewhere, on a target of another size, or after forget(): every row.
+    scaler.write(t.target(), ScaleRect{0, 0, 4, 3}, picture, 4, 3, 8, bands);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].h, 3);
+    Target wider(9, 6, 4);
+    scaler.write(wider.target(), place, picture, 4, 3, 8, bands);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].h, 6);
+    scaler.forget();
+    scaler.write(wider.target(), place, picture, 4, 3, 8, bands);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].h, 6);
+}
+
+TEST(PictureScaler, APlaceLargerThanTheTargetIsCut) {
+    const u16 picture[4] = {1, 2, 3, 4};
+    Target t(3, 3, 4);
+    PictureScaler scaler;
+    std::vector<ScaleRect> bands;
+    scaler.write(t.target(), ScaleRect{-1, -1, 4, 4}, picture, 2, 2, 4, bands);
+    EXPECT_EQ(t.at(0, 0), 0xAB000001u);
+    EXPECT_EQ(t.at(1, 0), 0xAB000002u);
+    EXPECT_EQ(t.at(2, 2), 0xAB000004u);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0], (ScaleRect{0, 0, 3, 3}));
+}
+
+}  // namespace
