@@ -156,7 +156,7 @@ const Route kRoutes[] = {
          {"ending", "final"},
      }},
     {"SpecialMode",
-     "special.keys",
+     "one_life_mode.keys",
      {
          {"games", "1"},
          {"mode", "special"},

@@ -126,10 +126,16 @@ TEST_F(BossBit, PathsFarApartBlendWrapping) {
     b->path1[0] = b->path1_target[0] = -0x7F000000;
     b->path2[0] = b->formation[0] = 0x7F000000;
     b->path1_velocity[0] = b->path2_velocity[0] = 0;
-    b->blend = {.value = 2048, .velocity = 0, .target = 2048};
+    // And a short way down on y: the shifts round toward minus infinity.
+    b->path1[1] = b->path1_target[1] = 0;
+    b->path2[1] = b->formation[1] = -1000;
+    b->path1_velocity[1] = b->path2_velocity[1] = 0;
+    b->blend = {.value = 2304, .velocity = 0, .target = 2304};
     frame();
-    // ((0x7F000000 - -0x7F000000 wrapped) >> 8) x 8 >> 4 = -65,536.
-    EXPECT_EQ(b->current[0], -0x7F000000 - 65536);
+    // ((0x7F000000 - -0x7F000000 wrapped) >> 8) x 9 >> 4 = -73,728.
+    EXPECT_EQ(b->current[0], -0x7F000000 - 73728);
+    // (-1,000 >> 8) x 9 >> 4 = -4 x 9 >> 4 = -3 (dividing would give -2).
+    EXPECT_EQ(b->current[1], -3);
 }
 
 TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
@@ -171,6 +177,14 @@ TEST_F(BossBit, ALaunchFromHighUpAimsAtItsWaypoint) {
     EXPECT_EQ(b->path1_target[0], (16384 + 12288) << 8);  // side 0
     EXPECT_EQ(b->path1_target[1], (8192 - 750641) * 256);
     EXPECT_EQ(b->path1_target[2], 0);
+}
+
+// A bit of the other side launches to the other side of its anchor.
+TEST_F(BossBit, TheOtherSidesWaypointLiesOnTheOtherSide) {
+    control_.side = 1;
+    BitRecord* b = launch();
+    frame();
+    EXPECT_EQ(b->path1_target[0], (16384 - 12288) << 8);
 }
 
 TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
