@@ -93,7 +93,7 @@ TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     ASSERT_EQ(g->header.state, folding_gunship_wander);
     lock_hit(&g->target, kFoldingHitPoints + 1);
     frame();
-    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
+    EXPECT_EQ(g->header.state, folding_gunship_end);
     EXPECT_EQ(g->alive, 0);  // no pods flung
     EXPECT_EQ(g_players[0].score > 0, true);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
@@ -115,7 +115,7 @@ TEST_F(Folding, KilledInFlightItFlingsItsPods) {
     frame(63);
     EXPECT_EQ(g->header.state, folding_gunship_death_fall);
     frame();
-    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
+    EXPECT_EQ(g->header.state, folding_gunship_end);
     for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
 }
 

@@ -69,13 +69,17 @@ TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
         stage(kStage3);
         TwinClawRecord* t = twin_claw(side);
         ASSERT_EQ(g_enemy_tallies.appeared, 1);
-        int frames = 0;
+        // It comes in banked toward its side.
+        EXPECT_EQ(t->header.angles[0], side ? u16(-2304) : 2304) << side;
+        int frames = 0, leaving = 0;
         while (t->header.state == twinclaw_run && frames < 3000) {
             frame();
             ++frames;
+            if (t->cursor.step == twinclaw_step_leave) ++leaving;
         }
         ASSERT_EQ(t->header.state, twinclaw_end) << side;
         EXPECT_EQ(t->cursor.step, twinclaw_step_leave);
+        EXPECT_EQ(leaving, side ? 191 : 192) << side;
         if (side == 0) {
             EXPECT_GT(t->screen[0][0], 208);
         } else {
@@ -215,14 +219,21 @@ TEST_F(TwinClaw, ClawsFireByRankAndParameter) {
 }
 
 TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
-    TwinClawRecord* t = twin_claw();
-    // Outside the hover: no dip.
-    frame(5);
-    shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
-    frame();
-    EXPECT_EQ(t->arms[1].claw.broken, 1);
-    EXPECT_EQ(t->recoil_phase, 0);
+    // Outside the hover, coming in or leaving: no dip.
+    for (StepFunction* step : {twinclaw_step_enter, twinclaw_step_leave}) {
+        stage(kStage3);
+        TwinClawRecord* t = twin_claw();
+        for (int i = 0; i < 600 && t->cursor.step != step; ++i) frame();
+        frame(5);
+        shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
+        frame();
+        EXPECT_EQ(t->arms[1].claw.broken, 1);
+        EXPECT_EQ(t->recoil_phase, 0);
+        EXPECT_EQ(t->height_frames, 0);
+    }
 
+    stage(kStage3);
+    TwinClawRecord* t = twin_claw();
     to_hover(t, 150);
     ASSERT_EQ(t->header.position[2], -4096);
     shot_hit(&t->arms[0].claw.sphere, kTwinClawClawHitPoints + 1);
@@ -238,6 +249,48 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
     EXPECT_EQ(frames, 40 + 42 + 55);
     EXPECT_NEAR(t->header.position[2], -4096, 8);  // within the rounding of the last acceleration
     EXPECT_LT(lowest, -4096 - 2000);
+}
+
+// Losing an arm, the body rolls toward the lost side, sinks while it
+// turns, and from its final blast on stays where it burst.
+TEST_F(TwinClaw, AnArmLossWreckRollsTowardTheLostSideSinksAndHoldsItsPlace) {
+    for (int lost : {0, 1}) {
+        stage(kStage3);
+        g_camera_state.rotation = g_identity_matrix;  // the world is the playfield
+        TwinClawRecord* t = twin_claw();
+        to_hover(t, 100);
+        TwinClawArm& arm = t->arms[lost];
+        shot_hit(&arm.claw.sphere, kTwinClawClawHitPoints + 1);
+        frame(2);
+        lock_hit(&arm.target, kTwinClawArmHitPoints + 1);
+        frame();
+        ASSERT_EQ(t->header.state, twinclaw_arm_loss_death) << lost;
+        const u16 roll0 = t->header.angles[2], turn0 = t->header.angles[1];
+        const i32 y0 = t->header.position[1], z0 = t->header.position[2];
+        i32 held[3] = {};
+        int frames = 0, held_from = 0, hidden_from = 0;
+        while (alive(t) && frames < 400) {
+            frame();
+            ++frames;
+            if (!held_from && (t->body_flags & kPartWorldHeld)) {
+                held_from = frames;
+                // It sank and turned before it burst.
+                const i16 roll = i16(t->header.angles[2] - roll0);
+                EXPECT_EQ(roll, lost == 0 ? 632 : -632) << lost;
+                EXPECT_EQ(i16(t->header.angles[1] - turn0), -16 * 23) << lost;
+                EXPECT_LT(t->header.position[1], y0 - 1000) << lost;
+                EXPECT_LT(t->header.position[2], z0 - 20000) << lost;
+                for (int i = 0; i < 3; ++i) held[i] = t->header.position[i];
+            } else if (held_from && !hidden_from) {
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(t->header.position[i], held[i]) << lost << " " << frames;
+            }
+            if (!hidden_from && (t->body_flags & kPartHidden)) hidden_from = frames;
+        }
+        EXPECT_FALSE(alive(t)) << lost;
+        EXPECT_EQ(held_from, 114) << lost;
+        EXPECT_EQ(hidden_from, 118) << lost;
+        EXPECT_EQ(frames, 170) << lost;
+    }
 }
 
 }  // namespace
