@@ -293,4 +293,47 @@ TEST_F(TwinClaw, AnArmLossWreckRollsTowardTheLostSideSinksAndHoldsItsPlace) {
     }
 }
 
+// In the core death each arm breaks off in turn and falls away outward
+// on its own side, spinning, until it bursts where it is and vanishes.
+TEST_F(TwinClaw, ACoreDeathFlingsEachArmOutwardAndDown) {
+    g_camera_state.rotation = g_identity_matrix;  // the world is the playfield
+    TwinClawRecord* t = twin_claw();
+    to_hover(t, 100);
+    lock_hit(&t->turret_target, kTwinClawTurretHitPoints + 1);
+    frame();
+    ASSERT_EQ(t->header.state, twinclaw_core_death);
+    struct Watch {
+        i32 from[3];
+        u16 spin;
+        int released = 0, held = 0, hidden = 0;
+    } w[2];
+    for (int f = 1; f < 190 && alive(t); ++f) {
+        frame();
+        for (int k = 0; k < 2; ++k) {
+            TwinClawArm& a = t->arms[k];
+            if (!w[k].released && a.phase >= 2) {
+                w[k].released = f;
+                for (int i = 0; i < 3; ++i) w[k].from[i] = a.position[i];
+                w[k].spin = a.angles[0];
+            }
+            if (!w[k].held && (a.flags & kPartWorldHeld)) {
+                w[k].held = f;
+                const i32 dx = a.position[0] - w[k].from[0];
+                EXPECT_TRUE(k == 0 ? dx < -200 : dx > 200) << k << " " << dx;  // outward
+                EXPECT_LT(a.position[1] - w[k].from[1], -1000) << k;
+                EXPECT_LT(a.position[2] - w[k].from[2], -2000) << k;
+                const i16 spun = i16(a.angles[0] - w[k].spin);
+                EXPECT_EQ(spun, 12 * (f - w[k].released) * (k == 0 ? 1 : -1)) << k;
+            }
+            if (!w[k].hidden && (a.flags & kPartHidden)) w[k].hidden = f;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(w[k].released, 60) << k;
+        EXPECT_GT(w[k].held, w[k].released + 10) << k;
+        EXPECT_EQ(w[k].hidden, w[k].held + 5) << k;
+    }
+    EXPECT_EQ(w[1].released - w[0].released, 4);
+}
+
 }  // namespace
