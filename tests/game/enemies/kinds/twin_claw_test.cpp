@@ -336,4 +336,43 @@ TEST_F(TwinClaw, ACoreDeathFlingsEachArmOutwardAndDown) {
     EXPECT_EQ(w[1].released - w[0].released, 4);
 }
 
+// The turret's shots: three bursts of rank_lerp3(2, 6, 10) in the hover,
+// then a salvo of volleys of rank_lerp(2, 4) shots four frames apart, each
+// after a wait of at least 40 frames (the escape cuts it short).
+TEST_F(TwinClaw, TheTurretsBurstsAndSalvoFireTheirShotsByRank) {
+    struct Case {
+        u16 rank;
+        size_t first_burst, bursts, volley;
+    } cases[] = {{0, 2, 6, 2}, {255, 10, 30, 4}};
+    for (const Case& c : cases) {
+        stage(kStage3);
+        g_rank = c.rank;
+        TwinClawRecord* t = twin_claw(kTwinClawNoMissiles);
+        to_hover(t, 224);
+        EXPECT_EQ(shots(0).size(), c.first_burst) << c.rank;
+        while (alive(t) && t->cursor.step == twinclaw_step_hover) frame();
+        EXPECT_EQ(shots(0).size(), c.bursts) << c.rank;
+        std::vector<size_t> volleys;
+        size_t seen = shots(0).size();
+        int last = -100, f = 0;
+        while (alive(t) && t->header.state == twinclaw_run) {
+            frame();
+            ++f;
+            if (shots(0).size() == seen) continue;
+            ASSERT_EQ(shots(0).size(), seen + 1) << c.rank;
+            seen = shots(0).size();
+            if (f - last == 4) {
+                ++volleys.back();
+            } else {
+                EXPECT_GE(f - last, 40) << c.rank;
+                volleys.push_back(1);
+            }
+            last = f;
+        }
+        ASSERT_GE(volleys.size(), 2u) << c.rank;
+        EXPECT_EQ(volleys[0], c.volley) << c.rank;
+        EXPECT_EQ(volleys[1], c.volley) << c.rank;
+    }
+}
+
 }  // namespace
