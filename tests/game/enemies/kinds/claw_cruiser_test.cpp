@@ -57,6 +57,11 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
         if (c->mode != modes.back()) {
             modes.push_back(c->mode);
             heights.push_back(c->header.position[2] - heights[0]);
+            // The pods open for their volleys and close as the arms open.
+            if (c->mode == 1 || c->mode == 3)
+                for (i16 pod : c->pod_state) {
+                    EXPECT_EQ(pod, c->mode == 1 ? kCruiserUnfolded : kCruiserFolded);
+                }
         }
         if (c->frame == 1620) {
             EXPECT_EQ(g_enemy_tallies.escaped, 0);
