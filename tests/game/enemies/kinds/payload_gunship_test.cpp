@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "host/ptr32.h"
@@ -156,6 +157,41 @@ TEST_F(Payload, InTheMissilesStateAPodFiresOnlyOnceTheOppositeArmIsDead) {
     ASSERT_EQ(fired.size(), 2u) << "pods 0 and 2, one round";
 }
 
+// An arm opens its shoulder, then its bend, then its tip, two steps a frame,
+// and folds back in the reverse order.
+TEST_F(Payload, ArmsUnfoldIn56StepsAndFoldBack) {
+    auto* g = carried();
+    g->arm_state[0] = kPayloadMoving;
+    int steps = 0;
+    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 0), ++steps;
+    EXPECT_EQ(steps, 24 + 20 + 12);
+    EXPECT_EQ(g->arm_state[0], kPayloadUnfolded);
+    g->arm_state[0] = kPayloadMoving;
+    steps = 0;
+    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 1), ++steps;
+    EXPECT_EQ(steps, 56);
+    EXPECT_EQ(g->arm_state[0], kPayloadFolded);
+    EXPECT_EQ(g->arm_open[0] | g->arm_bend[0] | g->arm_tip[0], 0);
+}
+
+// In the missiles state each arm's three charges glow at its own tip: arm 0
+// on the hull's -x side, arm 1 on its +x side.
+TEST_F(Payload, EachArmsChargesGlowAtItsOwnTip) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 30);
+    for (int c = 0; c < 6; ++c) {
+        const EffectRecord* e = effect_from_handle(&g->charges[c]);
+        ASSERT_NE(e, nullptr) << c;
+        if (c < 3) {
+            EXPECT_LT(e->position[0], g->core_point[0] - 16384) << c;
+        } else {
+            EXPECT_GT(e->position[0], g->core_point[0] + 16384) << c;
+        }
+    }
+}
+
 TEST_F(Payload, WhipsSweepWithTheTopPlateThenFade) {
     g_rank = 128;
     player_at(-20000, 0);
@@ -263,6 +299,7 @@ TEST_F(Payload, TheHullDiesInA192FrameExplosionThatStartsAtItsPosition) {
     EXPECT_EQ(g->header.state, payload_gunship_dying);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     EXPECT_EQ(g_players[0].score, 2000u);
+    EXPECT_EQ(g_shot_pool.cancel, 1) << "its fall clears the enemy shots";
     for (i16 s : g->pod_state) EXPECT_EQ(s, kPayloadLost);
     camera_step(0, 3000, 0);
     for (int i = 0; i < 200 && g->timer != 192; ++i) both();
