@@ -72,12 +72,20 @@ TEST_F(LaunchCarrier, TierZeroLaunchesNoDronesAndUnfoldsOnlyOnCourseFive) {
         for (ShotRecord* b : beams()) b->state = nullptr;
         shot_frame();
     }
-    // Tier 1 on course 2: unfolded at 180, a drone from each wing at 240.
+    // Tier 1 on course 2: unfolded at 180, a drone from each wing at 240,
+    // launched at rank + 1280 and turning down at rank / 2 + 128.
     encroachment_tier(1);
+    g_rank = 64;
     LaunchCarrierRecord* c = carrier(2);
     run_until(c, 241);
-    EXPECT_EQ(drones().size(), 2u);
+    ASSERT_EQ(drones().size(), 2u);
     EXPECT_NE(c->parts[kWing2].offset.x, 3000);
+    for (EnemyRecord* e : drones()) {
+        const auto* d = reinterpret_cast<const CarrierDroneRecord*>(e);
+        EXPECT_EQ(d->heading.target, 49152);
+        EXPECT_EQ(d->heading.max_speed, 64 / 2 + 128);
+        EXPECT_EQ(d->pitch.max_speed, 64 + 1280);
+    }
 }
 
 TEST_F(LaunchCarrier, CoursesAndTiersWithoutAProgrammeEndUncounted) {
