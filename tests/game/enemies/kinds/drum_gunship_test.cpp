@@ -8,8 +8,8 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
-#include "tests/support/copies.h"
 #include "game/play/pools/shots.h"
+#include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
