@@ -8,6 +8,7 @@
 #include "game/enemies/shots/lash_beam.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
@@ -187,6 +188,18 @@ TEST_F(CarrierDrone, LeavesBelowScreenY136OrOutsideX176) {
     }
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+// Every frame of its flight it offers its lock target and its hull.
+TEST_F(CarrierDrone, ItsTargetAndHullAreOfferedEveryFrame) {
+    CarrierDroneRecord* d = drone();
+    for (int i = 0; i < 3; ++i) {
+        screen_at(&d->target, 3, 3);
+        g_shape_buffer.used = 0;
+        frame();
+        EXPECT_TRUE(d->target.screen_x != 3 || d->target.screen_y != 3) << i;
+        EXPECT_GT(g_shape_buffer.used, 0u) << i;
+    }
 }
 
 TEST_F(CarrierDrone, Scores100AndIsNeverTallied) {
