@@ -221,6 +221,39 @@ TEST_F(Cruiser, ShotsOnAnArmsSphereDestroyItTooButPodsOnlyTakeLocks) {
     EXPECT_EQ(c->arm_state[0], kCruiserBurntOut);
 }
 
+// Scored at their bases (large targets, no chain factor): a pod 300, an
+// arm 800 by lock or by shots, the hull 3,000.
+TEST_F(Cruiser, EachPartScoresItsOwn) {
+    enum Part { kPod, kArmByLock, kArmByShot, kHull };
+    struct Case {
+        Part part;
+        u32 score;
+    } cases[] = {{kPod, 300}, {kArmByLock, 800}, {kArmByShot, 800}, {kHull, 3000}};
+    for (const Case& k : cases) {
+        stage(kStage6);
+        auto* c = cruiser();
+        frame(3);
+        const u32 before = g_players[0].score;
+        switch (k.part) {
+            case kPod:
+                c->pod_target[2].flags |= kTargetLarge;
+                kill(&c->pod_target[2]);
+                break;
+            case kArmByLock:
+                c->arm_target[1].flags |= kTargetLarge;
+                kill(&c->arm_target[1]);
+                break;
+            case kArmByShot: shot_hit(&c->arm_shape[1], kClawCruiserArmHitPoints + 1); break;
+            case kHull:
+                c->target.flags |= kTargetLarge;
+                kill(&c->target);
+                break;
+        }
+        frame();
+        EXPECT_EQ(g_players[0].score - before, k.score) << k.part;
+    }
+}
+
 TEST_F(Cruiser, TheHullFallsApartIn192Frames) {
     auto* c = cruiser();
     frame(3);
