@@ -274,6 +274,29 @@ TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
     EXPECT_TRUE(alive(g)) << "no longer fights";
 }
 
+// Scored at their bases (large targets, no chain factor): a pod 500, an
+// arm 800, the hull 2,000.
+TEST_F(Payload, EachPartScoresItsOwn) {
+    struct Case {
+        const char* part;
+        LockTarget* (*target)(PayloadGunshipRecord*);
+        u32 score;
+    } cases[] = {{"pod", [](PayloadGunshipRecord* g) { return &g->pod_target[1]; }, 500},
+                 {"arm", [](PayloadGunshipRecord* g) { return &g->arm_target[0]; }, 800},
+                 {"hull", [](PayloadGunshipRecord* g) { return &g->target; }, 2000}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        auto* g = carried();
+        until_targets(g);
+        LockTarget* t = c.target(g);
+        t->flags |= kTargetLarge;
+        const u32 before = g_players[0].score;
+        kill(t);
+        frame();
+        EXPECT_EQ(g_players[0].score - before, c.score) << c.part;
+    }
+}
+
 TEST_F(Payload, APodDiesToLocksAndItsLidFallsAway) {
     auto* g = carried();
     until_targets(g);
