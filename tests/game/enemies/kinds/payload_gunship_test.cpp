@@ -142,6 +142,25 @@ TEST_F(Payload, FourChargesAtRank63SixAbove) {
     }
 }
 
+// After the missiles the pods take turns, one every (now doubled)
+// interval: four intervals make a round.
+TEST_F(Payload, InThePodsStateThePodsTakeTurns) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_pods);
+    EXPECT_EQ(g->fire_interval, 26);
+    const i16 round = g->pod_round;
+    std::vector<i16> turns;
+    for (int i = 0; i < 4 * 26; ++i) {
+        const i16 pod = g->pod_index;
+        frame();
+        if (g->pod_index != pod) turns.push_back(g->timer - 1);
+    }
+    EXPECT_EQ(turns, (std::vector<i16>{26, 52, 78, 104}));
+    EXPECT_EQ(g->pod_round, round + 1);
+    EXPECT_EQ(g->pod_index, 0);
+}
+
 TEST_F(Payload, InTheMissilesStateAPodFiresOnlyOnceTheOppositeArmIsDead) {
     g_rank = 128;
     player_at(-8000, -30000);  // where every pod can reach
