@@ -75,6 +75,30 @@ TEST_F(Serpent, ALinkedSegmentsKillingHitScoresTheSegmentNotTheHead) {
     }
 }
 
+// The head itself: 2,500 (its base, a large target) and the item its
+// parameter carries, by lock or by shots; the segments then burst.
+TEST_F(Serpent, AHeadKillScores2500AndDropsItsItem) {
+    for (bool by_lock : {true, false}) {
+        stage(kSerpentStage);
+        model_file(kSerpentModelFile, 7);
+        const EnemyTallies tallies = g_enemy_tallies;
+        SerpentRecord* s = serpent(0x20000001);
+        frame(3);
+        const u32 before = g_players[0].score;
+        const size_t dropped = items().size();
+        s->target.flags |= kTargetLarge;
+        if (by_lock) lock_hit(&s->target, kSerpentHeadHitPoints + 1);
+        else shot_hit(&s->shape, kSerpentHeadHitPoints + 1);
+        frame();
+        EXPECT_EQ(g_players[0].score - before, 2500u) << by_lock;
+        EXPECT_EQ(items().size(), dropped + 1) << by_lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1) << by_lock;
+        EXPECT_EQ(s->header.state, serpent_head_death) << by_lock;
+        for (int i = 0; i < 40 && alive(s); ++i) frame();
+        EXPECT_FALSE(alive(s)) << by_lock;
+    }
+}
+
 TEST_F(Serpent, CarriedSegmentDamageNeverLeavesTheHeadBelowOne) {
     SerpentRecord* s = serpent();
     frame(2);
