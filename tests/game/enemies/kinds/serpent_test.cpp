@@ -87,9 +87,13 @@ TEST_F(Serpent, AHeadKillScores2500AndDropsItsItem) {
         const u32 before = g_players[0].score;
         const size_t dropped = items().size();
         s->target.flags |= kTargetLarge;
-        if (by_lock) lock_hit(&s->target, kSerpentHeadHitPoints + 1);
-        else shot_hit(&s->shape, kSerpentHeadHitPoints + 1);
-        frame();
+        // Down to exactly 0 it lives on; one more point kills it.
+        for (i32 damage : {kSerpentHeadHitPoints, 1}) {
+            EXPECT_EQ(s->header.state, serpent_run) << by_lock;
+            if (by_lock) lock_hit(&s->target, damage);
+            else shot_hit(&s->shape, damage);
+            frame();
+        }
         EXPECT_EQ(g_players[0].score - before, 2500u) << by_lock;
         EXPECT_EQ(items().size(), dropped + 1) << by_lock;
         EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1) << by_lock;
