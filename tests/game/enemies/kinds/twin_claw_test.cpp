@@ -1,11 +1,13 @@
 // The twin-claw enemy of stage 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kinds/twin_claw.h"
 #include "game/enemies/shots/homing_missile.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
@@ -215,6 +217,29 @@ TEST_F(TwinClaw, ClawsFireByRankAndParameter) {
         TwinClawRecord* t = twin_claw(c.parameter);
         to_hover(t, 100);
         EXPECT_EQ(!missiles().empty(), c.fires) << c.rank << " " << c.parameter;
+    }
+}
+
+// Each claw's fire request fans out rank_lerp_split(1, 1, 3, 6) missiles:
+// the left claw's from 34588 turning by +910 a missile, the right claw's
+// from 63716 by -910, each telling its index as 3 x index + 25.
+TEST_F(TwinClaw, EachClawFansOutItsMissiles) {
+    for (u16 rank : {96, 255}) {
+        stage(kStage3);
+        model_file(kHomingMissileModelFile, 1);
+        g_rank = rank;
+        TwinClawRecord* t = twin_claw();
+        to_hover(t, 200);  // the first request (hover frame 75) has fired out
+        const i32 n = rank_lerp_split(1, 1, 3, 6);
+        std::vector<u32> expected, fired;
+        for (i32 i = 0; i < n; ++i) {
+            expected.push_back(u32(u16(34588 + 910 * i) & 0xFF00) | u32(3 * i + 25));
+            expected.push_back(u32(u16(63716 - 910 * i) & 0xFF00) | u32(3 * i + 25));
+        }
+        for (ShotRecord* m : missiles()) fired.push_back(m->parameter);
+        std::sort(expected.begin(), expected.end());
+        std::sort(fired.begin(), fired.end());
+        EXPECT_EQ(fired, expected) << rank;
     }
 }
 
