@@ -185,11 +185,21 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     player_at(0, -60000);
     auto* g = gunship(2);
     g->header.state = twin_arm_gunship_rise;
+    g->header.position[0] = 0;  // mid-screen, both muzzles in view
     g->header.position[2] = 1;
     frame();
     EXPECT_EQ(g->burst_size, 3);  // ((64 - 1) >> 5) + 2
-    frame(200);
-    EXPECT_GT(shots(2).size(), 0u);
+    // At once a burst from each arm, ten frames apart, and another from
+    // volley frame 90; each shot leaves from its arm's muzzle.
+    frame(35);
+    EXPECT_EQ(shots(2).size(), 2u * 3u);
+    for (ShotRecord* s : shots(2)) {
+        EXPECT_LT(std::abs(s->position[0] - g->header.position[0]), 24000);
+        EXPECT_LT(std::abs(s->position[1] - g->header.position[1]), 24000);
+    }
+    frame(85);
+    EXPECT_EQ(shots(2).size(), 2u * 3u * 2u);
+    frame(80);
     until(g, twin_arm_gunship_leave);
     screen_at(&g->body_target, 208, 0);
     frame();
