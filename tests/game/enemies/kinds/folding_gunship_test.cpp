@@ -1,6 +1,7 @@
 // The folding gunship.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "game/enemies/kinds/folding_gunship.h"
@@ -60,6 +61,32 @@ TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
         EXPECT_EQ(fired, c.shots) << c.variant << " " << c.rank;
         EXPECT_EQ(g->header.state, folding_gunship_leave);
     }
+}
+
+// Rising, it turns for the point 40,960 up the screen from the follow and
+// brakes hard once its screen point lies there.
+TEST_F(Folding, TheRiseSteersForThePointAheadAndBrakesThere) {
+    auto* g = gunship(0x100);  // from the right
+    for (int i = 0; i < 100 && g->header.state != folding_gunship_rise; ++i) frame();
+    ASSERT_EQ(g->header.state, folding_gunship_rise);
+    const auto distance = [&] {
+        return std::hypot(double(g_camera_state.follow_value) - g->header.position[0],
+                          40960.0 - g->header.position[1]);
+    };
+    g->header.position[0] = g_camera_state.follow_value + 150000;  // well off to the right
+    g->header.position[1] = 40960;
+    const double from = distance();
+    for (int i = 0; i < 30; ++i) {
+        screen_at(&g->target, 150, -100);  // far from the spot
+        frame();
+    }
+    EXPECT_LT(distance(), from - 4000);
+    EXPECT_LE(std::abs(i16(g->travel_heading - 32768)), 4096) << "heading left, for the point";
+    const i32 speed = g->speed;
+    ASSERT_GT(speed, 128);
+    screen_at(&g->target, 0, 48);
+    frame();
+    EXPECT_EQ(g->speed, speed - (speed >> 2));
 }
 
 TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
