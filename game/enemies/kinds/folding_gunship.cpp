@@ -362,7 +362,7 @@ i32 folding_gunship_leave(void* record) {
     FoldingGunshipRecord& g = rec(record);
     EnemyRecord& e = g.header;
     if (!folding_gunship_damage(&g)) return folding_gunship_death_start(&g);
-    if (!kind_bounds_check<kFoldingTail>(g)) return 1;
+    if (!folding_gunship_offscreen(&g)) return 1;
     g.speed = std::min(g.speed + 8, 768);
     approach_angle(&g.facing);
     e.angles[2] = g.facing.current;
@@ -386,6 +386,12 @@ i32 folding_gunship_leave(void* record) {
     folding_gunship_move_draw(&g);
     return 0;
 }
+
+i32 folding_gunship_offscreen(FoldingGunshipRecord* g) {
+    return kind_bounds_check(g->header, g->target, kFoldingTail.bounds, folding_gunship_end);
+}
+
+i32 folding_gunship_end(void* record) { return kind_end_next_frame<kFoldingTail>(record); }
 
 // ---- Motion and drawing --------------------------------------------------------------------------
 
@@ -511,7 +517,7 @@ i32 folding_gunship_death_fall(void* record) {
     EnemyRecord& e = g.header;
     if (g.frame_counter >= 64) {
         gunship_final_blast(e, kFinalBlast, &kExplosionColour[pattern(g)]);
-        e.state = kind_end_next_frame<kFoldingTail>;
+        e.state = folding_gunship_end;
         return 0;
     }
     gunship_fall_bursts(e, g.frame_counter, kFallBursts);
@@ -540,6 +546,6 @@ i32 folding_gunship_explode_now(void* record) {
     }
     se_play(13, 3);
     vibration_request(176, 8);
-    e.state = kind_end_next_frame<kFoldingTail>;
+    e.state = folding_gunship_end;
     return 0;
 }

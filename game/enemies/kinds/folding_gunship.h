@@ -86,10 +86,15 @@ i32 folding_gunship_attack(void* record);
 i32 folding_gunship_leave(void* record);
 i32 folding_gunship_death_fall(void* record);
 i32 folding_gunship_explode_now(void* record);
+// The end: object_end_free_models7 from the next frame on.
+i32 folding_gunship_end(void* record);
 
 // 0 when destroyed.
 i32 folding_gunship_damage(FoldingGunshipRecord* g);
 i32 folding_gunship_death_start(FoldingGunshipRecord* g);
+// With the body's screen point beyond the sides: the locks released, the
+// escape counted, the end state; 0. Else 1.
+i32 folding_gunship_offscreen(FoldingGunshipRecord* g);
 void folding_gunship_steer(FoldingGunshipRecord* g);
 void folding_gunship_muzzle_point(FoldingGunshipRecord* g, LongVector* out, i32 muzzle);
 void folding_gunship_jets_update(FoldingGunshipRecord* g);

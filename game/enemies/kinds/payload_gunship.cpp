@@ -127,6 +127,10 @@ void payload_gunship_detach_node(PayloadGunshipRecord& g, i32 node, const i32 po
     part_detach(&g.nodes[node], &g.falls[node], point, g.core_point, look(g).fall);
 }
 
+void payload_gunship_falling_part(PayloadGunshipRecord& g, i32 node, i32 counter) {
+    part_fall(&g.nodes[node], &g.models[node], &g.falls[node], counter, look(g).fall, colour(g, 1));
+}
+
 // Arm k comes off: an arm that was not folded loses its three outer parts
 // and ends its whips, a folded one its folded model.
 void lose_arm(PayloadGunshipRecord& g, i32 k, bool end_missiles) {
@@ -558,7 +562,7 @@ void payload_gunship_move_draw(PayloadGunshipRecord* g) {
             pod_burn_point(g->nodes, k, p);
             burn(*g, p);
             const i32 lid = pod_lid_node(k);
-            part_fall(&g->nodes[lid], &g->models[lid], &g->falls[lid], g->pod_open[k], l.fall, colour(*g, 1));
+            payload_gunship_falling_part(*g, lid, g->pod_open[k]);
             model_parts_flash_pairs(&g->pod_flash[k], g->models, 0, l.pod_pairs, kLidParts[k]);
             if (++g->pod_open[k] > l.fall.burn_frames) g->pod_state[k] = -2;
         }
@@ -609,10 +613,10 @@ void payload_gunship_move_draw(PayloadGunshipRecord* g) {
             const i32 counter = g->arm_open[k];
             if (state == kPayloadLostUnfolded) {
                 for (i32 n = payload_shoulder_node(k); n <= payload_tip_node(k); ++n)
-                    part_fall(&g->nodes[n], &g->models[n], &g->falls[n], counter, l.fall, colour(*g, 1));
+                    payload_gunship_falling_part(*g, n, counter);
             } else {
                 const i32 n = payload_folded_node(k);
-                part_fall(&g->nodes[n], &g->models[n], &g->falls[n], counter, l.fall, colour(*g, 1));
+                payload_gunship_falling_part(*g, n, counter);
             }
             model_parts_flash_pairs(&g->arm_flash[k], g->models, 0, l.arm_pairs, kArmParts[k]);
             if (++g->arm_open[k] > kArmBurnFrames) g->arm_state[k] = kPayloadBurntOut;

@@ -56,7 +56,18 @@ TEST_F(Chain, AHeadKillTakesTheSegmentsDownOneAfterAnother) {
     EXPECT_NE(c->segment2.flags & kChainQuietDeath, 0u);
     EXPECT_EQ(g_players[0].score, 1000u);
     EXPECT_EQ(g_enemy_tallies.destroyed, 1);
-    for (int i = 0; i < 200 && alive(c); ++i) frame();
+    // Each part vanishes on its burst's hiding entry, the parts in turn.
+    int hidden[3] = {}, f = 14;
+    ChainPart* parts[3] = {&c->head, &c->segment1, &c->segment2};
+    for (int i = 0; i < 200 && alive(c); ++i) {
+        frame();
+        ++f;
+        for (int k = 0; k < 3; ++k)
+            if (!hidden[k] && (parts[k]->flags & kChainHidden)) hidden[k] = f;
+    }
+    EXPECT_EQ(hidden[0], 57);  // its burst's frame 56
+    EXPECT_EQ(hidden[1], 59);  // frame 49, from the eighth frame on
+    EXPECT_EQ(hidden[2], 70);  // frame 55, from the fourteenth
     EXPECT_FALSE(alive(c));
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
 }
@@ -152,7 +163,7 @@ TEST_F(Chain, EndsAtOnceOutsideStage2OrWithAnUnknownVariantOrAFailedBuild) {
 
 TEST_F(Chain, BurstEntriesFireOnTheirFramesWithTheBiasHalvedNearby) {
     static constexpr DeathBurstEntry kScript[] = {
-        {0, 0, 0x08, 4096, -200}, {2, 0, 0x08, 4096, -200}, {2, 0, 0x08, 4096, -200}, {-1, 0, 0, 0, 0}};
+        {0, 0, 0x08, 4096, -200}, {2, 0, 0x08, 4096, -200}, {2, 0, 0x08 | kBurstHide, 4096, -200}, {-1, 0, 0, 0, 0}};
     struct Case {
         u32 variant;
         u16 track_frame;
@@ -166,11 +177,14 @@ TEST_F(Chain, BurstEntriesFireOnTheirFramesWithTheBiasHalvedNearby) {
         p->motion.motion.track.frame = c.track_frame;
         p->burst_cursor = kScript;
         std::vector<size_t> counts;
+        std::vector<bool> hidden;
         for (int i = 0; i < 4; ++i) {
             chain_part_burst_step(p);
             counts.push_back(effects(kEffectExplosionSprite1).size());
+            hidden.push_back(p->flags & kChainHidden);
         }
         EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 3, 3})) << c.track_frame;
+        EXPECT_EQ(hidden, (std::vector<bool>{false, false, true, true})) << c.track_frame;
         EXPECT_FALSE(p->burst_cursor);
         for (EffectRecord* e : effects(kEffectExplosionSprite1)) EXPECT_EQ(e->depth_bias, c.bias) << c.track_frame;
     }

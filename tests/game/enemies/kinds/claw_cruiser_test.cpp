@@ -50,14 +50,26 @@ protected:
 TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     auto* c = cruiser();
     std::vector<i16> modes{c->mode};
+    // The hull rises 55 x 352 as its arms open and sinks as they close.
+    std::vector<i32> heights{c->header.position[2]};
     while (alive(c) && c->header.state == claw_cruiser_run) {
         all();
-        if (c->mode != modes.back()) modes.push_back(c->mode);
+        if (c->mode != modes.back()) {
+            modes.push_back(c->mode);
+            heights.push_back(c->header.position[2] - heights[0]);
+            // The pods open for their volleys and close as the arms open.
+            if (c->mode == 1 || c->mode == 3)
+                for (i16 pod : c->pod_state) {
+                    EXPECT_EQ(pod, c->mode == 1 ? kCruiserUnfolded : kCruiserFolded);
+                }
+        }
         if (c->frame == 1620) {
             EXPECT_EQ(g_enemy_tallies.escaped, 0);
         }
     }
     EXPECT_EQ(modes, (std::vector<i16>{0, 1, 2, 3, 4, 5, 3, 6, 1, 7}));
+    heights[0] = 0;
+    EXPECT_EQ(heights, (std::vector<i32>{0, 0, 352, 19360, 19360, 19360, 19360, 19360 - 352, 0, 0}));
     EXPECT_EQ(c->frame, kClawCruiserEscapeFrame);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(c->header.state, object_end_free_models32);
@@ -94,7 +106,7 @@ TEST_F(Cruiser, ASpecialHitOnTheHullVoidsThatFramesGunDamage) {
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
 }
 
-TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49) {
+TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49AndClose) {
     auto* c = cruiser();
     c->arm_state[0] = c->pod_state[0] = c->pod_state[2] = kCruiserMoving;
     i32 arm = 0, pod0 = 0, pod2 = 0;
@@ -112,13 +124,21 @@ TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49) {
     while (c->arm_state[0] == kCruiserMoving && arm < 200) claw_cruiser_arm_step(c, 0, 1), ++arm;
     EXPECT_EQ(arm, 104);
     EXPECT_EQ(c->arm_state[0], kCruiserFolded);
+    c->pod_state[0] = kCruiserMoving;
+    pod0 = 0;
+    while (c->pod_state[0] == kCruiserMoving && pod0 < 200) claw_cruiser_pod_step(c, 0, 1), ++pod0;
+    EXPECT_EQ(pod0, 42);
+    EXPECT_EQ(c->pod_open[0], 0);
+    EXPECT_EQ(c->pod_state[0], kCruiserFolded);
 }
 
 TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
+    // With no beam a gun fires every 104 - rank / 8 frames: at rank 128
+    // once each in the 158 frames.
     struct Case {
         u16 rank;
-        bool fires;
-    } cases[] = {{63, false}, {128, true}};
+        size_t shots;
+    } cases[] = {{63, 0}, {128, 2}};
     for (const Case& k : cases) {
         stage(kStage6);
         g_rank = k.rank;
@@ -137,7 +157,7 @@ TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
             all();
         }
         EXPECT_EQ(c->mode, 3);
-        EXPECT_EQ(shots(3).size() > before, k.fires) << k.rank;
+        EXPECT_EQ(shots(3).size() - before, k.shots) << k.rank;
         EXPECT_NE(c->gun_aim[0].current, gun) << "tracking";
     }
 }
@@ -199,6 +219,39 @@ TEST_F(Cruiser, ShotsOnAnArmsSphereDestroyItTooButPodsOnlyTakeLocks) {
     frame(kClawCruiserBurnFrames + 1);
     EXPECT_EQ(c->pod_state[1], -2);
     EXPECT_EQ(c->arm_state[0], kCruiserBurntOut);
+}
+
+// Scored at their bases (large targets, no chain factor): a pod 300, an
+// arm 800 by lock or by shots, the hull 3,000.
+TEST_F(Cruiser, EachPartScoresItsOwn) {
+    enum Part { kPod, kArmByLock, kArmByShot, kHull };
+    struct Case {
+        Part part;
+        u32 score;
+    } cases[] = {{kPod, 300}, {kArmByLock, 800}, {kArmByShot, 800}, {kHull, 3000}};
+    for (const Case& k : cases) {
+        stage(kStage6);
+        auto* c = cruiser();
+        frame(3);
+        const u32 before = g_players[0].score;
+        switch (k.part) {
+            case kPod:
+                c->pod_target[2].flags |= kTargetLarge;
+                kill(&c->pod_target[2]);
+                break;
+            case kArmByLock:
+                c->arm_target[1].flags |= kTargetLarge;
+                kill(&c->arm_target[1]);
+                break;
+            case kArmByShot: shot_hit(&c->arm_shape[1], kClawCruiserArmHitPoints + 1); break;
+            case kHull:
+                c->target.flags |= kTargetLarge;
+                kill(&c->target);
+                break;
+        }
+        frame();
+        EXPECT_EQ(g_players[0].score - before, k.score) << k.part;
+    }
 }
 
 TEST_F(Cruiser, TheHullFallsApartIn192Frames) {

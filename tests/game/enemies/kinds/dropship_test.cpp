@@ -36,6 +36,26 @@ protected:
     DropshipCopy copy_ = kDropshipStage2;
 };
 
+// Coming up from far below, tilted: near the plane it starts to drift up
+// the screen and levels out before it reaches its hover height.
+TEST_F(Dropship, ItDescendsDriftsAndLevelsOutIntoItsHover) {
+    DropshipRecord* d = dropship(1, {1000, 0, -120000});
+    ASSERT_EQ(d->header.angles[1], u16(-6144));
+    int frames = 0;
+    while (d->header.state == dropship_descend && frames < 1000) {
+        screen_at(&d->target, 0, 0);
+        frame();
+        ++frames;
+        if (d->header.position[2] < -49152 - 896) {
+            EXPECT_EQ(d->header.velocity[1], 0) << frames;
+        }
+    }
+    ASSERT_EQ(d->header.state, dropship_hover);
+    EXPECT_EQ(d->header.position[2], kDropshipRows[kDropshipStage2].hover_height);
+    EXPECT_EQ(d->header.angles[1], 0);
+    EXPECT_EQ(d->header.velocity[1], 288 + 8);  // and the hover's first climb step
+}
+
 TEST_F(Dropship, ShotsMakeItFlashButNeverHurt) {
     DropshipRecord* d = dropship(1);
     frame(2);

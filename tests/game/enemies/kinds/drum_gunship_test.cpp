@@ -1,11 +1,14 @@
 // The drum gunship.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/enemies/kinds/drum_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -46,11 +49,19 @@ TEST_F(Drum, VolleysIntervalAndSpinByRank) {
         // One strafe fires its volleys (each moves the barrels on).
         i16 volleys = 0, muzzle = d->muzzle;
         while (d->header.state == drum_gunship_strafe) {
+            d->header.position[1] = 10000;  // in view, where its shots can start
             frame();
             if (d->muzzle != muzzle) ++volleys;
             muzzle = d->muzzle;
         }
         EXPECT_EQ(volleys, c.volleys) << c.rank;
+        // Two shots a volley, every other volley (the odd barrels) at half
+        // the speed class.
+        std::vector<i16> speeds;
+        for (ShotRecord* s : shots(0)) speeds.push_back(s->speed);
+        ASSERT_EQ(speeds.size(), size_t(2 * c.volleys)) << c.rank;
+        const i16 fast = *std::max_element(speeds.begin(), speeds.end());
+        EXPECT_EQ(std::count(speeds.begin(), speeds.end(), fast), 2 * ((c.volleys + 1) / 2)) << c.rank;
     }
 }
 

@@ -1,10 +1,14 @@
 // The folding gunship.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "game/enemies/kinds/folding_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/render/camera.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -59,6 +63,32 @@ TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
     }
 }
 
+// Rising, it turns for the point 40,960 up the screen from the follow and
+// brakes hard once its screen point lies there.
+TEST_F(Folding, TheRiseSteersForThePointAheadAndBrakesThere) {
+    auto* g = gunship(0x100);  // from the right
+    for (int i = 0; i < 100 && g->header.state != folding_gunship_rise; ++i) frame();
+    ASSERT_EQ(g->header.state, folding_gunship_rise);
+    const auto distance = [&] {
+        return std::hypot(double(g_camera_state.follow_value) - g->header.position[0],
+                          40960.0 - g->header.position[1]);
+    };
+    g->header.position[0] = g_camera_state.follow_value + 150000;  // well off to the right
+    g->header.position[1] = 40960;
+    const double from = distance();
+    for (int i = 0; i < 30; ++i) {
+        screen_at(&g->target, 150, -100);  // far from the spot
+        frame();
+    }
+    EXPECT_LT(distance(), from - 4000);
+    EXPECT_LE(std::abs(i16(g->travel_heading - 32768)), 4096) << "heading left, for the point";
+    const i32 speed = g->speed;
+    ASSERT_GT(speed, 128);
+    screen_at(&g->target, 0, 48);
+    frame();
+    EXPECT_EQ(g->speed, speed - (speed >> 2));
+}
+
 TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
     struct Case {
         u16 rank;
@@ -93,7 +123,7 @@ TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     ASSERT_EQ(g->header.state, folding_gunship_wander);
     lock_hit(&g->target, kFoldingHitPoints + 1);
     frame();
-    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
+    EXPECT_EQ(g->header.state, folding_gunship_end);
     EXPECT_EQ(g->alive, 0);  // no pods flung
     EXPECT_EQ(g_players[0].score > 0, true);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
@@ -101,22 +131,32 @@ TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     EXPECT_FALSE(alive(g));
 }
 
+// In any state of its flight a kill flings the pods; 64 frames later the
+// hull bursts.
 TEST_F(Folding, KilledInFlightItFlingsItsPods) {
-    auto* g = gunship(1);
-    frame(5);
-    shot_hit(&g->shape, kFoldingHitPoints + 1);
-    frame();
-    EXPECT_EQ(g->header.state, folding_gunship_death_fall);
-    EXPECT_EQ(g->alive, -1);
-    for (const FoldingPodFlight& f : g->flights) {
-        EXPECT_GE(f.life, 32);
-        EXPECT_LE(f.life, 63);
+    for (ObjectState* state : {folding_gunship_enter, folding_gunship_rise, folding_gunship_attack,
+                               folding_gunship_leave}) {
+        stage(kStage5);
+        model_file(kFoldingRows[kFoldingStage5].model_file, 7);
+        auto* g = gunship(1);
+        frame(5);
+        g->header.state = state;
+        shot_hit(&g->shape, kFoldingHitPoints + 1);
+        frame();
+        ASSERT_EQ(g->header.state, folding_gunship_death_fall);
+        EXPECT_EQ(g->alive, -1);
+        for (const FoldingPodFlight& f : g->flights) {
+            EXPECT_GE(f.life, 32);
+            EXPECT_LE(f.life, 63);
+        }
+        frame(63);
+        EXPECT_EQ(g->header.state, folding_gunship_death_fall);
+        const size_t flashes = effects(kEffectFlashShort).size();
+        frame();
+        EXPECT_EQ(g->header.state, folding_gunship_end);
+        EXPECT_EQ(effects(kEffectFlashShort).size(), flashes + 1) << "the hull's last blast";
+        for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
     }
-    frame(63);
-    EXPECT_EQ(g->header.state, folding_gunship_death_fall);
-    frame();
-    EXPECT_EQ(g->header.state, kind_end_next_frame<kFoldingTail>);
-    for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
 }
 
 TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
@@ -124,9 +164,12 @@ TEST_F(Folding, TheStage6WanderTurnsIntoTheRise) {
     model_file(kFoldingRows[kFoldingStage6].model_file, 7);
     for (u32 v : {0u, 1u, 2u}) {
         auto* g = gunship(v, kFoldingStage6);
+        const i32 x = g->anchor[0], y = g->anchor[1];
         const i16 frames[3] = {45, 150, 240};
         frame(frames[v] + 1);  // wander frames 0 to the duration
         EXPECT_EQ(g->header.state, folding_gunship_wander) << v;
+        // Its world point drifted along its heading.
+        EXPECT_GT(std::abs(g->anchor[0] - x) + std::abs(g->anchor[1] - y), 4000) << v;
         frame();
         EXPECT_EQ(g->header.state, folding_gunship_rise) << v;
     }

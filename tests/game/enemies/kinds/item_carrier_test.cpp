@@ -1,6 +1,8 @@
 // The item carrier (global enemy type 0).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/kinds/item_carrier.h"
 #include "game/play/gauges/encroachment.h"
@@ -51,6 +53,8 @@ TEST_F(Carrier, SweepsAcrossInAHalfCosine) {
     auto* c = carrier();
     while (c->move_phase == kCarrierEnter) frame();
     const i32 anchor = c->anchor_x;
+    frame();  // the sweep's first frames barely move it
+    EXPECT_LE(std::abs(c->header.position[0] - anchor), 8);
     while (!(c->move_phase == kCarrierSweep && c->timer == 261)) frame();
     EXPECT_EQ(c->header.position[0] - anchor, 49152);  // side -1: toward +x
     frame();
@@ -84,6 +88,12 @@ TEST_F(Carrier, TheBodyIsImmuneWhileThePodIsThere) {
     frame();
     EXPECT_EQ(c->pod_life, 11);
     EXPECT_EQ(c->damage_stage, kCarrierPodPresent);
+    // Its lock target's points follow, by shots and by locks alike.
+    EXPECT_EQ(c->pod_target.hit_points, 11);
+    lock_hit(&c->pod_target, 5);
+    frame();
+    EXPECT_EQ(c->pod_life, 6);
+    EXPECT_EQ(c->pod_target.hit_points, 6);
 }
 
 TEST_F(Carrier, ThePodBurstsForElevenFramesAndDropsItemsOneAndTwo) {

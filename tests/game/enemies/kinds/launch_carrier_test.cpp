@@ -8,6 +8,7 @@
 #include "game/enemies/shots/lash_beam.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
@@ -72,12 +73,20 @@ TEST_F(LaunchCarrier, TierZeroLaunchesNoDronesAndUnfoldsOnlyOnCourseFive) {
         for (ShotRecord* b : beams()) b->state = nullptr;
         shot_frame();
     }
-    // Tier 1 on course 2: unfolded at 180, a drone from each wing at 240.
+    // Tier 1 on course 2: unfolded at 180, a drone from each wing at 240,
+    // launched at rank + 1280 and turning down at rank / 2 + 128.
     encroachment_tier(1);
+    g_rank = 64;
     LaunchCarrierRecord* c = carrier(2);
     run_until(c, 241);
-    EXPECT_EQ(drones().size(), 2u);
+    ASSERT_EQ(drones().size(), 2u);
     EXPECT_NE(c->parts[kWing2].offset.x, 3000);
+    for (EnemyRecord* e : drones()) {
+        const auto* d = reinterpret_cast<const CarrierDroneRecord*>(e);
+        EXPECT_EQ(d->heading.target, 49152);
+        EXPECT_EQ(d->heading.max_speed, 64 / 2 + 128);
+        EXPECT_EQ(d->pitch.max_speed, 64 + 1280);
+    }
 }
 
 TEST_F(LaunchCarrier, CoursesAndTiersWithoutAProgrammeEndUncounted) {
@@ -179,6 +188,18 @@ TEST_F(CarrierDrone, LeavesBelowScreenY136OrOutsideX176) {
     }
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+// Every frame of its flight it offers its lock target and its hull.
+TEST_F(CarrierDrone, ItsTargetAndHullAreOfferedEveryFrame) {
+    CarrierDroneRecord* d = drone();
+    for (int i = 0; i < 3; ++i) {
+        screen_at(&d->target, 3, 3);
+        g_shape_buffer.used = 0;
+        frame();
+        EXPECT_TRUE(d->target.screen_x != 3 || d->target.screen_y != 3) << i;
+        EXPECT_GT(g_shape_buffer.used, 0u) << i;
+    }
 }
 
 TEST_F(CarrierDrone, Scores100AndIsNeverTallied) {

@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/play/pools/shots.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "host/ptr32.h"
@@ -141,6 +142,25 @@ TEST_F(Payload, FourChargesAtRank63SixAbove) {
     }
 }
 
+// After the missiles the pods take turns, one every (now doubled)
+// interval: four intervals make a round.
+TEST_F(Payload, InThePodsStateThePodsTakeTurns) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_pods);
+    EXPECT_EQ(g->fire_interval, 26);
+    const i16 round = g->pod_round;
+    std::vector<i16> turns;
+    for (int i = 0; i < 4 * 26; ++i) {
+        const i16 pod = g->pod_index;
+        frame();
+        if (g->pod_index != pod) turns.push_back(g->timer - 1);
+    }
+    EXPECT_EQ(turns, (std::vector<i16>{26, 52, 78, 104}));
+    EXPECT_EQ(g->pod_round, round + 1);
+    EXPECT_EQ(g->pod_index, 0);
+}
+
 TEST_F(Payload, InTheMissilesStateAPodFiresOnlyOnceTheOppositeArmIsDead) {
     g_rank = 128;
     player_at(-8000, -30000);  // where every pod can reach
@@ -154,6 +174,41 @@ TEST_F(Payload, InTheMissilesStateAPodFiresOnlyOnceTheOppositeArmIsDead) {
     frame(4 * g->fire_interval);
     std::vector<ShotRecord*> fired = shots(6);
     ASSERT_EQ(fired.size(), 2u) << "pods 0 and 2, one round";
+}
+
+// An arm opens its shoulder, then its bend, then its tip, two steps a frame,
+// and folds back in the reverse order.
+TEST_F(Payload, ArmsUnfoldIn56StepsAndFoldBack) {
+    auto* g = carried();
+    g->arm_state[0] = kPayloadMoving;
+    int steps = 0;
+    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 0), ++steps;
+    EXPECT_EQ(steps, 24 + 20 + 12);
+    EXPECT_EQ(g->arm_state[0], kPayloadUnfolded);
+    g->arm_state[0] = kPayloadMoving;
+    steps = 0;
+    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 1), ++steps;
+    EXPECT_EQ(steps, 56);
+    EXPECT_EQ(g->arm_state[0], kPayloadFolded);
+    EXPECT_EQ(g->arm_open[0] | g->arm_bend[0] | g->arm_tip[0], 0);
+}
+
+// In the missiles state each arm's three charges glow at its own tip: arm 0
+// on the hull's -x side, arm 1 on its +x side.
+TEST_F(Payload, EachArmsChargesGlowAtItsOwnTip) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 30);
+    for (int c = 0; c < 6; ++c) {
+        const EffectRecord* e = effect_from_handle(&g->charges[c]);
+        ASSERT_NE(e, nullptr) << c;
+        if (c < 3) {
+            EXPECT_LT(e->position[0], g->core_point[0] - 16384) << c;
+        } else {
+            EXPECT_GT(e->position[0], g->core_point[0] + 16384) << c;
+        }
+    }
 }
 
 TEST_F(Payload, WhipsSweepWithTheTopPlateThenFade) {
@@ -238,6 +293,29 @@ TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
     EXPECT_TRUE(alive(g)) << "no longer fights";
 }
 
+// Scored at their bases (large targets, no chain factor): a pod 500, an
+// arm 800, the hull 2,000.
+TEST_F(Payload, EachPartScoresItsOwn) {
+    struct Case {
+        const char* part;
+        LockTarget* (*target)(PayloadGunshipRecord*);
+        u32 score;
+    } cases[] = {{"pod", [](PayloadGunshipRecord* g) { return &g->pod_target[1]; }, 500},
+                 {"arm", [](PayloadGunshipRecord* g) { return &g->arm_target[0]; }, 800},
+                 {"hull", [](PayloadGunshipRecord* g) { return &g->target; }, 2000}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        auto* g = carried();
+        until_targets(g);
+        LockTarget* t = c.target(g);
+        t->flags |= kTargetLarge;
+        const u32 before = g_players[0].score;
+        kill(t);
+        frame();
+        EXPECT_EQ(g_players[0].score - before, c.score) << c.part;
+    }
+}
+
 TEST_F(Payload, APodDiesToLocksAndItsLidFallsAway) {
     auto* g = carried();
     until_targets(g);
@@ -263,6 +341,7 @@ TEST_F(Payload, TheHullDiesInA192FrameExplosionThatStartsAtItsPosition) {
     EXPECT_EQ(g->header.state, payload_gunship_dying);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     EXPECT_EQ(g_players[0].score, 2000u);
+    EXPECT_EQ(g_shot_pool.cancel, 1) << "its fall clears the enemy shots";
     for (i16 s : g->pod_state) EXPECT_EQ(s, kPayloadLost);
     camera_step(0, 3000, 0);
     for (int i = 0; i < 200 && g->timer != 192; ++i) both();

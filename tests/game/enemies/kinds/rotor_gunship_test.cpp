@@ -1,6 +1,9 @@
 // The rotor gunship and its formation lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "game/enemies/kinds/rotor_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -143,6 +146,29 @@ TEST_F(Rotor, LeavesOnlyFromTheExit) {
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(r->header.state, kind_end_next_frame<kRotorTail>);
+}
+
+// Hovering, it faces the player; then either exit (swerve or loop) speeds
+// up and carries it off the screen.
+TEST_F(Rotor, ItFacesThePlayerThenEitherExitCarriesItOff) {
+    for (u32 exit : {0u, 1u}) {
+        stage(kStage1);
+        player_at(-40000, -20000);
+        auto* r = gunship(exit << 16);
+        while (alive(r) && r->phase != kRotorHover) frame();
+        ASSERT_EQ(r->phase, kRotorHover) << exit;
+        const double to_player = std::atan2(double(g_players[0].y) - r->header.position[1],
+                                            double(g_players[0].x) - r->header.position[0]);
+        const i16 off = i16(r->header.angles[2] - u16(std::lround(to_player * 32768 / M_PI) - 0x4000));
+        EXPECT_LE(std::abs(off), 600) << exit;
+        while (alive(r) && r->phase != kRotorExit) frame();
+        const i32 x = r->header.position[0], y = r->header.position[1];
+        frame(60);
+        EXPECT_GT(r->exit_speed, 200) << exit;
+        EXPECT_GT(std::abs(r->header.position[0] - x) + std::abs(r->header.position[1] - y), 10000) << exit;
+        for (int i = 0; i < 600 && alive(r) && g_enemy_tallies.escaped == 0; ++i) frame();
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << exit;
+    }
 }
 
 TEST_F(Rotor, PointsAndListsPastTheirTablesEndQuietly) {

@@ -1,6 +1,8 @@
 // The serpent of stage 4: head and six segments on the script's path.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/enemies/kinds/serpent.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -70,6 +72,34 @@ TEST_F(Serpent, ALinkedSegmentsKillingHitScoresTheSegmentNotTheHead) {
         EXPECT_FALSE(alive(s));
         EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1);
         EXPECT_EQ(g_enemy_tallies.escaped, 0);
+    }
+}
+
+// The head itself: 2,500 (its base, a large target) and the item its
+// parameter carries, by lock or by shots; the segments then burst.
+TEST_F(Serpent, AHeadKillScores2500AndDropsItsItem) {
+    for (bool by_lock : {true, false}) {
+        stage(kSerpentStage);
+        model_file(kSerpentModelFile, 7);
+        const EnemyTallies tallies = g_enemy_tallies;
+        SerpentRecord* s = serpent(0x20000001);
+        frame(3);
+        const u32 before = g_players[0].score;
+        const size_t dropped = items().size();
+        s->target.flags |= kTargetLarge;
+        // Down to exactly 0 it lives on; one more point kills it.
+        for (i32 damage : {kSerpentHeadHitPoints, 1}) {
+            EXPECT_EQ(s->header.state, serpent_run) << by_lock;
+            if (by_lock) lock_hit(&s->target, damage);
+            else shot_hit(&s->shape, damage);
+            frame();
+        }
+        EXPECT_EQ(g_players[0].score - before, 2500u) << by_lock;
+        EXPECT_EQ(items().size(), dropped + 1) << by_lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1) << by_lock;
+        EXPECT_EQ(s->header.state, serpent_head_death) << by_lock;
+        for (int i = 0; i < 40 && alive(s); ++i) frame();
+        EXPECT_FALSE(alive(s)) << by_lock;
     }
 }
 
@@ -182,6 +212,54 @@ TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     frame();
     EXPECT_FALSE(alive(t));
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
+}
+
+// Released, the segments fan out sideways by about (6 - index) x 4096, left
+// and right in turn, move on by 12288..16383 and settle on the plane, then
+// fly at the player; the head turns level toward the top and flies off.
+TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeaves) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    player_at(0, -40000);
+    const auto distance = [](const SerpentSegment& g) {
+        return std::hypot(double(g.position[0]) - g_players[0].x, double(g.position[1]) - g_players[0].y);
+    };
+    struct Seen {
+        i32 last[3], from[3];
+        bool scattering = false;
+        double distance = -1;
+    } seen[kSerpentSegments];
+    for (int f = 0; f < 200; ++f) {
+        for (const SerpentSegment& g : s->segments) std::copy(g.position, g.position + 3, seen[g.index].last);
+        segments_on_screen(s);
+        frame();
+        for (SerpentSegment& g : s->segments) {
+            Seen& w = seen[g.index];
+            if (g.cursor.step == serpent_seg_step_scatter && !w.scattering) {
+                w.scattering = true;
+                std::copy(w.last, w.last + 3, w.from);
+            }
+            if (g.cursor.step != serpent_seg_step_attack || w.distance >= 0) continue;
+            // (Segment 0 waits no frame: it starts scattering on the
+            // release frame, from a point this loop never sees.)
+            ASSERT_TRUE(w.scattering);
+            if (g.index > 0) {
+                const i32 d = (6 - g.index) * 4096 * (g.index & 1 ? -1 : 1);
+                EXPECT_NEAR(g.position[0] - w.from[0], d, 4096 / 16) << int(g.index);
+                EXPECT_GE(g.position[1] - w.from[1], 12288 - 256) << int(g.index);
+                EXPECT_LE(g.position[1] - w.from[1], 16384 + 256) << int(g.index);
+            }
+            EXPECT_LE(std::abs(g.position[2]), std::abs(w.from[2]) / 512 + 64) << int(g.index);
+            w.distance = distance(g);
+        }
+    }
+    for (const SerpentSegment& g : s->segments) {
+        ASSERT_GE(seen[g.index].distance, 0) << int(g.index);
+        EXPECT_LT(distance(g), seen[g.index].distance - 100000) << int(g.index);
+    }
+    EXPECT_EQ(s->header.angles[1], 0);
+    EXPECT_EQ(s->header.angles[2], 16384);
+    EXPECT_GT(s->header.velocity[1], 400);
 }
 
 }  // namespace

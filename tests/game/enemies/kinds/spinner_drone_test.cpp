@@ -109,6 +109,30 @@ TEST_F(Spinner, AScriptPastTheTableEndsUncounted) {
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
 }
 
+// Allowed one shot, a weaving drone fires it after its 240th frame and a
+// diving one after its 180th, once.
+TEST_F(Spinner, TheWeaveAndTheDiveFireTheirOneShotLate) {
+    struct Case {
+        u32 script;
+        u32 after;
+    } cases[] = {{0, 240}, {3, 180}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 20000, 0}, c.script | kSpinnerSingleShot);
+        u32 fired_at = 0;
+        for (int i = 0; i < 400 && alive(d); ++i) {
+            d->header.position[0] = 0;  // held in view
+            d->header.position[1] = 20000;
+            screen_at(&d->target, 0, 0);
+            frame();
+            if (!fired_at && !shots(0).empty()) fired_at = d->frames;
+        }
+        EXPECT_GT(fired_at, c.after) << c.script;
+        EXPECT_LE(fired_at, c.after + 20) << c.script;
+        EXPECT_EQ(shots(0).size(), 1u) << c.script;
+    }
+}
+
 TEST_F(Spinner, ShotKillScoresAndFreesBothParts) {
     auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 0x10000003);
     frame();

@@ -1,6 +1,9 @@
 // The twin-arm gunship.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "game/enemies/kinds/twin_arm_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -98,6 +101,13 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         EXPECT_EQ(g->heading, 0xC000);
         // Its first draw moved it one step along the heading (straight down).
         EXPECT_EQ(g->header.position[0], c.x) << c.variant;
+        // It rises heading for the player.
+        for (int i = 0; i < 200 && g->header.state == twin_arm_gunship_side_entry; ++i) frame();
+        ASSERT_EQ(g->header.state, twin_arm_gunship_rise);
+        const double to_player = std::atan2(double(g_players[0].y) - g->header.position[1],
+                                            double(g_players[0].x) - g->header.position[0]);
+        const i16 off = i16(g->heading - u16(std::lround(to_player * 32768 / M_PI)));
+        EXPECT_LE(std::abs(off), 400) << c.variant;
     }
 }
 
@@ -106,7 +116,8 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         u32 variant;
         i32 arm_hp;
         u32 score;
-    } cases[] = {{0, kTwinArmArmHitPoints, 200}, {2, kTwinArmArmHitPointsTough, 400}};
+        i32 killer_above;
+    } cases[] = {{0, kTwinArmArmHitPoints, 200, 1}, {2, kTwinArmArmHitPointsTough, 400, -1}};
     for (const Case& c : cases) {
         stage(kStage2);
         g_players[0].score = 0;
@@ -117,8 +128,12 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
         EXPECT_EQ(g->arm_targets[1].hit_points, c.arm_hp);
         g->arm_targets[1].flags |= kTargetLarge;  // scored at its base, no chain multiplier
+        // Its killer above it: the push goes down, away from it.
+        player_at(0, g->header.position[1] + c.killer_above * 30000);
         lock_hit(&g->arm_targets[1], c.arm_hp + 1);
         frame();
+        EXPECT_TRUE(c.killer_above > 0 ? g->header.velocity[1] <= -128 + 8 : g->header.velocity[1] >= 128 - 8)
+            << c.variant << " " << g->header.velocity[1];
         EXPECT_EQ(g_players[0].score, c.score) << c.variant;
         EXPECT_EQ(g->arm_state[1], 2);  // broken, one frame drawn
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
@@ -170,11 +185,21 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     player_at(0, -60000);
     auto* g = gunship(2);
     g->header.state = twin_arm_gunship_rise;
+    g->header.position[0] = 0;  // mid-screen, both muzzles in view
     g->header.position[2] = 1;
     frame();
     EXPECT_EQ(g->burst_size, 3);  // ((64 - 1) >> 5) + 2
-    frame(200);
-    EXPECT_GT(shots(2).size(), 0u);
+    // At once a burst from each arm, ten frames apart, and another from
+    // volley frame 90; each shot leaves from its arm's muzzle.
+    frame(35);
+    EXPECT_EQ(shots(2).size(), 2u * 3u);
+    for (ShotRecord* s : shots(2)) {
+        EXPECT_LT(std::abs(s->position[0] - g->header.position[0]), 24000);
+        EXPECT_LT(std::abs(s->position[1] - g->header.position[1]), 24000);
+    }
+    frame(85);
+    EXPECT_EQ(shots(2).size(), 2u * 3u * 2u);
+    frame(80);
     until(g, twin_arm_gunship_leave);
     screen_at(&g->body_target, 208, 0);
     frame();

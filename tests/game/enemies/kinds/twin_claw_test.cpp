@@ -1,11 +1,13 @@
 // The twin-claw enemy of stage 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kinds/twin_claw.h"
 #include "game/enemies/shots/homing_missile.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/motion/motion.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
@@ -69,13 +71,17 @@ TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
         stage(kStage3);
         TwinClawRecord* t = twin_claw(side);
         ASSERT_EQ(g_enemy_tallies.appeared, 1);
-        int frames = 0;
+        // It comes in banked toward its side.
+        EXPECT_EQ(t->header.angles[0], side ? u16(-2304) : 2304) << side;
+        int frames = 0, leaving = 0;
         while (t->header.state == twinclaw_run && frames < 3000) {
             frame();
             ++frames;
+            if (t->cursor.step == twinclaw_step_leave) ++leaving;
         }
         ASSERT_EQ(t->header.state, twinclaw_end) << side;
         EXPECT_EQ(t->cursor.step, twinclaw_step_leave);
+        EXPECT_EQ(leaving, side ? 191 : 192) << side;
         if (side == 0) {
             EXPECT_GT(t->screen[0][0], 208);
         } else {
@@ -214,15 +220,45 @@ TEST_F(TwinClaw, ClawsFireByRankAndParameter) {
     }
 }
 
-TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
-    TwinClawRecord* t = twin_claw();
-    // Outside the hover: no dip.
-    frame(5);
-    shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
-    frame();
-    EXPECT_EQ(t->arms[1].claw.broken, 1);
-    EXPECT_EQ(t->recoil_phase, 0);
+// Each claw's fire request fans out rank_lerp_split(1, 1, 3, 6) missiles:
+// the left claw's from 34588 turning by +910 a missile, the right claw's
+// from 63716 by -910, each telling its index as 3 x index + 25.
+TEST_F(TwinClaw, EachClawFansOutItsMissiles) {
+    for (u16 rank : {96, 255}) {
+        stage(kStage3);
+        model_file(kHomingMissileModelFile, 1);
+        g_rank = rank;
+        TwinClawRecord* t = twin_claw();
+        to_hover(t, 200);  // the first request (hover frame 75) has fired out
+        const i32 n = rank_lerp_split(1, 1, 3, 6);
+        std::vector<u32> expected, fired;
+        for (i32 i = 0; i < n; ++i) {
+            expected.push_back(u32(u16(34588 + 910 * i) & 0xFF00) | u32(3 * i + 25));
+            expected.push_back(u32(u16(63716 - 910 * i) & 0xFF00) | u32(3 * i + 25));
+        }
+        for (ShotRecord* m : missiles()) fired.push_back(m->parameter);
+        std::sort(expected.begin(), expected.end());
+        std::sort(fired.begin(), fired.end());
+        EXPECT_EQ(fired, expected) << rank;
+    }
+}
 
+TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
+    // Outside the hover, coming in or leaving: no dip.
+    for (StepFunction* step : {twinclaw_step_enter, twinclaw_step_leave}) {
+        stage(kStage3);
+        TwinClawRecord* t = twin_claw();
+        for (int i = 0; i < 600 && t->cursor.step != step; ++i) frame();
+        frame(5);
+        shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
+        frame();
+        EXPECT_EQ(t->arms[1].claw.broken, 1);
+        EXPECT_EQ(t->recoil_phase, 0);
+        EXPECT_EQ(t->height_frames, 0);
+    }
+
+    stage(kStage3);
+    TwinClawRecord* t = twin_claw();
     to_hover(t, 150);
     ASSERT_EQ(t->header.position[2], -4096);
     shot_hit(&t->arms[0].claw.sphere, kTwinClawClawHitPoints + 1);
@@ -238,6 +274,130 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
     EXPECT_EQ(frames, 40 + 42 + 55);
     EXPECT_NEAR(t->header.position[2], -4096, 8);  // within the rounding of the last acceleration
     EXPECT_LT(lowest, -4096 - 2000);
+}
+
+// Losing an arm, the body rolls toward the lost side, sinks while it
+// turns, and from its final blast on stays where it burst.
+TEST_F(TwinClaw, AnArmLossWreckRollsTowardTheLostSideSinksAndHoldsItsPlace) {
+    for (int lost : {0, 1}) {
+        stage(kStage3);
+        g_camera_state.rotation = g_identity_matrix;  // the world is the playfield
+        TwinClawRecord* t = twin_claw();
+        to_hover(t, 100);
+        TwinClawArm& arm = t->arms[lost];
+        shot_hit(&arm.claw.sphere, kTwinClawClawHitPoints + 1);
+        frame(2);
+        lock_hit(&arm.target, kTwinClawArmHitPoints + 1);
+        frame();
+        ASSERT_EQ(t->header.state, twinclaw_arm_loss_death) << lost;
+        const u16 roll0 = t->header.angles[2], turn0 = t->header.angles[1];
+        const i32 y0 = t->header.position[1], z0 = t->header.position[2];
+        i32 held[3] = {};
+        int frames = 0, held_from = 0, hidden_from = 0;
+        while (alive(t) && frames < 400) {
+            frame();
+            ++frames;
+            if (!held_from && (t->body_flags & kPartWorldHeld)) {
+                held_from = frames;
+                // It sank and turned before it burst.
+                const i16 roll = i16(t->header.angles[2] - roll0);
+                EXPECT_EQ(roll, lost == 0 ? 632 : -632) << lost;
+                EXPECT_EQ(i16(t->header.angles[1] - turn0), -16 * 23) << lost;
+                EXPECT_LT(t->header.position[1], y0 - 1000) << lost;
+                EXPECT_LT(t->header.position[2], z0 - 20000) << lost;
+                for (int i = 0; i < 3; ++i) held[i] = t->header.position[i];
+            } else if (held_from && !hidden_from) {
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(t->header.position[i], held[i]) << lost << " " << frames;
+            }
+            if (!hidden_from && (t->body_flags & kPartHidden)) hidden_from = frames;
+        }
+        EXPECT_FALSE(alive(t)) << lost;
+        EXPECT_EQ(held_from, 114) << lost;
+        EXPECT_EQ(hidden_from, 118) << lost;
+        EXPECT_EQ(frames, 170) << lost;
+    }
+}
+
+// In the core death each arm breaks off in turn and falls away outward
+// on its own side, spinning, until it bursts where it is and vanishes.
+TEST_F(TwinClaw, ACoreDeathFlingsEachArmOutwardAndDown) {
+    g_camera_state.rotation = g_identity_matrix;  // the world is the playfield
+    TwinClawRecord* t = twin_claw();
+    to_hover(t, 100);
+    lock_hit(&t->turret_target, kTwinClawTurretHitPoints + 1);
+    frame();
+    ASSERT_EQ(t->header.state, twinclaw_core_death);
+    struct Watch {
+        i32 from[3];
+        u16 spin;
+        int released = 0, held = 0, hidden = 0;
+    } w[2];
+    for (int f = 1; f < 190 && alive(t); ++f) {
+        frame();
+        for (int k = 0; k < 2; ++k) {
+            TwinClawArm& a = t->arms[k];
+            if (!w[k].released && a.phase >= 2) {
+                w[k].released = f;
+                for (int i = 0; i < 3; ++i) w[k].from[i] = a.position[i];
+                w[k].spin = a.angles[0];
+            }
+            if (!w[k].held && (a.flags & kPartWorldHeld)) {
+                w[k].held = f;
+                const i32 dx = a.position[0] - w[k].from[0];
+                EXPECT_TRUE(k == 0 ? dx < -200 : dx > 200) << k << " " << dx;  // outward
+                EXPECT_LT(a.position[1] - w[k].from[1], -1000) << k;
+                EXPECT_LT(a.position[2] - w[k].from[2], -2000) << k;
+                const i16 spun = i16(a.angles[0] - w[k].spin);
+                EXPECT_EQ(spun, 12 * (f - w[k].released) * (k == 0 ? 1 : -1)) << k;
+            }
+            if (!w[k].hidden && (a.flags & kPartHidden)) w[k].hidden = f;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(w[k].released, 60) << k;
+        EXPECT_GT(w[k].held, w[k].released + 10) << k;
+        EXPECT_EQ(w[k].hidden, w[k].held + 5) << k;
+    }
+    EXPECT_EQ(w[1].released - w[0].released, 4);
+}
+
+// The turret's shots: three bursts of rank_lerp3(2, 6, 10) in the hover,
+// then a salvo of volleys of rank_lerp(2, 4) shots four frames apart, each
+// after a wait of at least 40 frames (the escape cuts it short).
+TEST_F(TwinClaw, TheTurretsBurstsAndSalvoFireTheirShotsByRank) {
+    struct Case {
+        u16 rank;
+        size_t first_burst, bursts, volley;
+    } cases[] = {{0, 2, 6, 2}, {255, 10, 30, 4}};
+    for (const Case& c : cases) {
+        stage(kStage3);
+        g_rank = c.rank;
+        TwinClawRecord* t = twin_claw(kTwinClawNoMissiles);
+        to_hover(t, 224);
+        EXPECT_EQ(shots(0).size(), c.first_burst) << c.rank;
+        while (alive(t) && t->cursor.step == twinclaw_step_hover) frame();
+        EXPECT_EQ(shots(0).size(), c.bursts) << c.rank;
+        std::vector<size_t> volleys;
+        size_t seen = shots(0).size();
+        int last = -100, f = 0;
+        while (alive(t) && t->header.state == twinclaw_run) {
+            frame();
+            ++f;
+            if (shots(0).size() == seen) continue;
+            ASSERT_EQ(shots(0).size(), seen + 1) << c.rank;
+            seen = shots(0).size();
+            if (f - last == 4) {
+                ++volleys.back();
+            } else {
+                EXPECT_GE(f - last, 40) << c.rank;
+                volleys.push_back(1);
+            }
+            last = f;
+        }
+        ASSERT_GE(volleys.size(), 2u) << c.rank;
+        EXPECT_EQ(volleys[0], c.volley) << c.rank;
+        EXPECT_EQ(volleys[1], c.volley) << c.rank;
+    }
 }
 
 }  // namespace
