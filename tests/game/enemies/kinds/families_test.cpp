@@ -1,6 +1,8 @@
 // Rank gates and the per-stage copies of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
 #include "game/enemies/kinds/enemy_f7.h"
@@ -159,6 +161,75 @@ TEST_F(Families, F1LeaveShots) {
                                                        : std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
         EXPECT_EQ(counts, expected);
     }
+}
+
+// A side pass (pattern 1, slot 3) through every flight state: 300 frames of
+// its first pass, the glide from its formation point, the volley and the
+// leave, faster by 32 a frame; a lock kill ends it in each of them.
+TEST_F(Families, F1FlightStatesInTurnAndAKillInEach) {
+    stage(kStage2);
+    model_file(12, 1);
+    player_at(0, -40000);
+    auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0103);
+    frame();
+    struct Leg {
+        ObjectState* state;
+        u32 frames;
+    };
+    const Leg legs[] = {{enemy_f1_state_side, 301}, {enemy_f1_state_glide, 101}, {enemy_f1_state_volley, 60}};
+    for (const Leg& l : legs) {
+        ASSERT_EQ(f->header.state, l.state);
+        frame(l.frames - 1);
+        EXPECT_EQ(f->header.state, l.state);
+        frame();
+    }
+    ASSERT_EQ(f->header.state, enemy_f1_state_leave);
+    const i32 speed = f->speed;
+    frame(3);
+    EXPECT_EQ(f->speed, speed + 3 * 32);
+
+    ObjectState* const states[] = {enemy_f1_state_sweep, enemy_f1_state_side,   enemy_f1_state_dive,
+                                   enemy_f1_state_brake, enemy_f1_state_glide,  enemy_f1_state_volley,
+                                   enemy_f1_state_leave};
+    for (ObjectState* state : states) {
+        stage(kStage2);
+        auto* k = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0003);
+        frame();
+        k->header.state = state;
+        k->header.position[0] = k->header.position[1] = 0;
+        lock_hit(&k->target, 400);
+        frame();
+        EXPECT_EQ(k->header.state, kind_end_next_frame<kF1Tail>);
+    }
+}
+
+// The generator: slots from its first slot on, its pattern and variant to
+// every child, its item bits to the last; a variant-1 F1 leaves trailing
+// smoke every fourth frame and lights no engine.
+TEST_F(Families, F1GeneratorChildrenAndTheVariantsEngine) {
+    stage(kStage2);
+    model_file(175, 1);
+    player_at(0, -40000);
+    // Interval 2, three children from slot 2, pattern 5, variant 1, an item.
+    spawn(kind_generator_id(kF1Rows[kF1Stage2]), {}, 0x10000000u | 2u << 24 | 1u << 20 | 5u << 16 | 3u << 8 | 2u, 1);
+    frame(8);
+    std::vector<EnemyRecord*> children = enemies(kStageTypeBase);
+    ASSERT_EQ(children.size(), 3u);
+    std::sort(children.begin(), children.end(),
+              [](const EnemyRecord* a, const EnemyRecord* b) { return (a->parameter & 0xFF) < (b->parameter & 0xFF); });
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(children[i]->parameter, (2 + i) | 0x0500u | 1u << 16 | (i == 2 ? 0x10000000u : 0u)) << i;
+
+    auto* f = reinterpret_cast<F1Record*>(children[0]);
+    EXPECT_EQ(f->variant, 1);
+    f->header.state = enemy_f1_state_leave;
+    f->header.position[0] = f->header.position[1] = 0;
+    f->timer = 1;
+    const size_t before = effects(kEffectSmallSprite5).size();
+    screen_at(&f->target, 0, 0);
+    frame(4);
+    EXPECT_EQ(effects(kEffectSmallSprite5).size(), before + 2) << "two trails on the frame of a multiple of 4";
+    EXPECT_EQ(f->exhaust.slot, -1);
 }
 
 TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
