@@ -67,6 +67,30 @@ TEST_F(Tank, LockHoldsFireAtLowRanks) {
     }
 }
 
+// A tank fires its shots for a whole life and then holds fire: none below
+// rank 64 (0-2 by the rank, rounded down to 0), 15 from 64 on.
+TEST_F(Tank, ShotsForALifeByRank) {
+    struct Case {
+        u16 rank;
+        u8 shots;
+    } cases[] = {{0, 0}, {63, 0}, {64, 15}, {255, 15}};
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        EXPECT_EQ(tank(11)->shots_left, c.shots) << c.rank;
+        if (c.shots) continue;
+        player_at(0, -20000);
+        frame(600);
+        EXPECT_TRUE(shots(1).empty()) << c.rank;
+    }
+    g_rank = 128;
+    TankRecord* t = tank(11);
+    t->shots_left = 2;
+    player_at(0, -20000);
+    frame(600);
+    EXPECT_EQ(shots(1).size(), 2u);
+    EXPECT_EQ(t->shots_left, 0);
+}
+
 // Parameter bit 16: the turret never aims and the tank never fires.
 TEST_F(Tank, Bit16NeverFires) {
     g_rank = 128;
