@@ -3,6 +3,7 @@
 // its scripts' ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include "game/enemies/kinds/enemy_tank.h"
 #include "game/play/gauges/encroachment.h"
@@ -87,8 +88,15 @@ TEST_F(Tank, ShotsForALifeByRank) {
     t->shots_left = 2;
     player_at(0, -20000);
     frame(600);
-    EXPECT_EQ(shots(1).size(), 2u);
+    ASSERT_EQ(shots(1).size(), 2u);
     EXPECT_EQ(t->shots_left, 0);
+    // Each leaves the muzzle, (209, 0, 129) turned with the turret, while
+    // the tank stands still.
+    for (const ShotRecord* s : shots(1)) {
+        const double dx = s->position[0] - t->header.position[0], dy = s->position[1] - t->header.position[1];
+        EXPECT_NEAR(std::hypot(dx, dy), 209 * 32, 64);
+        EXPECT_EQ(s->position[2] - t->header.position[2], 129 * 32);
+    }
 }
 
 // Parameter bit 16: the turret never aims and the tank never fires.
