@@ -107,6 +107,49 @@ TEST_F(Flyers, F11ShotBudget) {
     }
 }
 
+// After its 65 entry frames an F11 fires its budget, one missile each
+// interval + 1 frames, then turns away from the side of the screen it is on
+// and leaves; a lethal lock ends it in any of the three.
+TEST_F(Flyers, F11AttackAndLeave) {
+    g_rank = 64;  // 5 shots, interval 28
+    stage(kStage2);
+    model_file(114, 4);
+    auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+    frame();  // init
+    frame(65);
+    EXPECT_EQ(f->header.state, enemy_f11_state_enter);
+    frame();
+    EXPECT_EQ(f->header.state, enemy_f11_state_attack);
+    int attack = 0;
+    for (; attack < 400 && f->header.state == enemy_f11_state_attack; ++attack) frame();
+    EXPECT_EQ(shots(kShotMissile).size(), 5u);
+    EXPECT_EQ(attack, 5 * 29 + 1) << "a missile every 29 frames, the leave on the next";
+    EXPECT_EQ(f->header.state, enemy_f11_state_leave);
+
+    for (const i16 screen_x : {-50, 50}) {
+        stage(kStage2);
+        auto* l = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+        frame();
+        l->header.state = enemy_f11_state_attack;
+        l->shots_left = 0;
+        screen_at(&l->target, screen_x, 0);
+        frame();
+        EXPECT_EQ(l->side, screen_x <= 0 ? 1 : -1) << screen_x;
+        EXPECT_EQ(i16(l->heading.target - l->heading.current) > 0, screen_x <= 0) << screen_x;
+    }
+    ObjectState* const states[] = {enemy_f11_state_enter, enemy_f11_state_attack, enemy_f11_state_leave};
+    for (ObjectState* state : states) {
+        stage(kStage2);
+        auto* k = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+        frame();
+        k->header.state = state;
+        screen_at(&k->target, 0, 0);
+        lock_hit(&k->target, kF11HitPoints + 1);
+        frame();
+        EXPECT_EQ(k->header.state, kind_end_next_frame<kF11Tail>);
+    }
+}
+
 // Patterns 2 and 3 enter from 16,384 above the plane and land on it (z
 // clamped to 0), counting as 0 and 1 from then on.
 TEST_F(Flyers, F11HighPatternsLand) {
