@@ -56,7 +56,8 @@ TEST_F(Flyers, NoShotsBelowRank64) {
 }
 
 // F10: passes of 0 mean three. The first weave pass starts at its midpoint,
-// so it slows first; after the passes it climbs away.
+// so it slows first; after the passes it climbs away. It fires at a steady
+// interval meanwhile.
 TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
     struct Case {
         u32 passes_bits;
@@ -75,13 +76,33 @@ TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
         EXPECT_LT(f->speed, 400 + 8) << "the first frame brakes";
         i16 flips = 0;
         i16 side = f->side;
+        i16 half_period = f->half_period;
+        int pass_frames = 0;
+        std::vector<int> shot_frames;
         for (int i = 0; i < 1000 && f->header.state == enemy_f10_state_weave; ++i) {
+            const i16 shot_timer = f->shot_timer;
             frame();
-            if (f->side != side) ++flips;
+            ++pass_frames;
+            if (f->shot_timer < shot_timer) shot_frames.push_back(i);  // fired (a shot off screen never leaves)
+            if (f->side != side) {
+                // A whole pass after the first: its half period + 1 frames.
+                if (flips > 0) {
+                    EXPECT_EQ(pass_frames, half_period + 1) << flips;
+                }
+                ++flips;
+                pass_frames = 0;
+                half_period = f->half_period;
+            }
             side = f->side;
         }
         EXPECT_EQ(f->header.state, enemy_f10_state_leave);
         EXPECT_EQ(flips, c.passes);
+        // Rank 64: a shot each interval + 1 frames (interval 57-72).
+        EXPECT_FALSE(shots(kShotSpinningBullet).empty());
+        EXPECT_GE(shot_frames.size(), 2u);
+        for (size_t k = 1; k < shot_frames.size(); ++k) EXPECT_EQ(shot_frames[k] - shot_frames[k - 1], f->shot_interval + 1);
+        EXPECT_GE(f->shot_interval, 57);
+        EXPECT_LE(f->shot_interval, 72);
     }
 }
 
