@@ -316,6 +316,47 @@ TEST_F(WorldKinds, F3GeneratorByRank) {
     }
 }
 
+// The flight: the glide (turning from its side for variants +1 and -1),
+// 201 frames; the back-off, 71; then the dive, its two engines lit, faster
+// and faster ahead until it leaves the screen.
+TEST_F(WorldKinds, F3GlideBackOffAndDive) {
+    struct Case {
+        u32 parameter;
+        u16 start_heading;
+    } cases[] = {{0, 0x7000}, {1, 0x1000}, {2, 0x4000}};
+    for (const Case& c : cases) {
+        F3Record* f = f3(c.parameter);
+        EXPECT_EQ(f->header.angles[2], c.start_heading) << c.parameter;
+        frame(100);
+        const u16 turned = f->header.angles[2];
+        EXPECT_LE(std::abs(i16(turned - 0x4000)), 256) << "about level after its turn";
+        frame(100);
+        EXPECT_EQ(f->header.state.get(), c.parameter == 2 ? enemy_f3_state_enter : enemy_f3_state_enter_turn);
+        EXPECT_EQ(f->header.angles[2], turned);
+        frame();
+        EXPECT_EQ(f->header.state.get(), enemy_f3_state_back) << c.parameter;
+        frame(70);
+        EXPECT_EQ(f->header.state.get(), enemy_f3_state_back) << c.parameter;
+        frame();
+        ASSERT_EQ(f->header.state.get(), enemy_f3_state_dive) << c.parameter;
+        EXPECT_GE(f->flame_status[0], 0);
+        EXPECT_GE(f->flame_status[1], 0);
+        i32 y = f->header.position[1], step = 0;
+        for (int i = 0; i < 20; ++i) {
+            screen_at(&f->target, 0, 0);  // held on screen (the fixture's camera is not the game's)
+            frame();
+            const i32 d = f->header.position[1] - y;
+            EXPECT_GE(d, step) << i;
+            step = d;
+            y = f->header.position[1];
+        }
+        EXPECT_GT(step, 0);
+        for (int i = 0; i < 400 && alive(f); ++i) frame();
+        EXPECT_FALSE(alive(f)) << c.parameter;
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.parameter;
+    }
+}
+
 // Variant 2 scores 4000 (40 times the others' 100); the unfolding at frame
 // 150 of the glide swaps parts 3, 4 for 1, 2, 5, 6.
 TEST_F(WorldKinds, F3ScoreAndUnfolding) {
