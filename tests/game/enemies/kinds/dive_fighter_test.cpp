@@ -114,6 +114,11 @@ TEST_F(DiveFighter, KillsLeaveTheGaugeAloneAndDropNothing) {
         EXPECT_TRUE(items().empty()) << lock;
         frame(2);
         EXPECT_FALSE(alive(f)) << lock;
+        // The debris flies from where it died.
+        const std::vector<EffectRecord*> debris = effects(kEffectDebris);
+        ASSERT_FALSE(debris.empty()) << lock;
+        EXPECT_EQ(debris.back()->position[2], f->header.position[2]) << lock;
+        EXPECT_EQ(debris.back()->position[0], f->header.position[0]) << lock;
     }
 }
 
