@@ -35,7 +35,11 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
         while (f->header.state == dive_fighter_descend) {
             EXPECT_EQ(f->header.velocity[2], -720) << row;
             EXPECT_EQ(f->header.angles[1], 8192) << row;
+            const i32 z = f->header.position[2];
             frame();
+            if (f->header.state == dive_fighter_descend) {
+                EXPECT_EQ(f->header.position[2], z - 720) << row;
+            }
             ++n;
         }
         // The dive's frames, then the frame that starts the turn.
