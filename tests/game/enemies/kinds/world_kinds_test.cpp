@@ -336,11 +336,17 @@ TEST_F(WorldKinds, RingDroneRingAndArc) {
 
     RingDroneRecord* arc = ring_drone(1);
     i32 frames = 0;  // of flight, timer 1..451
+    i64 travelled = 0;
     while (arc->header.state == enemy_ring_drone_state_fly) {
+        const i32 x = arc->header.position[0], y = arc->header.position[1];
         frame();
         ++frames;
+        EXPECT_EQ(arc->header.position[0] - x, arc->header.velocity[0]);
+        EXPECT_EQ(arc->header.position[1] - y, arc->header.velocity[1]);
+        travelled += std::abs(arc->header.velocity[0]) + std::abs(arc->header.velocity[1]);
     }
     EXPECT_EQ(frames, 451);
+    EXPECT_GT(travelled, 451 * 1024) << "at 288..1,824 a frame";
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 
