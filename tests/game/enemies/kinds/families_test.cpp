@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
@@ -290,6 +291,42 @@ TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
         frame(119);
         EXPECT_EQ(shots(1).empty(), rank < 64) << rank;
     }
+}
+
+// Variant 1, destination 2: 150 frames of approach below the plane, the
+// rise onto it (its shape tested from then on), the attack run toward its
+// point beside the player, the hover with its aimed shots for 240 frames,
+// then the leave.
+TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
+    stage(kStage1);
+    model_file(61, 1);
+    g_rank = 128;
+    player_at(0, -40000);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0201);
+    frame();  // init
+    frame(150);
+    EXPECT_EQ(f->header.state, enemy_f4_state_approach);
+    frame();
+    EXPECT_EQ(f->header.state, enemy_f4_state_rise);
+    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_rise; ++i) frame();
+    ASSERT_EQ(f->header.state, enemy_f4_state_attack);
+    EXPECT_EQ(f->header.position[2], 0);
+    EXPECT_EQ(f->dest_x, 8192);
+    EXPECT_EQ(f->dest_y, 20480);
+    EXPECT_EQ(f->shape.flags & (kShapeNoWeaponTest | kShapeNoBodyTest), 0);
+    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_attack; ++i) frame();
+    ASSERT_EQ(f->header.state, enemy_f4_state_hover);
+    // Within its range (about 18,000) of its point beside the player.
+    const i64 dx = f->header.position[0] - 8192, dy = f->header.position[1] - (-40000 + 20480);
+    EXPECT_LE(dx * dx + dy * dy, i64(18432) * 18432);
+    int hover = 0;
+    for (; hover < 400 && f->header.state == enemy_f4_state_hover; ++hover) {
+        screen_at(&f->target, 0, 0);
+        frame();
+    }
+    EXPECT_EQ(hover, 240);
+    EXPECT_GE(shots(0).size(), 3u);
+    EXPECT_EQ(f->header.state, enemy_f4_state_leave);
 }
 
 TEST_F(Families, F4RocksBetweenItsEnds) {
