@@ -82,6 +82,8 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
         if (!c.lock) {
             EXPECT_EQ(g_players[0].score - score, c.score);  // a lock kill's goes by the chain
         }
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, c.lock ? 1 : 0) << c.lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, c.lock ? 0 : 1) << c.lock;
         EXPECT_EQ(items().size() - dropped, is_item_carrier(c.parameter) ? 1u : 0u) << c.lock;
     }
 }
