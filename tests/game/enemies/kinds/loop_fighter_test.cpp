@@ -8,6 +8,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "tests/support/copies.h"
+#include "game/render/projection.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -31,6 +32,14 @@ protected:
 TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) {
     auto* f = fighter(0);
     EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    // Its hit box: 200 x 200 x 400 geometry units about where the camera
+    // sees it.
+    frame();
+    i32 seen[3];
+    world_to_camera(seen, f->header.position);
+    EXPECT_EQ(f->shape.box.x, seen[0] - 3200);
+    EXPECT_EQ(f->shape.box.y, seen[1] - 3200);
+    EXPECT_EQ(f->shape.box.z, seen[2] - 6400);
     shot_hit(&f->shape, 20);
     frame();
     EXPECT_EQ(f->target.hit_points, 23);
