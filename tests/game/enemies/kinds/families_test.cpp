@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
@@ -262,6 +263,47 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
         frame();
         EXPECT_EQ(f->shots_left, locked ? 2 : 1) << locked;
     }
+}
+
+// F7's own hit check: its 169 hit points hold against as much by a lock or
+// a shot; one more kills, tallied by the weapon, with its item. A path
+// flight eases through its segments and then flies on until it leaves.
+TEST_F(Families, F7KillsAndAPathFlight) {
+    for (const bool lock : {true, false}) {
+        stage(kStage1);
+        model_file(62, 3);
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0x10000000u);
+        frame();
+        const size_t dropped = items().size();
+        if (lock) lock_hit(&f->target, kF7HitPoints);
+        else shot_hit(&f->shape, kF7HitPoints);
+        frame();
+        EXPECT_EQ(f->hit_points, 0) << lock;
+        EXPECT_NE(f->header.state, kind_end_next_frame<kF7Tail>) << lock;
+        if (lock) lock_hit(&f->target, 1);
+        else shot_hit(&f->shape, 1);
+        frame();
+        EXPECT_EQ(f->header.state, kind_end_next_frame<kF7Tail>) << lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, lock ? 1 : 0);
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, lock ? 0 : 1);
+        EXPECT_EQ(items().size() - dropped, 1u) << lock;
+    }
+    stage(kStage1);
+    auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, -8192}, 1u << 8);
+    frame();
+    ASSERT_EQ(f->header.state, enemy_f7_state_path);
+    std::set<i16> speeds;
+    for (int i = 0; i < 2000 && f->header.state == enemy_f7_state_path; ++i) {
+        screen_at(&f->target, 0, 0);
+        frame();
+        speeds.insert(f->path_speed);
+    }
+    EXPECT_EQ(f->header.state, enemy_f7_state_path_leave);
+    EXPECT_GT(speeds.size(), 10u) << "eased, not stepped";
+    const i32 x = f->header.position[0], y = f->header.position[1];
+    screen_at(&f->target, 0, 0);
+    frame();
+    EXPECT_NE(std::abs(f->header.position[0] - x) + std::abs(f->header.position[1] - y), 0);
 }
 
 TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
