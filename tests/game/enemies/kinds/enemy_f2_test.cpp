@@ -7,6 +7,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/pools/shots.h"
+#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -85,6 +86,21 @@ TEST_F(F2, ApproachThenChase) {
     const i16 chase = f->chase_speed;
     frame(3);
     EXPECT_EQ(f->chase_speed, chase + 3 * 64);
+}
+
+// Its model is drawn where it flies.
+TEST_F(F2, ItIsDrawnWhereItFlies) {
+    F2Record* f = chasing();
+    f->header.position[0] = 12800;
+    f->header.position[1] = 20480;
+    frame();
+    const i32 x = f->header.position[0] / 256, y = f->header.position[1] / 256;
+    const auto points = packet_first_points(f->model, g_packet_buffer_index ^ 1);
+    ASSERT_FALSE(points.empty());
+    for (const auto& [px, py] : points) {
+        EXPECT_NEAR(px, x, 16);
+        EXPECT_NEAR(py, y, 16);
+    }
 }
 
 // The chase's screen bounds are -208..208 x -150..150; once seen in the
