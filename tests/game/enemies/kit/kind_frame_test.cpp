@@ -4,6 +4,7 @@
 
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
+#include "game/enemies/kinds/enemy_f5.h"
 #include "game/enemies/kinds/enemy_f7.h"
 #include "game/enemies/kinds/enemy_looper.h"
 #include "game/enemies/kit/object_helpers.h"
@@ -12,6 +13,7 @@
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
+#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -185,6 +187,30 @@ TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
     EXPECT_EQ(debris->position[0], 4096);
     EXPECT_EQ(debris->position[1], 8192);
     EXPECT_EQ(debris->position[2], -12288);
+
+    // A kind with hit points of its own (F5) bursts into its debris too.
+    stage(kStage2);
+    model_file(kF5Rows[kF5Stage2].model_file, 1);
+    auto* f5 = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
+    frame();
+    lock_hit(&f5->target, kF5HitPoints + 1);
+    frame();
+    EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+}
+
+// A kind's model is drawn where it flies (F1 after its return).
+TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
+    F1Record* f = f1();
+    f->header.position[0] = 12800;
+    f->header.position[1] = 20480;
+    frame();
+    const i32 x = f->header.position[0] / 256, y = f->header.position[1] / 256;
+    const auto points = packet_first_points(f->model, g_packet_buffer_index ^ 1);
+    ASSERT_FALSE(points.empty());
+    for (const auto& [px, py] : points) {
+        EXPECT_NEAR(px, x, 16);
+        EXPECT_NEAR(py, y, 16);
+    }
 }
 
 TEST_F(KindFrame, AFailedModelBuildEndsTheRecordUncounted) {
