@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/kinds/enemy_f1.h"
+#include "game/enemies/kinds/enemy_f10.h"
 #include "game/enemies/kinds/enemy_f4.h"
 #include "game/enemies/kinds/enemy_f5.h"
 #include "game/enemies/kinds/enemy_f7.h"
@@ -196,20 +197,49 @@ TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
     lock_hit(&f5->target, kF5HitPoints + 1);
     frame();
     EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+    // Shot down, with the shot's explosion.
+    stage(kStage2);
+    f5 = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
+    frame();
+    shot_hit(&f5->shape, kF5HitPoints + 1);
+    frame();
+    EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+    EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), 1u);
 }
 
-// A kind's model is drawn where it flies (F1 after its return).
+// A kind's model is drawn where it flies: F1 after its return, F10 (moved
+// and drawn by the shared step) in its weave.
 TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
     F1Record* f = f1();
-    f->header.position[0] = 12800;
-    f->header.position[1] = 20480;
+    model_file(113, 1);
+    auto* f10 = spawn<F10Record>(kind_type_id(kF10Rows[kF10Stage2]), {256, 0, 0}, 0);
+    frame(3);
+    for (EnemyRecord* e : {&f->header, &f10->header}) {
+        e->position[0] = 12800;
+        e->position[1] = 20480;
+    }
     frame();
-    const i32 x = f->header.position[0] / 256, y = f->header.position[1] / 256;
-    const auto points = packet_first_points(f->model, g_packet_buffer_index ^ 1);
-    ASSERT_FALSE(points.empty());
-    for (const auto& [px, py] : points) {
-        EXPECT_NEAR(px, x, 16);
-        EXPECT_NEAR(py, y, 16);
+    for (auto [e, m] : {std::pair{&f->header, &f->model}, std::pair{&f10->header, &f10->model}}) {
+        const i32 x = e->position[0] / 256, y = e->position[1] / 256;
+        const auto points = packet_first_points(*m, g_packet_buffer_index ^ 1);
+        ASSERT_FALSE(points.empty());
+        for (const auto& [px, py] : points) {
+            EXPECT_NEAR(px, x, 16);
+            EXPECT_NEAR(py, y, 16);
+        }
+    }
+}
+
+// An item carrier wears the carrier's colours on both buffers.
+TEST_F(KindFrame, ACarrierWearsItsColoursOnBothBuffers) {
+    model_file(12, 1, 0x413B);
+    for (const u32 item : {0u, 0x10000000u}) {
+        F1Record* f = f1(0x0500 | item);
+        for (u32 b = 0; b < 2; ++b) {
+            const std::vector<u16> cluts = packet_cluts(f->model, b);
+            ASSERT_FALSE(cluts.empty());
+            for (u16 c : cluts) EXPECT_EQ(c, item ? 0x41BB : 0x413B) << b;
+        }
     }
 }
 
