@@ -11,6 +11,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
@@ -197,6 +198,7 @@ TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
     lock_hit(&f5->target, kF5HitPoints + 1);
     frame();
     EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     // Shot down, with the shot's explosion.
     stage(kStage2);
     f5 = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
@@ -207,8 +209,8 @@ TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
     EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), 1u);
 }
 
-// A kind's model is drawn where it flies: F1 after its return, F10 (moved
-// and drawn by the shared step) in its weave.
+// A kind's model is drawn where it flies, its shape submitted: F1 after its
+// return, F10 (moved and drawn by the shared step) in its weave.
 TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
     F1Record* f = f1();
     model_file(113, 1);
@@ -219,6 +221,7 @@ TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
         e->position[1] = 20480;
     }
     frame();
+    EXPECT_EQ(g_shape_buffer.used, 2 * sizeof(SphereEntry)) << "both within reach of shots";
     for (auto [e, m] : {std::pair{&f->header, &f->model}, std::pair{&f10->header, &f10->model}}) {
         const i32 x = e->position[0] / 256, y = e->position[1] / 256;
         const auto points = packet_first_points(*m, g_packet_buffer_index ^ 1);
