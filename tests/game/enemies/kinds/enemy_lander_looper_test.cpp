@@ -103,7 +103,7 @@ TEST_F(Lander, GeneratorLines) {
 
 // A world-mode lander rises on the first frame its timer passes the wait
 // (parameter >> 16); the wait is signed, so one whose bit 31 is set (a
-// carrier's bits) rises at once.
+// carrier's bits) rises at once. It lands on the plane and charges.
 TEST_F(Lander, WorldModeWait) {
     struct Case {
         u32 parameter;
@@ -120,6 +120,20 @@ TEST_F(Lander, WorldModeWait) {
             ++frames;
         }
         EXPECT_EQ(frames, c.rises_after) << std::hex << c.parameter;
+        // Then up, ever faster from the depths, braking near the plane, to
+        // land and charge.
+        i32 vz = l->header.velocity[2];
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            EXPECT_EQ(l->header.velocity[2], vz + 32) << i;
+            vz = l->header.velocity[2];
+        }
+        for (int i = 0; i < 400 && l->header.state.get() == enemy_lander_state_rise; ++i) {
+            screen_at(&l->target, 0, 0);
+            frame();
+        }
+        EXPECT_EQ(l->header.state.get(), enemy_lander_state_charge) << std::hex << c.parameter;
+        EXPECT_EQ(l->header.position[2], 0);
     }
 }
 
