@@ -9,6 +9,7 @@
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/runtime/random.h"
+#include "game/play/pools/waves.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -191,10 +192,14 @@ TEST_F(Looper, FirstIndexLimitsTheChildren) {
     } cases[] = {{3, 2, 2}, {3, 3, 0}, {0, 5, 5}, {0, 6, 0}, {4, 0, 1}, {5, 0, 0}};
     for (const Case& c : cases) {
         stage(kStage5);
-        spawn(kLooperGenerator, {0, 0, -60000}, c.count << 8 | c.first << 24, 1);
+        const u16 group = enemy_group_alloc();
+        auto* g = spawn(kLooperGenerator, {0, 0, -60000}, c.count << 8 | c.first << 24, 1);
+        g->group_id = group;
         frame(8);
         const std::vector<LooperRecord*> ch = children();
         ASSERT_EQ(ch.size(), c.children) << c.first << " " << c.count;
+        // The group learns the generator has issued all it will.
+        EXPECT_EQ(enemy_group_find(group)->issued, c.children ? 1 : 0) << c.first << " " << c.count;
         for (size_t i = 0; i < ch.size(); ++i) EXPECT_EQ(ch[i]->variant, c.first + i) << c.first << " " << i;
     }
 }
