@@ -7,7 +7,6 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/pools/shots.h"
-#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -94,13 +93,7 @@ TEST_F(F2, ItIsDrawnWhereItFlies) {
     f->header.position[0] = 12800;
     f->header.position[1] = 20480;
     frame();
-    const i32 x = f->header.position[0] / 256, y = f->header.position[1] / 256;
-    const auto points = packet_first_points(f->model, g_packet_buffer_index ^ 1);
-    ASSERT_FALSE(points.empty());
-    for (const auto& [px, py] : points) {
-        EXPECT_NEAR(px, x, 16);
-        EXPECT_NEAR(py, y, 16);
-    }
+    expect_drawn_at(f->model, f->header.position);
 }
 
 // The chase's screen bounds are -208..208 x -150..150; once seen in the

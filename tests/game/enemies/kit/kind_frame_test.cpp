@@ -15,7 +15,6 @@
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
-#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -222,15 +221,8 @@ TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
     }
     frame();
     EXPECT_EQ(g_shape_buffer.used, 2 * sizeof(SphereEntry)) << "both within reach of shots";
-    for (auto [e, m] : {std::pair{&f->header, &f->model}, std::pair{&f10->header, &f10->model}}) {
-        const i32 x = e->position[0] / 256, y = e->position[1] / 256;
-        const auto points = packet_first_points(*m, g_packet_buffer_index ^ 1);
-        ASSERT_FALSE(points.empty());
-        for (const auto& [px, py] : points) {
-            EXPECT_NEAR(px, x, 16);
-            EXPECT_NEAR(py, y, 16);
-        }
-    }
+    expect_drawn_at(f->model, f->header.position);
+    expect_drawn_at(f10->model, f10->header.position);
 }
 
 // An item carrier wears the carrier's colours on both buffers.
