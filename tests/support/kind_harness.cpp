@@ -218,6 +218,16 @@ std::vector<std::pair<i16, i16>> KindHarness::packet_first_points(const ModelIns
     return out;
 }
 
+void KindHarness::expect_drawn_at(const ModelInstance& m, const i32 position[3]) {
+    const i32 x = position[0] / 256, y = position[1] / 256;
+    const auto points = packet_first_points(m, g_packet_buffer_index ^ 1);
+    ASSERT_FALSE(points.empty());
+    for (const auto& [px, py] : points) {
+        EXPECT_NEAR(px, x, 16);
+        EXPECT_NEAR(py, y, 16);
+    }
+}
+
 void KindHarness::file_bytes(i32 file, const std::vector<u8>& bytes) {
     void* placed = tools::place_bytes(bytes);
     placed_.push_back(placed);

@@ -154,6 +154,10 @@ protected:
     // The screen point of every packet's first corner, as the last draw
     // into buffer b left it.
     static std::vector<std::pair<i16, i16>> packet_first_points(const ModelInstance& m, u32 buffer);
+    // Every packet of the model's last draw (the buffer the last frame drew
+    // into) within 16 pixels of where the identity camera shows the
+    // playfield point: (x / 256, y / 256).
+    static void expect_drawn_at(const ModelInstance& m, const i32 position[3]);
     // The whole resource file, placed as given (for objects that read their
     // data at fixed offsets in a file).
     void file_bytes(i32 file, const std::vector<u8>& bytes);

@@ -81,7 +81,7 @@ void move_draw(F1Record& f) {
             at(t, &p);
             spawn_effect_at(kEffectSmallSprite5, &p, &d, 1536, -32);
         }
-    } else if (f.variant == 0 && f.exhaust.slot >= 0) {
+    } else if (f.variant == 0 && f.exhaust.slot > 0) {
         LongVector p{};
         at(kFlamePoint, &p);
         Matrix turn{}, flame{};

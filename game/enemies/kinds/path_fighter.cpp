@@ -157,7 +157,12 @@ void restart_hull(PathFighterRecord& f, Fn32<StepFunction>* script) {
     hull.wing_phase = 0;
 }
 
-void draw_part(PathPartRecord& p, PathFighterRecord& f, ModelInstance& m) {
+}  // namespace
+
+void path_part_draw(PathPartRecord* part, PathFighterRecord* fighter, ModelInstance* model) {
+    PathPartRecord& p = *part;
+    const PathFighterRecord& f = *fighter;
+    ModelInstance& m = *model;
     if (f.flags & kPathLight) return;
     rot_matrix_zyx(p.angles[2] >> 4, p.angles[1] >> 4, p.angles[0] >> 4, &p.node.local);
     for (int i = 0; i < 3; ++i) p.node.local.t[i] = p.position[i] >> 5;
@@ -166,6 +171,8 @@ void draw_part(PathPartRecord& p, PathFighterRecord& f, ModelInstance& m) {
     else setup_node_play_lit_due(&p.node, &m);
     model_draw_biased(&m, f.bias * 16);
 }
+
+namespace {
 
 void part_start(PathPartRecord& p, PathFighterRecord& f, CoordNode* parent, i32 x, i32 z) {
     p.owner = &f;
@@ -346,8 +353,7 @@ i32 path_fighter_damage(PathFighterRecord* f) {
     const u8 killer = f->target.frame_flags & kTargetKillerMask;
     const u8 weapon = f->shape.result & 3;
     auto killed = [&](u32 score) {
-        if (f->flags & kPathWorld) item_drop_world(position_of(*f), e.parameter, i32(score));
-        else item_drop(position_of(*f), e.parameter, i32(score));
+        path_fighter_item_drop(f, score);
         target_release_locks(&f->target);
         f->flags &= ~kPathAlive;
         e.state = path_fighter_explode;
@@ -377,6 +383,11 @@ i32 path_fighter_damage(PathFighterRecord* f) {
     }
     model_parts_flash(&f->flash_state, &f->models[3], killer | weapon, clut, kFlashParts);
     return 0;
+}
+
+void path_fighter_item_drop(PathFighterRecord* f, u32 score) {
+    if (f->flags & kPathWorld) item_drop_world(position_of(*f), f->header.parameter, i32(score));
+    else item_drop(position_of(*f), f->header.parameter, i32(score));
 }
 
 i32 path_fighter_explode(void* record) {
@@ -420,9 +431,11 @@ i32 path_fighter_release(void* record) {
     return 0;
 }
 
+void path_fighter_free_models(PathFighterRecord* f) { model_instances_free(f->models, 4); }
+
 i32 path_fighter_free(void* record) {
     PathFighterRecord& f = rec(record);
-    model_instances_free(f.models, 4);
+    path_fighter_free_models(&f);
     f.header.state = nullptr;
     lower_alive(f);
     return 0;
@@ -498,7 +511,7 @@ i32 path_hull_run(void* part, void* fighter) {
         step_script_init(&p.cursor, step_script_empty());
     }
     step_script_run(&p.cursor, &p);
-    draw_part(p, f, f.models[1]);
+    path_part_draw(&p, &f, &f.models[1]);
     return 0;
 }
 
@@ -506,7 +519,7 @@ i32 path_wing_left_run(void* part, void* fighter) {
     PathPartRecord& p = part_of(part);
     PathFighterRecord& f = rec(fighter);
     if (!(p.flags & 1)) part_start(p, f, &f.parts[0].node, 2016, 1216);
-    draw_part(p, f, f.models[2]);
+    path_part_draw(&p, &f, &f.models[2]);
     return 0;
 }
 
@@ -514,7 +527,7 @@ i32 path_wing_right_run(void* part, void* fighter) {
     PathPartRecord& p = part_of(part);
     PathFighterRecord& f = rec(fighter);
     if (!(p.flags & 1)) part_start(p, f, &f.parts[0].node, 2016, -1216);
-    draw_part(p, f, f.models[3]);
+    path_part_draw(&p, &f, &f.models[3]);
     return 0;
 }
 

@@ -149,6 +149,9 @@ i32 path_fighter_release(void* record);
 i32 path_fighter_free(void* record);
 // 1 when it installed another state.
 i32 path_fighter_damage(PathFighterRecord* f);
+// A kill's item: dropped in world space or in play space by the fighter's mode.
+void path_fighter_item_drop(PathFighterRecord* f, u32 score);
+void path_fighter_free_models(PathFighterRecord* f);
 i32 path_fighter_onscreen(PathFighterRecord* f);
 void path_fighter_draw(PathFighterRecord* f);
 void path_fighter_draw_light(PathFighterRecord* f);
@@ -160,6 +163,9 @@ void path_fighter_to_play_space(PathFighterRecord* f);
 i32 path_hull_run(void* part, void* fighter);
 i32 path_wing_left_run(void* part, void* fighter);
 i32 path_wing_right_run(void* part, void* fighter);
+// A hull's or wing's pose into its node, then its model drawn lit (nothing
+// in light mode).
+void path_part_draw(PathPartRecord* part, PathFighterRecord* fighter, ModelInstance* model);
 
 i32 path_step_place(StepScriptCursor* cursor, void* record);
 i32 path_step_bias(StepScriptCursor* cursor, void* record);

@@ -7,6 +7,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
+#include "game/play/lock/collision_shapes.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -79,6 +80,16 @@ TEST_F(ClimbGunship, HoverThenPeelWithTheAimedShotFromRank128) {
         EXPECT_TRUE(g->header.state == climb_gunship_peel);
         EXPECT_EQ(g->peel_direction, -1);
         EXPECT_EQ(shots(0).size(), rank >= 128 ? 1u : 0u) << rank;
+        // The peel: ever faster its way, moved by its velocity, within reach
+        // of shots.
+        for (int i = 0; i < 3; ++i) {
+            const i32 x = g->header.position[0], vx = g->header.velocity[0];
+            screen_at(&g->target, 0, 0);
+            frame();
+            EXPECT_EQ(g->header.velocity[0], vx - 16) << rank;
+            EXPECT_EQ(g->header.position[0] - x, g->header.velocity[0]) << rank;
+            EXPECT_EQ(g_shape_buffer.used, sizeof(SphereEntry)) << rank;
+        }
     }
 }
 

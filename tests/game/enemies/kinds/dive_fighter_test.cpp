@@ -35,7 +35,11 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
         while (f->header.state == dive_fighter_descend) {
             EXPECT_EQ(f->header.velocity[2], -720) << row;
             EXPECT_EQ(f->header.angles[1], 8192) << row;
+            const i32 z = f->header.position[2];
             frame();
+            if (f->header.state == dive_fighter_descend) {
+                EXPECT_EQ(f->header.position[2], z - 720) << row;
+            }
             ++n;
         }
         // The dive's frames, then the frame that starts the turn.
@@ -114,6 +118,11 @@ TEST_F(DiveFighter, KillsLeaveTheGaugeAloneAndDropNothing) {
         EXPECT_TRUE(items().empty()) << lock;
         frame(2);
         EXPECT_FALSE(alive(f)) << lock;
+        // The debris flies from where it died.
+        const std::vector<EffectRecord*> debris = effects(kEffectDebris);
+        ASSERT_FALSE(debris.empty()) << lock;
+        EXPECT_EQ(debris.back()->position[2], f->header.position[2]) << lock;
+        EXPECT_EQ(debris.back()->position[0], f->header.position[0]) << lock;
     }
 }
 

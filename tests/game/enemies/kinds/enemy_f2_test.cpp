@@ -87,6 +87,15 @@ TEST_F(F2, ApproachThenChase) {
     EXPECT_EQ(f->chase_speed, chase + 3 * 64);
 }
 
+// Its model is drawn where it flies.
+TEST_F(F2, ItIsDrawnWhereItFlies) {
+    F2Record* f = chasing();
+    f->header.position[0] = 12800;
+    f->header.position[1] = 20480;
+    frame();
+    expect_drawn_at(f->model, f->header.position);
+}
+
 // The chase's screen bounds are -208..208 x -150..150; once seen in the
 // bottom band (screen y above 130) it leaves the chase in that very frame,
 // however much chase time is left.
@@ -142,6 +151,31 @@ TEST_F(F2, ScriptedChildrenAlternateSides) {
         frame(20);
         for (u32 i = 0; i < 3; ++i) EXPECT_EQ(c[i]->header.position[0] < x[i], i == 1) << mode << " " << i;
     }
+}
+
+// A scripted F2's attack: it turns to the player and flies at it, dropping
+// its mines (here 3) 20 frames apart at rank 128 while on the upper screen.
+TEST_F(F2, ScriptedAttackTurnsToThePlayerAndDropsItsMines) {
+    g_rank = 128;
+    player_at(0, -40000);
+    auto* f = spawn<F2Record>(kF2, {0, 0, 0}, kMode1 | 3u << 16);
+    for (int i = 0; i < 400 && f->script.cursor.step != enemy_f2_step_attack; ++i) frame();
+    ASSERT_TRUE(f->script.cursor.step == enemy_f2_step_attack);
+    std::vector<int> dropped;
+    for (int i = 0; i < 100; ++i) {
+        f->header.position[0] = 0;
+        f->header.position[1] = 20000;
+        screen_at(&f->target, 0, 0);
+        const size_t before = shots(kShotMine).size();
+        frame();
+        if (shots(kShotMine).size() > before) dropped.push_back(i);
+    }
+    ASSERT_EQ(dropped.size(), 3u);
+    EXPECT_EQ(dropped[1] - dropped[0], 20);
+    EXPECT_EQ(dropped[2] - dropped[1], 20);
+    // Headed down at the player below.
+    EXPECT_LT(f->header.velocity[1], -100);
+    EXPECT_EQ(f->header.position[1], 20000 + f->header.velocity[1]);
 }
 
 // A generator of count 0 spawns nothing; of count 1 its child carries the

@@ -53,9 +53,49 @@ TEST_F(F5, HoverShotByRankRow) {
     }
 }
 
+// The flight: 56 frames rising from depth 45,056 onto the plane while
+// climbing, the hover's climb slowing by 3 a frame, then the run: straight on for
+// a depth's worth of frames, then a swoop away from the view's centre,
+// faster each frame, until it leaves the screen.
+TEST_F(F5, RiseHoverRunAndSwoopAway) {
+    for (const i32 side : {-1, 1}) {
+        stage(kStage2);
+        player_at(0, -40000);
+        auto* f = spawn<F5Record>(kF5, {side * 12000, -53300, 45056}, 0);
+        frame();
+        i32 y = f->header.position[1];
+        for (int t = 0; t <= 55; ++t) {
+            ASSERT_EQ(f->phase, kF5Rise) << t;
+            frame();
+            EXPECT_GT(f->header.position[1], y) << t;
+            y = f->header.position[1];
+            if (t == 27) {
+                EXPECT_GT(f->header.position[2], 0) << side;
+                EXPECT_LT(f->header.position[2], 45056) << side;
+            }
+        }
+        EXPECT_EQ(f->phase, kF5Hover) << side;
+        EXPECT_EQ(f->header.position[2], 0) << side;
+        const i32 climb = f->climb;
+        frame(86);
+        EXPECT_EQ(f->climb, std::max(climb - 3 * 86, 32)) << side;
+        EXPECT_EQ(f->phase, kF5Run) << side;
+        EXPECT_EQ(f->brake, f->header.position[0] > 0 ? 1 : -1) << side;
+        const i32 x = f->header.position[0];
+        while (alive(f) && f->range_left >= 0) frame();
+        ASSERT_TRUE(alive(f)) << side;
+        frame(10);
+        EXPECT_GT((f->header.position[0] - x) * f->brake, 10 * 32) << side;
+        for (int i = 0; i < 300 && alive(f); ++i) frame();
+        EXPECT_FALSE(alive(f)) << side;
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << side;
+    }
+}
+
 // The generator places all eight in one frame; only the eighth carries the
 // item, wears the carrier colours and scores double.
 TEST_F(F5, TheEighthMemberCarriesTheItem) {
+    follow_x(8192);
     auto* g = spawn(kF5Generator, {0, 0, 0}, 2 | 0x30000000u, 1);
     frame();  // init
     EXPECT_TRUE(enemies(kF5).empty());
@@ -67,6 +107,13 @@ TEST_F(F5, TheEighthMemberCarriesTheItem) {
     for (u32 i = 0; i < kF5Members; ++i) {
         EXPECT_EQ(members[i]->parameter >> 28, i == 7 ? 3u : 0u) << i;
         EXPECT_EQ(members[i]->position[2], 45056) << i;
+    }
+    // Formation 2's places, about half the camera's follow.
+    const i32 places[kF5Members][2] = {{-6656, 16896}, {-14848, 5632}, {-21504, 17408}, {-23552, -3072},
+                                       {6656, 16896},  {14848, 5632},  {21504, 17408},  {23552, -3072}};
+    for (u32 i = 0; i < kF5Members; ++i) {
+        EXPECT_EQ(members[i]->position[0], places[i][0] + 4096) << i;
+        EXPECT_EQ(members[i]->position[1], places[i][1] - 53300) << i;
     }
     // A formation past the three ends the generator unseen.
     spawn(kF5Generator, {0, 0, 0}, 4, 1);

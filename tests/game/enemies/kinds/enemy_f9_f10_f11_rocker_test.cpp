@@ -56,7 +56,8 @@ TEST_F(Flyers, NoShotsBelowRank64) {
 }
 
 // F10: passes of 0 mean three. The first weave pass starts at its midpoint,
-// so it slows first; after the passes it climbs away.
+// so it slows first; after the passes it climbs away. It fires at a steady
+// interval meanwhile.
 TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
     struct Case {
         u32 passes_bits;
@@ -75,13 +76,33 @@ TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
         EXPECT_LT(f->speed, 400 + 8) << "the first frame brakes";
         i16 flips = 0;
         i16 side = f->side;
+        i16 half_period = f->half_period;
+        int pass_frames = 0;
+        std::vector<int> shot_frames;
         for (int i = 0; i < 1000 && f->header.state == enemy_f10_state_weave; ++i) {
+            const i16 shot_timer = f->shot_timer;
             frame();
-            if (f->side != side) ++flips;
+            ++pass_frames;
+            if (f->shot_timer < shot_timer) shot_frames.push_back(i);  // fired (a shot off screen never leaves)
+            if (f->side != side) {
+                // A whole pass after the first: its half period + 1 frames.
+                if (flips > 0) {
+                    EXPECT_EQ(pass_frames, half_period + 1) << flips;
+                }
+                ++flips;
+                pass_frames = 0;
+                half_period = f->half_period;
+            }
             side = f->side;
         }
         EXPECT_EQ(f->header.state, enemy_f10_state_leave);
         EXPECT_EQ(flips, c.passes);
+        // Rank 64: a shot each interval + 1 frames (interval 57-72).
+        EXPECT_FALSE(shots(kShotSpinningBullet).empty());
+        EXPECT_GE(shot_frames.size(), 2u);
+        for (size_t k = 1; k < shot_frames.size(); ++k) EXPECT_EQ(shot_frames[k] - shot_frames[k - 1], f->shot_interval + 1);
+        EXPECT_GE(f->shot_interval, 57);
+        EXPECT_LE(f->shot_interval, 72);
     }
 }
 
@@ -104,6 +125,49 @@ TEST_F(Flyers, F11ShotBudget) {
         frame();
         EXPECT_EQ(f->shot_interval, c.interval) << c.rank << " " << int(c.mode);
         EXPECT_EQ(f->shots_left, c.shots) << c.rank << " " << int(c.mode);
+    }
+}
+
+// After its 65 entry frames an F11 fires its budget, one missile each
+// interval + 1 frames, then turns away from the side of the screen it is on
+// and leaves; a lethal lock ends it in any of the three.
+TEST_F(Flyers, F11AttackAndLeave) {
+    g_rank = 64;  // 5 shots, interval 28
+    stage(kStage2);
+    model_file(114, 4);
+    auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+    frame();  // init
+    frame(65);
+    EXPECT_EQ(f->header.state, enemy_f11_state_enter);
+    frame();
+    EXPECT_EQ(f->header.state, enemy_f11_state_attack);
+    int attack = 0;
+    for (; attack < 400 && f->header.state == enemy_f11_state_attack; ++attack) frame();
+    EXPECT_EQ(shots(kShotMissile).size(), 5u);
+    EXPECT_EQ(attack, 5 * 29 + 1) << "a missile every 29 frames, the leave on the next";
+    EXPECT_EQ(f->header.state, enemy_f11_state_leave);
+
+    for (const i16 screen_x : {-50, 50}) {
+        stage(kStage2);
+        auto* l = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+        frame();
+        l->header.state = enemy_f11_state_attack;
+        l->shots_left = 0;
+        screen_at(&l->target, screen_x, 0);
+        frame();
+        EXPECT_EQ(l->side, screen_x <= 0 ? 1 : -1) << screen_x;
+        EXPECT_EQ(i16(l->heading.target - l->heading.current) > 0, screen_x <= 0) << screen_x;
+    }
+    ObjectState* const states[] = {enemy_f11_state_enter, enemy_f11_state_attack, enemy_f11_state_leave};
+    for (ObjectState* state : states) {
+        stage(kStage2);
+        auto* k = spawn<F11Record>(kF11, {0, 0, 0}, 1);
+        frame();
+        k->header.state = state;
+        screen_at(&k->target, 0, 0);
+        lock_hit(&k->target, kF11HitPoints + 1);
+        frame();
+        EXPECT_EQ(k->header.state, kind_end_next_frame<kF11Tail>);
     }
 }
 

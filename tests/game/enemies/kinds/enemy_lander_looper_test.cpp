@@ -9,6 +9,7 @@
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/runtime/random.h"
+#include "game/play/pools/waves.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(Lander, GeneratorLines) {
 
 // A world-mode lander rises on the first frame its timer passes the wait
 // (parameter >> 16); the wait is signed, so one whose bit 31 is set (a
-// carrier's bits) rises at once.
+// carrier's bits) rises at once. It lands on the plane and charges.
 TEST_F(Lander, WorldModeWait) {
     struct Case {
         u32 parameter;
@@ -120,6 +121,20 @@ TEST_F(Lander, WorldModeWait) {
             ++frames;
         }
         EXPECT_EQ(frames, c.rises_after) << std::hex << c.parameter;
+        // Then up, ever faster from the depths, braking near the plane, to
+        // land and charge.
+        i32 vz = l->header.velocity[2];
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            EXPECT_EQ(l->header.velocity[2], vz + 32) << i;
+            vz = l->header.velocity[2];
+        }
+        for (int i = 0; i < 400 && l->header.state.get() == enemy_lander_state_rise; ++i) {
+            screen_at(&l->target, 0, 0);
+            frame();
+        }
+        EXPECT_EQ(l->header.state.get(), enemy_lander_state_charge) << std::hex << c.parameter;
+        EXPECT_EQ(l->header.position[2], 0);
     }
 }
 
@@ -177,10 +192,14 @@ TEST_F(Looper, FirstIndexLimitsTheChildren) {
     } cases[] = {{3, 2, 2}, {3, 3, 0}, {0, 5, 5}, {0, 6, 0}, {4, 0, 1}, {5, 0, 0}};
     for (const Case& c : cases) {
         stage(kStage5);
-        spawn(kLooperGenerator, {0, 0, -60000}, c.count << 8 | c.first << 24, 1);
+        const u16 group = enemy_group_alloc();
+        auto* g = spawn(kLooperGenerator, {0, 0, -60000}, c.count << 8 | c.first << 24, 1);
+        g->group_id = group;
         frame(8);
         const std::vector<LooperRecord*> ch = children();
         ASSERT_EQ(ch.size(), c.children) << c.first << " " << c.count;
+        // The group learns the generator has issued all it will.
+        EXPECT_EQ(enemy_group_find(group)->issued, c.children ? 1 : 0) << c.first << " " << c.count;
         for (size_t i = 0; i < ch.size(); ++i) EXPECT_EQ(ch[i]->variant, c.first + i) << c.first << " " << i;
     }
 }

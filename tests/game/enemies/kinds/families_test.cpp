@@ -1,6 +1,10 @@
 // Rank gates and the per-stage copies of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f4.h"
 #include "game/enemies/kinds/enemy_f7.h"
@@ -161,6 +165,75 @@ TEST_F(Families, F1LeaveShots) {
     }
 }
 
+// A side pass (pattern 1, slot 3) through every flight state: 300 frames of
+// its first pass, the glide from its formation point, the volley and the
+// leave, faster by 32 a frame; a lock kill ends it in each of them.
+TEST_F(Families, F1FlightStatesInTurnAndAKillInEach) {
+    stage(kStage2);
+    model_file(12, 1);
+    player_at(0, -40000);
+    auto* f = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0103);
+    frame();
+    struct Leg {
+        ObjectState* state;
+        u32 frames;
+    };
+    const Leg legs[] = {{enemy_f1_state_side, 301}, {enemy_f1_state_glide, 101}, {enemy_f1_state_volley, 60}};
+    for (const Leg& l : legs) {
+        ASSERT_EQ(f->header.state, l.state);
+        frame(l.frames - 1);
+        EXPECT_EQ(f->header.state, l.state);
+        frame();
+    }
+    ASSERT_EQ(f->header.state, enemy_f1_state_leave);
+    const i32 speed = f->speed;
+    frame(3);
+    EXPECT_EQ(f->speed, speed + 3 * 32);
+
+    ObjectState* const states[] = {enemy_f1_state_sweep, enemy_f1_state_side,   enemy_f1_state_dive,
+                                   enemy_f1_state_brake, enemy_f1_state_glide,  enemy_f1_state_volley,
+                                   enemy_f1_state_leave};
+    for (ObjectState* state : states) {
+        stage(kStage2);
+        auto* k = spawn<F1Record>(kStageTypeBase, {0, 0, 0}, 0x0003);
+        frame();
+        k->header.state = state;
+        k->header.position[0] = k->header.position[1] = 0;
+        lock_hit(&k->target, 400);
+        frame();
+        EXPECT_EQ(k->header.state, kind_end_next_frame<kF1Tail>);
+    }
+}
+
+// The generator: slots from its first slot on, its pattern and variant to
+// every child, its item bits to the last; a variant-1 F1 leaves trailing
+// smoke every fourth frame and lights no engine.
+TEST_F(Families, F1GeneratorChildrenAndTheVariantsEngine) {
+    stage(kStage2);
+    model_file(175, 1);
+    player_at(0, -40000);
+    // Interval 2, three children from slot 2, pattern 5, variant 1, an item.
+    spawn(kind_generator_id(kF1Rows[kF1Stage2]), {}, 0x10000000u | 2u << 24 | 1u << 20 | 5u << 16 | 3u << 8 | 2u, 1);
+    frame(8);
+    std::vector<EnemyRecord*> children = enemies(kStageTypeBase);
+    ASSERT_EQ(children.size(), 3u);
+    std::sort(children.begin(), children.end(),
+              [](const EnemyRecord* a, const EnemyRecord* b) { return (a->parameter & 0xFF) < (b->parameter & 0xFF); });
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(children[i]->parameter, (2 + i) | 0x0500u | 1u << 16 | (i == 2 ? 0x10000000u : 0u)) << i;
+
+    auto* f = reinterpret_cast<F1Record*>(children[0]);
+    EXPECT_EQ(f->variant, 1);
+    f->header.state = enemy_f1_state_leave;
+    f->header.position[0] = f->header.position[1] = 0;
+    f->timer = 1;
+    const size_t before = effects(kEffectSmallSprite5).size();
+    screen_at(&f->target, 0, 0);
+    frame(4);
+    EXPECT_EQ(effects(kEffectSmallSprite5).size(), before + 2) << "two trails on the frame of a multiple of 4";
+    EXPECT_EQ(f->exhaust.slot, -1);
+}
+
 TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
     struct Case {
         u16 rank;
@@ -192,6 +265,47 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
     }
 }
 
+// F7's own hit check: its 169 hit points hold against as much by a lock or
+// a shot; one more kills, tallied by the weapon, with its item. A path
+// flight eases through its segments and then flies on until it leaves.
+TEST_F(Families, F7KillsAndAPathFlight) {
+    for (const bool lock : {true, false}) {
+        stage(kStage1);
+        model_file(62, 3);
+        auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0x10000000u);
+        frame();
+        const size_t dropped = items().size();
+        if (lock) lock_hit(&f->target, kF7HitPoints);
+        else shot_hit(&f->shape, kF7HitPoints);
+        frame();
+        EXPECT_EQ(f->hit_points, 0) << lock;
+        EXPECT_NE(f->header.state, kind_end_next_frame<kF7Tail>) << lock;
+        if (lock) lock_hit(&f->target, 1);
+        else shot_hit(&f->shape, 1);
+        frame();
+        EXPECT_EQ(f->header.state, kind_end_next_frame<kF7Tail>) << lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, lock ? 1 : 0);
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, lock ? 0 : 1);
+        EXPECT_EQ(items().size() - dropped, 1u) << lock;
+    }
+    stage(kStage1);
+    auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, -8192}, 1u << 8);
+    frame();
+    ASSERT_EQ(f->header.state, enemy_f7_state_path);
+    std::set<i16> speeds;
+    for (int i = 0; i < 2000 && f->header.state == enemy_f7_state_path; ++i) {
+        screen_at(&f->target, 0, 0);
+        frame();
+        speeds.insert(f->path_speed);
+    }
+    EXPECT_EQ(f->header.state, enemy_f7_state_path_leave);
+    EXPECT_GT(speeds.size(), 10u) << "eased, not stepped";
+    const i32 x = f->header.position[0], y = f->header.position[1];
+    screen_at(&f->target, 0, 0);
+    frame();
+    EXPECT_NE(std::abs(f->header.position[0] - x) + std::abs(f->header.position[1] - y), 0);
+}
+
 TEST_F(Families, F4BelowThePlaneLocksKillShotsDoNot) {
     stage(kStage1);
     model_file(61, 1);
@@ -219,6 +333,42 @@ TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
         frame(119);
         EXPECT_EQ(shots(1).empty(), rank < 64) << rank;
     }
+}
+
+// Variant 1, destination 2: 150 frames of approach below the plane, the
+// rise onto it (its shape tested from then on), the attack run toward its
+// point beside the player, the hover with its aimed shots for 240 frames,
+// then the leave.
+TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
+    stage(kStage1);
+    model_file(61, 1);
+    g_rank = 128;
+    player_at(0, -40000);
+    auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -32768}, 0x0201);
+    frame();  // init
+    frame(150);
+    EXPECT_EQ(f->header.state, enemy_f4_state_approach);
+    frame();
+    EXPECT_EQ(f->header.state, enemy_f4_state_rise);
+    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_rise; ++i) frame();
+    ASSERT_EQ(f->header.state, enemy_f4_state_attack);
+    EXPECT_EQ(f->header.position[2], 0);
+    EXPECT_EQ(f->dest_x, 8192);
+    EXPECT_EQ(f->dest_y, 20480);
+    EXPECT_EQ(f->shape.flags & (kShapeNoWeaponTest | kShapeNoBodyTest), 0);
+    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_attack; ++i) frame();
+    ASSERT_EQ(f->header.state, enemy_f4_state_hover);
+    // Within its range (about 18,000) of its point beside the player.
+    const i64 dx = f->header.position[0] - 8192, dy = f->header.position[1] - (-40000 + 20480);
+    EXPECT_LE(dx * dx + dy * dy, i64(18432) * 18432);
+    int hover = 0;
+    for (; hover < 400 && f->header.state == enemy_f4_state_hover; ++hover) {
+        screen_at(&f->target, 0, 0);
+        frame();
+    }
+    EXPECT_EQ(hover, 240);
+    EXPECT_GE(shots(0).size(), 3u);
+    EXPECT_EQ(f->header.state, enemy_f4_state_leave);
 }
 
 TEST_F(Families, F4RocksBetweenItsEnds) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include "game/enemies/kinds/halfloop_fighter.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -76,6 +77,46 @@ TEST_F(HalfLoopFighter, ShotsByRank) {
         if (c.shots > 1) {
             EXPECT_EQ(fired[1] - fired[0], 48);
         }
+    }
+}
+
+// Above the player the attack steers toward the player's x, 32 a frame at
+// most, never faster sideways than its speed; the peel-off swerves away from
+// the view's centre the same way.
+TEST_F(HalfLoopFighter, AttackSteersTowardThePlayerPeelAwayFromTheCentre) {
+    struct Case {
+        u32 parameter;
+        ObjectState* state;
+        i32 player_x, fighter_x;
+        i32 sign;
+    } cases[] = {{0, halfloop_fighter_attack, 100000, 0, 1},
+                 {0, halfloop_fighter_attack, -100000, 0, -1},
+                 {0x500, halfloop_fighter_peel, 0, 4096, 1},
+                 {0x500, halfloop_fighter_peel, 0, -4096, -1}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        player_at(c.player_x, -60000);
+        auto* f = spawn<HalfLoopFighterRecord>(fighter_type(), {}, c.parameter);
+        frame();
+        for (int i = 0; i < 600 && f->header.state != c.state; ++i) {
+            screen_at(&f->target, 0, 0);
+            frame();
+        }
+        ASSERT_TRUE(f->header.state == c.state) << c.parameter;
+        f->header.position[0] = c.fighter_x;
+        f->header.position[1] = 20000;
+        f->header.velocity[0] = 0;
+        screen_at(&f->target, 0, 0);
+        frame();
+        EXPECT_GT(f->header.velocity[0] * c.sign, 0) << c.parameter;
+        EXPECT_LE(std::abs(f->header.velocity[0]), 32);
+        for (int i = 0; i < 100; ++i) {
+            f->header.position[0] = c.fighter_x;
+            f->header.position[1] = 20000;
+            screen_at(&f->target, 0, 0);
+            frame();
+        }
+        EXPECT_EQ(f->header.velocity[0], c.sign * f->speed) << c.parameter;
     }
 }
 

@@ -1,6 +1,8 @@
 // The hopping gun pod and its generator.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include "game/enemies/kinds/hop_pod.h"
 #include "game/enemies/kit/object_helpers.h"
@@ -128,6 +130,13 @@ TEST_F(HopPod, HoverShotsByRankOnlyInsideTheFiringWindow) {
         EXPECT_LE(fired, c.high) << c.rank << " " << c.outside;
         if (!c.outside) {
             EXPECT_EQ(budget + 1, rank_lerp(3, 9)) << c.rank;  // read after the first shot
+            // Toward the player: the aim (within 15 degrees) and a side's spread.
+            const std::vector<ShotRecord*> fired_shots = shots(5);
+            for (size_t i = before; i < fired_shots.size(); ++i) {
+                const ShotRecord& s = *fired_shots[i];
+                const double to_player = std::atan2(-60000.0 - s.position[1], 0.0 - s.position[0]) * 32768 / M_PI;
+                EXPECT_LE(std::abs(i16(s.angle - u16(i32(std::lround(to_player))))), 2731 + 2184 + 800) << c.rank;
+            }
         }
         EXPECT_TRUE(p->script.cursor.step == hop_step_hop) << c.rank;
     }

@@ -8,6 +8,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "tests/support/copies.h"
+#include "game/render/projection.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -31,6 +32,14 @@ protected:
 TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) {
     auto* f = fighter(0);
     EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    // Its hit box: 200 x 200 x 400 geometry units about where the camera
+    // sees it.
+    frame();
+    i32 seen[3];
+    world_to_camera(seen, f->header.position);
+    EXPECT_EQ(f->shape.box.x, seen[0] - 3200);
+    EXPECT_EQ(f->shape.box.y, seen[1] - 3200);
+    EXPECT_EQ(f->shape.box.z, seen[2] - 6400);
     shot_hit(&f->shape, 20);
     frame();
     EXPECT_EQ(f->target.hit_points, 23);
@@ -82,6 +91,8 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
         if (!c.lock) {
             EXPECT_EQ(g_players[0].score - score, c.score);  // a lock kill's goes by the chain
         }
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, c.lock ? 1 : 0) << c.lock;
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, c.lock ? 0 : 1) << c.lock;
         EXPECT_EQ(items().size() - dropped, is_item_carrier(c.parameter) ? 1u : 0u) << c.lock;
     }
 }

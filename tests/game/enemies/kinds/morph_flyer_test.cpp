@@ -154,6 +154,28 @@ TEST_F(MorphFlyer, CrossTurnsIntoTheAttack) {
     }
 }
 
+// Ninety frames into its attack, its course turned, it turns back toward
+// the other side, three times as fast, firing on its interval meanwhile.
+TEST_F(MorphFlyer, TheAttackTurnsBackAfter90Frames) {
+    g_rank = 128;
+    player_at(60000, -30000);
+    MorphFlyerRecord* r = flyer({0, 0, 0}, 0xC800);
+    while (r->header.state.get() == enemy_morph_flyer_state_cross) frame();
+    ASSERT_EQ(r->header.state.get(), enemy_morph_flyer_state_attack);
+    const u16 course_speed = r->course.max_speed;
+    const size_t shots_at_start = shots(kShotSpinningBullet).size();
+    for (int i = 0; i < 90; ++i) {
+        EXPECT_EQ(r->direction, 1) << i;
+        screen_at(&r->target, 0, 0);
+        frame();
+    }
+    EXPECT_EQ(r->direction, -1);
+    EXPECT_EQ(r->course.target, 0xA000);
+    EXPECT_EQ(r->heading.target, 0x3800 + 0x1000);
+    EXPECT_EQ(r->course.max_speed, course_speed * 3);
+    EXPECT_GT(shots(kShotSpinningBullet).size(), shots_at_start);
+}
+
 // The generator on the plane: the children at the screen sides in turn,
 // two to a height; a count above 8 spawns none.
 TEST_F(MorphFlyer, GeneratorPlacesChildrenAtTheSides) {

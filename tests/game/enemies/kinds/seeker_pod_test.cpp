@@ -3,6 +3,8 @@
 // and the generator's formations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/enemies/kinds/enemy_seeker_pod.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
@@ -123,6 +125,25 @@ TEST_F(SeekerPod, GeneratorFormations) {
         if (c.parameter == (1 | 5 << 8 | 3 << 16) && children.size() == 5) {
             EXPECT_EQ(g_enemy_tallies.appeared, 5);
         }
+    }
+    // Formation 3's points, one child each, in order.
+    stage(kStage5);
+    spawn(kind_generator_id(kSeekerPodRows[kSeekerPodStage5]), {}, 1 | 5 << 8 | 3 << 16, 1);
+    std::vector<EnemyRecord*> seen;
+    std::vector<std::pair<i32, i32>> at;
+    for (int n = 0; n < 12; ++n) {
+        frame();
+        for (EnemyRecord* e : enemies(kind_type_id(kSeekerPodRows[kSeekerPodStage5])))
+            if (std::find(seen.begin(), seen.end(), e) == seen.end()) {
+                seen.push_back(e);
+                at.push_back({e->position[0], e->position[1]});
+            }
+    }
+    const i32 points[5][2] = {{0, 49152}, {-12288, 32768}, {12288, 32768}, {-24576, 65536}, {24576, 65536}};
+    ASSERT_EQ(at.size(), 5u);
+    for (u32 i = 0; i < 5; ++i) {
+        EXPECT_NEAR(at[i].first, points[i][0], 1024) << i;
+        EXPECT_NEAR(at[i].second, points[i][1], 1024) << i;
     }
 }
 

@@ -81,6 +81,8 @@ TEST_F(Swoop, OnlyTheLastOfARandomRowCarriesTheItem) {
         const i32 x = std::abs(r[i].x);
         EXPECT_TRUE(x >= 16384 && x <= 48896) << x;
     }
+    // The sides alternate with the slot and the count left.
+    for (u32 i = 1; i < 4; ++i) EXPECT_NE(r[i].x < 0, r[i - 1].x < 0) << i;
     // The carrier scores double and drops its item.
     SwoopFighterRecord& carrier = *r[3].fighter;
     const u32 score = g_players[0].score;
@@ -141,6 +143,27 @@ TEST_F(Swoop, PassShotsByRankAndStageOnesGate) {
             EXPECT_EQ(f->shot_timer, 0x8000);  // the timer does not run
         }
     }
+}
+
+// From the top row a fighter swoops toward the player, starts its pass
+// once near, and fires in it from rank 64.
+TEST_F(Swoop, ApproachThenPassWithShots) {
+    g_rank = 128;
+    stage(kStage4);
+    player_at(8192, -60000);
+    auto* f = spawn<SwoopFighterRecord>(fighter_type(kSwoopStage4), {-8192, 0, 0});
+    frame();
+    const i32 top = f->header.position[1];
+    int approach = 0;
+    while (approach < 300 && alive(f) && f->header.state != swoop_fighter_pass) {
+        frame();
+        ++approach;
+    }
+    ASSERT_EQ(f->header.state, swoop_fighter_pass);
+    EXPECT_GT(approach, 10) << "not before it came near";
+    EXPECT_LT(f->header.position[1], top);
+    for (int i = 0; i < 120 && alive(f); ++i) frame();
+    EXPECT_FALSE(shots(0).empty());
 }
 
 TEST_F(Swoop, UnarmedBelowRank64NeverFires) {

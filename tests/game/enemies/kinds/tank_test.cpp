@@ -3,6 +3,7 @@
 // its scripts' ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include "game/enemies/kinds/enemy_tank.h"
 #include "game/play/gauges/encroachment.h"
@@ -64,6 +65,37 @@ TEST_F(Tank, LockHoldsFireAtLowRanks) {
             EXPECT_EQ(shots(1).size(), before) << c.rank;
         else
             EXPECT_GT(shots(1).size(), before) << c.rank;
+    }
+}
+
+// A tank fires its shots for a whole life and then holds fire: none below
+// rank 64 (0-2 by the rank, rounded down to 0), 15 from 64 on.
+TEST_F(Tank, ShotsForALifeByRank) {
+    struct Case {
+        u16 rank;
+        u8 shots;
+    } cases[] = {{0, 0}, {63, 0}, {64, 15}, {255, 15}};
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        EXPECT_EQ(tank(11)->shots_left, c.shots) << c.rank;
+        if (c.shots) continue;
+        player_at(0, -20000);
+        frame(600);
+        EXPECT_TRUE(shots(1).empty()) << c.rank;
+    }
+    g_rank = 128;
+    TankRecord* t = tank(11);
+    t->shots_left = 2;
+    player_at(0, -20000);
+    frame(600);
+    ASSERT_EQ(shots(1).size(), 2u);
+    EXPECT_EQ(t->shots_left, 0);
+    // Each leaves the muzzle, (209, 0, 129) turned with the turret, while
+    // the tank stands still.
+    for (const ShotRecord* s : shots(1)) {
+        const double dx = s->position[0] - t->header.position[0], dy = s->position[1] - t->header.position[1];
+        EXPECT_NEAR(std::hypot(dx, dy), 209 * 32, 64);
+        EXPECT_EQ(s->position[2] - t->header.position[2], 129 * 32);
     }
 }
 

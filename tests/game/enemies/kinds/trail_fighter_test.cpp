@@ -107,4 +107,24 @@ TEST_F(TrailFighter, PatternsAndPlacementsPastTheTablesReleaseNothing) {
     EXPECT_FALSE(alive(f));
 }
 
+// Placement mode 2, pattern 1: each child at its own point of the pattern's
+// placement row, the last with the generator's item bits.
+TEST_F(TrailFighter, PlacedChildrenAndTheLastCarriesTheItem) {
+    spawn(generator_type(), {}, 0x10210200, 1);
+    std::vector<EnemyRecord*> seen;
+    std::vector<std::pair<i32, i32>> at;
+    for (int n = 0; n < 10; ++n) {
+        frame();
+        for (EnemyRecord* e : enemies(fighter_type()))
+            if (std::find(seen.begin(), seen.end(), e) == seen.end()) {
+                seen.push_back(e);
+                at.push_back({e->position[0], e->position[1]});
+            }
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]->parameter, 1u);
+    EXPECT_EQ(seen[1]->parameter, 0x10000001u);
+    EXPECT_NE(at[0], at[1]);
+}
+
 }  // namespace

@@ -90,6 +90,31 @@ TEST_F(TwinPod, CrashLeavingTheScreenIsNotTallied) {
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
 }
 
+// A lethal lock crashes it in each of its flight states; a carrier wears
+// its colours on both buffers, body and pods.
+TEST_F(TwinPod, AKillInEveryStateAndTheCarriersColours) {
+    for (ObjectState* state : {enemy_twin_pod_state_swoop, enemy_twin_pod_state_dive, enemy_twin_pod_state_hover,
+                               enemy_twin_pod_state_leave}) {
+        TwinPodRecord* p = pod(1);
+        p->header.state = state;
+        screen_at(&p->target, 0, 0);
+        lock_hit(&p->target, kTwinPodHitPoints + 1);
+        frame();
+        EXPECT_EQ(p->header.state.get(), enemy_twin_pod_state_crash);
+    }
+    files();
+    model_entries(kTwinPodModelFile,
+                  {{.entry = kTwinPodBodyEntry, .objects = 1, .clut = 0x413D}, {.entry = kTwinPodPodEntry, .objects = 1, .clut = 0x413D}});
+    auto* p = spawn<TwinPodRecord>(kind_type_id(kTwinPodRows[kTwinPodStage5]), {0, 0, -8192}, 1 | 0x10000000u);
+    frame();
+    for (const ModelInstance& m : p->models)
+        for (u32 b = 0; b < 2; ++b) {
+            const std::vector<u16> cluts = packet_cluts(m, b);
+            ASSERT_FALSE(cluts.empty());
+            for (u16 c : cluts) EXPECT_EQ(c, 0x41BD) << b;
+        }
+}
+
 // A positive side choice: children at the left edge, swooping with side
 // +1; 0: the right edge, side -1. A count of 13 spawns nothing.
 TEST_F(TwinPod, GeneratorSides) {

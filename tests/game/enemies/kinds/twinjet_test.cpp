@@ -1,6 +1,8 @@
 // The twinjet of stage 6: its one shot by rank, its side, its generator.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "game/enemies/kinds/enemy_twinjet.h"
 #include "game/play/gauges/encroachment.h"
 #include "tests/support/copies.h"
@@ -33,6 +35,48 @@ TEST_F(Twinjet, FiresOnlyAboveRank127) {
         frame();
         EXPECT_EQ(shots(6).size(), rank > 127 ? 1u : 0u) << rank;
         EXPECT_EQ(t->header.state.get(), enemy_twinjet_state_brake) << rank;
+    }
+}
+
+// After 60 frames of braking it lights both engines and leaves, turning
+// toward its side's heading and pitching up; a lethal lock explodes it in
+// every state.
+TEST_F(Twinjet, BrakeThenLeaveAndAKillInEveryState) {
+    for (const u32 parameter : {0x0100u, 0x0200u}) {
+        TwinjetRecord* t = jet(parameter);
+        t->header.state = enemy_twinjet_state_brake;
+        t->timer = 0;
+        t->header.angles[2] = t->heading.current = 0x4000;  // as its climb left it
+        frame(60);
+        EXPECT_EQ(t->header.state.get(), enemy_twinjet_state_brake);
+        screen_at(&t->target, 0, 0);
+        frame();
+        ASSERT_EQ(t->header.state.get(), enemy_twinjet_state_leave);
+        EXPECT_GE(t->exhaust[0].slot, 0);
+        EXPECT_GE(t->exhaust[1].slot, 0);
+        EXPECT_EQ(t->heading.target, t->side ? 4096 : 28672);
+        const u16 heading = t->header.angles[2];
+        const i16 pitch = i16(t->header.angles[1]);
+        for (int i = 0; i < 4; ++i) {
+            screen_at(&t->target, 0, 0);
+            frame();
+        }
+        EXPECT_EQ(i16(t->header.angles[1]), pitch - 4 * 256) << "pitching up";
+        for (int i = 0; i < 30; ++i) {
+            screen_at(&t->target, 0, 0);
+            frame();
+        }
+        // Turned toward its side's heading.
+        EXPECT_LT(std::abs(i16(t->header.angles[2] - t->heading.target)), std::abs(i16(heading - t->heading.target)));
+    }
+    for (ObjectState* state : {enemy_twinjet_state_enter, enemy_twinjet_state_climb, enemy_twinjet_state_brake,
+                               enemy_twinjet_state_leave}) {
+        TwinjetRecord* t = jet(0x0100);
+        t->header.state = state;
+        screen_at(&t->target, 0, 0);
+        lock_hit(&t->target, kTwinjetHitPoints + 1);
+        frame();
+        EXPECT_EQ(t->header.state.get(), kind_end_next_frame<kTwinjetTail>);
     }
 }
 

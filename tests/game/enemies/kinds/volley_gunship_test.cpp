@@ -99,10 +99,17 @@ TEST_F(Volley, RollsInAimsFiresAndLeavesSideways) {
     until(v, volley_gunship_leave);
     EXPECT_EQ(v->arm_open, 0);
     EXPECT_GE(v->jets[0].slot, 0);
-    screen_at(&v->target, 192, -152);
-    frame();
-    EXPECT_EQ(v->header.state, volley_gunship_leave);
-    EXPECT_LT(v->header.velocity[0], 0);
+    // Sideways ever faster, while climbing: it moves by its velocity.
+    for (int i = 0; i < 3; ++i) {
+        const i32 x = v->header.position[0], y = v->header.position[1], vx = v->header.velocity[0];
+        screen_at(&v->target, 192, -152);
+        frame();
+        EXPECT_EQ(v->header.state, volley_gunship_leave);
+        EXPECT_LT(v->header.velocity[0], 0);
+        EXPECT_LE(v->header.velocity[0], vx);
+        EXPECT_EQ(v->header.position[0] - x, v->header.velocity[0]);
+        EXPECT_EQ(v->header.position[1] - y, v->header.velocity[1]);
+    }
     screen_at(&v->target, 0, -153);
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);

@@ -58,6 +58,20 @@ TEST_F(Squad, ReleasesFiveFlyersNineFramesApartFromOnePoint) {
     EXPECT_EQ(g_warning_squad_alive[0], kWarningSquadSize);
 }
 
+// A flyer spawned without a place takes its side's: a quarter field left
+// (sides 0, 1) or right (2, 3) of the follow, high in the field.
+TEST_F(Squad, AFlyerWithoutAPlaceTakesItsSides) {
+    follow_x(4096);
+    for (u32 side = 0; side < 4; ++side) {
+        stage(kStage1);
+        g_warning_squad_alive[0] = kWarningSquadSize;
+        WarningFlyerRecord* f = flyer(side, 0, {0, 0, 0});
+        EXPECT_EQ(f->header.position[0] - f->header.velocity[0], 4096 + (side < 2 ? -16384 : 16384)) << side;
+        EXPECT_EQ(f->header.position[1] - f->header.velocity[1], 24576) << side;
+        EXPECT_EQ(f->header.position[2], 0) << side;
+    }
+}
+
 TEST_F(Squad, MoreThanFiveReleasesNothing) {
     auto* s = spawn(kEnemyWarningGenerator, {}, 0x608);
     frame(20);

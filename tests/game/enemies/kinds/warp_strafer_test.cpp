@@ -69,6 +69,59 @@ TEST_F(WarpStrafer, LeaderHitPointsAndColours) {
     }
 }
 
+// The strafe's fans: the leader's at once and every 72 frames at rank 128,
+// six guns of straight shots; an escort's after 104, two aimed shots. Then
+// the leader leaves with four single aimed shots, 19 frames apart.
+TEST_F(WarpStrafer, StrafeFansAndTheLeadersLeaveShots) {
+    g_rank = 128;
+    player_at(0, -30000);
+    struct Case {
+        u32 parameter;
+        u16 type;
+        size_t per_fan;
+        i16 interval;
+        std::vector<int> fans;
+    } cases[] = {{0, 6, 6, 72, {-1, 71, 143}}, {1, 5, 2, 104, {103}}};
+    for (const Case& c : cases) {
+        WarpStraferRecord* w = strafer(c.parameter);
+        EXPECT_EQ(w->shot_interval, c.interval);
+        frame(kWarpInFrames + 1);
+        for (int i = 0; i < 60 && w->header.state != enemy_warp_strafer_state_strafe; ++i) frame();
+        ASSERT_EQ(w->header.state, enemy_warp_strafer_state_strafe) << c.parameter;
+        // Frame -1: the frame the strafe began in.
+        std::vector<int> fans;
+        size_t seen = shots(c.type).size();
+        if (seen) fans.push_back(-1);
+        EXPECT_EQ(seen % c.per_fan, 0u);
+        for (int i = 0; w->header.state == enemy_warp_strafer_state_strafe && i < 200; ++i) {
+            w->header.position[0] = 0;
+            w->header.position[1] = 16384;
+            frame();
+            const size_t n = shots(c.type).size();
+            if (n != seen) {
+                EXPECT_EQ(n - seen, c.per_fan) << c.parameter;
+                fans.push_back(i);
+            }
+            seen = n;
+        }
+        EXPECT_EQ(fans, c.fans) << c.parameter;
+        if (c.parameter != 0) continue;
+        ASSERT_EQ(w->header.state, enemy_warp_strafer_state_leave);
+        EXPECT_EQ(w->shot_count, 4);
+        std::vector<int> singles;
+        for (int i = 0; i < 120 && alive(w); ++i) {
+            w->header.position[0] = 0;
+            w->header.position[1] = 16384;
+            screen_at(&w->target, 0, 0);
+            const size_t before = shots(8).size();
+            frame();
+            if (shots(8).size() > before) singles.push_back(i);
+        }
+        ASSERT_EQ(singles.size(), 4u);
+        for (size_t k = 1; k < singles.size(); ++k) EXPECT_EQ(singles[k] - singles[k - 1], 19);
+    }
+}
+
 // The generator's three: the leader (with the item bits) and variants 1, 2.
 TEST_F(WarpStrafer, FormationOfThree) {
     stage(kStage3);

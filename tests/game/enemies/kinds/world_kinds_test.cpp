@@ -103,6 +103,64 @@ public:
     }
 };
 
+// An item carrier wears its colours on both display buffers, on every part
+// (F8: hull and turret).
+TEST_F(WorldKinds, ItemCarriersWearTheirColoursInBothBuffers) {
+    struct Case {
+        const char* name;
+        StageId stage;
+        i32 file;
+        u32 objects;
+        u16 clut, carrier_clut;
+        u32 type, parameter;
+        std::vector<ModelInstance*> (*models)(EnemyRecord*);
+    };
+    const Case cases[] = {
+        {"F3", kStage2, kF3Rows[kF3Stage2].model_file, kF3Parts, 0x413E, 0x41BE, kind_type_id(kF3Rows[kF3Stage2]), 2,
+         [](EnemyRecord* e) {
+             std::vector<ModelInstance*> v;
+             for (ModelInstance& m : reinterpret_cast<F3Record*>(e)->models) v.push_back(&m);
+             return v;
+         }},
+        {"ring drone", kStage2, kRingDroneModelFile, 1, 0x4231, 0x42B1, kind_type_id(kRingDroneRows[kRingDroneStage2]),
+         0, [](EnemyRecord* e) { return std::vector<ModelInstance*>{&reinterpret_cast<RingDroneRecord*>(e)->model}; }},
+        {"tank", kStage2, kTankModelFile, 2, 0x413C, 0x41BC, kind_type_id(kTankRows[kTankStage2]), 11,
+         [](EnemyRecord* e) {
+             auto* t = reinterpret_cast<TankRecord*>(e);
+             return std::vector<ModelInstance*>{&t->model, &t->turret.model};
+         }},
+        {"F8", kStage4, 155, 3, 0x413F, 0x41BF, kind_type_id(kF8Rows[kF8Stage4]), 0,
+         [](EnemyRecord* e) {
+             auto* f = reinterpret_cast<F8Record*>(e);
+             return std::vector<ModelInstance*>{&f->models[0], &f->models[1]};  // its third part keeps its colours
+         }},
+        {"gunship", kStage4, kGunshipModelFile, 2, 0x4232, 0x42B2, kind_type_id(kGunshipRows[kGunshipStage4]), 0,
+         [](EnemyRecord* e) {
+             auto* g = reinterpret_cast<GunshipRecord*>(e);
+             return std::vector<ModelInstance*>{&g->models[0], &g->models[1]};
+         }},
+        {"rotorcraft", kStage4, kRotorcraftModelFile, 4, 0x4230, 0x42B0, kind_type_id(kRotorcraftRows[kRotorcraftStage4]),
+         1, [](EnemyRecord* e) {
+             auto* r = reinterpret_cast<RotorcraftRecord*>(e);
+             return std::vector<ModelInstance*>{&r->models[0], &r->models[1], &r->models[2], &r->models[3]};
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool carrier : {false, true}) {
+            stage(c.stage);
+            model_file(c.file, c.objects, c.clut);
+            EnemyRecord* e = spawn(c.type, {0, 0, 0}, c.parameter | (carrier ? 0x10000000u : 0u));
+            frame();
+            for (ModelInstance* m : c.models(e))
+                for (u32 b = 0; b < 2; ++b) {
+                    const std::vector<u16> cluts = packet_cluts(*m, b);
+                    ASSERT_FALSE(cluts.empty()) << c.name;
+                    for (u16 got : cluts) EXPECT_EQ(got, carrier ? c.carrier_clut : c.clut) << c.name << " buffer " << b;
+                }
+        }
+    }
+}
+
 // Neither shots nor the ship's body reach these kinds (no shape is ever
 // registered); lock damage equal to the hit points leaves 0 and the kind
 // alive, one point more destroys it by lock.
@@ -278,11 +336,17 @@ TEST_F(WorldKinds, RingDroneRingAndArc) {
 
     RingDroneRecord* arc = ring_drone(1);
     i32 frames = 0;  // of flight, timer 1..451
+    i64 travelled = 0;
     while (arc->header.state == enemy_ring_drone_state_fly) {
+        const i32 x = arc->header.position[0], y = arc->header.position[1];
         frame();
         ++frames;
+        EXPECT_EQ(arc->header.position[0] - x, arc->header.velocity[0]);
+        EXPECT_EQ(arc->header.position[1] - y, arc->header.velocity[1]);
+        travelled += std::abs(arc->header.velocity[0]) + std::abs(arc->header.velocity[1]);
     }
     EXPECT_EQ(frames, 451);
+    EXPECT_GT(travelled, 451 * 1024) << "at 288..1,824 a frame";
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 
@@ -313,6 +377,47 @@ TEST_F(WorldKinds, F3GeneratorByRank) {
         const auto kids = enemies(child);
         EXPECT_EQ(reinterpret_cast<F3Record*>(kids[0])->variant, 1);
         EXPECT_EQ(reinterpret_cast<F3Record*>(kids[7])->variant, -1);
+    }
+}
+
+// The flight: the glide (turning from its side for variants +1 and -1),
+// 201 frames; the back-off, 71; then the dive, its two engines lit, faster
+// and faster ahead until it leaves the screen.
+TEST_F(WorldKinds, F3GlideBackOffAndDive) {
+    struct Case {
+        u32 parameter;
+        u16 start_heading;
+    } cases[] = {{0, 0x7000}, {1, 0x1000}, {2, 0x4000}};
+    for (const Case& c : cases) {
+        F3Record* f = f3(c.parameter);
+        EXPECT_EQ(f->header.angles[2], c.start_heading) << c.parameter;
+        frame(100);
+        const u16 turned = f->header.angles[2];
+        EXPECT_LE(std::abs(i16(turned - 0x4000)), 256) << "about level after its turn";
+        frame(100);
+        EXPECT_EQ(f->header.state.get(), c.parameter == 2 ? enemy_f3_state_enter : enemy_f3_state_enter_turn);
+        EXPECT_EQ(f->header.angles[2], turned);
+        frame();
+        EXPECT_EQ(f->header.state.get(), enemy_f3_state_back) << c.parameter;
+        frame(70);
+        EXPECT_EQ(f->header.state.get(), enemy_f3_state_back) << c.parameter;
+        frame();
+        ASSERT_EQ(f->header.state.get(), enemy_f3_state_dive) << c.parameter;
+        EXPECT_GE(f->flame_status[0], 0);
+        EXPECT_GE(f->flame_status[1], 0);
+        i32 y = f->header.position[1], step = 0;
+        for (int i = 0; i < 20; ++i) {
+            screen_at(&f->target, 0, 0);  // held on screen (the fixture's camera is not the game's)
+            frame();
+            const i32 d = f->header.position[1] - y;
+            EXPECT_GE(d, step) << i;
+            step = d;
+            y = f->header.position[1];
+        }
+        EXPECT_GT(step, 0);
+        for (int i = 0; i < 400 && alive(f); ++i) frame();
+        EXPECT_FALSE(alive(f)) << c.parameter;
+        EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.parameter;
     }
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "game/enemies/kinds/enemy_f1.h"
+#include "game/enemies/kinds/enemy_f10.h"
 #include "game/enemies/kinds/enemy_f4.h"
+#include "game/enemies/kinds/enemy_f5.h"
 #include "game/enemies/kinds/enemy_f7.h"
 #include "game/enemies/kinds/enemy_looper.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/effects/effects.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
@@ -185,6 +188,54 @@ TEST_F(KindFrame, TheDebrisGoesWhereTheDeathEffectsWent) {
     EXPECT_EQ(debris->position[0], 4096);
     EXPECT_EQ(debris->position[1], 8192);
     EXPECT_EQ(debris->position[2], -12288);
+
+    // A kind with hit points of its own (F5) bursts into its debris too.
+    stage(kStage2);
+    model_file(kF5Rows[kF5Stage2].model_file, 1);
+    auto* f5 = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
+    frame();
+    lock_hit(&f5->target, kF5HitPoints + 1);
+    frame();
+    EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+    // Shot down, with the shot's explosion.
+    stage(kStage2);
+    f5 = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
+    frame();
+    shot_hit(&f5->shape, kF5HitPoints + 1);
+    frame();
+    EXPECT_EQ(effects(kEffectDebris).size(), 1u);
+    EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), 1u);
+}
+
+// A kind's model is drawn where it flies, its shape submitted: F1 after its
+// return, F10 (moved and drawn by the shared step) in its weave.
+TEST_F(KindFrame, TheModelIsDrawnWhereItFlies) {
+    F1Record* f = f1();
+    model_file(113, 1);
+    auto* f10 = spawn<F10Record>(kind_type_id(kF10Rows[kF10Stage2]), {256, 0, 0}, 0);
+    frame(3);
+    for (EnemyRecord* e : {&f->header, &f10->header}) {
+        e->position[0] = 12800;
+        e->position[1] = 20480;
+    }
+    frame();
+    EXPECT_EQ(g_shape_buffer.used, 2 * sizeof(SphereEntry)) << "both within reach of shots";
+    expect_drawn_at(f->model, f->header.position);
+    expect_drawn_at(f10->model, f10->header.position);
+}
+
+// An item carrier wears the carrier's colours on both buffers.
+TEST_F(KindFrame, ACarrierWearsItsColoursOnBothBuffers) {
+    model_file(12, 1, 0x413B);
+    for (const u32 item : {0u, 0x10000000u}) {
+        F1Record* f = f1(0x0500 | item);
+        for (u32 b = 0; b < 2; ++b) {
+            const std::vector<u16> cluts = packet_cluts(f->model, b);
+            ASSERT_FALSE(cluts.empty());
+            for (u16 c : cluts) EXPECT_EQ(c, item ? 0x41BB : 0x413B) << b;
+        }
+    }
 }
 
 TEST_F(KindFrame, AFailedModelBuildEndsTheRecordUncounted) {
