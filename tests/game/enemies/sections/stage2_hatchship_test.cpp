@@ -9,6 +9,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/sections/salvo_turret.h"
 #include "game/enemies/sections/stage2_hatchship.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -156,6 +157,16 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     ASSERT_EQ(s->header.state, enemy_hatchship_state_hold);
     const u32 score = g_players[0].score;
     const size_t effects_before = effects(kExplosionType).size();
+    // Player 1 holds a lock on the core as it dies.
+    static LockSlot slots[8];
+    PlayerRecord& p = g_players[0];
+    p.slot_first = &slots[0];
+    p.slot_last = &slots[7];
+    p.slot_stride = sizeof(LockSlot);
+    lock_slots_clear(&p);
+    lock_slot_acquire(&p, &c->target);
+    ASSERT_EQ(target_lock_count(&c->target), 1);
+    g_vibration = {};
     g_frame_mod4 = 0;  // no view test this frame
     lock_hit(&c->target, 1);
     frame();
@@ -163,8 +174,13 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     EXPECT_EQ(c->header.state, enemy_hatchship_core_end);
     EXPECT_GT(g_players[0].score, score);
     EXPECT_EQ(effects(kExplosionType).size(), effects_before + 1);
+    EXPECT_EQ(g_vibration.big_strength, 128);
+    EXPECT_EQ(g_vibration.big_frames, 4);
     g_frame_mod4 = 0;
     frame();
+    EXPECT_EQ(target_lock_count(&c->target), 0);
+    EXPECT_FALSE(p.lock_head);
+    p.slot_first = p.slot_last = nullptr;
     EXPECT_EQ(s->core_destroyed, 1);
     EXPECT_EQ(s->header.state, enemy_hatchship_start_sink);
 }
