@@ -138,7 +138,43 @@ TEST_F(SalvoTurret, ChargeGlowAtHalfTheInterval) {
     }
 }
 
+// Shot style 0 fires the accelerating trail, any other the homing missile;
+// either leaves from the muzzle, 320 ahead of a level turret's base.
+TEST_F(SalvoTurret, EachStyleFiresItsShotFromTheMuzzle) {
+    struct Case {
+        u32 style;
+        u16 shot, other;
+    } cases[] = {{0, kShotAcceleratingTrail, kShotHomingMissile}, {1, kShotHomingMissile, kShotAcceleratingTrail}};
+    const i32 at[3] = {3200, -6400, 0};
+    for (const Copy& c : kCopies) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "copy " << c.copy << " style " << k.style);
+            use(c);
+            auto* t = spawn<SalvoTurretRecord>(type_, {at[0], at[1], at[2]}, 20 | 1 << 8 | k.style << 24);
+            frame();
+            t->age = 1000;
+            frames_at(t, 0, 60);
+            EXPECT_TRUE(shots(k.other).empty());
+            const auto fired = shots(k.shot);
+            ASSERT_EQ(fired.size(), 1u);
+            EXPECT_EQ(fired[0]->position[0], at[0]);
+            EXPECT_EQ(fired[0]->position[1], at[1]);
+            EXPECT_EQ(fired[0]->position[2], at[2] + 320 * 32);
+            fired[0]->state = nullptr;
+            shot_frame();
+            t->header.state = nullptr;
+            frame();
+        }
+    }
+}
+
+// Either death frees player 1's lock on the turret.
 TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
+    static LockSlot slots[8];
+    PlayerRecord& p = g_players[0];
+    p.slot_first = &slots[0];
+    p.slot_last = &slots[7];
+    p.slot_stride = sizeof(LockSlot);
     for (const Copy& c : kCopies) {
         for (bool crash : {false, true}) {
             SCOPED_TRACE(testing::Message() << "copy " << c.copy << " crash " << crash);
@@ -147,6 +183,9 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             const auto before = g_enemy_tallies;
             SalvoTurretRecord* t = turret(1 << 16);
             EXPECT_EQ(t->target.hit_points, kSalvoTurretMountedHitPoints);
+            lock_slots_clear(&g_players[0]);
+            lock_slot_acquire(&g_players[0], &t->target);
+            ASSERT_EQ(target_lock_count(&t->target), 1);
             if (crash)
                 t->crash_flag = 1;
             else
@@ -156,10 +195,12 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             EXPECT_EQ(g_enemy_tallies.destroyed, before.destroyed + 1);
             EXPECT_EQ(g_players[0].score, crash ? 0u : c.lock_score);
             EXPECT_EQ(t->header.state.get(), object_end_next_frame_models2);
+            EXPECT_EQ(target_lock_count(&t->target), 0);
             frame(2);
             EXPECT_FALSE(alive(t));
         }
     }
+    p.slot_first = p.slot_last = nullptr;
 }
 
 TEST_F(SalvoTurret, EscapesPast168) {
