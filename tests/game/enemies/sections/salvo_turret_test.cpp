@@ -203,7 +203,13 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
     p.slot_first = p.slot_last = nullptr;
 }
 
+// Past 168 either way it escapes, freeing player 1's lock on it.
 TEST_F(SalvoTurret, EscapesPast168) {
+    static LockSlot slots[8];
+    PlayerRecord& p = g_players[0];
+    p.slot_first = &slots[0];
+    p.slot_last = &slots[7];
+    p.slot_stride = sizeof(LockSlot);
     for (const Copy& c : kCopies) {
         for (i16 y : {i16(-169), i16(-168), i16(168), i16(169)}) {
             for (u32 parameter : {0u, 2u << 16}) {
@@ -211,14 +217,19 @@ TEST_F(SalvoTurret, EscapesPast168) {
                 use(c);
                 const auto before = g_enemy_tallies;
                 SalvoTurretRecord* t = turret(parameter);
+                lock_slots_clear(&p);
+                lock_slot_acquire(&p, &t->target);
                 frames_at(t, y, 1);
                 const bool out = y < -168 || y > 168;
                 EXPECT_EQ(g_enemy_tallies.escaped, before.escaped + (out ? 1 : 0));
+                EXPECT_EQ(target_lock_count(&t->target), out ? 0 : 1);
+                lock_slots_clear(&p);
                 t->header.state = nullptr;
                 frame();
             }
         }
     }
+    p.slot_first = p.slot_last = nullptr;
 }
 
 }  // namespace
