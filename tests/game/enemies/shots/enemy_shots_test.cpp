@@ -56,9 +56,11 @@ ShotRecord* fire(u32 type, LongVector at, u16 angle, i16 speed_class, u32 parame
     return spawn_shot(i32(type), &at, 10, &pair, speed_class, extra, parameter);
 }
 
-void shot_frame() {
-    display_reset_frame_state();
-    shot_pool_run();
+void shot_frame(u32 n = 1) {
+    for (u32 i = 0; i < n; ++i) {
+        display_reset_frame_state();
+        shot_pool_run();
+    }
 }
 
 bool alive(const ShotRecord* s) { return s->state.addr != 0; }
@@ -256,6 +258,29 @@ TEST_F(EnemyShots, MineOfParameterZeroBurstsIntoAGrowingBlast) {
     EXPECT_EQ(radii[8], 144);  // 16 a frame for 9 frames
     EXPECT_EQ(radii[20], 144);
     EXPECT_EQ(frames, 48u);     // drawn on counters 0..46, ended by the next run
+}
+
+// The shots that can be shot down fly along their angle, their boxes
+// (1,280 wide) following them.
+TEST_F(EnemyShots, ShootableShotsFlyWithTheirBoxes) {
+    for (u32 type : {u32(kShotDestructibleBullet), u32(kShotSpreadShell)}) {
+        SCOPED_TRACE(type);
+        shot_pool_clear();
+        ShotRecord* s = fire(type, {-20000, 20000, 0}, 0x2000, 8, 0x7f00000);  // an eighth turn; no split
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        const i32 vx = s->velocity[0], vy = s->velocity[1];
+        EXPECT_GT(vx, 0);
+        EXPECT_EQ(vx, vy);
+        shot_frame(10);
+        ASSERT_TRUE(alive(s));
+        EXPECT_EQ(s->position[0], -20000 + 11 * vx);
+        EXPECT_EQ(s->position[1], 20000 + 11 * vy);
+        const CollisionShape& box = type == kShotSpreadShell ? reinterpret_cast<SpreadShellShot*>(s)->box
+                                                             : reinterpret_cast<DestructibleBulletShot*>(s)->box;
+        EXPECT_EQ(box.box.x, s->position[0] - 640);
+        EXPECT_EQ(box.box.y, s->position[1] - 640);
+    }
 }
 
 // A spread shell of parameter 0 splits after 29..92 frames into 3 bullets
