@@ -212,6 +212,27 @@ TEST_F(Lightning, ItHurtsAlongItsLength) {
     EXPECT_EQ(b->shape.result & kShapeHitBody1, 0);
 }
 
+// Fading, it still hurts while bright: its brightness falls to 232 / 256
+// a frame, and from below 161 (the fifth frame; the first runs on the
+// linger's last) it no longer hits.
+TEST_F(Lightning, ItHurtsWhileItFadesBright) {
+    player_at(0, 0);
+    LightningBoltRecord* b = strike(0);
+    for (int i = 0; i < 300 && alive(b) && b->header.state != lightning_bolt_fade; ++i) shot_frame();
+    ASSERT_EQ(b->header.state, lightning_bolt_fade);
+    // On the head, which stands still while the tail draws in.
+    const LightningSample* s = b->samples.get();
+    player_boxes(s[0].projected[0], s[0].projected[1], 256);
+    for (int f = 1; f <= 5; ++f) {
+        SCOPED_TRACE(f);
+        b->shape.result = 0;
+        shot_frame();
+        collision_run();
+        ASSERT_EQ(b->header.state, lightning_bolt_fade);
+        EXPECT_EQ((b->shape.result & kShapeHitBody1) != 0, f <= 3) << b->brightness;
+    }
+}
+
 // With player 1 inactive the bolt goes straight into the fly-off; the
 // cancel mode leaves it alone.
 TEST_F(Lightning, AnInactivePlayerSendsItOff) {
