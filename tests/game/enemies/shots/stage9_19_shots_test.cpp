@@ -2,6 +2,7 @@
 // chains and the lightning bolt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/shots/energy_sphere.h"
@@ -59,6 +60,27 @@ TEST_F(Stage19, TheSphereChargesRollsAndDies) {
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
+// It rolls at the player wherever the player is, its hit sphere as large
+// as it has grown (64 units a step of its size).
+TEST_F(Stage19, TheSphereRollsTowardThePlayerAtItsSize) {
+    for (i32 x : {-30000, 30000}) {
+        SCOPED_TRACE(x);
+        player_at(x, -30000);
+        auto* e = fire<EnergySphereRecord>(stage_type_id(kS19EnergySphere), {0, 0, 0});
+        shot_frame(70);
+        ASSERT_EQ(e->phase, kSphereRoll);
+        EXPECT_EQ(e->shape.sphere.radius, e->size * 64);
+        EXPECT_GT(e->size, 0);
+        shot_frame(5);
+        EXPECT_EQ(e->header.position[0] > 0, x > 0);
+        EXPECT_NE(e->header.velocity[0], 0);
+        EXPECT_EQ(e->header.velocity[0], e->header.velocity[1] * (x > 0 ? -1 : 1));
+        e->header.state = nullptr;
+        lock_dummy_target_off();
+        shot_frame();
+    }
+}
+
 // The cycle uploads the first 15 of its 29 colours, rotated by its index,
 // at (769, 283), and counts the index down through 28..0.
 TEST_F(Stage19, ThePaletteCycleUploadsFifteenColours) {
@@ -92,6 +114,13 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
     while (alive(m) && m->phase == kLoopLoop && looped < 400) {
         shot_frame();
         ++looped;
+        // The loop: a circle in y and z about where the flight out ended,
+        // its radius growing by 128 a frame.
+        if (m->phase == kLoopLoop) {
+            EXPECT_EQ(m->radius, std::min(128 * looped, 32768));
+            const double r = std::hypot(m->header.position[1] - m->full, m->header.position[2] - m->centre_z);
+            EXPECT_NEAR(r, m->radius, m->radius / 32 + 2) << looped;
+        }
     }
     EXPECT_EQ(looped, 150);  // from the frame the loop began
     shot_frame();
