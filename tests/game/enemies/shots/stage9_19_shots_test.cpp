@@ -184,6 +184,34 @@ TEST_F(Stage9, TheOrbSwellsOnceItsChainsHoldAndCollapsesWhenOneIsCut) {
     EXPECT_TRUE(shots(stage_type_id(kS9LightningChain)).empty());
 }
 
+// Swollen, it rolls at player 1 with its chains holding on to it, until a
+// lock kill collapses it with its score.
+TEST_F(Stage9, TheSwollenOrbRollsAtThePlayerOnItsChainsUntilShotDown) {
+    player_at(-40000, -30000);
+    TetheredOrbRecord* o = hold(0x7);
+    for (int i = 0; i < 400 && o->phase != kOrbRoll; ++i) shot_frame();
+    ASSERT_EQ(o->phase, kOrbRoll);
+    shot_frame(40);
+    ASSERT_EQ(o->phase, kOrbRoll);
+    EXPECT_LT(o->header.position[0], -4000);
+    EXPECT_LT(o->header.position[1], -4000);
+    const auto chains = shots(stage_type_id(kS9LightningChain));
+    ASSERT_EQ(chains.size(), 3u);
+    for (const ShotRecord* s : chains) {
+        const auto* c = reinterpret_cast<const LightningChainRecord*>(s);
+        EXPECT_EQ(c->target[0], o->header.position[0]);
+        EXPECT_EQ(c->target[1], o->header.position[1]);
+    }
+    const u32 score = g_players[0].score;
+    lock_hit(&g_lock_dummy_target, 30000);
+    shot_frame();
+    EXPECT_EQ(o->phase, kOrbCollapse);
+    EXPECT_EQ(g_players[0].score - score, 1700u);
+    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
+    EXPECT_FALSE(alive(o));
+    EXPECT_EQ(g_lock_dummy_mode, 0);
+}
+
 // A chain whose target stays beyond its reach stops after 8 segments and
 // counts as reached.
 TEST_F(Stage9, AChainOutOfReachStopsAfterEightSegments) {
