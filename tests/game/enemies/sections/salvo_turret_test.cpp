@@ -12,6 +12,7 @@
 #include "game/runtime/random.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -170,11 +171,7 @@ TEST_F(SalvoTurret, EachStyleFiresItsShotFromTheMuzzle) {
 
 // Either death frees player 1's lock on the turret.
 TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
-    static LockSlot slots[8];
-    PlayerRecord& p = g_players[0];
-    p.slot_first = &slots[0];
-    p.slot_last = &slots[7];
-    p.slot_stride = sizeof(LockSlot);
+    test_support::PlayerLockSlots slots;
     for (const Copy& c : kCopies) {
         for (bool crash : {false, true}) {
             SCOPED_TRACE(testing::Message() << "copy " << c.copy << " crash " << crash);
@@ -183,8 +180,7 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             const auto before = g_enemy_tallies;
             SalvoTurretRecord* t = turret(1 << 16);
             EXPECT_EQ(t->target.hit_points, kSalvoTurretMountedHitPoints);
-            lock_slots_clear(&g_players[0]);
-            lock_slot_acquire(&g_players[0], &t->target);
+            slots.lock(&t->target);
             ASSERT_EQ(target_lock_count(&t->target), 1);
             if (crash)
                 t->crash_flag = 1;
@@ -200,16 +196,11 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             EXPECT_FALSE(alive(t));
         }
     }
-    p.slot_first = p.slot_last = nullptr;
 }
 
 // Past 168 either way it escapes, freeing player 1's lock on it.
 TEST_F(SalvoTurret, EscapesPast168) {
-    static LockSlot slots[8];
-    PlayerRecord& p = g_players[0];
-    p.slot_first = &slots[0];
-    p.slot_last = &slots[7];
-    p.slot_stride = sizeof(LockSlot);
+    test_support::PlayerLockSlots slots;
     for (const Copy& c : kCopies) {
         for (i16 y : {i16(-169), i16(-168), i16(168), i16(169)}) {
             for (u32 parameter : {0u, 2u << 16}) {
@@ -217,19 +208,16 @@ TEST_F(SalvoTurret, EscapesPast168) {
                 use(c);
                 const auto before = g_enemy_tallies;
                 SalvoTurretRecord* t = turret(parameter);
-                lock_slots_clear(&p);
-                lock_slot_acquire(&p, &t->target);
+                slots.lock(&t->target);
                 frames_at(t, y, 1);
                 const bool out = y < -168 || y > 168;
                 EXPECT_EQ(g_enemy_tallies.escaped, before.escaped + (out ? 1 : 0));
                 EXPECT_EQ(target_lock_count(&t->target), out ? 0 : 1);
-                lock_slots_clear(&p);
                 t->header.state = nullptr;
                 frame();
             }
         }
     }
-    p.slot_first = p.slot_last = nullptr;
 }
 
 }  // namespace

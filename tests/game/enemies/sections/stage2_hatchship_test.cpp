@@ -14,6 +14,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -158,13 +159,8 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     const u32 score = g_players[0].score;
     const size_t effects_before = effects(kExplosionType).size();
     // Player 1 holds a lock on the core as it dies.
-    static LockSlot slots[8];
-    PlayerRecord& p = g_players[0];
-    p.slot_first = &slots[0];
-    p.slot_last = &slots[7];
-    p.slot_stride = sizeof(LockSlot);
-    lock_slots_clear(&p);
-    lock_slot_acquire(&p, &c->target);
+    test_support::PlayerLockSlots slots;
+    slots.lock(&c->target);
     ASSERT_EQ(target_lock_count(&c->target), 1);
     g_vibration = {};
     g_frame_mod4 = 0;  // no view test this frame
@@ -179,8 +175,7 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     g_frame_mod4 = 0;
     frame();
     EXPECT_EQ(target_lock_count(&c->target), 0);
-    EXPECT_FALSE(p.lock_head);
-    p.slot_first = p.slot_last = nullptr;
+    EXPECT_FALSE(g_players[0].lock_head);
     EXPECT_EQ(s->core_destroyed, 1);
     EXPECT_EQ(s->header.state, enemy_hatchship_start_sink);
 }

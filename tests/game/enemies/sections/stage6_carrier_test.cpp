@@ -46,6 +46,19 @@ protected:
             ++g_stage_clock;
         }
     }
+    // Ends the carrier and its pods.
+    void end_all(Stage6CarrierRecord* c) {
+        for (auto* p : pods()) p->header.state = nullptr;
+        c->header.state = nullptr;
+        frame();
+    }
+    // Holds the carrier where it is, idle.
+    void hold_still(Stage6CarrierRecord* c) {
+        c->header.state = carrier_idle;
+        c->falling = 1;
+        for (i32& v : c->header.velocity) v = 0;
+        frame();
+    }
     // Runs the entrance out: true once the carrier left carrier_enter.
     void finish_entrance(Stage6CarrierRecord* c) {
         for (int i = 0; i < 400 && c->header.state.get() == carrier_enter; ++i) clock_frame();
@@ -170,9 +183,7 @@ TEST_F(Stage6Carrier, Attack2bBranchesAt896) {
         clock_frame(k.released ? 30 : 60);
         EXPECT_EQ(c->header.state.get(), k.after);
         EXPECT_EQ(c->phase, k.phase);
-        for (auto* p : pods()) p->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
     }
 }
 
@@ -225,9 +236,7 @@ TEST_F(Stage6Carrier, FireByRank) {
         c->fire_timer = 0;
         clock_frame();
         EXPECT_EQ(c->fire_timer, k.fire_timer);
-        for (auto* p : pods()) p->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
         for (ShotRecord* s : shots(0)) s->state = nullptr;
         for (ShotRecord* s : shots(4)) s->state = nullptr;
         for (ShotRecord* s : shots(u16(stage_type_id(kS6SpinningBar)))) s->state = nullptr;
@@ -240,10 +249,7 @@ TEST_F(Stage6Carrier, FireByRank) {
         auto* p = pods()[0];
         // The carrier held where this pod's muzzle meets the playfield's
         // centre, the player well away from it.
-        c->header.state = carrier_idle;
-        c->falling = 1;
-        for (i32& v : c->header.velocity) v = 0;
-        frame();
+        hold_still(c);
         for (int i = 0; i < 3; ++i) c->header.position[i] -= p->pod_point[i];
         player_at(0, 30000);
         p->header.state = carrier_pod_fire_state;
@@ -263,9 +269,7 @@ TEST_F(Stage6Carrier, FireByRank) {
             EXPECT_TRUE(fired.empty());
         else
             EXPECT_EQ(fired, (std::vector<u32>{0x432, 0x432, 0x432}));
-        for (auto* q : pods()) q->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
     }
 }
 
@@ -287,10 +291,7 @@ TEST_F(Stage6Carrier, PhaseOneVolleyFansAroundThePlayer) {
         SCOPED_TRACE(rank);
         g_rank = rank;
         Stage6CarrierRecord* c = carrier(1);
-        c->header.state = carrier_idle;
-        c->falling = 1;
-        for (i32& v : c->header.velocity) v = 0;
-        frame();
+        hold_still(c);
         // The core held at the playfield's centre, the player straight to
         // the right of its muzzle: aim 0.
         for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];
@@ -317,9 +318,7 @@ TEST_F(Stage6Carrier, PhaseOneVolleyFansAroundThePlayer) {
         }
         for (ShotRecord* r : fired) r->state = nullptr;
         shot_frame();
-        for (auto* p : pods()) p->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
     }
 }
 
