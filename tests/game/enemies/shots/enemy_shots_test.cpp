@@ -210,6 +210,41 @@ TEST_F(EnemyShots, DestroyedShotsScoreAndRelieveTheGauge) {
     }
 }
 
+// The missile slows for its first frames (parameter 0: 18), then speeds up
+// along its angle to a quarter above its speed class's speed.
+TEST_F(EnemyShots, TheMissileSlowsThenSpeedsUpAlongItsAngle) {
+    load_missile_model();
+    ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0x4000, 4, 0);
+    ASSERT_NE(s, nullptr);
+    const i32 top = g_shot_speeds.rows[g_rank >> 4][4];
+    shot_frame(10);
+    ASSERT_TRUE(alive(s));
+    EXPECT_EQ(s->speed, 640);
+    const i32 slowing = s->velocity[1];
+    shot_frame();
+    EXPECT_LT(s->velocity[1], slowing);
+    shot_frame(60);
+    EXPECT_EQ(s->speed, top + top / 4);
+    EXPECT_EQ(s->velocity[0], 0);
+    EXPECT_GT(s->velocity[1], slowing);
+}
+
+// The homing missile (parameter 0: at player 1) turns toward the player:
+// fired to the right with the player below, it ends up heading down.
+TEST_F(EnemyShots, TheHomingMissileTurnsTowardThePlayer) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    ShotRecord* s = fire(kShotHomingMissile, {0, 20000, 0}, 0, 4, 0);
+    ASSERT_NE(s, nullptr);
+    const i32 y0 = s->position[1];
+    shot_frame(40);
+    ASSERT_TRUE(alive(s));
+    EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000);
+    EXPECT_LT(s->velocity[1], 0);
+    EXPECT_LT(s->position[1], y0);
+}
+
 TEST_F(EnemyShots, MissileWithoutItsModelIsNotFired) {
     g_resource_files[kMissileModelFile].data = nullptr;
     ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0, 8, 0);
