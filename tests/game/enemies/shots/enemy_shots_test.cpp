@@ -318,6 +318,18 @@ TEST_F(EnemyShots, ShootableShotsFlyWithTheirBoxes) {
     }
 }
 
+// A mine's box (2,048 wide) follows it as it drifts.
+TEST_F(EnemyShots, TheMinesBoxFollowsIt) {
+    ShotRecord* s = fire(kShotMine, {-20000, 20000, 0}, 0x2000, 4, 0x10 | kShotNoSpark);  // on its timer
+    ASSERT_NE(s, nullptr);
+    shot_frame(5);
+    ASSERT_TRUE(alive(s));
+    const CollisionShape& box = reinterpret_cast<MineShot*>(s)->box;
+    EXPECT_EQ(box.box.x, s->position[0] - 1024);
+    EXPECT_EQ(box.box.y, s->position[1] - 1024);
+    EXPECT_NE(s->position[0], -20000);
+}
+
 // A spread shell of parameter 0 splits after 29..92 frames into 3 bullets
 // 4,096 apart (22.5 degrees), aimed at player 1, of speed class 2.
 TEST_F(EnemyShots, SpreadShellSplitsIntoAFanOfBullets) {
