@@ -12,6 +12,7 @@
 #include "game/runtime/random.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -138,7 +139,39 @@ TEST_F(SalvoTurret, ChargeGlowAtHalfTheInterval) {
     }
 }
 
+// Shot style 0 fires the accelerating trail, any other the homing missile;
+// either leaves from the muzzle, 320 ahead of a level turret's base.
+TEST_F(SalvoTurret, EachStyleFiresItsShotFromTheMuzzle) {
+    struct Case {
+        u32 style;
+        u16 shot, other;
+    } cases[] = {{0, kShotAcceleratingTrail, kShotHomingMissile}, {1, kShotHomingMissile, kShotAcceleratingTrail}};
+    const i32 at[3] = {3200, -6400, 0};
+    for (const Copy& c : kCopies) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "copy " << c.copy << " style " << k.style);
+            use(c);
+            auto* t = spawn<SalvoTurretRecord>(type_, {at[0], at[1], at[2]}, 20 | 1 << 8 | k.style << 24);
+            frame();
+            t->age = 1000;
+            frames_at(t, 0, 60);
+            EXPECT_TRUE(shots(k.other).empty());
+            const auto fired = shots(k.shot);
+            ASSERT_EQ(fired.size(), 1u);
+            EXPECT_EQ(fired[0]->position[0], at[0]);
+            EXPECT_EQ(fired[0]->position[1], at[1]);
+            EXPECT_EQ(fired[0]->position[2], at[2] + 320 * 32);
+            fired[0]->state = nullptr;
+            shot_frame();
+            t->header.state = nullptr;
+            frame();
+        }
+    }
+}
+
+// Either death frees player 1's lock on the turret.
 TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
+    test_support::PlayerLockSlots slots;
     for (const Copy& c : kCopies) {
         for (bool crash : {false, true}) {
             SCOPED_TRACE(testing::Message() << "copy " << c.copy << " crash " << crash);
@@ -147,6 +180,8 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             const auto before = g_enemy_tallies;
             SalvoTurretRecord* t = turret(1 << 16);
             EXPECT_EQ(t->target.hit_points, kSalvoTurretMountedHitPoints);
+            slots.lock(&t->target);
+            ASSERT_EQ(target_lock_count(&t->target), 1);
             if (crash)
                 t->crash_flag = 1;
             else
@@ -156,13 +191,16 @@ TEST_F(SalvoTurret, DeathByLockScoresByStageAndTheCrashFlagKillsUnscored) {
             EXPECT_EQ(g_enemy_tallies.destroyed, before.destroyed + 1);
             EXPECT_EQ(g_players[0].score, crash ? 0u : c.lock_score);
             EXPECT_EQ(t->header.state.get(), object_end_next_frame_models2);
+            EXPECT_EQ(target_lock_count(&t->target), 0);
             frame(2);
             EXPECT_FALSE(alive(t));
         }
     }
 }
 
+// Past 168 either way it escapes, freeing player 1's lock on it.
 TEST_F(SalvoTurret, EscapesPast168) {
+    test_support::PlayerLockSlots slots;
     for (const Copy& c : kCopies) {
         for (i16 y : {i16(-169), i16(-168), i16(168), i16(169)}) {
             for (u32 parameter : {0u, 2u << 16}) {
@@ -170,9 +208,11 @@ TEST_F(SalvoTurret, EscapesPast168) {
                 use(c);
                 const auto before = g_enemy_tallies;
                 SalvoTurretRecord* t = turret(parameter);
+                slots.lock(&t->target);
                 frames_at(t, y, 1);
                 const bool out = y < -168 || y > 168;
                 EXPECT_EQ(g_enemy_tallies.escaped, before.escaped + (out ? 1 : 0));
+                EXPECT_EQ(target_lock_count(&t->target), out ? 0 : 1);
                 t->header.state = nullptr;
                 frame();
             }

@@ -9,10 +9,12 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/sections/salvo_turret.h"
 #include "game/enemies/sections/stage2_hatchship.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -156,6 +158,11 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     ASSERT_EQ(s->header.state, enemy_hatchship_state_hold);
     const u32 score = g_players[0].score;
     const size_t effects_before = effects(kExplosionType).size();
+    // Player 1 holds a lock on the core as it dies.
+    test_support::PlayerLockSlots slots;
+    slots.lock(&c->target);
+    ASSERT_EQ(target_lock_count(&c->target), 1);
+    g_vibration = {};
     g_frame_mod4 = 0;  // no view test this frame
     lock_hit(&c->target, 1);
     frame();
@@ -163,8 +170,12 @@ TEST_F(Hatchship, TheCoreHoldsAtZeroWhileEnteringAndDiesAtTheFirstHitAfter) {
     EXPECT_EQ(c->header.state, enemy_hatchship_core_end);
     EXPECT_GT(g_players[0].score, score);
     EXPECT_EQ(effects(kExplosionType).size(), effects_before + 1);
+    EXPECT_EQ(g_vibration.big_strength, 128);
+    EXPECT_EQ(g_vibration.big_frames, 4);
     g_frame_mod4 = 0;
     frame();
+    EXPECT_EQ(target_lock_count(&c->target), 0);
+    EXPECT_FALSE(g_players[0].lock_head);
     EXPECT_EQ(s->core_destroyed, 1);
     EXPECT_EQ(s->header.state, enemy_hatchship_start_sink);
 }

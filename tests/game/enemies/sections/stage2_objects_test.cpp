@@ -151,12 +151,22 @@ TEST_F(Stage2Objects, GatePiecesLateOrOutOfViewEnd) {
 
 // ---- The bursting capsule ------------------------------------------------------------------------
 
-TEST_F(Stage2Objects, CapsuleRefusesPreset7) {
-    const int live = test_support::g_alloc_live;
-    EnemyRecord* c = spawn(stage_type_id(kStage2CapsuleRow), {}, 7u << 16 | 100);
-    frame();
-    EXPECT_EQ(c->state.addr, 0u);
-    EXPECT_EQ(test_support::g_alloc_live, live);
+// No preset 7, and a model that fails to build: it ends at once, holding
+// no memory.
+TEST_F(Stage2Objects, CapsuleRefusesPreset7AndFailedBuilds) {
+    struct Case {
+        u32 preset;
+        i32 failing_build;  // 0: none
+    } cases[] = {{7, 0}, {0, 1}, {0, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "preset " << k.preset << " failing build " << k.failing_build);
+        const int live = test_support::g_alloc_live;
+        EnemyRecord* c = spawn(stage_type_id(kStage2CapsuleRow), {}, k.preset << 16 | 100);
+        if (k.failing_build != 0) fail_allocation(k.failing_build);
+        frame();
+        EXPECT_EQ(c->state.addr, 0u);
+        EXPECT_EQ(test_support::g_alloc_live, live);
+    }
 }
 
 // Flashes every second frame from the opening frame (the first with its

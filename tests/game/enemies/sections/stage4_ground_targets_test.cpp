@@ -4,6 +4,7 @@
 
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/sections/stage4_ground_targets.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -50,6 +51,27 @@ TEST_F(GroundTargets, AVariantBeyondTheTableEndsAtOnce) {
         EnemyRecord* e = spawn(type, {}, 5);
         frame();
         EXPECT_FALSE(alive(e));
+    }
+}
+
+// Both kinds can be locked while alive (their lock target follows them);
+// a kill shakes the pad.
+TEST_F(GroundTargets, LiveTargetsCanBeLockedAndTheirKillShakes) {
+    for (u32 type : {kEmplacement, kBunker}) {
+        SCOPED_TRACE(type);
+        GroundTargetRecord* g = piece(type, 0);
+        ASSERT_EQ(g->target_active, 1);
+        g->target.z = 0x7fffffff;
+        frame();
+        EXPECT_NE(g->target.z, 0x7fffffff);
+        g_vibration = {};
+        lock_hit(&g->target, 600);
+        frame();
+        EXPECT_EQ(g->target_active, 0);
+        EXPECT_EQ(g_vibration.big_strength, 128);
+        EXPECT_EQ(g_vibration.big_frames, 4);
+        g->header.state = nullptr;
+        frame();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
 #include "tests/game/enemies/sections/section_fixture.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -120,14 +121,37 @@ TEST_F(RisingGun, RankZeroFiresAtClassZero) {
     EXPECT_EQ(shots(2)[0]->speed, g_shot_ex_speeds.rows[0][0]);
 }
 
-// A gun at 60 or lower on the screen keeps aiming without firing.
+// A gun at 60 or lower on the screen keeps aiming without firing; at 59 it
+// fires.
 TEST_F(RisingGun, NoFireLowOnTheScreen) {
-    RisingGunRecord* g = combat_gun();
-    for (int k = 0; k < 200; ++k) {
-        screen_at(&g->target, 0, 60);
+    for (const auto& [y, fires] : {std::pair{i16(60), false}, std::pair{i16(59), true}}) {
+        SCOPED_TRACE(y);
+        RisingGunRecord* g = combat_gun();
+        for (int k = 0; k < 400 && shots(2).empty(); ++k) {
+            screen_at(&g->target, 0, y);
+            frame();
+        }
+        EXPECT_EQ(shots(2).empty(), !fires);
+        for (ShotRecord* s : shots(2)) s->state = nullptr;
+        g->header.state = nullptr;
         frame();
     }
-    EXPECT_TRUE(shots(2).empty());
+}
+
+// Once seen, a gun that leaves the view escapes, freeing the lock on it.
+TEST_F(RisingGun, LeavingTheViewItEscapes) {
+    test_support::PlayerLockSlots slots;
+    RisingGunRecord* g = combat_gun();
+    ASSERT_EQ(g->seen, 1);
+    slots.lock(&g->target);
+    ASSERT_EQ(target_lock_count(&g->target), 1);
+    const auto before = g_enemy_tallies;
+    g->header.position[0] = 0x4000000;
+    g_frame_mod4 = 1;
+    frame();
+    EXPECT_EQ(g->header.state.get(), stage4_rising_gun_end);
+    EXPECT_EQ(g_enemy_tallies.escaped, before.escaped + 1);
+    EXPECT_EQ(target_lock_count(&g->target), 0);
 }
 
 // Killed: a puff on odd burst frames from 7 to 29, the final blast on frame

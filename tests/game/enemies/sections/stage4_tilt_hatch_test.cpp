@@ -5,6 +5,7 @@
 #include "game/enemies/sections/stage4_ground_targets.h"
 #include "game/enemies/sections/stage4_tilt_hatch.h"
 #include "game/play/gauges/feedback.h"
+#include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/sections/section_fixture.h"
@@ -49,10 +50,24 @@ TEST_F(TiltHatch, ProofUntilSeenLongEnough) {
     EXPECT_EQ(h->target.hit_points, 0);
     EXPECT_EQ(h->header.state.get(), stage4_tilt_hatch_run);
     frame();
+    const u32 score = g_players[0].score;
     lock_hit(&h->target, 10000);
     frame();
     EXPECT_EQ(h->header.state.get(), stage4_tilt_hatch_opening);
     EXPECT_FALSE(h->target_active);
+    EXPECT_GT(g_players[0].score, score);
+    EXPECT_EQ(effects(u16(kBurstBlast)).size(), 1u);  // its blast
+}
+
+// Once seen, it ends on a frame off screen with g_frame_mod4 != 0.
+TEST_F(TiltHatch, LeavingTheViewItEnds) {
+    TiltHatchRecord* h = hatch();
+    frame();
+    ASSERT_EQ(h->seen, 1);
+    h->header.position[0] = 0x4000000;
+    g_frame_mod4 = 1;
+    frame();
+    EXPECT_EQ(h->header.state.get(), stage4_tilt_hatch_end);
 }
 
 // Sparks on odd burst frames 7..59 (the sixteenth marked), smoke after every

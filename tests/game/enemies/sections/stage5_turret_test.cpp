@@ -4,6 +4,8 @@
 // and burst.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -213,6 +215,41 @@ TEST_F(TwinTurret, FiresOnlyAtRestAndHighOnTheScreen) {
     screen_at(&u->target, 0, 0);
     frame(2);
     EXPECT_NE(u->head.target, aimed);
+}
+
+// A volley's two shots leave from the muzzles either side of the head,
+// turned with it: here the head at yaw 0 over a level turret, its pivot
+// 39,680 above it.
+TEST_F(TwinTurret, VolleyLeavesFromBothMuzzles) {
+    TwinTurretRecord* t = active_turret();
+    clear(kDock), clear(kFighter);
+    for (u16& a : t->header.angles) a = 0;
+    constexpr i32 kX = 3000, kY = -2000;
+    t->header.position[0] = kX;
+    t->header.position[1] = kY;
+    auto on_playfield = [](i32 x, i32 y, i32 z) {
+        const i32 world[3] = {x, y, z};
+        i32 c[3];
+        world_to_camera(c, world);
+        LongVector p{c[0], c[1], c[2]};
+        project_to_playfield(&p, &p, 0);
+        return p;
+    };
+    // Player 1 straight up the screen from the pivot: the head's yaw 0.
+    const LongVector pivot = on_playfield(kX, kY, 39680);
+    player_at(pivot.x, pivot.y - 0x8000);
+    ASSERT_NE(frames_to_volley(t), 0u);
+    ASSERT_EQ(t->head.current, 0);
+    std::vector<std::array<i32, 3>> fired, expected;
+    for (ShotRecord* s : shots(2)) fired.push_back({s->position[0], s->position[1], s->position[2]});
+    for (i32 x : {4736, -4736}) {
+        const LongVector m = on_playfield(kX + x, kY - 12544, 39680 + 1280);
+        expected.push_back({m.x, m.y, m.z});
+    }
+    std::sort(fired.begin(), fired.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fired, expected);
+    clear_all();
 }
 
 // The pause after a volley, from the second draw (the first muzzle's value

@@ -46,6 +46,19 @@ protected:
             ++g_stage_clock;
         }
     }
+    // Ends the carrier and its pods.
+    void end_all(Stage6CarrierRecord* c) {
+        for (auto* p : pods()) p->header.state = nullptr;
+        c->header.state = nullptr;
+        frame();
+    }
+    // Holds the carrier where it is, idle.
+    void hold_still(Stage6CarrierRecord* c) {
+        c->header.state = carrier_idle;
+        c->falling = 1;
+        for (i32& v : c->header.velocity) v = 0;
+        frame();
+    }
     // Runs the entrance out: true once the carrier left carrier_enter.
     void finish_entrance(Stage6CarrierRecord* c) {
         for (int i = 0; i < 400 && c->header.state.get() == carrier_enter; ++i) clock_frame();
@@ -170,9 +183,7 @@ TEST_F(Stage6Carrier, Attack2bBranchesAt896) {
         clock_frame(k.released ? 30 : 60);
         EXPECT_EQ(c->header.state.get(), k.after);
         EXPECT_EQ(c->phase, k.phase);
-        for (auto* p : pods()) p->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
     }
 }
 
@@ -225,9 +236,7 @@ TEST_F(Stage6Carrier, FireByRank) {
         c->fire_timer = 0;
         clock_frame();
         EXPECT_EQ(c->fire_timer, k.fire_timer);
-        for (auto* p : pods()) p->header.state = nullptr;
-        c->header.state = nullptr;
-        frame();
+        end_all(c);
         for (ShotRecord* s : shots(0)) s->state = nullptr;
         for (ShotRecord* s : shots(4)) s->state = nullptr;
         for (ShotRecord* s : shots(u16(stage_type_id(kS6SpinningBar)))) s->state = nullptr;
@@ -240,10 +249,7 @@ TEST_F(Stage6Carrier, FireByRank) {
         auto* p = pods()[0];
         // The carrier held where this pod's muzzle meets the playfield's
         // centre, the player well away from it.
-        c->header.state = carrier_idle;
-        c->falling = 1;
-        for (i32& v : c->header.velocity) v = 0;
-        frame();
+        hold_still(c);
         for (int i = 0; i < 3; ++i) c->header.position[i] -= p->pod_point[i];
         player_at(0, 30000);
         p->header.state = carrier_pod_fire_state;
@@ -263,9 +269,88 @@ TEST_F(Stage6Carrier, FireByRank) {
             EXPECT_TRUE(fired.empty());
         else
             EXPECT_EQ(fired, (std::vector<u32>{0x432, 0x432, 0x432}));
-        for (auto* q : pods()) q->header.state = nullptr;
-        c->header.state = nullptr;
+        end_all(c);
+    }
+}
+
+// Phase 1's volley: five salvoes of three, centred on the player, 2 (0xb00
+// - rank) apart from one edge to the other; the second and third of each
+// salvo 0x201..0x400 to either side of the first.
+i32 resting_shot(void*) { return 0; }
+
+// The global bullet's row, which the game's top floor installs, for one test.
+struct BulletRow {
+    const ObjectTypeEntry saved = g_shot_types[kShotSpinningBullet];
+    BulletRow() { g_shot_types[kShotSpinningBullet] = {resting_shot, sizeof(ShotRecord)}; }
+    ~BulletRow() { g_shot_types[kShotSpinningBullet] = saved; }
+};
+
+TEST_F(Stage6Carrier, PhaseOneVolleyFansAroundThePlayer) {
+    const BulletRow bullets;
+    for (u16 rank : {u16(0), u16(128)}) {
+        SCOPED_TRACE(rank);
+        g_rank = rank;
+        Stage6CarrierRecord* c = carrier(1);
+        hold_still(c);
+        // The core held at the playfield's centre, the player straight to
+        // the right of its muzzle: aim 0.
+        for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];
         frame();
+        const LongVector muzzle = stage6_muzzle(c->core_point);
+        player_at(muzzle.x + 0x8000, muzzle.y);
+        c->header.state = carrier_attack1;
+        c->timer = 100;
+        c->phase = 1;
+        c->fire_timer = 0;
+        clock_frame();
+        const auto fired = shots(0);
+        ASSERT_EQ(fired.size(), 15u);
+        const i32 s = 0xb00 - rank;
+        for (int salvo = 0; salvo < 5; ++salvo) {
+            SCOPED_TRACE(salvo);
+            const i32 d = (salvo - 2) * s;
+            auto off = [&](int k) { return i16(fired[salvo * 3 + k]->angle - u16(d)); };
+            EXPECT_EQ(off(0), 0);
+            EXPECT_GE(off(1), -0x400);
+            EXPECT_LE(off(1), -0x201);
+            EXPECT_GE(off(2), 0x201);
+            EXPECT_LE(off(2), 0x400);
+        }
+        for (ShotRecord* r : fired) r->state = nullptr;
+        shot_frame();
+        end_all(c);
+    }
+}
+
+// Released pods slide out of their bays along their mount's diagonal (3,072
+// each way), then swing a quarter turn while sliding back in, and fire.
+TEST_F(Stage6Carrier, ReleasedPodsSlideOutAndSwing) {
+    Stage6CarrierRecord* c = carrier(1);
+    c->header.state = carrier_idle;
+    struct Start {
+        Stage6CarrierPodRecord* pod;
+        i32 x, z;
+        u16 turn;
+    };
+    std::vector<Start> start;
+    for (auto* p : pods()) start.push_back({p, p->mount[0], p->mount[2], p->mount_angles[0]});
+    ASSERT_EQ(start.size(), 4u);
+    constexpr i32 kSlideX[4] = {1, -1, 1, -1}, kSlideZ[4] = {1, 1, -1, -1};
+    for (auto& k : start) k.pod->released = 1;
+    frame(62);
+    for (const auto& k : start) {
+        SCOPED_TRACE(k.pod->header.parameter);
+        ASSERT_EQ(k.pod->header.state.get(), carrier_pod_swing);
+        EXPECT_EQ(k.pod->mount[0] - k.x, kSlideX[k.pod->header.parameter] * 3072);
+        EXPECT_EQ(k.pod->mount[2] - k.z, kSlideZ[k.pod->header.parameter] * 3072);
+    }
+    frame(61);
+    for (const auto& k : start) {
+        SCOPED_TRACE(k.pod->header.parameter);
+        EXPECT_EQ(k.pod->header.state.get(), carrier_pod_fire_state);
+        EXPECT_EQ(k.pod->mount[0], k.x);
+        EXPECT_EQ(k.pod->mount[2], k.z);
+        EXPECT_EQ(u16(k.turn - k.pod->mount_angles[0]), 0x4000);
     }
 }
 

@@ -223,20 +223,27 @@ TEST_F(Stage6Cradles, MissileClimbsTurnsAndLevels) {
     EXPECT_EQ(m->launched, 1);
     EXPECT_EQ(m->header.velocity[0], i32(g_rank) + 1024);
     i32 last_z = m->header.position[2];
-    for (int f = 0; f < 600 && m->header.state.get() == cradle_missile_climb; ++f) {
+    int climb_frames = 0;
+    for (; climb_frames < 600 && m->header.state.get() == cradle_missile_climb; ++climb_frames) {
         screen_at(&m->target, 0, 0);
+        // Its lock target follows it in flight.
+        m->target.z = 0x7fffffff;
         frame();
+        EXPECT_NE(m->target.z, 0x7fffffff);
         if (m->header.state.get() == cradle_missile_climb) {
             EXPECT_GT(m->header.position[2], last_z);
             last_z = m->header.position[2];
         }
     }
+    EXPECT_GT(climb_frames, 10);
     ASSERT_EQ(m->header.state.get(), cradle_missile_home);
+    const u16 heading = m->head_turn.current;
     for (int f = 0; f < 600 && m->header.state.get() == cradle_missile_home; ++f) {
         screen_at(&m->target, 0, 0);
         frame();
     }
     ASSERT_EQ(m->header.state.get(), cradle_missile_level);
+    EXPECT_NE(m->head_turn.current, heading);  // it turned while it dived
     EXPECT_EQ(m->header.position[2], 0);
     const i32 x0 = m->header.position[0];
     for (int f = 0; f < 120; ++f) {

@@ -245,6 +245,22 @@ TEST_F(Stage6Platform, UnwokenTurretStaysHidden) {
     EXPECT_FALSE(alive(stray));
 }
 
+// A woken turret rises 18,688 out of the deck in 60 frames, unfolds, and
+// from its spin-up its lock target follows the risen pivot.
+TEST_F(Stage6Platform, TurretRisesThenTracksItsTarget) {
+    PopupTurretRecord* t = lone_turret();
+    const i32 deck = t->base_part.y;
+    while (t->header.state.get() != popup_turret_unfold1) frame();
+    EXPECT_EQ(t->base_part.y - deck, 18688);
+    t->target.x = t->target.y = t->target.z = 0x7fffffff;
+    while (t->header.state.get() != popup_turret_spinup) frame();
+    EXPECT_EQ(t->target.y, 0x7fffffff);  // not yet lockable while unfolding
+    frame();
+    EXPECT_EQ(t->target.x, t->view[0]);
+    EXPECT_EQ(t->target.y, t->view[1]);
+    EXPECT_EQ(t->target.z, t->view[2]);
+}
+
 // A turret killed by lock pays 500, bursts and leaves its wreck drawn,
 // whatever stage its gun had reached.
 TEST_F(Stage6Platform, TurretKill) {

@@ -151,6 +151,55 @@ TEST_F(Stage6Shots, TheBarGrowsSpinsAndBursts) {
     EXPECT_EQ(effects(kEffectShotBurst).size(), before + 1);
 }
 
+// Mode 0 flies straight; mode 2 homes more weakly than mode 1 and flies
+// straight on once its homing frames are over.
+TEST_F(Stage6Shots, TheDartsModesHomeAsHardAsTheyShould) {
+    player_at(0, -30000);
+    auto dart = [&](u32 parameter) {
+        return fire<HomingDartRecord>(stage_type_id(kS6HomingDart), {-20000, 20000, 0}, parameter, 0, 2);
+    };
+    // How far it turned from its start (heading right) toward the player.
+    auto turned = [](const HomingDartRecord* d) { return std::abs(i16(d->header.angle)); };
+    HomingDartRecord* straight = dart(kDartStraight);
+    HomingDartRecord* strong = dart(kDartHomeThenUp | 100 << 4);
+    HomingDartRecord* weak = dart(kDartWeakHoming | 20 << 4);
+    shot_frame();
+    const i32 vx = straight->header.velocity[0];
+    EXPECT_GT(vx, 0);
+    shot_frame(20);
+    EXPECT_EQ(straight->header.angle, 0);
+    EXPECT_EQ(straight->header.position[0], -20000 + 20 * vx);  // its init's frame does not move it
+    EXPECT_EQ(straight->header.position[1], 20000);
+    EXPECT_GT(turned(weak), 0);
+    EXPECT_GT(turned(strong), turned(weak));
+    shot_frame(2);
+    ASSERT_TRUE(alive(weak));
+    EXPECT_EQ(weak->done, 1);
+    const u16 held = weak->header.angle;
+    shot_frame(5);
+    EXPECT_EQ(weak->header.angle, held);
+}
+
+// A long bar bursts at the middles of equal pieces of its length (one a
+// 1,024 of half length): evenly about its centre.
+TEST_F(Stage6Shots, ALongBarBurstsEvenlyAlongItsLength) {
+    auto* b = fire<SpinningBarRecord>(stage_type_id(kS6SpinningBar), {0, 0, 0}, 0, 0x4000, 2);
+    shot_frame();
+    b->header.velocity[0] = b->header.velocity[1] = 0;  // held on the screen while it grows
+    for (int i = 0; i < 100 && alive(b) && b->growing; ++i) shot_frame();
+    ASSERT_TRUE(alive(b));
+    ASSERT_EQ(b->half_length, 4096);
+    shot_pool_cancel_all();
+    shot_frame(2);
+    EXPECT_FALSE(alive(b));
+    const auto bursts = effects(kEffectShotBurst);
+    ASSERT_EQ(bursts.size(), 4u);
+    i64 x = 0, y = 0;
+    for (const EffectRecord* e : bursts) x += e->position[0], y += e->position[1];
+    EXPECT_NEAR(x / 4, b->header.position[0], 64);
+    EXPECT_NEAR(y / 4, b->header.position[1], 64);
+}
+
 // Both burst when they touch the player.
 TEST_F(Stage6Shots, DartAndBarBurstOnThePlayer) {
     player_boxes(0, 4000, 1024);

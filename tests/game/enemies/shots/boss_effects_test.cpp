@@ -78,6 +78,23 @@ TEST_F(BossEffects, TheStrikeBeamRaisesOneShockRingOnKey6) {
     EXPECT_EQ(rings[0]->position[1], -8192);
 }
 
+// The shock ring's hit sphere spreads with the ring (6 a frame, 128 / 5
+// world units each) over its first 80 frames, then stays where it was.
+TEST_F(BossEffects, TheShockRingHurtsAsItSpreadsForEightyFrames) {
+    auto* ring = spawn_fx<BossShockRingEffect>(kBossEffectShockRing);
+    struct Case {
+        i32 runs, radius;
+    } cases[] = {{1, 6 * 128 / 5}, {10, 60 * 128 / 5}, {80, 480 * 128 / 5}, {100, 480 * 128 / 5}};
+    i32 done = 0;
+    for (const Case& c : cases) {
+        effect_frame(u32(c.runs - done));
+        done = c.runs;
+        EXPECT_EQ(ring->ring.radius, c.runs * 6) << c.runs;  // its first run is its init's frame
+        EXPECT_EQ(ring->shape.sphere.radius, c.radius) << c.runs;
+        EXPECT_EQ(ring->shape.sphere.radius2, i32(i64(c.radius) * c.radius >> 10)) << c.runs;
+    }
+}
+
 TEST_F(BossEffects, ACrashRingWithDelay5IsFirstDrawnOnItsSixthRun) {
     auto* ring = spawn_fx<CrashRingEffect>(kBossEffectCrashRing);
     boss_crash_ring_set_delay(&ring->header, 5);

@@ -1,6 +1,7 @@
 // The boss-stage shots of stages 12 and 16, run in the shot pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -104,7 +105,18 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
             const i16 frame = b->frame;
             shot_frame();
             if (b->fired != before) burst_frames.push_back(frame);
-            for (const ShotRecord* s : shots(kShotStretchingBeam)) seen.insert(u32(s->slot) << 16 | s->serial);
+            // Burst k's pair: the landing aim turned k / count of a quarter
+            // turn either way.
+            std::vector<u16> offsets;
+            for (const ShotRecord* s : shots(kShotStretchingBeam))
+                if (seen.insert(u32(s->slot) << 16 | s->serial).second) offsets.push_back(u16(s->angle - b->burst_angle));
+            if (b->fired != before) {
+                const u16 spread = u16(before * 1024 / c.bursts * 16);
+                std::sort(offsets.begin(), offsets.end());
+                const std::vector<u16> expected =
+                    before == 0 ? std::vector<u16>{0, 0} : std::vector<u16>{spread, u16(-spread)};
+                EXPECT_EQ(offsets, expected) << int(before);
+            }
         }
         EXPECT_FALSE(alive(b));
         EXPECT_EQ(burst_frames.size(), c.bursts);
@@ -112,6 +124,29 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
             EXPECT_EQ(burst_frames[k] - burst_frames[k - 1], i16(c.interval));
         EXPECT_EQ(seen.size(), 2 * c.bursts);
     }
+}
+
+// Spawned above the plane, a grown bomb falls toward it, faster by 128 a
+// frame until it nears the plane.
+TEST_F(BossShots, ABombFromAboveFallsFasterAndFaster) {
+    const LongVector at{0, 0, -0x6000};
+    const AnglePair pair{0, 0};
+    auto* b = reinterpret_cast<ScatterBomb*>(
+        spawn_shot(stage_type_id(kBossShotScatterBomb), &at, 10, &pair, 2, 0, 0x80030000u));
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 100 && b->phase == 0; ++i) shot_frame();
+    ASSERT_EQ(b->phase, 1);
+    const i32 top = b->shot.position[2];
+    EXPECT_LT(top, -0x4000);
+    std::vector<i32> fall;
+    for (int i = 0; i < 20 && alive(b) && b->phase == 1; ++i) {
+        shot_frame();
+        fall.push_back(b->shot.velocity[2]);
+    }
+    ASSERT_EQ(fall.size(), 20u);
+    EXPECT_EQ(fall[1] - fall[0], 128);
+    EXPECT_EQ(fall[2] - fall[1], 128);
+    EXPECT_GT(b->shot.position[2], top + 0x2000);
 }
 
 // An orb spawned on the plane with its parameter set flies along bits 0-7

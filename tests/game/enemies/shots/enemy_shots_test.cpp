@@ -56,9 +56,11 @@ ShotRecord* fire(u32 type, LongVector at, u16 angle, i16 speed_class, u32 parame
     return spawn_shot(i32(type), &at, 10, &pair, speed_class, extra, parameter);
 }
 
-void shot_frame() {
-    display_reset_frame_state();
-    shot_pool_run();
+void shot_frame(u32 n = 1) {
+    for (u32 i = 0; i < n; ++i) {
+        display_reset_frame_state();
+        shot_pool_run();
+    }
 }
 
 bool alive(const ShotRecord* s) { return s->state.addr != 0; }
@@ -208,6 +210,41 @@ TEST_F(EnemyShots, DestroyedShotsScoreAndRelieveTheGauge) {
     }
 }
 
+// The missile slows for its first frames (parameter 0: 18), then speeds up
+// along its angle to a quarter above its speed class's speed.
+TEST_F(EnemyShots, TheMissileSlowsThenSpeedsUpAlongItsAngle) {
+    load_missile_model();
+    ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0x4000, 4, 0);
+    ASSERT_NE(s, nullptr);
+    const i32 top = g_shot_speeds.rows[g_rank >> 4][4];
+    shot_frame(10);
+    ASSERT_TRUE(alive(s));
+    EXPECT_EQ(s->speed, 640);
+    const i32 slowing = s->velocity[1];
+    shot_frame();
+    EXPECT_LT(s->velocity[1], slowing);
+    shot_frame(60);
+    EXPECT_EQ(s->speed, top + top / 4);
+    EXPECT_EQ(s->velocity[0], 0);
+    EXPECT_GT(s->velocity[1], slowing);
+}
+
+// The homing missile (parameter 0: at player 1) turns toward the player:
+// fired to the right with the player below, it ends up heading down.
+TEST_F(EnemyShots, TheHomingMissileTurnsTowardThePlayer) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    ShotRecord* s = fire(kShotHomingMissile, {0, 20000, 0}, 0, 4, 0);
+    ASSERT_NE(s, nullptr);
+    const i32 y0 = s->position[1];
+    shot_frame(40);
+    ASSERT_TRUE(alive(s));
+    EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000);
+    EXPECT_LT(s->velocity[1], 0);
+    EXPECT_LT(s->position[1], y0);
+}
+
 TEST_F(EnemyShots, MissileWithoutItsModelIsNotFired) {
     g_resource_files[kMissileModelFile].data = nullptr;
     ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0, 8, 0);
@@ -256,6 +293,41 @@ TEST_F(EnemyShots, MineOfParameterZeroBurstsIntoAGrowingBlast) {
     EXPECT_EQ(radii[8], 144);  // 16 a frame for 9 frames
     EXPECT_EQ(radii[20], 144);
     EXPECT_EQ(frames, 48u);     // drawn on counters 0..46, ended by the next run
+}
+
+// The shots that can be shot down fly along their angle, their boxes
+// (1,280 wide) following them.
+TEST_F(EnemyShots, ShootableShotsFlyWithTheirBoxes) {
+    for (u32 type : {u32(kShotDestructibleBullet), u32(kShotSpreadShell)}) {
+        SCOPED_TRACE(type);
+        shot_pool_clear();
+        ShotRecord* s = fire(type, {-20000, 20000, 0}, 0x2000, 8, 0x7f00000);  // an eighth turn; no split
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        const i32 vx = s->velocity[0], vy = s->velocity[1];
+        EXPECT_GT(vx, 0);
+        EXPECT_EQ(vx, vy);
+        shot_frame(10);
+        ASSERT_TRUE(alive(s));
+        EXPECT_EQ(s->position[0], -20000 + 11 * vx);
+        EXPECT_EQ(s->position[1], 20000 + 11 * vy);
+        const CollisionShape& box = type == kShotSpreadShell ? reinterpret_cast<SpreadShellShot*>(s)->box
+                                                             : reinterpret_cast<DestructibleBulletShot*>(s)->box;
+        EXPECT_EQ(box.box.x, s->position[0] - 640);
+        EXPECT_EQ(box.box.y, s->position[1] - 640);
+    }
+}
+
+// A mine's box (2,048 wide) follows it as it drifts.
+TEST_F(EnemyShots, TheMinesBoxFollowsIt) {
+    ShotRecord* s = fire(kShotMine, {-20000, 20000, 0}, 0x2000, 4, 0x10 | kShotNoSpark);  // on its timer
+    ASSERT_NE(s, nullptr);
+    shot_frame(5);
+    ASSERT_TRUE(alive(s));
+    const CollisionShape& box = reinterpret_cast<MineShot*>(s)->box;
+    EXPECT_EQ(box.box.x, s->position[0] - 1024);
+    EXPECT_EQ(box.box.y, s->position[1] - 1024);
+    EXPECT_NE(s->position[0], -20000);
 }
 
 // A spread shell of parameter 0 splits after 29..92 frames into 3 bullets

@@ -66,6 +66,21 @@ TEST_F(LashBeam, HoldsForItsFramesThenFades) {
     }
 }
 
+// Fired at an eighth of a turn it lays its joints along that heading; a
+// shot cancel breaks it into a burst at every joint and ends it.
+TEST_F(LashBeam, ACancelBurstsItAlongItsJoints) {
+    auto* b = fire<LashBeamRecord>(stage_type_id(kS5LashBeam), {0, 0, -32768}, 0, 0x2000);
+    b->root = owner_->root;
+    until(b, kLashWiden);
+    const WhipJoint& last = b->joints[b->joint_count - 1];
+    EXPECT_GT(last.p[0], 4096);
+    EXPECT_NEAR(last.p[1], last.p[0], last.p[0] / 8);
+    shot_pool_cancel_all();
+    shot_frame(2);
+    EXPECT_FALSE(alive(b));
+    EXPECT_EQ(effects(kEffectShotBurst).size(), size_t(b->joint_count));
+}
+
 // The owner's abort flag starts the fade on the next frame, whatever the
 // phase.
 TEST_F(LashBeam, AbortFadesOnTheNextFrame) {

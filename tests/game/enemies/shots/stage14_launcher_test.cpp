@@ -103,7 +103,13 @@ TEST_F(Launcher, WaitsByTheAreaLevelThenReelsHome) {
         auto* mine = reinterpret_cast<MineRecord*>(shot_from_handle(&l->mines[0]));
         ASSERT_NE(mine, nullptr);
         EXPECT_EQ(line_of(l)->phase, kDrivePulling);
+        const u16 out_heading = l->header.angle;
         EXPECT_EQ(until([&] { return l->header.state != launcher_run; }), 19);
+        // Reeling in, it turns back toward its home heading (path 0 left it
+        // 0x6000 away), gradually: still well away when it is home.
+        const i32 away_before = std::abs(i16(out_heading - kHome)), away_after = std::abs(i16(l->header.angle - kHome));
+        EXPECT_LT(away_after, away_before);
+        EXPECT_GT(away_after, 0x2000);
         EXPECT_EQ(mine->phase, kMineFlying);  // launched
         EXPECT_EQ(l->header.state, object_end_next_frame);
         EXPECT_EQ(l->header.position[0], l->start[0]);

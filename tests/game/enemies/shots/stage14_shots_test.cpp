@@ -125,6 +125,25 @@ TEST_F(BurstMissile, FlyInBurstsIntoAnAimedFan) {
     EXPECT_FALSE(alive(m));
 }
 
+// Flying in it heads down its angle and can be shot down by the player's
+// shots: 50 points, its explosion, and no fan.
+TEST_F(BurstMissile, FlyingInItCanBeShotDown) {
+    player_at(0, -40000);
+    BurstMissileRecord* m = launch({0, 10000, 0}, 0, 1000, 0xC000);
+    shot_frame(6);
+    ASSERT_EQ(m->header.state, burst_missile_fly_in);
+    EXPECT_LT(m->header.position[1], 10000);
+    EXPECT_EQ(m->header.position[0], 0);
+    const u32 score = g_players[0].score;
+    m->box.result = 1;
+    m->box.damage = kBurstMissileHitPoints + 1;
+    shot_frame();
+    EXPECT_EQ(m->header.state, object_end_free_model_at52);
+    EXPECT_EQ(g_players[0].score - score, 50u);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+    EXPECT_TRUE(shots(kShotSpinningBullet).empty());
+}
+
 // Rising from below it homes on its target and, at the plane, bursts into
 // a ring; locked, it lets go of its locks; a lock kill scores and explodes
 // it.

@@ -2,6 +2,7 @@
 // chains and the lightning bolt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/shots/energy_sphere.h"
@@ -59,6 +60,27 @@ TEST_F(Stage19, TheSphereChargesRollsAndDies) {
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
+// It rolls at the player wherever the player is, its hit sphere as large
+// as it has grown (64 units a step of its size).
+TEST_F(Stage19, TheSphereRollsTowardThePlayerAtItsSize) {
+    for (i32 x : {-30000, 30000}) {
+        SCOPED_TRACE(x);
+        player_at(x, -30000);
+        auto* e = fire<EnergySphereRecord>(stage_type_id(kS19EnergySphere), {0, 0, 0});
+        shot_frame(70);
+        ASSERT_EQ(e->phase, kSphereRoll);
+        EXPECT_EQ(e->shape.sphere.radius, e->size * 64);
+        EXPECT_GT(e->size, 0);
+        shot_frame(5);
+        EXPECT_EQ(e->header.position[0] > 0, x > 0);
+        EXPECT_NE(e->header.velocity[0], 0);
+        EXPECT_EQ(e->header.velocity[0], e->header.velocity[1] * (x > 0 ? -1 : 1));
+        e->header.state = nullptr;
+        lock_dummy_target_off();
+        shot_frame();
+    }
+}
+
 // The cycle uploads the first 15 of its 29 colours, rotated by its index,
 // at (769, 283), and counts the index down through 28..0.
 TEST_F(Stage19, ThePaletteCycleUploadsFifteenColours) {
@@ -92,6 +114,13 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
     while (alive(m) && m->phase == kLoopLoop && looped < 400) {
         shot_frame();
         ++looped;
+        // The loop: a circle in y and z about where the flight out ended,
+        // its radius growing by 128 a frame.
+        if (m->phase == kLoopLoop) {
+            EXPECT_EQ(m->radius, std::min(128 * looped, 32768));
+            const double r = std::hypot(m->header.position[1] - m->full, m->header.position[2] - m->centre_z);
+            EXPECT_NEAR(r, m->radius, m->radius / 32 + 2) << looped;
+        }
     }
     EXPECT_EQ(looped, 150);  // from the frame the loop began
     shot_frame();
@@ -155,6 +184,34 @@ TEST_F(Stage9, TheOrbSwellsOnceItsChainsHoldAndCollapsesWhenOneIsCut) {
     EXPECT_TRUE(shots(stage_type_id(kS9LightningChain)).empty());
 }
 
+// Swollen, it rolls at player 1 with its chains holding on to it, until a
+// lock kill collapses it with its score.
+TEST_F(Stage9, TheSwollenOrbRollsAtThePlayerOnItsChainsUntilShotDown) {
+    player_at(-40000, -30000);
+    TetheredOrbRecord* o = hold(0x7);
+    for (int i = 0; i < 400 && o->phase != kOrbRoll; ++i) shot_frame();
+    ASSERT_EQ(o->phase, kOrbRoll);
+    shot_frame(40);
+    ASSERT_EQ(o->phase, kOrbRoll);
+    EXPECT_LT(o->header.position[0], -4000);
+    EXPECT_LT(o->header.position[1], -4000);
+    const auto chains = shots(stage_type_id(kS9LightningChain));
+    ASSERT_EQ(chains.size(), 3u);
+    for (const ShotRecord* s : chains) {
+        const auto* c = reinterpret_cast<const LightningChainRecord*>(s);
+        EXPECT_EQ(c->target[0], o->header.position[0]);
+        EXPECT_EQ(c->target[1], o->header.position[1]);
+    }
+    const u32 score = g_players[0].score;
+    lock_hit(&g_lock_dummy_target, 30000);
+    shot_frame();
+    EXPECT_EQ(o->phase, kOrbCollapse);
+    EXPECT_EQ(g_players[0].score - score, 1700u);
+    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
+    EXPECT_FALSE(alive(o));
+    EXPECT_EQ(g_lock_dummy_mode, 0);
+}
+
 // A chain whose target stays beyond its reach stops after 8 segments and
 // counts as reached.
 TEST_F(Stage9, AChainOutOfReachStopsAfterEightSegments) {
@@ -210,6 +267,27 @@ TEST_F(Lightning, ItHurtsAlongItsLength) {
     shot_frame();
     collision_run();
     EXPECT_EQ(b->shape.result & kShapeHitBody1, 0);
+}
+
+// Fading, it still hurts while bright: its brightness falls to 232 / 256
+// a frame, and from below 161 (the fifth frame; the first runs on the
+// linger's last) it no longer hits.
+TEST_F(Lightning, ItHurtsWhileItFadesBright) {
+    player_at(0, 0);
+    LightningBoltRecord* b = strike(0);
+    for (int i = 0; i < 300 && alive(b) && b->header.state != lightning_bolt_fade; ++i) shot_frame();
+    ASSERT_EQ(b->header.state, lightning_bolt_fade);
+    // On the head, which stands still while the tail draws in.
+    const LightningSample* s = b->samples.get();
+    player_boxes(s[0].projected[0], s[0].projected[1], 256);
+    for (int f = 1; f <= 5; ++f) {
+        SCOPED_TRACE(f);
+        b->shape.result = 0;
+        shot_frame();
+        collision_run();
+        ASSERT_EQ(b->header.state, lightning_bolt_fade);
+        EXPECT_EQ((b->shape.result & kShapeHitBody1) != 0, f <= 3) << b->brightness;
+    }
 }
 
 // With player 1 inactive the bolt goes straight into the fly-off; the

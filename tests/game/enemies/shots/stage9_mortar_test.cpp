@@ -71,16 +71,26 @@ TEST_F(Mortar, BurstLevelFromParameterOrRank) {
 }
 
 // Up past 6,656, then down to 0, where it bursts (one shot at rank 64) and
-// ends.
+// ends; meanwhile it climbs the screen, slowing.
 TEST_F(Mortar, ItRisesTurnsFallsAndBursts) {
     MortarShot* m = mortar(-256 * 60, 256 * 40, 128, 0);
     EXPECT_EQ(m->header.state, shot_mortar_state_rise);
     EXPECT_EQ(m->header.cancel_state, shot_explode);
+    // Up the screen it climbs, slowed by its lift each frame.
+    const i32 y0 = m->header.position[1], vy0 = m->header.velocity[1], lift = m->lift;
+    EXPECT_GT(vy0, 0);
+    EXPECT_LT(lift, 0);
     i32 peak = 0;
     u32 frames = 0, turned_at = 0;
+    i32 y = y0, vy = vy0;
     while (alive(m) && m->header.state != shot_mortar_end && frames < 400) {
         shot_frame();
         ++frames;
+        y += vy;
+        vy += lift;
+        if (m->header.state != shot_mortar_end) {
+            EXPECT_EQ(m->header.position[1], y) << frames;
+        }
         peak = std::max(peak, m->header.position[2]);
         if (!turned_at && m->header.state == shot_mortar_state_fall) turned_at = frames;
     }

@@ -74,7 +74,11 @@ TEST_F(Whip, ReachesThickensSweepsAndFades) {
     for (int i = 0; i < 100 && w->phase != kWhipSweep; ++i) shot_frame();
     ASSERT_EQ(w->phase, kWhipSweep);
     EXPECT_LE(w->joint_count, 26);
+    // The sweep starts from the owner's angle 0: the whip stays as it reached.
+    const WhipJoint reached = w->joints[10];
     shot_frame();
+    EXPECT_EQ(w->joints[10].p[0], reached.p[0]);
+    EXPECT_EQ(w->joints[10].p[1], reached.p[1]);
     EXPECT_EQ(w->width_timer, 32);
     EXPECT_NEAR(half_width(w, 5), 1024, 32);
 
