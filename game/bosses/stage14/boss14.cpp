@@ -96,6 +96,10 @@ void boss_task_stage14(void*, u32) {
         task_wait(1);
     }
     b->head.state = boss14_init;
+    boss14_run_states(b);
+}
+
+void boss14_run_states(Boss14Work* b) {
     while (boss14_run_frame(b)) task_wait(1);
 }
 
