@@ -621,3 +621,30 @@ TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fight left alone from its start: the rise (701 frames), the opening
+// (its second counter from frame 231, its end flag when that counter passes
+// 500, the end 61 frames later), the net (stopped at 1,340 frames unless it
+// ends by itself, the phase 300 frames later), the break (450 frames), then
+// the attack loop.
+TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
+    ASSERT_NE(start(final_boss_start), nullptr);
+    const std::vector<BossState*> phases = {final_boss_rise, final_boss_phase2, final_boss_phase3, final_boss_phase4,
+                                            final_boss_attack_loop};
+    std::vector<BossState*> seen;
+    std::vector<i32> first;
+    for (i32 f = 0; f < 5000 && seen.size() < phases.size(); ++f) {
+        run();
+        BossState* now = b->head.state.get();
+        if (seen.empty() || seen.back() != now) seen.push_back(now), first.push_back(f);
+    }
+    ASSERT_EQ(seen, phases);
+    EXPECT_EQ(first[1] - first[0], 701) << "the rise";
+    EXPECT_EQ(first[2] - first[1], 791) << "the opening";
+    EXPECT_EQ(first[3] - first[2], 1640) << "the net";
+    EXPECT_EQ(first[4] - first[3], 450) << "the break";
+}
+
+}  // namespace
