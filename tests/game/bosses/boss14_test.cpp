@@ -289,6 +289,29 @@ TEST_F(Boss14Test, TheOrbitCirclesThePlayerFromItsBearingAtItsDistancePlus8192) 
     }
 }
 
+// Left alone the orbit circles, closes in charging one cannon, fires it,
+// backs off for 60 frames and hands back to the chooser (which runs the
+// next pattern in the same frame).
+TEST_F(Boss14Test, TheOrbitFiresOneCannonThenHandsBack) {
+    ASSERT_NE(start(boss14_attack_orbit), nullptr);
+    b->flags |= kB14PhaseHeld;
+    b->step = 0;
+    player_at(0, 0);
+    std::vector<i16> steps;
+    bool fired = false;
+    const u32 frames = run_until(
+        [&] {
+            if (state() != boss14_attack_orbit) return true;
+            if (steps.empty() || steps.back() != b->step) steps.push_back(b->step);
+            for (const Boss14Cannon& c : b->cannons) fired |= c.piece.state == kCannonDischarging;
+            return false;
+        },
+        1000);
+    EXPECT_EQ(steps, (std::vector<i16>{1, 2, 3, 4}));
+    EXPECT_TRUE(fired);
+    EXPECT_LT(frames, 1000u) << "back to the chooser";
+}
+
 TEST_F(Boss14Test, TheArmsWaitForArmShotZeroOnly) {
     ASSERT_NE(start(boss14_attack_arms), nullptr);
     b->step = 5;
