@@ -246,6 +246,41 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
     EXPECT_FALSE(s.handler);
 }
 
+// Attack A's first volley, on its frame 60, is what its bits choose: a fan
+// from each gun (rank / 16 + 8 shots), a ring from each pod, missiles from
+// the core (one below rank 128, else two); a destroyed part fires nothing.
+// (Later volleys come from wherever the motion has carried the parts on
+// screen, which this fixture does not keep there.)
+TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
+    struct Case {
+        u8 bits;
+        u16 rank;
+        i32 destroyed;  // a part shot off, or -1
+        size_t fans, rings, missiles;
+    };
+    const Case cases[] = {
+        {1, 0, -1, 2 * 8, 0, 0}, {1, 128, kBoss12GunLeft, 16, 0, 0}, {2, 0, -1, 0, 2, 0}, {2, 0, kBoss12PodRight, 0, 1, 0},
+        {4, 0, -1, 0, 0, 1},     {4, 128, -1, 0, 0, 2},              {4, 0, kBoss12Core, 0, 0, 0}, {7, 0, -1, 16, 2, 1},
+    };
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        start(boss12_attack_a_setup);
+        run();
+        b->work[0] = c.bits;
+        if (c.destroyed >= 0) b->parts[c.destroyed].destroyed = 1;
+        run(59);
+        const std::string what = std::to_string(c.bits) + " " + std::to_string(c.destroyed);
+        EXPECT_TRUE(shots(0).empty() && shots(0x1001).empty() && shots(0x1000).empty()) << what;
+        run();
+        EXPECT_EQ(shots(0).size(), c.fans) << what;
+        EXPECT_EQ(shots(0x1001).size(), c.rings) << what;
+        EXPECT_EQ(shots(0x1000).size(), c.missiles) << what;
+        stop();
+        shot_pool_clear();
+    }
+    g_rank = 0;
+}
+
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
     tools::KeyframeAnimationDesc walk;
     walk.frames = 180;
