@@ -635,16 +635,58 @@ TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
                                             final_boss_attack_loop};
     std::vector<BossState*> seen;
     std::vector<i32> first;
+    i32 net_from = -1, net_to = -1;
     for (i32 f = 0; f < 5000 && seen.size() < phases.size(); ++f) {
         run();
         BossState* now = b->head.state.get();
         if (seen.empty() || seen.back() != now) seen.push_back(now), first.push_back(f);
+        for (i32 i = 0; i < slots()->count; ++i)
+            if (slots()->slot(i)->handler.get() == final_boss_net_step) {
+                if (net_from < 0) net_from = f;
+                net_to = f;
+            }
     }
+
     ASSERT_EQ(seen, phases);
     EXPECT_EQ(first[1] - first[0], 701) << "the rise";
     EXPECT_EQ(first[2] - first[1], 791) << "the opening";
     EXPECT_EQ(first[3] - first[2], 1640) << "the net";
+    EXPECT_EQ(net_from - first[2], 500) << "the net command";
+    EXPECT_EQ(net_to - first[2], 1343) << "stopped at the time limit, it collapses in four frames";
     EXPECT_EQ(first[4] - first[3], 450) << "the break";
+}
+
+}  // namespace
+
+namespace {
+
+// The attack loop's sweeps: from the sweep's frame 31 the turrets fire while
+// on the screen; with both gone nothing comes.
+TEST_F(FinalBossTest, TheTurretsFireThroughTheSweep) {
+    for (const bool gone : {false, true}) {
+        ASSERT_NE(start(final_boss_attack_loop), nullptr);
+        final_boss_set_fight_hit_points(b);
+        if (gone) b->parts[kFbTurretLeft].destroyed = b->parts[kFbTurretRight].destroyed = 1;
+        b->flags[2] = 0;  // list 0: 0x34, 1, ...
+        std::vector<i32> frames;
+        for (i32 f = 0; f < 31 + 171; ++f) {
+            run();
+            frames.insert(frames.end(), shots(2).size(), f);
+            shot_pool_clear();
+        }
+        stop();
+        if (gone) {
+            EXPECT_TRUE(frames.empty());
+            continue;
+        }
+        // Fans of three from one turret, every fan interval of the sweep's
+        // own frames from its frame 31 (the sweep began on frame 31).
+        const i32 every = final_boss_fan_interval(final_boss_effective_rank(), 0, 0);
+        ASSERT_GE(frames.size(), 3u * 8);
+        EXPECT_EQ(frames[0], 31 + (31 + every - 1) / every * every);
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], frames[0] + i32(i / 3) * every) << i;
+    }
 }
 
 }  // namespace
