@@ -152,10 +152,14 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     EXPECT_EQ(core().life, kBoss19CoreLife) << "player 1 is gone";
     g_players_targetable = 0;
     core_hit(kBoss19CoreLife + 1);
+    b->head.position[0] = 12288, b->head.position[1] = -8192, b->head.position[2] = 4096;  // where it breaks
     run();
     EXPECT_EQ(b->sub_phase, 11);
     EXPECT_EQ(b->core_destroyed, 1);
     EXPECT_EQ(g_stage_end_state, 1);
+    EXPECT_EQ(b->presentation_position[0], 12288) << "the defeat presentation starts where the core broke";
+    EXPECT_EQ(b->presentation_position[1], -8192);
+    EXPECT_EQ(b->presentation_position[2], 4096);
     EXPECT_EQ(g_special_boss_flag, 0);
     const u32 shot_down = g_bosses_shot_down;
     run_until([] { return g_stage_end_state == -1; }, 700);
