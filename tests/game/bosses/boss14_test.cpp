@@ -198,9 +198,11 @@ TEST_F(Boss14Test, TheDiveAndAGonePlayerSpareTheBodyNotTheWeapons) {
 TEST_F(Boss14Test, TheBodyDiesBelowZeroAndBreaksEveryWeapon) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     b->hit_points = 500;
+    b->target.hit_points = 600;
     lock_hit(&b->target, 500);
     boss14_body_damage(b);
     EXPECT_EQ(b->hit_points, 0);
+    EXPECT_EQ(b->target.hit_points, 100) << "the lock-on's count of it goes down too";
     EXPECT_EQ(state(), boss14_attack_scatter) << "exactly 0 lives";
     lock_hit(&b->target, 1);
     boss14_body_damage(b);
@@ -228,13 +230,18 @@ TEST_F(Boss14Test, TheLidOpensAQuarterTurnInSixtyFrames) {
     EXPECT_EQ(boss14_lid_angle(30), 512);
     EXPECT_EQ(boss14_lid_angle(60), 1024);
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    const test_support::SoundCall lid{3, 10, false};
+    const auto lids = [&] { return std::count(sounds().begin(), sounds().end(), lid); };
+    const auto before = lids();
     boss14_hatch_open(b, 1);
+    EXPECT_EQ(lids(), before + 1);
     for (int i = 0; i < 60; ++i) boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchOpening);
     boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchOpen);
     EXPECT_EQ(boss14_rotation(b, 28, 1), 1024);
     boss14_hatch_close(b, 1);
+    EXPECT_EQ(lids(), before + 2);
     for (int i = 0; i < 61; ++i) boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchClosed);
     EXPECT_EQ(boss14_rotation(b, 28, 1), 0);
