@@ -120,6 +120,21 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
     }
 }
 
+// A defeat presentation that cannot be spawned (the effect pool full) must
+// not hold the stage: the boss goes on as if it had signalled at once.
+TEST_F(Boss12Test, ADefeatWithoutItsPresentationStillEndsTheStage) {
+    g_area_level = 3;
+    start(boss12_defeat_setup);
+    while (spawn_effect(0x100A)) {
+    }
+    g_players[0].score = 0;
+    const u32 n = run_until([] { return g_stage_end_state == -1; }, 1000);
+    EXPECT_EQ(n, 120u + 1u + 240u);
+    EXPECT_EQ(g_players[0].score, 500000u) << "the bonus all the same";
+    stop();
+    g_area_level = 0;
+}
+
 TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     start(boss12_attack_b_setup);
     Boss12Part& gun = b->parts[kBoss12GunLeft];
