@@ -99,8 +99,16 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
         g_players[0].score = 0;
         g_stage_end_state = 0;
         if (time_out) {
-            const u32 n = run_until([&] { return b->attack_kind == kBoss12KindDefeat; }, 3000);
-            EXPECT_GT(n, 1800u) << "1,800 frames of sway after the motions";
+            u32 sway = 0, frames = 0;
+            const u32 n = run_until(
+                [&] {
+                    ++frames;
+                    if (!sway && b->work[2]) sway = frames;
+                    return b->attack_kind == kBoss12KindDefeat;
+                },
+                3000);
+            ASSERT_GT(sway, 0u) << "the two motions run and the sway begins";
+            EXPECT_EQ(n - sway, 1801u) << "1,800 frames of sway after the motions";
             EXPECT_EQ(b->timed_out, 1);
         } else {
             run(10);
