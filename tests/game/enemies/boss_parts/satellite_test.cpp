@@ -137,6 +137,10 @@ TEST_F(Satellite, SettlesAfterTheFirstFramesOfEmergingAndSwinging) {
     frame();
     EXPECT_EQ(u->settled, 1);
     EXPECT_EQ(u->slot->active, 1) << "out once half swung";
+    // Swung out it still rides on its part.
+    boss_->part.t[0] = 100, boss_->part.t[1] = -200, boss_->part.t[2] = 300;
+    frame();
+    for (i32 i = 0; i < 3; ++i) EXPECT_EQ(u->transform.t[i], u->slot->local.t[i] + boss_->part.t[i]) << i;
 }
 
 TEST_F(Satellite, ScoresOnceAndStaysGone) {
