@@ -9,6 +9,7 @@
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
+#include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
@@ -140,6 +141,28 @@ TEST_F(Boss14Test, PodsBrokenByThePhaseChangeFallAndScoreNothing) {
     EXPECT_EQ(g_players[0].score, score);
     EXPECT_EQ(b->draw_modes[11], 1) << "the left cannon fell and is gone";
     EXPECT_EQ(b->draw_modes[6], 1) << "the left wing gun fell and is gone";
+}
+
+// A firing cannon's beam, along its glow from 8,192 behind to 13,312 ahead,
+// hurts player 1 where it crosses the ship; an idle cannon does not.
+TEST_F(Boss14Test, AFiringCannonsBeamHurtsTheShipInItsPath) {
+    for (const bool firing : {true, false}) {
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        run();
+        LongVector on_beam;
+        boss14_part_point(b, boss14_cannon_glow(0), 0, 0, 2560, &on_beam);
+        project_to_playfield(&on_beam, &on_beam, 0);
+        PlayerRecord& p = g_players[0];
+        p.segment_x = on_beam.x - 512, p.segment_y = on_beam.y - 512, p.segment_width = p.segment_height = 1024;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+        if (firing) b->cannons[0].piece.state = kCannonFiring, b->animation = 5;
+        run();
+        EXPECT_EQ((p.hit_flags & kPlayerHitBody) != 0, firing) << firing;
+        p.body_hit = 0;
+        p.hit_flags = 0;
+        stop();
+    }
 }
 
 TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
