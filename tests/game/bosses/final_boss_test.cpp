@@ -608,6 +608,36 @@ TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
     }
 }
 
+// Launched on the playfield it homes on the ship; only its body hurts, and
+// only from its frame of age 26: launched on the ship, its body (still
+// gathered at the launch point) hurts it on that frame; launched far away,
+// it comes round to the ship.
+TEST_F(FinalBossTest, TheHomingObjectHurtsTheShipWithItsBodyFromAge26) {
+    PlayerRecord& p = g_players[0];
+    for (const LongVector at : {LongVector{0, -4000, 0}, LongVector{-20000, 12000, 0}}) {
+        auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &at, 10, nullptr, 0, 0, 0));
+        ASSERT_NE(h, nullptr);
+        i32 first_hit = -1;
+        for (i32 f = 0; f < 300 && first_hit < 0 && alive(h); ++f) {
+            p.x = 0, p.y = -4000;
+            p.segment_x = -1024, p.segment_y = -5024, p.segment_width = p.segment_height = 2048;
+            p.body_hit = 1;
+            p.hit_flags = 0;
+            const i32 age = h->age;
+            shot_frame();
+            if (p.hit_flags & kPlayerHitBody) first_hit = age;
+        }
+        if (at.x == 0)
+            EXPECT_EQ(first_hit, 26);
+        else
+            EXPECT_GT(first_hit, 26) << "it homes on the ship";
+        h->header.state = homing_finish;
+        shot_frame(4);
+    }
+    p.body_hit = 0;
+    p.hit_flags = 0;
+}
+
 TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
     EXPECT_EQ(homing_object_speed(0, 64), 256);
     EXPECT_EQ(homing_object_speed(45, 64), 256 + 1344 * 25 / 50);
