@@ -608,32 +608,47 @@ TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
     }
 }
 
-// Launched on the playfield it homes on the ship; only its body hurts, and
-// only from its frame of age 26: launched on the ship, its body (still
-// gathered at the launch point) hurts it on that frame; launched far away,
-// it comes round to the ship.
-TEST_F(FinalBossTest, TheHomingObjectHurtsTheShipWithItsBodyFromAge26) {
+// Launched on the ship, its body (still gathered at the launch point) hurts
+// the ship on its frame of age 26, not before: only the body hurts, and only
+// from then. Launched far away it is aimed at the ship; when the ship moves
+// off that line it turns after it (its straight line would pass 7,400 away).
+TEST_F(FinalBossTest, TheHomingObjectHomesAndHurtsWithItsBodyFromAge26) {
     PlayerRecord& p = g_players[0];
-    for (const LongVector at : {LongVector{0, -4000, 0}, LongVector{-20000, 12000, 0}}) {
-        auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &at, 10, nullptr, 0, 0, 0));
-        ASSERT_NE(h, nullptr);
-        i32 first_hit = -1;
-        for (i32 f = 0; f < 300 && first_hit < 0 && alive(h); ++f) {
-            p.x = 0, p.y = -4000;
-            p.segment_x = -1024, p.segment_y = -5024, p.segment_width = p.segment_height = 2048;
-            p.body_hit = 1;
-            p.hit_flags = 0;
-            const i32 age = h->age;
-            shot_frame();
-            if (p.hit_flags & kPlayerHitBody) first_hit = age;
-        }
-        if (at.x == 0)
-            EXPECT_EQ(first_hit, 26);
-        else
-            EXPECT_GT(first_hit, 26) << "it homes on the ship";
-        h->header.state = homing_finish;
-        shot_frame(4);
+    auto ship_at = [&](i32 x, i32 y) {
+        p.x = x, p.y = y;
+        p.segment_x = x - 1024, p.segment_y = y - 1024, p.segment_width = p.segment_height = 2048;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+    };
+    const LongVector on_ship = {0, -4000, 0};
+    auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &on_ship, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(h, nullptr);
+    i32 first_hit = -1;
+    for (i32 f = 0; f < 60 && first_hit < 0; ++f) {
+        ship_at(0, -4000);
+        const i32 age = h->age;
+        shot_frame();
+        if (p.hit_flags & kPlayerHitBody) first_hit = age;
     }
+    EXPECT_EQ(first_hit, 26);
+    h->header.state = homing_finish;
+    shot_frame(4);
+
+    const LongVector far = {-20000, 12000, 0};
+    h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &far, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(h, nullptr);
+    ship_at(0, -4000);
+    shot_frame();  // launched at the ship
+    i64 nearest = i64(1) << 62;
+    for (i32 f = 0; f < 100; ++f) {
+        ship_at(12000, -4000);
+        shot_frame();
+        const i64 dx = h->header.position[0] - 12000, dy = h->header.position[1] + 4000;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    EXPECT_LT(nearest, i64(4000) * 4000) << "it turns after the ship";
+    h->header.state = homing_finish;
+    shot_frame(4);
     p.body_hit = 0;
     p.hit_flags = 0;
 }
