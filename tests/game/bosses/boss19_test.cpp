@@ -356,6 +356,7 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
 // left on it.
 TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
     ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    b->channels[kB19PosX].value = 12288 * 32, b->channels[kB19PosY].value = -4096 * 32;  // off the origin
     CommandSlot* slot = boss19_ring_command(b, 768);
     ASSERT_NE(slot, nullptr);
     auto& ring = *command_fields<Boss19RingCommand>(slot);
@@ -388,6 +389,9 @@ TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
         EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;
         if (c.t == 151) {
             EXPECT_GT(block.tilt.value, 0x20000) << "tilted toward its target";
+            const Matrix& root = b->nodes[kB19Root].world;
+            ASSERT_NE(root.t[0], 0);
+            for (i32 i = 0; i < 3; ++i) EXPECT_EQ(block.matrix.t[i], root.t[i]) << "the ring turns about the boss";
         }
         for (RingTurretRecord* m : members) {
             if (!alive(m)) continue;
