@@ -120,6 +120,9 @@ TEST_F(Satellites, TheTurnArmsTheWeaponShapesForTheChase) {
         EXPECT_EQ(s->weapon_shape.flags, kSatelliteWeaponFlags & ~0x40);
         EXPECT_EQ(s->body_shape.flags, kSatelliteBodyFlags);
     }
+    frame();
+    EXPECT_EQ(g_shape_buffer.used, satellites().size() * 2 * kShapeEntrySizes[kShapeSphere])
+        << "each submits its weapon and body spheres every frame";
 }
 
 TEST_F(Satellites, ABodyHitExplodesIntoAVolley) {
