@@ -6,6 +6,7 @@
 
 #include <vector>
 #include "game/enemies/boss_parts/stage9_satellites.h"
+#include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -142,9 +143,11 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     SatelliteRingRecord* r = ring();
     frame(80);
     SatelliteRecord* s = satellites()[0];
+    const u32 score = g_players[0].score;
     shot_hit(&s->weapon_shape, kSatelliteHitPoints + 1);
     frame();
     EXPECT_EQ(s->header.state, enemy_satellite_state_shrink);
+    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
     frame(45);
     EXPECT_EQ(satellites().size(), kRingSatellites - 1);
     command(kRingCommandEnd, 0);
