@@ -10,6 +10,7 @@
 #include "game/frontend/records/area_results.h"
 #include "game/play/effects/effects.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -230,6 +231,47 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     EXPECT_GE(s->frame, 151u) << "the marker fades after its stop at 150";
     run_until([&] { return !slot->handler; }, 100);
     EXPECT_EQ(s->frame, 210u);
+}
+
+// Where a strike falls, by its aim mode: on the ship, near it, anywhere in
+// view, 60 frames ahead of it, 60 frames to either side, 50 frames behind.
+TEST_F(Boss12Test, AStrikeFallsWhereItsModeAims) {
+    struct Case {
+        u8 mode;
+        i32 x, y;   // exact, or the centre of the range
+        i32 range;  // 0: exact
+    };
+    const i32 px = 8192, py = -4096, vx = 100, vy = 50;
+    const Case cases[] = {
+        {0, px, py, 0},
+        {1, px, py, 16384},
+        {3, px + 60 * vx, py + 60 * vy, 0},
+        {4, px + 60 * vy, py - 60 * vx, 0},
+        {5, px - 60 * vy, py + 60 * vx, 0},
+        {6, px - 50 * vx, py - 50 * vy, 0},
+    };
+    start(boss12_attack_b_setup);
+    for (const Case& c : cases) {
+        player_at(px, py);
+        g_players[0].vx = vx, g_players[0].vy = vy;
+        CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, c.mode);
+        ASSERT_NE(slot, nullptr);
+        auto* s = command_fields<Boss12Strike>(slot);
+        s->launch_done = 1;
+        run();
+        ASSERT_EQ(slot->handler.get(), boss12_strike_fall) << int(c.mode);
+        EXPECT_NEAR(s->position.x, c.x, c.range) << int(c.mode);
+        EXPECT_NEAR(s->position.y, c.y, c.range) << int(c.mode);
+        slot->handler = nullptr;
+    }
+    // Mode 2: within 24,576 of the eye's x; y from -12,288 up to 36,863.
+    CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, 2);
+    auto* s = command_fields<Boss12Strike>(slot);
+    s->launch_done = 1;
+    run();
+    EXPECT_NEAR(s->position.x, g_camera_state.eye_offset[0], 24576);
+    EXPECT_NEAR(s->position.y, 12288, 24576);
+    g_players[0].vx = g_players[0].vy = 0;
 }
 
 TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
