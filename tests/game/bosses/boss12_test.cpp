@@ -173,6 +173,21 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     run(2);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed at 225";
 
+    // By locks: a pod at exactly 0 stands, one more and it goes, paying its
+    // score once.
+    Boss12Part& pod = b->parts[kBoss12PodLeft];
+    const u32 before = g_players[0].score;
+    lock_hit(&pod.target, pod.hit_points);
+    run();
+    EXPECT_EQ(pod.hit_points, 0);
+    EXPECT_EQ(pod.destroyed, 0);
+    EXPECT_EQ(g_players[0].score, before);
+    lock_hit(&pod.target, 1);
+    run();
+    EXPECT_EQ(pod.destroyed, 1);
+    EXPECT_GT(g_players[0].score, before);
+    run(226);
+
     // The core only loses life.
     shot_hit(&core().shape, 10);
     lock_hit(&core().target, core().hit_points + 1);
