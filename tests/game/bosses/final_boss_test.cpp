@@ -672,17 +672,19 @@ namespace {
 // The fight left alone from its start: the rise (701 frames), the opening
 // (its second counter from frame 231, its end flag when that counter passes
 // 500, the end 61 frames later), the net (stopped at 1,340 frames unless it
-// ends by itself, the phase 300 frames later), the break (450 frames), then
-// the attack loop.
+// ends by itself, the phase 300 frames later), the break (450 frames: the
+// shell's pods break off at 20, the shell at 120), then the attack loop.
 TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
     ASSERT_NE(start(final_boss_start), nullptr);
     const std::vector<BossState*> phases = {final_boss_rise, final_boss_phase2, final_boss_phase3, final_boss_phase4,
                                             final_boss_attack_loop};
     std::vector<BossState*> seen;
     std::vector<i32> first;
-    i32 net_from = -1, net_to = -1;
+    i32 net_from = -1, net_to = -1, shell_pods = -1, shell = -1;
     for (i32 f = 0; f < 5000 && seen.size() < phases.size(); ++f) {
         run();
+        if (shell_pods < 0 && b->parts[kFbFlareFirst].destroyed) shell_pods = f;
+        if (shell < 0 && b->parts[kFbShell].destroyed) shell = f;
         BossState* now = b->head.state.get();
         if (seen.empty() || seen.back() != now) seen.push_back(now), first.push_back(f);
         for (i32 i = 0; i < slots()->count; ++i)
@@ -699,6 +701,9 @@ TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
     EXPECT_EQ(net_from - first[2], 500) << "the net command";
     EXPECT_EQ(net_to - first[2], 1343) << "stopped at the time limit, it collapses in four frames";
     EXPECT_EQ(first[4] - first[3], 450) << "the break";
+    EXPECT_EQ(shell_pods - first[3], 20) << "the shell's pods break off";
+    EXPECT_EQ(shell - first[3], 120) << "then the shell";
+    for (i32 i = 0; i < 4; ++i) EXPECT_TRUE(b->parts[kFbFlareFirst + i].destroyed) << i;
 }
 
 }  // namespace
