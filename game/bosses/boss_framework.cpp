@@ -15,6 +15,14 @@
 
 Ptr32<BossWork> g_boss_work;
 u32 g_bosses_shot_down = 0;
+u32 g_boss_runaway_loops = 0;
+
+bool boss_loop_runaway(i32 rounds, const char* what) {
+    if (rounds < kBossLoopRounds) return false;
+    if (g_boss_runaway_loops++ == 0)
+        host::debug_printf("%s: %d rounds in one frame without ending it; the frame goes on\n", what, rounds);
+    return true;
+}
 
 // ---- Command slots ------------------------------------------------------------
 
@@ -44,8 +52,8 @@ i32 command_slots_count_busy(CommandSlotArray* array) {
 void command_slots_run(CommandSlotArray* array) {
     for (i32 i = 0; i < array->count; ++i) {
         CommandSlot* slot = array->slot(i);
-        while (slot->handler && slot->handler.get()(slot) == 0) {
-        }
+        for (i32 rounds = 0; slot->handler && slot->handler.get()(slot) == 0;)
+            if (boss_loop_runaway(++rounds, "boss command")) break;
     }
 }
 
@@ -53,10 +61,11 @@ void command_slots_run(CommandSlotArray* array) {
 
 i32 boss_state_loop(BossWork* boss) {
     i32 result;
+    i32 rounds = 0;
     do {
         result = boss->state.get()(boss);
-    } while (result == 0);
-    return result;
+    } while (result == 0 && !boss_loop_runaway(++rounds, "boss state"));
+    return result == 0 ? 1 : result;
 }
 
 void boss_start_failed() {

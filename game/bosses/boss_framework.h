@@ -106,6 +106,14 @@ inline constexpr const char* kBossCannotStartMessage = "BOSS CANNOT START";
 // The state loop of a frame step: the state function, again at once while
 // it returns 0 (the state word read anew). Its last result.
 i32 boss_state_loop(BossWork* boss);
+// A state or command that hands over to itself for ever would hang the
+// game inside one frame: after kBossLoopRounds rounds the loop ends the
+// frame instead (the state loop as done for the frame), counts it in
+// g_boss_runaway_loops and says so once on the debug output. True when
+// `rounds` has reached the limit.
+inline constexpr i32 kBossLoopRounds = 4096;
+extern u32 g_boss_runaway_loops;
+bool boss_loop_runaway(i32 rounds, const char* what);
 
 // ---- Timer, encroachment, position --------------------------------------------
 

@@ -43,7 +43,13 @@ BossWork* BossHarness::start(const BossUnderTest& boss, BossState* state) {
 
 void BossHarness::run(u32 n) {
     for (u32 i = 0; i < n; ++i) {
+        const u32 runaways = g_boss_runaway_loops;
         if (boss_ && !over_) over_ = under_test_.task.frame(boss_) != 0;
+        if (g_boss_runaway_loops != runaways) {
+            ADD_FAILURE() << "a boss state or command handed over to itself " << kBossLoopRounds
+                          << " times in one frame (a state that never moves on); the boss stops here";
+            over_ = true;
+        }
         effect_pool_run();  // the defeat presentation among them
         frame();
     }

@@ -96,6 +96,10 @@ void boss_task_stage14(void*, u32) {
         task_wait(1);
     }
     b->head.state = boss14_init;
+    boss14_run_states(b);
+}
+
+void boss14_run_states(Boss14Work* b) {
     while (boss14_run_frame(b)) task_wait(1);
 }
 
@@ -113,8 +117,8 @@ i32 frame(BossWork* boss) { return boss14_run_frame(boss14(boss)) ? 0 : 1; }
 const BossTaskRow g_boss14_task_row = {sizeof(Boss14Work), build_and_init, boss14_choose_attack, frame};
 
 i32 boss14_run_frame(Boss14Work* b) {
-    while (b->head.state && b->head.state(&b->head)) {
-    }
+    for (i32 rounds = 0; b->head.state && b->head.state(&b->head);)
+        if (boss_loop_runaway(++rounds, "boss state")) break;
     return b->head.state ? 1 : 0;
 }
 

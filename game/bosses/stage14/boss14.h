@@ -180,8 +180,11 @@ void boss_task_stage14(void* params, u32 arg);
 // when the models cannot be built; the chooser; one frame, 1 once the
 // state word is 0): the boss harness drives the boss through it.
 extern const BossTaskRow g_boss14_task_row;
-// One frame: the state while it returns 1, then task_wait(1) (omitted by
-// boss14_run_frame, which tests drive). 0 once the state word is 0.
+// The task's state loop: each frame the state, again at once while it
+// returns 1, then task_wait(1); returns once the state word is 0.
+void boss14_run_states(Boss14Work* b);
+// One frame of that loop without the wait (the framework row and tests
+// drive it): 0 once the state word is 0.
 i32 boss14_run_frame(Boss14Work* b);
 i32 boss14_init(BossWork* boss);
 i32 boss14_choose_attack(BossWork* boss);
@@ -235,6 +238,11 @@ i32 boss14_ease(i32 current, i32 target, i32 velocity);
 void boss14_sway(Boss14Work* b);
 void boss14_turret_aim(Boss14Work* b, i16 s, i16 r);
 void boss14_turn_to_player(Boss14Work* b, i16 s, i16 r);
+// The heading turns toward t (s, r) and the neck's rotation z (x 16) toward
+// t minus the new heading (2s, 2r), clamped to +-1,024.
+void boss14_turn_heading_and_neck(Boss14Work* b, i32 t, i16 s, i16 r);
+// The cannon the orbit uses: 0 left, 1 right, -1 none.
+i32 boss14_pick_cannon(const Boss14Work* b);
 void boss14_turret_swing(Boss14Work* b, i16 s, i16 r);
 i16 boss14_turn(i16 angle, i32 target, i16 s, i16 r);
 // The angle to player 1 (heading_to_player of the position).

@@ -657,6 +657,10 @@ void boss14_turn_to_player(Boss14Work* b, i16 s, i16 r) {
         const u16 h = u16(b->heading);
         t = (h < 0x4000 || h > 0xC000) ? 0x2000 : 0x6000;
     }
+    boss14_turn_heading_and_neck(b, t, s, r);
+}
+
+void boss14_turn_heading_and_neck(Boss14Work* b, i32 t, i16 s, i16 r) {
     b->heading = boss14_turn(b->heading, t, s, r);
     turn_part_z(b, 1, i16(t - b->heading), i16(2 * s), i16(2 * r));
 }

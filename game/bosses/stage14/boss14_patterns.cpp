@@ -94,14 +94,17 @@ bool turn_part(Boss14Work* b, i32 part, i32 axis, i32 target, i16 s, i16 r) {
     return i16(v * 16) == i16(target);
 }
 
-// The cannon the orbit uses: 0 left, 1 right, -1 none.
-i32 pick_cannon(const Boss14Work* b) {
+}  // namespace
+
+i32 boss14_pick_cannon(const Boss14Work* b) {
     const bool left = b->flags & kB14CannonLeftGone, right = b->flags & kB14CannonRightGone;
     if (left && right) return -1;
     if (left) return 1;
     if (right) return 0;
     return (rnd() >> 8) & 1;
 }
+
+namespace {
 
 void entry_smoke(Boss14Work* b) {
     for (i32 n = 0; n < 3; ++n)
@@ -348,7 +351,7 @@ i32 boss14_attack_orbit(BossWork* boss) {
     const PlayerRecord& p = g_players[0];
     const i32 ref = boss14_ref_x();
     if (b->step == 0) {
-        b->d = pick_cannon(b);
+        b->d = boss14_pick_cannon(b);
         if (b->d < 0) {
             b->flags |= kB14NoCannon;
             b->step = 4;
@@ -380,7 +383,7 @@ i32 boss14_attack_orbit(BossWork* boss) {
         if (b->counter == 70) {
             b->counter = 0;
             b->step = 2;
-            b->d = pick_cannon(b);
+            b->d = boss14_pick_cannon(b);
             if (b->d < 0) {
                 b->flags |= kB14NoCannon;
                 b->step = 4;
@@ -442,7 +445,7 @@ i32 boss14_attack_arms(BossWork* boss) {
     case 1:
         ++b->counter;
         if (b->step == 0) b->counter = 1, b->step = 1;
-        b->heading = boss14_turn(b->heading, b->heading, 160, 512);
+        boss14_turn_heading_and_neck(b, b->heading, 160, 512);
         if (b->counter >= 25) {
             b->step = 2;
             b->counter = 0;

@@ -167,12 +167,17 @@ void boss_task_stage15(void*, u32) {
     run_state(b, boss15_bonus);
 }
 
-i32 boss15_init(BossWork* boss) {
-    Boss15Work* b = boss15(boss);
+i32 boss15_instances_build(Boss15Work* b) {
     BossModelRow rows[kBoss15Instances];
     for (i32 i = 0; i < kBoss15Instances; ++i) rows[i] = {kBoss15ModelFile, kBoss15ModelEntry, kBoss15Objects[i]};
-    if (!model_instance_set_build(b->instances, rows, kBoss15Instances)) return 1;
+    if (!model_instance_set_build(b->instances, rows, kBoss15Instances)) return 0;
     for (i32 i = 0; i < kBoss15Instances; ++i) b->centroids[i] = model_build_centroid_list(&b->instances[i]);
+    return 1;
+}
+
+i32 boss15_init(BossWork* boss) {
+    Boss15Work* b = boss15(boss);
+    if (!boss15_instances_build(b)) return 1;
     boss15_body_init(b);
     boss->position[0] = 0, boss->position[1] = -32768, boss->position[2] = 0;
     motion_clear(b);

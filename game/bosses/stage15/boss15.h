@@ -229,6 +229,9 @@ inline Boss15Work* boss15(BossWork* b) { return reinterpret_cast<Boss15Work*>(b)
 void boss_task_stage15(void* params, u32 arg);
 // 0, or 1 when the instances could not be built.
 i32 boss15_init(BossWork* boss);
+// Builds the 24 instances and their centroid lists: 1, or 0 (none left
+// built) when an instance could not be built.
+i32 boss15_instances_build(Boss15Work* b);
 // The state loop, then the encroachment tick while the stage runs.
 i32 boss15_step(BossWork* boss);
 

@@ -10,6 +10,7 @@
 #include "game/frontend/records/area_results.h"
 #include "game/play/effects/effects.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -99,8 +100,16 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
         g_players[0].score = 0;
         g_stage_end_state = 0;
         if (time_out) {
-            const u32 n = run_until([&] { return b->attack_kind == kBoss12KindDefeat; }, 3000);
-            EXPECT_GT(n, 1800u) << "1,800 frames of sway after the motions";
+            u32 sway = 0, frames = 0;
+            const u32 n = run_until(
+                [&] {
+                    ++frames;
+                    if (!sway && b->work[2]) sway = frames;
+                    return b->attack_kind == kBoss12KindDefeat;
+                },
+                3000);
+            ASSERT_GT(sway, 0u) << "the two motions run and the sway begins";
+            EXPECT_EQ(n - sway, 1801u) << "1,800 frames of sway after the motions";
             EXPECT_EQ(b->timed_out, 1);
         } else {
             run(10);
@@ -118,6 +127,21 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
         EXPECT_EQ(g_players[0].score, time_out ? 0u : 500000u);
         stop();
     }
+}
+
+// A defeat presentation that cannot be spawned (the effect pool full) must
+// not hold the stage: the boss goes on as if it had signalled at once.
+TEST_F(Boss12Test, ADefeatWithoutItsPresentationStillEndsTheStage) {
+    g_area_level = 3;
+    start(boss12_defeat_setup);
+    while (spawn_effect(0x100A)) {
+    }
+    g_players[0].score = 0;
+    const u32 n = run_until([] { return g_stage_end_state == -1; }, 1000);
+    EXPECT_EQ(n, 120u + 1u + 240u);
+    EXPECT_EQ(g_players[0].score, 500000u) << "the bonus all the same";
+    stop();
+    g_area_level = 0;
 }
 
 TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
@@ -148,6 +172,21 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1);
     run(2);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed at 225";
+
+    // By locks: a pod at exactly 0 stands, one more and it goes, paying its
+    // score once.
+    Boss12Part& pod = b->parts[kBoss12PodLeft];
+    const u32 before = g_players[0].score;
+    lock_hit(&pod.target, pod.hit_points);
+    run();
+    EXPECT_EQ(pod.hit_points, 0);
+    EXPECT_EQ(pod.destroyed, 0);
+    EXPECT_EQ(g_players[0].score, before);
+    lock_hit(&pod.target, 1);
+    run();
+    EXPECT_EQ(pod.destroyed, 1);
+    EXPECT_GT(g_players[0].score, before);
+    run(226);
 
     // The core only loses life.
     shot_hit(&core().shape, 10);
@@ -209,6 +248,47 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     EXPECT_EQ(s->frame, 210u);
 }
 
+// Where a strike falls, by its aim mode: on the ship, near it, anywhere in
+// view, 60 frames ahead of it, 60 frames to either side, 50 frames behind.
+TEST_F(Boss12Test, AStrikeFallsWhereItsModeAims) {
+    struct Case {
+        u8 mode;
+        i32 x, y;   // exact, or the centre of the range
+        i32 range;  // 0: exact
+    };
+    const i32 px = 8192, py = -4096, vx = 100, vy = 50;
+    const Case cases[] = {
+        {0, px, py, 0},
+        {1, px, py, 16384},
+        {3, px + 60 * vx, py + 60 * vy, 0},
+        {4, px + 60 * vy, py - 60 * vx, 0},
+        {5, px - 60 * vy, py + 60 * vx, 0},
+        {6, px - 50 * vx, py - 50 * vy, 0},
+    };
+    start(boss12_attack_b_setup);
+    for (const Case& c : cases) {
+        player_at(px, py);
+        g_players[0].vx = vx, g_players[0].vy = vy;
+        CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, c.mode);
+        ASSERT_NE(slot, nullptr);
+        auto* s = command_fields<Boss12Strike>(slot);
+        s->launch_done = 1;
+        run();
+        ASSERT_EQ(slot->handler.get(), boss12_strike_fall) << int(c.mode);
+        EXPECT_NEAR(s->position.x, c.x, c.range) << int(c.mode);
+        EXPECT_NEAR(s->position.y, c.y, c.range) << int(c.mode);
+        slot->handler = nullptr;
+    }
+    // Mode 2: within 24,576 of the eye's x; y from -12,288 up to 36,863.
+    CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, 2);
+    auto* s = command_fields<Boss12Strike>(slot);
+    s->launch_done = 1;
+    run();
+    EXPECT_NEAR(s->position.x, g_camera_state.eye_offset[0], 24576);
+    EXPECT_NEAR(s->position.y, 12288, 24576);
+    g_players[0].vx = g_players[0].vy = 0;
+}
+
 TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
     start(boss12_attack_b_setup);
     for (i32 i = 0; i < kBoss12Slots; ++i) b->commands.slots[i].handler = boss12_part_destroy_step;
@@ -244,6 +324,41 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
     command_fields<Boss12Strike>(&s)->launch_done = 1;
     run(211);
     EXPECT_FALSE(s.handler);
+}
+
+// Attack A's first volley, on its frame 60, is what its bits choose: a fan
+// from each gun (rank / 16 + 8 shots), a ring from each pod, missiles from
+// the core (one below rank 128, else two); a destroyed part fires nothing.
+// (Later volleys come from wherever the motion has carried the parts on
+// screen, which this fixture does not keep there.)
+TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
+    struct Case {
+        u8 bits;
+        u16 rank;
+        i32 destroyed;  // a part shot off, or -1
+        size_t fans, rings, missiles;
+    };
+    const Case cases[] = {
+        {1, 0, -1, 2 * 8, 0, 0}, {1, 128, kBoss12GunLeft, 16, 0, 0}, {2, 0, -1, 0, 2, 0}, {2, 0, kBoss12PodRight, 0, 1, 0},
+        {4, 0, -1, 0, 0, 1},     {4, 128, -1, 0, 0, 2},              {4, 0, kBoss12Core, 0, 0, 0}, {7, 0, -1, 16, 2, 1},
+    };
+    for (const Case& c : cases) {
+        g_rank = c.rank;
+        start(boss12_attack_a_setup);
+        run();
+        b->work[0] = c.bits;
+        if (c.destroyed >= 0) b->parts[c.destroyed].destroyed = 1;
+        run(59);
+        const std::string what = std::to_string(c.bits) + " " + std::to_string(c.destroyed);
+        EXPECT_TRUE(shots(0).empty() && shots(0x1001).empty() && shots(0x1000).empty()) << what;
+        run();
+        EXPECT_EQ(shots(0).size(), c.fans) << what;
+        EXPECT_EQ(shots(0x1001).size(), c.rings) << what;
+        EXPECT_EQ(shots(0x1000).size(), c.missiles) << what;
+        stop();
+        shot_pool_clear();
+    }
+    g_rank = 0;
 }
 
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {

@@ -9,6 +9,7 @@
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
+#include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
@@ -142,6 +143,28 @@ TEST_F(Boss14Test, PodsBrokenByThePhaseChangeFallAndScoreNothing) {
     EXPECT_EQ(b->draw_modes[6], 1) << "the left wing gun fell and is gone";
 }
 
+// A firing cannon's beam, along its glow from 8,192 behind to 13,312 ahead,
+// hurts player 1 where it crosses the ship; an idle cannon does not.
+TEST_F(Boss14Test, AFiringCannonsBeamHurtsTheShipInItsPath) {
+    for (const bool firing : {true, false}) {
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        run();
+        LongVector on_beam;
+        boss14_part_point(b, boss14_cannon_glow(0), 0, 0, 2560, &on_beam);
+        project_to_playfield(&on_beam, &on_beam, 0);
+        PlayerRecord& p = g_players[0];
+        p.segment_x = on_beam.x - 512, p.segment_y = on_beam.y - 512, p.segment_width = p.segment_height = 1024;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+        if (firing) b->cannons[0].piece.state = kCannonFiring, b->animation = 5;
+        run();
+        EXPECT_EQ((p.hit_flags & kPlayerHitBody) != 0, firing) << firing;
+        p.body_hit = 0;
+        p.hit_flags = 0;
+        stop();
+    }
+}
+
 TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     b->time_left = 3;
@@ -198,9 +221,11 @@ TEST_F(Boss14Test, TheDiveAndAGonePlayerSpareTheBodyNotTheWeapons) {
 TEST_F(Boss14Test, TheBodyDiesBelowZeroAndBreaksEveryWeapon) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     b->hit_points = 500;
+    b->target.hit_points = 600;
     lock_hit(&b->target, 500);
     boss14_body_damage(b);
     EXPECT_EQ(b->hit_points, 0);
+    EXPECT_EQ(b->target.hit_points, 100) << "the lock-on's count of it goes down too";
     EXPECT_EQ(state(), boss14_attack_scatter) << "exactly 0 lives";
     lock_hit(&b->target, 1);
     boss14_body_damage(b);
@@ -228,13 +253,18 @@ TEST_F(Boss14Test, TheLidOpensAQuarterTurnInSixtyFrames) {
     EXPECT_EQ(boss14_lid_angle(30), 512);
     EXPECT_EQ(boss14_lid_angle(60), 1024);
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    const test_support::SoundCall lid{3, 10, false};
+    const auto lids = [&] { return std::count(sounds().begin(), sounds().end(), lid); };
+    const auto before = lids();
     boss14_hatch_open(b, 1);
+    EXPECT_EQ(lids(), before + 1);
     for (int i = 0; i < 60; ++i) boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchOpening);
     boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchOpen);
     EXPECT_EQ(boss14_rotation(b, 28, 1), 1024);
     boss14_hatch_close(b, 1);
+    EXPECT_EQ(lids(), before + 2);
     for (int i = 0; i < 61; ++i) boss14_hatch_step(b, 1);
     EXPECT_EQ(b->hatches[1].state, kHatchClosed);
     EXPECT_EQ(boss14_rotation(b, 28, 1), 0);
@@ -287,6 +317,29 @@ TEST_F(Boss14Test, TheOrbitCirclesThePlayerFromItsBearingAtItsDistancePlus8192) 
         EXPECT_NEAR(i16(u16(b->b - bearing - 11 * c.step)), 0, 32);
         stop();
     }
+}
+
+// Left alone the orbit circles, closes in charging one cannon, fires it,
+// backs off for 60 frames and hands back to the chooser (which runs the
+// next pattern in the same frame).
+TEST_F(Boss14Test, TheOrbitFiresOneCannonThenHandsBack) {
+    ASSERT_NE(start(boss14_attack_orbit), nullptr);
+    b->flags |= kB14PhaseHeld;
+    b->step = 0;
+    player_at(0, 0);
+    std::vector<i16> steps;
+    bool fired = false;
+    const u32 frames = run_until(
+        [&] {
+            if (state() != boss14_attack_orbit) return true;
+            if (steps.empty() || steps.back() != b->step) steps.push_back(b->step);
+            for (const Boss14Cannon& c : b->cannons) fired |= c.piece.state == kCannonDischarging;
+            return false;
+        },
+        1000);
+    EXPECT_EQ(steps, (std::vector<i16>{1, 2, 3, 4}));
+    EXPECT_TRUE(fired);
+    EXPECT_LT(frames, 1000u) << "back to the chooser";
 }
 
 TEST_F(Boss14Test, TheArmsWaitForArmShotZeroOnly) {

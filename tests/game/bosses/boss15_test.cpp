@@ -781,6 +781,27 @@ TEST_F(Boss15DroneTest, ShotDownOnOrNearThePlaneItFansAQuarterTurnAtThePlayer) {
     }
 }
 
+// It tells the boss on its frame 150 (the boss's summon waits for it), and
+// lives on at exactly 0 hit points.
+TEST_F(Boss15DroneTest, ItSignalsTheBossOnItsFrame150AndDiesBelowZero) {
+    auto* signal = fake_owner<u16>();
+    Boss15Drone* d = drone();
+    d->signal = signal;
+    run_until([&] { return d->timer == 150; }, 200);
+    EXPECT_EQ(*signal, 0);
+    frame();
+    EXPECT_EQ(*signal, 1);
+    d->target.hit_points = 100;
+    lock_hit(&d->target, 100);
+    frame();
+    EXPECT_EQ(d->header.state.get(), boss15_drone_active) << "exactly 0 lives";
+    lock_hit(&d->target, 1);
+    frame();
+    EXPECT_TRUE(d->dead);
+    frame(2);
+    effect_frame(400);
+}
+
 TEST_F(Boss15DroneTest, DronesAndMissilesPayTheirScoreToLocksAndShots) {
     struct Case {
         bool missile, lock;

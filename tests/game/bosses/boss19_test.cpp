@@ -152,10 +152,14 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     EXPECT_EQ(core().life, kBoss19CoreLife) << "player 1 is gone";
     g_players_targetable = 0;
     core_hit(kBoss19CoreLife + 1);
+    b->head.position[0] = 12288, b->head.position[1] = -8192, b->head.position[2] = 4096;  // where it breaks
     run();
     EXPECT_EQ(b->sub_phase, 11);
     EXPECT_EQ(b->core_destroyed, 1);
     EXPECT_EQ(g_stage_end_state, 1);
+    EXPECT_EQ(b->presentation_position[0], 12288) << "the defeat presentation starts where the core broke";
+    EXPECT_EQ(b->presentation_position[1], -8192);
+    EXPECT_EQ(b->presentation_position[2], 4096);
     EXPECT_EQ(g_special_boss_flag, 0);
     const u32 shot_down = g_bosses_shot_down;
     run_until([] { return g_stage_end_state == -1; }, 700);
@@ -352,6 +356,7 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
 // left on it.
 TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
     ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    b->channels[kB19PosX].value = 12288 * 32, b->channels[kB19PosY].value = -4096 * 32;  // off the origin
     CommandSlot* slot = boss19_ring_command(b, 768);
     ASSERT_NE(slot, nullptr);
     auto& ring = *command_fields<Boss19RingCommand>(slot);
@@ -384,6 +389,9 @@ TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
         EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;
         if (c.t == 151) {
             EXPECT_GT(block.tilt.value, 0x20000) << "tilted toward its target";
+            const Matrix& root = b->nodes[kB19Root].world;
+            ASSERT_NE(root.t[0], 0);
+            for (i32 i = 0; i < 3; ++i) EXPECT_EQ(block.matrix.t[i], root.t[i]) << "the ring turns about the boss";
         }
         for (RingTurretRecord* m : members) {
             if (!alive(m)) continue;

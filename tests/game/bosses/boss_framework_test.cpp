@@ -100,6 +100,35 @@ TEST(CommandSlots, FindStopAndCount) {
     EXPECT_EQ(g_log, "") << "count 0 runs nothing";
 }
 
+// A handler or a state that hands over to itself for ever ends the frame
+// after kBossLoopRounds rounds instead of hanging the game, and says so once.
+i32 g_rounds = 0;
+i32 loops(CommandSlot*) { return ++g_rounds, 0; }
+i32 loops_state(BossWork*) { return ++g_rounds, 0; }
+i32 done_state(BossWork*) { return ++g_rounds, 1; }
+
+TEST(CommandSlots, ARunawayHandOverEndsTheFrame) {
+    const u32 before = g_boss_runaway_loops;
+    reset({loops, waits});
+    g_rounds = 0;
+    command_slots_run(g_block.array());
+    EXPECT_EQ(g_rounds, kBossLoopRounds);
+    EXPECT_EQ(g_log, "w1 ") << "the later slots still run";
+    EXPECT_TRUE(g_block.slots[0].handler) << "the handler stays; it runs again next frame";
+
+    BossWork boss{};
+    boss.state = loops_state;
+    g_rounds = 0;
+    EXPECT_EQ(boss_state_loop(&boss), 1) << "done for this frame";
+    EXPECT_EQ(g_rounds, kBossLoopRounds);
+    EXPECT_EQ(g_boss_runaway_loops, before + 2);
+    boss.state = done_state;
+    g_rounds = 0;
+    EXPECT_EQ(boss_state_loop(&boss), 1);
+    EXPECT_EQ(g_rounds, 1);
+    EXPECT_EQ(g_boss_runaway_loops, before + 2);
+}
+
 // ---- Timer ------------------------------------------------------------------------
 
 TEST(BossTimer, RecordsTheFightClampedAndZeroWhenStopped) {

@@ -608,6 +608,51 @@ TEST_F(FinalBossTest, TheHomingParameterDecidesSegmentsSpeedAndOffset) {
     }
 }
 
+// Launched on the ship, its body (still gathered at the launch point) hurts
+// the ship on its frame of age 26, not before: only the body hurts, and only
+// from then. Launched far away it is aimed at the ship; when the ship moves
+// off that line it turns after it (its straight line would pass 7,400 away).
+TEST_F(FinalBossTest, TheHomingObjectHomesAndHurtsWithItsBodyFromAge26) {
+    PlayerRecord& p = g_players[0];
+    auto ship_at = [&](i32 x, i32 y) {
+        p.x = x, p.y = y;
+        p.segment_x = x - 1024, p.segment_y = y - 1024, p.segment_width = p.segment_height = 2048;
+        p.body_hit = 1;
+        p.hit_flags = 0;
+    };
+    const LongVector on_ship = {0, -4000, 0};
+    auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &on_ship, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(h, nullptr);
+    i32 first_hit = -1;
+    for (i32 f = 0; f < 60 && first_hit < 0; ++f) {
+        ship_at(0, -4000);
+        const i32 age = h->age;
+        shot_frame();
+        if (p.hit_flags & kPlayerHitBody) first_hit = age;
+    }
+    EXPECT_EQ(first_hit, 26);
+    h->header.state = homing_finish;
+    shot_frame(4);
+
+    const LongVector far = {-20000, 12000, 0};
+    h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &far, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(h, nullptr);
+    ship_at(0, -4000);
+    shot_frame();  // launched at the ship
+    i64 nearest = i64(1) << 62;
+    for (i32 f = 0; f < 100; ++f) {
+        ship_at(12000, -4000);
+        shot_frame();
+        const i64 dx = h->header.position[0] - 12000, dy = h->header.position[1] + 4000;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    EXPECT_LT(nearest, i64(4000) * 4000) << "it turns after the ship";
+    h->header.state = homing_finish;
+    shot_frame(4);
+    p.body_hit = 0;
+    p.hit_flags = 0;
+}
+
 TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
     EXPECT_EQ(homing_object_speed(0, 64), 256);
     EXPECT_EQ(homing_object_speed(45, 64), 256 + 1344 * 25 / 50);
@@ -618,6 +663,80 @@ TEST_F(FinalBossTest, TheHomingSpeedAndTurnFollowItsAge) {
     EXPECT_EQ(homing_object_turn_divisor(120), 16);
     EXPECT_EQ(homing_object_turn_divisor(150), 40);
     EXPECT_EQ(homing_object_turn_divisor(180), 64);
+}
+
+}  // namespace
+
+namespace {
+
+// The fight left alone from its start: the rise (701 frames), the opening
+// (its second counter from frame 231, its end flag when that counter passes
+// 500, the end 61 frames later), the net (stopped at 1,340 frames unless it
+// ends by itself, the phase 300 frames later), the break (450 frames: the
+// shell's pods break off at 20, the shell at 120), then the attack loop.
+TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
+    ASSERT_NE(start(final_boss_start), nullptr);
+    const std::vector<BossState*> phases = {final_boss_rise, final_boss_phase2, final_boss_phase3, final_boss_phase4,
+                                            final_boss_attack_loop};
+    std::vector<BossState*> seen;
+    std::vector<i32> first;
+    i32 net_from = -1, net_to = -1, shell_pods = -1, shell = -1;
+    for (i32 f = 0; f < 5000 && seen.size() < phases.size(); ++f) {
+        run();
+        if (shell_pods < 0 && b->parts[kFbFlareFirst].destroyed) shell_pods = f;
+        if (shell < 0 && b->parts[kFbShell].destroyed) shell = f;
+        BossState* now = b->head.state.get();
+        if (seen.empty() || seen.back() != now) seen.push_back(now), first.push_back(f);
+        for (i32 i = 0; i < slots()->count; ++i)
+            if (slots()->slot(i)->handler.get() == final_boss_net_step) {
+                if (net_from < 0) net_from = f;
+                net_to = f;
+            }
+    }
+
+    ASSERT_EQ(seen, phases);
+    EXPECT_EQ(first[1] - first[0], 701) << "the rise";
+    EXPECT_EQ(first[2] - first[1], 791) << "the opening";
+    EXPECT_EQ(first[3] - first[2], 1640) << "the net";
+    EXPECT_EQ(net_from - first[2], 500) << "the net command";
+    EXPECT_EQ(net_to - first[2], 1343) << "stopped at the time limit, it collapses in four frames";
+    EXPECT_EQ(first[4] - first[3], 450) << "the break";
+    EXPECT_EQ(shell_pods - first[3], 20) << "the shell's pods break off";
+    EXPECT_EQ(shell - first[3], 120) << "then the shell";
+    for (i32 i = 0; i < 4; ++i) EXPECT_TRUE(b->parts[kFbFlareFirst + i].destroyed) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The attack loop's sweeps: from the sweep's frame 31 the turrets fire while
+// on the screen; with both gone nothing comes.
+TEST_F(FinalBossTest, TheTurretsFireThroughTheSweep) {
+    for (const bool gone : {false, true}) {
+        ASSERT_NE(start(final_boss_attack_loop), nullptr);
+        final_boss_set_fight_hit_points(b);
+        if (gone) b->parts[kFbTurretLeft].destroyed = b->parts[kFbTurretRight].destroyed = 1;
+        b->flags[2] = 0;  // list 0: 0x34, 1, ...
+        std::vector<i32> frames;
+        for (i32 f = 0; f < 31 + 171; ++f) {
+            run();
+            frames.insert(frames.end(), shots(2).size(), f);
+            shot_pool_clear();
+        }
+        stop();
+        if (gone) {
+            EXPECT_TRUE(frames.empty());
+            continue;
+        }
+        // Fans of three from one turret, every fan interval of the sweep's
+        // own frames from its frame 31 (the sweep began on frame 31).
+        const i32 every = final_boss_fan_interval(final_boss_effective_rank(), 0, 0);
+        ASSERT_GE(frames.size(), 3u * 8);
+        EXPECT_EQ(frames[0], 31 + (31 + every - 1) / every * every);
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], frames[0] + i32(i / 3) * every) << i;
+    }
 }
 
 }  // namespace

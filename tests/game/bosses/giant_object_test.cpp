@@ -75,9 +75,13 @@ TEST_F(Giant, ABodyAtExactlyZeroLivesAndOneMoreKillsIt) {
     frame();
     EXPECT_EQ(g->life, 0);
     EXPECT_NE(g->header.state, giant_state_dying);
+    const u32 shot_down = g_boss_class_shot_down;
     lock_hit(&g->target, 1);
     frame();
     EXPECT_EQ(g->header.state, giant_state_dying);
+    EXPECT_EQ(g_boss_class_shot_down, shot_down + 1) << "counted once for the run summary";
+    frame(2);
+    EXPECT_EQ(g_boss_class_shot_down, shot_down + 1);
 }
 
 TEST_F(Giant, LockDamageComesBeforeShapeDamage) {

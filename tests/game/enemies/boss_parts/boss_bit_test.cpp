@@ -219,7 +219,12 @@ TEST_F(BossBit, BurstAndFireIntervalsByRank) {
         command(kBitCommandAttack);
         std::vector<u32> fired;
         size_t seen = 0;
-        for (u32 f = 0; f < 240; ++f) {
+        frame();
+        // The fan opens straight at the player, below the bit.
+        const std::vector<ShotRecord*> first = shots(kShotDestructibleBullet);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0]->angle, 0xC000);
+        for (u32 f = 1; f < 240; ++f) {
             frame();
             const size_t now = shots(kSpriteShot).size();
             if (now != seen) fired.push_back(f);
@@ -228,6 +233,10 @@ TEST_F(BossBit, BurstAndFireIntervalsByRank) {
         EXPECT_EQ(shots(kShotDestructibleBullet).size(), c.burst);
         ASSERT_GE(fired.size(), 2u);
         for (size_t i = 1; i < fired.size(); ++i) EXPECT_EQ(fired[i] - fired[i - 1], c.interval);
+        // The next attack command starts the attack's timeline again.
+        command(kBitCommandAttack);
+        frame(c.burst + 1);
+        EXPECT_EQ(shots(kShotDestructibleBullet).size(), 2 * c.burst) << "a second burst";
         boss_bit_cancel(&b->header);
         b->header.state = enemy_bit_end;
         frame();

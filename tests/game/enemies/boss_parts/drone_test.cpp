@@ -120,6 +120,10 @@ TEST_F(Drone, PaletteFadesFromWhiteIntoItsGlowAndTheNinthSharesTheFirst) {
 
 TEST_F(Drone, HitsDoNothingUntilTheChase) {
     DroneRecord* d = launch();
+    frame(2);
+    screen_at(&d->target, 1234, 0);
+    frame();
+    EXPECT_NE(d->target.screen_x, 1234) << "locks can be taken in flight: its target follows it";
     // Up to the last frame of the unfolding (the next one starts the chase).
     for (int i = 0; i < 400 && !(d->fly_phase == kDroneUnfold && d->timer == 150); ++i) {
         lock_hit(&d->target, 5000);
@@ -199,6 +203,9 @@ TEST_F(Drone, OnlyABrokenOffDroneLeavesTheScreen) {
         screen_at(&e->target, c.x, c.y);
         frame();
         EXPECT_EQ(alive(e), c.stays) << c.x << " " << c.y;
+        if (!c.stays) {
+            EXPECT_FALSE(e->model.packets) << "its model freed";
+        }
         if (c.stays) {
             EXPECT_LT(e->header.velocity[1], vy) << "climbs away";
         }

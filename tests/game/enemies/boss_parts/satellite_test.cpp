@@ -126,13 +126,21 @@ TEST_F(Satellite, SettlesAfterTheFirstFramesOfEmergingAndSwinging) {
     frame();
     EXPECT_EQ(u->settled, 1);
     command(u, kSatSwingOut);
+    int out = 0;
     for (int f = 1; f <= 120; ++f) {
         frame();
         ASSERT_EQ(u->settled, 0) << f;
+        if (!out && u->slot->active) out = f;
+        EXPECT_EQ(u->box_active, u->slot->active) << f;
     }
+    EXPECT_EQ(out, 26) << "shootable the frame after its morph passes half way (25 steps of 85)";
     frame();
     EXPECT_EQ(u->settled, 1);
     EXPECT_EQ(u->slot->active, 1) << "out once half swung";
+    // Swung out it still rides on its part.
+    boss_->part.t[0] = 100, boss_->part.t[1] = -200, boss_->part.t[2] = 300;
+    frame();
+    for (i32 i = 0; i < 3; ++i) EXPECT_EQ(u->transform.t[i], u->slot->local.t[i] + boss_->part.t[i]) << i;
 }
 
 TEST_F(Satellite, ScoresOnceAndStaysGone) {

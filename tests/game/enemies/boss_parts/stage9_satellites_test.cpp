@@ -6,6 +6,7 @@
 
 #include <vector>
 #include "game/enemies/boss_parts/stage9_satellites.h"
+#include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -120,6 +121,9 @@ TEST_F(Satellites, TheTurnArmsTheWeaponShapesForTheChase) {
         EXPECT_EQ(s->weapon_shape.flags, kSatelliteWeaponFlags & ~0x40);
         EXPECT_EQ(s->body_shape.flags, kSatelliteBodyFlags);
     }
+    frame();
+    EXPECT_EQ(g_shape_buffer.used, satellites().size() * 2 * kShapeEntrySizes[kShapeSphere])
+        << "each submits its weapon and body spheres every frame";
 }
 
 TEST_F(Satellites, ABodyHitExplodesIntoAVolley) {
@@ -139,9 +143,11 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     SatelliteRingRecord* r = ring();
     frame(80);
     SatelliteRecord* s = satellites()[0];
+    const u32 score = g_players[0].score;
     shot_hit(&s->weapon_shape, kSatelliteHitPoints + 1);
     frame();
     EXPECT_EQ(s->header.state, enemy_satellite_state_shrink);
+    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
     frame(45);
     EXPECT_EQ(satellites().size(), kRingSatellites - 1);
     command(kRingCommandEnd, 0);
