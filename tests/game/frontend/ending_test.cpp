@@ -5,6 +5,7 @@
 // folder's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -286,6 +287,54 @@ TEST_F(SpriteScreenTasks, ASkipInAnyPartEndsItLeavingNothing) {
         EXPECT_EQ(test_support::g_alloc_live, live) << t;
         task_system_init();
     }
+}
+
+// Each sprite shows from its frame of the timeline (and the backdrop and
+// the middle lines go again); the two fade panels start to darken at
+// t = 330 and 1,500; a sprite shown is stepped (row 44 slides in).
+TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
+    g_sprite_screen_hooks.scene_start = nullptr;
+    resource_set_load(g_resource_set_ending2);
+    struct Row {
+        u8 row;
+        i32 shown, hidden;  // the t of each (-1: never hidden)
+    } rows[] = {
+        {40, 0, 360},     {41, 0, 360},     {27, 30, -1},     {28, 390, -1},    {29, 750, -1},   {30, 750, -1},
+        {42, 1080, 1620}, {23, 1140, -1},   {47, 1170, 1620}, {48, 1170, 1620}, {44, 1200, 1620},
+        {24, 1380, -1},   {25, 1620, -1},   {26, 1860, -1},   {49, 2040, -1},   {50, 2040, -1},  {53, 2160, -1},
+        {54, 2160, -1},
+    };
+    static_assert(std::size(rows) == kSpriteScreenSprites);
+    i32 shown[kSpriteScreenSprites], hidden[kSpriteScreenSprites];
+    std::fill(std::begin(shown), std::end(shown), -1);
+    std::fill(std::begin(hidden), std::end(hidden), -1);
+    i32 darkens[2] = {-1, -1};
+    i32 row44_x = 0;
+    start<ending_sprite_screen>();
+    for (i32 k = 0; k < kSpriteScreenFrames + 4 && !g_body_done; ++k) {
+        frame();
+        const auto* w = static_cast<const SpriteScreenWork*>(ending_screen_work());
+        if (!w) continue;
+        for (i32 i = 0; i < kSpriteScreenSprites; ++i) {
+            if (w->sprites[i].active && shown[i] < 0) shown[i] = w->t;
+            if (!w->sprites[i].active && shown[i] >= 0 && hidden[i] < 0) hidden[i] = w->t;
+        }
+        for (i32 f = 0; f < 2; ++f)
+            if ((w->fades[f].state == 10 || w->fades[f].state == 11) && darkens[f] < 0) darkens[f] = w->t;
+        if (w->t == 1200 + 181) row44_x = w->sprites[11].x;
+    }
+    EXPECT_TRUE(g_body_done);
+    for (const Row& r : rows) {
+        const i32 i = i32(std::find(g_sprite_screen_rows, g_sprite_screen_rows + kSpriteScreenSprites, r.row) -
+                          g_sprite_screen_rows);
+        ASSERT_LT(i, kSpriteScreenSprites) << int(r.row);
+        EXPECT_EQ(shown[i], r.shown) << "row " << int(r.row);
+        EXPECT_EQ(hidden[i], r.hidden) << "row " << int(r.row);
+    }
+    EXPECT_EQ(darkens[0], 330);
+    EXPECT_EQ(darkens[1], 1500);
+    EXPECT_EQ(g_sprite_screen_rows[11], 44);
+    EXPECT_EQ(row44_x, 32 + 63) << "row 44 is stepped while shown";
 }
 
 CameraPathPlayer g_player;
