@@ -221,6 +221,7 @@ TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheE
     EXPECT_EQ(g_stage_id, kStage10);
     until(10);
     g_camera_state.angles[0] = 0;
+    g_camera_state.eye_pitch = 0;
     until(11);
     EXPECT_EQ(g_camera_state.angles[0], kHoldAngles[0]) << "held from t = 10";
     EXPECT_EQ(g_camera_state.eye_pitch, kHoldEyePitch);
@@ -309,6 +310,7 @@ TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
     std::fill(std::begin(shown), std::end(shown), -1);
     std::fill(std::begin(hidden), std::end(hidden), -1);
     i32 darkens[2] = {-1, -1};
+    i32 brightens_arc = -1, brightens_path = -1;  // the arc's and the second pass's panels
     i32 row44_x = 0;
     start<ending_sprite_screen>();
     for (i32 k = 0; k < kSpriteScreenFrames + 4 && !g_body_done; ++k) {
@@ -321,6 +323,9 @@ TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
         }
         for (i32 f = 0; f < 2; ++f)
             if ((w->fades[f].state == 10 || w->fades[f].state == 11) && darkens[f] < 0) darkens[f] = w->t;
+        auto brightening = [](const FadePanel& p) { return p.state == 20 || p.state == 21; };
+        if (brightening(w->arc.fade) && brightens_arc < 0) brightens_arc = w->t;
+        if (brightening(w->path.fade) && brightens_path < 0) brightens_path = w->t;
         if (w->t == 1200 + 181) row44_x = w->sprites[11].x;
     }
     EXPECT_TRUE(g_body_done);
@@ -333,6 +338,8 @@ TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
     }
     EXPECT_EQ(darkens[0], 330);
     EXPECT_EQ(darkens[1], 1500);
+    EXPECT_EQ(brightens_arc, 360);
+    EXPECT_EQ(brightens_path, 1620) << "only the second pass fades in";
     EXPECT_EQ(g_sprite_screen_rows[11], 44);
     EXPECT_EQ(row44_x, 32 + 63) << "row 44 is stepped while shown";
 }
@@ -366,6 +373,13 @@ TEST_F(SpriteScreenTasks, ACameraPathFadesOutOverItsLastFramesAndAZeroLengthMean
             if (k == c.fade_from) {
                 EXPECT_TRUE(out) << c.frames;
             }
+        }
+        // The panel was stepped: its fade ran its frames.
+        if (c.fade_out) {
+            EXPECT_EQ(player.fade.state, 11) << c.frames;
+            EXPECT_EQ(player.fade.frame, c.fade_out) << c.frames;
+        } else {
+            EXPECT_EQ(player.fade.state, kFadeOff) << c.frames;
         }
         EXPECT_EQ(player.state, 2);
         tables();
