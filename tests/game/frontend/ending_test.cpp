@@ -120,6 +120,38 @@ TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing)
     }
 }
 
+// A damaged offset table names no entry: one out of the table, a zero
+// offset or one past the file's end gives none, and the screens that load
+// from it go on without it.
+TEST_F(EndingTasks, TheEndingFileRefusesEntriesOutsideIt) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    u32* table = resource_entry(kEndingFile, 1);
+    ASSERT_NE(table, nullptr);
+    u32 bytes = 0;
+    ASSERT_EQ(resource_file_holding(table, &bytes), kEndingFile);
+    const u32 words = bytes / 4;
+    u32 left = 0;
+    const u32* backdrop = ending_file_entry(kEndingBackdrop, &left);
+    ASSERT_EQ(backdrop, table + table[kEndingBackdrop]);
+    EXPECT_EQ(left, (words - table[kEndingBackdrop]) * 4) << "the bytes from the entry to the file's end";
+    EXPECT_EQ(ending_file_entry(words, &left), nullptr) << "an entry past the table";
+    const u32 kept = table[kEndingBackdrop];
+    for (u32 offset : {0u, words, 0xFFFFFFFFu}) {
+        table[kEndingBackdrop] = offset;
+        EXPECT_EQ(ending_file_entry(kEndingBackdrop, &left), nullptr) << offset;
+    }
+    table[kEndingArcModel] = words;
+    EXPECT_EQ(ending_file_model(kEndingArcModel), nullptr);
+    const SpriteScreenHooks hooks = g_sprite_screen_hooks;
+    g_sprite_screen_hooks = {};
+    start<ending_sprite_screen>();
+    EXPECT_TRUE(finish(kSpriteScreenFrames + 10)) << "the screen runs without its backdrop and models";
+    g_sprite_screen_hooks = hooks;
+    table[kEndingBackdrop] = kept;
+}
+
 TEST_F(EndingTasks, TheDebrisGeneratorTurnsAZeroStateInto5406720) {
     u32 zero = 0, start = 5406720;
     EXPECT_EQ(debris_random(&zero), debris_random(&start));
