@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/frontend/presentation/lzss_picture.h"
+#include "host/le_bytes.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_sprite_screen.h"
 #include "game/render/camera.h"
@@ -42,6 +46,8 @@ std::vector<u32> ending_files() {
 }
 
 void credits1() { ending_credits(1); }
+i32 g_kind;
+void start_credits() { ending_credits(g_kind); }
 void credits2() { ending_credits(2); }
 
 TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
@@ -70,7 +76,133 @@ TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
     }
 }
 
-i32 g_kind;
+// The first t at which each thing happens in a screen, read from its work
+// area after every frame until the screen returns.
+struct Timeline {
+    std::map<std::string, i32> first;
+    void note(const std::string& what, bool now, i32 t) {
+        if (now && !first.count(what)) first[what] = t;
+    }
+    i32 at(const std::string& what) const { return first.count(what) ? first.at(what) : kCreditsNever; }
+};
+
+// A fade panel that started in its frame: the first step of an out or an in.
+bool fade_started(const FadePanel& p, u8 state) { return p.state == state && p.frame == 1; }
+
+TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    for (i32 variant : {1, 2}) {
+        SCOPED_TRACE(variant);
+        const CreditsTimes& c = g_credits_times[variant - 1];
+        const int live = test_support::g_alloc_live;
+        Timeline line;
+        i32 fades = 0, roll_moves = 0;
+        u16 first_mode = 0;
+        g_kind = variant;
+        start<start_credits>();
+        for (i32 k = 0; k < 4100 && !g_body_done; ++k) {
+            frame();
+            const auto* w = static_cast<const CreditsWork*>(ending_screen_work());
+            if (!w) continue;
+            for (i32 p = 0; p < 4; ++p) {
+                const i32 sprite = p < 3 ? 2 * p : 7;
+                line.note("pair " + std::to_string(p),
+                          w->sprites[sprite].active && w->sprites[sprite + 1].active, w->t);
+                line.note("opens " + std::to_string(p), w->windows[p].state == kStoryTyping, w->t);
+                line.note("closes " + std::to_string(p), w->windows[p].state == kStoryClosing, w->t);
+            }
+            line.note("single", w->sprites[6].active, w->t);
+            line.note("closing pair", w->sprites[9].active && w->sprites[10].active, w->t);
+            line.note("debris", w->debris.active, w->t);
+            // A released fragment is freed in the same frame.
+            const bool live = std::any_of(std::begin(w->debris.objects), std::end(w->debris.objects),
+                                          [](const DebrisObject& o) { return o.state == 1; });
+            line.note("fragments", live, w->t);
+            line.note("released", w->debris.active && !live && line.at("fragments") != kCreditsNever, w->t);
+            if (fade_started(w->fade, 21)) {
+                line.note("in " + std::to_string(fades++), true, w->t);
+                if (!first_mode) first_mode = w->fade.draw_mode;
+            }
+            if (fade_started(w->fade, 11)) line.note("out", true, w->t);
+            if (w->t > 0 && w->roll.position > -kStaffScreen * 65536) ++roll_moves;
+        }
+        EXPECT_TRUE(g_body_done);
+        for (i32 p = 0; p < 4; ++p) {
+            EXPECT_EQ(line.at("pair " + std::to_string(p)), c.opens[p]) << p;
+            EXPECT_EQ(line.at("opens " + std::to_string(p)), c.opens[p]) << p;
+            EXPECT_EQ(line.at("closes " + std::to_string(p)), c.closes[p]) << p;
+        }
+        EXPECT_EQ(line.at("single"), c.single);
+        EXPECT_EQ(line.at("closing pair"), c.closing);
+        EXPECT_EQ(line.at("debris"), c.open_full);
+        EXPECT_EQ(line.at("fragments"), c.open_full);
+        EXPECT_EQ(line.at("released"), c.release);
+        EXPECT_EQ(line.at("in 0"), 0);
+        EXPECT_EQ(first_mode, variant == 1 ? kFadeAdditive : kFadeSubtractive) << "variant 1 comes out of white";
+        EXPECT_EQ(line.at("in 1"), c.open_full);
+        EXPECT_EQ(line.at("out"), c.release);
+        EXPECT_GT(roll_moves, c.end - 10) << "the staff roll moves every frame";
+        // The backgrounds stopped at the end free themselves in the next frames.
+        for (i32 k = 0; k < 4; ++k) frame();
+        EXPECT_EQ(test_support::g_alloc_live, live) << "the fragments, windows and backgrounds are freed";
+        task_system_init();
+    }
+}
+
+// Each slide shows and fades in, holds, then fades out.
+TEST_F(EndingTasks, TheSlideshowShowsEachSlideBetweenItsFades) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    // The first pixel of each slide's picture, where its upload puts it.
+    struct Pixel {
+        u32 x, y;
+        u16 value;
+    } pixels[kSlides];
+    for (u32 k = 0; k < kSlides; ++k) {
+        u32 bytes = 0;
+        const u32* at = ending_file_entry(kEndingSlides + k, &bytes);
+        ASSERT_NE(at, nullptr) << k;
+        const CompressedPicture picture(reinterpret_cast<const u8*>(at), bytes);
+        std::vector<u8> tim(lzss_decoded_length(picture));
+        ASSERT_EQ(lzss_decode_copy2(picture, tim), tim.size());
+        u32 block = 8;
+        if (host::load_le32(tim.data() + 4) & 8) block += host::load_le32(tim.data() + block);
+        pixels[k] = {host::load_le16(tim.data() + block + 4), host::load_le16(tim.data() + block + 6),
+                     host::load_le16(tim.data() + block + 12)};
+        g_vram[pixels[k].y * kVramWidth + pixels[k].x] = u16(~pixels[k].value);
+    }
+    Timeline line;
+    bool uploaded = false;
+    start<ending_slideshow>();
+    for (i32 k = 0; k < 1400 && !g_body_done; ++k) {
+        frame();
+        const auto* w = static_cast<const SlideshowWork*>(ending_screen_work());
+        if (!w) continue;
+        if (!uploaded) {
+            for (const Pixel& p : pixels) EXPECT_EQ(vram_read(p.x, p.y), p.value) << "the slides are uploaded";
+            uploaded = true;
+        }
+        // The frame within the slide.
+        const i32 t = w->frame;
+        const std::string s = std::to_string(w->slide);
+        line.note("shown " + s, w->sprites[w->slide].active, t);
+        line.note("in " + s, fade_started(w->fade, 21), t);
+        line.note("out " + s, fade_started(w->fade, 11), t);
+    }
+    EXPECT_TRUE(g_body_done);
+    EXPECT_TRUE(uploaded);
+    const i32 holds[kSlides] = {410, 410, 290};
+    for (i32 k = 0; k < kSlides; ++k) {
+        const std::string s = std::to_string(k);
+        EXPECT_EQ(line.at("shown " + s), 0) << k;
+        EXPECT_EQ(line.at("in " + s), 0) << k;
+        EXPECT_EQ(line.at("out " + s), holds[k]) << k;
+    }
+}
+
 i32 g_whole = -1;  // what ending_start returned
 void start_ending() { g_whole = ending_start(g_kind) ? 1 : 0; }
 
