@@ -372,6 +372,7 @@ protected:
 TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheEnd) {
     resource_set_load(g_resource_set_ending2);
     bgm_play(33);
+    g_bgm_fade_total = 0;  // an earlier screen's fade
     g_frames_run = 0;
     start<ending_sprite_screen>();
     // The events of t run in frame t + 2 (the new task first runs in the
