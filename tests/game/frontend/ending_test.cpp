@@ -112,6 +112,9 @@ TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
                           w->sprites[sprite].active && w->sprites[sprite + 1].active, w->t);
                 line.note("opens " + std::to_string(p), w->windows[p].state == kStoryTyping, w->t);
                 line.note("closes " + std::to_string(p), w->windows[p].state == kStoryClosing, w->t);
+                line.note("closed " + std::to_string(p),
+                          w->windows[p].state == kStoryIdle && line.at("closes " + std::to_string(p)) != kCreditsNever,
+                          w->t);
             }
             line.note("single", w->sprites[6].active, w->t);
             line.note("closing pair", w->sprites[9].active && w->sprites[10].active, w->t);
@@ -133,6 +136,9 @@ TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
             EXPECT_EQ(line.at("pair " + std::to_string(p)), c.opens[p]) << p;
             EXPECT_EQ(line.at("opens " + std::to_string(p)), c.opens[p]) << p;
             EXPECT_EQ(line.at("closes " + std::to_string(p)), c.closes[p]) << p;
+            const i32 closed = line.at("closed " + std::to_string(p));
+            EXPECT_GT(closed, c.closes[p] + kStoryCloseDelay) << p << ": the passage fades, then its window goes";
+            EXPECT_LT(closed, c.closes[p] + kStoryCloseDelay + 40) << p;
         }
         EXPECT_EQ(line.at("single"), c.single);
         EXPECT_EQ(line.at("closing pair"), c.closing);
