@@ -182,7 +182,17 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
 
     const int live = test_support::g_alloc_live;
     ASSERT_NE(task_create(kTaskTransition, 0, 0), nullptr);
+    // Player 1's ship (the second type of the first set, colour 2) gets its palettes.
+    const PlayerRecord saved = g_players[0];
+    g_players[0].ship_type = 1;
+    g_players[0].ship_set = 0;
+    g_players[0].colour = 2;
+    const ShipPaletteRow base = ship_palette_row(1, 2);
+    const VramRect rect = {base.x, base.y, 16, 1};
+    fill_vram_rect(&rect, 0, 0, 0);
     start_entered<camera_sequence>();
+    g_players[0] = saved;
+    for (i32 i = 0; i < 16; ++i) ASSERT_EQ(vram_read(base.x + i, base.y), base.colours[i]) << "the ship's colours";
     // t = -120 twice, -119 .. -1: 121 frames before the flight's f = 0
     // (the first has run).
     for (i32 k = 0; k < 120; ++k) frame();
