@@ -86,9 +86,6 @@ struct Timeline {
     i32 at(const std::string& what) const { return first.count(what) ? first.at(what) : kCreditsNever; }
 };
 
-// A fade panel that started in its frame: the first step of an out or an in.
-bool fade_started(const FadePanel& p, u8 state) { return p.state == state && p.frame == 1; }
-
 TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
     test_support::TempCwd folder;
     ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
