@@ -173,6 +173,24 @@ TEST_F(EndingKit, TheFadePanelFallsFromWhiteAndSpansThePictureArea) {
 
 StaffRoll g_roll;
 
+// The glyph cells of the roll's page: rows of 32 cells of 8 x 20 from the
+// top, in character order; the space draws nothing, Q stands taller.
+TEST(StaffRoll, GlyphCellsLieInRowsOf32) {
+    struct Case {
+        char c;
+        u8 u, v, width, height;
+    } cases[] = {{'!', 8, 0, 8, 18}, {'?', 248, 0, 8, 18}, {'@', 0, 20, 8, 18},
+                 {'A', 8, 20, 8, 18}, {'Q', 136, 20, 8, 20}, {'_', 248, 20, 8, 18}};
+    for (const Case& c : cases) {
+        const GlyphRow& g = g_staff_glyphs[c.c - 32];
+        EXPECT_EQ(g.uv & 0xFF, c.u) << c.c;
+        EXPECT_EQ(g.uv >> 8, c.v) << c.c;
+        EXPECT_EQ(g.width, c.width) << c.c;
+        EXPECT_EQ(g.height, c.height) << c.c;
+    }
+    EXPECT_EQ(g_staff_glyphs[0].width, 0) << "the space";
+}
+
 TEST(StaffRoll, SpeedsComeFromTheListAndTheDuration) {
     EXPECT_EQ(staff_line_height("VANTERROW"), 21 << 16);
     EXPECT_EQ(staff_line_height(" "), 13 << 16);
