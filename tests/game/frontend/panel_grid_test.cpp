@@ -85,8 +85,8 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
 // its 2 x 2 run in the buffer linked at entry 4 (none when not linked).
 struct Seen {
     bool linked;
-    i32 x, y;         // centre x 4
-    PacketXY corner;  // the run's first corner
+    i32 x, y;     // centre x 4
+    bool square;  // its first cell an upright square, as a panel that faces the eye
 };
 std::vector<Seen> panels_seen(const PanelGridWork& w) {
     std::set<u32> linked;
@@ -104,7 +104,8 @@ std::vector<Seen> panels_seen(const PanelGridWork& w) {
             }
             seen.x /= 4;
             seen.y /= 4;
-            seen.corner = run[0].xy0;
+            const PacketFT4& q = run[0];
+            seen.square = q.xy1.y == q.xy0.y && q.xy2.x == q.xy0.x && q.xy1.x - q.xy0.x == q.xy2.y - q.xy0.y;
         }
         out.push_back(seen);
     }
@@ -136,6 +137,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
         const i32 row = p / kPanelGridColumns, column = p % kPanelGridColumns;
         const Seen& s = hanging[p];
         ASSERT_TRUE(s.linked) << p;
+        EXPECT_TRUE(s.square) << p;
         // Mirror images across the centre, and even steps.
         const Seen& mirror = hanging[(kPanelGridRows - 1 - row) * kPanelGridColumns + kPanelGridColumns - 1 - column];
         EXPECT_NEAR(s.x, -mirror.x, 4) << p;
@@ -156,8 +158,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
         const Seen &a = tumbling[0][p], &b = tumbling[1][p];
         ASSERT_TRUE(a.linked && b.linked) << p;
         EXPECT_TRUE(a.x != b.x || a.y != b.y) << p << ": it moves";
-        EXPECT_TRUE(a.corner.x - a.x / 4 != b.corner.x - b.x / 4 || a.corner.y - a.y / 4 != b.corner.y - b.y / 4)
-            << p << ": it turns";
+        EXPECT_FALSE(a.square && b.square) << p << ": it turns";
         EXPECT_TRUE(a.x != hanging[p].x || a.y != hanging[p].y) << p << ": it has left its place";
     }
     while (g_panel_grid) frame();
