@@ -128,6 +128,16 @@ TEST_F(EndingKit, TheLetterboxSettlesAt15PixelBarsInItsFrame59) {
         EXPECT_EQ(linked_codes(0x3A), frame <= 59 ? 2 : 0) << "strips while a counter moves: " << frame;
     }
     EXPECT_EQ(g_box.top_edge, -105);
+    // The bars drawn: 15 pixels across the top and the bottom.
+    const PacketTile* bars = g_box.bars[g_ot_buffer_index & 1];
+    EXPECT_EQ(bars[0].xy.y, -120);
+    EXPECT_EQ(bars[0].wh.h, 15);
+    EXPECT_EQ(bars[1].xy.y, 105);
+    EXPECT_EQ(bars[1].wh.h, 15);
+    for (i32 k = 0; k < 2; ++k) {
+        EXPECT_EQ(bars[k].xy.x, -160) << k;
+        EXPECT_EQ(bars[k].wh.w, 320) << k;
+    }
     EXPECT_EQ(g_picture_area.top, -105);
     EXPECT_EQ(g_picture_area.bottom, 105);
     letterbox_fix(&g_box);
