@@ -1,6 +1,8 @@
 // The ending's kit: its step set on the stage code's cursors, the fade
 // panel's extra states, the letterbox's timeline, and the staff roll's
 // speeds, bounds and packet area.
+#include <cstring>
+
 #include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "game/render/step_script_words.h"
@@ -74,6 +76,33 @@ TEST_F(EndingKit, FlagStepsRampAndWaitRunOnTheCursors) {
     EXPECT_EQ(g_sprite.flags, 0) << "shown";
     EXPECT_EQ(g_sprite.pair.flags & kSpriteBlend, 0) << "second pass on, then off again";
     EXPECT_EQ(run(), 1);
+}
+
+// A row outside a table is taken as its row 0; a sprite set up anew is hidden
+// until shown.
+TEST_F(EndingKit, ARowOutsideTheTablesIsTakenAsRowZero) {
+    static EndingSprite want, got;
+    struct Case {
+        void (*init)(EndingSprite*, i32);
+        i32 row;
+    } cases[] = {{ending_sprite_init, -1}, {ending_sprite_init, kEndingRowsA}, {ending_sprite_init_b, -5},
+                 {ending_sprite_init_b, kEndingRowsB}};
+    for (const Case& c : cases) {
+        want = {};
+        got = {};
+        c.init(&want, 0);
+        got.active = 1;
+        c.init(&got, c.row);
+        EXPECT_EQ(got.a.cursor.script, want.a.cursor.script) << c.row;
+        EXPECT_EQ(got.b.cursor.script, want.b.cursor.script) << c.row;
+        EXPECT_EQ(got.scale, want.scale) << c.row;
+        EXPECT_EQ(got.brightness, want.brightness) << c.row;
+        const PacketSprite &g = got.pair.entry[0][0].sprite, &w = want.pair.entry[0][0].sprite;
+        EXPECT_EQ(std::memcmp(&g.uv, &w.uv, sizeof g.uv), 0) << c.row;
+        EXPECT_EQ(g.clut, w.clut) << c.row;
+        EXPECT_EQ(std::memcmp(&g.wh, &w.wh, sizeof g.wh), 0) << c.row;
+        EXPECT_EQ(got.active, 0) << c.row;
+    }
 }
 
 TEST_F(EndingKit, WithoutAScriptTheRunnerReturnsZeroAndAnInactiveSpriteIsNotStepped) {
