@@ -191,8 +191,14 @@ TEST_F(EndingKit, TheFadePanelFallsFromWhiteAndSpansThePictureArea) {
     }
     EXPECT_EQ(drawn, 0xFFFF / kEndingWhiteStep) << "drawn while a whole step is left";
     EXPECT_LT(g_panel.grey, kEndingWhiteStep);
-    EXPECT_EQ(g_panel.quad[0].xy0.y, -104);
-    EXPECT_EQ(g_panel.quad[0].xy3.y, 104);
+    // All four corners: the picture area's top and bottom, the screen's sides.
+    const PacketG4& q = g_panel.quad[0];
+    const std::pair<PacketXY, PacketXY> corners[] = {
+        {q.xy0, {-160, -104}}, {q.xy1, {160, -104}}, {q.xy2, {-160, 104}}, {q.xy3, {160, 104}}};
+    for (const auto& [seen, want] : corners) {
+        EXPECT_EQ(seen.x, want.x);
+        EXPECT_EQ(seen.y, want.y);
+    }
     // A fade in from white is additive and ends off.
     ending_fade_start_white_in(&g_panel, 10);
     for (i32 k = 0; k < 11; ++k) {
