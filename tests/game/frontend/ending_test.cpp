@@ -325,14 +325,35 @@ TEST_F(EndingTasks, TheDebrisFieldOrbitsItsFragmentsAndFreesThemOnRelease) {
         EXPECT_LE(r, times * (28672 + 8191) + 8) << i;
         EXPECT_EQ(o.velocity[0] == 0 && o.velocity[1] == 0 && o.velocity[2] == 0, i % 3 == 0) << i;
     }
+    const DebrisField start = g_field;
+    // The entries of the current table that hold packets.
+    auto drawn_entries = [] {
+        i32 n = 0;
+        for (u32 e = 0; e < 4096; ++e) n += !ot_is_table_entry(g_current_ot[e]) && !is_end_tag(g_current_ot[e]);
+        return n;
+    };
+    i32 drawn = 0;
     for (i32 k = 0; k < 300; ++k) {
         tables();
         debris_step(&g_field);
+        drawn = std::max(drawn, drawn_entries());
         if (k == 89) {
             EXPECT_EQ(g_field.angle[0], 6372 << 16) << "the first look angle swings from frame 90";
         }
     }
     EXPECT_EQ(g_field.angle[1], -182 << 16) << "the second look angle has settled";
+    EXPECT_GT(drawn, 0) << "the fragments are drawn";
+    // Each drifts by its velocity a frame, and they tumble about every axis.
+    i32 turned[3] = {};
+    for (i32 i = 0; i < kDebrisObjects; ++i) {
+        const DebrisObject &o = g_field.objects[i], &before = start.objects[i];
+        if (o.state != 1) continue;
+        for (i32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(o.position[k], before.position[k] + 300 * o.velocity[k]) << i << " " << k;
+            turned[k] += o.angles[k] != before.angles[k];
+        }
+    }
+    for (i32 k = 0; k < 3; ++k) EXPECT_GT(turned[k], 0) << k;
     EXPECT_GT(g_field.angle[0], -16384 << 16);
     EXPECT_LT(g_field.angle[0], 6372 << 16);
     EXPECT_FALSE(ot_is_table_entry(g_current_ot[0]) && ot_is_table_entry(g_current_ot[4095]));
