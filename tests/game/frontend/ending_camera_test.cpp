@@ -11,6 +11,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_camera.h"
+#include "game/frontend/presentation/ending_epilogue.h"
 #include "game/frontend/presentation/presentation_kit.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
@@ -247,6 +248,23 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
 }
 
 void start_ending0() { ending_start(0); }
+
+bool g_whole0;
+void play_ending0() { g_whole0 = ending_start(0); }
+
+// Unskipped, the first ending plays the white row, the flight, the epilogue
+// and the final pictures, then says it is done.
+TEST_F(EndingCamera, TheFirstEndingPlaysItsFourScreensThenSaysItIsDone) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), first_ending_files()));
+    g_whole0 = false;
+    const i32 frames = 1 + 121 + 1200 + (kEpilogueEnd - kEpilogueStart) + kFinalPicturesFrames;
+    start<play_ending0>();
+    EXPECT_TRUE(finish(frames + 20));
+    EXPECT_TRUE(g_whole0);
+    EXPECT_GE(g_body_frames, frames);
+    EXPECT_LE(g_body_frames, frames + 4);
+}
 
 TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     test_support::TempCwd folder;

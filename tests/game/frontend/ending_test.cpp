@@ -226,6 +226,30 @@ TEST_F(EndingTasks, EndingStartPlaysMode1ForAnyKindBut0And2) {
     }
 }
 
+// Unskipped, each mode plays its screens one after the other and then says
+// it is done: the credits and the slideshow, or the credits and the sprite
+// screen.
+TEST_F(EndingTasks, EachModePlaysItsScreensInTurnThenSaysItIsDone) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    const SpriteScreenHooks hooks = g_sprite_screen_hooks;
+    g_sprite_screen_hooks = {};
+    struct Case {
+        i32 kind, frames;
+    } cases[] = {{1, 4006 + 2 + kSlideshowFrames}, {2, 3016 + kSpriteScreenFrames + 2}};
+    for (const Case& c : cases) {
+        g_kind = c.kind;
+        g_whole = -1;
+        start<start_ending>();
+        EXPECT_TRUE(finish(c.frames + 20)) << c.kind;
+        EXPECT_EQ(g_whole, 1) << c.kind << ": played whole";
+        EXPECT_GE(g_body_frames, c.frames) << c.kind;
+        EXPECT_LE(g_body_frames, c.frames + 4) << c.kind;
+        task_system_init();
+    }
+    g_sprite_screen_hooks = hooks;
+}
+
 TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing) {
     test_support::TempCwd folder;
     ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
