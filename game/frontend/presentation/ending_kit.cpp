@@ -313,6 +313,8 @@ void ending_screen_begin(void* work, EndingRelease* release) { g_running_screen 
 
 void ending_screen_end() { g_running_screen = {}; }
 
+void* ending_screen_work() { return g_running_screen.work.get(); }
+
 void ending_screen_release() {
     // The background effects the screen started were killed with it.
     bg_release_leftovers();

@@ -169,6 +169,8 @@ using EndingRelease = void(void* work);
 void ending_screen_begin(void* work, EndingRelease* release);
 // The screen has freed its work itself.
 void ending_screen_end();
+// The work area of the screen that is running (null when none).
+void* ending_screen_work();
 // After the ending's task was killed from outside: frees the work of the
 // screen that was running, if any.
 void ending_screen_release();

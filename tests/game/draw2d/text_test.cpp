@@ -10,6 +10,7 @@
 #include "game/draw2d/sprite_pair.h"
 #include "game/draw2d/text_window.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "host/debug_font.h"
 #include "tools/font_image.h"
 #include "tools/title_pictures.h"
 #include "tests/game/draw2d/draw2d_fixture.h"
@@ -495,6 +496,70 @@ TEST(FontImage, EveryGlyphHasInkInItsCell) {
     EXPECT_FALSE(has_ink(640, 128, 102, 7, 7));  // the fixed font's blank cell
     EXPECT_EQ(vram_read(768, 320), 0);           // colour 0 transparent
     EXPECT_EQ(vram_read(769, 320), 0x7FFF);
+}
+
+// A scaled glyph gives each row and column of the 5 x 7 source an equal
+// share of its box (the height less one): a run of k equal source rows
+// shows as a run of k x (h / 7) rows, give or take one a row, so no
+// stroke thins away, the last included. Capitals, digits and signs; boxes
+// at least the source's size.
+TEST(FontImage, EachSourceRowAndColumnTakesAnEqualShareOfAScaledGlyph) {
+    std::memset(g_vram, 0, sizeof g_vram);
+    load_font_images();
+    struct Font {
+        const GlyphRow* rows;
+        i32 page_x;
+    };
+    constexpr auto page_x = [](u16 page) { return i32(page & 15) * 64; };
+    // The lengths of the runs of equal items.
+    auto runs = [](const auto& items) {
+        std::vector<i32> out;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0 && items[i] == items[i - 1])
+                ++out.back();
+            else
+                out.push_back(1);
+        }
+        return out;
+    };
+    auto expect_shares = [](const std::vector<i32>& source, const std::vector<i32>& scaled, i32 n, i32 from,
+                            const std::string& what) {
+        ASSERT_EQ(source.size(), scaled.size()) << what;
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            EXPECT_GE(scaled[i], source[i] * (n / from)) << what << " run " << i;
+            EXPECT_LE(scaled[i], source[i] * ((n + from - 1) / from)) << what << " run " << i;
+        }
+    };
+    i32 checked = 0;
+    for (const Font f : {Font{g_glyphs_large.data(), page_x(kLargeFontPage)},
+                         Font{g_glyphs_medium.data(), page_x(kMediumFontPage)},
+                         Font{g_glyphs_small.data(), page_x(kFontPage)}}) {
+        for (i32 code = 33; code < 96; ++code) {
+            const GlyphRow& g = f.rows[code - 32];
+            const i32 w = g.width - 1, h = g.height - 1;
+            if (g.width == 0 || w < host::kDebugGlyphWidth || h < host::kDebugGlyphHeight) continue;
+            const u8* bits = host::debug_font_glyph(u8(code));
+            const i32 u0 = g.uv & 0xFF, v0 = g.uv >> 8;
+            auto ink = [&](i32 x, i32 y) {
+                return (vram_read(f.page_x + (u0 + x) / 4, 256 + v0 + y) >> (4 * ((u0 + x) % 4))) & 15 ? 1 : 0;
+            };
+            std::vector<std::vector<i32>> rows(h, std::vector<i32>(w)), columns(w, std::vector<i32>(h));
+            for (i32 y = 0; y < h; ++y)
+                for (i32 x = 0; x < w; ++x) rows[y][x] = columns[x][y] = ink(x, y);
+            std::vector<i32> source_rows(bits, bits + host::kDebugGlyphHeight), source_columns;
+            for (i32 x = 0; x < host::kDebugGlyphWidth; ++x) {
+                i32 column = 0;
+                for (i32 y = 0; y < host::kDebugGlyphHeight; ++y) column = column << 1 | (bits[y] >> (host::kDebugGlyphWidth - 1 - x) & 1);
+                source_columns.push_back(column);
+            }
+            const std::string what = "code " + std::to_string(code) + " in a " + std::to_string(w) + " x " +
+                                     std::to_string(h) + " box";
+            expect_shares(runs(source_rows), runs(rows), h, host::kDebugGlyphHeight, what + ", rows");
+            expect_shares(runs(source_columns), runs(columns), w, host::kDebugGlyphWidth, what + ", columns");
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // The screens over the title backdrop (the option mode, the gallery) write

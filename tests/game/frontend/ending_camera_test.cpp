@@ -11,6 +11,7 @@
 #include "game/frontend/entry.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_camera.h"
+#include "game/frontend/presentation/ending_epilogue.h"
 #include "game/frontend/presentation/presentation_kit.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
@@ -182,7 +183,17 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
 
     const int live = test_support::g_alloc_live;
     ASSERT_NE(task_create(kTaskTransition, 0, 0), nullptr);
+    // Player 1's ship (the second type of the first set, colour 2) gets its palettes.
+    const PlayerRecord saved = g_players[0];
+    g_players[0].ship_type = 1;
+    g_players[0].ship_set = 0;
+    g_players[0].colour = 2;
+    const ShipPaletteRow base = ship_palette_row(1, 2);
+    const VramRect rect = {base.x, base.y, 16, 1};
+    fill_vram_rect(&rect, 0, 0, 0);
     start_entered<camera_sequence>();
+    g_players[0] = saved;
+    for (i32 i = 0; i < 16; ++i) ASSERT_EQ(vram_read(base.x + i, base.y), base.colours[i]) << "the ship's colours";
     // t = -120 twice, -119 .. -1: 121 frames before the flight's f = 0
     // (the first has run).
     for (i32 k = 0; k < 120; ++k) frame();
@@ -237,6 +248,23 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
 }
 
 void start_ending0() { ending_start(0); }
+
+bool g_whole0;
+void play_ending0() { g_whole0 = ending_start(0); }
+
+// Unskipped, the first ending plays the white row, the flight, the epilogue
+// and the final pictures, then says it is done.
+TEST_F(EndingCamera, TheFirstEndingPlaysItsFourScreensThenSaysItIsDone) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), first_ending_files()));
+    g_whole0 = false;
+    const i32 frames = 1 + 121 + 1200 + (kEpilogueEnd - kEpilogueStart) + kFinalPicturesFrames;
+    start<play_ending0>();
+    EXPECT_TRUE(finish(frames + 20));
+    EXPECT_TRUE(g_whole0);
+    EXPECT_GE(g_body_frames, frames);
+    EXPECT_LE(g_body_frames, frames + 4);
+}
 
 TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     test_support::TempCwd folder;

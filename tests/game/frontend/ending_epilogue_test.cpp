@@ -4,6 +4,7 @@
 // with it, the mosaic's shuffled colours, the music), the picture pairs of
 // table B, the glow's corners and a skip that leaves nothing behind.
 #include <gtest/gtest.h>
+#include <string>
 
 #include <algorithm>
 #include <vector>
@@ -110,6 +111,29 @@ TEST_F(EndingTasks, TheEpilogueRunsItsTimeline) {
     EXPECT_TRUE(finish(40));
     EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << "the music stops at t = 480";
     EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+// The two final pictures, each between a fade in and a fade out.
+TEST_F(EndingTasks, TheFinalPicturesShowBetweenTheirFades) {
+    std::vector<std::pair<i32, std::string>> seen;  // t, what
+    bool shown[2] = {};
+    start<ending_final_pictures>();
+    for (i32 k = 0; k < 900 && !g_body_done; ++k) {
+        frame();
+        const auto* w = static_cast<const FinalPicturesWork*>(ending_screen_work());
+        if (!w) continue;
+        for (i32 i = 0; i < 2; ++i)
+            if (bool(w->pictures[i].active) != shown[i]) {
+                shown[i] = w->pictures[i].active;
+                seen.emplace_back(w->t, std::string(shown[i] ? "show " : "hide ") + std::to_string(i));
+            }
+        if (fade_started(w->fade, 21)) seen.emplace_back(w->t, "in");
+        if (fade_started(w->fade, 11)) seen.emplace_back(w->t, "out");
+    }
+    EXPECT_TRUE(g_body_done);
+    const std::vector<std::pair<i32, std::string>> expected = {
+        {0, "show 0"}, {0, "in"}, {410, "out"}, {460, "hide 0"}, {460, "show 1"}, {460, "in"}, {720, "out"}};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(EndingTasks, ThePicturePairsShowForTheirFrames) {

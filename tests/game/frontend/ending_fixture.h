@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "game/frontend/presentation/presentation_kit.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
@@ -75,5 +76,9 @@ private:
     }
     PadPort saved_port_{};
 };
+
+// A fade panel that started in this frame: the first step of an out (11)
+// or an in (21).
+inline bool fade_started(const FadePanel& p, u8 state) { return p.state == state && p.frame == 1; }
 
 }  // namespace frontend_test

@@ -1,6 +1,8 @@
 // The ending's kit: its step set on the stage code's cursors, the fade
 // panel's extra states, the letterbox's timeline, and the staff roll's
 // speeds, bounds and packet area.
+#include <cstring>
+
 #include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "game/render/step_script_words.h"
@@ -76,6 +78,33 @@ TEST_F(EndingKit, FlagStepsRampAndWaitRunOnTheCursors) {
     EXPECT_EQ(run(), 1);
 }
 
+// A row outside a table is taken as its row 0; a sprite set up anew is hidden
+// until shown.
+TEST_F(EndingKit, ARowOutsideTheTablesIsTakenAsRowZero) {
+    static EndingSprite want, got;
+    struct Case {
+        void (*init)(EndingSprite*, i32);
+        i32 row;
+    } cases[] = {{ending_sprite_init, -1}, {ending_sprite_init, kEndingRowsA}, {ending_sprite_init_b, -5},
+                 {ending_sprite_init_b, kEndingRowsB}};
+    for (const Case& c : cases) {
+        want = {};
+        got = {};
+        c.init(&want, 0);
+        got.active = 1;
+        c.init(&got, c.row);
+        EXPECT_EQ(got.a.cursor.script, want.a.cursor.script) << c.row;
+        EXPECT_EQ(got.b.cursor.script, want.b.cursor.script) << c.row;
+        EXPECT_EQ(got.scale, want.scale) << c.row;
+        EXPECT_EQ(got.brightness, want.brightness) << c.row;
+        const PacketSprite &g = got.pair.entry[0][0].sprite, &w = want.pair.entry[0][0].sprite;
+        EXPECT_EQ(std::memcmp(&g.uv, &w.uv, sizeof g.uv), 0) << c.row;
+        EXPECT_EQ(g.clut, w.clut) << c.row;
+        EXPECT_EQ(std::memcmp(&g.wh, &w.wh, sizeof g.wh), 0) << c.row;
+        EXPECT_EQ(got.active, 0) << c.row;
+    }
+}
+
 TEST_F(EndingKit, WithoutAScriptTheRunnerReturnsZeroAndAnInactiveSpriteIsNotStepped) {
     start({step_word(ending_step_set), 5, 6, 7});
     g_sprite.a.cursor.script = nullptr;
@@ -128,6 +157,16 @@ TEST_F(EndingKit, TheLetterboxSettlesAt15PixelBarsInItsFrame59) {
         EXPECT_EQ(linked_codes(0x3A), frame <= 59 ? 2 : 0) << "strips while a counter moves: " << frame;
     }
     EXPECT_EQ(g_box.top_edge, -105);
+    // The bars drawn: 15 pixels across the top and the bottom.
+    const PacketTile* bars = g_box.bars[g_ot_buffer_index & 1];
+    EXPECT_EQ(bars[0].xy.y, -120);
+    EXPECT_EQ(bars[0].wh.h, 15);
+    EXPECT_EQ(bars[1].xy.y, 105);
+    EXPECT_EQ(bars[1].wh.h, 15);
+    for (i32 k = 0; k < 2; ++k) {
+        EXPECT_EQ(bars[k].xy.x, -160) << k;
+        EXPECT_EQ(bars[k].wh.w, 320) << k;
+    }
     EXPECT_EQ(g_picture_area.top, -105);
     EXPECT_EQ(g_picture_area.bottom, 105);
     letterbox_fix(&g_box);
@@ -152,8 +191,14 @@ TEST_F(EndingKit, TheFadePanelFallsFromWhiteAndSpansThePictureArea) {
     }
     EXPECT_EQ(drawn, 0xFFFF / kEndingWhiteStep) << "drawn while a whole step is left";
     EXPECT_LT(g_panel.grey, kEndingWhiteStep);
-    EXPECT_EQ(g_panel.quad[0].xy0.y, -104);
-    EXPECT_EQ(g_panel.quad[0].xy3.y, 104);
+    // All four corners: the picture area's top and bottom, the screen's sides.
+    const PacketG4& q = g_panel.quad[0];
+    const std::pair<PacketXY, PacketXY> corners[] = {
+        {q.xy0, {-160, -104}}, {q.xy1, {160, -104}}, {q.xy2, {-160, 104}}, {q.xy3, {160, 104}}};
+    for (const auto& [seen, want] : corners) {
+        EXPECT_EQ(seen.x, want.x);
+        EXPECT_EQ(seen.y, want.y);
+    }
     // A fade in from white is additive and ends off.
     ending_fade_start_white_in(&g_panel, 10);
     for (i32 k = 0; k < 11; ++k) {
@@ -172,6 +217,24 @@ TEST_F(EndingKit, TheFadePanelFallsFromWhiteAndSpansThePictureArea) {
 // ---- The staff roll ------------------------------------------------------------
 
 StaffRoll g_roll;
+
+// The glyph cells of the roll's page: rows of 32 cells of 8 x 20 from the
+// top, in character order; the space draws nothing, Q stands taller.
+TEST(StaffRoll, GlyphCellsLieInRowsOf32) {
+    struct Case {
+        char c;
+        u8 u, v, width, height;
+    } cases[] = {{'!', 8, 0, 8, 18}, {'?', 248, 0, 8, 18}, {'@', 0, 20, 8, 18},
+                 {'A', 8, 20, 8, 18}, {'Q', 136, 20, 8, 20}, {'_', 248, 20, 8, 18}};
+    for (const Case& c : cases) {
+        const GlyphRow& g = g_staff_glyphs[c.c - 32];
+        EXPECT_EQ(g.uv & 0xFF, c.u) << c.c;
+        EXPECT_EQ(g.uv >> 8, c.v) << c.c;
+        EXPECT_EQ(g.width, c.width) << c.c;
+        EXPECT_EQ(g.height, c.height) << c.c;
+    }
+    EXPECT_EQ(g_staff_glyphs[0].width, 0) << "the space";
+}
 
 TEST(StaffRoll, SpeedsComeFromTheListAndTheDuration) {
     EXPECT_EQ(staff_line_height("VANTERROW"), 21 << 16);

@@ -5,9 +5,14 @@
 // folder's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include "Lib_VA2DA/Code/LibApi/vram.h"
+#include "game/frontend/presentation/lzss_picture.h"
+#include "host/le_bytes.h"
 #include "game/frontend/presentation/ending.h"
 #include "game/frontend/presentation/ending_sprite_screen.h"
 #include "game/render/camera.h"
@@ -41,6 +46,8 @@ std::vector<u32> ending_files() {
 }
 
 void credits1() { ending_credits(1); }
+i32 g_kind;
+void start_credits() { ending_credits(g_kind); }
 void credits2() { ending_credits(2); }
 
 TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
@@ -69,7 +76,136 @@ TEST_F(EndingTasks, TheScreensTakeTheirFrames) {
     }
 }
 
-i32 g_kind;
+// The first t at which each thing happens in a screen, read from its work
+// area after every frame until the screen returns.
+struct Timeline {
+    std::map<std::string, i32> first;
+    void note(const std::string& what, bool now, i32 t) {
+        if (now && !first.count(what)) first[what] = t;
+    }
+    i32 at(const std::string& what) const { return first.count(what) ? first.at(what) : kCreditsNever; }
+};
+
+TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    for (i32 variant : {1, 2}) {
+        SCOPED_TRACE(variant);
+        const CreditsTimes& c = g_credits_times[variant - 1];
+        const int live = test_support::g_alloc_live;
+        Timeline line;
+        i32 fades = 0, roll_moves = 0;
+        u16 first_mode = 0;
+        g_kind = variant;
+        start<start_credits>();
+        for (i32 k = 0; k < 4100 && !g_body_done; ++k) {
+            frame();
+            const auto* w = static_cast<const CreditsWork*>(ending_screen_work());
+            if (!w) continue;
+            for (i32 p = 0; p < 4; ++p) {
+                const i32 sprite = p < 3 ? 2 * p : 7;
+                line.note("pair " + std::to_string(p),
+                          w->sprites[sprite].active && w->sprites[sprite + 1].active, w->t);
+                line.note("opens " + std::to_string(p), w->windows[p].state == kStoryTyping, w->t);
+                line.note("closes " + std::to_string(p), w->windows[p].state == kStoryClosing, w->t);
+                line.note("closed " + std::to_string(p),
+                          w->windows[p].state == kStoryIdle && line.at("closes " + std::to_string(p)) != kCreditsNever,
+                          w->t);
+            }
+            line.note("single", w->sprites[6].active, w->t);
+            line.note("closing pair", w->sprites[9].active && w->sprites[10].active, w->t);
+            line.note("debris", w->debris.active, w->t);
+            // A released fragment is freed in the same frame.
+            const bool live = std::any_of(std::begin(w->debris.objects), std::end(w->debris.objects),
+                                          [](const DebrisObject& o) { return o.state == 1; });
+            line.note("fragments", live, w->t);
+            line.note("released", w->debris.active && !live && line.at("fragments") != kCreditsNever, w->t);
+            if (fade_started(w->fade, 21)) {
+                line.note("in " + std::to_string(fades++), true, w->t);
+                if (!first_mode) first_mode = w->fade.draw_mode;
+            }
+            if (fade_started(w->fade, 11)) line.note("out", true, w->t);
+            if (w->t > 0 && w->roll.position > -kStaffScreen * 65536) ++roll_moves;
+        }
+        EXPECT_TRUE(g_body_done);
+        for (i32 p = 0; p < 4; ++p) {
+            EXPECT_EQ(line.at("pair " + std::to_string(p)), c.opens[p]) << p;
+            EXPECT_EQ(line.at("opens " + std::to_string(p)), c.opens[p]) << p;
+            EXPECT_EQ(line.at("closes " + std::to_string(p)), c.closes[p]) << p;
+            const i32 closed = line.at("closed " + std::to_string(p));
+            EXPECT_GT(closed, c.closes[p] + kStoryCloseDelay) << p << ": the passage fades, then its window goes";
+            EXPECT_LT(closed, c.closes[p] + kStoryCloseDelay + 40) << p;
+        }
+        EXPECT_EQ(line.at("single"), c.single);
+        EXPECT_EQ(line.at("closing pair"), c.closing);
+        EXPECT_EQ(line.at("debris"), c.open_full);
+        EXPECT_EQ(line.at("fragments"), c.open_full);
+        EXPECT_EQ(line.at("released"), c.release);
+        EXPECT_EQ(line.at("in 0"), 0);
+        EXPECT_EQ(first_mode, variant == 1 ? kFadeAdditive : kFadeSubtractive) << "variant 1 comes out of white";
+        EXPECT_EQ(line.at("in 1"), c.open_full);
+        EXPECT_EQ(line.at("out"), c.release);
+        EXPECT_GT(roll_moves, c.end - 10) << "the staff roll moves every frame";
+        // The backgrounds stopped at the end free themselves in the next frames.
+        for (i32 k = 0; k < 4; ++k) frame();
+        EXPECT_EQ(test_support::g_alloc_live, live) << "the fragments, windows and backgrounds are freed";
+        task_system_init();
+    }
+}
+
+// Each slide shows and fades in, holds, then fades out.
+TEST_F(EndingTasks, TheSlideshowShowsEachSlideBetweenItsFades) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    // The first pixel of each slide's picture, where its upload puts it.
+    struct Pixel {
+        u32 x, y;
+        u16 value;
+    } pixels[kSlides];
+    for (u32 k = 0; k < kSlides; ++k) {
+        u32 bytes = 0;
+        const u32* at = ending_file_entry(kEndingSlides + k, &bytes);
+        ASSERT_NE(at, nullptr) << k;
+        const CompressedPicture picture(reinterpret_cast<const u8*>(at), bytes);
+        std::vector<u8> tim(lzss_decoded_length(picture));
+        ASSERT_EQ(lzss_decode_copy2(picture, tim), tim.size());
+        u32 block = 8;
+        if (host::load_le32(tim.data() + 4) & 8) block += host::load_le32(tim.data() + block);
+        pixels[k] = {host::load_le16(tim.data() + block + 4), host::load_le16(tim.data() + block + 6),
+                     host::load_le16(tim.data() + block + 12)};
+        g_vram[pixels[k].y * kVramWidth + pixels[k].x] = u16(~pixels[k].value);
+    }
+    Timeline line;
+    bool uploaded = false;
+    start<ending_slideshow>();
+    for (i32 k = 0; k < 1400 && !g_body_done; ++k) {
+        frame();
+        const auto* w = static_cast<const SlideshowWork*>(ending_screen_work());
+        if (!w) continue;
+        if (!uploaded) {
+            for (const Pixel& p : pixels) EXPECT_EQ(vram_read(p.x, p.y), p.value) << "the slides are uploaded";
+            uploaded = true;
+        }
+        // The frame within the slide.
+        const i32 t = w->frame;
+        const std::string s = std::to_string(w->slide);
+        line.note("shown " + s, w->sprites[w->slide].active, t);
+        line.note("in " + s, fade_started(w->fade, 21), t);
+        line.note("out " + s, fade_started(w->fade, 11), t);
+    }
+    EXPECT_TRUE(g_body_done);
+    EXPECT_TRUE(uploaded);
+    const i32 holds[kSlides] = {410, 410, 290};
+    for (i32 k = 0; k < kSlides; ++k) {
+        const std::string s = std::to_string(k);
+        EXPECT_EQ(line.at("shown " + s), 0) << k;
+        EXPECT_EQ(line.at("in " + s), 0) << k;
+        EXPECT_EQ(line.at("out " + s), holds[k]) << k;
+    }
+}
+
 i32 g_whole = -1;  // what ending_start returned
 void start_ending() { g_whole = ending_start(g_kind) ? 1 : 0; }
 
@@ -88,6 +224,30 @@ TEST_F(EndingTasks, EndingStartPlaysMode1ForAnyKindBut0And2) {
         EXPECT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[c.track]) << c.kind;
         task_system_init();
     }
+}
+
+// Unskipped, each mode plays its screens one after the other and then says
+// it is done: the credits and the slideshow, or the credits and the sprite
+// screen.
+TEST_F(EndingTasks, EachModePlaysItsScreensInTurnThenSaysItIsDone) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    const SpriteScreenHooks hooks = g_sprite_screen_hooks;
+    g_sprite_screen_hooks = {};
+    struct Case {
+        i32 kind, frames;
+    } cases[] = {{1, 4006 + 2 + kSlideshowFrames}, {2, 3016 + kSpriteScreenFrames + 2}};
+    for (const Case& c : cases) {
+        g_kind = c.kind;
+        g_whole = -1;
+        start<start_ending>();
+        EXPECT_TRUE(finish(c.frames + 20)) << c.kind;
+        EXPECT_EQ(g_whole, 1) << c.kind << ": played whole";
+        EXPECT_GE(g_body_frames, c.frames) << c.kind;
+        EXPECT_LE(g_body_frames, c.frames + 4) << c.kind;
+        task_system_init();
+    }
+    g_sprite_screen_hooks = hooks;
 }
 
 TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing) {
@@ -117,6 +277,38 @@ TEST_F(EndingTasks, ASkipCountsOnlyOnceAllowedAndEndsWithinAFrameLeavingNothing)
         EXPECT_EQ(test_support::g_alloc_live, live) << kind << ": the credits' work and windows are freed";
         task_system_init();
     }
+}
+
+// A damaged offset table names no entry: one out of the table, a zero
+// offset or one past the file's end gives none, and the screens that load
+// from it go on without it.
+TEST_F(EndingTasks, TheEndingFileRefusesEntriesOutsideIt) {
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    u32* table = resource_entry(kEndingFile, 1);
+    ASSERT_NE(table, nullptr);
+    u32 bytes = 0;
+    ASSERT_EQ(resource_file_holding(table, &bytes), kEndingFile);
+    const u32 words = bytes / 4;
+    u32 left = 0;
+    const u32* backdrop = ending_file_entry(kEndingBackdrop, &left);
+    ASSERT_EQ(backdrop, table + table[kEndingBackdrop]);
+    EXPECT_EQ(left, (words - table[kEndingBackdrop]) * 4) << "the bytes from the entry to the file's end";
+    EXPECT_EQ(ending_file_entry(words, &left), nullptr) << "an entry past the table";
+    const u32 kept = table[kEndingBackdrop];
+    for (u32 offset : {0u, words, 0xFFFFFFFFu}) {
+        table[kEndingBackdrop] = offset;
+        EXPECT_EQ(ending_file_entry(kEndingBackdrop, &left), nullptr) << offset;
+    }
+    table[kEndingArcModel] = words;
+    EXPECT_EQ(ending_file_model(kEndingArcModel), nullptr);
+    const SpriteScreenHooks hooks = g_sprite_screen_hooks;
+    g_sprite_screen_hooks = {};
+    start<ending_sprite_screen>();
+    EXPECT_TRUE(finish(kSpriteScreenFrames + 10)) << "the screen runs without its backdrop and models";
+    g_sprite_screen_hooks = hooks;
+    table[kEndingBackdrop] = kept;
 }
 
 TEST_F(EndingTasks, TheDebrisGeneratorTurnsAZeroStateInto5406720) {
@@ -157,14 +349,35 @@ TEST_F(EndingTasks, TheDebrisFieldOrbitsItsFragmentsAndFreesThemOnRelease) {
         EXPECT_LE(r, times * (28672 + 8191) + 8) << i;
         EXPECT_EQ(o.velocity[0] == 0 && o.velocity[1] == 0 && o.velocity[2] == 0, i % 3 == 0) << i;
     }
+    const DebrisField start = g_field;
+    // The entries of the current table that hold packets.
+    auto drawn_entries = [] {
+        i32 n = 0;
+        for (u32 e = 0; e < 4096; ++e) n += !ot_is_table_entry(g_current_ot[e]) && !is_end_tag(g_current_ot[e]);
+        return n;
+    };
+    i32 drawn = 0;
     for (i32 k = 0; k < 300; ++k) {
         tables();
         debris_step(&g_field);
+        drawn = std::max(drawn, drawn_entries());
         if (k == 89) {
             EXPECT_EQ(g_field.angle[0], 6372 << 16) << "the first look angle swings from frame 90";
         }
     }
     EXPECT_EQ(g_field.angle[1], -182 << 16) << "the second look angle has settled";
+    EXPECT_GT(drawn, 0) << "the fragments are drawn";
+    // Each drifts by its velocity a frame, and they tumble about every axis.
+    i32 turned[3] = {};
+    for (i32 i = 0; i < kDebrisObjects; ++i) {
+        const DebrisObject &o = g_field.objects[i], &before = start.objects[i];
+        if (o.state != 1) continue;
+        for (i32 k = 0; k < 3; ++k) {
+            EXPECT_EQ(o.position[k], before.position[k] + 300 * o.velocity[k]) << i << " " << k;
+            turned[k] += o.angles[k] != before.angles[k];
+        }
+    }
+    for (i32 k = 0; k < 3; ++k) EXPECT_GT(turned[k], 0) << k;
     EXPECT_GT(g_field.angle[0], -16384 << 16);
     EXPECT_LT(g_field.angle[0], 6372 << 16);
     EXPECT_FALSE(ot_is_table_entry(g_current_ot[0]) && ot_is_table_entry(g_current_ot[4095]));
@@ -207,6 +420,7 @@ protected:
 TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheEnd) {
     resource_set_load(g_resource_set_ending2);
     bgm_play(33);
+    g_bgm_fade_total = 0;  // an earlier screen's fade
     g_frames_run = 0;
     start<ending_sprite_screen>();
     // The events of t run in frame t + 2 (the new task first runs in the
@@ -220,6 +434,7 @@ TEST_F(SpriteScreenTasks, ItsTimelineRuns2580FramesAndFadesTheMusic120BeforeTheE
     EXPECT_EQ(g_stage_id, kStage10);
     until(10);
     g_camera_state.angles[0] = 0;
+    g_camera_state.eye_pitch = 0;
     until(11);
     EXPECT_EQ(g_camera_state.angles[0], kHoldAngles[0]) << "held from t = 10";
     EXPECT_EQ(g_camera_state.eye_pitch, kHoldEyePitch);
@@ -288,6 +503,60 @@ TEST_F(SpriteScreenTasks, ASkipInAnyPartEndsItLeavingNothing) {
     }
 }
 
+// Each sprite shows from its frame of the timeline (and the backdrop and
+// the middle lines go again); the two fade panels start to darken at
+// t = 330 and 1,500; a sprite shown is stepped (row 44 slides in).
+TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
+    g_sprite_screen_hooks.scene_start = nullptr;
+    resource_set_load(g_resource_set_ending2);
+    struct Row {
+        u8 row;
+        i32 shown, hidden;  // the t of each (-1: never hidden)
+    } rows[] = {
+        {40, 0, 360},     {41, 0, 360},     {27, 30, -1},     {28, 390, -1},    {29, 750, -1},   {30, 750, -1},
+        {42, 1080, 1620}, {23, 1140, -1},   {47, 1170, 1620}, {48, 1170, 1620}, {44, 1200, 1620},
+        {24, 1380, -1},   {25, 1620, -1},   {26, 1860, -1},   {49, 2040, -1},   {50, 2040, -1},  {53, 2160, -1},
+        {54, 2160, -1},
+    };
+    static_assert(std::size(rows) == kSpriteScreenSprites);
+    i32 shown[kSpriteScreenSprites], hidden[kSpriteScreenSprites];
+    std::fill(std::begin(shown), std::end(shown), -1);
+    std::fill(std::begin(hidden), std::end(hidden), -1);
+    i32 darkens[2] = {-1, -1};
+    i32 brightens_arc = -1, brightens_path = -1;  // the arc's and the second pass's panels
+    i32 row44_x = 0;
+    start<ending_sprite_screen>();
+    for (i32 k = 0; k < kSpriteScreenFrames + 4 && !g_body_done; ++k) {
+        frame();
+        const auto* w = static_cast<const SpriteScreenWork*>(ending_screen_work());
+        if (!w) continue;
+        for (i32 i = 0; i < kSpriteScreenSprites; ++i) {
+            if (w->sprites[i].active && shown[i] < 0) shown[i] = w->t;
+            if (!w->sprites[i].active && shown[i] >= 0 && hidden[i] < 0) hidden[i] = w->t;
+        }
+        for (i32 f = 0; f < 2; ++f)
+            if ((w->fades[f].state == 10 || w->fades[f].state == 11) && darkens[f] < 0) darkens[f] = w->t;
+        auto brightening = [](const FadePanel& p) { return p.state == 20 || p.state == 21; };
+        if (brightening(w->arc.fade) && brightens_arc < 0) brightens_arc = w->t;
+        if (brightening(w->path.fade) && brightens_path < 0) brightens_path = w->t;
+        if (w->t == 1200 + 181) row44_x = w->sprites[11].x;
+    }
+    EXPECT_TRUE(g_body_done);
+    for (const Row& r : rows) {
+        const i32 i = i32(std::find(g_sprite_screen_rows, g_sprite_screen_rows + kSpriteScreenSprites, r.row) -
+                          g_sprite_screen_rows);
+        ASSERT_LT(i, kSpriteScreenSprites) << int(r.row);
+        EXPECT_EQ(shown[i], r.shown) << "row " << int(r.row);
+        EXPECT_EQ(hidden[i], r.hidden) << "row " << int(r.row);
+    }
+    EXPECT_EQ(darkens[0], 330);
+    EXPECT_EQ(darkens[1], 1500);
+    EXPECT_EQ(brightens_arc, 360);
+    EXPECT_EQ(brightens_path, 1620) << "only the second pass fades in";
+    EXPECT_EQ(g_sprite_screen_rows[11], 44);
+    EXPECT_EQ(row44_x, 32 + 63) << "row 44 is stepped while shown";
+}
+
 CameraPathPlayer g_player;
 
 TEST_F(SpriteScreenTasks, ACameraPathFadesOutOverItsLastFramesAndAZeroLengthMeansNone) {
@@ -317,6 +586,13 @@ TEST_F(SpriteScreenTasks, ACameraPathFadesOutOverItsLastFramesAndAZeroLengthMean
             if (k == c.fade_from) {
                 EXPECT_TRUE(out) << c.frames;
             }
+        }
+        // The panel was stepped: its fade ran its frames.
+        if (c.fade_out) {
+            EXPECT_EQ(player.fade.state, 11) << c.frames;
+            EXPECT_EQ(player.fade.frame, c.fade_out) << c.frames;
+        } else {
+            EXPECT_EQ(player.fade.state, kFadeOff) << c.frames;
         }
         EXPECT_EQ(player.state, 2);
         tables();

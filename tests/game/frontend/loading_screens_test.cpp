@@ -1,10 +1,12 @@
 // The LOADING and GENERATING screens: their rows by the next stage, the
 // hand-over with the flow, the recurring sound and the fade-out.
 #include <string>
+#include <vector>
 
 #include "game/frontend/loading_screens.h"
 #include "game/draw2d/glyph_text.h"
 #include "game/draw2d/sprite_pair.h"
+#include "game/runtime/sound_effects.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {
@@ -44,6 +46,7 @@ protected:
         void* p = task_create(kTaskCallOverlay, fn_addr32(screen), 0);
         EXPECT_NE(p, nullptr);
         for (i32 f = 0; f < 600; ++f) {
+            now_ = f;
             if (f == ready) g_interstitial_state = 2;
             tables();
             task_run_all();
@@ -55,6 +58,7 @@ protected:
         }
         return -1;
     }
+    static inline i32 now_ = 0;  // the frame run() is in
     u8 saved_sequence_[kStageSequenceLength]{};
     u8 saved_index_ = 0;
 };
@@ -78,15 +82,41 @@ TEST_F(LoadingScreens, TheRowsNameTheNextStage) {
     EXPECT_EQ(interstitial_next_stage(), 0);
 }
 
+// Bank 1's requests: the frame of each play, the volumes asked for.
+std::vector<std::pair<i32, i32>> g_plays;  // frame, program
+std::vector<i32> g_volumes;
+
 TEST_F(LoadingScreens, TheScreensShowUntilTheStageIsLoadedThenFadeAndHandOver) {
     const u8 sequence[kStageSequenceLength] = {1, 2, 12, 4, 14, 6, 16, 8, 9, 19};
     std::memcpy(g_stage_sequence, sequence, sizeof sequence);
+    struct Sound {
+        i32 program, period;
+    };
+    const Sound sounds[] = {{63, 180}, {62, 90}};
+    const SoundRequestHook saved_hook = g_se_request_hook;
+    const SoundVolumeHook saved_volume_hook = g_se_volume_hook;
+    g_se_request_hook = [](i32 bank, i32 program, SoundRequest request) {
+        if (bank == 1) g_plays.emplace_back(request == SoundRequest::kPlay ? now_ : -1, program);
+    };
+    g_se_volume_hook = [](i32 bank, i32, i32 volume) {
+        if (bank == 1) g_volumes.push_back(volume);
+    };
     for (TaskEntry* screen : {&loading_screen_task, &generating_screen_task}) {
+        const Sound& sound = sounds[screen == &generating_screen_task];
+        g_plays.clear();
+        g_volumes.clear();
         g_stage_index = 7;  // after stage 8: the next is 9
-        const i32 end = run(screen, 120);
-        // Set-up 3 frames, 120 of showing, 62 of fading; the state goes back to 0.
-        EXPECT_GE(end, 120 + 62) << (screen == &loading_screen_task);
-        EXPECT_LE(end, 120 + 62 + 4);
+        const i32 end = run(screen, 200);
+        // The screen's sound recurs every period from its first frame.
+        ASSERT_GE(g_plays.size(), 2u);
+        for (std::size_t k = 0; k < g_plays.size(); ++k) {
+            EXPECT_EQ(g_plays[k].second, sound.program);
+            EXPECT_EQ(g_plays[k].first, g_plays[0].first + i32(k) * sound.period) << k;
+        }
+        EXPECT_EQ(g_plays.size(), std::size_t((end - g_plays[0].first - 1) / sound.period + 1));
+        // Set-up 3 frames, 200 of showing, 62 of fading; the state goes back to 0.
+        EXPECT_GE(end, 200 + 62) << (screen == &loading_screen_task);
+        EXPECT_LE(end, 200 + 62 + 4);
         EXPECT_EQ(g_interstitial_state, 0);
         for (const InterstitialBlock& b : work().blocks) EXPECT_EQ(b.state, kBlockDone);
         // The fade-out task lives 39 frames more.
@@ -101,7 +131,14 @@ TEST_F(LoadingScreens, TheScreensShowUntilTheStageIsLoadedThenFadeAndHandOver) {
         }
         EXPECT_GE(exit_frames, 39);
         EXPECT_LE(exit_frames, 41);
+        // The exit fades the sound out in 39 steps, then stops it.
+        ASSERT_EQ(g_volumes.size(), 39u);
+        for (std::size_t k = 0; k < g_volumes.size(); ++k)
+            EXPECT_EQ(g_volumes[k], (159744 - 4096 * i32(k)) / 40) << k;
+        EXPECT_EQ(g_plays.back(), (std::pair<i32, i32>{-1, sound.program})) << "stopped";
     }
+    g_se_request_hook = saved_hook;
+    g_se_volume_hook = saved_volume_hook;
 }
 
 TEST_F(LoadingScreens, ARowWhosePanelNeverOpenedStillFadesAndReports) {

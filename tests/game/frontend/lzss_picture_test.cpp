@@ -7,6 +7,7 @@
 #include "host/le_bytes.h"
 #include "host/ptr32.h"
 #include "tests/support/copies.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tools/lzss_writer.h"
 #include "tools/tim_writer.h"
 
@@ -150,11 +151,15 @@ TEST(LzssPicture, LoadUploadsAWholePictureOnly) {
         g_vram[500 * kVramWidth + 1] = 0;
     };
     clear();
+    // The decoding block goes back whether the picture was whole or not.
+    const int live = test_support::g_alloc_live;
     lzss_picture_load_copy3(std::vector<u8>(stream.begin(), stream.end() - 1));
     EXPECT_EQ(vram_read(704, 64), 0) << "a damaged picture is not uploaded";
+    EXPECT_EQ(test_support::g_alloc_live, live);
     for (auto* load : {&lzss_picture_load, &lzss_picture_load_copy2, &lzss_picture_load_copy3}) {
         clear();
         load(stream);
+        EXPECT_EQ(test_support::g_alloc_live, live);
         EXPECT_EQ(vram_read(704, 64), 0x1234);
         EXPECT_EQ(vram_read(705, 64), 0);
         EXPECT_EQ(vram_read(705, 127), 63 * 3);

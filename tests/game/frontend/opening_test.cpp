@@ -114,6 +114,31 @@ TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
     g_clear_colour[0] = 0;
 }
 
+// The pictures' offset table names no picture outside the file: an entry
+// past the table, a zero offset or one past the file's end loads nothing.
+TEST(OpeningPictures, TheOffsetTableNamesNothingOutsideTheFile) {
+    const Ptr32<u32> saved = g_resource_files[kOpeningPictureFile].data;
+    const u32 saved_bytes = resource_loaded_bytes(kOpeningPictureFile);
+    // The kept block's tag and length, then the table: 0 (none), 5 (a
+    // stream at table word 5), 7 and 0xFFFFFFFF (past the file's end), 4
+    // (inside); the streams are too short to make a picture.
+    constexpr u32 kWords = 9;
+    constexpr u32 kFile[kWords] = {0, 0, 0, 5, 7, 0xFFFFFFFFu, 4, 8, 0};
+    auto* file = static_cast<u32*>(mem_alloc(sizeof kFile));
+    ASSERT_NE(file, nullptr);
+    std::copy(std::begin(kFile), std::end(kFile), file);
+    resource_file_set_loaded(kOpeningPictureFile, file, kWords * 4);
+    struct Case {
+        u32 n;
+        bool found;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {3, false}, {4, true}, {7, false}, {1000, false}};
+    for (const Case& c : cases) EXPECT_EQ(opening_picture_load(c.n), c.found) << c.n;
+    resource_file_set_loaded(kOpeningPictureFile, nullptr, 0);
+    EXPECT_FALSE(opening_picture_load(1)) << "no file";
+    mem_free(file);
+    resource_file_set_loaded(kOpeningPictureFile, saved.get(), saved_bytes);
+}
+
 // ---- The counter ----------------------------------------------------------------------
 
 OpeningCounter g_counter;

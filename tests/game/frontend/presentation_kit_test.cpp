@@ -1,7 +1,9 @@
 // The presentation kit: step scripts, the brightness flicker of a scaled
 // sprite, the fade panel's timeline and the lattice task's life.
 #include "game/frontend/presentation/presentation_kit.h"
+#include <vector>
 #include "game/runtime/heap.h"
+#include "game/runtime/sound_effects.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 
 namespace frontend_test {
@@ -11,6 +13,8 @@ const u32 kSet = fn_addr32(&opening_step_set);
 const u32 kOr = fn_addr32(&opening_step_or_flags);
 const u32 kWait = fn_addr32(&opening_step_wait);
 const u32 kRamp = fn_addr32(&opening_step_ramp);
+const u32 kAnd = fn_addr32(&opening_step_and_flags);
+const u32 kSound = fn_addr32(&opening_step_sound);
 
 // Scripts live in static storage: cursors hold 32-bit addresses.
 u32 g_script[16];
@@ -44,6 +48,40 @@ TEST_F(PresentationKit, AWaitHoldsItsFramesAndZeroCostsNone) {
         EXPECT_EQ(g_sprite.brightness, 9);
         EXPECT_EQ(run(), 1) << "the script has ended";
     }
+}
+
+// The one-run steps act and hand on to the next step in the same run.
+TEST_F(PresentationKit, OneRunStepsHandOnInTheirRun) {
+    static i32 played;
+    const SoundRequestHook saved = g_se_request_hook;
+    g_se_request_hook = [](i32 bank, i32 program, SoundRequest request) {
+        if (request == SoundRequest::kPlay) played = bank << 8 | program;
+    };
+    struct Case {
+        const char* what;
+        std::vector<u32> words;
+        u8 flags;
+        i32 played;
+    } cases[] = {
+        {"set", {kSet, 1, 2, 3, kSet, 7, 8, 9}, 0, 0},
+        {"or", {kOr, 0x10, kSet, 7, 8, 9}, 0x10, 0},
+        {"and", {kOr, 0x30, kAnd, 0xEF, kSet, 7, 8, 9}, 0x20, 0},
+        {"sound", {kSound, 5, 17, kSet, 7, 8, 9}, 0, 5 << 8 | 17},
+    };
+    for (const Case& c : cases) {
+        played = 0;
+        std::fill(std::begin(g_script), std::end(g_script), 0u);
+        std::copy(c.words.begin(), c.words.end(), g_script);
+        g_sprite.a = {};
+        g_sprite.a.script = Ptr32<const u32>(g_script);
+        g_sprite.flags = 0;
+        EXPECT_EQ(run(), 1) << c.what;
+        EXPECT_EQ(g_sprite.x, 7) << c.what;
+        EXPECT_EQ(g_sprite.brightness, 9) << c.what;
+        EXPECT_EQ(g_sprite.flags, c.flags) << c.what;
+        EXPECT_EQ(played, c.played) << c.what;
+    }
+    g_se_request_hook = saved;
 }
 
 TEST_F(PresentationKit, ARampHitsItsTargetOnRunNPlusOne) {

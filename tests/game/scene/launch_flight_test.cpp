@@ -81,7 +81,12 @@ protected:
         pulse_overlay_reset();
         fog_reset();
     }
-    void start() { ASSERT_NE(task_create(kTaskLaunchCutscene, u32(-1), 0), nullptr); }
+    // The launch as a stage starts it: the word from 0, the task with its flight.
+    void start() {
+        g_launch_state = 9;
+        ASSERT_NE(launch_cutscene_start(), nullptr);
+        ASSERT_EQ(g_launch_state, 0);
+    }
     // The seven palette rows (two of them overlap) as they are now, and
     // painted with a pattern of their own.
     static std::vector<u16> palette_rows() {
