@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -452,6 +453,7 @@ void pixel_reference(const Pipe& p, const Target& t, i32 x, i32 y, const Interp&
 struct Snapped {
     i64 x, y;
 };
+static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 
 // Snaps x and y together: both within ±2^21 pixels (NaN and infinities
 // fail), times 256 rounded to nearest with halves away from zero (as
@@ -466,8 +468,9 @@ struct Snapped {
     const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), 0x08);
     const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), 0x08);
     const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);  // masks are −1
-    out.x = _mm_cvtsi128_si32(r);
-    out.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
+    // x and y widened to 64 bits and written in one store: the set-up reads
+    // the pair back whole, which a store of each half would stall.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_unpacklo_epi32(r, _mm_srai_epi32(r, 31)));
     return true;
 }
 

@@ -14,6 +14,7 @@
 // clamped or bordered texture coordinates) are stepped in 32-bit lanes: the
 // set-up sends a triangle whose planes leave 32 bits anywhere in its bounding
 // box to the reference path.
+#include <cstring>
 #include <type_traits>
 
 #include "host/d3d_raster_internal.h"
@@ -406,6 +407,12 @@ inline ChunkColumns* mapped_columns() {
     return columns;
 }
 
+// The tables a triangle reads: its channels' and its alpha's.
+struct TableRefs {
+    const u8 *r, *g, *b;
+    const TexelTables* alpha;  // its a and alpha
+};
+
 // Makes the tables, sixteen entries at a time in the 16-bit lanes of AVX2
 // (the arithmetic of the span paths' lanes). Only the lanes with byte
 // shuffles, all of them AVX2's, read tables.
@@ -461,7 +468,7 @@ inline void make_tables(const TableInputs& in, TexelTables& out) {
 
 // The tables of the last inputs asked for: the triangles of a draw, and
 // often of many draws, share them.
-inline const TexelTables& tables_for(const TableInputs& in) {
+inline const TexelTables& last_tables(const TableInputs& in) {
     static TableInputs last{};
     static TexelTables tables{};
     static bool made = false;
@@ -472,11 +479,49 @@ inline const TexelTables& tables_for(const TableInputs& in) {
     }
     return tables;
 }
+
+// A modulated colour stage without the specular add (the renderer's flat
+// textured polygons, each of its own colour): a channel's table depends on
+// the texture's kind, whether the draw is opaque and that channel's diffuse
+// value alone, so the tables are kept per value, as made for a diffuse grey
+// of that value (red's table is apart: an opaque draw's has its 5-bit values
+// where the pixel's red field lies), and only the alpha's depend on the rest.
+struct ChannelTables {
+    alignas(16) u8 red[32], other[32];
+    bool made = false;
+};
+inline const ChannelTables& channel_tables(TexKind kind, bool opaque, u32 value) {
+    static ChannelTables by_value[2][2][256];
+    ChannelTables& c = by_value[kind == TexKind::A4R4G4B4][opaque][value];
+    if (!c.made) {
+        TableInputs grey{kind, Stage::Mod, Stage::Tex, value * 0x010101u, 0, opaque, false, 0, 255, false};
+        TexelTables t{};
+        make_tables(grey, t);
+        std::memcpy(c.red, t.r, sizeof c.red);
+        std::memcpy(c.other, t.g, sizeof c.other);
+        c.made = true;
+    }
+    return c;
+}
+
+inline TableRefs tables_for(const TableInputs& in) {
+    if (in.colour == Stage::Mod && in.specular == 0) {
+        TableInputs alpha = in;
+        alpha.colour = Stage::Tex;
+        alpha.diffuse &= 0xFF000000u;
+        const TexelTables& a = last_tables(alpha);
+        return TableRefs{channel_tables(in.kind, in.opaque, ch(in.diffuse, 16)).red,
+                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 8)).other,
+                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 0)).other, &a};
+    }
+    const TexelTables& t = last_tables(in);
+    return TableRefs{t.r, t.g, t.b, &t};
+}
 #else
 // Without byte shuffles the tables are not read (kByteShuffle): declared for
 // the code that is compiled out, never made.
 template <int = 0>
-const TexelTables& tables_for(const TableInputs& in);
+TableRefs tables_for(const TableInputs& in);
 #endif
 
 // Draws one triangle, or rectangle, on the span path (the texture's kind
@@ -873,15 +918,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             };
             TableInputs in{K,        d.colour,     d.alpha,     colour_of(0), p.specular ? colour_of(3) & 0xFFFFFF : 0,
                            d.blend == BlendKind::None, d.alpha_test, d.alpha_low, d.alpha_high, d.alpha_outside};
-            const TexelTables& tables = tables_for(in);
+            const TableRefs tables = tables_for(in);
             for (int h = 0; h < 2; ++h) {
                 table_r[h] = table_v(tables.r + 16 * h);
                 table_g[h] = table_v(tables.g + 16 * h);
                 table_b[h] = table_v(tables.b + 16 * h);
-                const u8 a = tables.alpha[h];
+                const u8 a = tables.alpha->alpha[h];
                 alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
             }
-            table_a = table_v(tables.a);
+            table_a = table_v(tables.alpha->a);
             return known(TabledShape<true>{}, TabledShape<false>{});
         }
     }

@@ -723,6 +723,10 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
          D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
         {"untextured, one and inverse source alpha", nullptr, D3DTOP_DISABLE, D3DTOP_DISABLE, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat modulated 4444, opaque, alpha test", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1,
+         0, D3DTADDRESS_WRAP},
+        {"flat modulated 1555, texture alpha, blended", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
         {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
          D3DBLEND_ONE, D3DBLEND_INVDESTALPHA, 0, 1, 1, D3DTADDRESS_WRAP},
     };
