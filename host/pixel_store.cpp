@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +37,10 @@ struct PixelStore {
     std::size_t kept_bytes = 0;
     u8* chunk = nullptr;  // the unused rest of the newest chunk
     std::size_t chunk_left = 0;
+    // The next chunk, mapped and touched by the helper thread ahead of need.
+    u8* ready = nullptr;
+    bool helper_started = false;
+    std::condition_variable wanted;  // the helper waits here while `ready` is set
 };
 
 PixelStore& store() {
@@ -57,6 +64,36 @@ u8* map_fresh(std::size_t n) {
     return reinterpret_cast<u8*>(start);
 }
 
+// The helper: keeps one chunk mapped and its pages touched, so the thread
+// that draws never waits for the system to find and clear fresh memory (a
+// whole huge page is cleared at its first touch).
+void prepare_chunks(PixelStore& s) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(s.lock);
+            s.wanted.wait(hold, [&] { return s.ready == nullptr; });
+        }
+        u8* c = map_fresh(kChunkBytes);
+        if (!c) return;  // no memory: the drawing thread maps its own
+        for (std::size_t at = 0; at < kChunkBytes; at += 4096) reinterpret_cast<volatile u8*>(c)[at] = 0;
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.ready = c;
+    }
+}
+
+// A new chunk for the cutting (the lock held): the prepared one where there
+// is one, and the helper asked for the next.
+u8* next_chunk(PixelStore& s) {
+    if (!s.helper_started) {
+        s.helper_started = true;
+        std::thread(prepare_chunks, std::ref(s)).detach();
+    }
+    u8* c = s.ready;
+    s.ready = nullptr;
+    s.wanted.notify_one();
+    return c ? c : map_fresh(kChunkBytes);
+}
+
 }  // namespace
 
 u8* pixel_block_take(std::size_t bytes) {
@@ -76,7 +113,7 @@ u8* pixel_block_take(std::size_t bytes) {
     if (s.chunk_left < n) {
         // The rest of the old chunk stays unused: blocks of one size fill a
         // chunk but for less than one block.
-        s.chunk = map_fresh(kChunkBytes);
+        s.chunk = next_chunk(s);
         s.chunk_left = s.chunk ? kChunkBytes : 0;
         if (!s.chunk) return nullptr;
     }
