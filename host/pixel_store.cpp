@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::size_t kAlign = 64;
 constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+constexpr std::size_t kChunksAhead = 4;
 
 std::size_t rounded(std::size_t bytes) { return bytes ? (bytes + kAlign - 1) & ~(kAlign - 1) : kAlign; }
 
@@ -37,10 +38,10 @@ struct PixelStore {
     std::size_t kept_bytes = 0;
     u8* chunk = nullptr;  // the unused rest of the newest chunk
     std::size_t chunk_left = 0;
-    // The next chunk, mapped and touched by the helper thread ahead of need.
-    u8* ready = nullptr;
+    // Chunks mapped and touched by the helper thread ahead of need.
+    std::vector<u8*> ready;
     bool helper_started = false;
-    std::condition_variable wanted;  // the helper waits here while `ready` is set
+    std::condition_variable wanted;  // the helper waits here while enough are ready
 };
 
 PixelStore& store() {
@@ -64,20 +65,21 @@ u8* map_fresh(std::size_t n) {
     return reinterpret_cast<u8*>(start);
 }
 
-// The helper: keeps one chunk mapped and its pages touched, so the thread
-// that draws never waits for the system to find and clear fresh memory (a
-// whole huge page is cleared at its first touch).
+// The helper: keeps kChunksAhead chunks mapped and their pages touched, so
+// the thread that draws seldom waits for the system to find and clear fresh
+// memory (a whole huge page is cleared at its first touch): a screen's fade
+// takes a chunk every few frames, faster than a slow system clears them.
 void prepare_chunks(PixelStore& s) {
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(s.lock);
-            s.wanted.wait(hold, [&] { return s.ready == nullptr; });
+            s.wanted.wait(hold, [&] { return s.ready.size() < kChunksAhead; });
         }
         u8* c = map_fresh(kChunkBytes);
         if (!c) return;  // no memory: the drawing thread maps its own
         for (std::size_t at = 0; at < kChunkBytes; at += 4096) reinterpret_cast<volatile u8*>(c)[at] = 0;
         std::lock_guard<std::mutex> hold(s.lock);
-        s.ready = c;
+        s.ready.push_back(c);
     }
 }
 
@@ -88,8 +90,11 @@ u8* next_chunk(PixelStore& s) {
         s.helper_started = true;
         std::thread(prepare_chunks, std::ref(s)).detach();
     }
-    u8* c = s.ready;
-    s.ready = nullptr;
+    u8* c = nullptr;
+    if (!s.ready.empty()) {
+        c = s.ready.back();
+        s.ready.pop_back();
+    }
     s.wanted.notify_one();
     return c ? c : map_fresh(kChunkBytes);
 }

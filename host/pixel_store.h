@@ -10,9 +10,9 @@
 // and handed out cleared; new blocks are cut from 2 MiB chunks that the
 // system may back by huge pages, and nothing goes back to the system before
 // the process ends: the memory kept is the most the surfaces ever held at
-// once, and one chunk more: a helper thread, started with the first chunk,
-// keeps the next chunk mapped and touched, so the thread that draws never
-// waits for fresh pages to be found and cleared. Under the address and thread sanitizers every block is its own
+// once, and four chunks more: a helper thread, started with the first
+// chunk, keeps four chunks mapped and touched ahead of need, so the thread
+// that draws seldom waits for fresh pages to be found and cleared. Under the address and thread sanitizers every block is its own
 // calloc and free, so they keep watching each one.
 //
 // Any thread; blocks are 64-byte aligned.
