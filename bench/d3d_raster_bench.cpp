@@ -14,6 +14,7 @@
 
 #include "host/d3d.h"
 #include "host/d3d_raster.h"
+#include "textured_device.h"
 
 namespace {
 
@@ -86,41 +87,8 @@ Scene line_scene(int count, int length, LineColour colours = LineColour::Gouraud
 // ---------------------------------------------------------------------------
 // Ours.
 
-struct Ours {
-    D3DXContext* ctx = nullptr;
-    D3DDevice* dev = nullptr;
-    Surface* tex = nullptr;
-
-    explicit Ours(Kind kind) {
-        d3d_set_present_to_window(false);
-        d3dx_initialize();
-        const u32 depth_bits = kind == Kind::DepthTested ? 16 : 0;
-        d3dx_create_context_ex(0, 0, 0, 0, 16, D3DX_DEFAULT, depth_bits, 0, D3DX_DEFAULT, kW, kH, D3DX_DEFAULT, &ctx);
-        dev = ctx->get_d3d_device();
-        DirectDraw* dd = ctx->get_dd();
-        SurfaceDesc d;
-        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        d.width = d.height = 256;
-        d.pixel_format = kFormatA4R4G4B4;
-        d.caps = DDSCAPS_TEXTURE;
-        dd->create_surface(&d, &tex);
-        dd->release();
-        for (u32 y = 0; y < 256; ++y)
-            for (u32 x = 0; x < 256; ++x)
-                reinterpret_cast<u16*>(tex->row(y))[x] = static_cast<u16>(0xF000 | ((x * 7) & 0xF) << 8 | ((y * 3) & 0xF) << 4 | ((x ^ y) & 0xF));
-        ColorKey key{0xF000, 0xF000};
-        tex->set_color_key(DDCKEY_SRCBLT, &key);
-        dev->set_texture(0, tex);
-        // The renderer's usual states.
-        dev->set_render_state(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        dev->set_render_state(D3DRENDERSTATE_ALPHATESTENABLE, 1);
-        dev->set_render_state(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        dev->set_render_state(D3DRENDERSTATE_ALPHAREF, 1);
-        dev->set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-        dev->set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        dev->set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        dev->set_texture_stage_state(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        dev->set_texture_stage_state(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+struct Ours : bench_support::TexturedDevice {
+    explicit Ours(Kind kind) : TexturedDevice(kW, kH, kind == Kind::DepthTested ? 16 : 0) {
         bool modulate = kind != Kind::Textured;
         dev->set_texture_stage_state(0, D3DTSS_COLOROP, modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
         dev->set_texture_stage_state(0, D3DTSS_ALPHAOP, modulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
@@ -140,13 +108,6 @@ struct Ours {
             dev->set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 0);
             dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         }
-    }
-    ~Ours() {
-        dev->set_texture(0, nullptr);
-        tex->release();
-        dev->release();
-        ctx->release();
-        d3dx_uninitialize();
     }
     void draw(const Scene& s, u32 type = D3DPT_TRIANGLELIST) {
         dev->draw_primitive(type, kScreenVertexFvf, s.vertices.data(), static_cast<u32>(s.vertices.size()), 0);

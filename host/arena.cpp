@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include "host/sanitizers.h"
@@ -46,6 +47,9 @@ struct Arena {
     u32 last_size = 0;    // size of the block that ends at `top`
     u32 free_head = 0;    // first free block, 0 = none
     u32 poisoned_until = 0;  // the untouched space is poisoned up to here
+    // The highest `top` so far: nothing above it was ever handed out or
+    // written, so it still holds the zeros the system mapped.
+    u32 high_water = kFirst;
     std::size_t used = 0;
 };
 
@@ -156,8 +160,10 @@ void* arena_alloc(std::size_t size, std::size_t align) {
     if (need64 < kMinBlock) need64 = kMinBlock;
     if (need64 > kArenaSize) return nullptr;
 
+    const u32 zero_from = a.high_water;
     Header* h = alloc_block(a, u32(need64));
     if (!h) return nullptr;
+    a.high_water = std::max(a.high_water, a.top);
     a.used += h->size;
     u8* payload = reinterpret_cast<u8*>(h + 1);
     u8* p = payload;
@@ -172,7 +178,10 @@ void* arena_alloc(std::size_t size, std::size_t align) {
         *s = Header{0, 0, kShifted, u32(p - payload)};
     }
     VT_UNPOISON(p, size);
-    std::memset(p, 0, size);
+    // Only what lay below the high water can hold old bytes; clearing the
+    // rest would only make the system find pages for it now.
+    const std::size_t at = std::size_t(p - a.base);
+    if (at < zero_from) std::memset(p, 0, std::min<std::size_t>(size, zero_from - at));
     return p;
 }
 

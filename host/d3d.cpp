@@ -227,7 +227,8 @@ Surface* Surface::create(u32 width, u32 height, const PixelFormat& format, u32 c
     s->caps2_ = caps2;
     // Rows are padded past their pixels, so code that ignores the pitch shows.
     s->pitch_ = static_cast<i32>(((width * bpp + 7) & ~7u) + 8);
-    s->pixels_.reset(static_cast<u8*>(std::calloc(static_cast<size_t>(s->pitch_) * height, 1)));
+    const size_t bytes = static_cast<size_t>(s->pitch_) * height;
+    s->pixels_ = std::unique_ptr<u8[], GiveBack>(pixel_block_take(bytes), GiveBack{bytes});
     if (!s->pixels_) {
         delete s;
         return nullptr;

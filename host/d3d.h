@@ -48,6 +48,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "host/pixel_store.h"
 #include "host/types.h"
 #include "host/window.h"
 
@@ -470,13 +471,13 @@ private:
     bool has_key_ = false;
     bool key_range_ = false;
     ColorKey key_;
-    // Zeroed by calloc, which takes a large block from the system already
-    // zeroed: creating a big texture costs no clearing pass, and its pages
-    // that are never written are never touched.
-    struct FreeBytes {
-        void operator()(u8* p) const { std::free(p); }
+    // Zeroed, from the pixel store (host/pixel_store.h), which keeps the
+    // blocks of released surfaces for new ones instead of unmapping them.
+    struct GiveBack {
+        std::size_t bytes;
+        void operator()(u8* p) const { pixel_block_give(p, bytes); }
     };
-    std::unique_ptr<u8[], FreeBytes> pixels_;
+    std::unique_ptr<u8[], GiveBack> pixels_;
 };
 
 class D3DXContext;

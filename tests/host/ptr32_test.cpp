@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "host/arena.h"
 #include "host/ptr32.h"
 
@@ -62,15 +66,18 @@ TEST(Arena, BlocksAreZeroedAlignedAndReused) {
         auto* bytes = static_cast<unsigned char*>(blocks[i]);
         for (int k = 0; k < 24 + 40 * i; ++k) ASSERT_EQ(bytes[k], 0);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % (i % 2 ? 16 : 256), 0u);
-        bytes[0] = 0xAB;
+        std::memset(bytes, 0xAB, std::size_t(24 + 40 * i));
     }
     // Free every other block, then everything; the space merges back.
     for (int i = 0; i < 64; i += 2) host::arena_free(blocks[i]);
     for (int i = 1; i < 64; i += 2) host::arena_free(blocks[i]);
     EXPECT_EQ(host::arena_used(), before);
-    void* big = host::arena_alloc(64 * 1024);
+    // Over the old blocks' bytes and on into space never handed out: zero throughout.
+    constexpr std::size_t kBig = 256 * 1024;
+    void* big = host::arena_alloc(kBig);
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(static_cast<unsigned char*>(big)[0], 0);
+    const auto* big_bytes = static_cast<const unsigned char*>(big);
+    EXPECT_EQ(std::count(big_bytes, big_bytes + kBig, 0), std::ptrdiff_t(kBig));
     host::arena_free(big);
     EXPECT_EQ(host::arena_used(), before);
 }
