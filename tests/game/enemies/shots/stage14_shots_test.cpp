@@ -183,6 +183,33 @@ protected:
     SpiralSeedRecord* hold(u32 parameter = 0) {
         return fire<SpiralSeedRecord>(stage_type_id(kS14SpiralSeed), {0, 0, 0}, parameter, 0, 5, u16(-40));
     }
+    // Lets a waiting seed go and follows it to its end: the frame of each
+    // bullet, its angle, and how many sounded.
+    struct Spray {
+        std::vector<i16> frames;
+        std::vector<u16> angles;
+        int sounding = 0;
+    };
+    Spray let_go(SpiralSeedRecord* s) {
+        Spray out;
+        s->go = 1;
+        for (int i = 0; i < 100 && s->phase != kSeedFiring; ++i) shot_frame();
+        for (int i = 0; i < 400 && alive(s); ++i) {
+            const u8 before = s->fired;
+            const i16 frame = s->counter;
+            shot_frame();
+            if (s->fired == before) continue;
+            // The new bullet is the youngest of its type.
+            const ShotRecord* newest = nullptr;
+            for (const ShotRecord* b : shots(kShotStretchingBeam))
+                if (!newest || u16(b->serial - newest->serial) < 0x8000) newest = b;
+            if (!newest) break;
+            out.frames.push_back(frame);
+            out.angles.push_back(newest->angle);
+            out.sounding += (newest->parameter & kShotNoSound) == 0;
+        }
+        return out;
+    }
 };
 
 // Parameter 0: 16 bullets one every 8 frames, shrinking by 24 a frame, the
@@ -197,29 +224,30 @@ TEST_F(SpiralSeed, DartsThenSpraysItsSpiral) {
     EXPECT_EQ(s->phase, kSeedWaiting);
     EXPECT_EQ(s->scale, 65 * 64);  // grown on frames 0 to 64
     s->target[0] = 20000;
-    s->go = 1;
-    for (int i = 0; i < 100 && s->phase != kSeedFiring; ++i) shot_frame();
-    ASSERT_EQ(s->phase, kSeedFiring);
+    const Spray spray = let_go(s);
     EXPECT_NEAR(s->header.position[0], 20000, 200);
-    std::vector<i16> fired_at;
-    int sounding = 0;
-    for (int i = 0; i < 400 && alive(s); ++i) {
-        const u8 before = s->fired;
-        const i16 frame = s->counter;
-        shot_frame();
-        if (s->fired == before) continue;
-        fired_at.push_back(frame);
-        // The new bullet is the youngest of its type.
-        const ShotRecord* newest = nullptr;
-        for (const ShotRecord* b : shots(kShotStretchingBeam))
-            if (!newest || u16(b->serial - newest->serial) < 0x8000) newest = b;
-        ASSERT_NE(newest, nullptr);
-        sounding += (newest->parameter & kShotNoSound) == 0;
-    }
     EXPECT_FALSE(alive(s));
-    ASSERT_EQ(fired_at.size(), 16u);
-    for (size_t k = 1; k < fired_at.size(); ++k) EXPECT_EQ(fired_at[k] - fired_at[k - 1], 8);
-    EXPECT_EQ(sounding, 4);
+    ASSERT_EQ(spray.frames.size(), 16u);
+    for (size_t k = 1; k < spray.frames.size(); ++k) EXPECT_EQ(spray.frames[k] - spray.frames[k - 1], 8);
+    EXPECT_EQ(spray.sounding, 4);
+}
+
+// The spiral turns one bullet's share of the circle between bullets: one
+// way for direction 0, the other for any other direction.
+TEST_F(SpiralSeed, TheSpiralTurnsItsOwnWay) {
+    for (const u32 direction : {0u, 1u, 9u}) {
+        SCOPED_TRACE(direction);
+        SpiralSeedRecord* s = hold(direction << 24);
+        shot_frame(100);
+        ASSERT_EQ(s->phase, kSeedWaiting);
+        const Spray spray = let_go(s);
+        ASSERT_EQ(spray.angles.size(), 16u);
+        for (size_t k = 1; k < spray.angles.size(); ++k) {
+            const u16 turn = direction ? u16(spray.angles[k] - spray.angles[k - 1])
+                                      : u16(spray.angles[k - 1] - spray.angles[k]);
+            EXPECT_EQ(turn, 4096 / 16 * 16);
+        }
+    }
 }
 
 // A seed whose go flag never comes stays at full size until the cancel
