@@ -206,7 +206,7 @@ TEST_F(Mine, SwellsThenTakesItsHitPoints) {
 // Hanging until launched, then speeding toward the player; cancelled, it
 // explodes.
 TEST_F(Mine, WaitsForItsLaunchThenFlies) {
-    player_at(0, -60000);
+    player_at(60000, -60000);
     MineRecord* m = lay();
     shot_frame(30);
     EXPECT_EQ(m->phase, kMineHanging);
@@ -214,11 +214,24 @@ TEST_F(Mine, WaitsForItsLaunchThenFlies) {
     m->timer = 1;
     shot_frame(10);
     EXPECT_EQ(m->phase, kMineFlying);
+    EXPECT_GT(m->header.position[0], 0);
     EXPECT_LT(m->header.position[1], 0);
     EXPECT_LE(m->current_speed, m->header.speed);
     shot_pool_cancel_all();
     shot_frame(2);
     EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), 1u);
+}
+
+// A mine that flies on past the player leaves the view and ends there,
+// without a blast.
+TEST_F(Mine, LeavingTheViewItEnds) {
+    player_at(60000, -60000);
+    MineRecord* m = lay();
+    shot_frame(30);
+    m->timer = 1;
+    for (int f = 0; f < 2000 && alive(m); ++f) shot_frame();
+    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(effects(kEffectExplosionSprite1b).empty());
 }
 
 }  // namespace
