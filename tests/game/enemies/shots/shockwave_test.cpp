@@ -1,12 +1,15 @@
 // The shockwave rings of stages 14 and 4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/enemies/shots/shockwave.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/render/camera.h"
 #include "game/runtime/display.h"
+#include "tests/game/draw2d/draw2d_fixture.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
 #include "tests/support/copies.h"
 
@@ -74,6 +77,23 @@ TEST_F(Shockwave, TexturesRunOnceThenFromTheThird) {
     while (want.size() < 60)
         for (i32 e = 3; e <= 12 && want.size() < 60; ++e) want.insert(want.end(), {e, e});
     EXPECT_EQ(shown, want);
+}
+
+// Each frame every ring links all its quads of the frame's buffer into the
+// scene's table.
+TEST_F(Shockwave, EveryRingIsLinkedWhole) {
+    ShockwaveRecord* w = spawn();
+    effect_frame();  // the start
+    for (int run = 0; run < 2; ++run) {
+        const u32 b = g_packet_buffer_index & 1;
+        clear_ordering_table_reversed(g_current_ot, kSceneOtSize);
+        effect_frame();
+        const std::vector<u32> linked = draw2d_test::all_linked(g_current_ot, kSceneOtSize);
+        for (int i = 0; i < kShockwaveRings; ++i)
+            for (int k = 0; k < kShockwaveSpokes; ++k)
+                EXPECT_NE(std::find(linked.begin(), linked.end(), addr32(&w->rings[i].quads[b][k])), linked.end())
+                    << "ring " << i << " quad " << k << " run " << run;
+    }
 }
 
 // Spawned from the world (flag bit 0) the rings are drawn around the world
