@@ -1,6 +1,7 @@
 // The ring effect of stage 3: created once, fed every frame by its owner.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 #include "game/enemies/shots/ring_effect.h"
 #include "game/enemies/shots/stage_shots.h"
@@ -20,9 +21,9 @@ protected:
         ring_effect_create(&handle_, count, spacing, interval);
         return reinterpret_cast<RingEffectRecord*>(effect_from_handle(&handle_));
     }
-    i32 feed(i16 scale = 2560) {
+    i32 feed(i16 scale = 2560, u16 angle = 47104) {
         const LongVector at{0, 0, 0};
-        return ring_effect_set(&handle_, &at, 47104, kColour, scale, 0);
+        return ring_effect_set(&handle_, &at, angle, kColour, scale, 0);
     }
     ObjectHandle handle_{};
 };
@@ -105,6 +106,37 @@ TEST_F(RingEffect, AnOutOfRangeScaleIsOne) {
         feed(s);
         EXPECT_EQ(r->header.scale, s == 2560 ? 2560 : 4096) << s;
         effect_frame();
+    }
+}
+
+// The squares stand in a row along the ring's angle, evenly apart.
+TEST_F(RingEffect, SquaresStandInARowAlongItsAngle) {
+    for (const u16 angle : {u16(0), u16(1024 * 16)}) {
+        SCOPED_TRACE(angle);
+        RingEffectRecord* r = make(0, 256, 1);
+        effect_frame();  // the start
+        u32 b = 0;
+        for (int f = 0; f < 4; ++f) {
+            feed(4096, angle);
+            b = g_packet_buffer_index & 1;
+            effect_frame();
+        }
+        ASSERT_GE(r->shown, 3);
+        i32 cx[3], cy[3];
+        for (int k = 0; k < 3; ++k) {
+            const PacketF4& q = r->quads[2 * k + b];
+            cx[k] = (q.xy0.x + q.xy1.x + q.xy2.x + q.xy3.x) / 4;
+            cy[k] = (q.xy0.y + q.xy1.y + q.xy2.y + q.xy3.y) / 4;
+        }
+        const i32 dx = cx[1] - cx[0], dy = cy[1] - cy[0];
+        if (angle == 0)
+            EXPECT_GT(std::abs(dx), 4 * std::abs(dy)) << dx << "," << dy;
+        else
+            EXPECT_GT(std::abs(dy), 4 * std::abs(dx)) << dx << "," << dy;
+        EXPECT_NEAR(cx[2] - cx[1], dx, 2);
+        EXPECT_NEAR(cy[2] - cy[1], dy, 2);
+        effect_frame(2);  // unfed: freed
+        ASSERT_FALSE(alive(r));
     }
 }
 
