@@ -52,6 +52,26 @@ TEST_F(Stage14Shots, GunBoltsFlyAlongTheGunOrAsSpawned) {
     EXPECT_EQ(aimed->counter, 0);
 }
 
+// A fast bolt flies its heading on both axes at half its class's speed,
+// offers its hit sphere every frame, and ends once out of the view.
+TEST_F(Stage14Shots, AFastBoltFliesItsHeadingUntilOutOfView) {
+    auto* fast = fire<GunBoltRecord>(stage_type_id(kS14GunBolt), {0, 0, 0}, kGunBoltFast, 0x2000, 1, u16(-80));
+    shot_frame();
+    EXPECT_EQ(fast->header.speed, g_shot_speeds.rows[4][1] * 2048 / 4096);
+    int frames = 0;
+    for (; frames < 2000 && alive(fast); ++frames) {
+        const i32 x = fast->header.position[0], y = fast->header.position[1];
+        g_shape_buffer.used = 0;
+        shot_frame();
+        if (!alive(fast)) break;
+        EXPECT_GT(fast->header.position[0], x) << frames;
+        EXPECT_GT(fast->header.position[1], y) << frames;
+        EXPECT_GT(g_shape_buffer.used, 0) << frames;
+    }
+    EXPECT_FALSE(alive(fast));
+    EXPECT_GT(frames, 10);
+}
+
 // A glow sprite lives while it is fed; the first run without the mark
 // ends it, also the first run after its start.
 TEST_F(Stage14Shots, GlowSpritesLiveWhileFed) {
