@@ -366,6 +366,52 @@ TEST_F(EnemyShots, AcceleratingTrailShotGainsByRank) {
     }
 }
 
+// Modes 1 and 2 fly straight along the shot's angle, a step of its velocity
+// each frame.
+TEST_F(EnemyShots, AcceleratingTrailShotFliesStraightInModesOneAndTwo) {
+    for (const u32 mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        auto* s = reinterpret_cast<AcceleratingTrailShot*>(fire(kShotAcceleratingTrail, {0, 20000, 0}, 0, 8, mode));
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        for (int f = 0; f < 5; ++f) {
+            const i32 x = s->shot.position[0], y = s->shot.position[1];
+            shot_frame();
+            EXPECT_NE(s->shot.velocity[0], 0);
+            EXPECT_EQ(s->shot.position[0] - x, s->shot.velocity[0]);
+            EXPECT_EQ(s->shot.position[1] - y, s->shot.velocity[1]);
+        }
+        shot_pool_clear();
+    }
+}
+
+// A homing trail shot closes on the player, slows by a quarter there and
+// turns more often; 60 frames later it doubles its speed and flies on.
+TEST_F(EnemyShots, HomingTrailShotClosesInThenFliesOn) {
+    auto* e = reinterpret_cast<HomingTrailShot*>(fire(kShotHomingTrail, {0, 20000, 0}, 49152, 1024, 0));
+    ASSERT_NE(e, nullptr);
+    e->ex.aim_kind = 3;  // at player 1 whoever may be targeted
+    shot_frame();
+    const i16 speed = e->ex.shot.speed;
+    EXPECT_EQ(e->interval, 8);
+    int frames = 0;
+    while (e->phase == 0 && frames < 600 && alive(&e->ex.shot)) {
+        shot_frame();
+        ++frames;
+    }
+    ASSERT_EQ(e->phase, 1) << frames;
+    EXPECT_EQ(e->ex.shot.speed, speed - speed / 4);
+    EXPECT_EQ(e->interval, 5);
+    int close = 0;
+    while (e->phase == 1 && close < 200) {
+        shot_frame();
+        ++close;
+    }
+    EXPECT_EQ(e->phase, 2);
+    EXPECT_EQ(close, 60);
+    EXPECT_EQ(e->ex.shot.speed, 2 * (speed - speed / 4));
+}
+
 // Cancelled, a trail shot breaks into a burst at each point of its trail.
 TEST_F(EnemyShots, CancelledTrailShotBreaksAlongItsTrail) {
     ShotRecordEx* ex = spawn_shot_ex(kShotHomingTrail, nullptr, &g_zero_vector, 10, nullptr, 1024, 0, 0,
