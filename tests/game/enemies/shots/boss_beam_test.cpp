@@ -122,6 +122,7 @@ TEST_F(Beam, SpheresAndEdgesAlongTheBeam) {
         i32 radius, half;
     };
     Matrix far = transform_;
+    far.t[1] = 50;
     far.t[2] = 1000;
     for (const Case c : {Case{4096, 5856, 163}, Case{2048, 2912, 81}, Case{0, 0, 0}}) {
         SCOPED_TRACE(c.width);
@@ -143,8 +144,8 @@ TEST_F(Beam, SpheresAndEdgesAlongTheBeam) {
         shot_frame();
         for (i32 k : {0, 7}) {
             EXPECT_EQ(b->edge_a[k].x, 32 * 608 * k);
-            EXPECT_EQ(b->edge_a[k].y, 32 * c.half);
-            EXPECT_EQ(b->edge_b[k].y, -32 * c.half);
+            EXPECT_EQ(b->edge_a[k].y, 32 * (50 + c.half));
+            EXPECT_EQ(b->edge_b[k].y, 32 * (50 - c.half));
             EXPECT_EQ(b->edge_b[k].z, 32000);
         }
     }
