@@ -52,6 +52,22 @@ protected:
 
 using Pattern = BossState*;
 
+// The body turns toward its target a step each frame, and the neck leads
+// toward the target ahead of it; once the body faces the target the neck is
+// straight again.
+TEST_F(Boss14Test, TheBodyTurnsToItsTargetWithTheNeckLeading) {
+    ASSERT_NE(start(), nullptr);
+    b->heading = 0;
+    boss14_rotation(b, 1, 2) = 0;
+    boss14_turn_heading_and_neck(b, 0x2000, 64, 2048);
+    EXPECT_GT(b->heading, 0);
+    EXPECT_LT(b->heading, 0x2000);
+    EXPECT_GT(boss14_rotation(b, 1, 2), 0);
+    for (int f = 0; f < 200; ++f) boss14_turn_heading_and_neck(b, 0x2000, 64, 2048);
+    EXPECT_EQ(b->heading, 0x2000);
+    EXPECT_EQ(boss14_rotation(b, 1, 2), 0);
+}
+
 TEST_F(Boss14Test, TheChooserRunsOneTableByPhaseAndLevel) {
     struct Case {
         i16 level;
