@@ -98,6 +98,13 @@ protected:
 
 // ---- Damage and the flow of the phases -------------------------------------------
 
+// Built, every part of the body has the centroid list its fades are taken
+// from.
+TEST_F(Boss15Test, EveryPartHasItsCentroidsOnceBuilt) {
+    start_commands();
+    for (i32 i = 0; i < kBoss15Instances; ++i) EXPECT_TRUE(b->centroids[i]) << i;
+}
+
 TEST_F(Boss15Test, PhaseBOnlyFlashesTheHitPartsAndPhaseATakesTheDamage) {
     struct Case {
         BossState* phase;
