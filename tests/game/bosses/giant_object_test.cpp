@@ -220,6 +220,24 @@ protected:
     }
 };
 
+// In the sweep either arm takes the damage of a lock and of a shot.
+TEST_F(GiantPhases, EitherArmTakesItsHitsInTheSweep) {
+    for (const int arm : {0, 1}) {
+        SCOPED_TRACE(arm);
+        GiantRecord* g = armed_at_row(2);
+        frame(3);
+        const i32 life = g->arm_life[arm];
+        lock_hit(&g->arm_target[arm], 10);
+        frame();
+        EXPECT_EQ(g->arm_life[arm], life - 10);
+        shot_hit(&g->arm_shape[arm], 5);
+        frame();
+        EXPECT_EQ(g->arm_life[arm], life - 15);
+        g->header.state = nullptr;
+        frame();
+    }
+}
+
 TEST_F(GiantPhases, ASweepFiresBodyPairsAtItsRanksIntervalAndTheSpreadSweepAddsSpreadShots) {
     struct Case {
         i16 rank;
