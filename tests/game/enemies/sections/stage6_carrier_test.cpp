@@ -130,6 +130,72 @@ TEST_F(Stage6Carrier, TierZeroLaunchesSixGenerators) {
     EXPECT_EQ(c->alive, 0);
 }
 
+i32 resting_shot(void*) { return 0; }
+
+// The global bullet's row, which the game's top floor installs, for one test.
+struct BulletRow {
+    const ObjectTypeEntry saved = g_shot_types[kShotSpinningBullet];
+    BulletRow() { g_shot_types[kShotSpinningBullet] = {resting_shot, sizeof(ShotRecord)}; }
+    ~BulletRow() { g_shot_types[kShotSpinningBullet] = saved; }
+};
+
+// The path's keys 5 and 17 (frames 3000 and 3720), the z offset of -0x2000
+// added; after the last key it stays where it is.
+TEST_F(Stage6Carrier, FollowsItsPathToTheLastKey) {
+    g_stage_clock = 3000;
+    Stage6CarrierRecord* c = carrier(0);
+    auto expect_at = [&](i32 z) {
+        EXPECT_EQ(c->header.position[0], -10240 * 32);
+        EXPECT_EQ(c->header.position[1], 57920 * 32);
+        EXPECT_EQ(c->header.position[2], z * 32 - 0x2000);
+    };
+    expect_at(-635360);
+    g_stage_clock = 3720;
+    frame();
+    expect_at(-400800);
+    g_stage_clock = 3721;
+    frame();
+    expect_at(-400800);
+    end_all(c);
+}
+
+// Past its path the carrier stays where it is put: drawn there from its
+// entrance's first frame; in battle mode the entrance leads into 90 frames
+// of phase 1, whose first volley comes on its 16th frame (with the core at
+// the playfield's centre, so that the volley is fired).
+TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
+    const BulletRow bullets;
+    for (u8 tier : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(tier));
+        g_stage_clock = 4000;
+        Stage6CarrierRecord* c = carrier(tier);
+        const i32 at[3] = {5120, -2560, 0};
+        for (int i = 0; i < 3; ++i) c->header.position[i] = at[i];
+        frame();
+        ASSERT_EQ(c->header.state.get(), carrier_enter);
+        expect_drawn_at(c->models[0], at);
+        if (tier == 0) {
+            end_all(c);
+            continue;
+        }
+        finish_entrance(c);
+        ASSERT_EQ(c->header.state.get(), carrier_attack1);
+        for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];  // the muzzle in view
+        player_at(0x8000, 0);
+        i32 first_volley = 0, frames = 0;
+        while (c->header.state.get() == carrier_attack1 && frames < 200) {
+            clock_frame();
+            ++frames;
+            if (first_volley == 0 && !shots(0).empty()) first_volley = frames;
+        }
+        EXPECT_EQ(frames, 90);
+        EXPECT_EQ(first_volley, 16);
+        for (ShotRecord* r : shots(0)) r->state = nullptr;
+        shot_frame();
+        end_all(c);
+    }
+}
+
 // Tiers 1 and 2: four pods on mounts 3..0, their first-shot delays dealt
 // {0, 30, 60, 90} in some order; the entrance ends on half a turn.
 TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
@@ -276,15 +342,6 @@ TEST_F(Stage6Carrier, FireByRank) {
 // Phase 1's volley: five salvoes of three, centred on the player, 2 (0xb00
 // - rank) apart from one edge to the other; the second and third of each
 // salvo 0x201..0x400 to either side of the first.
-i32 resting_shot(void*) { return 0; }
-
-// The global bullet's row, which the game's top floor installs, for one test.
-struct BulletRow {
-    const ObjectTypeEntry saved = g_shot_types[kShotSpinningBullet];
-    BulletRow() { g_shot_types[kShotSpinningBullet] = {resting_shot, sizeof(ShotRecord)}; }
-    ~BulletRow() { g_shot_types[kShotSpinningBullet] = saved; }
-};
-
 TEST_F(Stage6Carrier, PhaseOneVolleyFansAroundThePlayer) {
     const BulletRow bullets;
     for (u16 rank : {u16(0), u16(128)}) {
