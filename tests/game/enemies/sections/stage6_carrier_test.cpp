@@ -159,10 +159,11 @@ TEST_F(Stage6Carrier, FollowsItsPathToTheLastKey) {
     end_all(c);
 }
 
-// Past its path the carrier stays where it is put: drawn there from its
-// entrance's first frame; in battle mode the entrance leads into 90 frames
-// of phase 1, whose first volley comes on its 16th frame (with the core at
-// the playfield's centre, so that the volley is fired).
+// Past its path the carrier stays where it is put: drawn there during its
+// entrance. The entrance lasts 360 frames, out of view too;
+// after it, out of view, the carrier ends. In battle mode it leads into 90
+// frames of phase 1, whose first volley comes on its 16th frame (with the
+// core at the playfield's centre, so that the volley is fired).
 TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
     const BulletRow bullets;
     for (u8 tier : {u8(0), u8(1)}) {
@@ -174,11 +175,17 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
         frame();
         ASSERT_EQ(c->header.state.get(), carrier_enter);
         expect_drawn_at(c->models[0], at);
+        if (tier == 0) c->header.position[0] = 40000000;
+        g_frame_mod4 = tier == 0 ? 1 : 0;
+        i32 entrance = 2;  // carrier() ran the first entrance frame
+        for (; entrance < 400 && c->header.state.get() == carrier_enter; ++entrance) clock_frame();
+        EXPECT_EQ(entrance, 360);
         if (tier == 0) {
-            end_all(c);
+            frame(2);
+            EXPECT_FALSE(alive(c));
+            g_frame_mod4 = 0;
             continue;
         }
-        finish_entrance(c);
         ASSERT_EQ(c->header.state.get(), carrier_attack1);
         for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];  // the muzzle in view
         player_at(0x8000, 0);
@@ -201,9 +208,14 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
 TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
     for (u8 tier : {u8(1), u8(2)}) {
         SCOPED_TRACE(int(tier));
+        const auto appeared = g_enemy_tallies.appeared;
         Stage6CarrierRecord* c = carrier(tier);
         EXPECT_EQ(c->battle, 1);
         EXPECT_EQ(c->target.hit_points, kS6CarrierHitPoints);
+        EXPECT_EQ(g_enemy_tallies.appeared, appeared + 1);
+        EXPECT_TRUE(c->target.flags & kTargetCameraRelative);
+        // The body sphere touches the ship alone, and no weapon.
+        EXPECT_EQ(c->shape.flags & (kShapeNoBodyTest | kShapeArmoured), kShapeNoBodyTest | kShapeArmoured);
         auto list = pods();
         ASSERT_EQ(list.size(), 4u);
         std::vector<i16> delays;
