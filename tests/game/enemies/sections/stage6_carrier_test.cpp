@@ -119,12 +119,16 @@ TEST_F(Stage6Carrier, TierZeroLaunchesSixGenerators) {
                     {180, 1, 0x3040c}, {360, 2, 0x40412}, {360, 3, 0x50412}};
     ASSERT_EQ(seen.size(), 6u);
     constexpr i32 kHatchX[4] = {-32256, 32256, -32256, 32256};
+    constexpr i32 kHatchZ[4] = {37120, 14080, -14080, -37120};
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(seen[k].frame, expected[k].frame);
         EXPECT_EQ(seen[k].parameter, expected[k].parameter);
-        // The identity camera: the hatch's x offset shows unturned.
+        // The identity camera: the hatch's offset shows unturned, from the
+        // path's first point (z offset -0x2000).
         EXPECT_EQ(seen[k].at.x, -10240 * 32 + kHatchX[expected[k].hatch]);
+        EXPECT_EQ(seen[k].at.y, 57920 * 32 - 217088);
+        EXPECT_EQ(seen[k].at.z, -648960 * 32 - 0x2000 + kHatchZ[expected[k].hatch]);
     }
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     EXPECT_EQ(c->alive, 0);
