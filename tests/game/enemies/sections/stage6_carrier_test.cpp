@@ -182,7 +182,13 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
         if (tier == 0) c->header.position[0] = 40000000;
         g_frame_mod4 = tier == 0 ? 1 : 0;
         i32 entrance = 2;  // carrier() ran the first entrance frame
-        for (; entrance < 400 && c->header.state.get() == carrier_enter; ++entrance) clock_frame();
+        for (; entrance < 400 && c->header.state.get() == carrier_enter; ++entrance) {
+            clock_frame();
+            // Halfway it has turned a quarter, the angle rising.
+            if (entrance + 1 == 180) {
+                EXPECT_EQ(c->header.angles[2], tier == 0 ? 0xC000 : 0x4000);
+            }
+        }
         EXPECT_EQ(entrance, 360);
         if (tier == 0) {
             frame(2);
