@@ -110,6 +110,28 @@ TEST_F(Stage2Objects, GateOpensOnItsTimetable) {
     }
 }
 
+// Waiting and moving, each piece is drawn where it stands (the pieces
+// moved into the identity camera's view).
+TEST_F(Stage2Objects, GatePiecesAreDrawnWhereTheyStand) {
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    at(2000);
+    std::vector<GatePieceRecord*> p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    for (GatePieceRecord* g : p) {
+        const i32 place[3] = {g->index * 5120 - 7680, 6400, 0};
+        for (int i = 0; i < 3; ++i) g->header.position[i] = place[i];
+    }
+    for (i32 clock : {2001, 2602}) {
+        SCOPED_TRACE(clock);
+        at(clock);
+        for (GatePieceRecord* g : p) {
+            SCOPED_TRACE(g->index);
+            EXPECT_EQ(g->header.state, g->index < 2 && clock > 2601 ? stage2_gate_piece_move : stage2_gate_piece_wait);
+            expect_drawn_at(g->model, g->header.position);
+        }
+    }
+}
+
 // Easing stops at the end frame: a piece keeps what it reached by then.
 TEST_F(Stage2Objects, GatePieceFreezesAtItsEndFrame) {
     spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
