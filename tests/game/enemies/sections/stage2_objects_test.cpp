@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/kit/scenery.h"
 #include "game/enemies/sections/stage2_billboard.h"
 #include "game/enemies/sections/stage2_capsule.h"
 #include "game/enemies/sections/stage2_gate.h"
@@ -130,6 +131,23 @@ TEST_F(Stage2Objects, GatePiecesAreDrawnWhereTheyStand) {
             expect_drawn_at(g->model, g->header.position);
         }
     }
+}
+
+// A piece whose model fails to build ends, holding nothing; the others
+// wait.
+TEST_F(Stage2Objects, AGatePieceWithoutItsModelEnds) {
+    const int live = test_support::g_alloc_live;
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    fail_allocation(1);
+    at(2000);
+    at(2001);
+    at(2002);
+    at(2003);
+    ASSERT_EQ(pieces().size(), 3u);
+    for (GatePieceRecord* g : pieces()) EXPECT_EQ(g->header.state, stage2_gate_piece_wait);
+    for (GatePieceRecord* g : pieces()) g->header.state = object_end_next_frame_model;
+    frame(2);
+    EXPECT_EQ(test_support::g_alloc_live, live);
 }
 
 // Easing stops at the end frame: a piece keeps what it reached by then.
