@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 #include "game/enemies/sections/stage6_carrier.h"
@@ -11,6 +12,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/render/projection.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/sections/section_fixture.h"
 
@@ -213,6 +215,32 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
     }
 }
 
+// A part's matrix is the structure's turn after the part's own, placed at
+// the structure's position plus the turned mount: a carrier turned a
+// quarter about z, a part turned half a turn about x (its y and z axes
+// reversed).
+TEST(Stage6Parts, APartTurnsAfterItsStructure) {
+    EnemyRecord e{};
+    e.angles[2] = 0x4000;
+    const i32 position[3] = {100000, -200000, 300000};
+    for (int i = 0; i < 3; ++i) e.position[i] = position[i];
+    const u16 part[3] = {0x8000, 0, 0};
+    const i32 mount[3] = {4096, 8192, -1024};
+    const Matrix out = stage6_part_matrix(e, part, mount);
+    Matrix quarter{};
+    rot_matrix_zyx(0x400, 0, 0, &quarter);
+    ASSERT_EQ(std::abs(quarter.m[1][0]), 4096);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out.m[i][0], quarter.m[i][0]);
+        EXPECT_EQ(out.m[i][1], -quarter.m[i][1]);
+        EXPECT_EQ(out.m[i][2], -quarter.m[i][2]);
+    }
+    EXPECT_EQ(out.t[0], position[0] + quarter.m[0][1] * 2);  // the mount's y turned onto x
+    EXPECT_EQ(out.t[1], position[1] + quarter.m[1][0]);      // its x onto y
+    EXPECT_EQ(out.t[2], position[2] - 1024);
+}
+
 // Tiers 1 and 2: four pods on mounts 3..0, their first-shot delays dealt
 // {0, 30, 60, 90} in some order; the entrance ends on half a turn.
 TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
@@ -242,6 +270,7 @@ TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
         EXPECT_EQ(c->header.state.get(), carrier_attack1);
         EXPECT_EQ(c->header.angles[2], 0x8000);
         EXPECT_EQ(c->phase, 1);
+        for (auto* p : list) EXPECT_EQ(p->header.angles[2], 0x8000);  // turned with the carrier
         for (auto* p : list) p->header.state = nullptr;
         c->header.state = nullptr;
         frame();
@@ -297,7 +326,11 @@ TEST_F(Stage6Carrier, CoreKillWrecksThePodsUnscored) {
     stage6_path_point(stage6_carrier_path(), kS6CarrierPathEnd - 1, before);
     EXPECT_EQ(c->header.velocity[2], last[2] - before[2] - ((last[2] - before[2]) >> 9));
     EXPECT_GT(c->header.velocity[2], 0);
+    // Falling, it moves by its velocity, whose z loses 1/512 a frame.
+    const i32 z = c->header.position[2], vz = c->header.velocity[2];
     clock_frame();
+    EXPECT_EQ(c->header.position[2], z + vz);
+    EXPECT_EQ(c->header.velocity[2], vz - (vz >> 9));
     for (auto* p : pods()) EXPECT_EQ(p->header.state.get(), carrier_pod_wreck);
     clock_frame(130);
     EXPECT_EQ(g_players[0].score, 2000u);
