@@ -108,6 +108,40 @@ TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
     EXPECT_EQ(p->header.position[0], 2016 * 32);  // never evaluated: its first key
 }
 
+// The three closing pieces meet at (4408, 77888, 1024) on their last key,
+// 3240, with the hum's stop and the closing sound; after it they stay, drawn
+// where they stand (moved into the identity camera's view).
+TEST_F(Scenery, ClosingPiecesMeetOnTheirLastKeyAndStayDrawn) {
+    g_stage_clock = 3000;  // after the hum's start
+    spawn(stage_type_id(kClosingPieceSpawnerRow), {}, 0, 1);
+    frame();
+    clock_frame();
+    std::vector<EnemyRecord*> p = enemies(stage_type_id(kClosingPieceRow));
+    ASSERT_EQ(p.size(), 3u);
+    while (g_stage_clock < 3240) clock_frame();
+    const size_t before = sounds().size();
+    clock_frame();  // 3240
+    const std::vector<test_support::SoundCall> heard(sounds().begin() + long(before), sounds().end());
+    EXPECT_EQ(heard, (std::vector<test_support::SoundCall>{
+                         {16, 1, true}, {16, 2, false}, {16, 1, true}, {16, 2, false}, {16, 1, true}, {16, 2, false}}));
+    for (EnemyRecord* e : p) {
+        EXPECT_EQ(e->position[0], 4408 * 32);
+        EXPECT_EQ(e->position[1], 77888 * 32);
+        EXPECT_EQ(e->position[2], 1024 * 32);
+    }
+    for (size_t k = 0; k < p.size(); ++k) {
+        const i32 place[3] = {i32(k) * 6400 - 6400, 5120, 0};
+        for (int i = 0; i < 3; ++i) p[k]->position[i] = place[i];
+    }
+    clock_frame();
+    for (EnemyRecord* e : p) {
+        EXPECT_EQ(e->state, stage4_closing_piece_run);
+        expect_drawn_at(reinterpret_cast<TrackPieceRecord*>(e)->model, e->position);
+    }
+    for (EnemyRecord* e : p) e->state = stage4_track_piece_end;
+    frame(2);
+}
+
 // Each closing piece starts the hum at clock 2880: three tasks on one frame,
 // each raising its volume 16 a frame from 16 to 4,080, then 4,096.
 TEST_F(Scenery, ClosingPiecesStartTheHum) {
