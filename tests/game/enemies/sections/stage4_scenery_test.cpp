@@ -56,7 +56,9 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_EQ(d1->header.position[0], 172928);
     EXPECT_EQ(d0->header.position[1], 229376);
     g_stage_clock = 200;
-    clock_frame(128);
+    clock_frame(64);
+    EXPECT_EQ(d0->draw_bias, 128 - 65);  // one a frame, from the frame above
+    clock_frame(64);
     EXPECT_EQ(d0->draw_bias, 0);
     g_stage_clock = 539;
     clock_frame();
@@ -110,7 +112,7 @@ TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
 
 // The three closing pieces meet at (4408, 77888, 1024) on their last key,
 // 3240, with the hum's stop and the closing sound; after it they stay, drawn
-// where they stand (moved into the identity camera's view).
+// where they stand (moved into the identity camera's view), until 3600.
 TEST_F(Scenery, ClosingPiecesMeetOnTheirLastKeyAndStayDrawn) {
     g_stage_clock = 3000;  // after the hum's start
     spawn(stage_type_id(kClosingPieceSpawnerRow), {}, 0, 1);
@@ -138,8 +140,11 @@ TEST_F(Scenery, ClosingPiecesMeetOnTheirLastKeyAndStayDrawn) {
         EXPECT_EQ(e->state, stage4_closing_piece_run);
         expect_drawn_at(reinterpret_cast<TrackPieceRecord*>(e)->model, e->position);
     }
-    for (EnemyRecord* e : p) e->state = stage4_track_piece_end;
-    frame(2);
+    g_stage_clock = 3599;
+    clock_frame();
+    EXPECT_EQ(enemies(stage_type_id(kClosingPieceRow)).size(), 3u);
+    clock_frame(3);  // from 3600 they end
+    EXPECT_TRUE(enemies(stage_type_id(kClosingPieceRow)).empty());
 }
 
 // Each closing piece starts the hum at clock 2880: three tasks on one frame,
