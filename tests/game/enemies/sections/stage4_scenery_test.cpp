@@ -76,25 +76,25 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_FALSE(alive(d1));
 }
 
-// A piece moves along its track to its end frame; its end sound plays only
-// on the exact clock; one spawned after its end keeps its first key.
+// A piece moves along its track to its end frame; its sliding sound starts
+// at 2840 and stops for the end sound on its end frame, each only on the
+// exact clock; one spawned after its end keeps its first key.
 TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
+    using Heard = std::vector<test_support::SoundCall>;
     struct Case {
         i32 spawn_clock;
-        bool sound_at_end;
+        Heard heard;
         i32 x;  // at clock 3000 (geometry units)
-    } cases[] = {{2800, true, 8}, {2941, false, 2016}};
+    } cases[] = {{2800, {{16, 0, false}, {16, 0, true}, {16, 2, false}}, 8}, {2941, {}, 2016}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spawn_clock);
         g_stage_clock = c.spawn_clock;
+        const size_t before = sounds().size();
         auto* p = spawn<TrackPieceRecord>(stage_type_id(kSlidingDoorRow), {}, 0);
         clock_frame();
-        const size_t before = sounds().size();
         while (g_stage_clock < 3000) clock_frame();
         EXPECT_EQ(p->header.position[0], c.x * 32);
-        std::vector<test_support::SoundCall> heard(sounds().begin() + long(before), sounds().end());
-        const bool stop_and_play = std::find(heard.begin(), heard.end(), test_support::SoundCall{16, 2, false}) != heard.end();
-        EXPECT_EQ(stop_and_play, c.sound_at_end);
+        EXPECT_EQ(Heard(sounds().begin() + long(before), sounds().end()), c.heard);
         g_stage_clock = 3100;
         clock_frame(3);
         EXPECT_FALSE(alive(p));
@@ -167,6 +167,8 @@ TEST_F(Scenery, ClosingPiecesStartTheHum) {
         task_tidy();
     }
     g_se_volume_hook = nullptr;
+    // Each task starts the hum before it sets its volume.
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{16, 1, false}), 3);
     ASSERT_EQ(seen.size(), 3u * 257u);
     std::vector<i32> one{0};
     for (i32 v = 16; v <= 4080; v += 16) one.push_back(v);
