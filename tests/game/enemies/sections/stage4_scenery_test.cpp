@@ -42,7 +42,8 @@ TEST_F(Scenery, SwingTableIsSymmetricAndTurnsThreeSixteenths) {
 }
 
 // Clocks 540-629 turn each door by exactly 12,288 (one way or the other),
-// the bias falls from 128 to 0, and the door ends after clock 800.
+// the bias falls from 128 to 0, the doors are drawn where they stand, and
+// each ends after clock 800.
 TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     spawn(stage_type_id(kSwingDoorSpawnerRow), {}, 0, 1);
     frame();
@@ -60,6 +61,15 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_EQ(d0->draw_bias, 128 - 65);  // one a frame, from the frame above
     clock_frame(64);
     EXPECT_EQ(d0->draw_bias, 0);
+    // Drawn where they stand (moved into the identity camera's view).
+    const i32 left[3] = {-6400, 5120, 0}, right[3] = {6400, -5120, 0};
+    for (int i = 0; i < 3; ++i) {
+        d0->header.position[i] = left[i];
+        d1->header.position[i] = right[i];
+    }
+    clock_frame();
+    expect_drawn_at(d0->model, left);
+    expect_drawn_at(d1->model, right);
     g_stage_clock = 539;
     clock_frame();
     EXPECT_EQ(d0->header.angles[1], 0);
