@@ -11,6 +11,7 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "tests/game/enemies/sections/section_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST_F(Scenery, SwingTableIsSymmetricAndTurnsThreeSixteenths) {
 // the bias falls from 128 to 0, the doors are drawn where they stand, and
 // each ends after clock 800.
 TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
+    const int live = test_support::g_alloc_live;
     spawn(stage_type_id(kSwingDoorSpawnerRow), {}, 0, 1);
     frame();
     auto doors = enemies(stage_type_id(kSwingDoorRow));
@@ -80,10 +82,11 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_EQ(d1->header.angles[1], 12288);
     g_stage_clock = 800;
     clock_frame();
-    EXPECT_TRUE(alive(d0));
+    EXPECT_EQ(d0->header.state, stage4_swing_door_run);
     clock_frame(2);
     EXPECT_FALSE(alive(d0));
     EXPECT_FALSE(alive(d1));
+    EXPECT_EQ(test_support::g_alloc_live, live);  // their models freed
 }
 
 // A piece moves along its track to its end frame; its sliding sound starts
@@ -105,6 +108,11 @@ TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
         while (g_stage_clock < 3000) clock_frame();
         EXPECT_EQ(p->header.position[0], c.x * 32);
         EXPECT_EQ(Heard(sounds().begin() + long(before), sounds().end()), c.heard);
+        // Past its track it stays, drawn where it stands (moved into view).
+        const i32 place[3] = {3200, -6400, 0};
+        for (int i = 0; i < 3; ++i) p->header.position[i] = place[i];
+        clock_frame();
+        expect_drawn_at(p->model, place);
         g_stage_clock = 3100;
         clock_frame(3);
         EXPECT_FALSE(alive(p));
