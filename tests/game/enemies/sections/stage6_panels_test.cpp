@@ -168,11 +168,17 @@ TEST_F(Stage6Plates, HatchShootersByTier) {
     }
     const u8 tier0[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
     EXPECT_TRUE(std::equal(tier0, tier0 + 9, kStage6HatchShooters[0]));
+    // An unarmed hatch never charges nor shoots.
+    Stage6PlateRecord* h = plate(kHatch, 0);
+    frame(160);
+    EXPECT_EQ(h->shooter_counter, 0);
+    EXPECT_TRUE(effects(27).empty());
+    EXPECT_TRUE(shots(u16(kStage6HatchShotType)).empty());
 }
 
-// The glow comes 60 frames before the shot; the shot's speed class by rank
-// (0 at rank 0, 1 for 1-64, 2 for 65-128); the hatch keeps shooting at its
-// interval.
+// The glow comes 60 frames before the shot and is held at the muzzle, where
+// the shot starts; the shot's speed class by rank (0 at rank 0, 1 for 1-64,
+// 2 for 65-128); the hatch keeps shooting at its interval.
 TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
     struct Case {
         u16 rank;
@@ -184,16 +190,28 @@ TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
         g_rank = c.rank;
         Stage6PlateRecord* h = plate(kHatch, 0 + 256);  // interval 150
         ASSERT_EQ(h->shooter_counter, 1);
-        h->header.position[0] = h->header.position[1] = 0;  // the muzzle in the play area
+        // The muzzle, 32,768 above the hatch, in the play area.
+        h->header.position[0] = 2048;
+        h->header.position[1] = -1024;
         h->header.position[2] = -32768;
         std::vector<u32> shot_frames;
         u32 glow_frame = 0;
         for (u32 f = 1; f <= 310; ++f) {
             frame();
             if (glow_frame == 0 && !effects(27).empty()) glow_frame = f;
+            if (glow_frame != 0 && glow_frame < f && f <= 150) {  // the glow held at the muzzle
+                ASSERT_EQ(effects(27).size(), 1u);
+                const EffectRecord* glow = effects(27)[0];
+                EXPECT_EQ(glow->position[0], 2048);
+                EXPECT_EQ(glow->position[1], -1024);
+                EXPECT_EQ(glow->position[2], 0);
+            }
             for (ShotRecord* s : shots(u16(kStage6HatchShotType))) {
                 shot_frames.push_back(f);
                 EXPECT_EQ(s->speed, g_shot_ex_speeds.rows[std::min(c.rank >> 4, 16)][c.speed_class]);
+                EXPECT_EQ(s->position[0], 2048);
+                EXPECT_EQ(s->position[1], -1024);
+                EXPECT_EQ(s->position[2], 0);
                 s->state = nullptr;
             }
         }
