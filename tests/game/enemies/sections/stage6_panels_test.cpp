@@ -61,7 +61,7 @@ TEST_F(Stage6Plates, SpawnersPlaceNineAndEnd) {
 }
 
 // The same random draw seeds the burst angle and picks the flip direction;
-// the pivot stands 10,240 above the placement.
+// the pivot stands 10,240 above the placement, and the lock-on target on it.
 TEST_F(Stage6Plates, InitFromTheVariantRow) {
     Stage6PlateRecord* p = plate(kPanel, 5);
     EXPECT_EQ(p->header.position[1], 160512);
@@ -70,6 +70,10 @@ TEST_F(Stage6Plates, InitFromTheVariantRow) {
     EXPECT_EQ(rand_draws(), 1u);
     EXPECT_EQ(p->target.hit_points, 511);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    // Its lock-on target follows the pivot from its first run on.
+    frame();
+    EXPECT_EQ(p->target.y, p->pivot[1]);
+    EXPECT_EQ(p->target.z, p->pivot[2]);
 }
 
 TEST_F(Stage6Plates, AVariantBeyondTheTableEndsAtOnce) {
