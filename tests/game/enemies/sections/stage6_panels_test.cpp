@@ -89,12 +89,15 @@ TEST_F(Stage6Plates, AVariantBeyondTheTableEndsAtOnce) {
 // 104th frame and stands at its goal on the 113th; the flames start with
 // the vibration and the plate ends 60 burst frames later.
 TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
-    for (u32 type : {kPanel, kHatch}) {
-        SCOPED_TRACE(type);
+    // Each of the four flip directions (the panel's drawn one set by hand).
+    for (auto [type, dir] : {std::pair{kPanel, 0}, {kPanel, 1}, {kPanel, 2}, {kPanel, 3}, {kHatch, -1}}) {
+        SCOPED_TRACE(testing::Message() << type << " direction " << dir);
         g_players[0].score = 0;
         const EnemyTallies before = g_enemy_tallies;
         const i32 gauge = g_encroachment;
+        const size_t heard = sounds().size();
         Stage6PlateRecord* p = plate(type, 4);
+        if (dir >= 0) p->flip_dir = u8(dir);
         lock_hit(&p->target, 512, 0x04 | kTargetKindLocked);
         traced_frame();
         EXPECT_EQ(g_players[0].score, kPlateScore);
@@ -134,6 +137,8 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         EXPECT_EQ(flip_angle(), 0x4000);
         EXPECT_EQ(end_frame, 104u + 59 + 1);  // the burst's 60th frame, then the end state
         EXPECT_EQ(*p->draw_cursor.get(), -1);
+        // The flames' sound, once, when the sparks end.
+        EXPECT_EQ(std::count(sounds().begin() + long(heard), sounds().end(), test_support::SoundCall{13, 2, false}), 1);
         frame();
         EXPECT_FALSE(alive(p));
     }
