@@ -7,6 +7,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/sections/stage6_panels.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
@@ -87,7 +88,8 @@ TEST_F(Stage6Plates, AVariantBeyondTheTableEndsAtOnce) {
 // A kill scores 300 and leaves the gauge alone; the sparks make 27 puffs on
 // odd burst frames 7..59, the 16th marked; the flip passes 0x3000 on its
 // 104th frame and stands at its goal on the 113th; the flames start with
-// the vibration and the plate ends 60 burst frames later.
+// the vibration (on their first frame alone) and the plate ends 60 burst
+// frames later.
 TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
     // Each of the four flip directions (the panel's drawn one set by hand).
     for (auto [type, dir] : {std::pair{kPanel, 0}, {kPanel, 1}, {kPanel, 2}, {kPanel, 3}, {kHatch, -1}}) {
@@ -112,8 +114,12 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         std::vector<u32> puffs, marked;
         u32 past_burst = 0, at_goal = 0, first_flame = 0;
         u32 end_frame = 0;
+        std::vector<u32> shaken;
         for (u32 f = 1; f <= 200 && end_frame == 0; ++f) {
-            for (const auto& e : traced_frame()) {
+            g_vibration = {};
+            const auto traced = traced_frame();
+            if (g_vibration.big_strength == 128 && g_vibration.big_frames == 8) shaken.push_back(f);
+            for (const auto& e : traced) {
                 if (e.type == 21) {
                     puffs.push_back(f);
                     if (!(e.flags & kEffectSilent)) marked.push_back(u32(puffs.size()));
@@ -134,6 +140,7 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         EXPECT_EQ(past_burst, 104u);
         EXPECT_EQ(at_goal, 113u);
         EXPECT_EQ(first_flame, 104u + 6);
+        EXPECT_EQ(shaken, std::vector<u32>{first_flame});
         EXPECT_EQ(flip_angle(), 0x4000);
         EXPECT_EQ(end_frame, 104u + 59 + 1);  // the burst's 60th frame, then the end state
         EXPECT_EQ(*p->draw_cursor.get(), -1);
@@ -187,7 +194,8 @@ TEST_F(Stage6Plates, HatchShootersByTier) {
 
 // The glow comes 60 frames before the shot and is held at the muzzle, where
 // the shot starts; the shot's speed class by rank (0 at rank 0, 1 for 1-64,
-// 2 for 65-128); the hatch keeps shooting at its interval.
+// 2 for 65-128) and its second word rank / 8 + 30; the hatch keeps
+// shooting at its interval.
 TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
     struct Case {
         u16 rank;
@@ -221,6 +229,7 @@ TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
                 EXPECT_EQ(s->position[0], 2048);
                 EXPECT_EQ(s->position[1], -1024);
                 EXPECT_EQ(s->position[2], 0);
+                EXPECT_EQ(reinterpret_cast<ShotRecordEx*>(s)->extra2, (c.rank >> 3) + 30);
                 s->state = nullptr;
             }
         }
