@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kit/object_helpers.h"
@@ -367,6 +368,36 @@ TEST_F(Stage2Objects, ShardCloudFailingPartWayFreesExactlyItsShards) {
     EXPECT_EQ(test_support::g_alloc_live, live + 10);
     effect_frame(6);
     EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+// The shards start on rings around the cloud (radius 128, 384, 640 or 896
+// by eight rows, the row of the count after the shard's own; plus up to
+// 255; unturned, in its plane) and fly outward, and toward -z for
+// direction 1.
+TEST_F(Stage2Objects, ShardsStartOnTheirRingsAndFlyOutward) {
+    const Matrix saved = g_capsule_spread_matrix;
+    g_capsule_spread_matrix = g_identity_matrix;
+    auto* c = reinterpret_cast<ShardCloudRecord*>(spawn_effect(kBillboardEffectType + 1));
+    ASSERT_NE(c, nullptr);
+    c->life = 30;
+    c->direction = 1;
+    const i32 centre[3] = {64000, -32000, 9600};
+    for (i32 i = 0; i < 3; ++i) c->header.position[i] = centre[i];
+    effect_frame();
+    ASSERT_EQ(c->count, i32(kShardCloudShards));
+    for (i32 k = 0; k < c->count; ++k) {
+        SCOPED_TRACE(k);
+        const ShardRecord& shard = *c->shards[k].get();
+        const i32 dx = shard.position[0] - centre[0], dy = shard.position[1] - centre[1];
+        EXPECT_EQ(shard.position[2], centre[2]);
+        const double reach = std::hypot(dx, dy) / 32, radius = 128 + 256 * (((k + 1) & 31) / 8);
+        EXPECT_GE(reach, radius - 2);
+        EXPECT_LE(reach, radius + 257);
+        EXPECT_GE(i64(shard.velocity[0]) * dx, 0);
+        EXPECT_GE(i64(shard.velocity[1]) * dy, 0);
+        EXPECT_LT(shard.velocity[2], 0);
+    }
+    g_capsule_spread_matrix = saved;
 }
 
 }  // namespace
