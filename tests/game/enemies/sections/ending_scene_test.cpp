@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 #include "game/enemies/sections/ending_scene.h"
+#include "game/play/effects/explosion.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/object_pool.h"
@@ -58,6 +59,18 @@ TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
         for (i32 clock = skip ? 722 : 721; clock <= 900; ++clock) at(clock);
         EXPECT_EQ(c->header.state, ending_craft_run);
         EXPECT_EQ(c->header.position[1], 33600 * 32);
+        // The flames ride on the risen craft at its two exhaust points
+        // (geometry units; the craft unturned, the identity camera).
+        for (i32 k = 0; k < 2 && !skip; ++k) {
+            SCOPED_TRACE(k);
+            const auto* flame = reinterpret_cast<const ExplosionEffect*>(effect_from_handle(&c->exhaust[k]));
+            ASSERT_NE(flame, nullptr);
+            for (i32 i = 0; i < 3; ++i) {
+                const i32 at = kEndingExhaustPoints[k][i] + (c->header.position[i] >> 5);
+                EXPECT_EQ(flame->position[i], at);
+                EXPECT_EQ(flame->orientation.t[i], at);
+            }
+        }
         at(901);
         EXPECT_NE(c->header.state, ending_craft_run);
         frame(2);

@@ -55,14 +55,28 @@ TEST_F(Stage1Props, OutOfViewEndsOnTheFirstFrameWithMod4NonZero) {
     }
 }
 
+// Each prop starts at its row's place, wherever it was spawned.
 TEST_F(Stage1Props, InViewStaysAndStartsAtItsPlace) {
-    auto* p = spawn<Stage1PropRecord>(type(kStage1PlateRow), {123, 456, 789});
-    frame();
-    g_frame_mod4 = 1;
-    frame(10);
-    EXPECT_EQ(p->header.state, stage1_plate_run);
-    EXPECT_EQ(p->header.position[0], 0);
-    EXPECT_EQ(p->header.position[2], 48640);
+    struct Case {
+        u16 row;
+        ObjectState* run;
+        i32 z;
+    } cases[] = {{kStage1PlateRow, stage1_plate_run, 48640},
+                 {kStage1TurntableRow, stage1_turntable_run, 133120},
+                 {kStage1BeaconRow, stage1_beacon_run, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EnemyRecord* p = spawn(type(c.row), {123, 456, 789});
+        frame();
+        g_frame_mod4 = 1;
+        frame(10);
+        EXPECT_EQ(p->state, c.run);
+        EXPECT_EQ(p->position[0], 0);
+        EXPECT_EQ(p->position[1], 0);
+        EXPECT_EQ(p->position[2], c.z);
+        p->state = nullptr;
+        g_frame_mod4 = 0;
+    }
 }
 
 // The plate's tilt of 1,820 turns with its spin, from the z angle before

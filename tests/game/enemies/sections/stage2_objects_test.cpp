@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kit/object_helpers.h"
+#include "game/enemies/kit/scenery.h"
 #include "game/enemies/sections/stage2_billboard.h"
 #include "game/enemies/sections/stage2_capsule.h"
 #include "game/enemies/sections/stage2_gate.h"
@@ -108,6 +110,45 @@ TEST_F(Stage2Objects, GateOpensOnItsTimetable) {
         EXPECT_LT(std::abs(way - gone), std::abs(way) / 32);
         EXPECT_EQ(g->header.position[1 - axis], r.start[1 - axis] * 32);
     }
+}
+
+// Waiting and moving, each piece is drawn where it stands (the pieces
+// moved into the identity camera's view).
+TEST_F(Stage2Objects, GatePiecesAreDrawnWhereTheyStand) {
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    at(2000);
+    std::vector<GatePieceRecord*> p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    for (GatePieceRecord* g : p) {
+        const i32 place[3] = {g->index * 5120 - 7680, 6400, 0};
+        for (int i = 0; i < 3; ++i) g->header.position[i] = place[i];
+    }
+    for (i32 clock : {2001, 2602}) {
+        SCOPED_TRACE(clock);
+        at(clock);
+        for (GatePieceRecord* g : p) {
+            SCOPED_TRACE(g->index);
+            EXPECT_EQ(g->header.state, g->index < 2 && clock > 2601 ? stage2_gate_piece_move : stage2_gate_piece_wait);
+            expect_drawn_at(g->model, g->header.position);
+        }
+    }
+}
+
+// A piece whose model fails to build ends, holding nothing; the others
+// wait.
+TEST_F(Stage2Objects, AGatePieceWithoutItsModelEnds) {
+    const int live = test_support::g_alloc_live;
+    spawn(stage_type_id(kStage2GateSpawnerRow), {}, 0, 1);
+    fail_allocation(1);
+    at(2000);
+    at(2001);
+    at(2002);
+    at(2003);
+    ASSERT_EQ(pieces().size(), 3u);
+    for (GatePieceRecord* g : pieces()) EXPECT_EQ(g->header.state, stage2_gate_piece_wait);
+    for (GatePieceRecord* g : pieces()) g->header.state = object_end_next_frame_model;
+    frame(2);
+    EXPECT_EQ(test_support::g_alloc_live, live);
 }
 
 // Easing stops at the end frame: a piece keeps what it reached by then.
@@ -327,6 +368,36 @@ TEST_F(Stage2Objects, ShardCloudFailingPartWayFreesExactlyItsShards) {
     EXPECT_EQ(test_support::g_alloc_live, live + 10);
     effect_frame(6);
     EXPECT_EQ(test_support::g_alloc_live, live);
+}
+
+// The shards start on rings around the cloud (radius 128, 384, 640 or 896
+// by eight rows, the row of the count after the shard's own; plus up to
+// 255; unturned, in its plane) and fly outward, and toward -z for
+// direction 1.
+TEST_F(Stage2Objects, ShardsStartOnTheirRingsAndFlyOutward) {
+    const Matrix saved = g_capsule_spread_matrix;
+    g_capsule_spread_matrix = g_identity_matrix;
+    auto* c = reinterpret_cast<ShardCloudRecord*>(spawn_effect(kBillboardEffectType + 1));
+    ASSERT_NE(c, nullptr);
+    c->life = 30;
+    c->direction = 1;
+    const i32 centre[3] = {64000, -32000, 9600};
+    for (i32 i = 0; i < 3; ++i) c->header.position[i] = centre[i];
+    effect_frame();
+    ASSERT_EQ(c->count, i32(kShardCloudShards));
+    for (i32 k = 0; k < c->count; ++k) {
+        SCOPED_TRACE(k);
+        const ShardRecord& shard = *c->shards[k].get();
+        const i32 dx = shard.position[0] - centre[0], dy = shard.position[1] - centre[1];
+        EXPECT_EQ(shard.position[2], centre[2]);
+        const double reach = std::hypot(dx, dy) / 32, radius = 128 + 256 * (((k + 1) & 31) / 8);
+        EXPECT_GE(reach, radius - 2);
+        EXPECT_LE(reach, radius + 257);
+        EXPECT_GE(i64(shard.velocity[0]) * dx, 0);
+        EXPECT_GE(i64(shard.velocity[1]) * dy, 0);
+        EXPECT_LT(shard.velocity[2], 0);
+    }
+    g_capsule_spread_matrix = saved;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "tests/game/enemies/sections/section_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -42,8 +43,10 @@ TEST_F(Scenery, SwingTableIsSymmetricAndTurnsThreeSixteenths) {
 }
 
 // Clocks 540-629 turn each door by exactly 12,288 (one way or the other),
-// the bias falls from 128 to 0, and the door ends after clock 800.
+// the bias falls from 128 to 0, the doors are drawn where they stand, and
+// each ends after clock 800.
 TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
+    const int live = test_support::g_alloc_live;
     spawn(stage_type_id(kSwingDoorSpawnerRow), {}, 0, 1);
     frame();
     auto doors = enemies(stage_type_id(kSwingDoorRow));
@@ -56,8 +59,19 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_EQ(d1->header.position[0], 172928);
     EXPECT_EQ(d0->header.position[1], 229376);
     g_stage_clock = 200;
-    clock_frame(128);
+    clock_frame(64);
+    EXPECT_EQ(d0->draw_bias, 128 - 65);  // one a frame, from the frame above
+    clock_frame(64);
     EXPECT_EQ(d0->draw_bias, 0);
+    // Drawn where they stand (moved into the identity camera's view).
+    const i32 left[3] = {-6400, 5120, 0}, right[3] = {6400, -5120, 0};
+    for (int i = 0; i < 3; ++i) {
+        d0->header.position[i] = left[i];
+        d1->header.position[i] = right[i];
+    }
+    clock_frame();
+    expect_drawn_at(d0->model, left);
+    expect_drawn_at(d1->model, right);
     g_stage_clock = 539;
     clock_frame();
     EXPECT_EQ(d0->header.angles[1], 0);
@@ -68,31 +82,37 @@ TEST_F(Scenery, SwingDoorsOpenOnTheirTimetable) {
     EXPECT_EQ(d1->header.angles[1], 12288);
     g_stage_clock = 800;
     clock_frame();
-    EXPECT_TRUE(alive(d0));
+    EXPECT_EQ(d0->header.state, stage4_swing_door_run);
     clock_frame(2);
     EXPECT_FALSE(alive(d0));
     EXPECT_FALSE(alive(d1));
+    EXPECT_EQ(test_support::g_alloc_live, live);  // their models freed
 }
 
-// A piece moves along its track to its end frame; its end sound plays only
-// on the exact clock; one spawned after its end keeps its first key.
+// A piece moves along its track to its end frame; its sliding sound starts
+// at 2840 and stops for the end sound on its end frame, each only on the
+// exact clock; one spawned after its end keeps its first key.
 TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
+    using Heard = std::vector<test_support::SoundCall>;
     struct Case {
         i32 spawn_clock;
-        bool sound_at_end;
+        Heard heard;
         i32 x;  // at clock 3000 (geometry units)
-    } cases[] = {{2800, true, 8}, {2941, false, 2016}};
+    } cases[] = {{2800, {{16, 0, false}, {16, 0, true}, {16, 2, false}}, 8}, {2941, {}, 2016}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spawn_clock);
         g_stage_clock = c.spawn_clock;
+        const size_t before = sounds().size();
         auto* p = spawn<TrackPieceRecord>(stage_type_id(kSlidingDoorRow), {}, 0);
         clock_frame();
-        const size_t before = sounds().size();
         while (g_stage_clock < 3000) clock_frame();
         EXPECT_EQ(p->header.position[0], c.x * 32);
-        std::vector<test_support::SoundCall> heard(sounds().begin() + long(before), sounds().end());
-        const bool stop_and_play = std::find(heard.begin(), heard.end(), test_support::SoundCall{16, 2, false}) != heard.end();
-        EXPECT_EQ(stop_and_play, c.sound_at_end);
+        EXPECT_EQ(Heard(sounds().begin() + long(before), sounds().end()), c.heard);
+        // Past its track it stays, drawn where it stands (moved into view).
+        const i32 place[3] = {3200, -6400, 0};
+        for (int i = 0; i < 3; ++i) p->header.position[i] = place[i];
+        clock_frame();
+        expect_drawn_at(p->model, place);
         g_stage_clock = 3100;
         clock_frame(3);
         EXPECT_FALSE(alive(p));
@@ -106,6 +126,43 @@ TEST_F(Scenery, SlidingDoorsFollowTheTrackAndSoundOnExactClocks) {
     clock_frame();
     EXPECT_EQ(sounds().size(), before);
     EXPECT_EQ(p->header.position[0], 2016 * 32);  // never evaluated: its first key
+}
+
+// The three closing pieces meet at (4408, 77888, 1024) on their last key,
+// 3240, with the hum's stop and the closing sound; after it they stay, drawn
+// where they stand (moved into the identity camera's view), until 3600.
+TEST_F(Scenery, ClosingPiecesMeetOnTheirLastKeyAndStayDrawn) {
+    g_stage_clock = 3000;  // after the hum's start
+    spawn(stage_type_id(kClosingPieceSpawnerRow), {}, 0, 1);
+    frame();
+    clock_frame();
+    std::vector<EnemyRecord*> p = enemies(stage_type_id(kClosingPieceRow));
+    ASSERT_EQ(p.size(), 3u);
+    while (g_stage_clock < 3240) clock_frame();
+    const size_t before = sounds().size();
+    clock_frame();  // 3240
+    const std::vector<test_support::SoundCall> heard(sounds().begin() + long(before), sounds().end());
+    EXPECT_EQ(heard, (std::vector<test_support::SoundCall>{
+                         {16, 1, true}, {16, 2, false}, {16, 1, true}, {16, 2, false}, {16, 1, true}, {16, 2, false}}));
+    for (EnemyRecord* e : p) {
+        EXPECT_EQ(e->position[0], 4408 * 32);
+        EXPECT_EQ(e->position[1], 77888 * 32);
+        EXPECT_EQ(e->position[2], 1024 * 32);
+    }
+    for (size_t k = 0; k < p.size(); ++k) {
+        const i32 place[3] = {i32(k) * 6400 - 6400, 5120, 0};
+        for (int i = 0; i < 3; ++i) p[k]->position[i] = place[i];
+    }
+    clock_frame();
+    for (EnemyRecord* e : p) {
+        EXPECT_EQ(e->state, stage4_closing_piece_run);
+        expect_drawn_at(reinterpret_cast<TrackPieceRecord*>(e)->model, e->position);
+    }
+    g_stage_clock = 3599;
+    clock_frame();
+    EXPECT_EQ(enemies(stage_type_id(kClosingPieceRow)).size(), 3u);
+    clock_frame(3);  // from 3600 they end
+    EXPECT_TRUE(enemies(stage_type_id(kClosingPieceRow)).empty());
 }
 
 // Each closing piece starts the hum at clock 2880: three tasks on one frame,
@@ -128,6 +185,8 @@ TEST_F(Scenery, ClosingPiecesStartTheHum) {
         task_tidy();
     }
     g_se_volume_hook = nullptr;
+    // Each task starts the hum before it sets its volume.
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{16, 1, false}), 3);
     ASSERT_EQ(seen.size(), 3u * 257u);
     std::vector<i32> one{0};
     for (i32 v = 16; v <= 4080; v += 16) one.push_back(v);

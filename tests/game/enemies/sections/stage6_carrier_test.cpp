@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 #include "game/enemies/sections/stage6_carrier.h"
@@ -11,6 +12,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/render/projection.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/sections/section_fixture.h"
 
@@ -119,15 +121,124 @@ TEST_F(Stage6Carrier, TierZeroLaunchesSixGenerators) {
                     {180, 1, 0x3040c}, {360, 2, 0x40412}, {360, 3, 0x50412}};
     ASSERT_EQ(seen.size(), 6u);
     constexpr i32 kHatchX[4] = {-32256, 32256, -32256, 32256};
+    constexpr i32 kHatchZ[4] = {37120, 14080, -14080, -37120};
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(seen[k].frame, expected[k].frame);
         EXPECT_EQ(seen[k].parameter, expected[k].parameter);
-        // The identity camera: the hatch's x offset shows unturned.
+        // The identity camera: the hatch's offset shows unturned, from the
+        // path's first point (z offset -0x2000).
         EXPECT_EQ(seen[k].at.x, -10240 * 32 + kHatchX[expected[k].hatch]);
+        EXPECT_EQ(seen[k].at.y, 57920 * 32 - 217088);
+        EXPECT_EQ(seen[k].at.z, -648960 * 32 - 0x2000 + kHatchZ[expected[k].hatch]);
     }
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     EXPECT_EQ(c->alive, 0);
+}
+
+i32 resting_shot(void*) { return 0; }
+
+// The global bullet's row, which the game's top floor installs, for one test.
+struct BulletRow {
+    const ObjectTypeEntry saved = g_shot_types[kShotSpinningBullet];
+    BulletRow() { g_shot_types[kShotSpinningBullet] = {resting_shot, sizeof(ShotRecord)}; }
+    ~BulletRow() { g_shot_types[kShotSpinningBullet] = saved; }
+};
+
+// The path's keys 5 and 17 (frames 3000 and 3720), the z offset of -0x2000
+// added; after the last key it stays where it is.
+TEST_F(Stage6Carrier, FollowsItsPathToTheLastKey) {
+    g_stage_clock = 3000;
+    Stage6CarrierRecord* c = carrier(0);
+    auto expect_at = [&](i32 z) {
+        EXPECT_EQ(c->header.position[0], -10240 * 32);
+        EXPECT_EQ(c->header.position[1], 57920 * 32);
+        EXPECT_EQ(c->header.position[2], z * 32 - 0x2000);
+    };
+    expect_at(-635360);
+    g_stage_clock = 3720;
+    frame();
+    expect_at(-400800);
+    g_stage_clock = 3721;
+    frame();
+    expect_at(-400800);
+    end_all(c);
+}
+
+// Past its path the carrier stays where it is put: drawn there during its
+// entrance. The entrance lasts 360 frames, out of view too;
+// after it, out of view, the carrier ends. In battle mode it leads into 90
+// frames of phase 1, whose first volley comes on its 16th frame (with the
+// core at the playfield's centre, so that the volley is fired).
+TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
+    const BulletRow bullets;
+    for (u8 tier : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(tier));
+        g_stage_clock = 4000;
+        Stage6CarrierRecord* c = carrier(tier);
+        const i32 at[3] = {5120, -2560, 0};
+        for (int i = 0; i < 3; ++i) c->header.position[i] = at[i];
+        frame();
+        ASSERT_EQ(c->header.state.get(), carrier_enter);
+        expect_drawn_at(c->models[0], at);
+        if (tier == 0) c->header.position[0] = 40000000;
+        g_frame_mod4 = tier == 0 ? 1 : 0;
+        i32 entrance = 2;  // carrier() ran the first entrance frame
+        for (; entrance < 400 && c->header.state.get() == carrier_enter; ++entrance) {
+            clock_frame();
+            // Halfway it has turned a quarter, the angle rising.
+            if (entrance + 1 == 180) {
+                EXPECT_EQ(c->header.angles[2], tier == 0 ? 0xC000 : 0x4000);
+            }
+        }
+        EXPECT_EQ(entrance, 360);
+        if (tier == 0) {
+            frame(2);
+            EXPECT_FALSE(alive(c));
+            g_frame_mod4 = 0;
+            continue;
+        }
+        ASSERT_EQ(c->header.state.get(), carrier_attack1);
+        for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];  // the muzzle in view
+        player_at(0x8000, 0);
+        i32 first_volley = 0, frames = 0;
+        while (c->header.state.get() == carrier_attack1 && frames < 200) {
+            clock_frame();
+            ++frames;
+            if (first_volley == 0 && !shots(0).empty()) first_volley = frames;
+        }
+        EXPECT_EQ(frames, 90);
+        EXPECT_EQ(first_volley, 16);
+        for (ShotRecord* r : shots(0)) r->state = nullptr;
+        shot_frame();
+        end_all(c);
+    }
+}
+
+// A part's matrix is the structure's turn after the part's own, placed at
+// the structure's position plus the turned mount: a carrier turned a
+// quarter about z, a part turned half a turn about x (its y and z axes
+// reversed).
+TEST(Stage6Parts, APartTurnsAfterItsStructure) {
+    EnemyRecord e{};
+    e.angles[2] = 0x4000;
+    const i32 position[3] = {100000, -200000, 300000};
+    for (int i = 0; i < 3; ++i) e.position[i] = position[i];
+    const u16 part[3] = {0x8000, 0, 0};
+    const i32 mount[3] = {4096, 8192, -1024};
+    const Matrix out = stage6_part_matrix(e, part, mount);
+    Matrix quarter{};
+    rot_matrix_zyx(0x400, 0, 0, &quarter);
+    ASSERT_EQ(std::abs(quarter.m[1][0]), 4096);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out.m[i][0], quarter.m[i][0]);
+        EXPECT_EQ(out.m[i][1], -quarter.m[i][1]);
+        EXPECT_EQ(out.m[i][2], -quarter.m[i][2]);
+    }
+    EXPECT_EQ(out.t[0], position[0] + quarter.m[0][1] * 2);  // the mount's y turned onto x
+    EXPECT_EQ(out.t[1], position[1] + quarter.m[1][0]);      // its x onto y
+    EXPECT_EQ(out.t[2], position[2] - 1024);
 }
 
 // Tiers 1 and 2: four pods on mounts 3..0, their first-shot delays dealt
@@ -135,9 +246,14 @@ TEST_F(Stage6Carrier, TierZeroLaunchesSixGenerators) {
 TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
     for (u8 tier : {u8(1), u8(2)}) {
         SCOPED_TRACE(int(tier));
+        const auto appeared = g_enemy_tallies.appeared;
         Stage6CarrierRecord* c = carrier(tier);
         EXPECT_EQ(c->battle, 1);
         EXPECT_EQ(c->target.hit_points, kS6CarrierHitPoints);
+        EXPECT_EQ(g_enemy_tallies.appeared, appeared + 1);
+        EXPECT_TRUE(c->target.flags & kTargetCameraRelative);
+        // The body sphere touches the ship alone, and no weapon.
+        EXPECT_EQ(c->shape.flags & (kShapeNoBodyTest | kShapeArmoured), kShapeNoBodyTest | kShapeArmoured);
         auto list = pods();
         ASSERT_EQ(list.size(), 4u);
         std::vector<i16> delays;
@@ -154,6 +270,7 @@ TEST_F(Stage6Carrier, BattleModeDealsPodDelays) {
         EXPECT_EQ(c->header.state.get(), carrier_attack1);
         EXPECT_EQ(c->header.angles[2], 0x8000);
         EXPECT_EQ(c->phase, 1);
+        for (auto* p : list) EXPECT_EQ(p->header.angles[2], 0x8000);  // turned with the carrier
         for (auto* p : list) p->header.state = nullptr;
         c->header.state = nullptr;
         frame();
@@ -209,7 +326,11 @@ TEST_F(Stage6Carrier, CoreKillWrecksThePodsUnscored) {
     stage6_path_point(stage6_carrier_path(), kS6CarrierPathEnd - 1, before);
     EXPECT_EQ(c->header.velocity[2], last[2] - before[2] - ((last[2] - before[2]) >> 9));
     EXPECT_GT(c->header.velocity[2], 0);
+    // Falling, it moves by its velocity, whose z loses 1/512 a frame.
+    const i32 z = c->header.position[2], vz = c->header.velocity[2];
     clock_frame();
+    EXPECT_EQ(c->header.position[2], z + vz);
+    EXPECT_EQ(c->header.velocity[2], vz - (vz >> 9));
     for (auto* p : pods()) EXPECT_EQ(p->header.state.get(), carrier_pod_wreck);
     clock_frame(130);
     EXPECT_EQ(g_players[0].score, 2000u);
@@ -276,15 +397,6 @@ TEST_F(Stage6Carrier, FireByRank) {
 // Phase 1's volley: five salvoes of three, centred on the player, 2 (0xb00
 // - rank) apart from one edge to the other; the second and third of each
 // salvo 0x201..0x400 to either side of the first.
-i32 resting_shot(void*) { return 0; }
-
-// The global bullet's row, which the game's top floor installs, for one test.
-struct BulletRow {
-    const ObjectTypeEntry saved = g_shot_types[kShotSpinningBullet];
-    BulletRow() { g_shot_types[kShotSpinningBullet] = {resting_shot, sizeof(ShotRecord)}; }
-    ~BulletRow() { g_shot_types[kShotSpinningBullet] = saved; }
-};
-
 TEST_F(Stage6Carrier, PhaseOneVolleyFansAroundThePlayer) {
     const BulletRow bullets;
     for (u16 rank : {u16(0), u16(128)}) {

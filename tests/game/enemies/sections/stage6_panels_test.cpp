@@ -7,6 +7,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/sections/stage6_panels.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/play/pools/shots.h"
@@ -61,7 +62,7 @@ TEST_F(Stage6Plates, SpawnersPlaceNineAndEnd) {
 }
 
 // The same random draw seeds the burst angle and picks the flip direction;
-// the pivot stands 10,240 above the placement.
+// the pivot stands 10,240 above the placement, and the lock-on target on it.
 TEST_F(Stage6Plates, InitFromTheVariantRow) {
     Stage6PlateRecord* p = plate(kPanel, 5);
     EXPECT_EQ(p->header.position[1], 160512);
@@ -70,6 +71,10 @@ TEST_F(Stage6Plates, InitFromTheVariantRow) {
     EXPECT_EQ(rand_draws(), 1u);
     EXPECT_EQ(p->target.hit_points, 511);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
+    // Its lock-on target follows the pivot from its first run on.
+    frame();
+    EXPECT_EQ(p->target.y, p->pivot[1]);
+    EXPECT_EQ(p->target.z, p->pivot[2]);
 }
 
 TEST_F(Stage6Plates, AVariantBeyondTheTableEndsAtOnce) {
@@ -83,14 +88,18 @@ TEST_F(Stage6Plates, AVariantBeyondTheTableEndsAtOnce) {
 // A kill scores 300 and leaves the gauge alone; the sparks make 27 puffs on
 // odd burst frames 7..59, the 16th marked; the flip passes 0x3000 on its
 // 104th frame and stands at its goal on the 113th; the flames start with
-// the vibration and the plate ends 60 burst frames later.
+// the vibration (on their first frame alone) and the plate ends 60 burst
+// frames later.
 TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
-    for (u32 type : {kPanel, kHatch}) {
-        SCOPED_TRACE(type);
+    // Each of the four flip directions (the panel's drawn one set by hand).
+    for (auto [type, dir] : {std::pair{kPanel, 0}, {kPanel, 1}, {kPanel, 2}, {kPanel, 3}, {kHatch, -1}}) {
+        SCOPED_TRACE(testing::Message() << type << " direction " << dir);
         g_players[0].score = 0;
         const EnemyTallies before = g_enemy_tallies;
         const i32 gauge = g_encroachment;
+        const size_t heard = sounds().size();
         Stage6PlateRecord* p = plate(type, 4);
+        if (dir >= 0) p->flip_dir = u8(dir);
         lock_hit(&p->target, 512, 0x04 | kTargetKindLocked);
         traced_frame();
         EXPECT_EQ(g_players[0].score, kPlateScore);
@@ -105,8 +114,12 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         std::vector<u32> puffs, marked;
         u32 past_burst = 0, at_goal = 0, first_flame = 0;
         u32 end_frame = 0;
+        std::vector<u32> shaken;
         for (u32 f = 1; f <= 200 && end_frame == 0; ++f) {
-            for (const auto& e : traced_frame()) {
+            g_vibration = {};
+            const auto traced = traced_frame();
+            if (g_vibration.big_strength == 128 && g_vibration.big_frames == 8) shaken.push_back(f);
+            for (const auto& e : traced) {
                 if (e.type == 21) {
                     puffs.push_back(f);
                     if (!(e.flags & kEffectSilent)) marked.push_back(u32(puffs.size()));
@@ -127,9 +140,12 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         EXPECT_EQ(past_burst, 104u);
         EXPECT_EQ(at_goal, 113u);
         EXPECT_EQ(first_flame, 104u + 6);
+        EXPECT_EQ(shaken, std::vector<u32>{first_flame});
         EXPECT_EQ(flip_angle(), 0x4000);
         EXPECT_EQ(end_frame, 104u + 59 + 1);  // the burst's 60th frame, then the end state
         EXPECT_EQ(*p->draw_cursor.get(), -1);
+        // The flames' sound, once, when the sparks end.
+        EXPECT_EQ(std::count(sounds().begin() + long(heard), sounds().end(), test_support::SoundCall{13, 2, false}), 1);
         frame();
         EXPECT_FALSE(alive(p));
     }
@@ -168,11 +184,18 @@ TEST_F(Stage6Plates, HatchShootersByTier) {
     }
     const u8 tier0[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
     EXPECT_TRUE(std::equal(tier0, tier0 + 9, kStage6HatchShooters[0]));
+    // An unarmed hatch never charges nor shoots.
+    Stage6PlateRecord* h = plate(kHatch, 0);
+    frame(160);
+    EXPECT_EQ(h->shooter_counter, 0);
+    EXPECT_TRUE(effects(27).empty());
+    EXPECT_TRUE(shots(u16(kStage6HatchShotType)).empty());
 }
 
-// The glow comes 60 frames before the shot; the shot's speed class by rank
-// (0 at rank 0, 1 for 1-64, 2 for 65-128); the hatch keeps shooting at its
-// interval.
+// The glow comes 60 frames before the shot and is held at the muzzle, where
+// the shot starts; the shot's speed class by rank (0 at rank 0, 1 for 1-64,
+// 2 for 65-128) and its second word rank / 8 + 30; the hatch keeps
+// shooting at its interval.
 TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
     struct Case {
         u16 rank;
@@ -184,16 +207,29 @@ TEST_F(Stage6Plates, HatchChargesThenShootsAtItsInterval) {
         g_rank = c.rank;
         Stage6PlateRecord* h = plate(kHatch, 0 + 256);  // interval 150
         ASSERT_EQ(h->shooter_counter, 1);
-        h->header.position[0] = h->header.position[1] = 0;  // the muzzle in the play area
+        // The muzzle, 32,768 above the hatch, in the play area.
+        h->header.position[0] = 2048;
+        h->header.position[1] = -1024;
         h->header.position[2] = -32768;
         std::vector<u32> shot_frames;
         u32 glow_frame = 0;
         for (u32 f = 1; f <= 310; ++f) {
             frame();
             if (glow_frame == 0 && !effects(27).empty()) glow_frame = f;
+            if (glow_frame != 0 && glow_frame < f && f <= 150) {  // the glow held at the muzzle
+                ASSERT_EQ(effects(27).size(), 1u);
+                const EffectRecord* glow = effects(27)[0];
+                EXPECT_EQ(glow->position[0], 2048);
+                EXPECT_EQ(glow->position[1], -1024);
+                EXPECT_EQ(glow->position[2], 0);
+            }
             for (ShotRecord* s : shots(u16(kStage6HatchShotType))) {
                 shot_frames.push_back(f);
                 EXPECT_EQ(s->speed, g_shot_ex_speeds.rows[std::min(c.rank >> 4, 16)][c.speed_class]);
+                EXPECT_EQ(s->position[0], 2048);
+                EXPECT_EQ(s->position[1], -1024);
+                EXPECT_EQ(s->position[2], 0);
+                EXPECT_EQ(reinterpret_cast<ShotRecordEx*>(s)->extra2, (c.rank >> 3) + 30);
                 s->state = nullptr;
             }
         }

@@ -3,6 +3,7 @@
 // triggers and its burst, the spread shell's fan, the trail shots' rank
 // acceleration and breaking, and the beam under the special attack.
 #include <cstring>
+#include <tuple>
 #include <vector>
 #include "game/enemies/shots/enemy_shots.h"
 #include "game/play/gauges/encroachment.h"
@@ -410,24 +411,50 @@ TEST_F(EnemyShots, HomingTrailShotClosesInThenFliesOn) {
     EXPECT_EQ(e->phase, 2);
     EXPECT_EQ(close, 60);
     EXPECT_EQ(e->ex.shot.speed, 2 * (speed - speed / 4));
+    // Flying on, its trail turns to the late colours: (192, 128, 64) at
+    // the head fading to black over the ten segments, in both buffers.
+    for (u32 b = 0; b < 2; ++b)
+        for (auto [j, r, g, bl] : {std::tuple{0, 192, 128, 64}, {3, 128, 85, 42}, {9, 0, 0, 0}}) {
+            SCOPED_TRACE(testing::Message() << "buffer " << b << " quad " << j);
+            const PacketFT4& q = e->trail.quads[b].get()[j];
+            EXPECT_EQ(q.r, r);
+            EXPECT_EQ(q.g, g);
+            EXPECT_EQ(q.b, bl);
+        }
 }
 
-// Cancelled, a trail shot breaks into a burst at each point of its trail.
+// Cancelled, a trail shot breaks into a burst at each point of its trail
+// (the shot's past positions to 32 units), newest first.
 TEST_F(EnemyShots, CancelledTrailShotBreaksAlongItsTrail) {
-    ShotRecordEx* ex = spawn_shot_ex(kShotHomingTrail, nullptr, &g_zero_vector, 10, nullptr, 1024, 0, 0,
+    const AnglePair heading{0x2000, 0};
+    ShotRecordEx* ex = spawn_shot_ex(kShotHomingTrail, nullptr, &g_zero_vector, 10, &heading, 1024, 0, 0,
                                      kShotNoSpark);
     ASSERT_NE(ex, nullptr);
     ex->shot.position[1] = 30000;
-    for (int f = 0; f < 4; ++f) shot_frame();
+    std::vector<LongVector> path;
+    auto step = [&] {
+        shot_frame();
+        path.push_back({ex->shot.position[0] & ~31, ex->shot.position[1] & ~31, ex->shot.position[2] & ~31});
+    };
+    for (int f = 0; f < 4; ++f) step();
     auto* e = reinterpret_cast<HomingTrailShot*>(ex);
     EXPECT_EQ(e->trail.segment_count + 1, 5);
     shot_pool_cancel_all();
-    shot_frame();  // one more point, and the cancel state is installed
+    step();  // one more point, and the cancel state is installed
     const i32 points = e->trail.segment_count + 1;
     EXPECT_EQ(points, 6);
     shot_frame();  // the cancel state runs
     EXPECT_FALSE(alive(&ex->shot));
-    EXPECT_EQ(effects_of(kEffectShotBurst).size(), u32(points));
+    const auto bursts = effects_of(kEffectShotBurst);
+    ASSERT_EQ(bursts.size(), u32(points));
+    ASSERT_NE(path[4].x, path[3].x);  // it moved
+    for (u32 k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const LongVector& at = path[4 - k];
+        EXPECT_EQ(bursts[k]->position[0], at.x);
+        EXPECT_EQ(bursts[k]->position[1], at.y);
+        EXPECT_EQ(bursts[k]->position[2], at.z);
+    }
 }
 
 // A body contact leaves the beam flying; the special attack's blast breaks

@@ -4,6 +4,7 @@
 // their owners.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 #include "game/enemies/shots/bolt_shots.h"
 #include "game/enemies/shots/burst_missile.h"
@@ -154,28 +155,82 @@ TEST_F(StageShots, EndNextFrameLastsOneMorePass) {
     EXPECT_EQ(shots(stage_type_id(kS5LashBeam)).size(), 0u);
 }
 
-// An owner that ends takes the children that point into it along; the
+// The exploding end leaves one explosion (scale 3,072, depth bias -20) and
+// then ends as object_end_next_frame does.
+TEST_F(StageShots, ExplodeEndNextFrameExplodesOnce) {
+    stage(kStage5);
+    auto* lash = fire<LashBeamRecord>(stage_type_id(kS5LashBeam), {0, 0, 0});
+    lash->header.state = object_explode_end_next_frame;
+    shot_frame();
+    EXPECT_EQ(lash->header.state, object_end_free_model_at52);
+    shot_frame(2);
+    EXPECT_FALSE(alive(lash));
+    const auto blasts = effects(kEffectExplosionSprite2);
+    ASSERT_EQ(blasts.size(), 1u);
+    EXPECT_EQ(blasts[0]->scale, 3072);
+    EXPECT_EQ(blasts[0]->depth_bias, -20);
+}
+
+// An owner that ends takes the children that point into it along, of each
+// kind that keeps such pointers, and leaves those pointing elsewhere; the
+// whip's sound stops with it, and an orb ends as when its owner stops it
+// (its own sound stops, its chains rooted in the owner end too). The
+// stage-5 lash beam shares the whip's id but has no sound to stop. The
 // check of a freed record stops a debug build while one is left.
+struct ChildCase {
+    const char* name;
+    StageId stage;
+    u16 row;
+    u32 parameter;
+    void (*point)(ShotRecord* shot, const i32* into);
+    i32 ended;  // the child and whatever else of it points into the owner
+    std::vector<test_support::SoundCall> stops;
+};
+void root_at(ShotRecord* shot, const i32* into, u32 offset) {
+    *reinterpret_cast<Ptr32<const i32>*>(reinterpret_cast<u8*>(shot) + offset) = into;
+}
+const ChildCase kChildren[] = {
+    {"whip", kStage4, kS4Whip, 0,
+     [](ShotRecord* s, const i32* p) { root_at(s, p, offsetof(WhipRecord, root)); }, 1,
+     {{kWhipSoundBank, kWhipSoundProgram, true}}},
+    {"lash beam", kStage5, kS5LashBeam, 0,
+     [](ShotRecord* s, const i32* p) { root_at(s, p, offsetof(LashBeamRecord, root)); }, 1, {}},
+    {"lightning chain", kStage9, kS9LightningChain, 0,
+     [](ShotRecord* s, const i32* p) { root_at(s, p, offsetof(LightningChainRecord, root)); }, 1, {}},
+    {"tethered orb", kStage9, kS9TetheredOrb, 0x7,
+     [](ShotRecord* s, const i32* p) {
+         for (auto& a : reinterpret_cast<TetheredOrbRecord*>(s)->anchors) a = p;
+     },
+     4, {{18, 3, true}}},
+};
+
 TEST_F(StageShots, AnOwnersEndEndsTheChildrenPointingIntoIt) {
-    stage(kStage4);
     struct Owner {
         i32 pad;
         i32 root[3];
     };
-    auto* owner = fake_owner<Owner>();
-    auto* other = fake_owner<Owner>();
-    auto* a = fire<WhipRecord>(stage_type_id(kS4Whip), {0, 0, -20000});
-    auto* b = fire<WhipRecord>(stage_type_id(kS4Whip), {0, 0, -20000}, 1);
-    a->root = owner->root;
-    b->root = other->root;
-    shot_frame();
-    EXPECT_EQ(owner_children_end(owner, sizeof(Owner)), 1);
-    EXPECT_FALSE(alive(a));
-    EXPECT_TRUE(alive(b));
-    owner_children_check(owner, sizeof(Owner));  // nothing left: no stop
+    for (const ChildCase& c : kChildren) {
+        SCOPED_TRACE(c.name);
+        stage(c.stage);
+        auto* owner = fake_owner<Owner>();
+        auto* other = fake_owner<Owner>();
+        auto* a = fire<ShotRecord>(stage_type_id(c.row), {0, 0, -20000}, c.parameter);
+        auto* b = fire<ShotRecord>(stage_type_id(c.row), {0, 0, -20000}, c.parameter, 1);
+        c.point(a, owner->root);
+        c.point(b, other->root);
+        shot_frame(2);
+        ASSERT_TRUE(alive(a));
+        const size_t heard = sounds().size();
+        EXPECT_EQ(owner_children_end(owner, sizeof(Owner)), c.ended);
+        EXPECT_FALSE(alive(a));
+        EXPECT_TRUE(alive(b));
+        EXPECT_EQ(std::vector<test_support::SoundCall>(sounds().begin() + i64(heard), sounds().end()), c.stops);
+        owner_children_check(owner, sizeof(Owner));  // nothing left: no stop
 #ifndef NDEBUG
-    EXPECT_DEATH(owner_children_check(other, sizeof(Owner)), "outlives the record");
+        EXPECT_DEATH(owner_children_check(other, sizeof(Owner)), "outlives the record");
 #endif
+        owner_children_end(other, sizeof(Owner));
+    }
 }
 
 }  // namespace
