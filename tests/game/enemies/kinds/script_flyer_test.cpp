@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
@@ -176,8 +177,11 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
         frame();
         EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_explode);
         EXPECT_EQ(r->trail_state.get(), flyer_trail_dissolve);
+        frame();  // from the newest point: two go dark a frame
+        for (i32 k : {0, 1}) EXPECT_EQ(r->trail_points[(r->trail_head - k + 30) % 30].brightness, 0) << k;
+        EXPECT_NE(r->trail_points[(r->trail_head - r->trail_count + 31) % 30].brightness, 0);  // the oldest
         EXPECT_GE(g_players[0].score - score, c.score);
-        frame(30);
+        frame(29);
         EXPECT_FALSE(alive(r));
     }
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 2);
@@ -196,6 +200,41 @@ TEST_F(ScriptFlyer, FormationsSpawnTheirEight) {
     for (EnemyRecord* e : enemies(type())) parameters.push_back(e->parameter);
     EXPECT_EQ(parameters, (std::vector<u32>{0x30001311, 0x1412, 0x1513, 0x1514, 0x1315, 0x1416, 0x1517, 0x1518}));
     EXPECT_TRUE(enemies(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3])).empty());
+}
+
+// The full trail is one strip of 29 quads from the head back, each joining
+// the next; colour row 1 runs from red toward green in 30 steps, each
+// point at its own brightness, the last ten fading out to black.
+TEST_F(ScriptFlyer, TrailIsAStripFromRedToGreenFadingAtItsTail) {
+    ScriptFlyerRecord* r = flyer(0x0111);
+    frame(100);
+    ASSERT_EQ(r->trail_count, 30);
+    const u32 b = g_packet_buffer_index ^ 1;  // the buffer the last frame drew
+    auto brightness = [&](i32 k) { return i32(r->trail_points[((r->trail_head - k) % 30 + 30) % 30].brightness); };
+    const i32 fade[10] = {128, 115, 102, 89, 76, 64, 51, 38, 25, 0};
+    const PacketG4& first = r->trail_packets[0].half[b].quad;
+    EXPECT_EQ(first.r, 65280 * brightness(0) >> 16);
+    EXPECT_EQ(first.g, 0);
+    for (i32 k = 0; k < 29; ++k) {
+        const PacketG4& q = r->trail_packets[k].half[b].quad;
+        i32 bright = brightness(k + 1);
+        if (k >= 19) bright = fade[k - 19] * bright >> 7;
+        const i32 red = (65280 + k * ((16384 - 65280) / 30)) * bright >> 16;
+        const i32 green = k * (65280 / 30) * bright >> 16;
+        EXPECT_EQ(q.code, 0x3A) << k;
+        EXPECT_EQ(q.rgb2.r, red) << k;
+        EXPECT_EQ(q.rgb2.g, green) << k;
+        EXPECT_EQ(q.rgb3.r, red) << k;
+        EXPECT_EQ(q.rgb2.b, 0) << k;
+        if (k == 0) continue;
+        const PacketG4& before = r->trail_packets[k - 1].half[b].quad;
+        EXPECT_EQ(q.r, before.rgb2.r) << k;
+        EXPECT_EQ(q.rgb1.g, before.rgb3.g) << k;
+        EXPECT_EQ(q.xy0.x, before.xy2.x) << k;
+        EXPECT_EQ(q.xy1.x, before.xy3.x) << k;
+        EXPECT_EQ(q.xy1.y, before.xy3.y) << k;
+    }
+    EXPECT_EQ(r->trail_packets[28].half[b].quad.rgb2.r, 0);
 }
 
 }  // namespace
