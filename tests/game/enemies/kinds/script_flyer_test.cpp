@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
+#include "game/render/projection.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
@@ -125,13 +126,20 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
 }
 
 // Path rows without a script (0 and 33-63) end the flyer unseen and
-// uncounted.
+// uncounted, and so does a flyer short of memory for its trail.
 TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
     const int before = test_support::g_alloc_live;
     for (u32 row : {0u, 33u, 63u}) {
         auto* r = spawn<ScriptFlyerRecord>(type(), {}, row);
         frame(3);
         EXPECT_FALSE(alive(r)) << row;
+    }
+    // Short of memory for either half of the trail, likewise.
+    for (u32 k : {2u, 3u}) {
+        fail_allocation(k);
+        auto* r = spawn<ScriptFlyerRecord>(type(), {}, 0x0111);
+        frame(3);
+        EXPECT_FALSE(alive(r)) << k;
     }
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     EXPECT_EQ(test_support::g_alloc_live, before);
@@ -202,22 +210,43 @@ TEST_F(ScriptFlyer, FormationsSpawnTheirEight) {
     EXPECT_TRUE(enemies(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3])).empty());
 }
 
-// The full trail is one strip of 29 quads from the head back, each joining
-// the next; colour row 1 runs from red toward green in 30 steps, each
-// point at its own brightness, the last ten fading out to black.
-TEST_F(ScriptFlyer, TrailIsAStripFromRedToGreenFadingAtItsTail) {
+// The full trail is one strip of 29 quads from the flyer back through its
+// points, which drift on along their own velocities; colour row 1 runs from
+// red toward green in 30 steps, each point at its own brightness, the last
+// ten fading out to black.
+TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
+    game_camera({0, 0, 0});
     ScriptFlyerRecord* r = flyer(0x0111);
     frame(100);
     ASSERT_EQ(r->trail_count, 30);
     const u32 b = g_packet_buffer_index ^ 1;  // the buffer the last frame drew
-    auto brightness = [&](i32 k) { return i32(r->trail_points[((r->trail_head - k) % 30 + 30) % 30].brightness); };
+    auto point = [&](i32 k) -> FlyerTrailPoint& { return r->trail_points[((r->trail_head - k) % 30 + 30) % 30]; };
+    // Where a point is seen: between the two corners drawn for it (the
+    // oldest is drawn halfway to the next between samples).
+    for (i32 k = 0; k < 29; ++k) {
+        ScreenPoint seen{};
+        ASSERT_EQ(project_point(&seen, 1, point(k).position, 0), 0) << k;
+        const PacketG4& q = r->trail_packets[k == 0 ? 0 : k - 1].half[b].quad;
+        const PacketXY a = k == 0 ? q.xy0 : q.xy2, c = k == 0 ? q.xy1 : q.xy3;
+        EXPECT_NEAR((a.x + c.x) / 2.0, seen.x, 1.5) << k;
+        EXPECT_NEAR((a.y + c.y) / 2.0, seen.y, 1.5) << k;
+        EXPECT_GE(std::abs(a.x - c.x) + std::abs(a.y - c.y), 2) << k;  // the ribbon has a width
+    }
+    const auto drawn = packet_first_points(r->model, b);
+    ScreenPoint head{};
+    project_point(&head, 1, r->header.position, 0);
+    for (const auto& [x, y] : drawn) EXPECT_LE(std::abs(x - head.x) + std::abs(y - head.y), 12);
+    ScreenPoint tail{};
+    project_point(&tail, 1, point(29).position, 0);
+    EXPECT_GT(std::abs(tail.x - head.x) + std::abs(tail.y - head.y), 60);
+
     const i32 fade[10] = {128, 115, 102, 89, 76, 64, 51, 38, 25, 0};
     const PacketG4& first = r->trail_packets[0].half[b].quad;
-    EXPECT_EQ(first.r, 65280 * brightness(0) >> 16);
+    EXPECT_EQ(first.r, 65280 * point(0).brightness >> 16);
     EXPECT_EQ(first.g, 0);
     for (i32 k = 0; k < 29; ++k) {
         const PacketG4& q = r->trail_packets[k].half[b].quad;
-        i32 bright = brightness(k + 1);
+        i32 bright = point(k + 1).brightness;
         if (k >= 19) bright = fade[k - 19] * bright >> 7;
         const i32 red = (65280 + k * ((16384 - 65280) / 30)) * bright >> 16;
         const i32 green = k * (65280 / 30) * bright >> 16;
@@ -230,11 +259,17 @@ TEST_F(ScriptFlyer, TrailIsAStripFromRedToGreenFadingAtItsTail) {
         const PacketG4& before = r->trail_packets[k - 1].half[b].quad;
         EXPECT_EQ(q.r, before.rgb2.r) << k;
         EXPECT_EQ(q.rgb1.g, before.rgb3.g) << k;
-        EXPECT_EQ(q.xy0.x, before.xy2.x) << k;
-        EXPECT_EQ(q.xy1.x, before.xy3.x) << k;
-        EXPECT_EQ(q.xy1.y, before.xy3.y) << k;
     }
     EXPECT_EQ(r->trail_packets[28].half[b].quad.rgb2.r, 0);
+
+    const FlyerTrailPoint was = point(10);
+    frame();  // a sampling frame: the ring moves on by one
+    const FlyerTrailPoint& now = point(11);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(now.position[i], was.position[i] + was.velocity[i]) << i;
+        const i32 v = was.velocity[i];
+        EXPECT_EQ(now.velocity[i], v == -1 ? -1 : v - (v >> 4)) << i;  // -1 drifts on for good
+    }
 }
 
 }  // namespace
