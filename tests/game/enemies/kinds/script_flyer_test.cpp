@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kinds/enemy_script_flyer.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -181,15 +182,23 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
         EXPECT_EQ(r->target.hit_points, 0);
         EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
         const u32 score = g_players[0].score;
+        auto point = [&](i32 k) -> FlyerTrailPoint& { return r->trail_points[((r->trail_head - k) % 30 + 30) % 30]; };
+        const u16 second = point(2).brightness, twelfth = point(12).brightness;
         lock_hit(&r->target, 1);
         frame();
         EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_explode);
         EXPECT_EQ(r->trail_state.get(), flyer_trail_dissolve);
-        frame();  // from the newest point: two go dark a frame
-        for (i32 k : {0, 1}) EXPECT_EQ(r->trail_points[(r->trail_head - k + 30) % 30].brightness, 0) << k;
-        EXPECT_NE(r->trail_points[(r->trail_head - r->trail_count + 31) % 30].brightness, 0);  // the oldest
+        // From the newest point two go dark a frame, the ten behind each
+        // losing an eighth, and the trail is drawn so.
+        for (i32 k : {0, 1}) EXPECT_EQ(point(k).brightness, 0) << k;
+        const i32 once = second - (second >> 3);
+        EXPECT_EQ(point(2).brightness, once - (once >> 3));
+        EXPECT_EQ(point(12).brightness, twelfth);
+        const PacketG4& newest = r->trail_packets[0].half[g_packet_buffer_index ^ 1].quad;
+        EXPECT_EQ(newest.g | newest.b | newest.rgb2.g | newest.rgb2.b, 0);
+        EXPECT_NE(r->trail_packets[5].half[g_packet_buffer_index ^ 1].quad.rgb2.g, 0);
         EXPECT_GE(g_players[0].score - score, c.score);
-        frame(29);
+        frame(30);
         EXPECT_FALSE(alive(r));
     }
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 2);
@@ -217,28 +226,57 @@ TEST_F(ScriptFlyer, FormationsSpawnTheirEight) {
 TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     game_camera({0, 0, 0});
     ScriptFlyerRecord* r = flyer(0x0111);
-    frame(100);
+    auto point = [&](i32 k) -> FlyerTrailPoint& { return r->trail_points[((r->trail_head - k) % 30 + 30) % 30]; };
+    auto drift = [](i32 v) { return v == -1 ? -1 : v - (v >> 4); };  // -1 drifts on for good
+    frame(40);
+    // A new point takes the flyer's velocity; between samples every point
+    // moves on by its own, which loses a sixteenth a frame.
+    while (r->frame_counter % 3 != 0) frame();
+    frame();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(point(0).velocity[i], drift(r->header.velocity[i])) << i;
+    const FlyerTrailPoint was = point(3);
+    frame();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(point(3).position[i], was.position[i] + was.velocity[i]) << i;
+        EXPECT_EQ(point(3).velocity[i], drift(was.velocity[i])) << i;
+    }
+    frame(60);
     ASSERT_EQ(r->trail_count, 30);
     const u32 b = g_packet_buffer_index ^ 1;  // the buffer the last frame drew
-    auto point = [&](i32 k) -> FlyerTrailPoint& { return r->trail_points[((r->trail_head - k) % 30 + 30) % 30]; };
-    // Where a point is seen: between the two corners drawn for it (the
-    // oldest is drawn halfway to the next between samples).
-    for (i32 k = 0; k < 29; ++k) {
+    // Each pair of corners where the ribbon's edges are seen: at the head
+    // the flyer's own, 32 to each side across its drawn attitude, then
+    // each point's (the oldest is drawn halfway to the next between
+    // samples).
+    auto expect_seen_at = [](const PacketXY& xy, const i32 geometry[3], const LongVector& edge, const char* what, i32 k) {
+        const i32 world[3] = {(geometry[0] + edge.x) * 32, (geometry[1] + edge.y) * 32, (geometry[2] + edge.z) * 32};
         ScreenPoint seen{};
-        ASSERT_EQ(project_point(&seen, 1, point(k).position, 0), 0) << k;
-        const PacketG4& q = r->trail_packets[k == 0 ? 0 : k - 1].half[b].quad;
-        const PacketXY a = k == 0 ? q.xy0 : q.xy2, c = k == 0 ? q.xy1 : q.xy3;
-        EXPECT_NEAR((a.x + c.x) / 2.0, seen.x, 1.5) << k;
-        EXPECT_NEAR((a.y + c.y) / 2.0, seen.y, 1.5) << k;
-        EXPECT_GE(std::abs(a.x - c.x) + std::abs(a.y - c.y), 2) << k;  // the ribbon has a width
+        ASSERT_EQ(project_point(&seen, 1, world, 0), 0) << what << k;
+        EXPECT_NEAR(xy.x, seen.x, 1) << what << k;
+        EXPECT_NEAR(xy.y, seen.y, 1) << what << k;
+    };
+    const i32 head[3] = {r->header.position[0] >> 5, r->header.position[1] >> 5, r->header.position[2] >> 5};
+    for (i16 side : {32, -32}) {
+        const ShortVector across{0, side, 0, 0};
+        LongVector edge{};
+        apply_matrix(&r->draw_matrix, &across, &edge);
+        const PacketG4& q = r->trail_packets[0].half[b].quad;
+        expect_seen_at(side > 0 ? q.xy0 : q.xy1, head, edge, "head ", side);
     }
-    const auto drawn = packet_first_points(r->model, b);
-    ScreenPoint head{};
-    project_point(&head, 1, r->header.position, 0);
-    for (const auto& [x, y] : drawn) EXPECT_LE(std::abs(x - head.x) + std::abs(y - head.y), 12);
-    ScreenPoint tail{};
+    for (i32 k = 1; k < 29; ++k) {
+        const PacketG4& q = r->trail_packets[k - 1].half[b].quad;
+        const FlyerTrailPoint& p = point(k);
+        expect_seen_at(q.xy2, p.geometry, {p.edge_a.x, p.edge_a.y, p.edge_a.z}, "edge a ", k);
+        expect_seen_at(q.xy3, p.geometry, {p.edge_b.x, p.edge_b.y, p.edge_b.z}, "edge b ", k);
+        const PacketG4& next = r->trail_packets[k].half[b].quad;
+        EXPECT_EQ(next.xy0.x, q.xy2.x) << k;
+        EXPECT_EQ(next.xy1.y, q.xy3.y) << k;
+    }
+    ScreenPoint flyer_seen{}, tail{};
+    project_point(&flyer_seen, 1, r->header.position, 0);
+    for (const auto& [x, y] : packet_first_points(r->model, b))
+        EXPECT_LE(std::abs(x - flyer_seen.x) + std::abs(y - flyer_seen.y), 12);
     project_point(&tail, 1, point(29).position, 0);
-    EXPECT_GT(std::abs(tail.x - head.x) + std::abs(tail.y - head.y), 60);
+    EXPECT_GT(std::abs(tail.x - flyer_seen.x) + std::abs(tail.y - flyer_seen.y), 60);
 
     const i32 fade[10] = {128, 115, 102, 89, 76, 64, 51, 38, 25, 0};
     const PacketG4& first = r->trail_packets[0].half[b].quad;
@@ -262,14 +300,18 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     }
     EXPECT_EQ(r->trail_packets[28].half[b].quad.rgb2.r, 0);
 
-    const FlyerTrailPoint was = point(10);
-    frame();  // a sampling frame: the ring moves on by one
-    const FlyerTrailPoint& now = point(11);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(now.position[i], was.position[i] + was.velocity[i]) << i;
-        const i32 v = was.velocity[i];
-        EXPECT_EQ(now.velocity[i], v == -1 ? -1 : v - (v >> 4)) << i;  // -1 drifts on for good
-    }
+    // Out of view, the trail fades a point every third frame, drawn
+    // meanwhile.
+    r->flags |= kFlyerBounds;
+    screen_at(&r->target, 300, 0);
+    frame();
+    ASSERT_EQ(r->header.state.get(), enemy_script_flyer_state_escape);
+    PacketG4& next = r->trail_packets[0].half[g_packet_buffer_index].quad;
+    next.xy0 = {0x7FFF, 0x7FFF};
+    frame();
+    EXPECT_NE(next.xy0.x, 0x7FFF);
+    frame(7);
+    EXPECT_EQ(r->trail_count, 27);  // nine frames
 }
 
 }  // namespace
