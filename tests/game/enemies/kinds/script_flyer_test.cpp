@@ -160,6 +160,14 @@ TEST_F(ScriptFlyer, TrailGrowsToThirtyPoints) {
     EXPECT_EQ(r->trail_count, 30);
     EXPECT_EQ(r->trail_packets[0].half[0].quad.code, 0x3A);
     EXPECT_EQ(r->trail_packets[0].half[0].mode & 0x1FF, 74u);  // subtractive: bit 12
+    // Colour rows past the stored fourteen draw as row 0, all blue.
+    for (u32 row : {14u, 15u}) {
+        ScriptFlyerRecord* other = flyer(row << 8 | 0x11);
+        frame(10);
+        const PacketG4& q = other->trail_packets[0].half[g_packet_buffer_index ^ 1].quad;
+        EXPECT_EQ(q.r | q.g, 0) << row;
+        EXPECT_GT(q.b, 0) << row;
+    }
 }
 
 // Only lock-on damage hurts it; damage equal to its hit points leaves it
