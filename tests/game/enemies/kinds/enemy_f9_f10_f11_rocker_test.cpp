@@ -320,7 +320,9 @@ TEST_F(Flyers, F9GlidesThenBanksIntoItsTurn) {
         LongVector at;
         u32 parameter;
         i32 turn;  // per glide frame
-    } cases[] = {{"right", {45056, -20000, 0}, 0x800002, 4}, {"left", {-45056, -20000, 0}, 0, -4}};
+    } cases[] = {{"right", {45056, -20000, 0}, 0x800002, 4},
+                 {"right, its side by its x", {45056, -20000, 0}, 0x800000, 4},
+                 {"left", {-45056, -20000, 0}, 0, -4}};
     for (const Case& c : cases) {
         stage(kStage4);
         model_file(150, 1);
@@ -348,6 +350,15 @@ TEST_F(Flyers, F9GlidesThenBanksIntoItsTurn) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
         frame(3);
         EXPECT_FALSE(alive(f)) << c.name;
+    }
+    // Spawned at x 0 it picks a point on a side itself: side 1 the left,
+    // 2 the right, high up the playfield.
+    for (u32 side : {1u, 2u}) {
+        auto* f = spawn<F9Record>(kF9, {0, 0, 0}, side);
+        frame();
+        EXPECT_NEAR(f->header.position[0], side == 2 ? 45056 : -45056, 600) << side;
+        EXPECT_GE(f->header.position[1], 40960) << side;
+        EXPECT_LT(f->header.position[1], 40960 + 0x4000 + 600) << side;
     }
 }
 
