@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -320,13 +322,15 @@ TEST_F(Flyers, F9GlidesThenBanksIntoItsTurn) {
         LongVector at;
         u32 parameter;
         i32 turn;  // per glide frame
-    } cases[] = {{"right", {45056, -20000, 0}, 0x800002, 4},
-                 {"right, its side by its x", {45056, -20000, 0}, 0x800000, 4},
-                 {"left", {-45056, -20000, 0}, 0, -4}};
+    } cases[] = {{"right", {45056, 0, 0}, 0x800002, 4},
+                 {"right, its side by its x", {45056, 0, 0}, 0x800000, 4},
+                 {"left", {-45056, 0, 0}, 0, -4},
+                 {"left, side 2 from the generator", {-45056, 0, 0}, 2, 4}};
     for (const Case& c : cases) {
         stage(kStage4);
         model_file(150, 1);
         g_enemy_tallies = {};
+        player_at(0, 60000);
         auto* f = spawn<F9Record>(kF9, c.at, c.parameter);
         frame();
         const u16 start = f->header.angles[2];
@@ -338,8 +342,26 @@ TEST_F(Flyers, F9GlidesThenBanksIntoItsTurn) {
         EXPECT_EQ(f->header.state.get(), enemy_f9_state_glide) << c.name;
         EXPECT_EQ(f->speed, 1024) << c.name;
         EXPECT_EQ(f->header.angles[2], u16(start + 76 * c.turn)) << c.name;
-        frame(20);
+        // The attack fires its pair on its 32nd frame (here at the screen's
+        // edge, where the shots are refused).
+        i32 fired_at = 0;
+        for (i32 i = 1; i <= 20; ++i) {
+            frame();
+            if (!fired_at && f->shot_done) fired_at = i;
+        }
         EXPECT_EQ(f->header.state.get(), enemy_f9_state_attack) << c.name;
+        // It flies along its heading, drawn where it is.
+        const i32 x = f->header.position[0], y = f->header.position[1];
+        frame();
+        const double a = f->header.angles[2] * std::numbers::pi / 32768;
+        EXPECT_NEAR(f->header.position[0] - x, std::cos(a) * 1024, 40) << c.name;
+        EXPECT_NEAR(f->header.position[1] - y, std::sin(a) * 1024, 40) << c.name;
+        expect_drawn_at(f->model, f->header.position);
+        for (i32 i = 22; i <= 33; ++i) {
+            frame();
+            if (!fired_at && f->shot_done) fired_at = i;
+        }
+        EXPECT_EQ(fired_at, 32) << c.name;
         const i16 turned = i16(f->header.angles[2] - u16(start + 76 * c.turn));
         EXPECT_GT(std::abs(turned), 0x1000) << c.name;
         const i16 roll = i16(f->header.angles[0]);
