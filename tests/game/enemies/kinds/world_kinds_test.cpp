@@ -17,6 +17,7 @@
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         {"gunship", &WorldKinds::gunship_standing, 511},
         {"tank", &WorldKinds::tank_standing, 511},
     };
+    test_support::PlayerLockSlots slots;
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
         EXPECT_EQ(s.hit_points(), c.hit_points) << c.name;
@@ -185,12 +187,17 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         lock_hit(s.target, c.hit_points);
         frame();
         EXPECT_EQ(s.hit_points(), 0) << c.name;
+        EXPECT_EQ(s.target->hit_points, 0) << c.name;  // what the lock-on sees left
         EXPECT_NE(s.enemy->state, s.dying) << c.name;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0) << c.name;
+        slots.lock(s.target);
+        const u32 score = g_players[0].score;
         lock_hit(s.target, 1);
         frame();
         EXPECT_EQ(s.enemy->state.get(), s.dying) << c.name;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
+        EXPECT_GE(g_players[0].score - score, 100u) << c.name;
+        EXPECT_EQ(target_lock_count(s.target), 0) << c.name;
     }
 }
 
