@@ -201,6 +201,22 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
     }
 }
 
+// F8's turret turns toward player 1 a step a frame, and holds on it.
+TEST_F(WorldKinds, F8TurretTurnsOntoThePlayer) {
+    for (const i32 player_x : {-30000, 30000}) {
+        player_at(player_x, -20000);
+        auto* f = reinterpret_cast<F8Record*>(f8_standing().enemy);
+        const u16 wanted = enemy_f8_aim_angle(f);
+        const u16 start = u16(f->header.angles[2] + f->turret_angles[2]);
+        frame();
+        const i16 first = i16(u16(f->header.angles[2] + f->turret_angles[2]) - start);
+        EXPECT_EQ(first > 0, i16(wanted - start) > 0) << player_x;  // the short way round
+        EXPECT_LT(std::abs(first), std::abs(i16(wanted - start))) << player_x;
+        frame(60);
+        EXPECT_EQ(u16(f->header.angles[2] + f->turret_angles[2]), enemy_f8_aim_angle(f)) << player_x;
+    }
+}
+
 // F8 fires only with its target's screen y in -110..-28, on multiples of
 // the rank's interval.
 TEST_F(WorldKinds, F8FireWindowAndRate) {
