@@ -1,6 +1,10 @@
 // Rank gates and the per-stage copies of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -433,6 +437,97 @@ TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
         EXPECT_EQ(g_enemy_tallies.appeared, 2) << c.name;
     }
     test_support::expect_distinct_addresses({{"F4", g_enemy_f4_rows}, {"F7", g_enemy_f7_rows}, {"F1", g_enemy_f1_rows}});
+}
+
+// F4's generator: its children start at depth on the side its pattern
+// names (1 left, 2 right, 3 top, 4 bottom, 0 anywhere; -32,768 deep, or
+// -12,288 above pattern 16), take their destinations in the order row's
+// sequence, and the last carries the item. Pattern 0 picks 0 or 4 (a 4
+// staying for the rest of the group), 16 one of 17-20 for the group; sides
+// past 4 start at the child's own default point.
+TEST_F(Families, F4GeneratorSidesOrderAndDepth) {
+    struct Case {
+        u32 pattern;
+        i32 x_sign, y_sign;  // the start's side (0: anywhere)
+        i32 depth;
+    } cases[] = {{1, -1, 0, -32768}, {2, 1, 0, -32768},  {3, 0, 1, -32768},  {4, 0, -1, -32768},
+                 {0, 0, 0, -32768},  {17, -1, 0, -12288}, {16, 0, 0, -12288}, {5, 1, 0, -65536}};
+    const u32 type = kind_type_id(kF4Rows[kF4Stage1]);
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        spawn(type + 1, {0, 0, 0}, 0x30000000u | 6u << 24 | c.pattern << 16 | 4u << 8 | 1u, 1);
+        std::vector<EnemyRecord*> seen;
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            for (EnemyRecord* e : enemies(type)) {
+                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                const std::string at = "pattern " + std::to_string(c.pattern) + " child " + std::to_string(seen.size());
+                EXPECT_EQ(e->position[2], c.depth) << at;
+                if (c.x_sign) {
+                    EXPECT_GT(e->position[0] * c.x_sign, 40000) << at;
+                }
+                if (c.y_sign) {
+                    EXPECT_GT(e->position[1] * c.y_sign, 40000) << at;
+                }
+                const u32 order[4] = {6, 7, 4, 1};
+                EXPECT_EQ((e->parameter >> 8) & 0xFF, order[seen.size() - 1]) << at;
+                EXPECT_EQ(e->parameter & 0xF0000000, seen.size() == 4 ? 0x30000000u : 0u) << at;
+                const u32 pattern = e->parameter & 0xFF;
+                if (c.pattern == 0) {
+                    EXPECT_TRUE(pattern == 0 || pattern == 4) << at;
+                } else if (c.pattern == 16) {
+                    EXPECT_GE(pattern, 17u) << at;
+                    EXPECT_LE(pattern, 20u) << at;
+                } else {
+                    EXPECT_EQ(pattern, c.pattern) << at;
+                }
+                if (seen.size() > 1) {
+                    const u32 before = seen[seen.size() - 2]->parameter & 0xFF;
+                    if (before != 0) {
+                        EXPECT_EQ(pattern, before) << at << ": a pick stays for the group";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(seen.size(), 4u) << c.pattern;
+    }
+}
+
+// Far entry (variant 255): held at its world point, heading by bits
+// 16-23, with no flames, until its target comes below screen y -56; then
+// it rises with its flames lit, sideways toward the middle for
+// destinations 1-4, down the screen for 5-8.
+TEST_F(Families, F4FarEntryWaitsAtItsWorldPointThenRises) {
+    struct Case {
+        u32 destination;
+        LongVector at;
+        i32 vx, vy;
+    } cases[] = {{2, {9984, 19968, -32768}, -512, 0}, {3, {-9984, 19968, -32768}, 512, 0},
+                 {6, {9984, 19968, -32768}, 0, -512}};
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), c.at, 255 | c.destination << 8 | 0x40u << 16);
+        frame();
+        for (int i = 0; i < 5; ++i) {
+            screen_at(&f->target, 0, -56);
+            frame();
+        }
+        EXPECT_EQ(f->header.state, enemy_f4_state_wait) << c.destination;
+        EXPECT_EQ(f->header.angles[2], 0x4000) << c.destination;
+        EXPECT_EQ(f->header.position[0], c.at.x) << c.destination;
+        EXPECT_EQ(f->header.position[1], c.at.y) << c.destination;
+        for (const ObjectHandle& h : f->exhaust) EXPECT_LT(h.slot, 0) << c.destination;
+        screen_at(&f->target, 0, -55);
+        frame();
+        EXPECT_EQ(f->header.state, enemy_f4_state_rise) << c.destination;
+        EXPECT_EQ(f->header.velocity[0], c.vx) << c.destination;
+        EXPECT_EQ(f->header.velocity[1], c.vy) << c.destination;
+        EXPECT_GE(f->header.velocity[2], 256) << c.destination;  // climbing from 256
+        for (const ObjectHandle& h : f->exhaust) EXPECT_GE(h.slot, 0) << c.destination;
+    }
 }
 
 }  // namespace
