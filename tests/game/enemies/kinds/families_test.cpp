@@ -1,6 +1,8 @@
 // Rank gates and the per-stage copies of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <string>
@@ -369,6 +371,11 @@ TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
     for (; hover < 400 && f->header.state == enemy_f4_state_hover; ++hover) {
         screen_at(&f->target, 0, 0);
         frame();
+        if (hover == 120) {  // it has turned to face the player
+            const double to_player = std::atan2(-40000.0 - f->header.position[1], 0.0 - f->header.position[0]);
+            const double facing = f->header.angles[2] * std::numbers::pi / 32768;
+            EXPECT_NEAR(std::remainder(facing - to_player, 2 * std::numbers::pi), 0, 0.05);
+        }
     }
     EXPECT_EQ(hover, 240);
     EXPECT_GE(shots(0).size(), 3u);
@@ -528,6 +535,33 @@ TEST_F(Families, F4FarEntryWaitsAtItsWorldPointThenRises) {
         EXPECT_GE(f->header.velocity[2], 256) << c.destination;  // climbing from 256
         for (const ObjectHandle& h : f->exhaust) EXPECT_GE(h.slot, 0) << c.destination;
     }
+}
+
+// From its default start (65,536 right of the pan, 65,536 deep) F4 heads
+// for its destination (4,096 further up for variants above 16) at a speed
+// by the range, 768 to 2,560; a destination index past 8 ends it unseen.
+TEST_F(Families, F4HeadsForItsDestination) {
+    struct Case {
+        u32 parameter;
+        i32 x, y;   // the destination
+        i32 speed;  // (range / 256) held to 768..2560
+    } cases[] = {{0x0401, -40960, 53248, 845}, {0x0411, -40960, 57344, 872}, {0x0501, 32768, 24576, 768}};
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, 0}, c.parameter);
+        frame();
+        EXPECT_EQ(f->header.position[2], -65536) << std::hex << c.parameter;
+        EXPECT_EQ(f->speed, c.speed) << std::hex << c.parameter;
+        const double wanted = std::atan2(c.y - 0.0, c.x - 65536.0);
+        const double flying = std::atan2(f->header.velocity[1], f->header.velocity[0]);
+        EXPECT_NEAR(flying, wanted, 0.03) << std::hex << c.parameter;
+        EXPECT_NEAR(std::hypot(f->header.velocity[0], f->header.velocity[1]), c.speed, 16) << std::hex << c.parameter;
+    }
+    auto* lost = spawn(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, 0}, 0x0901);
+    frame();
+    EXPECT_FALSE(alive(lost));
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);  // the last case's alone
 }
 
 }  // namespace
