@@ -499,6 +499,9 @@ TEST_F(Families, F4GeneratorSidesOrderAndDepth) {
             }
         }
         EXPECT_EQ(seen.size(), 4u) << c.pattern;
+        if (c.pattern == 0) {
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](EnemyRecord* e) { return (e->parameter & 0xFF) == 4; }));
+        }
     }
 }
 
@@ -545,7 +548,8 @@ TEST_F(Families, F4HeadsForItsDestination) {
         u32 parameter;
         i32 x, y;   // the destination
         i32 speed;  // (range / 256) held to 768..2560
-    } cases[] = {{0x0401, -40960, 53248, 845}, {0x0411, -40960, 57344, 872}, {0x0501, 32768, 24576, 768}};
+    } cases[] = {{0x0401, -40960, 53248, 845}, {0x0411, -40960, 57344, 872}, {0x0501, 32768, 24576, 768},
+                 {0x0801, -32768, 24576, 768}};
     for (const Case& c : cases) {
         stage(kStage1);
         model_file(61, 1);
