@@ -22,6 +22,7 @@
 #include "game/runtime/data_files.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -275,11 +276,22 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
 // a shot; one more kills, tallied by the weapon, with its item. A path
 // flight eases through its segments and then flies on until it leaves.
 TEST_F(Families, F7KillsAndAPathFlight) {
+    test_support::PlayerLockSlots slots;
     for (const bool lock : {true, false}) {
         stage(kStage1);
         model_file(62, 3);
         auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0x10000000u);
         frame();
+        // Its sphere goes to the shots each frame on the plane, its target
+        // where it is.
+        f->header.position[2] = 0;
+        g_shape_buffer.used = 0;
+        frame();
+        EXPECT_GT(g_shape_buffer.used, 0u) << lock;
+        EXPECT_EQ(f->target.x, f->header.position[0]) << lock;
+        EXPECT_EQ(f->target.y, f->header.position[1]) << lock;
+        slots.lock(&f->target);
+        const size_t blasts = effects(kEffectExplosionSprite2).size(), bursts = effects(kEffectExplosionSprite1b).size();
         const size_t dropped = items().size();
         if (lock) lock_hit(&f->target, kF7HitPoints);
         else shot_hit(&f->shape, kF7HitPoints);
@@ -293,6 +305,9 @@ TEST_F(Families, F7KillsAndAPathFlight) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, lock ? 1 : 0);
         EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, lock ? 0 : 1);
         EXPECT_EQ(items().size() - dropped, 1u) << lock;
+        EXPECT_EQ(target_lock_count(&f->target), 0) << lock;
+        EXPECT_EQ(effects(kEffectExplosionSprite2).size() - blasts, lock ? 1u : 0u);
+        EXPECT_EQ(effects(kEffectExplosionSprite1b).size() - bursts, lock ? 0u : 1u);
     }
     stage(kStage1);
     auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, -8192}, 1u << 8);
@@ -566,6 +581,34 @@ TEST_F(Families, F4HeadsForItsDestination) {
     frame();
     EXPECT_FALSE(alive(lost));
     EXPECT_EQ(g_enemy_tallies.appeared, 1);  // the last case's alone
+}
+
+// F7's generator: a formation of its count, one every interval frames
+// (0: 16), each child taking the low byte, the last the item bits; with
+// path bits the children start at the generator's point on that path.
+// Past its duration the generator ends.
+TEST_F(Families, F7GeneratorFormationsOnAPath) {
+    stage(kStage1);
+    model_file(62, 3);
+    const u32 type = kind_type_id(kF7Rows[kF7Stage1]);
+    const LongVector at{32000, 64000, -8192};
+    auto* g = spawn(type + 1, at, 0x30000000u | 1u << 16 | 2u << 12 | 3u << 8 | 4u << 1, 1);
+    std::vector<EnemyRecord*> seen;
+    std::vector<u32> spawned_at;
+    for (u32 i = 1; i <= 20; ++i) {
+        frame();
+        for (EnemyRecord* e : enemies(type)) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            spawned_at.push_back(i);
+            EXPECT_EQ(e->parameter, (seen.size() == 3 ? 0x30000000u : 0u) | 2u << 8 | 8u) << seen.size();
+            EXPECT_NEAR(e->position[0], at.x, 8192) << seen.size();
+            EXPECT_NEAR(e->position[1], at.y, 8192) << seen.size();
+        }
+    }
+    EXPECT_EQ(spawned_at, (std::vector<u32>{2, 6, 10}));  // after the frame of its init
+    frame(60);
+    EXPECT_FALSE(alive(g));
 }
 
 }  // namespace
