@@ -1,6 +1,7 @@
 // The loop fighter of stage 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "game/enemies/kinds/loop_fighter.h"
@@ -68,6 +69,7 @@ TEST_F(LoopFighter, NoEscapeBeforeTheScriptsFlagsStep) {
         ++n;
     }
     EXPECT_EQ(n, 711u);
+    EXPECT_LT(std::abs(f->header.position[2] - kLoopLevelHeight), 257) << "held at the level flight's height";
     for (int i = 0; i < 4 && g_enemy_tallies.escaped == 0; ++i) frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
@@ -94,6 +96,11 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, c.lock ? 1 : 0) << c.lock;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, c.lock ? 0 : 1) << c.lock;
         EXPECT_EQ(items().size() - dropped, is_item_carrier(c.parameter) ? 1u : 0u) << c.lock;
+        const LoopRow& row = kLoopRows[kLoopStage2];
+        ASSERT_FALSE(packet_cluts(f->model, 0).empty());
+        for (u32 b = 0; b < 2; ++b)
+            for (u16 clut : packet_cluts(f->model, b))
+                EXPECT_EQ(clut, is_item_carrier(c.parameter) ? row.carrier_clut : row.clut) << "buffer " << b;
     }
 }
 
