@@ -141,5 +141,20 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     file_bytes(200, file);
     EXPECT_FALSE(morph_table_read(200, 10, object, &t, 0));
     EXPECT_FALSE(morph_table_read(200, 10, object, &t, 1));
+    // A whole shape must hold every vertex and normal of the object.
+    for (const u32 short_by : {0u, 1u}) {
+        tools::MorphPartDesc whole{.first_vertex = 0, .vertex_deltas = {}, .first_normal = 0, .normal_deltas = {}};
+        whole.vertex_deltas.assign(object.vertex_count - short_by, {7, 0, 0, 0});
+        whole.normal_deltas.assign(object.normal_count, {0, 9, 0, 0});
+        std::vector<u8> shape = tools::write_morph_table({whole}, tools::MorphRowOrder::CountThenFirst);
+        shape.insert(shape.begin(), 4 + 4 * 10, u8(0));
+        file_bytes(200, shape);
+        MorphTable s{};
+        EXPECT_EQ(morph_shape_read(200, 10, object, &s), short_by == 0) << short_by;
+        if (short_by == 0) {
+            EXPECT_EQ(s.vertices.count, object.vertex_count);
+            EXPECT_EQ(s.normals.vectors[0].y, 9);
+        }
+    }
     host::arena_free(model);
 }
