@@ -11,6 +11,7 @@
 #include "tests/game/render/render_fixture.h"
 #include "tests/support/fixture_models.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
 namespace {
@@ -153,8 +154,23 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
         EXPECT_EQ(morph_shape_read(200, 10, object, &s), short_by == 0) << short_by;
         if (short_by == 0) {
             EXPECT_EQ(s.vertices.count, object.vertex_count);
+            EXPECT_EQ(s.vertices.vectors[0].x, 7);
+            EXPECT_EQ(s.vertices.vectors[object.vertex_count - 1].x, 7);
             EXPECT_EQ(s.normals.vectors[0].y, 9);
         }
+    }
+    file_bytes(200, std::vector<u8>(8, 0));  // too short for the entry's head
+    MorphTable none{};
+    EXPECT_FALSE(morph_shape_read(200, 10, object, &none));
+    EXPECT_FALSE(morph_shape_read(200, 0, object, &none));
+    // The two buffer pairs: when either allocation fails neither is kept.
+    const int before = test_support::g_alloc_live;
+    for (u32 failing : {1u, 2u}) {
+        Ptr32<ShortVector> vertices[2], normals[2];
+        fail_allocation(failing);
+        EXPECT_FALSE(morph_pairs_alloc(vertices, normals, object)) << failing;
+        for (u32 b = 0; b < 2; ++b) EXPECT_EQ(vertices[b].get(), nullptr) << failing;
+        EXPECT_EQ(test_support::g_alloc_live, before) << failing;
     }
     host::arena_free(model);
 }
