@@ -1,6 +1,7 @@
 // The loop fighter of stage 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,15 @@ TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) 
     EXPECT_EQ(f->shape.box.x, seen[0] - 3200);
     EXPECT_EQ(f->shape.box.y, seen[1] - 3200);
     EXPECT_EQ(f->shape.box.z, seen[2] - 6400);
+    // Its lock-on target, too, is where the camera sees it (the game's
+    // camera here, which turns the world).
+    game_camera({4096, -8192, 2048}, {0x100, 0, 0x80});
+    frame();
+    world_to_camera(seen, f->header.position);
+    ASSERT_NE(seen[1], f->header.position[1]);
+    EXPECT_NEAR(f->target.x, seen[0], 32);
+    EXPECT_NEAR(f->target.y, seen[1], 32);
+    EXPECT_NEAR(f->target.z, seen[2], 32);
     shot_hit(&f->shape, 20);
     frame();
     EXPECT_EQ(f->target.hit_points, 23);
@@ -63,11 +73,15 @@ TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) 
 TEST_F(LoopFighter, NoEscapeBeforeTheScriptsFlagsStep) {
     auto* f = fighter(0);
     u32 n = 1;
+    i32 fastest = 0;
     while (!(f->flags & kLoopEscapeTest) && n < 2000) {
         EXPECT_EQ(g_enemy_tallies.escaped, 0) << n;
         frame();
         ++n;
+        for (i32 v : f->header.velocity) fastest = std::max(fastest, std::abs(v));
     }
+    EXPECT_GT(fastest, 512);
+    EXPECT_LT(fastest, 2048) << "eased toward its steps' speeds, never past them";
     EXPECT_EQ(n, 711u);
     EXPECT_LT(std::abs(f->header.position[2] - kLoopLevelHeight), 257) << "held at the level flight's height";
     for (int i = 0; i < 4 && g_enemy_tallies.escaped == 0; ++i) frame();
