@@ -132,6 +132,18 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     EXPECT_EQ(t.vertices.vectors[1].x, 20);
     EXPECT_EQ(t.normals.count, 1);
     EXPECT_EQ(t.normals.vectors[0].z, 5);
+    {
+        // Blended at half weight: the object's own vertices and normals, each
+        // run's deltas halved onto its place; the table left as it is.
+        std::vector<ShortVector> v(object.vertex_count), n(object.normal_count);
+        morph_blend(v.data(), n.data(), object, t, 2048);
+        const ShortVector* base = object.vertices.get();
+        EXPECT_EQ(v[0].x, base[0].x);
+        EXPECT_EQ(v[1].x, base[1].x + 5);
+        EXPECT_EQ(v[2].x, base[2].x + 10);
+        EXPECT_EQ(n[0].z, object.normals.get()[0].z + 2);
+        EXPECT_EQ(t.normals.vectors[0].z, 5);
+    }
     ASSERT_TRUE(morph_table_read(200, 10, object, &t, 1));
     EXPECT_EQ(t.vertices.first, 4);
     EXPECT_EQ(t.vertices.vectors[0].x, 30);
