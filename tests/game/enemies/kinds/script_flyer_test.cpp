@@ -322,4 +322,27 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     EXPECT_EQ(r->trail_count, 27);  // nine frames
 }
 
+// Each path row starts at its screen point and depth: the lines low in the
+// middle far off, rows 9-16 in pairs about the middle, the swoops of rows
+// 17-24 off the sides on the plane.
+TEST_F(ScriptFlyer, EachRowStartsAtItsScreenPoint) {
+    game_camera({0, 0, 0});
+    struct Case {
+        u32 row;
+        i16 x, y;
+        i32 depth;
+    } cases[] = {{1, 0, 138, -65536},   {8, 0, 138, -65536},    {9, -16, 120, -16384},  {10, 16, 120, -16384},
+                 {11, -64, 120, -16384}, {12, 64, 120, -16384},  {13, -100, 120, -16384}, {14, 100, 120, -16384},
+                 {15, -16, 120, -16384}, {16, 16, 120, -16384},  {17, 160, 120, 0},      {20, 352, 120, 0},
+                 {21, -160, 120, 0},     {24, -352, 120, 0},     {25, 0, 138, -65536},   {32, 0, 138, -65536}};
+    for (const Case& c : cases) {
+        ScriptFlyerRecord* r = flyer(c.row);
+        ScreenPoint seen{};
+        ASSERT_EQ(project_point(&seen, 1, r->header.position, 0), 0) << c.row;
+        EXPECT_NEAR(seen.x, c.x, 1) << c.row;
+        EXPECT_NEAR(seen.y, c.y, 1) << c.row;
+        EXPECT_EQ(r->header.position[2], c.depth) << c.row;
+    }
+}
+
 }  // namespace
