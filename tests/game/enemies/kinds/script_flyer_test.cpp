@@ -9,6 +9,7 @@
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_shapes.h"
+#include "game/play/pools/effect_pool.h"
 #include "game/play/player/player.h"
 #include "game/render/projection.h"
 #include "game/runtime/display.h"
@@ -342,6 +343,25 @@ TEST_F(ScriptFlyer, EachRowStartsAtItsScreenPoint) {
         EXPECT_NEAR(seen.x, c.x, 1) << c.row;
         EXPECT_NEAR(seen.y, c.y, 1) << c.row;
         EXPECT_EQ(r->header.position[2], c.depth) << c.row;
+    }
+}
+
+// A carrier wears its colours (0x41BF for 0x413F) in both buffers; a
+// destroyed flyer bursts once.
+TEST_F(ScriptFlyer, TheCarrierWearsItsColoursAndBurstsOnce) {
+    model_file(kScriptFlyerModelFile, 1, 0x413F);
+    for (const u32 parameter : {0x1311u, 0x20001311u}) {
+        ScriptFlyerRecord* r = flyer(parameter);
+        for (u32 b = 0; b < 2; ++b) {
+            const std::vector<u16> cluts = packet_cluts(r->model, b);
+            ASSERT_FALSE(cluts.empty());
+            for (u16 clut : cluts) EXPECT_EQ(clut, parameter > 0xFFFF ? 0x41BF : 0x413F) << "buffer " << b;
+        }
+        frame(10);
+        const size_t blasts = effects(kEffectExplosionSprite2).size();
+        lock_hit(&r->target, 600);
+        frame(8);
+        EXPECT_EQ(effects(kEffectExplosionSprite2).size() - blasts, 1u) << std::hex << parameter;
     }
 }
 
