@@ -159,6 +159,10 @@ TEST_F(ScriptFlyer, TrailGrowsToThirtyPoints) {
     EXPECT_EQ(counts, (std::vector<i16>{1, 3, 6, 9, 13, 16, 19, 23, 26, 29}));
     frame(20);
     EXPECT_EQ(r->trail_count, 30);
+    // It spins about its length, 1,092 a frame once up to speed.
+    const u16 roll = r->header.angles[0];
+    frame();
+    EXPECT_EQ(u16(r->header.angles[0] - roll), 1092);
     EXPECT_EQ(r->trail_packets[0].half[0].quad.code, 0x3A);
     EXPECT_EQ(r->trail_packets[0].half[0].mode & 0x1FF, 74u);  // subtractive: bit 12
     // Colour rows past the stored fourteen draw as row 0, all blue.
