@@ -128,7 +128,8 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
 }
 
 // Path rows without a script (0 and 33-63) end the flyer unseen and
-// uncounted, and so does a flyer short of memory for its trail.
+// uncounted, and so does a flyer outside stage 3 or short of memory for its
+// trail.
 TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
     const int before = test_support::g_alloc_live;
     for (u32 row : {0u, 33u, 63u}) {
@@ -136,6 +137,12 @@ TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
         frame(3);
         EXPECT_FALSE(alive(r)) << row;
     }
+    // Outside stage 3, likewise.
+    g_stage_id = kStage2;  // the list as it is, the stage another
+    auto* elsewhere = spawn<ScriptFlyerRecord>(type(), {}, 0x0111);
+    frame();
+    EXPECT_FALSE(alive(elsewhere));
+    g_stage_id = kStage3;
     // Short of memory for either half of the trail, likewise.
     for (u32 k : {2u, 3u}) {
         fail_allocation(k);
