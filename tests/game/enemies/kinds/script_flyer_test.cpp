@@ -16,6 +16,7 @@
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -192,6 +193,8 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
         u32 parameter;
         u32 score;
     } cases[] = {{0x1311, 300}, {0x20001311, 600}};
+    test_support::PlayerLockSlots slots;
+    std::vector<u32> gained;
     for (const Case& c : cases) {
         ScriptFlyerRecord* r = flyer(c.parameter);
         EXPECT_GE(r->target.hit_points, 255);
@@ -201,6 +204,7 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
         frame();
         EXPECT_EQ(r->target.hit_points, 0);
         EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
+        slots.lock(&r->target);
         const u32 score = g_players[0].score;
         auto point = [&](i32 k) -> FlyerTrailPoint& { return r->trail_points[((r->trail_head - k) % 30 + 30) % 30]; };
         const u16 second = point(2).brightness, twelfth = point(12).brightness;
@@ -218,9 +222,13 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
         EXPECT_EQ(newest.g | newest.b | newest.rgb2.g | newest.rgb2.b, 0);
         EXPECT_NE(r->trail_packets[5].half[g_packet_buffer_index ^ 1].quad.rgb2.g, 0);
         EXPECT_GE(g_players[0].score - score, c.score);
+        gained.push_back(g_players[0].score - score);
+        EXPECT_EQ(target_lock_count(&r->target), 0);
         frame(30);
         EXPECT_FALSE(alive(r));
     }
+    ASSERT_EQ(gained.size(), 2u);
+    EXPECT_EQ(gained[1], 2 * gained[0]);  // the carrier's twice the other's
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 2);
     EXPECT_EQ(test_support::g_alloc_live, before);
 }
