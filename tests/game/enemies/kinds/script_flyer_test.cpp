@@ -270,6 +270,11 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     }
     frame(60);
     ASSERT_EQ(r->trail_count, 30);
+    // Its lock-on target is where the camera sees it.
+    i32 seen[3];
+    world_to_camera(seen, r->header.position);
+    ASSERT_NE(seen[1], r->header.position[1]);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((&r->target.x)[i], seen[i], 32) << i;
     const u32 b = g_packet_buffer_index ^ 1;  // the buffer the last frame drew
     // Each pair of corners where the ribbon's edges are seen: at the head
     // the flyer's own, 32 to each side across its drawn attitude, then
