@@ -115,6 +115,7 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
     EXPECT_EQ(r->header.position[0], -1959168);
     EXPECT_EQ(r->header.position[1], 7241472 + 1024);
     EXPECT_EQ(r->header.position[2], -93696);
+    EXPECT_EQ(r->header.angles[2], 0x4000);  // heading along the line
     frame(298);
     EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
     EXPECT_FALSE(r->flags & kFlyerBounds);
@@ -130,7 +131,7 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
 
 // Path rows without a script (0 and 33-63) end the flyer unseen and
 // uncounted, and so does a flyer outside stage 3 or short of memory for its
-// trail.
+// model or its trail.
 TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
     const int before = test_support::g_alloc_live;
     for (u32 row : {0u, 33u, 63u}) {
@@ -145,7 +146,7 @@ TEST_F(ScriptFlyer, RowsWithoutAScriptEndQuietly) {
     EXPECT_FALSE(alive(elsewhere));
     g_stage_id = kStage3;
     // Short of memory for either half of the trail, likewise.
-    for (u32 k : {2u, 3u}) {
+    for (u32 k : {1u, 2u, 3u}) {  // its model, then the trail's two blocks
         fail_allocation(k);
         auto* r = spawn<ScriptFlyerRecord>(type(), {}, 0x0111);
         frame(3);
