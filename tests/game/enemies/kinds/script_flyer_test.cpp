@@ -107,7 +107,8 @@ TEST_F(ScriptFlyer, StoredScriptsEndInTheirBoundsCheck) {
 }
 
 // A line script places the flyer at its world point and turns the bounds
-// check on only after its n frames: out of view before that, it flies on.
+// check on only after its n frames: out of view before that, it flies on;
+// leaving the view then, it lets go of its locks.
 TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
     ScriptFlyerRecord* r = flyer(1);
     EXPECT_EQ(g_enemy_tallies.appeared, 1);
@@ -116,6 +117,8 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
     EXPECT_EQ(r->header.position[1], 7241472 + 1024);
     EXPECT_EQ(r->header.position[2], -93696);
     EXPECT_EQ(r->header.angles[2], 0x4000);  // heading along the line
+    test_support::PlayerLockSlots slots;
+    slots.lock(&r->target);
     frame(298);
     EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
     EXPECT_FALSE(r->flags & kFlyerBounds);
@@ -124,6 +127,7 @@ TEST_F(ScriptFlyer, LineTurnsTheBoundsCheckOnLate) {
     screen_at(&r->target, 300, 0);
     frame();
     EXPECT_EQ(r->header.state.get(), enemy_script_flyer_state_escape);
+    EXPECT_EQ(target_lock_count(&r->target), 0);
     frame(100);
     EXPECT_FALSE(alive(r));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
@@ -237,9 +241,11 @@ TEST_F(ScriptFlyer, DiesToLocksAndDissolves) {
 // Formation 0: the eight swoops at once, the spawner's item to the first;
 // formations past the stored two spawn nothing.
 TEST_F(ScriptFlyer, FormationsSpawnTheirEight) {
-    spawn(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 5);
-    frame(2);
-    EXPECT_TRUE(enemies(type()).empty());
+    for (u32 formation : {2u, 5u}) {
+        spawn(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, formation);
+        frame(2);
+        EXPECT_TRUE(enemies(type()).empty()) << formation;
+    }
     spawn(kind_type_id(kFormationSpawnerRows[kScriptFlyerStage3]), {}, 0x30000000);
     frame();
     std::vector<u32> parameters;
