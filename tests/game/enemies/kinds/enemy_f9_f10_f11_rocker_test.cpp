@@ -58,6 +58,11 @@ TEST_F(Flyers, NoShotsBelowRank64) {
             if (rank < 64) EXPECT_EQ(n, 0u) << c.name;
             else if (c.shots_at_64) EXPECT_EQ(n, c.shots_at_64) << c.name;
             else EXPECT_GT(n, 0u) << c.name;
+            if (c.type == kF9 && n == 2) {  // F9's pair: one to each side of the aim, 512 to 1,535 off
+                const i16 apart = i16(shots(c.shot)[0]->angle - shots(c.shot)[1]->angle);
+                EXPECT_GE(std::abs(apart), 2 * 512) << c.name;
+                EXPECT_LE(std::abs(apart), 2 * 1535) << c.name;
+            }
         }
     }
 }
