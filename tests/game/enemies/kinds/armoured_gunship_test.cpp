@@ -9,9 +9,11 @@
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -125,25 +127,69 @@ TEST_F(Armoured, ThePlainBodyIsHittableAtOnceAndSlow) {
     EXPECT_FALSE(alive(g));
 }
 
-// Killed in its attack or as it leaves, it goes down spinning and pays its
-// 2,000.
+// Killed in its attack or as it leaves, by a lock or a shot, it goes down
+// spinning, pays its 2,000, counts its kill by what killed it and frees
+// the locks on it. A lock kill bursts where it was locked.
 TEST_F(Armoured, AKillInTheAttackOrTheLeaveBringsItDown) {
+    test_support::PlayerLockSlots slots;
     for (const bool leaving : {false, true}) {
-        SCOPED_TRACE(leaving);
-        stage(kStage2);
-        g_players[0].score = 0;
-        auto* g = gunship(kArmouredPlain);
-        to_attack_centred(g);
-        if (leaving) {
-            g->swing_counter = 384;
+        for (const bool by_lock : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "leaving " << leaving << " lock " << by_lock);
+            stage(kStage2);
+            g_players[0].score = 0;
+            g_enemy_tallies = {};
+            auto* g = gunship(kArmouredPlain);
+            to_attack_centred(g);
+            if (leaving) {
+                g->swing_counter = 384;
+                hold(g);
+                ASSERT_EQ(g->header.state, armoured_gunship_leave);
+            }
+            slots.lock(&g->target);
+            const size_t blasts = effects(kEffectExplosionSprite2).size();
+            if (by_lock) lock_hit(&g->target, kArmouredHitPointsPlain + 1);
+            else shot_hit(&g->shape, kArmouredHitPointsPlain + 1);
             hold(g);
-            ASSERT_EQ(g->header.state, armoured_gunship_leave);
+            EXPECT_EQ(g->header.state, armoured_gunship_death_spin);
+            EXPECT_EQ(g_players[0].score, 2000u);
+            EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, by_lock ? 1 : 0);
+            EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, by_lock ? 0 : 1);
+            EXPECT_EQ(target_lock_count(&g->target), 0);
+            EXPECT_EQ(effects(kEffectExplosionSprite2).size() - blasts, by_lock ? 1u : 0u);
         }
-        lock_hit(&g->target, kArmouredHitPointsPlain + 1);
-        hold(g);
-        EXPECT_EQ(g->header.state, armoured_gunship_death_spin);
-        EXPECT_EQ(g_players[0].score, 2000u);
     }
+}
+
+// Falling, it bursts every fourth frame about its body (at most 0x1F00
+// off either way), and at the end blows up with its sound and a long
+// rumble.
+TEST_F(Armoured, ItBurstsAsItFallsAndBlowsUpAtTheEnd) {
+    auto* g = gunship(kArmouredPlain);
+    lock_hit(&g->target, kArmouredHitPointsPlain + 1);
+    hold(g);
+    ASSERT_EQ(g->header.state, armoured_gunship_death_spin);
+    frame(16);
+    ASSERT_EQ(g->header.state, armoured_gunship_death_fall);
+    bool left = false, right = false, below = false, above = false;
+    for (int i = 0; i < 127; ++i) {
+        const size_t before = effects(kEffectBurstSprite).size();
+        const LongVector at{g->header.position[0], g->header.position[1], g->header.position[2]};
+        frame();
+        const auto bursts = effects(kEffectBurstSprite);
+        if (bursts.size() <= before) continue;
+        const EffectRecord* b = bursts.back();
+        const i32 dx = b->position[0] - at.x, dy = b->position[1] - at.y;
+        EXPECT_LE(std::abs(dx), 0x1F00) << i;
+        EXPECT_LE(std::abs(dy), 0x1F00) << i;
+        left |= dx < 0, right |= dx > 0, below |= dy < 0, above |= dy > 0;
+    }
+    EXPECT_TRUE(left && right && below && above);
+    EXPECT_EQ(g->header.state, armoured_gunship_death_fall);
+    g_vibration = {};
+    frame();
+    EXPECT_EQ(g->header.state, armoured_gunship_end);
+    EXPECT_NE(std::find(sounds().begin(), sounds().end(), test_support::SoundCall{1, 44, false}), sounds().end());
+    EXPECT_EQ(g_vibration.big_strength, 176);
 }
 
 TEST_F(Armoured, TheEndFlagStripsTheArmour) {

@@ -6,6 +6,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -19,6 +20,28 @@ protected:
         return r;
     }
 };
+
+// The hub, the core and four arms of object 2, each on its own node below
+// the hub's; when any part fails to build the rotor ends unseen and frees
+// what it built.
+TEST_F(CrossRotor, BuiltOfSixPartsOrNotAtAll) {
+    CrossRotorRecord* r = rotor();
+    for (int k = 0; k < kCrossRotorParts; ++k) {
+        EXPECT_NE(r->models[k].packets.addr, 0u) << k;
+        EXPECT_EQ(r->models[k].object_index, k < 3 ? k : 2) << k;
+        EXPECT_EQ(r->models[k].node.get(), &r->nodes[k]) << k;
+        EXPECT_EQ(r->nodes[k].parent.get(), k == 0 ? nullptr : &r->nodes[0]) << k;
+    }
+    const int before = test_support::g_alloc_live;
+    for (u32 failing = 1; failing <= kCrossRotorParts; ++failing) {
+        fail_allocation(failing);
+        auto* broken = spawn(kind_type_id(kCrossRotorRows[kCrossRotorStage9]), {0, 0, -4096}, 0);
+        frame();
+        EXPECT_FALSE(alive(broken)) << failing;
+        EXPECT_EQ(test_support::g_alloc_live, before) << failing;
+    }
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);
+}
 
 // 1023 hit points in the original mode (two locks), 511 in the special
 // mode (one); damage that leaves exactly 0 does not kill.

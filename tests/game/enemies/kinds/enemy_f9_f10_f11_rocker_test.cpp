@@ -2,10 +2,17 @@
 // and F11's shot budget, landing and wings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
 #include "game/enemies/kinds/enemy_f10.h"
 #include "game/enemies/kinds/enemy_f11.h"
 #include "game/enemies/kinds/enemy_f9.h"
 #include "game/enemies/kinds/enemy_rocker.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/play/pools/shots.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
@@ -51,6 +58,11 @@ TEST_F(Flyers, NoShotsBelowRank64) {
             if (rank < 64) EXPECT_EQ(n, 0u) << c.name;
             else if (c.shots_at_64) EXPECT_EQ(n, c.shots_at_64) << c.name;
             else EXPECT_GT(n, 0u) << c.name;
+            if (c.type == kF9 && n == 2) {  // F9's pair: one to each side of the aim, 512 to 1,535 off
+                const i16 apart = i16(shots(c.shot)[0]->angle - shots(c.shot)[1]->angle);
+                EXPECT_GE(std::abs(apart), 2 * 512) << c.name;
+                EXPECT_LE(std::abs(apart), 2 * 1535) << c.name;
+            }
         }
     }
 }
@@ -236,6 +248,144 @@ TEST_F(Flyers, GeneratorTablesAreChecked) {
         spawn(c.type + 1, {0, 0, 0}, c.parameter, 1);
         frame(4);
         EXPECT_EQ(enemies(c.type).size(), c.children) << std::hex << c.parameter;
+    }
+}
+
+// F9's generator: patterns 0-3 start on a side of the upper edge heading
+// inward (side 2; 3 on the side away from player 1), 4 from any start row,
+// 5 from rows 6-9, each with its row's heading; others spawn a child that
+// picks its own side. Only the last child carries the item bits.
+TEST_F(Flyers, F9GeneratorStartPatterns) {
+    struct Row {
+        i32 x, y;
+        u16 heading;
+    };
+    constexpr Row kRows[10] = {{-192, -64, 0x0000},  {192, -64, 0x8000},  {-192, -96, 0xF800}, {192, -96, 0x8800},
+                               {-144, -136, 0xF000}, {144, -136, 0x9000}, {-96, -136, 0xE800}, {96, -136, 0x9800},
+                               {-48, -136, 0xE000},  {48, -136, 0xA000}};
+    struct Case {
+        u32 pattern;
+        i32 player_x;
+        i32 side_x;     // patterns 0-3: the side's x (0: either)
+        u32 first_row;  // patterns 4 and 5: the lowest row they start from
+    } cases[] = {{0, 0, -176, 0}, {1, 0, 176, 0}, {2, 0, 0, 0}, {3, -5000, 176, 0},
+                 {3, 5000, -176, 0}, {4, 0, 0, 0}, {5, 0, 0, 6}, {6, 0, 0, 0}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        model_file(150, 1);
+        player_at(c.player_x, 0);
+        spawn(kF9 + 1, {0, 0, 0}, 0x30000000u | c.pattern << 16 | 8u << 8 | 1u, 1);
+        std::vector<EnemyRecord*> seen;
+        std::vector<u32> rows_seen;
+        for (int i = 0; i < 20; ++i) {
+            frame();
+            for (EnemyRecord* e : enemies(kF9)) {
+                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                const u32 side = e->parameter & 0xFF;
+                const u16 heading = u16(e->parameter >> 8);
+                const std::string at = "pattern " + std::to_string(c.pattern) + " child " + std::to_string(seen.size());
+                EXPECT_EQ(e->parameter & 0xF0000000, seen.size() == 8 ? 0x30000000u : 0u) << at;
+                if (c.pattern <= 3) {
+                    EXPECT_EQ(side, 2u) << at;
+                    const i32 x = c.side_x ? c.side_x : (e->position[0] > 0 ? 176 : -176);
+                    EXPECT_EQ(heading, x > 0 ? 0x8000 : 0) << at;
+                    EXPECT_NEAR(e->position[0], x * 256, 1200) << at;
+                    EXPECT_GE(e->position[1], 72 * 256 - 1200) << at;
+                    EXPECT_LE(e->position[1], 103 * 256 + 1200) << at;
+                } else if (c.pattern <= 5) {
+                    EXPECT_EQ(side, 0u) << at;
+                    const Row* row = std::find_if(std::begin(kRows) + c.first_row, std::end(kRows),
+                                                  [&](const Row& r) { return r.heading == heading; });
+                    ASSERT_NE(row, std::end(kRows)) << at << std::hex << " heading " << heading;
+                    rows_seen.push_back(u32(row - kRows));
+                    EXPECT_NEAR(e->position[0], row->x * 256, 1200) << at;
+                    EXPECT_NEAR(e->position[1], -row->y * 256, 1200) << at;
+                } else {
+                    EXPECT_EQ(side, 0u) << at;
+                    EXPECT_EQ(heading, 0) << at;
+                    EXPECT_NEAR(std::abs(e->position[0]), 176 * 256, 1200) << at;  // placed by its own init
+                }
+            }
+        }
+        ASSERT_EQ(seen.size(), 8u) << c.pattern;
+        if (c.pattern == 5) {
+            EXPECT_NE(std::find(rows_seen.begin(), rows_seen.end(), 6u), rows_seen.end());
+        }
+        if (c.pattern == 4) {
+            EXPECT_LT(*std::min_element(rows_seen.begin(), rows_seen.end()), 6u);
+        }
+    }
+}
+
+// F9 glides 76 frames turning 4 a frame inward while its speed rises to
+// 1024, then turns down the screen toward its heading, rolling against the
+// turn, and can still be shot down there.
+TEST_F(Flyers, F9GlidesThenBanksIntoItsTurn) {
+    struct Case {
+        const char* name;
+        LongVector at;
+        u32 parameter;
+        i32 turn;  // per glide frame
+    } cases[] = {{"right", {45056, 0, 0}, 0x800002, 4},
+                 {"right, its side by its x", {45056, 0, 0}, 0x800000, 4},
+                 {"left", {-45056, 0, 0}, 0, -4},
+                 {"left, side 2 from the generator", {-45056, 0, 0}, 2, 4}};
+    for (const Case& c : cases) {
+        stage(kStage4);
+        model_file(150, 1);
+        g_enemy_tallies = {};
+        player_at(0, 60000);
+        auto* f = spawn<F9Record>(kF9, c.at, c.parameter);
+        frame();
+        const u16 start = f->header.angles[2];
+        EXPECT_EQ(start, u16(c.parameter >> 8)) << c.name;
+        frame(10);
+        EXPECT_EQ(f->speed, 512 + 8 * 10) << c.name;
+        EXPECT_EQ(f->header.angles[2], u16(start + 10 * c.turn)) << c.name;
+        frame(66);
+        EXPECT_EQ(f->header.state.get(), enemy_f9_state_glide) << c.name;
+        EXPECT_EQ(f->speed, 1024) << c.name;
+        EXPECT_EQ(f->header.angles[2], u16(start + 76 * c.turn)) << c.name;
+        // The attack fires its pair on its 32nd frame (here at the screen's
+        // edge, where the shots are refused).
+        i32 fired_at = 0;
+        for (i32 i = 1; i <= 20; ++i) {
+            frame();
+            if (!fired_at && f->shot_done) fired_at = i;
+        }
+        EXPECT_EQ(f->header.state.get(), enemy_f9_state_attack) << c.name;
+        // It flies along its heading, drawn where it is.
+        const i32 x = f->header.position[0], y = f->header.position[1];
+        frame();
+        const double a = f->header.angles[2] * std::numbers::pi / 32768;
+        EXPECT_NEAR(f->header.position[0] - x, std::cos(a) * 1024, 40) << c.name;
+        EXPECT_NEAR(f->header.position[1] - y, std::sin(a) * 1024, 40) << c.name;
+        expect_drawn_at(f->model, f->header.position);
+        for (i32 i = 22; i <= 33; ++i) {
+            frame();
+            if (!fired_at && f->shot_done) fired_at = i;
+        }
+        EXPECT_EQ(fired_at, 32) << c.name;
+        const i16 turned = i16(f->header.angles[2] - u16(start + 76 * c.turn));
+        EXPECT_GT(std::abs(turned), 0x1000) << c.name;
+        const i16 roll = i16(f->header.angles[0]);
+        EXPECT_GT(std::abs(roll), 0x100) << c.name;
+        EXPECT_EQ(roll < 0, turned > 0) << c.name;  // rolls against the turn
+        lock_hit(&f->target, kF9HitPoints + 1);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
+        frame(3);
+        EXPECT_FALSE(alive(f)) << c.name;
+    }
+    // Spawned at x 0 it picks a point on a side itself: side 1 the left,
+    // 2 the right, high up the playfield.
+    for (u32 side : {1u, 2u}) {
+        auto* f = spawn<F9Record>(kF9, {0, 0, 0}, side);
+        frame();
+        EXPECT_NEAR(f->header.position[0], side == 2 ? 45056 : -45056, 600) << side;
+        EXPECT_GE(f->header.position[1], 40960) << side;
+        EXPECT_LT(f->header.position[1], 40960 + 0x4000 + 600) << side;
     }
 }
 

@@ -1,6 +1,12 @@
 // Rank gates and the per-stage copies of F1, F4 and F7.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -16,6 +22,7 @@
 #include "game/runtime/data_files.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -269,11 +276,22 @@ TEST_F(Families, F7ShotsByRankAndNotWhileLocked) {
 // a shot; one more kills, tallied by the weapon, with its item. A path
 // flight eases through its segments and then flies on until it leaves.
 TEST_F(Families, F7KillsAndAPathFlight) {
+    test_support::PlayerLockSlots slots;
     for (const bool lock : {true, false}) {
         stage(kStage1);
         model_file(62, 3);
         auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, 0}, 0x10000000u);
         frame();
+        // Its sphere goes to the shots each frame on the plane, its target
+        // where it is.
+        f->header.position[2] = 0;
+        g_shape_buffer.used = 0;
+        frame();
+        EXPECT_GT(g_shape_buffer.used, 0u) << lock;
+        EXPECT_EQ(f->target.x, f->header.position[0]) << lock;
+        EXPECT_EQ(f->target.y, f->header.position[1]) << lock;
+        slots.lock(&f->target);
+        const size_t blasts = effects(kEffectExplosionSprite2).size(), bursts = effects(kEffectExplosionSprite1b).size();
         const size_t dropped = items().size();
         if (lock) lock_hit(&f->target, kF7HitPoints);
         else shot_hit(&f->shape, kF7HitPoints);
@@ -287,6 +305,9 @@ TEST_F(Families, F7KillsAndAPathFlight) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, lock ? 1 : 0);
         EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, lock ? 0 : 1);
         EXPECT_EQ(items().size() - dropped, 1u) << lock;
+        EXPECT_EQ(target_lock_count(&f->target), 0) << lock;
+        EXPECT_EQ(effects(kEffectExplosionSprite2).size() - blasts, lock ? 1u : 0u);
+        EXPECT_EQ(effects(kEffectExplosionSprite1b).size() - bursts, lock ? 0u : 1u);
     }
     stage(kStage1);
     auto* f = spawn<F7Record>(kind_type_id(kF7Rows[kF7Stage1]), {0, 0, -8192}, 1u << 8);
@@ -365,6 +386,11 @@ TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
     for (; hover < 400 && f->header.state == enemy_f4_state_hover; ++hover) {
         screen_at(&f->target, 0, 0);
         frame();
+        if (hover == 120) {  // it has turned to face the player
+            const double to_player = std::atan2(-40000.0 - f->header.position[1], 0.0 - f->header.position[0]);
+            const double facing = f->header.angles[2] * std::numbers::pi / 32768;
+            EXPECT_NEAR(std::remainder(facing - to_player, 2 * std::numbers::pi), 0, 0.05);
+        }
     }
     EXPECT_EQ(hover, 240);
     EXPECT_GE(shots(0).size(), 3u);
@@ -433,6 +459,156 @@ TEST_F(Families, EveryCopySpawnsFromItsOwnRow) {
         EXPECT_EQ(g_enemy_tallies.appeared, 2) << c.name;
     }
     test_support::expect_distinct_addresses({{"F4", g_enemy_f4_rows}, {"F7", g_enemy_f7_rows}, {"F1", g_enemy_f1_rows}});
+}
+
+// F4's generator: its children start at depth on the side its pattern
+// names (1 left, 2 right, 3 top, 4 bottom, 0 anywhere; -32,768 deep, or
+// -12,288 above pattern 16), take their destinations in the order row's
+// sequence, and the last carries the item. Pattern 0 picks 0 or 4 (a 4
+// staying for the rest of the group), 16 one of 17-20 for the group; sides
+// past 4 start at the child's own default point.
+TEST_F(Families, F4GeneratorSidesOrderAndDepth) {
+    struct Case {
+        u32 pattern;
+        i32 x_sign, y_sign;  // the start's side (0: anywhere)
+        i32 depth;
+    } cases[] = {{1, -1, 0, -32768}, {2, 1, 0, -32768},  {3, 0, 1, -32768},  {4, 0, -1, -32768},
+                 {0, 0, 0, -32768},  {17, -1, 0, -12288}, {16, 0, 0, -12288}, {5, 1, 0, -65536}};
+    const u32 type = kind_type_id(kF4Rows[kF4Stage1]);
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        spawn(type + 1, {0, 0, 0}, 0x30000000u | 6u << 24 | c.pattern << 16 | 4u << 8 | 1u, 1);
+        std::vector<EnemyRecord*> seen;
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            for (EnemyRecord* e : enemies(type)) {
+                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                const std::string at = "pattern " + std::to_string(c.pattern) + " child " + std::to_string(seen.size());
+                EXPECT_EQ(e->position[2], c.depth) << at;
+                if (c.x_sign) {
+                    EXPECT_GT(e->position[0] * c.x_sign, 40000) << at;
+                }
+                if (c.y_sign) {
+                    EXPECT_GT(e->position[1] * c.y_sign, 40000) << at;
+                }
+                const u32 order[4] = {6, 7, 4, 1};
+                EXPECT_EQ((e->parameter >> 8) & 0xFF, order[seen.size() - 1]) << at;
+                EXPECT_EQ(e->parameter & 0xF0000000, seen.size() == 4 ? 0x30000000u : 0u) << at;
+                const u32 pattern = e->parameter & 0xFF;
+                if (c.pattern == 0) {
+                    EXPECT_TRUE(pattern == 0 || pattern == 4) << at;
+                } else if (c.pattern == 16) {
+                    EXPECT_GE(pattern, 17u) << at;
+                    EXPECT_LE(pattern, 20u) << at;
+                } else {
+                    EXPECT_EQ(pattern, c.pattern) << at;
+                }
+                if (seen.size() > 1) {
+                    const u32 before = seen[seen.size() - 2]->parameter & 0xFF;
+                    if (before != 0) {
+                        EXPECT_EQ(pattern, before) << at << ": a pick stays for the group";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(seen.size(), 4u) << c.pattern;
+        if (c.pattern == 0) {
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](EnemyRecord* e) { return (e->parameter & 0xFF) == 4; }));
+        }
+    }
+}
+
+// Far entry (variant 255): held at its world point, heading by bits
+// 16-23, with no flames, until its target comes below screen y -56; then
+// it rises with its flames lit, sideways toward the middle for
+// destinations 1-4, down the screen for 5-8.
+TEST_F(Families, F4FarEntryWaitsAtItsWorldPointThenRises) {
+    struct Case {
+        u32 destination;
+        LongVector at;
+        i32 vx, vy;
+    } cases[] = {{2, {9984, 19968, -32768}, -512, 0}, {3, {-9984, 19968, -32768}, 512, 0},
+                 {6, {9984, 19968, -32768}, 0, -512}};
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), c.at, 255 | c.destination << 8 | 0x40u << 16);
+        frame();
+        for (int i = 0; i < 5; ++i) {
+            screen_at(&f->target, 0, -56);
+            frame();
+        }
+        EXPECT_EQ(f->header.state, enemy_f4_state_wait) << c.destination;
+        EXPECT_EQ(f->header.angles[2], 0x4000) << c.destination;
+        EXPECT_EQ(f->header.position[0], c.at.x) << c.destination;
+        EXPECT_EQ(f->header.position[1], c.at.y) << c.destination;
+        for (const ObjectHandle& h : f->exhaust) EXPECT_LT(h.slot, 0) << c.destination;
+        screen_at(&f->target, 0, -55);
+        frame();
+        EXPECT_EQ(f->header.state, enemy_f4_state_rise) << c.destination;
+        EXPECT_EQ(f->header.velocity[0], c.vx) << c.destination;
+        EXPECT_EQ(f->header.velocity[1], c.vy) << c.destination;
+        EXPECT_GE(f->header.velocity[2], 256) << c.destination;  // climbing from 256
+        for (const ObjectHandle& h : f->exhaust) EXPECT_GE(h.slot, 0) << c.destination;
+    }
+}
+
+// From its default start (65,536 right of the pan, 65,536 deep) F4 heads
+// for its destination (4,096 further up for variants above 16) at a speed
+// by the range, 768 to 2,560; a destination index past 8 ends it unseen.
+TEST_F(Families, F4HeadsForItsDestination) {
+    struct Case {
+        u32 parameter;
+        i32 x, y;   // the destination
+        i32 speed;  // (range / 256) held to 768..2560
+    } cases[] = {{0x0401, -40960, 53248, 845}, {0x0411, -40960, 57344, 872}, {0x0501, 32768, 24576, 768},
+                 {0x0801, -32768, 24576, 768}};
+    for (const Case& c : cases) {
+        stage(kStage1);
+        model_file(61, 1);
+        auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, 0}, c.parameter);
+        frame();
+        EXPECT_EQ(f->header.position[2], -65536) << std::hex << c.parameter;
+        EXPECT_EQ(f->speed, c.speed) << std::hex << c.parameter;
+        const double wanted = std::atan2(c.y - 0.0, c.x - 65536.0);
+        const double flying = std::atan2(f->header.velocity[1], f->header.velocity[0]);
+        EXPECT_NEAR(flying, wanted, 0.03) << std::hex << c.parameter;
+        EXPECT_NEAR(std::hypot(f->header.velocity[0], f->header.velocity[1]), c.speed, 16) << std::hex << c.parameter;
+    }
+    auto* lost = spawn(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, 0}, 0x0901);
+    frame();
+    EXPECT_FALSE(alive(lost));
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);  // the last case's alone
+}
+
+// F7's generator: a formation of its count, one every interval frames
+// (0: 16), each child taking the low byte, the last the item bits; with
+// path bits the children start at the generator's point on that path.
+// Past its duration the generator ends.
+TEST_F(Families, F7GeneratorFormationsOnAPath) {
+    stage(kStage1);
+    model_file(62, 3);
+    const u32 type = kind_type_id(kF7Rows[kF7Stage1]);
+    const LongVector at{32000, 64000, -8192};
+    auto* g = spawn(type + 1, at, 0x30000000u | 1u << 16 | 2u << 12 | 3u << 8 | 4u << 1, 1);
+    std::vector<EnemyRecord*> seen;
+    std::vector<u32> spawned_at;
+    for (u32 i = 1; i <= 20; ++i) {
+        frame();
+        for (EnemyRecord* e : enemies(type)) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            spawned_at.push_back(i);
+            EXPECT_EQ(e->parameter, (seen.size() == 3 ? 0x30000000u : 0u) | 2u << 8 | 8u) << seen.size();
+            EXPECT_NEAR(e->position[0], at.x, 8192) << seen.size();
+            EXPECT_NEAR(e->position[1], at.y, 8192) << seen.size();
+        }
+    }
+    EXPECT_EQ(spawned_at, (std::vector<u32>{2, 6, 10}));  // after the frame of its init
+    frame(60);
+    EXPECT_FALSE(alive(g));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The loop fighter of stage 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/enemies/kinds/loop_fighter.h"
@@ -40,6 +42,15 @@ TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) 
     EXPECT_EQ(f->shape.box.x, seen[0] - 3200);
     EXPECT_EQ(f->shape.box.y, seen[1] - 3200);
     EXPECT_EQ(f->shape.box.z, seen[2] - 6400);
+    // Its lock-on target, too, is where the camera sees it (the game's
+    // camera here, which turns the world).
+    game_camera({4096, -8192, 2048}, {0x100, 0, 0x80});
+    frame();
+    world_to_camera(seen, f->header.position);
+    ASSERT_NE(seen[1], f->header.position[1]);
+    EXPECT_NEAR(f->target.x, seen[0], 32);
+    EXPECT_NEAR(f->target.y, seen[1], 32);
+    EXPECT_NEAR(f->target.z, seen[2], 32);
     shot_hit(&f->shape, 20);
     frame();
     EXPECT_EQ(f->target.hit_points, 23);
@@ -62,12 +73,17 @@ TEST_F(LoopFighter, FortyFourDamageKillsAndTheDamagePaletteFollowsTheHitPoints) 
 TEST_F(LoopFighter, NoEscapeBeforeTheScriptsFlagsStep) {
     auto* f = fighter(0);
     u32 n = 1;
+    i32 fastest = 0;
     while (!(f->flags & kLoopEscapeTest) && n < 2000) {
         EXPECT_EQ(g_enemy_tallies.escaped, 0) << n;
         frame();
         ++n;
+        for (i32 v : f->header.velocity) fastest = std::max(fastest, std::abs(v));
     }
+    EXPECT_GT(fastest, 512);
+    EXPECT_LT(fastest, 2048) << "eased toward its steps' speeds, never past them";
     EXPECT_EQ(n, 711u);
+    EXPECT_LT(std::abs(f->header.position[2] - kLoopLevelHeight), 257) << "held at the level flight's height";
     for (int i = 0; i < 4 && g_enemy_tallies.escaped == 0; ++i) frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
@@ -94,6 +110,11 @@ TEST_F(LoopFighter, TheCarrierScores400AndDropsThroughTheWorld) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, c.lock ? 1 : 0) << c.lock;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, c.lock ? 0 : 1) << c.lock;
         EXPECT_EQ(items().size() - dropped, is_item_carrier(c.parameter) ? 1u : 0u) << c.lock;
+        const LoopRow& row = kLoopRows[kLoopStage2];
+        ASSERT_FALSE(packet_cluts(f->model, 0).empty());
+        for (u32 b = 0; b < 2; ++b)
+            for (u16 clut : packet_cluts(f->model, b))
+                EXPECT_EQ(clut, is_item_carrier(c.parameter) ? row.carrier_clut : row.clut) << "buffer " << b;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/play/pools/shots.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -90,8 +91,10 @@ TEST_F(Spinner, TheDashEndsOnceCloseToThePointAhead) {
 
 TEST_F(Spinner, ScriptFourEndsAndTheDroneEscapes) {
     g_rank = 64;
+    test_support::PlayerLockSlots slots;
     auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 4);
     frame();
+    slots.lock(&d->target);
     u32 n = 0;
     while (alive(d) && g_enemy_tallies.escaped == 0 && n < 1200) {
         screen_at(&d->target, 0, 0);  // keep it on screen: only the script's end removes it
@@ -99,6 +102,7 @@ TEST_F(Spinner, ScriptFourEndsAndTheDroneEscapes) {
         ++n;
     }
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
+    EXPECT_EQ(target_lock_count(&d->target), 0);
     EXPECT_GT(n, 6u * 60u);  // six turn-dashes of 60 or 90 frames
 }
 
@@ -133,16 +137,40 @@ TEST_F(Spinner, TheWeaveAndTheDiveFireTheirOneShotLate) {
     }
 }
 
-TEST_F(Spinner, ShotKillScoresAndFreesBothParts) {
-    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 0x10000003);
-    frame();
-    const u32 score = g_players[0].score;
-    shot_hit(&d->shape, 396);
-    frame();
-    EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1);
-    EXPECT_EQ(g_players[0].score - score, 200u);
-    frame(2);
-    EXPECT_FALSE(alive(d));
+// Damage equal to its hit points leaves it alive; one more kills it, by
+// lock or by shot: 200 for a carrier, counted by what killed it, its
+// locks freed, the lock kill's blast or the shot kill's burst, and both
+// parts freed.
+TEST_F(Spinner, KillsByLockOrShotScoreBurstAndFreeTheirLocks) {
+    test_support::PlayerLockSlots slots;
+    for (const bool by_lock : {true, false}) {
+        SCOPED_TRACE(by_lock);
+        stage(kStage2);
+        g_enemy_tallies = {};
+        auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 0, 0}, 0x10000003);
+        frame();
+        slots.lock(&d->target);
+        auto hit = [&](i32 damage) {
+            if (by_lock) lock_hit(&d->target, damage);
+            else shot_hit(&d->shape, damage);
+            frame();
+        };
+        hit(kSpinnerHitPoints);
+        EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+        const u32 score = g_players[0].score;
+        const size_t blasts = effects(kEffectExplosionSprite2).size(), bursts = effects(kEffectExplosionSprite1b).size();
+        hit(1);
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, by_lock ? 1 : 0);
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, by_lock ? 0 : 1);
+        if (!by_lock) {
+            EXPECT_EQ(g_players[0].score - score, 200u);  // a lock kill's goes by the chain
+        }
+        EXPECT_EQ(target_lock_count(&d->target), 0);
+        frame(2);
+        EXPECT_EQ(effects(kEffectExplosionSprite2).size() - blasts, by_lock ? 1u : 0u);
+        EXPECT_EQ(effects(kEffectExplosionSprite1b).size() - bursts, by_lock ? 0u : 1u);
+        EXPECT_FALSE(alive(d));
+    }
 }
 
 TEST_F(Spinner, EachCopySpawnsFromItsOwnRow) {

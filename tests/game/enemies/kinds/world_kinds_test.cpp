@@ -17,6 +17,7 @@
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         {"gunship", &WorldKinds::gunship_standing, 511},
         {"tank", &WorldKinds::tank_standing, 511},
     };
+    test_support::PlayerLockSlots slots;
     for (const Case& c : cases) {
         Standing s = (this->*c.make)();
         EXPECT_EQ(s.hit_points(), c.hit_points) << c.name;
@@ -185,12 +187,33 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         lock_hit(s.target, c.hit_points);
         frame();
         EXPECT_EQ(s.hit_points(), 0) << c.name;
+        EXPECT_EQ(s.target->hit_points, 0) << c.name;  // what the lock-on sees left
         EXPECT_NE(s.enemy->state, s.dying) << c.name;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0) << c.name;
+        slots.lock(s.target);
+        const u32 score = g_players[0].score;
         lock_hit(s.target, 1);
         frame();
         EXPECT_EQ(s.enemy->state.get(), s.dying) << c.name;
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
+        EXPECT_GE(g_players[0].score - score, 100u) << c.name;
+        EXPECT_EQ(target_lock_count(s.target), 0) << c.name;
+    }
+}
+
+// F8's turret turns toward player 1 a step a frame, and holds on it.
+TEST_F(WorldKinds, F8TurretTurnsOntoThePlayer) {
+    for (const i32 player_x : {-30000, 30000}) {
+        player_at(player_x, -20000);
+        auto* f = reinterpret_cast<F8Record*>(f8_standing().enemy);
+        const u16 wanted = enemy_f8_aim_angle(f);
+        const u16 start = u16(f->header.angles[2] + f->turret_angles[2]);
+        frame();
+        const i16 first = i16(u16(f->header.angles[2] + f->turret_angles[2]) - start);
+        EXPECT_EQ(first > 0, i16(wanted - start) > 0) << player_x;  // the short way round
+        EXPECT_LT(std::abs(first), std::abs(i16(wanted - start))) << player_x;
+        frame(60);
+        EXPECT_EQ(u16(f->header.angles[2] + f->turret_angles[2]), enemy_f8_aim_angle(f)) << player_x;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/game/render/render_fixture.h"
 #include "tests/support/fixture_models.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tools/model_writer.h"
 
 namespace {
@@ -131,6 +132,18 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     EXPECT_EQ(t.vertices.vectors[1].x, 20);
     EXPECT_EQ(t.normals.count, 1);
     EXPECT_EQ(t.normals.vectors[0].z, 5);
+    {
+        // Blended at half weight: the object's own vertices and normals, each
+        // run's deltas halved onto its place; the table left as it is.
+        std::vector<ShortVector> v(object.vertex_count), n(object.normal_count);
+        morph_blend(v.data(), n.data(), object, t, 2048);
+        const ShortVector* base = object.vertices.get();
+        EXPECT_EQ(v[0].x, base[0].x);
+        EXPECT_EQ(v[1].x, base[1].x + 5);
+        EXPECT_EQ(v[2].x, base[2].x + 10);
+        EXPECT_EQ(n[0].z, object.normals.get()[0].z + 2);
+        EXPECT_EQ(t.normals.vectors[0].z, 5);
+    }
     ASSERT_TRUE(morph_table_read(200, 10, object, &t, 1));
     EXPECT_EQ(t.vertices.first, 4);
     EXPECT_EQ(t.vertices.vectors[0].x, 30);
@@ -141,5 +154,35 @@ TEST_F(IndexedModel, MorphTableRowsAndTheirLimits) {
     file_bytes(200, file);
     EXPECT_FALSE(morph_table_read(200, 10, object, &t, 0));
     EXPECT_FALSE(morph_table_read(200, 10, object, &t, 1));
+    // A whole shape must hold every vertex and normal of the object.
+    for (const u32 short_by : {0u, 1u}) {
+        tools::MorphPartDesc whole{.first_vertex = 0, .vertex_deltas = {}, .first_normal = 0, .normal_deltas = {}};
+        whole.vertex_deltas.assign(object.vertex_count - short_by, {7, 0, 0, 0});
+        whole.normal_deltas.assign(object.normal_count, {0, 9, 0, 0});
+        std::vector<u8> shape = tools::write_morph_table({whole}, tools::MorphRowOrder::CountThenFirst);
+        shape.insert(shape.begin(), 4 + 4 * 10, u8(0));
+        file_bytes(200, shape);
+        MorphTable s{};
+        EXPECT_EQ(morph_shape_read(200, 10, object, &s), short_by == 0) << short_by;
+        if (short_by == 0) {
+            EXPECT_EQ(s.vertices.count, object.vertex_count);
+            EXPECT_EQ(s.vertices.vectors[0].x, 7);
+            EXPECT_EQ(s.vertices.vectors[object.vertex_count - 1].x, 7);
+            EXPECT_EQ(s.normals.vectors[0].y, 9);
+        }
+    }
+    file_bytes(200, std::vector<u8>(8, 0));  // too short for the entry's head
+    MorphTable none{};
+    EXPECT_FALSE(morph_shape_read(200, 10, object, &none));
+    EXPECT_FALSE(morph_shape_read(200, 0, object, &none));
+    // The two buffer pairs: when either allocation fails neither is kept.
+    const int before = test_support::g_alloc_live;
+    for (u32 failing : {1u, 2u}) {
+        Ptr32<ShortVector> vertices[2], normals[2];
+        fail_allocation(failing);
+        EXPECT_FALSE(morph_pairs_alloc(vertices, normals, object)) << failing;
+        for (u32 b = 0; b < 2; ++b) EXPECT_EQ(vertices[b].get(), nullptr) << failing;
+        EXPECT_EQ(test_support::g_alloc_live, before) << failing;
+    }
     host::arena_free(model);
 }

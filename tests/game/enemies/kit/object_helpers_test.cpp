@@ -79,7 +79,17 @@ TEST_F(Helpers, PaletteRotationStartsUnrotatedAndCountsDown) {
     EXPECT_EQ(vram_read(883, 287), 0xBFFF);
     EXPECT_EQ(g_clut_rotate_index[kClutRotateStage12], 13);
     EXPECT_EQ(g_clut_rotate_index[kClutRotateStage16], 5);  // each stage keeps its own
+    // Stage 16's copy turns its own index, the whole cycle of fifteen.
+    for (int i = 0; i < 5; ++i) clut_rotate_upload_copy2();
+    EXPECT_EQ(g_clut_rotate_index[kClutRotateStage16], 0);
+    EXPECT_EQ(vram_read(885, 287), 0xFE14);  // index 1: rotated left by one
+    clut_rotate_upload_copy2();
+    EXPECT_EQ(g_clut_rotate_index[kClutRotateStage16], 14);
+    EXPECT_EQ(vram_read(881, 287), 0xFFFF);
+    EXPECT_EQ(vram_read(885, 287), 0xFE1F);  // unrotated at index 0
+    EXPECT_EQ(g_clut_rotate_index[kClutRotateStage12], 13);
     g_clut_rotate_index[kClutRotateStage12] = 0;
+    g_clut_rotate_index[kClutRotateStage16] = 0;
 }
 
 // A part's indexed packet-area words, 2 per group and 1: 100 + 2 x 3 + 1.
