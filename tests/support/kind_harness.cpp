@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "game/bosses/boss_framework.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -55,6 +56,11 @@ void KindHarness::SetUp() {
     g_alloc_failures = g_alloc_successes = 0;
     saved_eye_ = g_eye_matrix;
     saved_camera_ = g_camera_matrix;
+    // Frames here link into tables that are never cleared between them, so
+    // nothing walks them: an error frame (a failed model build) must find
+    // drawing off, though an earlier one turned it on.
+    saved_drawing_ = g_drawing_enabled;
+    set_drawing_enabled(0);
     play_state_reset();
     g_camera_matrix = g_identity_matrix;
     g_world_eye_matrix = g_eye_matrix;
@@ -78,6 +84,7 @@ void KindHarness::TearDown() {
     g_eye_matrix = saved_eye_;
     g_world_eye_matrix = saved_eye_;
     g_camera_matrix = saved_camera_;
+    set_drawing_enabled(saved_drawing_);
     g_camera_state = {};
     g_boss_work.addr = saved_boss_;
     g_alloc_failures = g_alloc_successes = 0;
