@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/bosses/boss_framework.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -223,6 +225,18 @@ std::vector<std::pair<i16, i16>> KindHarness::packet_first_points(const ModelIns
     std::vector<std::pair<i16, i16>> out;
     each_packet(m, buffer, [&](u32* packet, u32) { out.emplace_back(i16(packet[2] & 0xFFFF), i16(packet[2] >> 16)); });
     return out;
+}
+
+u32 KindHarness::packets_linked(const ModelInstance& m, u32 buffer) {
+    std::set<u32> mine;
+    each_packet(m, buffer, [&](u32* packet, u32) { mine.insert(addr32(packet)); });
+    u32 n = 0;
+    for (i32 e = 0; e < kSceneOtSize; ++e) {
+        u32 steps = 0;
+        for (u32 a = g_current_ot[e]; !is_end_tag(a) && !ot_is_table_entry(a) && steps < 65536; a = *from32<u32>(a), ++steps)
+            n += u32(mine.count(a));
+    }
+    return n;
 }
 
 void KindHarness::expect_drawn_at(const ModelInstance& m, const i32 position[3]) {

@@ -156,6 +156,9 @@ protected:
     // The screen point of every packet's first corner, as the last draw
     // into buffer b left it.
     static std::vector<std::pair<i16, i16>> packet_first_points(const ModelInstance& m, u32 buffer);
+    // How many of the instance's packets for buffer b are linked into the
+    // current scene table (clear it before the frame to see that frame's).
+    static u32 packets_linked(const ModelInstance& m, u32 buffer);
     // Every packet of the model's last draw (the buffer the last frame drew
     // into) within 16 pixels of where the identity camera shows the
     // playfield point: (x / 256, y / 256).

@@ -55,7 +55,7 @@ protected:
         BossHarness::SetUp();
         stage(kStage15);
         model_entries(kBoss15ModelFile, {{.entry = kBoss15DroneEntry, .objects = 1},
-                                         {.entry = kBoss15ModelEntry, .objects = 10},
+                                         {.entry = kBoss15ModelEntry, .objects = 10, .clut = 0x4200},
                                          {.entry = kBoss15MissileEntry, .objects = 1}});
         player_at(0, -8192);
     }
@@ -64,6 +64,13 @@ protected:
         ASSERT_NE(b, nullptr);
     }
     Boss15Part& part(i32 i) { return b->parts[i]; }
+    // The parts the last frame drew (on a scene table cleared before it).
+    std::vector<i32> parts_drawn() const {
+        std::vector<i32> out;
+        for (i32 i = 0; i < kBoss15Parts; ++i)
+            if (packets_linked(b->instances[i], g_packet_buffer_index ^ 1)) out.push_back(i);
+        return out;
+    }
     // The boss still at its start, heading up, its nodes placed; only its
     // command slots run.
     void start_commands() {
@@ -103,6 +110,38 @@ protected:
 TEST_F(Boss15Test, EveryPartHasItsCentroidsOnceBuilt) {
     start_commands();
     for (i32 i = 0; i < kBoss15Instances; ++i) EXPECT_TRUE(b->centroids[i]) << i;
+}
+
+// Every part that is not hidden is drawn, shaded from its centroid list or,
+// without one, plainly.
+TEST_F(Boss15Test, EveryShownPartIsDrawnWithOrWithoutItsCentroidList) {
+    start_commands();
+    mem_free(b->centroids[kBoss15SideA].get());
+    b->centroids[kBoss15SideA] = nullptr;
+    part(kBoss15FirstPod + 2).hidden = 1;
+    clear_ordering_tables();
+    run();
+    std::vector<i32> expected;
+    for (i32 i = 0; i < kBoss15Parts; ++i)
+        if (i != kBoss15FirstPod + 2) expected.push_back(i);
+    EXPECT_EQ(parts_drawn(), expected);
+}
+
+// Phase B draws only the parts showing their flash this frame: a part hit
+// frame after frame shows on every other one.
+TEST_F(Boss15Test, PhaseBDrawsOnlyThePartsFlashingThisFrame) {
+    start(boss15_phase_b_setup);
+    run();
+    b->head.position[2] = 0;  // in front of the identity camera's eye
+    std::vector<std::vector<i32>> drawn;
+    for (i32 f = 0; f < 4; ++f) {
+        shot_hit(&part(kBoss15SideA).shape, 100);
+        if (f == 0) lock_hit(&part(kBoss15FirstPod).target, 100);
+        clear_ordering_tables();
+        run();
+        drawn.push_back(parts_drawn());
+    }
+    EXPECT_EQ(drawn, (std::vector<std::vector<i32>>{{kBoss15SideA, kBoss15FirstPod}, {}, {kBoss15SideA}, {}}));
 }
 
 TEST_F(Boss15Test, PhaseBOnlyFlashesTheHitPartsAndPhaseATakesTheDamage) {
