@@ -8,6 +8,7 @@
 #include <functional>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/bosses/boss_defeat.h"
 #include "game/enemies/shots/stage15_funnel.h"
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/lock_on.h"
@@ -22,6 +23,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
+#include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -110,6 +112,38 @@ protected:
 TEST_F(Boss15Test, EveryPartHasItsCentroidsOnceBuilt) {
     start_commands();
     for (i32 i = 0; i < kBoss15Instances; ++i) EXPECT_TRUE(b->centroids[i]) << i;
+}
+
+// Without memory for its record or a model, or without its model, the boss
+// cannot start: the stage ends at once, and of what it built only the
+// record (when it got one) stays behind.
+TEST_F(Boss15Test, WhenItCannotBeBuiltTheStageEnds) {
+    struct Case {
+        const char* what;
+        u32 failing_allocation;  // 0: none
+        bool record;
+    };
+    const Case cases[] = {
+        {"no memory for its record", 1, false},
+        {"no memory for its second model", 3, true},
+        {"a model it cannot get", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_stage_end_state = 0;
+        g_boss_work = nullptr;
+        if (!c.failing_allocation) fail_model(kBoss15ModelFile);
+        const int live = test_support::g_alloc_live;
+        if (c.failing_allocation) fail_allocation(c.failing_allocation);
+        host::DebugCapture log;
+        boss_task_stage15(nullptr, 0);
+        EXPECT_EQ(g_stage_end_state, -1);
+        EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
+        EXPECT_EQ(test_support::g_alloc_live, live + (c.record ? 1 : 0)) << "the models built are freed";
+        EXPECT_EQ(g_boss_work.get() != nullptr, c.record);
+        if (g_boss_work) mem_free(g_boss_work.get());
+        g_boss_work = nullptr;
+    }
 }
 
 // Every part that is not hidden is drawn, shaded from its centroid list or,
@@ -293,6 +327,33 @@ TEST_F(Boss15Test, TheDefeatBlowsTheSideUnitsAt60And180AndCallsThePresentationAt
     EXPECT_EQ(blown, (std::vector<std::pair<i32, i32>>{{60, kBoss15SideB}, {180, kBoss15SideA}}));
     EXPECT_EQ(called, 120);
     EXPECT_LT(b->head.position[2], -10000) << "it sinks as it spins";
+}
+
+// The defeat sinks the body through the plane: the centroids crossing it
+// give off smoke puffs at the body's depth, and a frame with puffs is
+// followed by 16 without (then the next crossing puffs at once).
+TEST_F(Boss15Test, TheSinkingBodyGivesOffPuffsWhereItCrossesThenRests16Frames) {
+    start(boss15_defeat_setup);
+    std::vector<EffectRecord*> seen;
+    std::vector<i32> puff_frames;
+    for (i32 t = 0; t <= 300; ++t) {
+        run();
+        i32 puffs = 0;
+        for (EffectRecord* e : effects(u16(kBoss15EffectDust))) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            const auto* puff = reinterpret_cast<const BossDefeatPuff*>(e);
+            if (puff->position[2] == b->floor) continue;  // the dust below the body
+            ++puffs;
+            EXPECT_NEAR(puff->position[2], b->head.position[2], 2048) << t;
+        }
+        if (puffs) puff_frames.push_back(t);
+    }
+    ASSERT_GE(puff_frames.size(), 3u);
+    std::vector<i32> gaps;
+    for (size_t i = 1; i < puff_frames.size(); ++i) gaps.push_back(puff_frames[i] - puff_frames[i - 1]);
+    EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 17);
+    EXPECT_NE(std::find(gaps.begin(), gaps.end(), 17), gaps.end());
 }
 
 TEST_F(Boss15Test, TheLeapRisesFromFrame30AndComesBackDown) {
