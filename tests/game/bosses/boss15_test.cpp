@@ -299,6 +299,14 @@ TEST_F(Boss15Test, PhaseDThrowsThePodsAwayThenRegrowsThemOneBy8Frames) {
                 EXPECT_EQ(b->pod_scales[k], 0) << k;
             }
         }
+        if (t == 40) {
+            // Thrown half a turn at 512, pod 0 tumbles and falls as it slows.
+            const Boss15EjectedPod& e = b->ejected[0];
+            EXPECT_GT(e.velocity[0], -512) << "slowing sideways";
+            EXPECT_LT(e.velocity[0], -100);
+            EXPECT_LT(e.velocity[2], 0) << "falling";
+            EXPECT_NE(e.spin, 0) << "tumbling";
+        }
         if (t == 181 + 7 * 8 + 60) {
             EXPECT_EQ(b->pod_scales[7], 4096) << "grown at 68 a frame";
             EXPECT_EQ(part(15).lockable, 1);
