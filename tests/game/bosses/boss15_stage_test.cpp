@@ -4,6 +4,7 @@
 // in phase A defeats it with the bonus.
 #include <gtest/gtest.h>
 
+#include <vector>
 #include "game/bosses/stage15/boss15.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
@@ -46,6 +47,8 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
             i32 phase_a = -1, defeat = -1, end = -1;
             u8 special_flag_in_fight = 0;
             size_t draws_in_fight = 0;
+            std::vector<BossState*> phases;  // A, B and C as each begins
+            std::vector<i32> c_start_y;      // where each phase C begins
         } seen;
         for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
             runner.run(1, [&](u32) {
@@ -58,8 +61,9 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
                     if (c.wear) b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
                     else b->phase_timer = 551, b->cycle_timer = 270;  // the run ends, the leap follows
                 }
-                // The rounds shortened: no drones, no volley.
-                if (s == boss15_leap && b->phase_timer == 1) b->phase_timer = 200;
+                // The rounds shortened: no drones (the leap's frame 120,
+                // skipped, would clear the summon's flag), no volley.
+                if (s == boss15_leap && b->phase_timer == 1) b->phase_timer = 200, b->summon_done = 0;
                 if (s == boss15_phase_b) b->summon_done = 1;
                 if (s == boss15_phase_c && b->phase_timer < 390) b->phase_timer = 390;
             });
@@ -68,6 +72,12 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
             if (seen.phase_a < 0 && b->head.state == boss15_phase_a) {
                 seen.phase_a = i32(f);
                 seen.draws_in_fight = runner.frames().back().draws.size();
+            }
+            BossState* now = b->head.state.get();
+            if ((now == boss15_phase_a || now == boss15_phase_b || now == boss15_phase_c) &&
+                (seen.phases.empty() || seen.phases.back() != now)) {
+                seen.phases.push_back(now);
+                if (now == boss15_phase_c) seen.c_start_y.push_back(b->head.position[1]);
             }
             if (seen.defeat < 0 && b->head.state == boss15_defeat) {
                 seen.defeat = i32(f);
@@ -83,6 +93,13 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
         EXPECT_GT(seen.draws_in_fight, 0u) << "the body is drawn";
         EXPECT_EQ(seen.special_flag_in_fight, 1);
         ASSERT_GE(seen.defeat, 0);
+        if (c.rounds) {
+            // Each round: phase A, then B, then C from the top of the view.
+            std::vector<BossState*> rounds;
+            for (u16 r = 0; r < c.rounds; ++r) rounds.insert(rounds.end(), {boss15_phase_a, boss15_phase_b, boss15_phase_c});
+            EXPECT_EQ(seen.phases, rounds);
+            for (i32 y : seen.c_start_y) EXPECT_NEAR(y, 49152, 1024);
+        }
         if (!c.no_bonus) {
             EXPECT_GE(seen.end, 0);
             EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
