@@ -63,6 +63,7 @@ void KindHarness::SetUp() {
     // drawing off, though an earlier one turned it on.
     saved_drawing_ = g_drawing_enabled;
     set_drawing_enabled(0);
+    display_reset_frame_state();  // the tables chosen and empty, as TearDown leaves them
     play_state_reset();
     g_camera_matrix = g_identity_matrix;
     g_world_eye_matrix = g_eye_matrix;

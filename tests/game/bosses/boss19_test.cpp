@@ -12,6 +12,7 @@
 #include "game/enemies/shots/boss_beam.h"
 #include "game/frontend/records.h"
 #include "game/play/player/player.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/records.h"
@@ -115,6 +116,21 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     EXPECT_NEAR(at.x, b->head.position[0], 32);
     EXPECT_NEAR(at.y, b->head.position[1], 32);
     EXPECT_NEAR(at.z, b->head.position[2], 32);
+    // Both halves are drawn.
+    clear_ordering_tables();
+    run();
+    for (i32 half : {kB19PartHalfA, kB19PartHalfB}) {
+        ASSERT_NE(b->parts[half].instance.get(), nullptr);
+        EXPECT_GT(packets_linked(*b->parts[half].instance, g_packet_buffer_index ^ 1), 0u) << half;
+    }
+    // And they close again as fast.
+    b->opening.request = -1;
+    frames = 0;
+    while (b->opening.value > 0 && frames < 40) run(), ++frames;
+    EXPECT_EQ(frames, 16);
+    EXPECT_EQ(b->opening.mode, 0);
+    EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 0);
+    EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], 0);
 }
 
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
@@ -349,6 +365,9 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     run(320 + 49);
     EXPECT_EQ(enemies(kind_type_id(kRingTurretKindRow)).size(), 8u);
     EXPECT_EQ(b->glow.ring_index, 1);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{18, 13, false}), 1);
+    // The pulse ends, so the next one throws a ring of its own.
+    run_until([&] { return b->glow.ring_index == 2; }, 1000);
 }
 
 // A ring of eight: spread round the ring, it turns, fires from frame 50 to
