@@ -102,10 +102,11 @@ TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
     EXPECT_EQ(shots(mine).size(), 2u) << "at counter 139 the count of 30 passes the interval, 28 by then";
 }
 
-// The flight opens the halves 116 apart in 16 frames; the core's target
-// rides on the boss.
+// The flight opens the halves 116 apart in 16 frames (and closes them as
+// fast); the core's lock-on target rides on the boss, whose halves are drawn.
 TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
     run();  // frame 0 asks for the opening
     i32 frames = 1;
     while (b->opening.value < 4096 && frames < 40) run(), ++frames;
@@ -116,6 +117,8 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     EXPECT_NEAR(at.x, b->head.position[0], 32);
     EXPECT_NEAR(at.y, b->head.position[1], 32);
     EXPECT_NEAR(at.z, b->head.position[2], 32);
+    EXPECT_EQ(core().target.x, at.x) << "the lock-on target follows";
+    EXPECT_EQ(core().target.y, at.y);
     // Both halves are drawn.
     clear_ordering_tables();
     run();
