@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/bosses/boss_framework.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
@@ -55,6 +58,12 @@ void KindHarness::SetUp() {
     g_alloc_failures = g_alloc_successes = 0;
     saved_eye_ = g_eye_matrix;
     saved_camera_ = g_camera_matrix;
+    // Frames here link into tables that are never cleared between them, so
+    // nothing walks them: an error frame (a failed model build) must find
+    // drawing off, though an earlier one turned it on.
+    saved_drawing_ = g_drawing_enabled;
+    set_drawing_enabled(0);
+    display_reset_frame_state();  // the tables chosen and empty, as TearDown leaves them
     play_state_reset();
     g_camera_matrix = g_identity_matrix;
     g_world_eye_matrix = g_eye_matrix;
@@ -78,6 +87,7 @@ void KindHarness::TearDown() {
     g_eye_matrix = saved_eye_;
     g_world_eye_matrix = saved_eye_;
     g_camera_matrix = saved_camera_;
+    set_drawing_enabled(saved_drawing_);
     g_camera_state = {};
     g_boss_work.addr = saved_boss_;
     g_alloc_failures = g_alloc_successes = 0;
@@ -216,6 +226,18 @@ std::vector<std::pair<i16, i16>> KindHarness::packet_first_points(const ModelIns
     std::vector<std::pair<i16, i16>> out;
     each_packet(m, buffer, [&](u32* packet, u32) { out.emplace_back(i16(packet[2] & 0xFFFF), i16(packet[2] >> 16)); });
     return out;
+}
+
+u32 KindHarness::packets_linked(const ModelInstance& m, u32 buffer) {
+    std::set<u32> mine;
+    each_packet(m, buffer, [&](u32* packet, u32) { mine.insert(addr32(packet)); });
+    u32 n = 0;
+    for (i32 e = 0; e < kSceneOtSize; ++e) {
+        u32 steps = 0;
+        for (u32 a = g_current_ot[e]; !is_end_tag(a) && !ot_is_table_entry(a) && steps < 65536; a = *from32<u32>(a), ++steps)
+            n += u32(mine.count(a));
+    }
+    return n;
 }
 
 void KindHarness::expect_drawn_at(const ModelInstance& m, const i32 position[3]) {

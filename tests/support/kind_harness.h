@@ -27,7 +27,9 @@
 // onto the plane with y mirrored, as the game's camera turns y and the
 // identity does not), the original mode, rank 64, area level 1, stage clock
 // 0, an empty gauge at tier 0, end flag 0, player 1 in play at (0, 0), the
-// library generator seeded with 1, and stage 1's pools and enemy list (the
+// library generator seeded with 1, drawing off (frames link into tables
+// that are never cleared, so an error frame must not walk them; TearDown
+// puts it back), and stage 1's pools and enemy list (the
 // game's own lists). The test then sets what it needs: g_rank, g_game_mode,
 // g_area_level, stage(id), player_at(x, y), sight_window, g_stage_clock,
 // follow_x, camera_step, game_camera (the game's camera at a position and
@@ -154,6 +156,9 @@ protected:
     // The screen point of every packet's first corner, as the last draw
     // into buffer b left it.
     static std::vector<std::pair<i16, i16>> packet_first_points(const ModelInstance& m, u32 buffer);
+    // How many of the instance's packets for buffer b are linked into the
+    // current scene table (clear it before the frame to see that frame's).
+    static u32 packets_linked(const ModelInstance& m, u32 buffer);
     // Every packet of the model's last draw (the buffer the last frame drew
     // into) within 16 pixels of where the identity camera shows the
     // playfield point: (x / 256, y / 256).
@@ -213,6 +218,7 @@ private:
     u32 saved_boss_ = 0;
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_, saved_camera_;
+    u32 saved_drawing_ = 0;
 };
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 // in phase A defeats it with the bonus.
 #include <gtest/gtest.h>
 
+#include <vector>
 #include "game/bosses/stage15/boss15.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
@@ -28,16 +29,20 @@ test_support::ScenarioOptions boss15_options() {
 
 Boss15Work* boss() { return reinterpret_cast<Boss15Work*>(g_boss_work.get()); }
 
-TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
+TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewhereDAndEFollow) {
     struct Case {
         const char* what;
+        u8 area_level;
         bool wear;
         u8 no_bonus;
         u16 rounds;
     };
-    // The first runs on to the end of the stage and the bonus; the second
-    // stops at the defeat, whose no-bonus flag is set by then.
-    for (const Case& c : {Case{"core worn in phase A", true, 0, 0}, Case{"three rounds", false, 1, 3}}) {
+    // The first runs on to the end of the stage and the bonus; the others
+    // stop at the defeat, whose no-bonus flag is set by then: after three
+    // rounds at area level 2, and elsewhere not (phases D and E follow, and
+    // the core broken in E still pays).
+    for (const Case& c : {Case{"core worn in phase A", 2, true, 0, 0}, Case{"three rounds", 2, false, 1, 3},
+                          Case{"three rounds elsewhere", 1, false, 0, 3}}) {
         SCOPED_TRACE(c.what);
         g_boss_work = nullptr;
         test_support::StageScenario scenario(boss15_options());
@@ -46,6 +51,8 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
             i32 phase_a = -1, defeat = -1, end = -1;
             u8 special_flag_in_fight = 0;
             size_t draws_in_fight = 0;
+            std::vector<BossState*> phases;  // A, B and C as each begins
+            std::vector<i32> c_start_y;      // where each phase C begins
         } seen;
         for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
             runner.run(1, [&](u32) {
@@ -54,14 +61,16 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
                 BossState* s = b->head.state.get();
                 if (s == boss15_phase_a && b->phase_timer == 40) {
                     seen.special_flag_in_fight = g_special_boss_flag;
-                    g_area_level = 2;
+                    g_area_level = c.area_level;
                     if (c.wear) b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
                     else b->phase_timer = 551, b->cycle_timer = 270;  // the run ends, the leap follows
                 }
-                // The rounds shortened: no drones, no volley.
-                if (s == boss15_leap && b->phase_timer == 1) b->phase_timer = 200;
+                // The rounds shortened: no drones (the leap's frame 120,
+                // skipped, would clear the summon's flag), no volley.
+                if (s == boss15_leap && b->phase_timer == 1) b->phase_timer = 200, b->summon_done = 0;
                 if (s == boss15_phase_b) b->summon_done = 1;
                 if (s == boss15_phase_c && b->phase_timer < 390) b->phase_timer = 390;
+                if (s == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
             });
             Boss15Work* b = boss();
             if (!b) continue;
@@ -69,13 +78,19 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
                 seen.phase_a = i32(f);
                 seen.draws_in_fight = runner.frames().back().draws.size();
             }
+            BossState* now = b->head.state.get();
+            if ((now == boss15_phase_a || now == boss15_phase_b || now == boss15_phase_c) &&
+                (seen.phases.empty() || seen.phases.back() != now)) {
+                seen.phases.push_back(now);
+                if (now == boss15_phase_c) seen.c_start_y.push_back(b->head.position[1]);
+            }
             if (seen.defeat < 0 && b->head.state == boss15_defeat) {
                 seen.defeat = i32(f);
                 EXPECT_EQ(g_stage_end_state, 1);
                 EXPECT_EQ(g_special_boss_flag, 0);
                 EXPECT_EQ(b->round_count, c.rounds);
                 EXPECT_EQ(b->no_bonus, c.no_bonus);
-                if (c.no_bonus) break;
+                if (c.no_bonus || c.area_level != 2) break;
             }
             if (g_stage_end_state == -1) seen.end = i32(f);
         }
@@ -83,7 +98,14 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNot) {
         EXPECT_GT(seen.draws_in_fight, 0u) << "the body is drawn";
         EXPECT_EQ(seen.special_flag_in_fight, 1);
         ASSERT_GE(seen.defeat, 0);
-        if (!c.no_bonus) {
+        if (c.rounds) {
+            // Each round: phase A, then B, then C from the top of the view.
+            std::vector<BossState*> rounds;
+            for (u16 r = 0; r < c.rounds; ++r) rounds.insert(rounds.end(), {boss15_phase_a, boss15_phase_b, boss15_phase_c});
+            EXPECT_EQ(seen.phases, rounds);
+            for (i32 y : seen.c_start_y) EXPECT_NEAR(y, 49152, 1024);
+        }
+        if (!c.no_bonus && c.area_level == 2) {
             EXPECT_GE(seen.end, 0);
             EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
         }

@@ -8,6 +8,7 @@
 #include <functional>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/bosses/boss_defeat.h"
 #include "game/enemies/shots/stage15_funnel.h"
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/lock_on.h"
@@ -22,6 +23,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
+#include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -55,7 +57,7 @@ protected:
         BossHarness::SetUp();
         stage(kStage15);
         model_entries(kBoss15ModelFile, {{.entry = kBoss15DroneEntry, .objects = 1},
-                                         {.entry = kBoss15ModelEntry, .objects = 10},
+                                         {.entry = kBoss15ModelEntry, .objects = 10, .clut = 0x4200},
                                          {.entry = kBoss15MissileEntry, .objects = 1}});
         player_at(0, -8192);
     }
@@ -64,6 +66,13 @@ protected:
         ASSERT_NE(b, nullptr);
     }
     Boss15Part& part(i32 i) { return b->parts[i]; }
+    // The parts the last frame drew (on a scene table cleared before it).
+    std::vector<i32> parts_drawn() const {
+        std::vector<i32> out;
+        for (i32 i = 0; i < kBoss15Parts; ++i)
+            if (packets_linked(b->instances[i], g_packet_buffer_index ^ 1)) out.push_back(i);
+        return out;
+    }
     // The boss still at its start, heading up, its nodes placed; only its
     // command slots run.
     void start_commands() {
@@ -103,6 +112,70 @@ protected:
 TEST_F(Boss15Test, EveryPartHasItsCentroidsOnceBuilt) {
     start_commands();
     for (i32 i = 0; i < kBoss15Instances; ++i) EXPECT_TRUE(b->centroids[i]) << i;
+}
+
+// Without memory for its record or a model, or without its model, the boss
+// cannot start: the stage ends at once, and of what it built only the
+// record (when it got one) stays behind.
+TEST_F(Boss15Test, WhenItCannotBeBuiltTheStageEnds) {
+    struct Case {
+        const char* what;
+        u32 failing_allocation;  // 0: none
+        bool record;
+    };
+    const Case cases[] = {
+        {"no memory for its record", 1, false},
+        {"no memory for its second model", 3, true},
+        {"a model it cannot get", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_stage_end_state = 0;
+        g_boss_work = nullptr;
+        if (!c.failing_allocation) fail_model(kBoss15ModelFile);
+        const int live = test_support::g_alloc_live;
+        if (c.failing_allocation) fail_allocation(c.failing_allocation);
+        host::DebugCapture log;
+        boss_task_stage15(nullptr, 0);
+        EXPECT_EQ(g_stage_end_state, -1);
+        EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
+        EXPECT_EQ(test_support::g_alloc_live, live + (c.record ? 1 : 0)) << "the models built are freed";
+        EXPECT_EQ(g_boss_work.get() != nullptr, c.record);
+        if (g_boss_work) mem_free(g_boss_work.get());
+        g_boss_work = nullptr;
+    }
+}
+
+// Every part that is not hidden is drawn, shaded from its centroid list or,
+// without one, plainly.
+TEST_F(Boss15Test, EveryShownPartIsDrawnWithOrWithoutItsCentroidList) {
+    start_commands();
+    mem_free(b->centroids[kBoss15SideA].get());
+    b->centroids[kBoss15SideA] = nullptr;
+    part(kBoss15FirstPod + 2).hidden = 1;
+    clear_ordering_tables();
+    run();
+    std::vector<i32> expected;
+    for (i32 i = 0; i < kBoss15Parts; ++i)
+        if (i != kBoss15FirstPod + 2) expected.push_back(i);
+    EXPECT_EQ(parts_drawn(), expected);
+}
+
+// Phase B draws only the parts showing their flash this frame: a part hit
+// frame after frame shows on every other one.
+TEST_F(Boss15Test, PhaseBDrawsOnlyThePartsFlashingThisFrame) {
+    start(boss15_phase_b_setup);
+    run();
+    b->head.position[2] = 0;  // in front of the identity camera's eye
+    std::vector<std::vector<i32>> drawn;
+    for (i32 f = 0; f < 4; ++f) {
+        shot_hit(&part(kBoss15SideA).shape, 100);
+        if (f == 0) lock_hit(&part(kBoss15FirstPod).target, 100);
+        clear_ordering_tables();
+        run();
+        drawn.push_back(parts_drawn());
+    }
+    EXPECT_EQ(drawn, (std::vector<std::vector<i32>>{{kBoss15SideA, kBoss15FirstPod}, {}, {kBoss15SideA}, {}}));
 }
 
 TEST_F(Boss15Test, PhaseBOnlyFlashesTheHitPartsAndPhaseATakesTheDamage) {
@@ -226,6 +299,14 @@ TEST_F(Boss15Test, PhaseDThrowsThePodsAwayThenRegrowsThemOneBy8Frames) {
                 EXPECT_EQ(b->pod_scales[k], 0) << k;
             }
         }
+        if (t == 40) {
+            // Thrown half a turn at 512, pod 0 tumbles and falls as it slows.
+            const Boss15EjectedPod& e = b->ejected[0];
+            EXPECT_GT(e.velocity[0], -512) << "slowing sideways";
+            EXPECT_LT(e.velocity[0], -100);
+            EXPECT_LT(e.velocity[2], 0) << "falling";
+            EXPECT_NE(e.spin, 0) << "tumbling";
+        }
         if (t == 181 + 7 * 8 + 60) {
             EXPECT_EQ(b->pod_scales[7], 4096) << "grown at 68 a frame";
             EXPECT_EQ(part(15).lockable, 1);
@@ -254,6 +335,33 @@ TEST_F(Boss15Test, TheDefeatBlowsTheSideUnitsAt60And180AndCallsThePresentationAt
     EXPECT_EQ(blown, (std::vector<std::pair<i32, i32>>{{60, kBoss15SideB}, {180, kBoss15SideA}}));
     EXPECT_EQ(called, 120);
     EXPECT_LT(b->head.position[2], -10000) << "it sinks as it spins";
+}
+
+// The defeat sinks the body through the plane: the centroids crossing it
+// give off smoke puffs at the body's depth, and a frame with puffs is
+// followed by 16 without (then the next crossing puffs at once).
+TEST_F(Boss15Test, TheSinkingBodyGivesOffPuffsWhereItCrossesThenRests16Frames) {
+    start(boss15_defeat_setup);
+    std::vector<EffectRecord*> seen;
+    std::vector<i32> puff_frames;
+    for (i32 t = 0; t <= 300; ++t) {
+        run();
+        i32 puffs = 0;
+        for (EffectRecord* e : effects(u16(kBoss15EffectDust))) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            const auto* puff = reinterpret_cast<const BossDefeatPuff*>(e);
+            if (puff->position[2] == b->floor) continue;  // the dust below the body
+            ++puffs;
+            EXPECT_NEAR(puff->position[2], b->head.position[2], 2048) << t;
+        }
+        if (puffs) puff_frames.push_back(t);
+    }
+    ASSERT_GE(puff_frames.size(), 3u);
+    std::vector<i32> gaps;
+    for (size_t i = 1; i < puff_frames.size(); ++i) gaps.push_back(puff_frames[i] - puff_frames[i - 1]);
+    EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 17);
+    EXPECT_NE(std::find(gaps.begin(), gaps.end(), 17), gaps.end());
 }
 
 TEST_F(Boss15Test, TheLeapRisesFromFrame30AndComesBackDown) {

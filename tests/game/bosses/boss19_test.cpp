@@ -12,6 +12,7 @@
 #include "game/enemies/shots/boss_beam.h"
 #include "game/frontend/records.h"
 #include "game/play/player/player.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/records.h"
@@ -101,10 +102,11 @@ TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
     EXPECT_EQ(shots(mine).size(), 2u) << "at counter 139 the count of 30 passes the interval, 28 by then";
 }
 
-// The flight opens the halves 116 apart in 16 frames; the core's target
-// rides on the boss.
+// The flight opens the halves 116 apart in 16 frames (and closes them as
+// fast); the core's lock-on target rides on the boss, whose halves are drawn.
 TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
     run();  // frame 0 asks for the opening
     i32 frames = 1;
     while (b->opening.value < 4096 && frames < 40) run(), ++frames;
@@ -115,6 +117,23 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     EXPECT_NEAR(at.x, b->head.position[0], 32);
     EXPECT_NEAR(at.y, b->head.position[1], 32);
     EXPECT_NEAR(at.z, b->head.position[2], 32);
+    EXPECT_EQ(core().target.x, at.x) << "the lock-on target follows";
+    EXPECT_EQ(core().target.y, at.y);
+    // Both halves are drawn.
+    clear_ordering_tables();
+    run();
+    for (i32 half : {kB19PartHalfA, kB19PartHalfB}) {
+        ASSERT_NE(b->parts[half].instance.get(), nullptr);
+        EXPECT_GT(packets_linked(*b->parts[half].instance, g_packet_buffer_index ^ 1), 0u) << half;
+    }
+    // And they close again as fast.
+    b->opening.request = -1;
+    frames = 0;
+    while (b->opening.value > 0 && frames < 40) run(), ++frames;
+    EXPECT_EQ(frames, 16);
+    EXPECT_EQ(b->opening.mode, 0);
+    EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 0);
+    EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], 0);
 }
 
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
@@ -349,6 +368,9 @@ TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
     run(320 + 49);
     EXPECT_EQ(enemies(kind_type_id(kRingTurretKindRow)).size(), 8u);
     EXPECT_EQ(b->glow.ring_index, 1);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{18, 13, false}), 1);
+    // The pulse ends, so the next one throws a ring of its own.
+    run_until([&] { return b->glow.ring_index == 2; }, 1000);
 }
 
 // A ring of eight: spread round the ring, it turns, fires from frame 50 to

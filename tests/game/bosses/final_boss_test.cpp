@@ -366,19 +366,27 @@ TEST_F(FinalBossTest, ShapedPartsSubmitTheirPointLists) {
 }
 
 // The core's box in the playfield: the player's body inside it touches the
-// part, beside it does not, and the box turns with the part's node.
+// part, beside it does not, and the box turns with the part's node. Turned
+// an eighth of a turn, its faces cut the corners of its screen rectangle:
+// about z the sides (380 x 280 half sizes), about x the top and bottom (the
+// plane meets them 260 x 1.41 = 368 from the middle, inside its 382 reach).
 TEST_F(FinalBossTest, AShapedPartIsTouchedWithinItsBox) {
     ASSERT_NE(start(final_boss_phase4), nullptr);
     CollisionShape& shape = b->parts[kFbCore].shape;
     struct Case {
-        i16 turn_z;
+        i16 turn_x, turn_z;
         i32 x, y;  // geometry units
         bool touched;
     };
-    const Case cases[] = {{0, 300, 200, true},   {0, 400, 0, false},   {0, 0, 300, false},
-                          {1024, 200, 300, true}, {1024, 300, 0, false}, {0, -370, -270, true}};
+    const Case cases[] = {{0, 0, 300, 200, true},    {0, 0, 400, 0, false},     {0, 0, 0, 300, false},
+                          {0, 1024, 200, 300, true}, {0, 1024, 300, 0, false},  {0, 0, -370, -270, true},
+                          {0, 512, 150, 150, true},  {0, 512, 400, 400, false}, {0, 512, 400, -400, false},
+                          {512, 0, 0, 340, true},    {512, 0, 0, 375, false},   {512, 0, 0, -375, false}};
     for (const Case& c : cases) {
-        rot_matrix_z(c.turn_z, &b->nodes[kFbCore].world);
+        if (c.turn_x)
+            rot_matrix_x(c.turn_x, &b->nodes[kFbCore].world);
+        else
+            rot_matrix_z(c.turn_z, &b->nodes[kFbCore].world);
         for (int k = 0; k < 3; ++k) b->nodes[kFbCore].world.t[k] = 0;
         PlayerRecord& p = g_players[0];
         p.x = c.x * 32, p.y = c.y * 32;
@@ -388,7 +396,8 @@ TEST_F(FinalBossTest, AShapedPartIsTouchedWithinItsBox) {
         shape_buffer_reset();
         shape_submit_node_points(&shape);
         collision_run();
-        EXPECT_EQ((shape.result & kShapeHitBody1) != 0, c.touched) << c.turn_z << " " << c.x << " " << c.y;
+        EXPECT_EQ((shape.result & kShapeHitBody1) != 0, c.touched)
+            << c.turn_x << " " << c.turn_z << " " << c.x << " " << c.y;
     }
 }
 
