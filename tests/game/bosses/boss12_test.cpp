@@ -2,13 +2,17 @@
 // forms, the sway limit, the defeat, its parts and its motions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/enemies/shots/boss_effects.h"
 #include "game/frontend/records/area_results.h"
+#include "game/play/effects/debris.h"
 #include "game/play/effects/effects.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/play/pools/effect_pool.h"
@@ -148,8 +152,32 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     start(boss12_attack_b_setup);
     Boss12Part& gun = b->parts[kBoss12GunLeft];
     run();
+    const ModelInstance* whole = gun.model.get();
+    // Its explosions on the lock point (those new since the last look; the
+    // fire's sparks are of the same type, scattered around it), and its
+    // bursts.
+    std::vector<std::pair<u16, u16>> seen;
+    auto new_explosions = [&] {
+        std::size_t n = 0;
+        for (EffectRecord* e : effects(kEffectExplosionSprite2)) {
+            const LongVector at{e->position[0], e->position[1], e->position[2]};
+            if (at.x != gun.lock_point.x || at.y != gun.lock_point.y || at.z != gun.lock_point.z) continue;
+            if (std::find(seen.begin(), seen.end(), std::pair(e->slot, e->serial)) == seen.end())
+                seen.emplace_back(e->slot, e->serial), ++n;
+        }
+        return n;
+    };
+    auto bursts = [&] {
+        std::vector<EffectRecord*> all = effects(kEffectDebris);
+        EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](EffectRecord* e) {
+            return reinterpret_cast<DebrisEffect*>(e)->front_colour == 0xA87868u;
+        })) << "the original mode's colour";
+        return all.size();
+    };
     shot_hit(&gun.shape, 15360);
     run();
+    EXPECT_EQ(new_explosions(), 1u);
+    EXPECT_EQ(bursts(), 3u);
     EXPECT_EQ(gun.destroyed, 1);
     EXPECT_EQ(gun.shootable, 0) << "at the destruction's first frame";
     EXPECT_EQ(gun.lockable, 0);
@@ -161,14 +189,25 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     auto* fire = reinterpret_cast<SparkSpawnerEffect*>(fires[0]);
     EXPECT_EQ(fire->end_a.get(), &gun.lock_point);
     EXPECT_EQ(fire->end_b.get(), &gun.lock_point);
-    EXPECT_EQ(fire->rate, 0x800);
+    EXPECT_EQ((std::array<i16, 6>{fire->scale, fire->parameter, fire->rate, fire->mode, fire->spread,
+                                  fire->threshold}),
+              (std::array<i16, 6>{-3, 0xC00, 0x800, 0, 0x200, 0x400}));
     EXPECT_EQ(fire->stop.get(), &command_fields<Boss12Destroy>(&b->commands.slots[0])->stop);
-    run(219);
+    run(179);
+    EXPECT_EQ(new_explosions(), 0u);
+    run();
+    EXPECT_EQ(new_explosions(), 1u) << "at 180";
+    run(39);
     EXPECT_TRUE(alive(fire)) << "burning until 220";
-    run(2);
+    const std::size_t before_220 = bursts();
+    run();
+    EXPECT_EQ(new_explosions(), 1u) << "at 220";
+    EXPECT_EQ(bursts(), before_220 + 3);
+    run();
     EXPECT_FALSE(alive(fire));
     run(2);
     EXPECT_EQ(gun.variant, 2) << "the destroyed model";
+    EXPECT_NE(gun.model.get(), whole) << "drawn";
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1);
     run(2);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed at 225";
@@ -217,6 +256,10 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, 0);
     ASSERT_NE(slot, nullptr);
     auto* s = command_fields<Boss12Strike>(slot);
+    EXPECT_EQ(s->launch_point, 2);
+    const auto sounded = [&](i32 bank, i32 id) {
+        return std::count(sounds().begin(), sounds().end(), test_support::SoundCall{bank, id, false});
+    };
     run();
     const std::vector<EffectRecord*> glows = effects(stage_type_id(kBossEffectFlashRing));
     ASSERT_EQ(glows.size(), 1u);
@@ -227,6 +270,8 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     auto* rise = reinterpret_cast<BossBeamEffect*>(rises[0]);
     EXPECT_EQ(rise->base.get(), &s->position);
     EXPECT_EQ(rise->length, 0x10000);
+    EXPECT_EQ(sounded(12, 0), 1);
+    EXPECT_EQ(b->motion.request, 9) << "the boss's launch motion";
     const u32 risen = run_until([&] { return slot->handler == boss12_strike_fall; }, 100);
     EXPECT_EQ(risen, 25u + 4u + 1u) << "the beam's 25 keys, its release, then the handler moves on";
 
@@ -236,8 +281,15 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     const std::vector<EffectRecord*> markers = effects(stage_type_id(kBossEffectTargetMarker));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->position[0], 8192);
+    EXPECT_EQ(markers[0]->position[1], -4096);
+    EXPECT_EQ(sounded(12, 3), 1);
     EXPECT_EQ(reinterpret_cast<TargetMarkerEffect*>(markers[0])->stop.get(), &s->marker_stop);
-    run(50);
+    run(48);
+    EXPECT_EQ(sounded(12, 1), 0);
+    g_vibration = {};
+    run();
+    EXPECT_EQ(sounded(12, 1), 1);
+    EXPECT_EQ(g_vibration.big_strength, 128) << "the impact shakes the pad";
     const std::vector<EffectRecord*> impacts = effects(stage_type_id(kBossEffectStrikeBeam));
     ASSERT_EQ(impacts.size(), 1u);
     EXPECT_EQ(reinterpret_cast<BossBeamEffect*>(impacts[0])->done.get(), &s->impact);
@@ -359,6 +411,130 @@ TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
         shot_pool_clear();
     }
     g_rank = 0;
+}
+
+// Each attack sets its camera and plays its motions, whatever timer the
+// state before it left, and lasts until channel 0 ends a motion past its
+// time (attack C: until it plays no strike motion past 460); it then hands
+// over to the next phase.
+TEST_F(Boss12Test, EachAttackPlaysItsMotionsAndEndsWithOnePastItsTime) {
+    struct Case {
+        const char* what;
+        BossState* setup;
+        u8 phase;  // the phase it is (1: the fight's first)
+        i16 kind;
+        i32 camera_y;                             // the y-velocity target
+        std::vector<std::pair<u32, u8>> motions;  // (frames run, channel 0's motion)
+        u32 frames;                               // until the next attack's set-up
+    };
+    const Case cases[] = {
+        // The opening motion (60 frames) runs into the walk (180 frames),
+        // which starts again whenever it ends.
+        {"A, first phase", boss12_attack_a_setup, 1, kBoss12KindA, 102400, {{1, 3}, {62, 4}, {242, 4}, {600, 4}}, 602},
+        {"A, later", boss12_attack_a_setup, 4, kBoss12KindA, 102400, {{1, 4}, {181, 4}}, 721},
+        {"B", boss12_attack_b_setup, 2, kBoss12KindB, 131072, {{1, 4}, {181, 4}, {901, 4}}, 1081},
+        // Pattern row 0: a strike every 30 frames from 160, each asking for
+        // motion 9 on its fifth frame.
+        {"C", boss12_attack_c_setup, 3, kBoss12KindC, 32768, {{60, 0}, {61, 7}, {167, 9}, {350, 0}, {351, 8}}, 462},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.setup);
+        b->phase = c.phase;
+        b->timer = 5000;  // as a long state before it left it
+        std::size_t m = 0;
+        u32 frames = 0;
+        const u32 n = run_until(
+            [&] {
+                ++frames;
+                if (frames == 1) {
+                    EXPECT_EQ(b->attack_kind, c.kind);
+                    EXPECT_EQ(b->camera[kCamYVelocity].target, c.camera_y);
+                }
+                if (m < c.motions.size() && frames == c.motions[m].first) {
+                    EXPECT_EQ(b->motion.channels[0].current, c.motions[m].second) << "frame " << frames;
+                    ++m;
+                }
+                if (c.kind == kBoss12KindC && b->attack_kind == c.kind) {
+                    EXPECT_EQ(b->parts[kBoss12Launcher].variant, 1) << "the launcher open";
+                    EXPECT_EQ(b->camera[kCamZ].target, kBoss12Ground + (frames <= 400 ? 131072 : 22528)) << frames;
+                }
+                return b->attack_kind != c.kind;
+            },
+            2000);
+        EXPECT_EQ(n, c.frames);
+        EXPECT_EQ(b->phase, c.phase + 1) << "the next phase's attack";
+        if (c.kind == kBoss12KindC) {
+            EXPECT_EQ(b->parts[kBoss12Launcher].variant, 0) << "the launcher shut";
+        }
+        stop();
+    }
+}
+
+// Attack A opens the hatches of the kinds its bits choose on its first
+// frame and tells them to close at 540; the others stay shut.
+TEST_F(Boss12Test, AttackAOpensTheHatchesOfItsBitsUntil540) {
+    struct Case {
+        u8 bits;
+        std::vector<i32> open;
+    };
+    const Case cases[] = {
+        {1, {kHatchGunLeft, kHatchGunRight}},
+        {2, {kHatchPodLeft, kHatchPodRight}},
+        {4, {kHatchCore}},
+        {5, {kHatchGunLeft, kHatchGunRight, kHatchCore}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.bits));
+        start(boss12_attack_a_setup);
+        boss12_attack_a_setup(&b->head);
+        b->work[0] = c.bits;
+        auto opening = [&](i32 h) { return b->hatches[h].opening; };
+        run(540);
+        for (i32 h = 0; h < kHatchCover; ++h) {
+            const bool chosen = std::find(c.open.begin(), c.open.end(), h) != c.open.end();
+            EXPECT_EQ(opening(h), chosen ? 4096 : 0) << "hatch " << h;
+        }
+        run();
+        for (const i32 h : c.open) EXPECT_EQ(b->hatches[h].command, -1) << "closing, hatch " << h;
+        stop();
+    }
+}
+
+// Attack B's cover opens at 0 and 780 and closes at 60 and 870; its bits
+// fly out at 32 in the first formation, get a new one every 180 frames from
+// 212 (the pair's sides swapped each time) and are called back at 750.
+TEST_F(Boss12Test, AttackBOpensItsCoverAndCommandsItsBits) {
+    start(boss12_attack_b_setup);
+    b->bit_mode = 2;  // as an earlier attack B left it
+    const Boss12Hatch& cover = b->hatches[kHatchCover];
+    run(33);
+    EXPECT_EQ(cover.opening, 4096) << "open in 32 frames";
+    for (const BitControl& c : b->bits) {
+        ASSERT_NE(c.record.get(), nullptr) << "flown out";
+        EXPECT_EQ(c.formation_pair, 0) << "the launch's formation";
+        EXPECT_EQ(c.mirror, 0);
+    }
+    run(60);
+    EXPECT_EQ(cover.opening, 0) << "closed from 60";
+    run(212 - 93);
+    EXPECT_EQ(b->bits[0].mode, 0);
+    run();
+    for (const BitControl& c : b->bits) {
+        EXPECT_EQ(c.mode, kBitCommandAttack);
+        EXPECT_EQ(c.formation_pair, b->bits[0].formation_pair);
+        EXPECT_EQ(c.mirror, 1) << "the sides swapped";
+    }
+    run(180);
+    EXPECT_EQ(b->bits[1].mirror, 0) << "and back";
+    run(750 - 393);
+    EXPECT_NE(b->bits[0].mode, kBitCommandReturn);
+    run();
+    for (const BitControl& c : b->bits) EXPECT_EQ(c.mode, kBitCommandReturn);
+    run(781 - 751);
+    EXPECT_GT(cover.opening, 0) << "open again from 780";
+    run(870 - 781 + 33);
+    EXPECT_EQ(cover.opening, 0) << "closed again from 870";
 }
 
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
