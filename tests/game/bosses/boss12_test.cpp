@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/enemies/shots/boss_effects.h"
@@ -15,6 +16,7 @@
 #include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -380,7 +382,8 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
 
 // Attack A's first volley, on its frame 60, is what its bits choose: a fan
 // from each gun (rank / 16 + 8 shots), a ring from each pod, missiles from
-// the core (one below rank 128, else two); a destroyed part fires nothing.
+// the core with a flash (one below rank 128, else two); a destroyed part
+// fires nothing.
 // (Later volleys come from wherever the motion has carried the parts on
 // screen, which this fixture does not keep there.)
 TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
@@ -407,6 +410,7 @@ TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
         EXPECT_EQ(shots(0).size(), c.fans) << what;
         EXPECT_EQ(shots(0x1001).size(), c.rings) << what;
         EXPECT_EQ(shots(0x1000).size(), c.missiles) << what;
+        EXPECT_EQ(effects(stage_type_id(kBossEffectSplitFlash)).size(), c.missiles ? 1u : 0u) << "the core's flash";
         stop();
         shot_pool_clear();
     }
@@ -535,6 +539,69 @@ TEST_F(Boss12Test, AttackBOpensItsCoverAndCommandsItsBits) {
     EXPECT_GT(cover.opening, 0) << "open again from 780";
     run(870 - 781 + 33);
     EXPECT_EQ(cover.opening, 0) << "closed again from 870";
+}
+
+// The second form's core shots, by the frame of its sway: the spread from
+// 450 and the aimed shots from 600, each where the frames since its start
+// are a multiple of its interval (90 and 64 at first, one frame shorter
+// for every 60 frames since); the spread's parameter and speed by rank.
+TEST_F(Boss12Test, TheSecondFormsShotsComeFasterAsItSways) {
+    struct Case {
+        u32 t;
+        std::size_t spread, aimed;
+    };
+    const Case cases[] = {
+        {449, 0, 0}, {450, 1, 0},  {451, 0, 0},  {539, 1, 0},  {540, 0, 0},   // 89 from 510
+        {626, 1, 0}, {599, 0, 0},  {600, 0, 1},  {663, 0, 1},  {664, 0, 0},   // 63 from 660
+        {1770, 0, 1},                                                          // 45 from 1740
+    };
+    start(boss12_attack_b_setup);
+    run();
+    for (const Case& c : cases) {
+        shot_pool_clear();
+        b->timer = c.t;
+        boss12_second_form_shots(b);
+        EXPECT_EQ(shots(0x1003).size(), c.spread) << c.t;
+        EXPECT_EQ(shots(kShotAcceleratingTrail).size(), c.aimed) << c.t;
+    }
+    // Bits 8-15: 12 less rank / 64; bits 0-7: 4 more rank / 32.
+    i16 speed = 0;
+    for (const auto& [rank, low] : {std::pair<u16, u32>{0, 0x0C04}, {128, 0x0A08}, {255, 0x090B}}) {
+        g_rank = rank;
+        shot_pool_clear();
+        b->timer = 450;
+        boss12_second_form_shots(b);
+        const std::vector<ShotRecord*> spread = shots(0x1003);
+        ASSERT_EQ(spread.size(), 1u);
+        EXPECT_EQ(spread[0]->parameter & 0xFFFF, low) << rank;
+        EXPECT_GT(spread[0]->speed, speed) << "faster with rank";
+        speed = spread[0]->speed;
+    }
+    g_rank = 64;
+}
+
+// Each gun's fan spreads over a quarter turn about the line from the gun's
+// point on the playfield to the ship, through the game's camera.
+TEST_F(Boss12Test, AFanIsAimedFromTheGunOnThePlayfieldAtTheShip) {
+    game_camera({0, 16384, 0});
+    for (const LongVector ship : {LongVector{-40000, 8000, 0}, LongVector{30000, -20000, 0}}) {
+        start(boss12_attack_a_setup);
+        run();
+        b->work[0] = 1;
+        player_at(ship.x, ship.y);
+        run(60);
+        const std::vector<ShotRecord*> fans = shots(0);
+        ASSERT_EQ(fans.size(), 2u * (64 / 16 + 8));
+        for (ShotRecord* f : fans) {
+            LongVector at{f->position[0], f->position[1], f->position[2]}, screen = at;
+            project_to_playfield(&screen, &at, 0);
+            const i32 aim = fixed_atan2(ship.y - screen.y, ship.x - screen.x);
+            const i32 off = i32(u16(f->angle - aim * 16)) - (u16(f->angle - aim * 16) >= 0x8000 ? 0x10000 : 0);
+            EXPECT_LE(std::abs(off), 512 * 16) << ship.x << ": " << f->angle / 16 << " against " << aim;
+        }
+        stop();
+        shot_pool_clear();
+    }
 }
 
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
