@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage14/boss14.h"
@@ -66,6 +67,38 @@ TEST_F(Boss14Test, TheBodyTurnsToItsTargetWithTheNeckLeading) {
     for (int f = 0; f < 200; ++f) boss14_turn_heading_and_neck(b, 0x2000, 64, 2048);
     EXPECT_EQ(b->heading, 0x2000);
     EXPECT_EQ(boss14_rotation(b, 1, 2), 0);
+}
+
+// Hit points of the body and of each weapon by area level (levels 0 and 1
+// as 2), and the special mode's; the fight starts in phase 1 with two
+// minutes on the clock.
+TEST_F(Boss14Test, ItsHitPointsFollowTheAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 body, cannon, wing_gun, hatch;
+    };
+    const Case cases[] = {
+        {0, 0, 102399, 15359, 10239, 7679},  {0, 2, 102399, 15359, 10239, 7679},
+        {0, 3, 138239, 23039, 12799, 10239}, {0, 4, 174079, 27647, 15359, 12287},
+        {0, 9, 174079, 27647, 15359, 12287}, {1, 7, 127999, 20479, 12287, 9215},
+    };
+    for (const Case& c : cases) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release});  // as its init leaves it
+        ASSERT_NE(b, nullptr);
+        const std::string what = std::to_string(c.mode) + " level " + std::to_string(c.level);
+        EXPECT_EQ(b->hit_points, c.body) << what;
+        for (i32 side = 0; side < 2; ++side) {
+            EXPECT_EQ(b->cannons[side].hit_points, c.cannon) << what;
+            EXPECT_EQ(b->wing_guns[side].hit_points, c.wing_gun) << what;
+            EXPECT_EQ(b->hatches[side].hit_points, c.hatch) << what;
+        }
+        EXPECT_EQ(b->flags, kB14Phase1);
+        EXPECT_EQ(b->time_left, 7200);
+        stop();
+    }
 }
 
 TEST_F(Boss14Test, TheChooserRunsOneTableByPhaseAndLevel) {
@@ -198,6 +231,37 @@ TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
     EXPECT_EQ(g_players[0].score, score) << "no kill bonus";
     EXPECT_EQ(g_bosses_shot_down, downed);
     EXPECT_TRUE(items().empty());
+}
+
+// Shot down, it pays its kill bonus when the defeat presentation signals
+// (and drops eight items in the special mode), and the stage ends 240
+// frames later (360 in the special mode).
+TEST_F(Boss14Test, ShotDownItPaysItsBonusAndEndsTheStage) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        u32 bonus;
+        std::size_t items;
+        u32 ending;  // frames from the bonus to the stage's end
+    };
+    for (const Case& c : {Case{0, 3, 500000, 0, 240}, Case{1, 7, 8000000, 8, 360}}) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        g_players[0].score = 0;
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        b->hit_points = 0;
+        lock_hit(&b->target, 1);
+        run();
+        ASSERT_EQ(state(), boss14_death);
+        const u32 paid = run_until([] { return g_players[0].score != 0; }, 400);
+        EXPECT_LT(paid, 361u) << "on the presentation's signal";
+        EXPECT_EQ(g_players[0].score, c.bonus);
+        EXPECT_EQ(items().size(), c.items);
+        EXPECT_EQ(g_stage_end_state, 1);
+        EXPECT_EQ(run_until([] { return g_stage_end_state == -1; }, 400), c.ending);
+        EXPECT_EQ(g_players[0].score, c.bonus) << "once";
+        stop();
+    }
 }
 
 TEST_F(Boss14Test, TheTimeRunsOnlyWhileThePlayerIsThere) {
