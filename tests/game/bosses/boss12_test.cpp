@@ -25,6 +25,7 @@
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/copies.h"
+#include "tests/support/lock_slots.h"
 #include "tools/keyframe_writer.h"
 
 namespace {
@@ -71,6 +72,24 @@ TEST_F(Boss12Test, AttackCHoldsTheCoreAtZeroAndTheNextAttackBreaksIt) {
     EXPECT_EQ(core().hit_points, 35839) << "the second form's life at area level 1";
     EXPECT_EQ(b->parts[kBoss12Core].variant, 2);
     EXPECT_EQ(b->parts[kBoss12CoreCover].hidden, 1);
+}
+
+// In attacks A and B the core stands at 0 and breaks below it: the second
+// form follows at once.
+TEST_F(Boss12Test, AttacksAAndBBreakTheCoreBelowZero) {
+    for (BossState* setup : {boss12_attack_a_setup, boss12_attack_b_setup}) {
+        start(setup);
+        run();
+        const i16 kind = b->attack_kind;
+        core().hit_points = 10;
+        lock_hit(&core().target, 10);
+        run();
+        EXPECT_EQ(b->attack_kind, kind) << "0 stands";
+        lock_hit(&core().target, 1);
+        run();
+        EXPECT_EQ(b->attack_kind, kBoss12KindSecondForm) << kind;
+        stop();
+    }
 }
 
 TEST_F(Boss12Test, TheSeventhPhaseEndBreaksTheCore) {
@@ -227,7 +246,9 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     run();
     EXPECT_EQ(pod.destroyed, 1);
     EXPECT_GT(g_players[0].score, before);
-    run(226);
+    run();
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "the gun's slot again, from its start";
+    run(225);
 
     // The core only loses life.
     shot_hit(&core().shape, 10);
@@ -243,6 +264,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
     EXPECT_EQ(b->parts[kBoss12GunRight].destroyed, 1);
+    EXPECT_EQ(b->parts[kBoss12GunRight].shootable, 0);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
@@ -300,6 +322,11 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     EXPECT_GE(s->frame, 151u) << "the marker fades after its stop at 150";
     run_until([&] { return !slot->handler; }, 100);
     EXPECT_EQ(s->frame, 210u);
+    // The next strike in the slot starts afresh: it rises again.
+    ASSERT_EQ(boss12_strike_start(b, 2, 0x10000, 0x10000, 0), slot);
+    run();
+    EXPECT_EQ(slot->handler.get(), boss12_strike_launch);
+    EXPECT_EQ(s->frame, 1u);
 }
 
 // Where a strike falls, by its aim mode: on the ship, near it, anywhere in
@@ -349,7 +376,11 @@ TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr);
     EXPECT_EQ(b->parts[kBoss12PodLeft].destroyed, 0);
     b->commands.slots[3].handler = nullptr;
+    test_support::PlayerLockSlots locks;
+    locks.lock(&b->parts[kBoss12PodLeft].target);
+    ASSERT_EQ(target_lock_count(&b->parts[kBoss12PodLeft].target), 1);
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), &b->commands.slots[3]);
+    EXPECT_EQ(target_lock_count(&b->parts[kBoss12PodLeft].target), 0) << "its locks let go";
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr) << "already destroyed";
 }
 
@@ -366,12 +397,22 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
         EXPECT_GE(row, p.low);
         EXPECT_LE(row, p.high);
     }
-    g_area_level = 1;
+    g_area_level = 5;
     start(boss12_attack_c_setup);
     run();
-    b->work[0] = 11;  // ten strikes of aim mode 1
-    run(160 + 15 * 9);
-    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 10);
+    EXPECT_GE(b->work[0], 27) << "the row picked at rank 128, level 5";
+    // Row 3: a strike every 15 frames from 160 by the row's aim modes, none
+    // for its two 7s, each from its mode's launch point.
+    b->work[0] = 3;
+    run(320 - 1);
+    std::vector<i32> modes, launch_points;
+    for (CommandSlot& slot : b->commands.slots)
+        if (slot.handler)
+            modes.push_back(command_fields<Boss12Strike>(&slot)->mode),
+                launch_points.push_back(command_fields<Boss12Strike>(&slot)->launch_point);
+    EXPECT_EQ(modes, (std::vector<i32>{0, 1, 3, 6, 4, 5, 0, 6}));
+    EXPECT_EQ(launch_points, (std::vector<i32>{2, 2, 3, 1, 4, 0, 2, 1}));
+    g_area_level = 1;
     // A strike whose rise reports done falls on its target and ends 210
     // frames later.
     CommandSlot& s = b->commands.slots[0];
@@ -411,6 +452,30 @@ TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
         EXPECT_EQ(shots(0x1001).size(), c.rings) << what;
         EXPECT_EQ(shots(0x1000).size(), c.missiles) << what;
         EXPECT_EQ(effects(stage_type_id(kBossEffectSplitFlash)).size(), c.missiles ? 1u : 0u) << "the core's flash";
+        // The rings turn from a quarter and three quarters of a turn; the
+        // missiles' low byte is a draw of 0-63 less 32, or plus and less 64.
+        std::vector<u32> rings;
+        for (ShotRecord* r : shots(0x1001)) rings.push_back(r->parameter);
+        std::sort(rings.begin(), rings.end());
+        if (c.rings == 2) {
+            EXPECT_EQ(rings, (std::vector<u32>{0x80000020u, 0x80000060u})) << "left, right";
+        }
+        if (c.destroyed == kBoss12PodRight) {
+            EXPECT_EQ(rings, (std::vector<u32>{0x80000020u})) << "the left's";
+        }
+        std::vector<u8> low;
+        for (ShotRecord* m : shots(0x1000)) {
+            EXPECT_EQ(m->parameter & 0xFFFFFF00u, 0xC0E06000u) << what;
+            low.push_back(u8(m->parameter));
+        }
+        std::sort(low.begin(), low.end());
+        if (low.size() == 1) {
+            EXPECT_TRUE(low[0] >= 224 || low[0] < 32) << int(low[0]);
+        }
+        if (low.size() == 2) {
+            EXPECT_TRUE(low[0] >= 64 && low[0] < 128) << int(low[0]);
+            EXPECT_GE(low[1], 192) << int(low[1]);
+        }
         stop();
         shot_pool_clear();
     }
@@ -444,6 +509,7 @@ TEST_F(Boss12Test, EachAttackPlaysItsMotionsAndEndsWithOnePastItsTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.setup);
+        const ModelInstance* shut = b->parts[kBoss12Launcher].model.get();
         b->phase = c.phase;
         b->timer = 5000;  // as a long state before it left it
         std::size_t m = 0;
@@ -461,6 +527,7 @@ TEST_F(Boss12Test, EachAttackPlaysItsMotionsAndEndsWithOnePastItsTime) {
                 }
                 if (c.kind == kBoss12KindC && b->attack_kind == c.kind) {
                     EXPECT_EQ(b->parts[kBoss12Launcher].variant, 1) << "the launcher open";
+                    EXPECT_NE(b->parts[kBoss12Launcher].model.get(), shut) << "drawn open";
                     EXPECT_EQ(b->camera[kCamZ].target, kBoss12Ground + (frames <= 400 ? 131072 : 22528)) << frames;
                 }
                 return b->attack_kind != c.kind;
@@ -470,6 +537,7 @@ TEST_F(Boss12Test, EachAttackPlaysItsMotionsAndEndsWithOnePastItsTime) {
         EXPECT_EQ(b->phase, c.phase + 1) << "the next phase's attack";
         if (c.kind == kBoss12KindC) {
             EXPECT_EQ(b->parts[kBoss12Launcher].variant, 0) << "the launcher shut";
+            EXPECT_EQ(b->parts[kBoss12Launcher].model.get(), shut);
         }
         stop();
     }
@@ -527,10 +595,12 @@ TEST_F(Boss12Test, AttackBOpensItsCoverAndCommandsItsBits) {
     for (const BitControl& c : b->bits) {
         EXPECT_EQ(c.mode, kBitCommandAttack);
         EXPECT_EQ(c.formation_pair, b->bits[0].formation_pair);
+        EXPECT_LE(c.formation_pair, 2);
         EXPECT_EQ(c.mirror, 1) << "the sides swapped";
     }
     run(180);
     EXPECT_EQ(b->bits[1].mirror, 0) << "and back";
+    EXPECT_LE(b->bits[1].formation_pair, 2);
     run(750 - 393);
     EXPECT_NE(b->bits[0].mode, kBitCommandReturn);
     run();
@@ -553,7 +623,7 @@ TEST_F(Boss12Test, TheSecondFormsShotsComeFasterAsItSways) {
     const Case cases[] = {
         {449, 0, 0}, {450, 1, 0},  {451, 0, 0},  {539, 1, 0},  {540, 0, 0},   // 89 from 510
         {626, 1, 0}, {599, 0, 0},  {600, 0, 1},  {663, 0, 1},  {664, 0, 0},   // 63 from 660
-        {1770, 0, 1},                                                          // 45 from 1740
+        {840, 0, 1}, {870, 0, 0},  {1770, 0, 1},                               // 45 from 1740
     };
     start(boss12_attack_b_setup);
     run();
