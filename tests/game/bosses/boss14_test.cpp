@@ -283,6 +283,24 @@ TEST_F(Boss14Test, ShotDownItPaysItsBonusAndEndsTheStage) {
     }
 }
 
+// A defeat presentation that cannot be spawned (the effect pool full) must
+// not hold the death: the bonus comes on the frame after the death's first
+// (which the shot-down frame hands on to), not 184 frames on.
+TEST_F(Boss14Test, ADeathWithoutItsPresentationGoesOnAtOnce) {
+    g_area_level = 3;
+    g_players[0].score = 0;
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    b->hit_points = 0;
+    lock_hit(&b->target, 1);
+    while (spawn_effect(kEffectDebris)) {
+    }
+    run();
+    ASSERT_EQ(state(), boss14_death);
+    EXPECT_EQ(run_until([] { return g_players[0].score != 0; }, 400), 2u);
+    EXPECT_EQ(g_players[0].score, 500000u);
+    EXPECT_EQ(g_special_boss_flag, 0);
+}
+
 TEST_F(Boss14Test, TheTimeRunsOnlyWhileThePlayerIsThere) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     EXPECT_EQ(b->time_left, kBoss14FightFrames);
