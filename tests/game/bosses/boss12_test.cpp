@@ -595,13 +595,17 @@ TEST_F(Boss12Test, AttackBOpensItsCoverAndCommandsItsBits) {
     for (const BitControl& c : b->bits) {
         EXPECT_EQ(c.mode, kBitCommandAttack);
         EXPECT_EQ(c.formation_pair, b->bits[0].formation_pair);
-        EXPECT_LE(c.formation_pair, 2);
         EXPECT_EQ(c.mirror, 1) << "the sides swapped";
     }
+    std::vector<u8> formations{b->bits[0].formation_pair};
     run(180);
     EXPECT_EQ(b->bits[1].mirror, 0) << "and back";
-    EXPECT_LE(b->bits[1].formation_pair, 2);
-    run(750 - 393);
+    formations.push_back(b->bits[1].formation_pair);
+    run(180);
+    formations.push_back(b->bits[1].formation_pair);
+    EXPECT_LE(*std::max_element(formations.begin(), formations.end()), 2);
+    EXPECT_NE(*std::max_element(formations.begin(), formations.end()), 0) << "drawn, not always the first";
+    run(750 - 573);
     EXPECT_NE(b->bits[0].mode, kBitCommandReturn);
     run();
     for (const BitControl& c : b->bits) EXPECT_EQ(c.mode, kBitCommandReturn);
