@@ -88,9 +88,11 @@ void boss_task_stage14(void*, u32) {
     std::memset(static_cast<void*>(b), 0, sizeof(Boss14Work));
     g_boss_work = &b->head;
     // Memory that is short now may be free a frame later; a boss file that
-    // holds no model never will, and the stage then ends as it does for a
-    // boss that cannot start.
-    if (!model_in_file(kBoss14ModelFile, kBoss14ModelEntry + 1)) return boss_start_failed();
+    // holds no model, or one that cannot be built (refused, or without the
+    // boss's last object), never will, and the stage then ends as it does
+    // for a boss that cannot start.
+    ModelData* model = model_in_file(kBoss14ModelFile, kBoss14ModelEntry + 1);
+    if (!model_object_ready(model, kBoss14Instances - 1)) return boss_start_failed();
     while (!model_instance_set_build(b->instances, model_rows(), kBoss14Instances)) {
         model_instances_free(b->instances, kBoss14Instances);
         task_wait(1);

@@ -9,16 +9,12 @@
 #include <vector>
 #include "game/bosses/stage12/boss12.h"
 #include "game/play/player/player.h"
-#include "game/runtime/data_files.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/task.h"
 #include "game/stage/stage_script.h"
-#include "host/debug.h"
 #include "tests/support/boss2_fixture.h"
+#include "tests/support/boss_cannot_start.h"
 #include "tests/support/frame_runner.h"
-#include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
-#include "tools/resource_writer.h"
 
 namespace {
 
@@ -74,66 +70,26 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
 }
 
 // Damaged or missing boss data: the boss's models cannot be built, so its
-// task ends at once; one line says so and the stage ends in that frame, as
-// its script would end it, so the game goes on. So does a boss whose record
+// task ends at once and the stage with it; so does a boss whose record
 // finds no memory.
 TEST(Boss12Stage, ThatCannotStartEndsItsStage) {
-    // The sample folder's first com/boss2.bin: a texture pack of one small
-    // image, no models (56 bytes).
-    tools::TimImage image;
-    image.mode = 2;
-    image.pixels = {.x = 1016, .y = 504, .w = 4, .h = 2, .data = std::vector<u16>(8, 0x8009), .length = {}};
-    const std::vector<u8> plain_pack = tools::PackBuilder().image_list({image}).end().bytes();
+    const std::vector<u8> plain_pack = test_support::plain_texture_pack();
     ASSERT_EQ(plain_pack.size(), 56u);
-    struct Case {
-        const char* what;
-        std::vector<std::pair<i32, std::vector<u8>>> files;
-        const char* shown;  // the one message on the error frame
-        bool no_memory = false;
-    };
-    const Case cases[] = {
+    const test_support::CannotStartCase cases[] = {
         {"a texture pack in its place", {{kBoss12ModelFile, plain_pack}}, "MODEL DATA ERROR FILE: COM/BOSS2.BIN"},
         {"a short file", {{kBoss12ModelFile, std::vector<u8>(8, 0xFF)}}, "FILE CUT SHORT FILE: COM/BOSS2.BIN"},
         {"no file (placed as no load would)", {}, "BOSS CANNOT START FILE: (NONE)"},
         {"no memory for the record", {{kBoss12ModelFile, test_support::boss2_fixture(kBoss12Models)}},
          "BOSS CANNOT START FILE: (NONE)", true},
     };
-    for (const Case& c : cases) {
+    for (const test_support::CannotStartCase& c : cases) {
         SCOPED_TRACE(c.what);
-        g_boss_work = nullptr;
-        data_file_errors_forget();
         test_support::ScenarioOptions options;
         options.stage_id = kStage12;
         options.stage_kinds = true;
         options.files = c.files;
         options.boss = true;
-        test_support::StageScenario scenario(options);
-        test_support::FrameRunner runner;
-        host::DebugCapture log;
-        i32 start = -1, end = -1;
-        for (i32 f = 0; f < 60 && end < 0; ++f) {
-            // The boss task's first frame: its record is the frame's first block.
-            if (c.no_memory && start >= 0 && f == start + i32(options.spawn_frame) + 1) {
-                test_support::g_alloc_successes = 0;
-                test_support::g_alloc_failures = 1;
-            }
-            runner.run(1);
-            if (start < 0 && g_stage_end_state == 0) start = f;
-            if (start >= 0 && g_stage_end_state == -1) end = f;
-        }
-        ASSERT_GE(start, 0) << "the stage runs";
-        EXPECT_GE(end, 0) << "the stage ends";
-        EXPECT_LE(end - start, i32(options.spawn_frame) + 1) << "as soon as the boss fails";
-        EXPECT_EQ(log.count("the boss cannot start"), 1) << log.text();
-        EXPECT_EQ(log.count(std::string(c.shown) + "\n"), 1) << log.text();
-        EXPECT_EQ(log.count(" FILE: "), 1) << "one message\n" << log.text();
-        bool boss_task = false;
-        for (u32 i = 0; i < kTaskSlotCount; ++i) {
-            const TaskSlot& t = task_slots()[i];
-            boss_task = boss_task || ((t.flags & kTaskInUse) && t.task_id == kTaskCallScene);
-        }
-        EXPECT_FALSE(boss_task) << "the boss task has ended";
-        test_support::g_alloc_failures = 0;
+        test_support::expect_boss_cannot_start(options, c.shown, c.no_memory);
     }
 }
 

@@ -2,15 +2,21 @@
 // forms, the sway limit, the defeat, its parts and its motions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
 #include "game/enemies/shots/boss_effects.h"
 #include "game/frontend/records/area_results.h"
+#include "game/play/effects/debris.h"
 #include "game/play/effects/effects.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -19,6 +25,7 @@
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/copies.h"
+#include "tests/support/lock_slots.h"
 #include "tools/keyframe_writer.h"
 
 namespace {
@@ -65,6 +72,24 @@ TEST_F(Boss12Test, AttackCHoldsTheCoreAtZeroAndTheNextAttackBreaksIt) {
     EXPECT_EQ(core().hit_points, 35839) << "the second form's life at area level 1";
     EXPECT_EQ(b->parts[kBoss12Core].variant, 2);
     EXPECT_EQ(b->parts[kBoss12CoreCover].hidden, 1);
+}
+
+// In attacks A and B the core stands at 0 and breaks below it: the second
+// form follows at once.
+TEST_F(Boss12Test, AttacksAAndBBreakTheCoreBelowZero) {
+    for (BossState* setup : {boss12_attack_a_setup, boss12_attack_b_setup}) {
+        start(setup);
+        run();
+        const i16 kind = b->attack_kind;
+        core().hit_points = 10;
+        lock_hit(&core().target, 10);
+        run();
+        EXPECT_EQ(b->attack_kind, kind) << "0 stands";
+        lock_hit(&core().target, 1);
+        run();
+        EXPECT_EQ(b->attack_kind, kBoss12KindSecondForm) << kind;
+        stop();
+    }
 }
 
 TEST_F(Boss12Test, TheSeventhPhaseEndBreaksTheCore) {
@@ -148,8 +173,32 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     start(boss12_attack_b_setup);
     Boss12Part& gun = b->parts[kBoss12GunLeft];
     run();
+    const ModelInstance* whole = gun.model.get();
+    // Its explosions on the lock point (those new since the last look; the
+    // fire's sparks are of the same type, scattered around it), and its
+    // bursts.
+    std::vector<std::pair<u16, u16>> seen;
+    auto new_explosions = [&] {
+        std::size_t n = 0;
+        for (EffectRecord* e : effects(kEffectExplosionSprite2)) {
+            const LongVector at{e->position[0], e->position[1], e->position[2]};
+            if (at.x != gun.lock_point.x || at.y != gun.lock_point.y || at.z != gun.lock_point.z) continue;
+            if (std::find(seen.begin(), seen.end(), std::pair(e->slot, e->serial)) == seen.end())
+                seen.emplace_back(e->slot, e->serial), ++n;
+        }
+        return n;
+    };
+    auto bursts = [&] {
+        std::vector<EffectRecord*> all = effects(kEffectDebris);
+        EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](EffectRecord* e) {
+            return reinterpret_cast<DebrisEffect*>(e)->front_colour == 0xA87868u;
+        })) << "the original mode's colour";
+        return all.size();
+    };
     shot_hit(&gun.shape, 15360);
     run();
+    EXPECT_EQ(new_explosions(), 1u);
+    EXPECT_EQ(bursts(), 3u);
     EXPECT_EQ(gun.destroyed, 1);
     EXPECT_EQ(gun.shootable, 0) << "at the destruction's first frame";
     EXPECT_EQ(gun.lockable, 0);
@@ -161,14 +210,25 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     auto* fire = reinterpret_cast<SparkSpawnerEffect*>(fires[0]);
     EXPECT_EQ(fire->end_a.get(), &gun.lock_point);
     EXPECT_EQ(fire->end_b.get(), &gun.lock_point);
-    EXPECT_EQ(fire->rate, 0x800);
+    EXPECT_EQ((std::array<i16, 6>{fire->scale, fire->parameter, fire->rate, fire->mode, fire->spread,
+                                  fire->threshold}),
+              (std::array<i16, 6>{-3, 0xC00, 0x800, 0, 0x200, 0x400}));
     EXPECT_EQ(fire->stop.get(), &command_fields<Boss12Destroy>(&b->commands.slots[0])->stop);
-    run(219);
+    run(179);
+    EXPECT_EQ(new_explosions(), 0u);
+    run();
+    EXPECT_EQ(new_explosions(), 1u) << "at 180";
+    run(39);
     EXPECT_TRUE(alive(fire)) << "burning until 220";
-    run(2);
+    const std::size_t before_220 = bursts();
+    run();
+    EXPECT_EQ(new_explosions(), 1u) << "at 220";
+    EXPECT_EQ(bursts(), before_220 + 3);
+    run();
     EXPECT_FALSE(alive(fire));
     run(2);
     EXPECT_EQ(gun.variant, 2) << "the destroyed model";
+    EXPECT_NE(gun.model.get(), whole) << "drawn";
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1);
     run(2);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0) << "freed at 225";
@@ -186,7 +246,9 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     run();
     EXPECT_EQ(pod.destroyed, 1);
     EXPECT_GT(g_players[0].score, before);
-    run(226);
+    run();
+    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "the gun's slot again, from its start";
+    run(225);
 
     // The core only loses life.
     shot_hit(&core().shape, 10);
@@ -202,6 +264,7 @@ TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
     shot_hit(&b->parts[kBoss12GunRight].shape, 15360);
     run();
     EXPECT_EQ(b->parts[kBoss12GunRight].destroyed, 1);
+    EXPECT_EQ(b->parts[kBoss12GunRight].shootable, 0);
     EXPECT_EQ(command_slots_count_busy(b->commands.array()), 0);
     run(230);
     EXPECT_NE(b->parts[kBoss12GunRight].variant, 2);
@@ -217,6 +280,10 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     CommandSlot* slot = boss12_strike_start(b, 2, 0x10000, 0x10000, 0);
     ASSERT_NE(slot, nullptr);
     auto* s = command_fields<Boss12Strike>(slot);
+    EXPECT_EQ(s->launch_point, 2);
+    const auto sounded = [&](i32 bank, i32 id) {
+        return std::count(sounds().begin(), sounds().end(), test_support::SoundCall{bank, id, false});
+    };
     run();
     const std::vector<EffectRecord*> glows = effects(stage_type_id(kBossEffectFlashRing));
     ASSERT_EQ(glows.size(), 1u);
@@ -227,6 +294,8 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     auto* rise = reinterpret_cast<BossBeamEffect*>(rises[0]);
     EXPECT_EQ(rise->base.get(), &s->position);
     EXPECT_EQ(rise->length, 0x10000);
+    EXPECT_EQ(sounded(12, 0), 1);
+    EXPECT_EQ(b->motion.request, 9) << "the boss's launch motion";
     const u32 risen = run_until([&] { return slot->handler == boss12_strike_fall; }, 100);
     EXPECT_EQ(risen, 25u + 4u + 1u) << "the beam's 25 keys, its release, then the handler moves on";
 
@@ -236,8 +305,15 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     const std::vector<EffectRecord*> markers = effects(stage_type_id(kBossEffectTargetMarker));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0]->position[0], 8192);
+    EXPECT_EQ(markers[0]->position[1], -4096);
+    EXPECT_EQ(sounded(12, 3), 1);
     EXPECT_EQ(reinterpret_cast<TargetMarkerEffect*>(markers[0])->stop.get(), &s->marker_stop);
-    run(50);
+    run(48);
+    EXPECT_EQ(sounded(12, 1), 0);
+    g_vibration = {};
+    run();
+    EXPECT_EQ(sounded(12, 1), 1);
+    EXPECT_EQ(g_vibration.big_strength, 128) << "the impact shakes the pad";
     const std::vector<EffectRecord*> impacts = effects(stage_type_id(kBossEffectStrikeBeam));
     ASSERT_EQ(impacts.size(), 1u);
     EXPECT_EQ(reinterpret_cast<BossBeamEffect*>(impacts[0])->done.get(), &s->impact);
@@ -246,6 +322,11 @@ TEST_F(Boss12Test, AStrikeRisesMarksItsTargetAndLands) {
     EXPECT_GE(s->frame, 151u) << "the marker fades after its stop at 150";
     run_until([&] { return !slot->handler; }, 100);
     EXPECT_EQ(s->frame, 210u);
+    // The next strike in the slot starts afresh: it rises again.
+    ASSERT_EQ(boss12_strike_start(b, 2, 0x10000, 0x10000, 0), slot);
+    run();
+    EXPECT_EQ(slot->handler.get(), boss12_strike_launch);
+    EXPECT_EQ(s->frame, 1u);
 }
 
 // Where a strike falls, by its aim mode: on the ship, near it, anywhere in
@@ -295,7 +376,11 @@ TEST_F(Boss12Test, APartWithoutAFreeSlotIsNotMarkedDestroyed) {
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr);
     EXPECT_EQ(b->parts[kBoss12PodLeft].destroyed, 0);
     b->commands.slots[3].handler = nullptr;
+    test_support::PlayerLockSlots locks;
+    locks.lock(&b->parts[kBoss12PodLeft].target);
+    ASSERT_EQ(target_lock_count(&b->parts[kBoss12PodLeft].target), 1);
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), &b->commands.slots[3]);
+    EXPECT_EQ(target_lock_count(&b->parts[kBoss12PodLeft].target), 0) << "its locks let go";
     EXPECT_EQ(boss12_part_destroy(b, kBoss12PodLeft), nullptr) << "already destroyed";
 }
 
@@ -312,12 +397,22 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
         EXPECT_GE(row, p.low);
         EXPECT_LE(row, p.high);
     }
-    g_area_level = 1;
+    g_area_level = 5;
     start(boss12_attack_c_setup);
     run();
-    b->work[0] = 11;  // ten strikes of aim mode 1
-    run(160 + 15 * 9);
-    EXPECT_EQ(command_slots_count_busy(b->commands.array()), 10);
+    EXPECT_GE(b->work[0], 27) << "the row picked at rank 128, level 5";
+    // Row 3: a strike every 15 frames from 160 by the row's aim modes, none
+    // for its two 7s, each from its mode's launch point.
+    b->work[0] = 3;
+    run(320 - 1);
+    std::vector<i32> modes, launch_points;
+    for (CommandSlot& slot : b->commands.slots)
+        if (slot.handler)
+            modes.push_back(command_fields<Boss12Strike>(&slot)->mode),
+                launch_points.push_back(command_fields<Boss12Strike>(&slot)->launch_point);
+    EXPECT_EQ(modes, (std::vector<i32>{0, 1, 3, 6, 4, 5, 0, 6}));
+    EXPECT_EQ(launch_points, (std::vector<i32>{2, 2, 3, 1, 4, 0, 2, 1}));
+    g_area_level = 1;
     // A strike whose rise reports done falls on its target and ends 210
     // frames later.
     CommandSlot& s = b->commands.slots[0];
@@ -328,7 +423,8 @@ TEST_F(Boss12Test, StrikePatternsAndTheirCommands) {
 
 // Attack A's first volley, on its frame 60, is what its bits choose: a fan
 // from each gun (rank / 16 + 8 shots), a ring from each pod, missiles from
-// the core (one below rank 128, else two); a destroyed part fires nothing.
+// the core with a flash (one below rank 128, else two); a destroyed part
+// fires nothing.
 // (Later volleys come from wherever the motion has carried the parts on
 // screen, which this fixture does not keep there.)
 TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
@@ -355,10 +451,231 @@ TEST_F(Boss12Test, AttackAOpensWithTheVolleyItsBitsChoose) {
         EXPECT_EQ(shots(0).size(), c.fans) << what;
         EXPECT_EQ(shots(0x1001).size(), c.rings) << what;
         EXPECT_EQ(shots(0x1000).size(), c.missiles) << what;
+        EXPECT_EQ(effects(stage_type_id(kBossEffectSplitFlash)).size(), c.missiles ? 1u : 0u) << "the core's flash";
+        // The rings turn from a quarter and three quarters of a turn; the
+        // missiles' low byte is a draw of 0-63 less 32, or plus and less 64.
+        std::vector<u32> rings;
+        for (ShotRecord* r : shots(0x1001)) rings.push_back(r->parameter);
+        std::sort(rings.begin(), rings.end());
+        if (c.rings == 2) {
+            EXPECT_EQ(rings, (std::vector<u32>{0x80000020u, 0x80000060u})) << "left, right";
+        }
+        if (c.destroyed == kBoss12PodRight) {
+            EXPECT_EQ(rings, (std::vector<u32>{0x80000020u})) << "the left's";
+        }
+        std::vector<u8> low;
+        for (ShotRecord* m : shots(0x1000)) {
+            EXPECT_EQ(m->parameter & 0xFFFFFF00u, 0xC0E06000u) << what;
+            low.push_back(u8(m->parameter));
+        }
+        std::sort(low.begin(), low.end());
+        if (low.size() == 1) {
+            EXPECT_TRUE(low[0] >= 224 || low[0] < 32) << int(low[0]);
+        }
+        if (low.size() == 2) {
+            EXPECT_TRUE(low[0] >= 64 && low[0] < 128) << int(low[0]);
+            EXPECT_GE(low[1], 192) << int(low[1]);
+        }
         stop();
         shot_pool_clear();
     }
     g_rank = 0;
+}
+
+// Each attack sets its camera and plays its motions, whatever timer the
+// state before it left, and lasts until channel 0 ends a motion past its
+// time (attack C: until it plays no strike motion past 460); it then hands
+// over to the next phase.
+TEST_F(Boss12Test, EachAttackPlaysItsMotionsAndEndsWithOnePastItsTime) {
+    struct Case {
+        const char* what;
+        BossState* setup;
+        u8 phase;  // the phase it is (1: the fight's first)
+        i16 kind;
+        i32 camera_y;                             // the y-velocity target
+        std::vector<std::pair<u32, u8>> motions;  // (frames run, channel 0's motion)
+        u32 frames;                               // until the next attack's set-up
+    };
+    const Case cases[] = {
+        // The opening motion (60 frames) runs into the walk (180 frames),
+        // which starts again whenever it ends.
+        {"A, first phase", boss12_attack_a_setup, 1, kBoss12KindA, 102400, {{1, 3}, {62, 4}, {242, 4}, {600, 4}}, 602},
+        {"A, later", boss12_attack_a_setup, 4, kBoss12KindA, 102400, {{1, 4}, {181, 4}}, 721},
+        {"B", boss12_attack_b_setup, 2, kBoss12KindB, 131072, {{1, 4}, {181, 4}, {901, 4}}, 1081},
+        // Pattern row 0: a strike every 30 frames from 160, each asking for
+        // motion 9 on its fifth frame.
+        {"C", boss12_attack_c_setup, 3, kBoss12KindC, 32768, {{60, 0}, {61, 7}, {167, 9}, {350, 0}, {351, 8}}, 462},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.setup);
+        const ModelInstance* shut = b->parts[kBoss12Launcher].model.get();
+        b->phase = c.phase;
+        b->timer = 5000;  // as a long state before it left it
+        std::size_t m = 0;
+        u32 frames = 0;
+        const u32 n = run_until(
+            [&] {
+                ++frames;
+                if (frames == 1) {
+                    EXPECT_EQ(b->attack_kind, c.kind);
+                    EXPECT_EQ(b->camera[kCamYVelocity].target, c.camera_y);
+                }
+                if (m < c.motions.size() && frames == c.motions[m].first) {
+                    EXPECT_EQ(b->motion.channels[0].current, c.motions[m].second) << "frame " << frames;
+                    ++m;
+                }
+                if (c.kind == kBoss12KindC && b->attack_kind == c.kind) {
+                    EXPECT_EQ(b->parts[kBoss12Launcher].variant, 1) << "the launcher open";
+                    EXPECT_NE(b->parts[kBoss12Launcher].model.get(), shut) << "drawn open";
+                    EXPECT_EQ(b->camera[kCamZ].target, kBoss12Ground + (frames <= 400 ? 131072 : 22528)) << frames;
+                }
+                return b->attack_kind != c.kind;
+            },
+            2000);
+        EXPECT_EQ(n, c.frames);
+        EXPECT_EQ(b->phase, c.phase + 1) << "the next phase's attack";
+        if (c.kind == kBoss12KindC) {
+            EXPECT_EQ(b->parts[kBoss12Launcher].variant, 0) << "the launcher shut";
+            EXPECT_EQ(b->parts[kBoss12Launcher].model.get(), shut);
+        }
+        stop();
+    }
+}
+
+// Attack A opens the hatches of the kinds its bits choose on its first
+// frame and tells them to close at 540; the others stay shut.
+TEST_F(Boss12Test, AttackAOpensTheHatchesOfItsBitsUntil540) {
+    struct Case {
+        u8 bits;
+        std::vector<i32> open;
+    };
+    const Case cases[] = {
+        {1, {kHatchGunLeft, kHatchGunRight}},
+        {2, {kHatchPodLeft, kHatchPodRight}},
+        {4, {kHatchCore}},
+        {5, {kHatchGunLeft, kHatchGunRight, kHatchCore}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.bits));
+        start(boss12_attack_a_setup);
+        boss12_attack_a_setup(&b->head);
+        b->work[0] = c.bits;
+        auto opening = [&](i32 h) { return b->hatches[h].opening; };
+        run(540);
+        for (i32 h = 0; h < kHatchCover; ++h) {
+            const bool chosen = std::find(c.open.begin(), c.open.end(), h) != c.open.end();
+            EXPECT_EQ(opening(h), chosen ? 4096 : 0) << "hatch " << h;
+        }
+        run();
+        for (const i32 h : c.open) EXPECT_EQ(b->hatches[h].command, -1) << "closing, hatch " << h;
+        stop();
+    }
+}
+
+// Attack B's cover opens at 0 and 780 and closes at 60 and 870; its bits
+// fly out at 32 in the first formation, get a new one every 180 frames from
+// 212 (the pair's sides swapped each time) and are called back at 750.
+TEST_F(Boss12Test, AttackBOpensItsCoverAndCommandsItsBits) {
+    start(boss12_attack_b_setup);
+    b->bit_mode = 2;  // as an earlier attack B left it
+    const Boss12Hatch& cover = b->hatches[kHatchCover];
+    run(33);
+    EXPECT_EQ(cover.opening, 4096) << "open in 32 frames";
+    for (const BitControl& c : b->bits) {
+        ASSERT_NE(c.record.get(), nullptr) << "flown out";
+        EXPECT_EQ(c.formation_pair, 0) << "the launch's formation";
+        EXPECT_EQ(c.mirror, 0);
+    }
+    run(60);
+    EXPECT_EQ(cover.opening, 0) << "closed from 60";
+    run(212 - 93);
+    EXPECT_EQ(b->bits[0].mode, 0);
+    run();
+    for (const BitControl& c : b->bits) {
+        EXPECT_EQ(c.mode, kBitCommandAttack);
+        EXPECT_EQ(c.formation_pair, b->bits[0].formation_pair);
+        EXPECT_EQ(c.mirror, 1) << "the sides swapped";
+    }
+    std::vector<u8> formations{b->bits[0].formation_pair};
+    run(180);
+    EXPECT_EQ(b->bits[1].mirror, 0) << "and back";
+    formations.push_back(b->bits[1].formation_pair);
+    run(180);
+    formations.push_back(b->bits[1].formation_pair);
+    EXPECT_LE(*std::max_element(formations.begin(), formations.end()), 2);
+    EXPECT_NE(*std::max_element(formations.begin(), formations.end()), 0) << "drawn, not always the first";
+    run(750 - 573);
+    EXPECT_NE(b->bits[0].mode, kBitCommandReturn);
+    run();
+    for (const BitControl& c : b->bits) EXPECT_EQ(c.mode, kBitCommandReturn);
+    run(781 - 751);
+    EXPECT_GT(cover.opening, 0) << "open again from 780";
+    run(870 - 781 + 33);
+    EXPECT_EQ(cover.opening, 0) << "closed again from 870";
+}
+
+// The second form's core shots, by the frame of its sway: the spread from
+// 450 and the aimed shots from 600, each where the frames since its start
+// are a multiple of its interval (90 and 64 at first, one frame shorter
+// for every 60 frames since); the spread's parameter and speed by rank.
+TEST_F(Boss12Test, TheSecondFormsShotsComeFasterAsItSways) {
+    struct Case {
+        u32 t;
+        std::size_t spread, aimed;
+    };
+    const Case cases[] = {
+        {449, 0, 0}, {450, 1, 0},  {451, 0, 0},  {539, 1, 0},  {540, 0, 0},   // 89 from 510
+        {626, 1, 0}, {599, 0, 0},  {600, 0, 1},  {663, 0, 1},  {664, 0, 0},   // 63 from 660
+        {840, 0, 1}, {870, 0, 0},  {1770, 0, 1},                               // 45 from 1740
+    };
+    start(boss12_attack_b_setup);
+    run();
+    for (const Case& c : cases) {
+        shot_pool_clear();
+        b->timer = c.t;
+        boss12_second_form_shots(b);
+        EXPECT_EQ(shots(0x1003).size(), c.spread) << c.t;
+        EXPECT_EQ(shots(kShotAcceleratingTrail).size(), c.aimed) << c.t;
+    }
+    // Bits 8-15: 12 less rank / 64; bits 0-7: 4 more rank / 32.
+    i16 speed = 0;
+    for (const auto& [rank, low] : {std::pair<u16, u32>{0, 0x0C04}, {128, 0x0A08}, {255, 0x090B}}) {
+        g_rank = rank;
+        shot_pool_clear();
+        b->timer = 450;
+        boss12_second_form_shots(b);
+        const std::vector<ShotRecord*> spread = shots(0x1003);
+        ASSERT_EQ(spread.size(), 1u);
+        EXPECT_EQ(spread[0]->parameter & 0xFFFF, low) << rank;
+        EXPECT_GT(spread[0]->speed, speed) << "faster with rank";
+        speed = spread[0]->speed;
+    }
+    g_rank = 64;
+}
+
+// Each gun's fan spreads over a quarter turn about the line from the gun's
+// point on the playfield to the ship, through the game's camera.
+TEST_F(Boss12Test, AFanIsAimedFromTheGunOnThePlayfieldAtTheShip) {
+    game_camera({0, 16384, 0});
+    for (const LongVector ship : {LongVector{-40000, 8000, 0}, LongVector{30000, -20000, 0}}) {
+        start(boss12_attack_a_setup);
+        run();
+        b->work[0] = 1;
+        player_at(ship.x, ship.y);
+        run(60);
+        const std::vector<ShotRecord*> fans = shots(0);
+        ASSERT_EQ(fans.size(), 2u * (64 / 16 + 8));
+        for (ShotRecord* f : fans) {
+            LongVector at{f->position[0], f->position[1], f->position[2]}, screen = at;
+            project_to_playfield(&screen, &at, 0);
+            const i32 aim = fixed_atan2(ship.y - screen.y, ship.x - screen.x);
+            const i32 off = i32(u16(f->angle - aim * 16)) - (u16(f->angle - aim * 16) >= 0x8000 ? 0x10000 : 0);
+            EXPECT_LE(std::abs(off), 512 * 16) << ship.x << ": " << f->angle / 16 << " against " << aim;
+        }
+        stop();
+        shot_pool_clear();
+    }
 }
 
 TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage14/boss14.h"
@@ -68,6 +70,48 @@ TEST_F(Boss14Test, TheBodyTurnsToItsTargetWithTheNeckLeading) {
     EXPECT_EQ(boss14_rotation(b, 1, 2), 0);
 }
 
+// Hit points of the body and of each weapon by area level (levels 0 and 1
+// as 2), and the special mode's; the fight starts in phase 1 with two
+// minutes on the clock.
+TEST_F(Boss14Test, ItsHitPointsFollowTheAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 body, cannon, wing_gun, hatch;
+    };
+    const Case cases[] = {
+        {0, 0, 102399, 15359, 10239, 7679},  {0, 2, 102399, 15359, 10239, 7679},
+        {0, 3, 138239, 23039, 12799, 10239}, {0, 4, 174079, 27647, 15359, 12287},
+        {0, 9, 174079, 27647, 15359, 12287}, {1, 7, 127999, 20479, 12287, 9215},
+    };
+    for (const Case& c : cases) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release});  // as its init leaves it
+        ASSERT_NE(b, nullptr);
+        const std::string what = std::to_string(c.mode) + " level " + std::to_string(c.level);
+        EXPECT_EQ(b->hit_points, c.body) << what;
+        for (i32 side = 0; side < 2; ++side) {
+            EXPECT_EQ(b->cannons[side].hit_points, c.cannon) << what;
+            EXPECT_EQ(b->wing_guns[side].hit_points, c.wing_gun) << what;
+            EXPECT_EQ(b->hatches[side].hit_points, c.hatch) << what;
+        }
+        EXPECT_EQ(b->flags, kB14Phase1);
+        EXPECT_EQ(b->time_left, 7200);
+        stop();
+    }
+    // Hidden at the start: the cannons' glows (instances 32, 33) and the
+    // hatches' broken frames (34, 35). Homing shots pass by the body shapes
+    // on parts 8 and 16.
+    b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release});
+    ASSERT_NE(b, nullptr);
+    for (i32 i = 0; i < kBoss14Instances; ++i) EXPECT_EQ(b->draw_modes[i], i >= 32 && i <= 35 ? 1 : 0) << i;
+    for (i32 s = 0; s < kBoss14BodyShapes; ++s) {
+        const bool passed_by = g_boss14_shape_parts[s] == 8 || g_boss14_shape_parts[s] == 16;
+        EXPECT_EQ((b->shapes[s].flags & kShapeNoHoming) != 0, passed_by) << "part " << int(g_boss14_shape_parts[s]);
+    }
+}
+
 TEST_F(Boss14Test, TheChooserRunsOneTableByPhaseAndLevel) {
     struct Case {
         i16 level;
@@ -99,8 +143,10 @@ TEST_F(Boss14Test, TheChooserRunsOneTableByPhaseAndLevel) {
     }
     // Phase 1: the entry once, then phase 2.
     ASSERT_NE(start(nullptr, kB14Phase1), nullptr);
+    b->step = 9;
     boss14_choose_attack(&b->head);
     EXPECT_EQ(state(), boss14_entry);
+    EXPECT_EQ(b->step, 0);
     boss14_choose_attack(&b->head);
     EXPECT_EQ(b->flags, kB14Phase2);
     EXPECT_EQ(b->sequence, 0);
@@ -134,8 +180,10 @@ TEST_F(Boss14Test, ThePhaseChangesByWeaponsAndHitPoints) {
         b->flags |= kB14PhaseHeld;
         EXPECT_EQ(boss14_phase_change_due(b), 0) << "the arm pattern holds the phase";
         b->flags &= ~kB14PhaseHeld;
+        b->sequence = 3;
         boss14_choose_attack(&b->head);
         EXPECT_EQ((b->flags & kB14Phase3) != 0, c.changes);
+        EXPECT_EQ(b->sequence, c.changes ? 0 : 4) << "phase 3 starts at its table's first row";
         if (c.changes) {
             // Above level 2 every remaining pod breaks off, scoring nothing.
             const bool breaks = c.level != 2;
@@ -189,8 +237,12 @@ TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
     run(3);
     EXPECT_EQ(b->time_left, 0);
     EXPECT_EQ(state(), boss14_attack_scatter);
+    b->step = 2;  // wherever the pattern was
     run();
     EXPECT_EQ(state(), boss14_death);
+    EXPECT_EQ(b->step, 1) << "the death from its first step";
+    EXPECT_EQ(b->counter, 0);
+    EXPECT_EQ(b->flags & 0xF, 0xFu) << "every cannon and wing gun breaks off";
     EXPECT_EQ(b->flags & (kB14Withdrawn | kB14Dead), kB14Withdrawn | kB14Dead);
     EXPECT_EQ(g_stage_end_state, 1);
     run_until([&] { return b->step == 3; }, 1000);
@@ -198,6 +250,55 @@ TEST_F(Boss14Test, TheTimeOutWithdrawsTheBossWithoutBonus) {
     EXPECT_EQ(g_players[0].score, score) << "no kill bonus";
     EXPECT_EQ(g_bosses_shot_down, downed);
     EXPECT_TRUE(items().empty());
+}
+
+// Shot down, it pays its kill bonus when the defeat presentation signals
+// (and drops eight items in the special mode), and the stage ends 240
+// frames later (360 in the special mode).
+TEST_F(Boss14Test, ShotDownItPaysItsBonusAndEndsTheStage) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        u32 bonus;
+        std::size_t items;
+        u32 ending;  // frames from the bonus to the stage's end
+    };
+    for (const Case& c : {Case{0, 3, 500000, 0, 240}, Case{1, 7, 8000000, 8, 360}}) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        g_players[0].score = 0;
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        b->hit_points = 0;
+        lock_hit(&b->target, 1);
+        run();
+        ASSERT_EQ(state(), boss14_death);
+        const u32 paid = run_until([] { return g_players[0].score != 0; }, 400);
+        EXPECT_EQ(paid, 184u) << "on the presentation's signal, before the 361 frames that end the wait";
+        EXPECT_EQ(g_players[0].score, c.bonus);
+        EXPECT_EQ(items().size(), c.items);
+        EXPECT_EQ(g_stage_end_state, 1);
+        EXPECT_EQ(run_until([] { return g_stage_end_state == -1; }, 400), c.ending);
+        EXPECT_EQ(g_players[0].score, c.bonus) << "once";
+        stop();
+    }
+}
+
+// A defeat presentation that cannot be spawned (the effect pool full) must
+// not hold the death: the bonus comes on the frame after the death's first
+// (which the shot-down frame hands on to), not 184 frames on.
+TEST_F(Boss14Test, ADeathWithoutItsPresentationGoesOnAtOnce) {
+    g_area_level = 3;
+    g_players[0].score = 0;
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    b->hit_points = 0;
+    lock_hit(&b->target, 1);
+    while (spawn_effect(kEffectDebris)) {
+    }
+    run();
+    ASSERT_EQ(state(), boss14_death);
+    EXPECT_EQ(run_until([] { return g_players[0].score != 0; }, 400), 2u);
+    EXPECT_EQ(g_players[0].score, 500000u);
+    EXPECT_EQ(g_special_boss_flag, 0);
 }
 
 TEST_F(Boss14Test, TheTimeRunsOnlyWhileThePlayerIsThere) {
@@ -249,6 +350,31 @@ TEST_F(Boss14Test, TheBodyDiesBelowZeroAndBreaksEveryWeapon) {
     EXPECT_EQ(b->flags & 0xEF, 0xEFu);
     for (const Boss14Cannon& c : b->cannons) EXPECT_TRUE(c.piece.flags & kB14WeaponDestroyed);
     for (const Boss14Hatch& h : b->hatches) EXPECT_TRUE(h.flags & kB14WeaponDestroyed);
+}
+
+// Each frame every intact weapon's lock position follows its part (the
+// cannons on parts 11 and 19, the wing guns on 38 and 39, the hatches on 20
+// and 26); a broken-off one keeps its falling velocity there instead.
+TEST_F(Boss14Test, TheWeaponsAreLockedWhereTheirPartsAre) {
+    ASSERT_NE(start(boss14_attack_scatter), nullptr);
+    run(3);
+    auto at = [&](i32 part) {
+        const i32* t = b->parts[part].world.t;
+        return std::array<i32, 3>{t[0] * 32, t[1] * 32, t[2] * 32};
+    };
+    auto source = [](const i32* s) { return std::array<i32, 3>{s[0], s[1], s[2]}; };
+    for (i32 side = 0; side < 2; ++side) {
+        EXPECT_EQ(source(b->cannons[side].piece.source), at(side ? 19 : 11)) << side;
+        EXPECT_EQ(source(b->wing_guns[side].piece.source), at(side ? 39 : 38)) << side;
+        LongVector hatch;
+        boss14_part_point(b, side ? 26 : 20, 0, side ? -5792 : 5792, 1120, &hatch);
+        EXPECT_EQ(source(b->hatches[side].source), (std::array<i32, 3>{hatch.x, hatch.y, hatch.z})) << side;
+    }
+    EXPECT_NE(at(38), (std::array<i32, 3>{})) << "away from the start";
+    b->wing_guns[1].piece.flags |= kB14WeaponDestroyed;
+    b->wing_guns[1].piece.source[0] = 12345;
+    boss14_tail(b, false, false);
+    EXPECT_EQ(b->wing_guns[1].piece.source[0], 12345);
 }
 
 TEST_F(Boss14Test, AClosedHatchDropsItsLocksAndTakesNoDamage) {
