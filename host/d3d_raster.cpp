@@ -38,6 +38,8 @@ i64 floor_div(i64 a, i64 b) {  // b > 0
     return q;
 }
 i64 ceil_div(i64 a, i64 b) { return -floor_div(-a, b); }
+// ceil(v / kSub), by the shift (which rounds toward minus infinity).
+inline i64 ceil_sub(i64 v) { return -(-v >> kSubBits); }
 
 // To nearest, halves away from zero, for v within ±kFixedLimit.
 inline i64 round_to_fixed(double v) { return static_cast<i64>(v >= 0.0 ? v + 0.5 : v - 0.5); }
@@ -551,25 +553,25 @@ struct Shape {
     // meeting at the rightmost corner or along the rightmost column include
     // one that is neither top nor left; likewise at the bottom), so the
     // pixels drawn have x × 256 < maxx and y × 256 < maxy.
-    i64 l = std::max<i64>(ceil_div(minx, kSub), 0), r = std::min<i64>(ceil_div(maxx, kSub) - 1, t.width - 1);
-    i64 tp = std::max<i64>(ceil_div(miny, kSub), 0), b = std::min<i64>(ceil_div(maxy, kSub) - 1, t.height - 1);
+    i64 l = std::max<i64>(ceil_sub(minx), 0), r = std::min<i64>(ceil_sub(maxx) - 1, t.width - 1);
+    i64 tp = std::max<i64>(ceil_sub(miny), 0), b = std::min<i64>(ceil_sub(maxy) - 1, t.height - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
     tri.top = static_cast<i32>(tp);
     tri.bottom = static_cast<i32>(b);
-    for (int k = 0; k < 3; ++k) {
-        const Snapped& a = s[k];
-        const Snapped& c = s[(k + 1) % 3];
+    auto edge = [&](Edge& e, const Snapped& a, const Snapped& c) __attribute__((always_inline)) {
         i64 dx = c.x - a.x, dy = c.y - a.y;
-        Edge& e = tri.e[k];
         e.a = -dy;
         e.b = dx;
         e.xa = a.x;
         e.ya = a.y;
         bool top_left = (dy == 0 && dx > 0) || dy < 0;
         e.bias = top_left ? 0 : 1;
-    }
+    };
+    edge(tri.e[0], s[0], s[1]);
+    edge(tri.e[1], s[1], s[2]);
+    edge(tri.e[2], s[2], s[0]);
     return true;
 }
 

@@ -121,7 +121,7 @@ inline V gather(const u16* texels, const i32* at, int m) {
 }
 
 // The texels at eight texel coordinates, read one by one.
-inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
+[[gnu::always_inline]] inline V fetch_texels(const u16* texels, const SpanDraw&, V pitch_pair, V x_lo, V x_hi, V y_lo, V y_hi, int m, bool) {
     alignas(16) i32 at[8];
     _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
     if (m > 4)

@@ -604,13 +604,45 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         }
     }
 
+    // A triangle no wider than the lanes is drawn a chunk a row from the
+    // box's left column, its pixels in each row those where every edge
+    // function holds (E − bias ≥ 0), tested in the lanes instead of walking
+    // the edges: where E − bias fits 32 bits over the box's rows and the
+    // lanes' columns (it is linear, so at their corners), the lanes step it
+    // exactly. A rectangle's pixels are its box.
+    struct EdgeLanes {
+        V lo, hi, step;  // E − bias at the row's lanes; its change per row
+    };
+    EdgeLanes edge_lanes[3];
+    auto narrow_edges = [&]() __attribute__((always_inline)) {
+        if (tri.right - tri.left >= kLanes) return false;
+        if (tri.rect) return true;
+        i64 first[3];
+        for (int k = 0; k < 3; ++k) {
+            const Edge& e = tri.e[k];
+            first[k] = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+            const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
+            if (!fits32(first[k] + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first[k] + max_i64(across, 0) + max_i64(down, 0)))
+                return false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const PlaneLanes across = lanes_of(tri.e[k].a * kSub);
+            const V at_left = splat32(static_cast<u32>(first[k]));
+            edge_lanes[k] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(tri.e[k].b * kSub))};
+        }
+        return true;
+    };
+    // The triangles shaded by table (see TexelTables) have the narrow rows.
+    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
+                        d.colour != Stage::Generic && d.alpha != Stage::Generic;
+    const bool one_chunk = tabled && narrow_edges();
     // Rows outside those where the flat edges hold have no pixels: the rows
     // start and end there.
     i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
     int bounding = 0;
-    if (!tri.rect) {
+    if (!tri.rect && !one_chunk) {
         for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
         for (const Edge& e : tri.e)
             if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
@@ -632,9 +664,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // The tables of a tabled shape, as lanes (see TexelTables): entries
     // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
     V table_r[2] = {}, table_g[2] = {}, table_b[2] = {}, table_a = zero_v(), alpha_of[2] = {};
-    // The row loop, compiled once per shape (see KnownShape).
-    auto rows = [&](auto shape) __attribute__((always_inline)) {
+    // The row loop, compiled once per shape (see KnownShape), and for the
+    // tabled shapes once more for a triangle no wider than the lanes: each
+    // of its rows is one chunk, and the loop keeps nothing for a second.
+    auto row_loop = [&](auto shape, auto chunk_a_row) __attribute__((always_inline)) {
         using Sh = decltype(shape);
+        constexpr bool kOneChunk = decltype(chunk_a_row)::value;
         constexpr u32 used = shape_planes<Sh>(read);
         auto used_planes = [&](auto&& f) __attribute__((always_inline)) { for_planes(used, f); };
         const Stage colour_stage = Sh::known ? Sh::colour : d.colour;
@@ -659,12 +694,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         };
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
-            if (!tri.rect) {
+            [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
+            if constexpr (kOneChunk) {
+                if (!tri.rect) {
+                    EdgeLanes &e0 = edge_lanes[0], &e1 = edge_lanes[1], &e2 = edge_lanes[2];
+                    outside = packs32(srai32<31>(or_v(or_v(e0.lo, e1.lo), e2.lo)), srai32<31>(or_v(or_v(e0.hi, e1.hi), e2.hi)));
+                    e0.lo = add32(e0.lo, e0.step);
+                    e0.hi = add32(e0.hi, e0.step);
+                    e1.lo = add32(e1.lo, e1.step);
+                    e1.hi = add32(e1.hi, e1.step);
+                    e2.lo = add32(e2.lo, e2.step);
+                    e2.hi = add32(e2.hi, e2.step);
+                }
+            } else if (!tri.rect) {
                 bound_row(walks[0], lo, hi);
                 bound_row(walks[1], lo, hi);
                 if (bounding > 2) bound_row(walks[2], lo, hi);
             }
-            if (lo <= hi) {
+            if (kOneChunk ? any_v(andnot_v(outside, cmpgt16(splat16(static_cast<int>(hi - lo + 1)), iota))) : lo <= hi) {
                 const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
                 const i64 ix = x0 - tri.left;
                 if (!tri_constant) {
@@ -706,10 +753,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         texel_row = texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
                     }
                 }
-                for (i32 i = 0; i < n; i += kLanes, dst += kLanes) {
-                    const int m = n - i < kLanes ? n - i : kLanes;
+                for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
+                    const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
-                    const V cover = cmpgt16(splat16(m), iota);
+                    const V cover = andnot_v(outside, cmpgt16(splat16(m), iota));
                     V cover1 = cover, pass = cover;
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
@@ -896,6 +943,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             row_z += tri.dy.z;
         }
     };
+    auto rows = [&](auto shape) __attribute__((always_inline)) {
+        if constexpr (decltype(shape)::tabled)
+            if (one_chunk) return row_loop(shape, std::true_type{});
+        row_loop(shape, std::false_type{});
+    };
     // The common shapes: textured draws plain, modulated, or modulated with
     // the specular add (the renderer's textured polygons); untextured ones
     // with the diffuse colour, with or without the specular add. Each opaque
@@ -909,7 +961,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
     };
     if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
-        if (tri_constant && !subtractive && !bordered && d.colour != Stage::Generic && d.alpha != Stage::Generic) {
+        if (tabled) {
             auto colour_of = [&](int first) {
                 u32 c = 0;
                 for (int k = 0; k < 4; ++k)

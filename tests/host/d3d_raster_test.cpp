@@ -485,6 +485,10 @@ protected:
         strips.push_back({v(5, 5), v(20, 20), v(35, 35)});          // degenerate
         strips.push_back({v(0, 30), v(95, 30), v(0, 30.003f)});  // a covered row with colours too steep for 32 bits
         strips.push_back({v(2, 50), v(93, 50), v(2, 50.5f)});    // long runs reaching the right edge
+        // Narrow boxes: reaching far to the left (edge functions beyond 32
+        // bits in the box), and past the right edge of the target.
+        strips.push_back({v(-60000, -60000), v(3.5f, 40), v(-60000, 60000)});
+        strips.push_back({v(91.2f, 20), v(97, 24.5f), v(90.6f, 29), v(95.5f, 33)});
         // Edges along a row, on a row of pixel centres and between rows, at
         // the top and the bottom, and a triangle between two rows.
         strips.push_back({v(10, 40), v(30, 40), v(12, 55), v(31, 55)});
