@@ -42,6 +42,10 @@ protected:
         FAIL() << "no hover frame " << timer;
     }
     static std::vector<ShotRecord*> missiles() { return shots(stage_type_id(kHomingMissileShotRow)); }
+    // A node's turn about z (4,096 a turn) in its local rotation.
+    static double turn_z(const CoordNode& n) {
+        return std::atan2(double(n.local.m[1][0]), double(n.local.m[0][0])) * 4096 / (2 * M_PI);
+    }
 };
 
 TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
@@ -296,8 +300,8 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
 }
 
 // The claws and the turret are locked and shot where they are drawn: each
-// claw at the tip of its jaw 0, (-220, +-40, 0) of it, the turret 80 up
-// from its node.
+// claw at the tip of its jaw 0, (-220, +-40, 0) of it (the jaws open), the
+// turret 80 up from its node.
 TEST_F(TwinClaw, TheClawsAndTheTurretAreHitWhereTheyAreDrawn) {
     TwinClawRecord* t = twin_claw();
     to_hover(t, 100);
@@ -317,6 +321,11 @@ TEST_F(TwinClaw, TheClawsAndTheTurretAreHitWhereTheyAreDrawn) {
     for (TwinClawArm& a : t->arms) {
         const TwinClawClaw& c = a.claw;
         EXPECT_NEAR(offset(c.target, c.position, c.jaw_nodes[0]), 32 * std::hypot(220.0, 40.0), 32);
+        // Open, each jaw turned by its angle.
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NE(c.jaw_angle[k], 0) << k;
+            EXPECT_NEAR(turn_z(c.jaw_nodes[k]), i16(c.jaw_angle[k]) / 16, 1) << k;
+        }
     }
     EXPECT_NEAR(offset(t->turret_target, t->turret_position, t->turret_node), 32 * 80, 32);
 }
@@ -326,10 +335,7 @@ TEST_F(TwinClaw, TheClawsAndTheTurretAreHitWhereTheyAreDrawn) {
 // sways against the body's sideways speed.
 TEST_F(TwinClaw, TheTailSwingsOnAndSwaysAgainstTheSidewaysSpeed) {
     TwinClawRecord* t = twin_claw();
-    auto turn = [t](int k) {
-        const Matrix& m = t->tail.nodes[k].local;
-        return std::atan2(double(m.m[1][0]), double(m.m[0][0])) * 4096 / (2 * M_PI);
-    };
+    auto turn = [t](int k) { return turn_z(t->tail.nodes[k]); };
     // Coming in fast, the sway is near its fullest.
     while (t->cursor.step == twinclaw_step_enter) frame();
     for (int k = 0; k < 3; ++k) {
