@@ -10,6 +10,7 @@
 #include "game/enemies/shots/lash_beam.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
@@ -218,6 +219,10 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
         for (int m : k.hidden) EXPECT_FALSE(c->visible[m]) << k.part << " " << m;
         for (int m : k.shown) EXPECT_TRUE(c->visible[m]) << k.part << " " << m;
         EXPECT_EQ(effects(kEffectExplosionSprite2).size(), k.part == kCore ? 1u : 0u) << k.part;
+        if (k.part == kCore) {
+            EXPECT_EQ(g_vibration.big_strength, 176);
+            EXPECT_EQ(g_vibration.big_frames, 12);
+        }
         c->header.state = launch_carrier_end;
         frame();
     }
@@ -227,19 +232,25 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
 // the unfolded wings' models each at its own wing.
 TEST_F(LaunchCarrier, TheWingsAreDrawnAtTheirOwnPlaces) {
     LaunchCarrierRecord* c = carrier(5);  // unfolded at 180
+    // Most of the model's faces drawn about the point (the faces turned
+    // away keep older points).
+    auto drawn_near = [c](int model, const i32 at[3]) {
+        size_t near = 0;
+        for (const auto& [x, y] : packet_first_points(c->models[model], g_packet_buffer_index ^ 1))
+            near += std::abs(x - at[0] / 256) <= 16 && std::abs(y - at[1] / 256) <= 16;
+        return near >= 3;
+    };
     run_until(c, 300);
-    expect_drawn_at(c->models[0], c->header.position);
+    // The hull's models, before and after the wings' (the cubes of the
+    // fixture sit at each model's origin).
+    for (int model : {0, 7, 10, 12}) EXPECT_TRUE(drawn_near(model, c->header.position)) << model;
     // Moved up the screen, so that the wings are in view.
     c->header.position[1] = 90000;
     frame();
     for (auto [model, part] : {std::pair{8, kWing2}, std::pair{9, kWing3}}) {
         const i32* at = c->parts[part].position;
         ASSERT_GT(std::abs(at[0] / 256), 32) << model;
-        const auto points = packet_first_points(c->models[model], g_packet_buffer_index ^ 1);
-        // (The faces turned away keep older points.)
-        size_t near = 0;
-        for (const auto& [x, y] : points) near += std::abs(x - at[0] / 256) <= 16 && std::abs(y - at[1] / 256) <= 16;
-        EXPECT_GE(near, 3u) << model;
+        EXPECT_TRUE(drawn_near(model, at)) << model;
     }
 }
 
