@@ -284,6 +284,22 @@ TEST_F(LaunchCarrier, OutOfViewItLeavesOnAViewTestFrameAndEscapesOnlyWithItsCore
     }
 }
 
+// Every live part offers its lock target each frame; a destroyed one no more.
+TEST_F(LaunchCarrier, EachLivePartOffersItsTarget) {
+    LaunchCarrierRecord* c = carrier(1);
+    run_until(c, 10);
+    lock_hit(&c->parts[kPod4].target, 5000);
+    for (int f = 0; f < 2; ++f) {
+        for (CarrierPart& p : c->parts) screen_at(&p.target, 3, 3);
+        std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
+        frame();
+        for (u32 k = 0; k < kCarrierParts; ++k) {
+            const LockTarget& t = c->parts[k].target;
+            EXPECT_EQ(t.screen_x != 3 || t.screen_y != 3, k != kPod4) << k;
+        }
+    }
+}
+
 class CarrierDrone : public LaunchCarrier {
 protected:
     // As the carrier leaves it: falling away along -y.
