@@ -196,6 +196,7 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
         const i32 reach = (k.part == kCore ? 1600 : 1400) * 32;
         int frames = 0;
         size_t explosions = 0;
+        double farthest = 0;
         do {
             std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
             const size_t before = effects(kEffectExplosionSprite2b).size();
@@ -208,12 +209,14 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
                 const double d = std::hypot(double(now[e]->position[0] - at[0]), double(now[e]->position[1] - at[1]),
                                             double(now[e]->position[2] - at[2]));
                 EXPECT_LT(d, reach) << k.part << " " << frames;
+                farthest = std::max(farthest, d);
             }
             if (p.bursting) {
                 for (int m : k.hidden) EXPECT_TRUE(c->visible[m]) << k.part << " " << m;
             }
         } while (p.bursting && frames < 100);
         EXPECT_EQ(frames, k.frames) << k.part;
+        EXPECT_GT(farthest, 150 * 32) << k.part << ": scattered over the part";
         EXPECT_EQ(explosions, size_t(k.frames)) << k.part << ": the kill's, then one a frame";
         EXPECT_EQ(effects(kEffectDebris).size(), size_t((k.frames - 1) / 8)) << k.part;
         for (int m : k.hidden) EXPECT_FALSE(c->visible[m]) << k.part << " " << m;
