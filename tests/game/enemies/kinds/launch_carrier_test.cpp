@@ -245,9 +245,12 @@ TEST_F(LaunchCarrier, TheWingsAreDrawnAtTheirOwnPlaces) {
     };
     run_until(c, 300);
     // The hull's models, before and after the wings' (the cubes of the
-    // fixture sit at each model's origin).
+    // fixture sit at each model's origin), with the ship off the centre.
+    c->header.position[0] = 20000;
+    frame();
     for (int model : {0, 7, 10, 12}) EXPECT_TRUE(drawn_near(model, c->header.position)) << model;
     // Moved up the screen, so that the wings are in view.
+    c->header.position[0] = 0;
     c->header.position[1] = 90000;
     frame();
     for (auto [model, part] : {std::pair{8, kWing2}, std::pair{9, kWing3}}) {
