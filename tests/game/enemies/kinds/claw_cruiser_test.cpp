@@ -110,6 +110,11 @@ TEST_F(Cruiser, TheHullIsDrawnWhereItMovesWithItsArmsPresentShape) {
         return std::pair{(c->draw_mask >> cruiser_folded_node(k)) & 1, (c->draw_mask >> cruiser_shoulder_node(k)) & 1};
     };
     for (i32 k = 0; k < 2; ++k) EXPECT_EQ(arm_bits(k), (std::pair{1u, 0u})) << "folded " << k;
+    u32 always = 1u | 1u << kTopPlateNode;
+    for (i32 k = 0; k < kHullPods; ++k) always |= 1u << pod_base_node(k) | 1u << pod_lid_node(k);
+    EXPECT_EQ(c->draw_mask & always, always);
+    // Its lock point, the core, high over the hull.
+    EXPECT_NEAR(c->core_point[2], c->header.position[2] + kHullCoreHeight, 32);
     const auto hull_points = [c] { return packet_first_points(c->models[0], g_packet_buffer_index ^ 1); };
     const auto drawn = hull_points();
     const i32 plate = c->nodes[kTopPlateNode].world.t[2] - c->nodes[0].world.t[2];
