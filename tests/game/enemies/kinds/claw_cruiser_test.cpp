@@ -119,12 +119,17 @@ TEST_F(Cruiser, TheHullIsDrawnWhereItMovesWithItsArmsPresentShape) {
     const auto drawn = hull_points();
     const i32 plate = c->nodes[kTopPlateNode].world.t[2] - c->nodes[0].world.t[2];
     for (int f = 0; f < 2; ++f) {
-        i32 from[3];
+        i32 from[3], pod_from[kHullPods][3];
         std::copy(c->header.position, c->header.position + 3, from);
+        for (i32 k = 0; k < kHullPods; ++k) std::copy(c->pod_point[k], c->pod_point[k] + 3, pod_from[k]);
         frame();
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(c->header.position[i] - from[i], c->header.velocity[i]) << i;
             EXPECT_EQ(c->nodes[0].world.t[i], c->header.position[i] >> 5) << i;
+        }
+        // The pods' lock points go with it (while the pods move a little).
+        for (i32 k = 0; k < kHullPods; ++k) {
+            EXPECT_NEAR(c->pod_point[k][0] - pod_from[k][0], c->header.velocity[0], 128) << "pod " << k;
         }
         EXPECT_EQ(c->nodes[kTopPlateNode].world.t[2] - c->nodes[0].world.t[2], plate);
     }
@@ -223,6 +228,10 @@ TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
         EXPECT_EQ(c->mode, 3);
         EXPECT_EQ(shots(3).size() - before, k.shots) << k.rank;
         EXPECT_NE(c->gun_aim[0].current, gun) << "tracking";
+        // The gun's model turns with its aim.
+        const Matrix& m = c->nodes[cruiser_gun_node(0)].local;
+        EXPECT_NEAR(std::atan2(double(m.m[1][0]), double(m.m[0][0])) * 4096 / (2 * M_PI),
+                    i16(c->gun_aim[0].current) / 16, 2);
     }
 }
 
