@@ -136,7 +136,13 @@ TEST_F(Cruiser, TheHullIsDrawnWhereItMovesWithItsArmsPresentShape) {
     ASSERT_LT(c->header.velocity[0], -512);
     const auto moved = hull_points();
     ASSERT_EQ(moved.size(), drawn.size());
-    for (size_t i = 0; i < drawn.size(); ++i) EXPECT_LT(moved[i].first, drawn[i].first) << "drawn moving left " << i;
+    // Drawn moving left (faces turned away would keep their points).
+    size_t left = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_LE(moved[i].first, drawn[i].first) << i;
+        left += moved[i].first < drawn[i].first;
+    }
+    EXPECT_GT(left, 0u);
     until_frame(c, 602);
     ASSERT_EQ(c->arm_state[0], kCruiserUnfolded);
     for (i32 k = 0; k < 2; ++k) EXPECT_EQ(arm_bits(k), (std::pair{0u, 1u})) << "unfolded " << k;
