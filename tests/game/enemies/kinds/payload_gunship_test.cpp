@@ -121,6 +121,7 @@ TEST_F(Payload, ItComesWithPodsOpenAndArmsFoldedOnTopThenUnfoldsAt601) {
     EXPECT_EQ(std::vector<i16>(std::begin(g->pod_open), std::end(g->pod_open)), (std::vector<i16>{84, 84, 98, 98}));
     for (i32 k = 0; k < 2; ++k) {
         EXPECT_EQ(g->arm_state[k], kPayloadFolded) << k;
+        EXPECT_NE(g->nodes[pod_base_node(k)].local.m[0][0], 4096) << "the pods sit tilted " << k;
         const Matrix& arm = g->nodes[payload_folded_node(k)].world;
         EXPECT_GT(arm.t[2], g->nodes[kTopPlateNode].world.t[2] + 200) << k;
         EXPECT_NEAR(arm.t[0], g->nodes[0].world.t[0] + (k ? 175 : -175), 8) << k;
@@ -314,6 +315,19 @@ TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
         frame(2);
         EXPECT_FALSE(alive(g));
     }
+}
+
+// Its whips hold on to its core point: ending, it ends them with it.
+TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToIt) {
+    g_rank = 128;
+    auto* g = carried();
+    until(g, payload_gunship_missiles);
+    until_timer(g, 90);
+    ASSERT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 6u);
+    g->header.state = object_end_free_models24;
+    frame();
+    EXPECT_FALSE(alive(g));
+    for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip)))) EXPECT_EQ(s->state, nullptr);
 }
 
 TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
