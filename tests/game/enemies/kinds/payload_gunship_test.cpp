@@ -317,8 +317,9 @@ TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
     }
 }
 
-// Its whips hold on to its core point: ending, it ends them with it.
-TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToIt) {
+// Its whips hold on to its core point: ending, it ends them with it, and
+// frees its models.
+TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToItAndFreesItsModels) {
     g_rank = 128;
     auto* g = carried();
     until(g, payload_gunship_missiles);
@@ -328,6 +329,7 @@ TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToIt) {
     frame();
     EXPECT_FALSE(alive(g));
     for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip)))) EXPECT_EQ(s->state, nullptr);
+    for (const ModelInstance& m : g->models) EXPECT_FALSE(m.packets) << "its models freed";
 }
 
 TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
