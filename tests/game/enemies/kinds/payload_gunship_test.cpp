@@ -119,6 +119,7 @@ TEST_F(Payload, ItComesWithPodsOpenAndArmsFoldedOnTopThenUnfoldsAt601) {
     auto* g = carried();
     frame();
     EXPECT_EQ(std::vector<i16>(std::begin(g->pod_open), std::end(g->pod_open)), (std::vector<i16>{84, 84, 98, 98}));
+    EXPECT_TRUE(sounds().empty()) << "no whip sound to stop yet";
     for (i32 k = 0; k < 2; ++k) {
         EXPECT_EQ(g->arm_state[k], kPayloadFolded) << k;
         EXPECT_NE(g->nodes[pod_base_node(k)].local.m[0][0], 4096) << "the pods sit tilted " << k;
@@ -127,6 +128,7 @@ TEST_F(Payload, ItComesWithPodsOpenAndArmsFoldedOnTopThenUnfoldsAt601) {
         EXPECT_NEAR(arm.t[0], g->nodes[0].world.t[0] + (k ? 175 : -175), 8) << k;
     }
     until(g, payload_gunship_missiles);
+    EXPECT_EQ(g->timer, 1) << "the missiles' first frame runs in the frame of the switch";
     EXPECT_EQ(g->arm_state[0], kPayloadMoving);
     EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{3, 3, false}), 1);
 }
@@ -431,6 +433,7 @@ TEST_F(Payload, ASecondModelThatFailsFreesTheFirst) {
     fail_allocation(17);
     frame();
     EXPECT_FALSE(alive(g));
+    for (const ModelInstance& m : g->models) EXPECT_FALSE(m.packets);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     test_support::expect_distinct_addresses({{"payload gunship", g_payload_gunship_rows}});
 }
