@@ -203,6 +203,26 @@ TEST_F(Serpent, TheHeadsDivesAndSurfacingsRumbleTheSegmentsCrossSilently) {
     EXPECT_EQ(s->surfacings, 1);
 }
 
+// Each segment's wings hang at (-116, -+99, -36) of its body and the head's
+// fourth part at (-7, 0, -54) of the head, wherever the chain turns.
+TEST_F(Serpent, TheWingsAndTheHeadsPartsHangWhereTheyBelong) {
+    SerpentRecord* s = serpent();
+    auto distance = [](const CoordNode& a, const CoordNode& b) {
+        return std::hypot(double(a.world.t[0] - b.world.t[0]), double(a.world.t[1] - b.world.t[1]),
+                          double(a.world.t[2] - b.world.t[2]));
+    };
+    for (int f = 0; f < 3; ++f) {
+        frame(40);
+        EXPECT_NEAR(distance(s->nodes[3], s->nodes[0]), std::hypot(7.0, 54.0), 2) << f;
+        for (const SerpentSegment& g : s->segments) {
+            if (g.surface != kSurfaceAbove) continue;  // not drawn below the surface
+            for (int w = 1; w < 3; ++w) {
+                EXPECT_NEAR(distance(g.nodes[w], g.nodes[0]), std::hypot(116.0, 99.0, 36.0), 2) << int(g.index);
+            }
+        }
+    }
+}
+
 TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 3);
     frame();
@@ -227,6 +247,7 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
     struct Seen {
         i32 last[3], from[3];
         bool scattering = false;
+        int started = -1;
         double distance = -1;
     } seen[kSerpentSegments];
     for (int f = 0; f < 200; ++f) {
@@ -237,6 +258,7 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             Seen& w = seen[g.index];
             if (g.cursor.step == serpent_seg_step_scatter && !w.scattering) {
                 w.scattering = true;
+                w.started = f;
                 std::copy(w.last, w.last + 3, w.from);
             }
             if (g.cursor.step != serpent_seg_step_attack || w.distance >= 0) continue;
@@ -253,6 +275,8 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             w.distance = distance(g);
         }
     }
+    // One after another, five frames apart.
+    for (int k = 2; k < kSerpentSegments; ++k) EXPECT_EQ(seen[k].started - seen[k - 1].started, 5) << k;
     for (const SerpentSegment& g : s->segments) {
         ASSERT_GE(seen[g.index].distance, 0) << int(g.index);
         EXPECT_LT(distance(g), seen[g.index].distance - 100000) << int(g.index);
