@@ -76,6 +76,15 @@ protected:
             effect_frame();
         }
     }
+    // A carried gunship at rank 128 in its missiles state, its six whips out.
+    PayloadGunshipRecord* whipping() {
+        g_rank = 128;
+        auto* g = carried();
+        until(g, payload_gunship_missiles);
+        until_timer(g, 90);
+        return g;
+    }
+    static std::vector<ShotRecord*> whips() { return shots(u16(stage_type_id(kS4Whip))); }
     // Until its targets exist.
     void until_targets(PayloadGunshipRecord* g) {
         for (int i = 0; i < 400 && g->target.hit_points < 0; ++i) frame();
@@ -322,24 +331,18 @@ TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
 // Its whips hold on to its core point: ending, it ends them with it, and
 // frees its models.
 TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToItAndFreesItsModels) {
-    g_rank = 128;
-    auto* g = carried();
-    until(g, payload_gunship_missiles);
-    until_timer(g, 90);
-    ASSERT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 6u);
+    auto* g = whipping();
+    ASSERT_EQ(whips().size(), 6u);
     g->header.state = object_end_free_models24;
     frame();
     EXPECT_FALSE(alive(g));
-    for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip)))) EXPECT_EQ(s->state, nullptr);
+    for (ShotRecord* s : whips()) EXPECT_EQ(s->state, nullptr);
     for (const ModelInstance& m : g->models) EXPECT_FALSE(m.packets) << "its models freed";
 }
 
 TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
-    g_rank = 128;
-    auto* g = carried();
-    until(g, payload_gunship_missiles);
-    until_timer(g, 90);
-    ASSERT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 6u);
+    auto* g = whipping();
+    ASSERT_EQ(whips().size(), 6u);
     payload_gunship_crash(g);
     frame();
     EXPECT_EQ(g->header.state, payload_gunship_hold);
