@@ -1,6 +1,7 @@
 // The serpent of stage 4: head and six segments on the script's path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/enemies/kinds/serpent.h"
@@ -10,6 +11,7 @@
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "game/runtime/game_state.h"
+#include "game/play/lock/collision_shapes.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -221,6 +223,25 @@ TEST_F(Serpent, TheWingsAndTheHeadsPartsHangWhereTheyBelong) {
             }
         }
     }
+}
+
+// Released segments over the player's plane offer their 4,096-wide boxes
+// to the shots (all six at once when none is pitched away from it).
+TEST_F(Serpent, ReleasedSegmentsOfferTheirBoxesToTheShots) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    u32 most = 0;
+    for (int i = 0; i < 40; ++i) {
+        for (SerpentSegment& g : s->segments) {
+            g.position[0] = (g.index - 3) * 8192;
+            g.position[1] = 20000;
+            g.position[2] = 0;
+        }
+        segments_on_screen(s);
+        frame();
+        most = std::max(most, g_shape_buffer.used);
+    }
+    EXPECT_EQ(most, 6 * kShapeEntrySizes[kShapeBox]);
 }
 
 TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
