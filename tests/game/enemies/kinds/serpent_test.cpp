@@ -42,6 +42,16 @@ protected:
         }
         ASSERT_FALSE(alive(s));
     }
+    // Pins every segment over the player's plane, side by side, and on
+    // screen, for the next frame.
+    static void pin_over_plane(SerpentRecord* s) {
+        for (SerpentSegment& g : s->segments) {
+            g.position[0] = (g.index - 3) * 8192;
+            g.position[1] = 20000;
+            g.position[2] = 0;
+        }
+        segments_on_screen(s);
+    }
     // Keeps every released segment on screen for the next frame.
     static void segments_on_screen(SerpentRecord* s) {
         for (SerpentSegment& g : s->segments) screen_at(&g.target, 0, 0);
@@ -155,12 +165,7 @@ TEST_F(Serpent, SegmentsFireTwoToTenShotsAboveRank63AndNoneBelow) {
         player_at(0, -40000);
         u32 fired = 0;
         for (int i = 0; i < 1500; ++i) {
-            for (SerpentSegment& g : s->segments) {
-                g.position[0] = (g.index - 3) * 8192;
-                g.position[1] = 20000;
-                g.position[2] = 0;
-            }
-            segments_on_screen(s);
+            pin_over_plane(s);
             frame();
             for (ShotRecord* shot : shots(0)) {
                 ++fired;
@@ -232,12 +237,7 @@ TEST_F(Serpent, ReleasedSegmentsOfferTheirBoxesToTheShots) {
     run_to_release(s);
     u32 most = 0;
     for (int i = 0; i < 40; ++i) {
-        for (SerpentSegment& g : s->segments) {
-            g.position[0] = (g.index - 3) * 8192;
-            g.position[1] = 20000;
-            g.position[2] = 0;
-        }
-        segments_on_screen(s);
+        pin_over_plane(s);
         frame();
         most = std::max(most, g_shape_buffer.used);
     }
