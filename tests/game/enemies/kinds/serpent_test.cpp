@@ -252,6 +252,10 @@ TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* t = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 0);
     frame();
     EXPECT_FALSE(alive(t));
+    // What was built is freed.
+    for (const ModelInstance& m : t->models) EXPECT_FALSE(m.packets);
+    EXPECT_FALSE(t->segments[0].models[0].packets);
+    EXPECT_FALSE(t->path);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
 }
 
