@@ -257,6 +257,14 @@ bool serpent_segment_damage(SerpentSegment& g, SerpentRecord& s) {
     return killed;
 }
 
+// A node's translation (x, y, z) and rotation Rz(c) Ry(b) Rx(a).
+void serpent_node_set(CoordNode& n, i32 x, i32 y, i32 z, i32 a, i32 b, i32 c) {
+    rot_matrix_zyx(c, b, a, &n.local);
+    n.local.t[0] = x;
+    n.local.t[1] = y;
+    n.local.t[2] = z;
+}
+
 void serpent_seg_relax(SerpentSegment& g) {
     g.angles[1] = approach_angle16(g.angles[1], 0, &g.angle_speeds[1], 512);
     g.angles[0] = approach_angle16(g.angles[0], 0, &g.angle_speeds[0], 768);
@@ -375,8 +383,7 @@ i32 serpent_init(void* record) {
     }
     coord_init(nullptr, &s.nodes[0]);
     for (u32 k = 1; k < 4; ++k) coord_init(&s.nodes[0], &s.nodes[k]);
-    s.nodes[3].local.t[0] = -7;
-    s.nodes[3].local.t[2] = -54;
+    serpent_node_set(s.nodes[3], -7, 0, -54, 0, 0, 0);
     for (u32 k = 0; k < 4; ++k) s.models[k].node = &s.nodes[k];
     for (i32 k = 0; k < kSerpentSegments; ++k) {
         SerpentSegment& g = s.segments[k];
@@ -392,14 +399,9 @@ i32 serpent_init(void* record) {
         coord_init(nullptr, &g.nodes[0]);
         coord_init(&g.nodes[0], &g.nodes[1]);
         coord_init(&g.nodes[0], &g.nodes[2]);
-        rot_matrix_zy(-341, 0, &g.nodes[1].local);
-        rot_matrix_zy(341, 0, &g.nodes[2].local);
-        const i32 wing_y[2] = {-99, 99};
-        for (int w = 0; w < 2; ++w) {
-            g.nodes[1 + w].local.t[0] = -116;
-            g.nodes[1 + w].local.t[1] = wing_y[w];
-            g.nodes[1 + w].local.t[2] = -36;
-        }
+        // The wings, turned 30 degrees back from the body either way.
+        serpent_node_set(g.nodes[1], -116, -99, -36, 0, 0, -341);
+        serpent_node_set(g.nodes[2], -116, 99, -36, 0, 0, 341);
         for (int w = 0; w < 3; ++w) g.models[w].node = &g.nodes[w];
         g.state = serpent_segment_linked;
     }

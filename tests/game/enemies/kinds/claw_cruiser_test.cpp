@@ -1,6 +1,8 @@
 // The claw cruiser of stage 6.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 #include "game/enemies/kinds/claw_cruiser.h"
 #include "game/enemies/shots/boss_beam.h"
@@ -9,6 +11,8 @@
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
+#include "game/play/lock/collision_shapes.h"
+#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -74,6 +78,13 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(c->header.state, object_end_free_models32);
     EXPECT_EQ(c->row, 9) << "the last row never applies";
+    // The bursts' and the beams' sounds stop once at the end of each of
+    // their two modes.
+    auto stops = [](i32 bank, i32 program) {
+        return std::count(sounds().begin(), sounds().end(), test_support::SoundCall{bank, program, true});
+    };
+    EXPECT_EQ(stops(1, 56), 2);
+    EXPECT_EQ(stops(13, 0), 2);
     frame();
     EXPECT_FALSE(alive(c));
 }
@@ -88,6 +99,70 @@ TEST_F(Cruiser, NoTargetIsUpdatedBeforeFrame3) {
     frame();
     EXPECT_NE(c->target.screen_x, 1234);
     EXPECT_NE(c->pod_target[0].screen_x, 1234);
+}
+
+// The hull moves by its velocity and is drawn where it is, its parts with
+// it; the models drawn are those of the arms' present shape.
+TEST_F(Cruiser, TheHullIsDrawnWhereItMovesWithItsArmsPresentShape) {
+    auto* c = cruiser();
+    frame(3);
+    auto arm_bits = [c](i32 k) {
+        return std::pair{(c->draw_mask >> cruiser_folded_node(k)) & 1, (c->draw_mask >> cruiser_shoulder_node(k)) & 1};
+    };
+    for (i32 k = 0; k < 2; ++k) EXPECT_EQ(arm_bits(k), (std::pair{1u, 0u})) << "folded " << k;
+    u32 always = 1u | 1u << kTopPlateNode;
+    for (i32 k = 0; k < kHullPods; ++k) always |= 1u << pod_base_node(k) | 1u << pod_lid_node(k);
+    EXPECT_EQ(c->draw_mask & always, always);
+    // Its lock point, the core, high over the hull.
+    EXPECT_NEAR(c->core_point[2], c->header.position[2] + kHullCoreHeight, 32);
+    const auto hull_points = [c] { return packet_first_points(c->models[0], g_packet_buffer_index ^ 1); };
+    const auto drawn = hull_points();
+    const i32 plate = c->nodes[kTopPlateNode].world.t[2] - c->nodes[0].world.t[2];
+    for (int f = 0; f < 2; ++f) {
+        i32 from[3], pod_from[kHullPods][3];
+        std::copy(c->header.position, c->header.position + 3, from);
+        for (i32 k = 0; k < kHullPods; ++k) std::copy(c->pod_point[k], c->pod_point[k] + 3, pod_from[k]);
+        frame();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(c->header.position[i] - from[i], c->header.velocity[i]) << i;
+            EXPECT_EQ(c->nodes[0].world.t[i], c->header.position[i] >> 5) << i;
+        }
+        // The pods' lock points go with it (while the pods move a little).
+        for (i32 k = 0; k < kHullPods; ++k) {
+            EXPECT_NEAR(c->pod_point[k][0] - pod_from[k][0], c->header.velocity[0], 128) << "pod " << k;
+        }
+        EXPECT_EQ(c->nodes[kTopPlateNode].world.t[2] - c->nodes[0].world.t[2], plate);
+    }
+    ASSERT_LT(c->header.velocity[0], -512);
+    const auto moved = hull_points();
+    ASSERT_EQ(moved.size(), drawn.size());
+    // Drawn moving left (faces turned away would keep their points).
+    size_t left = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_LE(moved[i].first, drawn[i].first) << i;
+        left += moved[i].first < drawn[i].first;
+    }
+    EXPECT_GT(left, 0u);
+    until_frame(c, 602);
+    ASSERT_EQ(c->arm_state[0], kCruiserUnfolded);
+    for (i32 k = 0; k < 2; ++k) EXPECT_EQ(arm_bits(k), (std::pair{0u, 1u})) << "unfolded " << k;
+}
+
+// Each arm offers its lock target and its sphere every frame, at its lock
+// point: (0, +-228, 114) of its folded model.
+TEST_F(Cruiser, EachArmOffersItsTargetAndSphereAtItsArm) {
+    auto* c = spawn<ClawCruiserRecord>(type(), {20000, 0, -18848}, 0);  // the arms on the plane
+    frame(4);
+    for (LockTarget& t : c->arm_target) screen_at(&t, 3, 3);
+    frame();
+    EXPECT_EQ(g_shape_buffer.used, 2 * sizeof(SphereEntry));
+    for (i32 k = 0; k < 2; ++k) {
+        EXPECT_TRUE(c->arm_target[k].screen_x != 3 || c->arm_target[k].screen_y != 3) << k;
+        const CoordNode& n = c->nodes[cruiser_folded_node(k)];
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) d2 += std::pow(double(c->arm_point[k][i] - n.world.t[i] * 32), 2);
+        EXPECT_NEAR(std::sqrt(d2), 32 * std::hypot(228.0, 114.0), 64) << k;
+    }
 }
 
 TEST_F(Cruiser, ASpecialHitOnTheHullVoidsThatFramesGunDamage) {
@@ -159,6 +234,10 @@ TEST_F(Cruiser, AtRank63TheBeamModesGunsTrackButNeverFire) {
         EXPECT_EQ(c->mode, 3);
         EXPECT_EQ(shots(3).size() - before, k.shots) << k.rank;
         EXPECT_NE(c->gun_aim[0].current, gun) << "tracking";
+        // The gun's model turns with its aim.
+        const Matrix& m = c->nodes[cruiser_gun_node(0)].local;
+        EXPECT_NEAR(std::atan2(double(m.m[1][0]), double(m.m[0][0])) * 4096 / (2 * M_PI),
+                    i16(c->gun_aim[0].current) / 16, 2);
     }
 }
 
@@ -190,6 +269,9 @@ TEST_F(Cruiser, AnUnfoldedArmsKillStopsItsBeamAndDropsItsBurst) {
     kill(&c->arm_target[1]);
     all();
     EXPECT_EQ(c->arm_state[1], kCruiserLostUnfolded);
+    all(20);
+    EXPECT_EQ(c->falls[cruiser_shoulder_node(1)].fall_step, 8 * 21) << "the unfolded arm falls away whole";
+    EXPECT_EQ(c->falls[cruiser_folded_node(1)].fall_step, 0);
     EXPECT_EQ(c->bursts[1].slot, kNoSlot);
     EXPECT_EQ(c->burst_count, 1);
     until_frame(c, 602);
@@ -216,7 +298,11 @@ TEST_F(Cruiser, ShotsOnAnArmsSphereDestroyItTooButPodsOnlyTakeLocks) {
     kill(&c->pod_target[1]);
     frame();
     EXPECT_EQ(c->pod_state[1], kCruiserLost);
-    frame(kClawCruiserBurnFrames + 1);
+    // The arm's model and the pod's lid fall away, ever faster.
+    frame(20);
+    EXPECT_EQ(c->falls[cruiser_folded_node(0)].fall_step, 8 * 22);
+    EXPECT_EQ(c->falls[pod_lid_node(1)].fall_step, 8 * 21);
+    frame(kClawCruiserBurnFrames + 1 - 20);
     EXPECT_EQ(c->pod_state[1], -2);
     EXPECT_EQ(c->arm_state[0], kCruiserBurntOut);
 }

@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include "game/enemies/kinds/carrier_drone.h"
 #include "game/enemies/kinds/launch_carrier.h"
 #include "game/enemies/kit/stage5_loop_sound.h"
 #include "game/enemies/shots/lash_beam.h"
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/gauges/encroachment.h"
+#include "game/play/gauges/feedback.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -156,6 +160,150 @@ TEST_F(LaunchCarrier, APodKillEndsItsOwnBeamOnly) {
     for (ShotRecord* b : beams()) aborted += reinterpret_cast<LashBeamRecord*>(b)->abort;
     EXPECT_EQ(aborted, 1);
     EXPECT_EQ(i8(g_loop_sound_countdown), 1);
+}
+
+// Course 1 at tier 0, pair by pair: the front pods charge at 390 and lash
+// out at 450, the rear pods charge at 510 and lash out at 570.
+TEST_F(LaunchCarrier, EachPairOfPodsChargesThenFiresOnItsFrames) {
+    LaunchCarrierRecord* c = carrier(1);
+    struct Step {
+        i16 clock;
+        size_t charges, beams;
+    } steps[] = {{390, 0, 0}, {391, 2, 0}, {450, 2, 0}, {451, 2, 2}, {510, 2, 2}, {511, 4, 2}, {570, 4, 2}, {571, 4, 4}};
+    for (const Step& k : steps) {
+        run_until(c, k.clock);
+        EXPECT_EQ(effects(kEffectChargeGlow).size(), k.charges) << k.clock;
+        EXPECT_EQ(beams().size(), k.beams) << k.clock;
+    }
+}
+
+// A destroyed part bursts over its frames: an explosion a frame about its
+// place (the ship's for the core), a piece of debris every eighth, then its
+// models are gone; the core ends in a large blast and shows its wreck.
+TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
+    struct Case {
+        CarrierPartIndex part;
+        int frames;  // the kill's frame included
+        std::vector<int> hidden, shown;
+    } cases[] = {{kWing2, 26, {8}, {}}, {kPod4, 16, {10}, {}}, {kCore, 44, {1, 2, 12}, {4, 5}}};
+    for (const Case& k : cases) {
+        stage(kLaunchCarrierStage);
+        LaunchCarrierRecord* c = carrier(1);
+        run_until(c, 300);
+        CarrierPart& p = c->parts[k.part];
+        lock_hit(&p.target, 5000);
+        // The reach of a burst's templates, out from the part.
+        const i32 reach = (k.part == kCore ? 1600 : 1400) * 32;
+        int frames = 0;
+        size_t explosions = 0;
+        double farthest = 0;
+        do {
+            std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
+            const size_t before = effects(kEffectExplosionSprite2b).size();
+            frame();
+            ++frames;
+            std::vector<EffectRecord*> now = effects(kEffectExplosionSprite2b);
+            explosions += now.size() - before;
+            for (size_t e = before; e < now.size(); ++e) {
+                const i32* at = k.part == kCore ? c->header.position : p.position;
+                const double d = std::hypot(double(now[e]->position[0] - at[0]), double(now[e]->position[1] - at[1]),
+                                            double(now[e]->position[2] - at[2]));
+                EXPECT_LT(d, reach) << k.part << " " << frames;
+                farthest = std::max(farthest, d);
+            }
+            if (p.bursting) {
+                for (int m : k.hidden) EXPECT_TRUE(c->visible[m]) << k.part << " " << m;
+            }
+        } while (p.bursting && frames < 100);
+        EXPECT_EQ(frames, k.frames) << k.part;
+        EXPECT_GT(farthest, 150 * 32) << k.part << ": scattered over the part";
+        EXPECT_EQ(explosions, size_t(k.frames)) << k.part << ": the kill's, then one a frame";
+        EXPECT_EQ(effects(kEffectDebris).size(), size_t((k.frames - 1) / 8)) << k.part;
+        for (int m : k.hidden) EXPECT_FALSE(c->visible[m]) << k.part << " " << m;
+        for (int m : k.shown) EXPECT_TRUE(c->visible[m]) << k.part << " " << m;
+        EXPECT_EQ(effects(kEffectExplosionSprite2).size(), k.part == kCore ? 1u : 0u) << k.part;
+        if (k.part == kCore) {
+            EXPECT_EQ(g_vibration.big_strength, 176);
+            EXPECT_EQ(g_vibration.big_frames, 12);
+        }
+        c->header.state = launch_carrier_end;
+        frame();
+    }
+}
+
+// The ship and its parts are drawn where they are: the hull at the ship,
+// the unfolded wings' models each at its own wing.
+TEST_F(LaunchCarrier, TheWingsAreDrawnAtTheirOwnPlaces) {
+    LaunchCarrierRecord* c = carrier(5);  // unfolded at 180
+    // Some of the model's faces drawn about the point (the faces turned
+    // away keep the points of older frames, which drew the ship elsewhere).
+    auto drawn_near = [c](int model, const i32 at[3]) {
+        size_t near = 0;
+        for (const auto& [x, y] : packet_first_points(c->models[model], g_packet_buffer_index ^ 1))
+            near += std::abs(x - at[0] / 256) <= 16 && std::abs(y - at[1] / 256) <= 16;
+        return near > 0;
+    };
+    run_until(c, 300);
+    // The hull's models, before and after the wings' (the cubes of the
+    // fixture sit at each model's origin), with the ship off the centre.
+    c->header.position[0] = 20000;
+    frame();
+    for (int model : {0, 7, 10, 12}) EXPECT_TRUE(drawn_near(model, c->header.position)) << model;
+    // Moved up the screen, so that the wings are in view.
+    c->header.position[0] = 0;
+    c->header.position[1] = 90000;
+    frame();
+    for (auto [model, part] : {std::pair{8, kWing2}, std::pair{9, kWing3}}) {
+        const i32* at = c->parts[part].position;
+        ASSERT_GT(std::abs(at[0] / 256), 32) << model;
+        EXPECT_TRUE(drawn_near(model, at)) << model;
+    }
+}
+
+// Out of view, it leaves only on a frame that tests the view (g_frame_mod4
+// not 0), ending its beams; an escape is counted only while its core lives.
+TEST_F(LaunchCarrier, OutOfViewItLeavesOnAViewTestFrameAndEscapesOnlyWithItsCore) {
+    for (bool core : {true, false}) {
+        stage(kLaunchCarrierStage);
+        LaunchCarrierRecord* c = carrier(1);
+        run_until(c, 451);
+        ASSERT_EQ(beams().size(), 2u);
+        if (!core) {
+            lock_hit(&c->parts[kCore].target, 5000);
+            frame();
+        }
+        const i32 far[3] = {0, 4000000, 0};
+        std::copy(far, far + 3, c->header.position);
+        g_frame_mod4 = 0;
+        frame();
+        EXPECT_EQ(c->header.state, launch_carrier_run) << core;
+        g_frame_mod4 = 1;
+        frame();
+        g_frame_mod4 = 0;
+        EXPECT_EQ(c->header.state, launch_carrier_end) << core;
+        EXPECT_EQ(g_enemy_tallies.escaped, core ? 1 : 0) << core;
+        for (ShotRecord* b : beams()) EXPECT_EQ(reinterpret_cast<LashBeamRecord*>(b)->abort, 1) << core;
+        frame(2);
+        EXPECT_FALSE(alive(c)) << core;
+        for (ShotRecord* b : beams()) b->state = nullptr;
+        shot_frame();
+    }
+}
+
+// Every live part offers its lock target each frame; a destroyed one no more.
+TEST_F(LaunchCarrier, EachLivePartOffersItsTarget) {
+    LaunchCarrierRecord* c = carrier(1);
+    run_until(c, 10);
+    lock_hit(&c->parts[kPod4].target, 5000);
+    for (int f = 0; f < 2; ++f) {
+        for (CarrierPart& p : c->parts) screen_at(&p.target, 3, 3);
+        std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
+        frame();
+        for (u32 k = 0; k < kCarrierParts; ++k) {
+            const LockTarget& t = c->parts[k].target;
+            EXPECT_EQ(t.screen_x != 3 || t.screen_y != 3, k != kPod4) << k;
+        }
+    }
 }
 
 class CarrierDrone : public LaunchCarrier {

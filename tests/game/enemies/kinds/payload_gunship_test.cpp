@@ -1,7 +1,9 @@
 // The payload gunship: carried by a fake carrier, and standalone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "game/enemies/kinds/payload_gunship.h"
 #include "game/enemies/shots/stage_shots.h"
@@ -74,6 +76,15 @@ protected:
             effect_frame();
         }
     }
+    // A carried gunship at rank 128 in its missiles state, its six whips out.
+    PayloadGunshipRecord* whipping() {
+        g_rank = 128;
+        auto* g = carried();
+        until(g, payload_gunship_missiles);
+        until_timer(g, 90);
+        return g;
+    }
+    static std::vector<ShotRecord*> whips() { return shots(u16(stage_type_id(kS4Whip))); }
     // Until its targets exist.
     void until_targets(PayloadGunshipRecord* g) {
         for (int i = 0; i < 400 && g->target.hit_points < 0; ++i) frame();
@@ -108,6 +119,47 @@ TEST_F(Payload, TheStandaloneOneStartsAFrameLateAtHalfAgainTheSize) {
     EXPECT_EQ(g->target.hit_points, kPayloadHullHitPoints);
     EXPECT_EQ(std::abs(g->nodes[0].local.m[1][0]), 6144) << "turned a quarter, 1.5 times";
     EXPECT_EQ(g->fire_interval, 60) << "four times the carried gunship's interval at rank 64";
+}
+
+// It comes with its pods open (84 and 98 steps) and its arms folded on
+// the top plate, above the hull; at frame 601 the arms start to unfold, with
+// their sound, and the missiles begin.
+TEST_F(Payload, ItComesWithPodsOpenAndArmsFoldedOnTopThenUnfoldsAt601) {
+    auto* g = carried();
+    frame();
+    EXPECT_EQ(std::vector<i16>(std::begin(g->pod_open), std::end(g->pod_open)), (std::vector<i16>{84, 84, 98, 98}));
+    EXPECT_TRUE(sounds().empty()) << "no whip sound to stop yet";
+    for (i32 k = 0; k < 2; ++k) {
+        EXPECT_EQ(g->arm_state[k], kPayloadFolded) << k;
+        EXPECT_NE(g->nodes[pod_base_node(k)].local.m[0][0], 4096) << "the pods sit tilted " << k;
+        const Matrix& arm = g->nodes[payload_folded_node(k)].world;
+        EXPECT_GT(arm.t[2], g->nodes[kTopPlateNode].world.t[2] + 200) << k;
+        EXPECT_NEAR(arm.t[0], g->nodes[0].world.t[0] + (k ? 175 : -175), 8) << k;
+    }
+    until(g, payload_gunship_missiles);
+    EXPECT_EQ(g->timer, 1) << "the missiles' first frame runs in the frame of the switch";
+    EXPECT_EQ(g->arm_state[0], kPayloadMoving);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), test_support::SoundCall{3, 3, false}), 1);
+}
+
+// The standalone one wears its own colours: every CLUT of the carried
+// look, in both buffers, moved to its own.
+TEST_F(Payload, TheStandaloneOneWearsItsOwnColours) {
+    for (u32 standalone : {0u, 1u}) {
+        stage(kStage4);
+        model_entries(kPayloadRows[kPayloadStage4].model_file,
+                      {{.entry = kPayloadFirstEntry, .objects = 16, .clut = 16692},
+                       {.entry = kPayloadSecondEntry, .objects = 8, .clut = 16692}});
+        auto* g = spawn<PayloadGunshipRecord>(type(), {0, 0, 20000}, standalone);
+        frame();
+        for (i32 m : {0, 16, 23}) {
+            for (u32 b = 0; b < 2; ++b) {
+                const std::vector<u16> cluts = packet_cluts(g->models[m], b);
+                ASSERT_FALSE(cluts.empty());
+                EXPECT_EQ(cluts, std::vector<u16>(cluts.size(), standalone ? 16820 : 16692)) << m << " " << b;
+            }
+        }
+    }
 }
 
 TEST_F(Payload, FireIntervalByRank) {
@@ -276,12 +328,21 @@ TEST_F(Payload, LandingAndDepartureEndItAsGaugeKillOrEscape) {
     }
 }
 
+// Its whips hold on to its core point: ending, it ends them with it, and
+// frees its models.
+TEST_F(Payload, ItsEndEndsTheWhipsThatHoldOnToItAndFreesItsModels) {
+    auto* g = whipping();
+    ASSERT_EQ(whips().size(), 6u);
+    g->header.state = object_end_free_models24;
+    frame();
+    EXPECT_FALSE(alive(g));
+    for (ShotRecord* s : whips()) EXPECT_EQ(s->state, nullptr);
+    for (const ModelInstance& m : g->models) EXPECT_FALSE(m.packets) << "its models freed";
+}
+
 TEST_F(Payload, TheCarriersCrashDropsTheWhipsAndTheTargets) {
-    g_rank = 128;
-    auto* g = carried();
-    until(g, payload_gunship_missiles);
-    until_timer(g, 90);
-    ASSERT_EQ(shots(u16(stage_type_id(kS4Whip))).size(), 6u);
+    auto* g = whipping();
+    ASSERT_EQ(whips().size(), 6u);
     payload_gunship_crash(g);
     frame();
     EXPECT_EQ(g->header.state, payload_gunship_hold);
@@ -375,6 +436,7 @@ TEST_F(Payload, ASecondModelThatFailsFreesTheFirst) {
     fail_allocation(17);
     frame();
     EXPECT_FALSE(alive(g));
+    for (const ModelInstance& m : g->models) EXPECT_FALSE(m.packets);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     test_support::expect_distinct_addresses({{"payload gunship", g_payload_gunship_rows}});
 }

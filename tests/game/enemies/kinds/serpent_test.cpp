@@ -1,6 +1,7 @@
 // The serpent of stage 4: head and six segments on the script's path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/enemies/kinds/serpent.h"
@@ -10,6 +11,7 @@
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "game/runtime/game_state.h"
+#include "game/play/lock/collision_shapes.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -39,6 +41,16 @@ protected:
             frame();
         }
         ASSERT_FALSE(alive(s));
+    }
+    // Pins every segment over the player's plane, side by side, and on
+    // screen, for the next frame.
+    static void pin_over_plane(SerpentRecord* s) {
+        for (SerpentSegment& g : s->segments) {
+            g.position[0] = (g.index - 3) * 8192;
+            g.position[1] = 20000;
+            g.position[2] = 0;
+        }
+        segments_on_screen(s);
     }
     // Keeps every released segment on screen for the next frame.
     static void segments_on_screen(SerpentRecord* s) {
@@ -153,12 +165,7 @@ TEST_F(Serpent, SegmentsFireTwoToTenShotsAboveRank63AndNoneBelow) {
         player_at(0, -40000);
         u32 fired = 0;
         for (int i = 0; i < 1500; ++i) {
-            for (SerpentSegment& g : s->segments) {
-                g.position[0] = (g.index - 3) * 8192;
-                g.position[1] = 20000;
-                g.position[2] = 0;
-            }
-            segments_on_screen(s);
+            pin_over_plane(s);
             frame();
             for (ShotRecord* shot : shots(0)) {
                 ++fired;
@@ -203,6 +210,40 @@ TEST_F(Serpent, TheHeadsDivesAndSurfacingsRumbleTheSegmentsCrossSilently) {
     EXPECT_EQ(s->surfacings, 1);
 }
 
+// Each segment's wings hang at (-116, -+99, -36) of its body and the head's
+// fourth part at (-7, 0, -54) of the head, wherever the chain turns.
+TEST_F(Serpent, TheWingsAndTheHeadsPartsHangWhereTheyBelong) {
+    SerpentRecord* s = serpent();
+    auto distance = [](const CoordNode& a, const CoordNode& b) {
+        return std::hypot(double(a.world.t[0] - b.world.t[0]), double(a.world.t[1] - b.world.t[1]),
+                          double(a.world.t[2] - b.world.t[2]));
+    };
+    for (int f = 0; f < 3; ++f) {
+        frame(40);
+        EXPECT_NEAR(distance(s->nodes[3], s->nodes[0]), std::hypot(7.0, 54.0), 2) << f;
+        for (const SerpentSegment& g : s->segments) {
+            if (g.surface != kSurfaceAbove) continue;  // not drawn below the surface
+            for (int w = 1; w < 3; ++w) {
+                EXPECT_NEAR(distance(g.nodes[w], g.nodes[0]), std::hypot(116.0, 99.0, 36.0), 2) << int(g.index);
+            }
+        }
+    }
+}
+
+// Released segments over the player's plane offer their 4,096-wide boxes
+// to the shots (all six at once when none is pitched away from it).
+TEST_F(Serpent, ReleasedSegmentsOfferTheirBoxesToTheShots) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    u32 most = 0;
+    for (int i = 0; i < 40; ++i) {
+        pin_over_plane(s);
+        frame();
+        most = std::max(most, g_shape_buffer.used);
+    }
+    EXPECT_EQ(most, 6 * kShapeEntrySizes[kShapeBox]);
+}
+
 TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 3);
     frame();
@@ -211,6 +252,10 @@ TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* t = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 0);
     frame();
     EXPECT_FALSE(alive(t));
+    // What was built is freed.
+    for (const ModelInstance& m : t->models) EXPECT_FALSE(m.packets);
+    EXPECT_FALSE(t->segments[0].models[0].packets);
+    EXPECT_FALSE(t->path);
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
 }
 
@@ -227,6 +272,7 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
     struct Seen {
         i32 last[3], from[3];
         bool scattering = false;
+        int started = -1;
         double distance = -1;
     } seen[kSerpentSegments];
     for (int f = 0; f < 200; ++f) {
@@ -237,6 +283,7 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             Seen& w = seen[g.index];
             if (g.cursor.step == serpent_seg_step_scatter && !w.scattering) {
                 w.scattering = true;
+                w.started = f;
                 std::copy(w.last, w.last + 3, w.from);
             }
             if (g.cursor.step != serpent_seg_step_attack || w.distance >= 0) continue;
@@ -253,6 +300,8 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             w.distance = distance(g);
         }
     }
+    // One after another, five frames apart.
+    for (int k = 2; k < kSerpentSegments; ++k) EXPECT_EQ(seen[k].started - seen[k - 1].started, 5) << k;
     for (const SerpentSegment& g : s->segments) {
         ASSERT_GE(seen[g.index].distance, 0) << int(g.index);
         EXPECT_LT(distance(g), seen[g.index].distance - 100000) << int(g.index);

@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include "game/enemies/kinds/twin_claw.h"
 #include "game/enemies/shots/homing_missile.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/motion/motion.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
 
@@ -39,6 +42,10 @@ protected:
         FAIL() << "no hover frame " << timer;
     }
     static std::vector<ShotRecord*> missiles() { return shots(stage_type_id(kHomingMissileShotRow)); }
+    // A node's turn about z (4,096 a turn) in its local rotation.
+    static double turn_z(const CoordNode& n) {
+        return std::atan2(double(n.local.m[1][0]), double(n.local.m[0][0])) * 4096 / (2 * M_PI);
+    }
 };
 
 TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
@@ -75,10 +82,15 @@ TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
         EXPECT_EQ(t->header.angles[0], side ? u16(-2304) : 2304) << side;
         int frames = 0, leaving = 0;
         while (t->header.state == twinclaw_run && frames < 3000) {
+            const i16 bank = i16(t->header.angles[0]);
             frame();
             ++frames;
-            if (t->cursor.step == twinclaw_step_leave) ++leaving;
+            if (t->cursor.step != twinclaw_step_leave) continue;
+            ++leaving;
+            // Leaving, it banks toward its side at most 128 a frame.
+            ASSERT_LE(std::abs(i16(t->header.angles[0]) - bank), 128) << side << " " << leaving;
         }
+        EXPECT_EQ(i16(t->header.angles[0]), side ? -1792 : 1792) << side;
         ASSERT_EQ(t->header.state, twinclaw_end) << side;
         EXPECT_EQ(t->cursor.step, twinclaw_step_leave);
         EXPECT_EQ(leaving, side ? 191 : 192) << side;
@@ -264,16 +276,88 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
     shot_hit(&t->arms[0].claw.sphere, kTwinClawClawHitPoints + 1);
     frame();
     EXPECT_EQ(t->recoil_phase, 2);  // the left claw
-    i32 lowest = 0;
+    i32 lowest = 0, risen_to = 0;
+    i16 bank = 0;
     int frames = 0;
     do {
+        const i32 z = t->header.position[2];
         frame();
         ++frames;
+        if (frames == 40 + 42 + 1) risen_to = z;
         lowest = std::min(lowest, t->header.position[2]);
+        bank = std::min(bank, i16(t->header.angles[0]));
     } while ((t->recoil_phase || t->height_frames) && frames < 300);
     EXPECT_EQ(frames, 40 + 42 + 55);
     EXPECT_NEAR(t->header.position[2], -4096, 8);  // within the rounding of the last acceleration
-    EXPECT_LT(lowest, -4096 - 2000);
+    // 40 frames down from -46413 / 256 a frame, slowing by 1146 / 256: the
+    // bottom, then 42 frames up from rest at 594 / 256 a frame a frame.
+    EXPECT_EQ(lowest, (-4096 * 256 - 40 * 46413 + 1146 * 40 * 41 / 2) >> 8);
+    EXPECT_EQ(risen_to, (lowest * 256 + 594 * 42 * 43 / 2) >> 8);
+    // It leans toward the lost claw's side, and is coming back level.
+    EXPECT_LT(bank, -1200);
+    EXPECT_GT(i16(t->header.angles[0]), -400);
+    EXPECT_LE(i16(t->header.angles[0]), 0);
+}
+
+// The claws and the turret are locked and shot where they are drawn: each
+// claw at the tip of its jaw 0, (-220, +-40, 0) of it (the jaws open), the
+// turret 80 up from its node.
+TEST_F(TwinClaw, TheClawsAndTheTurretAreHitWhereTheyAreDrawn) {
+    TwinClawRecord* t = twin_claw();
+    to_hover(t, 100);
+    g_shape_buffer.used = 0;
+    frame();
+    EXPECT_EQ(g_shape_buffer.used, 3 * sizeof(SphereEntry)) << "both claws and the turret";
+    // How far the target lies from the node it hangs on, and that the lock
+    // target is there too.
+    auto offset = [](const LockTarget& target, const i32 at[3], const CoordNode& node) {
+        EXPECT_EQ(target.x, at[0]);
+        EXPECT_EQ(target.y, at[1]);
+        EXPECT_EQ(target.z, at[2]);
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) d2 += std::pow(double(at[i] - node.world.t[i] * 32), 2);
+        return std::sqrt(d2);
+    };
+    for (TwinClawArm& a : t->arms) {
+        const TwinClawClaw& c = a.claw;
+        EXPECT_NEAR(offset(c.target, c.position, c.jaw_nodes[0]), 32 * std::hypot(220.0, 40.0), 32);
+        // Open, each jaw turned by its angle.
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NE(c.jaw_angle[k], 0) << k;
+            EXPECT_NEAR(turn_z(c.jaw_nodes[k]), i16(c.jaw_angle[k]) / 16, 1) << k;
+        }
+    }
+    EXPECT_NEAR(offset(t->turret_target, t->turret_position, t->turret_node), 32 * 80, 32);
+}
+
+// Each tail segment swings about z over 64 frames, 32, 48 and 64 steps
+// (of 4,096 a turn) either way, on and on; on top of that the whole tail
+// sways against the body's sideways speed.
+TEST_F(TwinClaw, TheTailSwingsOnAndSwaysAgainstTheSidewaysSpeed) {
+    TwinClawRecord* t = twin_claw();
+    auto turn = [t](int k) { return turn_z(t->tail.nodes[k]); };
+    // Coming in fast, the sway is near its fullest.
+    while (t->cursor.step == twinclaw_step_enter) frame();
+    for (int k = 0; k < 3; ++k) {
+        const i16 sway = i16(t->tail.angle[k]);
+        ASSERT_LT(sway, -1000) << k;
+        EXPECT_NEAR(turn(k), sway / 16, 16 * (k + 2) + 1) << k;
+    }
+    // Long into the hover, no sway: the swing alone, still going.
+    to_hover(t, 200);
+    double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+    for (int f = 0; f < 64; ++f) {
+        frame();
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(t->tail.angle[k], 0) << k;
+            low[k] = std::min(low[k], turn(k));
+            high[k] = std::max(high[k], turn(k));
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(high[k], 16 * (k + 2), 2) << k;
+        EXPECT_NEAR(low[k], -16 * (k + 2), 2) << k;
+    }
 }
 
 // Losing an arm, the body rolls toward the lost side, sinks while it
@@ -341,8 +425,14 @@ TEST_F(TwinClaw, ACoreDeathFlingsEachArmOutwardAndDown) {
                 for (int i = 0; i < 3; ++i) w[k].from[i] = a.position[i];
                 w[k].spin = a.angles[0];
             }
+            if (w[k].released) {  // drawn where it falls, then where it is held in the world
+                i32 at[3] = {a.position[0], a.position[1], a.position[2]};
+                if (a.flags & kPartWorldHeld) world_to_camera(at, a.world_held);
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(a.node.world.t[i], at[i] >> 5) << k << " " << f;
+            }
             if (!w[k].held && (a.flags & kPartWorldHeld)) {
                 w[k].held = f;
+                g_camera_matrix.t[0] += 100;  // the camera moves on
                 const i32 dx = a.position[0] - w[k].from[0];
                 EXPECT_TRUE(k == 0 ? dx < -200 : dx > 200) << k << " " << dx;  // outward
                 EXPECT_LT(a.position[1] - w[k].from[1], -1000) << k;
