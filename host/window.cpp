@@ -457,8 +457,8 @@ void window_present(const u16* pixels, int width, int height, int pitch_bytes) {
     WindowState& s = state();
     if (pixels && width > 0 && height > 0) {
         if (s.backend == Backend::Sdl) show_sdl_frame(s, pixels, width, height, pitch_bytes);
-        // The copy is only for the dump at exit: a run that asks for none
-        // spends nothing on it.
+        // The copy is only for the dump at exit (and window_last_frame): a
+        // run that asks for no dump spends nothing on it.
         if (!run_options().dump_path.empty()) {
             s.last_frame.resize(std::size_t(width) * height);
             for (int y = 0; y < height; ++y)

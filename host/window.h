@@ -116,17 +116,15 @@ void window_pump_events();
 
 // Presents one frame of 16-bit pixels (X1R5G5B5) in the window, scaled to
 // its client area (keeping the aspect in full screen). Every backend counts
-// the frame, keeps a copy for the frame dump when the run asks for one
-// (run_options().dump_path) and hands it to the run's frame outputs
-// (host/playback.h). Null pixels count a frame and show nothing.
+// the frame, keeps a copy for the frame dump and hands it to the run's frame
+// outputs (host/playback.h). Null pixels count a frame and show nothing.
 void window_present(const u16* pixels, int width, int height, int pitch_bytes);
 // The message loop's mark after each frame-callback turn or idle present:
 // counts a frame when nothing was presented since the previous mark.
 void window_frame_turn();
 // Frames counted since start (see above).
 u32 window_frames_presented();
-// The last presented frame (empty when none, or when the run asks for no
-// dump): X1R5G5B5, rows packed.
+// The last presented frame (empty when none): X1R5G5B5, rows packed.
 bool window_last_frame(std::vector<u16>& pixels, int& width, int& height);
 // Writes the last presented frame to run_options().dump_path, if one is set
 // and a frame was presented (called at exit).
