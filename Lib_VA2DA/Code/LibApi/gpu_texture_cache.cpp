@@ -214,8 +214,16 @@ void fill_clut_texture(OwnedEntry& o) {
         fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
             u16* out = reinterpret_cast<u16*>(dst);
             const i32 bytes = std::min(e.width / 2, (width + 1) / 2);
-            // Whole source words (four texels) first, where all four lie in the row.
+            // Whole source words first, two at a time (eight texels), then
+            // one (four), where all their texels lie in the row.
             i32 i = 0;
+            for (; i + 3 < bytes && 2 * i + 7 < width; i += 4) {
+                u32 w;
+                std::memcpy(&w, src + (i >> 1), sizeof w);
+                const u64 four[2] = {u64(pairs[w & 0xFF]) | u64(pairs[(w >> 8) & 0xFF]) << 32,
+                                     u64(pairs[(w >> 16) & 0xFF]) | u64(pairs[w >> 24]) << 32};
+                std::memcpy(out + 2 * i, four, sizeof four);
+            }
             for (; i + 1 < bytes && 2 * i + 3 < width; i += 2) {
                 const u16 w = src[i >> 1];
                 const u64 four = u64(pairs[w & 0xFF]) | u64(pairs[w >> 8]) << 32;
