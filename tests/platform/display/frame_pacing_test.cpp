@@ -52,7 +52,8 @@ TEST_F(Pacing, LateEarlyAndSkippedFrames) {
     }
 }
 
-// The wait of an early frame sleeps to the deadline and does not spin. A
+// The wait of an early frame sleeps to the deadline and does not spin
+// (beyond the step's own readings, unless the sleeper wakes early). A
 // wake up to 0.2 ms late still counts the next period from the deadline, so
 // the picture rate holds; a later wake is a stall, and the next period
 // counts from it.
@@ -62,14 +63,16 @@ TEST_F(Pacing, AnEarlyFrameSleepsToItsDeadlineAndKeepsTheRate) {
     const double period = 1000.0 / 60.0, work = 10.0;
     struct Case {
         const char* name;
-        double lateness_ms;  // of every wake-up
+        double lateness_ms;  // of every wake-up (below 0: early)
         double frame_ms;     // work and wait, on average
+        double most_spun_ms;
     };
     const Case cases[] = {
-        {"waking on time", 0.0, period},
-        {"waking 0.08 ms late", 0.08, period},
-        {"waking 0.19 ms late", 0.19, period},
-        {"waking 0.5 ms late: a stall every frame", 0.5, period + 0.5},
+        {"waking on time", 0.0, period, 0.03},
+        {"waking 0.08 ms late", 0.08, period, 0.03},
+        {"waking 0.19 ms late", 0.19, period, 0.03},
+        {"waking 0.5 ms late: a stall every frame", 0.5, period + 0.5, 0.03},
+        {"waking 0.05 ms early: the counter is read to the deadline", -0.05, period, 0.08},
     };
     for (const Case& c : cases) {
         clock.set_sleep_lateness(static_cast<i64>(c.lateness_ms * 10000.0));
@@ -79,7 +82,7 @@ TEST_F(Pacing, AnEarlyFrameSleepsToItsDeadlineAndKeepsTheRate) {
             const i64 slept_before = clock.slept_ticks();
             const double waited = frame(work);
             const double spun = waited - static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
-            ASSERT_LE(spun, 0.03) << c.name << " frame " << i << ": only the step's own readings";
+            ASSERT_LE(spun, c.most_spun_ms) << c.name << " frame " << i;
             ASSERT_EQ(g_frame_skip, 0u) << c.name << " frame " << i;
         }
         const double mean = static_cast<double>(clock.now_counter() - start) / 10000.0 / 100.0;
