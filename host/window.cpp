@@ -457,12 +457,17 @@ void window_present(const u16* pixels, int width, int height, int pitch_bytes) {
     WindowState& s = state();
     if (pixels && width > 0 && height > 0) {
         if (s.backend == Backend::Sdl) show_sdl_frame(s, pixels, width, height, pitch_bytes);
-        s.last_frame.resize(std::size_t(width) * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&s.last_frame[std::size_t(y) * width],
-                        reinterpret_cast<const u8*>(pixels) + std::size_t(y) * pitch_bytes, std::size_t(width) * 2);
-        s.last_w = width;
-        s.last_h = height;
+        // The copy is only for the dump at exit (and window_last_frame): a
+        // run that asks for no dump spends nothing on it.
+        if (!run_options().dump_path.empty()) {
+            s.last_frame.resize(std::size_t(width) * height);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&s.last_frame[std::size_t(y) * width],
+                            reinterpret_cast<const u8*>(pixels) + std::size_t(y) * pitch_bytes,
+                            std::size_t(width) * 2);
+            s.last_w = width;
+            s.last_h = height;
+        }
         playback_picture(pixels, width, height, pitch_bytes);
     }
     std::lock_guard<std::mutex> g(s.lock);

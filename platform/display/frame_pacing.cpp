@@ -21,19 +21,21 @@ namespace {
 
 constexpr FramePacing kInitialPacing = {4, 0.2f, 10.0f, std::bit_cast<float>(0x41855555u), 3, 60, 20, 333};
 
-// An early frame's wait sleeps to an absolute deadline a margin before the
-// period ends and spins on the counter for the margin: the system's lateness
-// in waking a sleeper, as measured on the recent waits (the largest, less a
-// sixteenth a frame, plus kSpinHeadroomUs), within kMaxSpinUs.
-constexpr i64 kMaxSpinUs = 200;
-constexpr i64 kSpinHeadroomUs = 20;
+// An early frame's wait sleeps to an absolute deadline, the first counter
+// reading at which the period has passed, and does not spin: the next
+// period is counted from the deadline, where a spin throughout would have
+// ended, so the system's lateness in waking a sleeper (tens of
+// microseconds, unless the machine is busy) neither costs processor time
+// nor slows the picture rate. A wake later than kLateWakeUs counts as a
+// stall: the next period starts at the wake, as it would after a spin that
+// lost the processor.
+constexpr i64 kLateWakeUs = 200;
 
 struct PacingCounters {
     u32 last_counter = 0;        // low 32 bits of the counter at the end of the previous step
     float counter_frequency = 0; // counts per second; 0 until the first step
     u32 interval_start = 0;      // tick count
     u32 frames_counted = 0;
-    i64 spin_margin = -1;        // counter ticks; -1 until the first wait (then kMaxSpinUs)
 };
 PacingCounters g_counters;
 
@@ -51,26 +53,25 @@ float elapsed_ms(u32 now) {
     return static_cast<float>(now - g_counters.last_counter) * 1000.0f / g_counters.counter_frequency;
 }
 
-i64 counts_of_us(i64 us) { return us * host::perf_frequency() / 1'000'000; }
+// The first counter reading after `now` at which elapsed_ms() reaches
+// `period` (elapsed_ms never falls as the reading grows).
+i64 deadline_of(i64 now, float period) {
+    const float left_ms = period - elapsed_ms(static_cast<u32>(now));
+    i64 at = now + static_cast<i64>(left_ms * g_counters.counter_frequency / 1000.0f);
+    if (at <= now) at = now + 1;
+    while (elapsed_ms(static_cast<u32>(at)) < period) ++at;
+    while (at - 1 > now && elapsed_ms(static_cast<u32>(at - 1)) >= period) --at;
+    return at;
+}
 
 // Waits from the counter reading `now` until elapsed_ms() reaches `period`.
-// Ends at the first reading past the period, as a spin throughout would,
-// unless the sleep itself ends later than that.
 void wait_for_period(i64 now, float period) {
-    PacingCounters& c = g_counters;
-    const i64 most = counts_of_us(kMaxSpinUs);
-    if (c.spin_margin < 0) c.spin_margin = most;
-    const float left_ms = period - elapsed_ms(static_cast<u32>(now));
-    const i64 wake = now + static_cast<i64>(left_ms * c.counter_frequency / 1000.0f) - c.spin_margin;
-    if (wake > now) {
-        sleep_until(wake);
-        const i64 late = perf_counter() - wake;
-        const i64 decayed = c.spin_margin - c.spin_margin / 16;
-        c.spin_margin = std::min(most, std::max(decayed, late + counts_of_us(kSpinHeadroomUs)));
-    }
-    u32 reading = static_cast<u32>(now);
-    while (elapsed_ms(reading) < period) reading = static_cast<u32>(perf_counter());
-    c.last_counter = reading;
+    const i64 deadline = deadline_of(now, period);
+    sleep_until(deadline);
+    i64 reading = perf_counter();
+    while (elapsed_ms(static_cast<u32>(reading)) < period) reading = perf_counter();  // woken early
+    const i64 late_wake = kLateWakeUs * perf_frequency() / 1'000'000;
+    g_counters.last_counter = static_cast<u32>(reading - deadline > late_wake ? reading : deadline);
 }
 
 // UpdateFrame, with the repair of a lost surface or a changed mode.

@@ -1,7 +1,7 @@
 // Frame pacing and presentation: presents the back buffer and holds the
 // picture rate at the target (60 or 50 frames per second). An early frame
 // waits on the performance counter until its period has passed (sleeping to
-// a deadline, then spinning for a measured margin of at most 0.2 ms); a late one
+// that deadline, and counting the next period from it); a late one
 // sets g_frame_skip so the next frames run without being presented (or
 // drawn) until the game has caught up. A correction term, adjusted a few
 // times per second from the frames actually counted, moves the point at

@@ -67,6 +67,9 @@ TEST_F(WindowTest, FrameLimitCountsPresentsAndEmptyTurnsAndClosesOnce) {
     window_frame_turn();  // the turn presented: not counted again
     window_frame_turn();  // nothing presented: counted
     EXPECT_EQ(window_frames_presented(), 2u);
+    std::vector<u16> kept;
+    int kept_w = 0, kept_h = 0;
+    EXPECT_FALSE(window_last_frame(kept, kept_w, kept_h)) << "no dump asked for: no copy of the frame kept";
     WindowMessage m;
     EXPECT_FALSE(window_peek_message(&m));
     window_present(nullptr, 0, 0, 0);

@@ -206,18 +206,28 @@ void fill_clut_texture(OwnedEntry& o) {
     u16 palette[256];
     for (int i = 0; i < count; ++i) palette[i] = clut_texel(o.clut[i], e.format_slot, m);
     if (e.colour_mode == 0) {
+        // The two texels of each source byte, low nibble first, as one
+        // 32-bit word: a page's 64 Ki texels take one look-up a pair.
+        u32 pairs[256];
+        for (int b = 0; b < 256; ++b) pairs[b] = u32(palette[b & 0xF]) | u32(palette[b >> 4]) << 16;
         // width / 2 bytes a row, two texels a byte, low nibble first
         fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
             u16* out = reinterpret_cast<u16*>(dst);
             const i32 bytes = std::min(e.width / 2, (width + 1) / 2);
-            // Whole source words (four texels) first, where all four lie in the row.
+            // Whole source words first, two at a time (eight texels), then
+            // one (four), where all their texels lie in the row.
             i32 i = 0;
+            for (; i + 3 < bytes && 2 * i + 7 < width; i += 4) {
+                u32 w;
+                std::memcpy(&w, src + (i >> 1), sizeof w);
+                const u64 four[2] = {u64(pairs[w & 0xFF]) | u64(pairs[(w >> 8) & 0xFF]) << 32,
+                                     u64(pairs[(w >> 16) & 0xFF]) | u64(pairs[w >> 24]) << 32};
+                std::memcpy(out + 2 * i, four, sizeof four);
+            }
             for (; i + 1 < bytes && 2 * i + 3 < width; i += 2) {
                 const u16 w = src[i >> 1];
-                out[2 * i] = palette[w & 0xF];
-                out[2 * i + 1] = palette[(w >> 4) & 0xF];
-                out[2 * i + 2] = palette[(w >> 8) & 0xF];
-                out[2 * i + 3] = palette[w >> 12];
+                const u64 four = u64(pairs[w & 0xFF]) | u64(pairs[w >> 8]) << 32;
+                std::memcpy(out + 2 * i, &four, sizeof four);
             }
             for (; i < bytes; ++i) {
                 const u8 b = u8(src[i >> 1] >> ((i & 1) * 8));

@@ -52,47 +52,48 @@ TEST_F(Pacing, LateEarlyAndSkippedFrames) {
     }
 }
 
-// The wait of an early frame sleeps to a deadline and spins on the counter
-// only for a margin: the system's measured lateness in waking a sleeper plus
-// 0.02 ms, at most 0.2 ms. It still ends at the first reading past the
-// period, unless the sleeper wakes later than that.
-TEST_F(Pacing, AnEarlyFrameSleepsAndSpinsOnlyTheMeasuredMargin) {
+// The wait of an early frame sleeps to the deadline and does not spin
+// (beyond the step's own readings, unless the sleeper wakes early). A
+// wake up to 0.2 ms late still counts the next period from the deadline, so
+// the picture rate holds; a later wake is a stall, and the next period
+// counts from it.
+TEST_F(Pacing, AnEarlyFrameSleepsToItsDeadlineAndKeepsTheRate) {
     clock.set_step_per_query(100);  // 0.01 ms a reading
     warm_up();
-    auto early_frame = [&](double& spun) {
-        const i64 slept_before = clock.slept_ticks();
-        const double waited = frame(10.0);
-        spun = waited - static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
-        return waited;
-    };
-    const double period = 1000.0 / 60.0, wait = period - 10.0;
+    const double period = 1000.0 / 60.0, work = 10.0;
     struct Case {
         const char* name;
-        double lateness_ms;      // of every wake-up
-        double most_spun_ms;     // after 100 frames, with the step's own readings
-        double least_waited_ms, most_waited_ms;
+        double lateness_ms;  // of every wake-up (below 0: early)
+        double frame_ms;     // work and wait, on average
+        double most_spun_ms;
     };
     const Case cases[] = {
-        {"waking on time", 0.0, 0.06, wait, wait + 0.011},
-        {"waking 0.08 ms late", 0.08, 0.14, wait, wait + 0.011},
-        {"waking 0.5 ms late: the margin stops at 0.2 ms", 0.5, 0.04, wait + 0.3, wait + 0.331},
+        {"waking on time", 0.0, period, 0.03},
+        {"waking 0.08 ms late", 0.08, period, 0.03},
+        {"waking 0.19 ms late", 0.19, period, 0.03},
+        {"waking 0.5 ms late: a stall every frame", 0.5, period + 0.5, 0.03},
+        {"waking 0.05 ms early: the counter is read to the deadline", -0.05, period, 0.08},
     };
     for (const Case& c : cases) {
         clock.set_sleep_lateness(static_cast<i64>(c.lateness_ms * 10000.0));
-        double spun = 0.0, waited = 0.0;
+        frame(work);  // the period starts as this case's
+        const i64 start = clock.now_counter();
         for (int i = 0; i < 100; ++i) {
-            waited = early_frame(spun);
-            EXPECT_LE(spun, 0.2 + 0.04) << c.name << " frame " << i;
+            const i64 slept_before = clock.slept_ticks();
+            const double waited = frame(work);
+            const double spun = waited - static_cast<double>(clock.slept_ticks() - slept_before) / 10000.0;
+            ASSERT_LE(spun, c.most_spun_ms) << c.name << " frame " << i;
+            ASSERT_EQ(g_frame_skip, 0u) << c.name << " frame " << i;
         }
-        EXPECT_LE(spun, c.most_spun_ms) << c.name;
-        EXPECT_GE(waited, c.least_waited_ms) << c.name;
-        EXPECT_LE(waited, c.most_waited_ms) << c.name;
+        const double mean = static_cast<double>(clock.now_counter() - start) / 10000.0 / 100.0;
+        EXPECT_NEAR(mean, c.frame_ms, 0.004) << c.name;
     }
-    // A frame with less than the margin left only spins.
+    // A frame with less left than a wake's lateness sleeps too.
     clock.set_sleep_lateness(0);
     const i64 before = clock.slept_ticks();
-    frame(period - 0.1);
-    EXPECT_EQ(clock.slept_ticks(), before);
+    const double waited = frame(period - 0.05);
+    EXPECT_GT(clock.slept_ticks(), before);
+    EXPECT_NEAR(waited, 0.05, 0.03);
 }
 
 // The correction moves the point where a frame counts as late (E - P >

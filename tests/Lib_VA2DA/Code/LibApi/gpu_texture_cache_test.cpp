@@ -44,6 +44,25 @@ protected:
     }
 };
 
+// A 4-bit row is decoded eight texels a step, then four, then by the byte:
+// narrow regions whose rows end in each of those steps give the texels of
+// the whole page's row.
+TEST_F(TextureCache, NarrowFourBitRowsEndInEveryStep) {
+    std::vector<u16> colours(16);
+    for (int i = 0; i < 16; ++i) colours[i] = u16(0x8000 | (0x0421 * (i + 1) & 0x7FFF));
+    const u16 page = four_bit_page(64, 0, 0, colours, 0, 480);
+    const u16 clut = make_clut_word(0, 480);
+    const VramRect whole = page_region(page);
+    const TextureCacheEntry* full = texture_cache_clut(&whole, page, clut, 0);
+    ASSERT_NE(full, nullptr);
+    for (i16 width : {i16(4), i16(10), i16(12), i16(14), i16(16)}) {  // (width / 2 bytes a row)
+        const VramRect narrow{whole.x, whole.y, width, 1};
+        const TextureCacheEntry* e = texture_cache_clut(&narrow, page, clut, 0);
+        ASSERT_NE(e, nullptr) << width;
+        for (int x = 0; x < width; ++x) EXPECT_EQ(texel(e, x), texel(full, x)) << "width " << width << " texel " << x;
+    }
+}
+
 TEST_F(TextureCache, ClutTexelsForBothSlotsAndEveryMode) {
     // CLUT colours under test, texel index = position
     const std::vector<u16> colours = {0x0000, 0x8000, 0x0001, 0x7FFF, 0x8001, 0x7C00, 0x03E0, 0x801F,
