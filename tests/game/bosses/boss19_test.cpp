@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
@@ -146,6 +147,71 @@ TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
     EXPECT_EQ(g_stage19_yaw_offset, b->terrain.value * 256);
 }
 
+// The terrain under the boss slows to its start speed from the descent on
+// and speeds up again in the final phase; the tunnel reads it every frame.
+// The frame step never reports the fight over: the boss ends the stage
+// itself.
+TEST_F(Boss19Test, TheTerrainSpeedEasesToEachPhasesTarget) {
+    for (BossState* state : {static_cast<BossState*>(nullptr), boss19_state_final_setup}) {
+        ASSERT_NE(start(state), nullptr);
+        const i32 target = state ? 65536 : -131072;
+        run();
+        EXPECT_NE(b->terrain.value, 0) << target;
+        EXPECT_LT(std::abs(b->terrain.value), std::abs(target)) << "eased, not jumped";
+        run_until([&] { return b->terrain.value == target; }, 400);
+        EXPECT_EQ(g_stage19_yaw_offset, target * 256);
+        EXPECT_FALSE(over());
+        stop();
+    }
+}
+
+// The pods' records by number, for the stage's effects: none past either
+// end, none without a stage-19 boss.
+TEST_F(Boss19Test, APodRecordIsFoundByItsNumber) {
+    EXPECT_EQ(boss19_pod_record(0), nullptr) << "no boss yet";
+    ASSERT_NE(start(), nullptr);
+    struct Case {
+        i32 n;
+        SatelliteSlot* record;
+    } cases[] = {{-1, nullptr}, {0, &b->pods[0]}, {kBoss19Pods - 1, &b->pods[kBoss19Pods - 1]}, {kBoss19Pods, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(boss19_pod_record(c.n), c.record) << c.n;
+}
+
+// The flight's spline takes its new points round the four screen quadrants
+// (right-up, left-up, left-down, right-down) while the boss spins about z;
+// leaving, it speeds up toward a point straight above.
+TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<std::pair<i32, i32>> signs;  // of each new point's x and y
+    LongVector last = b->control[3];
+    i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX;
+    while (!b->phase_flags[1]) {
+        const i32 angle = b->channels[kB19AngleZ].value;
+        run();
+        reach_x = std::max(reach_x, std::abs(b->head.position[0]));
+        const LongVector& p = b->control[3];
+        if (b->phase_counter == 400) {
+            EXPECT_EQ(b->channels[kB19AngleZ].rate, 3584);
+            EXPECT_EQ(b->channels[kB19AngleZ].value, angle + 3584) << "a steady spin";
+            spin_checked = 1;
+        }
+        ASSERT_LT(b->phase_counter, 1200);
+        if (p.x == last.x && p.y == last.y) continue;
+        last = p;
+        if (!b->phase_flags[1]) {
+            signs.push_back({p.x > 0 ? 1 : -1, p.y > 0 ? 1 : -1});
+            nearest_x = std::min(nearest_x, std::abs(p.x));
+        }
+        else EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
+    }
+    EXPECT_EQ(spin_checked, 1);
+    EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
+    EXPECT_GT(reach_x, nearest_x / 2) << "the boss follows its points out to the sides";
+    const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
+    for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
+    run_until([&] { return b->speed.value == 24576; }, 200);
+}
+
 // Only lock-on weapons, only in the final phase, never while player 1 is
 // gone.
 TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
@@ -228,6 +294,7 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     EXPECT_EQ(commands[2].first, leaving + 140) << "sent away (the pods take it at once)";
     EXPECT_EQ(assault, leaving + 200);
     EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
+    EXPECT_EQ(b->phase_flags[0], 0) << "the assault counts its shot interval afresh, not from the beams' stop flag";
 }
 
 // The final phase's first sub-phases by frame: the pods' commands, and the
