@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
 #include "game/render/projection.h"
@@ -210,6 +211,17 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
     for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
     run_until([&] { return b->speed.value == 24576; }, 200);
+}
+
+// The beams' colour row in video memory steps on every third frame.
+TEST_F(Boss19Test, TheBeamColoursStepEveryThirdFrame) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<u16> first;  // the row's first colour after each frame
+    for (i32 f = 0; f < 7; ++f) run(), first.push_back(vram_read(896, 256));
+    EXPECT_EQ(first[0], first[2]);
+    EXPECT_NE(first[2], first[3]);
+    EXPECT_EQ(first[3], first[5]);
+    EXPECT_NE(first[5], first[6]);
 }
 
 // Only lock-on weapons, only in the final phase, never while player 1 is
@@ -428,6 +440,11 @@ TEST_F(Boss19Test, TheLoopingSoundFollowsTheRequests) {
         EXPECT_EQ(calls, c.calls) << int(c.request);
         EXPECT_EQ(b->loop_sound_now, 0);
     }
+    // The stage's effects ask through the boss, and the frame step plays it.
+    const size_t before = sounds().size();
+    boss19_loop_sound_request(1);
+    run();
+    EXPECT_EQ(std::count(sounds().begin() + i64(before), sounds().end(), SoundCall{18, 14, false}), 1);
 }
 
 TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
