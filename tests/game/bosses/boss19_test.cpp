@@ -8,6 +8,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
+#include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/enemies/boss_parts/ring_turret.h"
 #include "game/enemies/boss_parts/satellite.h"
@@ -22,6 +23,7 @@
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -136,6 +138,47 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     EXPECT_EQ(b->opening.mode, 0);
     EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 0);
     EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], 0);
+}
+
+// What the boss sets up for its fight whatever the stage left: the camera
+// pitched to look down on it, the stage not ending, no charges counted, its
+// start on screen row 0 at height -160, a white-centred glow, halves drawn
+// on their nodes, and pods linked to its root and shared block.
+TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
+    const CameraState camera = g_camera_state;
+    g_camera_state.eye_pitch = 0;
+    g_camera_state.pitch_in_use = 448, g_camera_state.distance_in_use = 1408;  // a view that looks down
+    g_stage_end_state = 1;
+    g_s19_charge_counter = 5;
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_camera_state.eye_pitch, 448);
+    EXPECT_EQ(g_stage_end_state, 0);
+    EXPECT_EQ(g_s19_charge_counter, 0);
+    i32 row0 = 0;
+    EXPECT_TRUE(screen_row_to_playfield(0, -160, &row0));
+    EXPECT_NE(row0, 0);
+    EXPECT_EQ(b->channels[kB19PosY].value, row0 * 32);
+    EXPECT_EQ(b->glow.colours[2], 0x38FFFFFFu) << "the glow's bright centre";
+    for (i32 half : {kB19PartHalfA, kB19PartHalfB})
+        EXPECT_EQ(b->parts[half].instance->node.get(), b->parts[half].node.get()) << "drawn on its own node";
+    for (i32 n = 0; n < kBoss19Pods; ++n) {
+        EXPECT_EQ(b->pods[n].parent.get(), &b->nodes[kB19Root].world) << n;
+        EXPECT_EQ(b->pods[n].palette.get(), b->pod_shared) << n;
+        EXPECT_EQ(b->pods[n].unit_index, n);
+    }
+    g_camera_state = camera;
+}
+
+// Freed, the boss gives back every block it took: its record, its models
+// and its glow.
+TEST_F(Boss19Test, AFreedBossLeavesNoBlockBehind) {
+    const auto blocks = [] { return test_support::g_alloc_live; };
+    const i32 before = blocks();
+    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(b->glow.instance.get(), nullptr);
+    EXPECT_GT(blocks(), before + 1);
+    stop();
+    EXPECT_EQ(blocks(), before);
 }
 
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
