@@ -14,6 +14,7 @@
 #include "game/enemies/boss_parts/satellite.h"
 #include "game/enemies/shots/boss_beam.h"
 #include "game/frontend/records.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -141,11 +142,14 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
 }
 
 // What the boss sets up for its fight whatever the stage left: the camera
-// pitched to look down on it, the stage not ending, no charges counted, its
+// pitched to look down on it, the stage not ending, no charges counted, the
+// shots' collision point sizes, its
 // start on screen row 0 at height -160, a white-centred glow, halves drawn
 // on their nodes, and pods linked to its root and shared block.
 TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     const CameraState camera = g_camera_state;
+    const CollisionPointSizes sizes = g_collision_point_sizes;
+    g_collision_point_sizes = {};
     g_camera_state.eye_pitch = 0;
     g_camera_state.pitch_in_use = 448, g_camera_state.distance_in_use = 1408;  // a view that looks down
     g_stage_end_state = 1;
@@ -159,24 +163,33 @@ TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     EXPECT_NE(row0, 0);
     EXPECT_EQ(b->channels[kB19PosY].value, row0 * 32);
     EXPECT_EQ(b->glow.colours[2], 0x38FFFFFFu) << "the glow's bright centre";
-    for (i32 half : {kB19PartHalfA, kB19PartHalfB})
+    for (i32 half : {kB19PartHalfA, kB19PartHalfB}) {
         EXPECT_EQ(b->parts[half].instance->node.get(), b->parts[half].node.get()) << "drawn on its own node";
+        const Matrix& turn = b->parts[half].node->local;
+        EXPECT_EQ(turn.m[0][0], 0) << "a quarter turn about z";
+        EXPECT_EQ(std::abs(turn.m[1][0]), 4096);
+        EXPECT_EQ(turn.m[2][2], 4096);
+    }
+    EXPECT_EQ(g_collision_point_sizes.coarse, 16);
+    EXPECT_EQ(g_collision_point_sizes.fine, 8);
     for (i32 n = 0; n < kBoss19Pods; ++n) {
         EXPECT_EQ(b->pods[n].parent.get(), &b->nodes[kB19Root].world) << n;
         EXPECT_EQ(b->pods[n].palette.get(), b->pod_shared) << n;
         EXPECT_EQ(b->pods[n].unit_index, n);
     }
     g_camera_state = camera;
+    g_collision_point_sizes = sizes;
 }
 
-// Freed, the boss gives back every block it took: its record, its models
-// and its glow.
+// Freed, the boss gives back every block it took: its record, its models,
+// its glow and a ring it still turns.
 TEST_F(Boss19Test, AFreedBossLeavesNoBlockBehind) {
     const auto blocks = [] { return test_support::g_alloc_live; };
     const i32 before = blocks();
     ASSERT_NE(start(), nullptr);
     ASSERT_NE(b->glow.instance.get(), nullptr);
-    EXPECT_GT(blocks(), before + 1);
+    ASSERT_NE(boss19_ring_command(b, 768), nullptr) << "a ring still turning takes a block of its own";
+    EXPECT_GT(blocks(), before + 2);
     stop();
     EXPECT_EQ(blocks(), before);
 }
@@ -242,11 +255,15 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
         ASSERT_LT(b->phase_counter, 1200);
         if (p.x == last.x && p.y == last.y) continue;
         last = p;
-        if (!b->phase_flags[1]) {
-            signs.push_back({p.x > 0 ? 1 : -1, p.y > 0 ? 1 : -1});
-            nearest_x = std::min(nearest_x, std::abs(p.x));
+        if (b->phase_flags[1]) {
+            EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
+            continue;
         }
-        else EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
+        if (signs.empty()) {
+            EXPECT_EQ(b->phase_counter, 122) << "the first point once it moves, on frame 121";
+        }
+        signs.push_back({(p.x > 0) - (p.x < 0), (p.y > 0) - (p.y < 0)});
+        nearest_x = std::min(nearest_x, std::abs(p.x));
     }
     EXPECT_EQ(spin_checked, 1);
     EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
