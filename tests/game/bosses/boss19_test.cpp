@@ -143,9 +143,9 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
 
 // What the boss sets up for its fight whatever the stage left: the camera
 // pitched to look down on it, the stage not ending, no charges counted, the
-// shots' collision point sizes, its
-// start on screen row 0 at height -160, a white-centred glow, halves drawn
-// on their nodes, and pods linked to its root and shared block.
+// shots' collision point sizes, its start on screen row 0 at height -160, a
+// white-centred glow, halves drawn turned on their nodes, and pods linked to
+// its root and shared block.
 TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     const CameraState camera = g_camera_state;
     const CollisionPointSizes sizes = g_collision_point_sizes;
