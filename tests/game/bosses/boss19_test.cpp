@@ -163,6 +163,7 @@ TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     EXPECT_NE(row0, 0);
     EXPECT_EQ(b->channels[kB19PosY].value, row0 * 32);
     EXPECT_EQ(b->glow.colours[2], 0x38FFFFFFu) << "the glow's bright centre";
+    EXPECT_EQ(b->glow.shape.width_bc, 128) << "it shines before its first pulse";
     for (i32 half : {kB19PartHalfA, kB19PartHalfB}) {
         EXPECT_EQ(b->parts[half].instance->node.get(), b->parts[half].node.get()) << "drawn on its own node";
         const Matrix& turn = b->parts[half].node->local;
@@ -223,7 +224,7 @@ TEST_F(Boss19Test, TheTerrainSpeedEasesToEachPhasesTarget) {
 }
 
 // The pods' records by number, for the stage's effects: none past either
-// end, none without a stage-19 boss.
+// end, none without a stage-19 boss in play.
 TEST_F(Boss19Test, APodRecordIsFoundByItsNumber) {
     EXPECT_EQ(boss19_pod_record(0), nullptr) << "no boss yet";
     ASSERT_NE(start(), nullptr);
@@ -232,6 +233,11 @@ TEST_F(Boss19Test, APodRecordIsFoundByItsNumber) {
         SatelliteSlot* record;
     } cases[] = {{-1, nullptr}, {0, &b->pods[0]}, {kBoss19Pods - 1, &b->pods[kBoss19Pods - 1]}, {kBoss19Pods, nullptr}};
     for (const Case& c : cases) EXPECT_EQ(boss19_pod_record(c.n), c.record) << c.n;
+    // A record in another boss's state is not this boss.
+    BossState* const state = b->head.state.get();
+    b->head.state = nullptr;
+    EXPECT_EQ(boss19_pod_record(0), nullptr);
+    b->head.state = state;
 }
 
 // The flight's spline takes its new points round the four screen quadrants
