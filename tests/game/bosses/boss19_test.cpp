@@ -144,8 +144,8 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
 // What the boss sets up for its fight whatever the stage left: the camera
 // pitched to look down on it, the stage not ending, no charges counted, the
 // shots' collision point sizes, its start on screen row 0 at height -160, a
-// white-centred glow, halves drawn turned on their nodes, and pods linked to
-// its root and shared block.
+// white-centred glow, halves drawn turned on their nodes, the core's lock-on
+// size, and pods linked to its root and shared block.
 TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     const CameraState camera = g_camera_state;
     const CollisionPointSizes sizes = g_collision_point_sizes;
@@ -173,6 +173,7 @@ TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
     }
     EXPECT_EQ(g_collision_point_sizes.coarse, 16);
     EXPECT_EQ(g_collision_point_sizes.fine, 8);
+    EXPECT_EQ(core().target.radius, 16) << "the core's lock-on size";
     for (i32 n = 0; n < kBoss19Pods; ++n) {
         EXPECT_EQ(b->pods[n].parent.get(), &b->nodes[kB19Root].world) << n;
         EXPECT_EQ(b->pods[n].palette.get(), b->pod_shared) << n;
@@ -198,6 +199,8 @@ TEST_F(Boss19Test, AFreedBossLeavesNoBlockBehind) {
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(g_special_boss_flag, 0);
+    run(20);
+    EXPECT_EQ(b->opening.value, 0) << "closed on the way down";
     run_until([&] { return b->phase == kB19Flight; }, 600);
     EXPECT_EQ(g_special_boss_flag, 1) << "from the end of its entry";
     EXPECT_EQ(b->channels[kB19AngleZ].value, 0x80000) << "it turned a half turn on the way down";
