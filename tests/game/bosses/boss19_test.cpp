@@ -250,11 +250,12 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     std::vector<std::pair<i32, i32>> signs;  // of each new point's x and y
     LongVector last = b->control[3];
-    i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX;
+    i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX, reach_y = 0, nearest_y = INT32_MAX;
     while (!b->phase_flags[1]) {
         const i32 angle = b->channels[kB19AngleZ].value;
         run();
         reach_x = std::max(reach_x, std::abs(b->head.position[0]));
+        reach_y = std::max(reach_y, std::abs(b->head.position[1]));
         const LongVector& p = b->control[3];
         if (b->phase_counter == 400) {
             EXPECT_EQ(b->channels[kB19AngleZ].rate, 3584);
@@ -273,10 +274,12 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
         }
         signs.push_back({(p.x > 0) - (p.x < 0), (p.y > 0) - (p.y < 0)});
         nearest_x = std::min(nearest_x, std::abs(p.x));
+        nearest_y = std::min(nearest_y, std::abs(p.y));
     }
     EXPECT_EQ(spin_checked, 1);
     EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
     EXPECT_GT(reach_x, nearest_x / 2) << "the boss follows its points out to the sides";
+    EXPECT_GT(reach_y, nearest_y / 2) << "and up and down";
     const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
     for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
     run_until([&] { return b->speed.value == 24576; }, 200);
