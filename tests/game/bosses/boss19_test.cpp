@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
+#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/stage19/boss19.h"
 #include "game/bosses/stage19/s19_effects.h"
+#include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/enemies/boss_parts/ring_turret.h"
 #include "game/enemies/boss_parts/satellite.h"
 #include "game/enemies/shots/boss_beam.h"
 #include "game/frontend/records.h"
+#include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -20,6 +24,7 @@
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -136,14 +141,159 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], 0);
 }
 
+// What the boss sets up for its fight whatever the stage left: the camera
+// pitched to look down on it, the stage not ending, no charges counted, the
+// shots' collision point sizes, its start on screen row 0 at height -160, a
+// white-centred glow, halves drawn turned on their nodes, the core's lock-on
+// size, and pods linked to its root and shared block.
+TEST_F(Boss19Test, TheBossSetsUpItsFightWhateverTheStageLeft) {
+    const CameraState camera = g_camera_state;
+    const CollisionPointSizes sizes = g_collision_point_sizes;
+    g_collision_point_sizes = {};
+    g_camera_state.eye_pitch = 0;
+    g_camera_state.pitch_in_use = 448, g_camera_state.distance_in_use = 1408;  // a view that looks down
+    g_stage_end_state = 1;
+    g_s19_charge_counter = 5;
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_camera_state.eye_pitch, 448);
+    EXPECT_EQ(g_stage_end_state, 0);
+    EXPECT_EQ(g_s19_charge_counter, 0);
+    i32 row0 = 0;
+    EXPECT_TRUE(screen_row_to_playfield(0, -160, &row0));
+    EXPECT_NE(row0, 0);
+    EXPECT_EQ(b->channels[kB19PosY].value, row0 * 32);
+    EXPECT_EQ(b->glow.colours[2], 0x38FFFFFFu) << "the glow's bright centre";
+    EXPECT_EQ(b->glow.shape.width_bc, 128) << "it shines before its first pulse";
+    for (i32 half : {kB19PartHalfA, kB19PartHalfB}) {
+        EXPECT_EQ(b->parts[half].instance->node.get(), b->parts[half].node.get()) << "drawn on its own node";
+        const Matrix& turn = b->parts[half].node->local;
+        EXPECT_EQ(turn.m[0][0], 0) << "a quarter turn about z";
+        EXPECT_EQ(std::abs(turn.m[1][0]), 4096);
+        EXPECT_EQ(turn.m[2][2], 4096);
+    }
+    EXPECT_EQ(g_collision_point_sizes.coarse, 16);
+    EXPECT_EQ(g_collision_point_sizes.fine, 8);
+    EXPECT_EQ(core().target.radius, 16) << "the core's lock-on size";
+    for (i32 n = 0; n < kBoss19Pods; ++n) {
+        EXPECT_EQ(b->pods[n].parent.get(), &b->nodes[kB19Root].world) << n;
+        EXPECT_EQ(b->pods[n].palette.get(), b->pod_shared) << n;
+        EXPECT_EQ(b->pods[n].unit_index, n);
+    }
+    g_camera_state = camera;
+    g_collision_point_sizes = sizes;
+}
+
+// Freed, the boss gives back every block it took: its record, its models,
+// its glow and a ring it still turns.
+TEST_F(Boss19Test, AFreedBossLeavesNoBlockBehind) {
+    const auto blocks = [] { return test_support::g_alloc_live; };
+    const i32 before = blocks();
+    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(b->glow.instance.get(), nullptr);
+    ASSERT_NE(boss19_ring_command(b, 768), nullptr) << "a ring still turning takes a block of its own";
+    EXPECT_GT(blocks(), before + 2);
+    stop();
+    EXPECT_EQ(blocks(), before);
+}
+
 TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(g_special_boss_flag, 0);
+    run(20);
+    EXPECT_EQ(b->opening.value, 0) << "closed on the way down";
     run_until([&] { return b->phase == kB19Flight; }, 600);
     EXPECT_EQ(g_special_boss_flag, 1) << "from the end of its entry";
     EXPECT_EQ(b->channels[kB19AngleZ].value, 0x80000) << "it turned a half turn on the way down";
     for (const SatelliteSlot& p : b->pods) EXPECT_NE(p.unit.get(), nullptr);
     EXPECT_EQ(g_stage19_yaw_offset, b->terrain.value * 256);
+}
+
+// The terrain under the boss slows to its start speed from the descent on
+// and speeds up again in the final phase; the tunnel reads it every frame.
+// The frame step never reports the fight over: the boss ends the stage
+// itself.
+TEST_F(Boss19Test, TheTerrainSpeedEasesToEachPhasesTarget) {
+    for (BossState* state : {static_cast<BossState*>(nullptr), boss19_state_final_setup}) {
+        ASSERT_NE(start(state), nullptr);
+        const i32 target = state ? 65536 : -131072;
+        run();
+        EXPECT_NE(b->terrain.value, 0) << target;
+        EXPECT_LT(std::abs(b->terrain.value), std::abs(target)) << "eased, not jumped";
+        run_until([&] { return b->terrain.value == target; }, 400);
+        EXPECT_EQ(g_stage19_yaw_offset, target * 256);
+        EXPECT_FALSE(over());
+        stop();
+    }
+}
+
+// The pods' records by number, for the stage's effects: none past either
+// end, none without a stage-19 boss in play.
+TEST_F(Boss19Test, APodRecordIsFoundByItsNumber) {
+    EXPECT_EQ(boss19_pod_record(0), nullptr) << "no boss yet";
+    ASSERT_NE(start(), nullptr);
+    struct Case {
+        i32 n;
+        SatelliteSlot* record;
+    } cases[] = {{-1, nullptr}, {0, &b->pods[0]}, {kBoss19Pods - 1, &b->pods[kBoss19Pods - 1]}, {kBoss19Pods, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(boss19_pod_record(c.n), c.record) << c.n;
+    // A record in another boss's state is not this boss.
+    BossState* const state = b->head.state.get();
+    b->head.state = nullptr;
+    EXPECT_EQ(boss19_pod_record(0), nullptr);
+    b->head.state = state;
+}
+
+// The flight's spline takes its new points round the four screen quadrants
+// (right-up, left-up, left-down, right-down) while the boss spins about z;
+// leaving, it speeds up toward a point straight above.
+TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<std::pair<i32, i32>> signs;  // of each new point's x and y
+    LongVector last = b->control[3];
+    i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX, reach_y = 0, nearest_y = INT32_MAX;
+    while (!b->phase_flags[1]) {
+        const i32 angle = b->channels[kB19AngleZ].value;
+        run();
+        reach_x = std::max(reach_x, std::abs(b->head.position[0]));
+        reach_y = std::max(reach_y, std::abs(b->head.position[1]));
+        const LongVector& p = b->control[3];
+        if (b->phase_counter == 400) {
+            EXPECT_EQ(b->channels[kB19AngleZ].rate, 3584);
+            EXPECT_EQ(b->channels[kB19AngleZ].value, angle + 3584) << "a steady spin";
+            spin_checked = 1;
+        }
+        ASSERT_LT(b->phase_counter, 1200);
+        if (p.x == last.x && p.y == last.y) continue;
+        last = p;
+        if (b->phase_flags[1]) {
+            EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
+            continue;
+        }
+        if (signs.empty()) {
+            EXPECT_EQ(b->phase_counter, 122) << "the first point once it moves, on frame 121";
+        }
+        signs.push_back({(p.x > 0) - (p.x < 0), (p.y > 0) - (p.y < 0)});
+        nearest_x = std::min(nearest_x, std::abs(p.x));
+        nearest_y = std::min(nearest_y, std::abs(p.y));
+    }
+    EXPECT_EQ(spin_checked, 1);
+    EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
+    EXPECT_GT(reach_x, nearest_x / 2) << "the boss follows its points out to the sides";
+    EXPECT_GT(reach_y, nearest_y / 2) << "and up and down";
+    const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
+    for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
+    run_until([&] { return b->speed.value == 24576; }, 200);
+}
+
+// The beams' colour row in video memory steps on every third frame.
+TEST_F(Boss19Test, TheBeamColoursStepEveryThirdFrame) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    std::vector<u16> first;  // the row's first colour after each frame
+    for (i32 f = 0; f < 7; ++f) run(), first.push_back(vram_read(896, 256));
+    EXPECT_EQ(first[0], first[2]);
+    EXPECT_NE(first[2], first[3]);
+    EXPECT_EQ(first[3], first[5]);
+    EXPECT_NE(first[5], first[6]);
 }
 
 // Only lock-on weapons, only in the final phase, never while player 1 is
@@ -228,6 +378,7 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     EXPECT_EQ(commands[2].first, leaving + 140) << "sent away (the pods take it at once)";
     EXPECT_EQ(assault, leaving + 200);
     EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
+    EXPECT_EQ(b->phase_flags[0], 0) << "the assault counts its shot interval afresh, not from the beams' stop flag";
 }
 
 // The final phase's first sub-phases by frame: the pods' commands, and the
@@ -361,6 +512,11 @@ TEST_F(Boss19Test, TheLoopingSoundFollowsTheRequests) {
         EXPECT_EQ(calls, c.calls) << int(c.request);
         EXPECT_EQ(b->loop_sound_now, 0);
     }
+    // The stage's effects ask through the boss, and the frame step plays it.
+    const size_t before = sounds().size();
+    boss19_loop_sound_request(1);
+    run();
+    EXPECT_EQ(std::count(sounds().begin() + i64(before), sounds().end(), SoundCall{18, 14, false}), 1);
 }
 
 TEST_F(Boss19Test, AGlowPulseThrowsARingOfEight) {
