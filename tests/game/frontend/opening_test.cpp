@@ -114,6 +114,37 @@ TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
     g_clear_colour[0] = 0;
 }
 
+// Where an image row's top-left texel and colour table lie in video memory
+// (4-bit pages: four texels a word).
+struct RowPlace {
+    u32 x, y, w, h, clut_x, clut_y;
+    bool operator==(const RowPlace&) const = default;
+};
+RowPlace place_of(const OpeningImageRow& r) {
+    return {(r.tpage & 15u) * 64 + r.u / 4u, (r.tpage >> 4 & 1u) * 256 + r.v, r.width, r.height,
+            (r.clut & 63u) * 16, u32(r.clut >> 6)};
+}
+
+// The picture cells lie side by side at y 384 from x 832, each with its
+// table at y 326 above it; the digits share the page at (320, 256) and the
+// table at (832, 263), big ones eight to a line of 68, small ones nine to a
+// line from v 136 (0 to 8; 9 starts the next line, at v 184).
+TEST(OpeningPictures, CellAndDigitRowsPointAtTheirPictures) {
+    struct Case {
+        u32 row;
+        RowPlace at;
+    } cases[] = {
+        {27, {832, 384, 64, 64, 832, 326}},        {25, {848, 384, 64, 64, 848, 326}},
+        {28, {880, 384, 64, 64, 880, 326}},        {33, {896, 384, 64, 64, 896, 326}},
+        {64, {320, 256, 32, 68, 832, 263}},       {55, {328, 256, 32, 68, 832, 263}},
+        {61, {376, 256, 32, 68, 832, 263}},       {62, {320, 324, 32, 68, 832, 263}},
+        {63, {328, 324, 32, 68, 832, 263}},       {75, {320, 392, 28, 48, 832, 263}},
+        {66, {327, 392, 28, 48, 832, 263}},       {73, {376, 392, 28, 48, 832, 263}},
+        {74, {320, 440, 28, 48, 832, 263}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(place_of(g_opening_images[c.row]), c.at) << "row " << c.row;
+}
+
 // The pictures' offset table names no picture outside the file: an entry
 // past the table, a zero offset or one past the file's end loads nothing.
 TEST(OpeningPictures, TheOffsetTableNamesNothingOutsideTheFile) {
