@@ -22,6 +22,7 @@
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/sound_effects.h"
 #include "host/debug.h"
+#include "tests/game/frontend/image_place.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -114,17 +115,6 @@ TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
     g_clear_colour[0] = 0;
 }
 
-// Where an image row's top-left texel and colour table lie in video memory
-// (4-bit pages: four texels a word).
-struct RowPlace {
-    u32 x, y, w, h, clut_x, clut_y;
-    bool operator==(const RowPlace&) const = default;
-};
-RowPlace place_of(const OpeningImageRow& r) {
-    return {(r.tpage & 15u) * 64 + r.u / 4u, (r.tpage >> 4 & 1u) * 256 + r.v, r.width, r.height,
-            (r.clut & 63u) * 16, u32(r.clut >> 6)};
-}
-
 // The picture cells lie side by side at y 384 from x 832, each with its
 // table at y 326 above it; the digits share the page at (320, 256) and the
 // table at (832, 263), big ones eight to a line of 68, small ones nine to a
@@ -132,7 +122,7 @@ RowPlace place_of(const OpeningImageRow& r) {
 TEST(OpeningPictures, CellAndDigitRowsPointAtTheirPictures) {
     struct Case {
         u32 row;
-        RowPlace at;
+        ImagePlace at;
     } cases[] = {
         {27, {832, 384, 64, 64, 832, 326}},        {25, {848, 384, 64, 64, 848, 326}},
         {28, {880, 384, 64, 64, 880, 326}},        {33, {896, 384, 64, 64, 896, 326}},
