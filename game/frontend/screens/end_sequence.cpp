@@ -228,7 +228,10 @@ void values_build(const EndSequenceWork& w) {
                                                          kLargeRows, 34));
     }
     number_run(v[kValueScore], s.score, -59, -30);
+    // A new best leaves its box to the NEW RECORD! picture: empty, not the
+    // number an earlier game's screen left in it.
     if (!s.new_best) number_run(v[kValueBest], s.best, -59, 4);
+    else run_close(v[kValueBest], nullptr);
     number_run(v[kValueTop], s.top, -59, 38);
     percent_run(v[kValueGauge], u32(std::clamp(g_encroachment / kGaugeOnePercent, 0, 100)), 201, -68);
     // The grades of the areas played, the mark for the others.

@@ -99,6 +99,25 @@ TEST_F(EndScreenFrames, PlayResult) {
     EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result")));
 }
 
+// A new best after an earlier game that beat no best: the YOUR BEST box
+// holds the NEW RECORD! picture alone, none of the earlier game's number.
+TEST_F(EndScreenFrames, PlayResultOfANewBestAfterAGameWithoutOne) {
+    {
+        original_game();
+        g_record_keeping.profile.best_by_mode[0][1] = 9876540;
+        ScreenRunner r(end_body);
+        add_files(r);
+        ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
+    }
+    g_ranking_display = nullptr;
+    g_end_sequence = nullptr;
+    original_game();
+    ScreenRunner r(end_body);
+    add_files(r);
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result")));
+}
+
 // The same screen after the ending of a final run, whose pictures stay in
 // video memory: they lie clear of the fonts, so the title and the name above
 // the map and the ticker below it are drawn as without them.

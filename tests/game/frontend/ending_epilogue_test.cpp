@@ -16,6 +16,7 @@
 #include "game/runtime/heap.h"
 #include "game/scene/background.h"
 #include "tests/game/frontend/ending_fixture.h"
+#include "tests/game/frontend/image_place.h"
 
 namespace frontend_test {
 namespace {
@@ -162,6 +163,29 @@ TEST_F(EndingTasks, ThePicturePairsShowForTheirFrames) {
     // The final pictures keep their own second-pass colours.
     ending_sprite_init_b(&sprite, 8);
     EXPECT_NE(sprite.pair.entry[0][1].sprite.clut, kEndingClutWhite);
+}
+
+// The slideshow's three pictures (table A) fill pages 8, 9 and 10 with
+// their tables at row 310 from x 896. The three pictures of the epilogue's
+// pairs (table B) are each a 256-texel part in those pages beside a 64-texel
+// part (page 11, one 64-texel column a picture) under one table of row 310
+// from x 832; the second has its narrow part on the left. The final
+// pictures: 256 x 208 at (512, 256) and (960, 0), tables at x 896 and 912.
+TEST(EndingImages, ThePicturesPointAtTheirPlaces) {
+    struct Case {
+        const SpriteImage* table;
+        i32 image;
+        ImagePlace at;
+    } cases[] = {
+        {g_ending_images_a, 56, {512, 0, 256, 240, 896, 310}},  {g_ending_images_a, 57, {576, 0, 256, 240, 912, 310}},
+        {g_ending_images_a, 58, {640, 0, 256, 240, 928, 310}},  {g_ending_images_b, 3, {512, 0, 256, 240, 832, 310}},
+        {g_ending_images_b, 4, {704, 0, 64, 240, 832, 310}},    {g_ending_images_b, 5, {720, 0, 64, 240, 848, 310}},
+        {g_ending_images_b, 6, {576, 0, 256, 240, 848, 310}},   {g_ending_images_b, 7, {640, 0, 256, 240, 864, 310}},
+        {g_ending_images_b, 8, {736, 0, 64, 240, 864, 310}},    {g_ending_images_b, 12, {512, 256, 256, 208, 896, 310}},
+        {g_ending_images_b, 13, {960, 0, 256, 208, 912, 310}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(place_of(c.table[c.image]), c.at) << (c.table == g_ending_images_a ? "A " : "B ") << c.image;
 }
 
 TEST_F(EndingTasks, TheGlowsSecondCornersFollow50FramesLater) {

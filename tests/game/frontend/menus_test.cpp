@@ -37,6 +37,10 @@ protected:
         g_pad_ports[0].type = 0x42;
         g_pad_state[0] = {};
         g_enemy_tallies = {};
+        // The selection screen clears its record when its task starts; a
+        // test that looks at it from the first frame must not see an
+        // earlier screen's map.
+        g_select_screen = {};
     }
     void TearDown() override {
         task_system_init();

@@ -22,6 +22,7 @@
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/sound_effects.h"
 #include "host/debug.h"
+#include "tests/game/frontend/image_place.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -112,6 +113,26 @@ TEST(OpeningFilmAlone, NoWorkAreaNoFilm) {
     EXPECT_FALSE(g_opening.work);
     EXPECT_EQ(g_clear_colour[0], 7) << "nothing was set up";
     g_clear_colour[0] = 0;
+}
+
+// The picture cells lie side by side at y 384 from x 832, each with its
+// table at y 326 above it; the digits share the page at (320, 256) and the
+// table at (832, 263), big ones eight to a line of 68, small ones nine to a
+// line from v 136 (0 to 8; 9 starts the next line, at v 184).
+TEST(OpeningPictures, CellAndDigitRowsPointAtTheirPictures) {
+    struct Case {
+        u32 row;
+        ImagePlace at;
+    } cases[] = {
+        {27, {832, 384, 64, 64, 832, 326}},        {25, {848, 384, 64, 64, 848, 326}},
+        {28, {880, 384, 64, 64, 880, 326}},        {33, {896, 384, 64, 64, 896, 326}},
+        {64, {320, 256, 32, 68, 832, 263}},       {55, {328, 256, 32, 68, 832, 263}},
+        {61, {376, 256, 32, 68, 832, 263}},       {62, {320, 324, 32, 68, 832, 263}},
+        {63, {328, 324, 32, 68, 832, 263}},       {75, {320, 392, 28, 48, 832, 263}},
+        {66, {327, 392, 28, 48, 832, 263}},       {73, {376, 392, 28, 48, 832, 263}},
+        {74, {320, 440, 28, 48, 832, 263}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(place_of(g_opening_images[c.row]), c.at) << "row " << c.row;
 }
 
 // The pictures' offset table names no picture outside the file: an entry

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "game/draw2d/glyph_text.h"
 #include "game/frontend/presentation.h"
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/presentation_kit.h"
 #include "game/runtime/task.h"
 #include "platform/card/memcard.h"
@@ -50,10 +51,12 @@ ScreenRunner::ScreenRunner(std::function<void()> body) : body_(std::move(body)) 
 ScreenRunner::~ScreenRunner() {
     // A screen left in the middle, as by a reset: its tasks go, and what a
     // cut-short film or lattice still holds is freed before the game's exit
-    // frees every block (the next lattice or film would free it again).
+    // frees every block (the next lattice or film would free it again); so
+    // is an ending screen's work, which the next ending's skip would free.
     task_system_init();
     opening_release_leftovers();
     lattice_release_leftovers();
+    ending_screen_release();
     runner_.reset();
     memcard_close();
     g_task_table[kTaskGameFlow] = saved_flow_;
