@@ -124,7 +124,8 @@ void window_present(const u16* pixels, int width, int height, int pitch_bytes);
 void window_frame_turn();
 // Frames counted since start (see above).
 u32 window_frames_presented();
-// The last presented frame (empty when none): X1R5G5B5, rows packed.
+// The last presented frame, kept only when run_options() asks for a dump
+// (empty when none): X1R5G5B5, rows packed.
 bool window_last_frame(std::vector<u16>& pixels, int& width, int& height);
 // Writes the last presented frame to run_options().dump_path, if one is set
 // and a frame was presented (called at exit).
