@@ -244,6 +244,48 @@ TEST_F(Serpent, ReleasedSegmentsOfferTheirBoxesToTheShots) {
     EXPECT_EQ(most, 6 * kShapeEntrySizes[kShapeBox]);
 }
 
+// A released segment levels off while it waits and scatters: roll and pitch
+// ease to 0 and the heading to 16384 (up the playfield), roll the quicker,
+// each from rest and never past its mark. The last segment's 26-frame wait
+// is too short for these offsets; the scatter's 27 frames finish the job
+// before the attack takes the heading over.
+TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    SerpentSegment& g = s->segments[5];
+    ASSERT_EQ(g.cursor.step, serpent_seg_step_wait);
+    constexpr i16 kRoll = -1000, kPitch = 800, kHeading = 16384 - 800;
+    g.angles[0] = u16(kRoll);
+    g.angles[1] = u16(kPitch);
+    g.angles[2] = u16(kHeading);
+    for (i16& v : g.angle_speeds) v = 0;
+    segments_on_screen(s);
+    frame();
+    // The first frame's steps: a 64th of each limit (768, 512, 512).
+    EXPECT_EQ(i16(g.angles[0]), kRoll + 12);
+    EXPECT_EQ(i16(g.angles[1]), kPitch - 8);
+    EXPECT_EQ(i16(g.angles[2]), kHeading + 8);
+    const auto level = [&] { return g.angles[0] == 0 && g.angles[1] == 0 && g.angles[2] == 16384; };
+    bool level_while_waiting = false;
+    u16 last[3] = {};
+    for (int f = 0; f < 80 && g.cursor.step != serpent_seg_step_attack; ++f) {
+        if (g.cursor.step == serpent_seg_step_wait) level_while_waiting = level();
+        EXPECT_LE(i16(g.angles[0]), 0) << f;
+        EXPECT_GE(i16(g.angles[1]), 0) << f;
+        EXPECT_LE(g.angles[2], 16384) << f;
+        std::copy(g.angles, g.angles + 3, last);
+        segments_on_screen(s);
+        frame();
+    }
+    ASSERT_EQ(g.cursor.step, serpent_seg_step_attack);
+    EXPECT_FALSE(level_while_waiting);
+    // The last look before the scatter's final frame (the attack's first
+    // runs with it).
+    EXPECT_EQ(i16(last[0]), 0);
+    EXPECT_EQ(i16(last[1]), 0);
+    EXPECT_EQ(last[2], 16384);
+}
+
 TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 3);
     frame();
