@@ -276,9 +276,7 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
         EXPECT_EQ(point(3).position[i], was.position[i] + was.velocity[i]) << i;
         EXPECT_EQ(point(3).velocity[i], drift(was.velocity[i])) << i;
     }
-    frame(59);
-    clear_ordering_tables();
-    frame();
+    frame(60);
     ASSERT_EQ(r->trail_count, 30);
     // Its lock-on target is where the camera sees it.
     i32 seen[3];
@@ -314,8 +312,6 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
         EXPECT_EQ(next.xy0.x, q.xy2.x) << k;
         EXPECT_EQ(next.xy1.y, q.xy3.y) << k;
     }
-    // The flyer itself is drawn every frame (from its second), where it is.
-    EXPECT_GT(packets_linked(r->model, b), 0u);
     ScreenPoint flyer_seen{}, tail{};
     project_point(&flyer_seen, 1, r->header.position, 0);
     for (const auto& [x, y] : packet_first_points(r->model, b))
@@ -379,6 +375,32 @@ TEST_F(ScriptFlyer, EachRowStartsAtItsScreenPoint) {
         EXPECT_NEAR(seen.x, c.x, 1) << c.row;
         EXPECT_NEAR(seen.y, c.y, 1) << c.row;
         EXPECT_EQ(r->header.position[2], c.depth) << c.row;
+    }
+}
+
+// Its first moving frame only places it; from the next on each flyer is
+// drawn every frame with its own matrix, where it is (two flyers 200
+// pixels apart).
+TEST_F(ScriptFlyer, EachIsDrawnWhereItIsFromItsSecondMovingFrame) {
+    game_camera({0, 0, 0});
+    ScriptFlyerRecord* right = flyer(14);
+    auto* left = spawn<ScriptFlyerRecord>(type(), {}, 13);
+    for (int f = 0; f < 10 && !(right->flags & kFlyerDrawnOnce); ++f) {
+        clear_ordering_tables();
+        frame();
+    }
+    ASSERT_TRUE(right->flags & kFlyerDrawnOnce);
+    EXPECT_EQ(packets_linked(right->model, g_packet_buffer_index ^ 1), 0u);
+    frame(4);  // the left one too has moved and been drawn
+    clear_ordering_tables();
+    frame();
+    const u32 b = g_packet_buffer_index ^ 1;
+    for (ScriptFlyerRecord* r : {right, left}) {
+        EXPECT_GT(packets_linked(r->model, b), 0u) << r->header.parameter;
+        ScreenPoint seen{};
+        project_point(&seen, 1, r->header.position, 0);
+        for (const auto& [x, y] : packet_first_points(r->model, b))
+            EXPECT_LE(std::abs(x - seen.x) + std::abs(y - seen.y), 24) << r->header.parameter;
     }
 }
 

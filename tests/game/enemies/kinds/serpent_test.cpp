@@ -268,16 +268,20 @@ TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
     const auto level = [&] { return g.angles[0] == 0 && g.angles[1] == 0 && g.angles[2] == 16384; };
     bool level_while_waiting = false;
     u16 last[3] = {};
-    for (int f = 0; f < 80 && g.cursor.step != serpent_seg_step_attack; ++f) {
+    int frames = 0;
+    for (; frames < 80 && g.cursor.step != serpent_seg_step_attack; ++frames) {
         if (g.cursor.step == serpent_seg_step_wait) level_while_waiting = level();
-        EXPECT_LE(i16(g.angles[0]), 0) << f;
-        EXPECT_GE(i16(g.angles[1]), 0) << f;
-        EXPECT_LE(g.angles[2], 16384) << f;
+        EXPECT_LE(i16(g.angles[0]), 0) << frames;
+        EXPECT_GE(i16(g.angles[1]), 0) << frames;
+        EXPECT_LE(g.angles[2], 16384) << frames;
         std::copy(g.angles, g.angles + 3, last);
         segments_on_screen(s);
         frame();
     }
     ASSERT_EQ(g.cursor.step, serpent_seg_step_attack);
+    // Its wait is 5 x 5 frames and one more, the scatter 27 frames, the
+    // two seen above and the last wait frame shared with the scatter's first.
+    EXPECT_EQ(frames, 26 + 27 - 2 - 1);
     EXPECT_FALSE(level_while_waiting);
     // The last look before the scatter's final frame (the attack's first
     // runs with it).
@@ -302,8 +306,9 @@ TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
 }
 
 // Released, the segments fan out sideways by about (6 - index) x 4096, left
-// and right in turn, move on by 12288..16383 and settle on the plane, then
-// fly at the player; the head turns level toward the top and flies off.
+// and right in turn (each raising the gauge as it breaks away), move on by
+// 12288..16383 and settle on the plane, then fly at the player; the head
+// turns level toward the top and flies off.
 TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeaves) {
     SerpentRecord* s = serpent();
     run_to_release(s);
@@ -320,10 +325,13 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
     for (int f = 0; f < 200; ++f) {
         for (const SerpentSegment& g : s->segments) std::copy(g.position, g.position + 3, seen[g.index].last);
         segments_on_screen(s);
+        const i32 gauge = g_encroachment_target;
         frame();
+        bool started = false;
         for (SerpentSegment& g : s->segments) {
             Seen& w = seen[g.index];
             if (g.cursor.step == serpent_seg_step_scatter && !w.scattering) {
+                started |= g.index > 0;  // segment 0 broke away on the release frame
                 w.scattering = true;
                 w.started = f;
                 std::copy(w.last, w.last + 3, w.from);
@@ -341,6 +349,8 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             EXPECT_LE(std::abs(g.position[2]), std::abs(w.from[2]) / 512 + 64) << int(g.index);
             w.distance = distance(g);
         }
+        // Each segment breaking away raises the gauge.
+        EXPECT_EQ(g_encroachment_target > gauge, started) << f;
     }
     // One after another, five frames apart.
     for (int k = 2; k < kSerpentSegments; ++k) EXPECT_EQ(seen[k].started - seen[k - 1].started, 5) << k;
