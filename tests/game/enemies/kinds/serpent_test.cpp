@@ -279,9 +279,9 @@ TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
         frame();
     }
     ASSERT_EQ(g.cursor.step, serpent_seg_step_attack);
-    // Its wait is 5 x 5 frames and one more, the scatter 27 frames, the
-    // two seen above and the last wait frame shared with the scatter's first.
-    EXPECT_EQ(frames, 26 + 27 - 2 - 1);
+    // From the release: 5 x 5 + 1 frames of wait and 27 of scatter, the
+    // last wait frame also the scatter's first; two of them ran above.
+    EXPECT_EQ(frames, 26 + 27 - 1 - 2);
     EXPECT_FALSE(level_while_waiting);
     // The last look before the scatter's final frame (the attack's first
     // runs with it).
