@@ -3,6 +3,7 @@
 // death with its dissolving trail, the trail's growth, and the formations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kinds/enemy_script_flyer.h"
@@ -281,7 +282,7 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     i32 seen[3];
     world_to_camera(seen, r->header.position);
     ASSERT_NE(seen[1], r->header.position[1]);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR((&r->target.x)[i], seen[i], 32) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ((&r->target.x)[i], seen[i]) << i;
     const u32 b = g_packet_buffer_index ^ 1;  // the buffer the last frame drew
     // Each pair of corners where the ribbon's edges are seen: at the head
     // the flyer's own, 32 to each side across its drawn attitude, then
@@ -374,6 +375,68 @@ TEST_F(ScriptFlyer, EachRowStartsAtItsScreenPoint) {
         EXPECT_NEAR(seen.x, c.x, 1) << c.row;
         EXPECT_NEAR(seen.y, c.y, 1) << c.row;
         EXPECT_EQ(r->header.position[2], c.depth) << c.row;
+    }
+}
+
+// Its first moving frame only places it; from the next on each flyer is
+// drawn every frame with its own matrix, where it is (two flyers 200
+// pixels apart).
+TEST_F(ScriptFlyer, EachIsDrawnWhereItIsFromItsSecondMovingFrame) {
+    game_camera({0, 0, 0});
+    ScriptFlyerRecord* right = flyer(14);
+    auto* left = spawn<ScriptFlyerRecord>(type(), {}, 13);
+    for (int f = 0; f < 10 && !(right->flags & kFlyerDrawnOnce); ++f) {
+        clear_ordering_tables();
+        frame();
+    }
+    ASSERT_TRUE(right->flags & kFlyerDrawnOnce);
+    EXPECT_EQ(packets_linked(right->model, g_packet_buffer_index ^ 1), 0u);
+    frame(4);  // the left one too has moved and been drawn
+    clear_ordering_tables();
+    frame();
+    const u32 b = g_packet_buffer_index ^ 1;
+    for (ScriptFlyerRecord* r : {right, left}) {
+        EXPECT_GT(packets_linked(r->model, b), 0u) << r->header.parameter;
+        ScreenPoint seen{};
+        project_point(&seen, 1, r->header.position, 0);
+        for (const auto& [x, y] : packet_first_points(r->model, b))
+            EXPECT_LE(std::abs(x - seen.x) + std::abs(y - seen.y), 24) << r->header.parameter;
+    }
+}
+
+// A hit that leaves it alive flashes the body one CLUT row down (0x413F to
+// 0x417F, the carrier's 0x41BF to 0x41FF) in the buffer of that frame
+// alone, until that buffer comes round again unhit. The damage shade (a
+// body in 0x4030) darkens by the hit points left, row 7 - hp x 7 / 511, in
+// both buffers, and stays.
+TEST_F(ScriptFlyer, AHitFlashesItsBufferOnceAndTheDamageShadeStays) {
+    struct Case {
+        u32 parameter;
+        u16 clut;   // the fixture model's
+        u16 worn;   // before the hit
+        u16 hit;    // the hit frame's buffer
+        u16 after;  // once the flash has ended
+    };
+    for (const Case c : {Case{0x1311, 0x413F, 0x413F, 0x417F, 0x413F}, Case{0x20001311, 0x413F, 0x41BF, 0x41FF, 0x41BF},
+                         Case{0x1311, 0x4030, 0x4030, 0x41B0, 0x41B0}}) {
+        model_file(kScriptFlyerModelFile, 1, c.clut);
+        ScriptFlyerRecord* r = flyer(c.parameter);
+        frame(10);
+        const auto all = [&](u32 b, u16 clut) {
+            const std::vector<u16> cluts = packet_cluts(r->model, b);
+            return !cluts.empty() && std::all_of(cluts.begin(), cluts.end(), [&](u16 v) { return v == clut; });
+        };
+        const u32 hit_buffer = g_packet_buffer_index;
+        lock_hit(&r->target, r->target.hit_points - 100);  // 100 left: shade row 6
+        frame();
+        ASSERT_EQ(r->header.state.get(), enemy_script_flyer_state_fly);
+        EXPECT_TRUE(all(hit_buffer, c.hit)) << std::hex << c.parameter;
+        EXPECT_TRUE(all(hit_buffer ^ 1, c.worn)) << std::hex << c.parameter;
+        frame();  // the other buffer: no flash there, the shade reaches it
+        EXPECT_TRUE(all(hit_buffer, c.hit)) << std::hex << c.parameter;
+        EXPECT_TRUE(all(hit_buffer ^ 1, c.after)) << std::hex << c.parameter;
+        frame();  // the hit buffer again, unhit: the flash ends
+        for (u32 b = 0; b < 2; ++b) EXPECT_TRUE(all(b, c.after)) << std::hex << c.parameter << " buffer " << b;
     }
 }
 

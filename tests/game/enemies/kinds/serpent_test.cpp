@@ -244,6 +244,52 @@ TEST_F(Serpent, ReleasedSegmentsOfferTheirBoxesToTheShots) {
     EXPECT_EQ(most, 6 * kShapeEntrySizes[kShapeBox]);
 }
 
+// A released segment levels off while it waits and scatters: roll and pitch
+// ease to 0 and the heading to 16384 (up the playfield), roll the quicker,
+// each from rest and never past its mark. The last segment's 26-frame wait
+// is too short for these offsets; the scatter's 27 frames finish the job
+// before the attack takes the heading over.
+TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
+    SerpentRecord* s = serpent();
+    run_to_release(s);
+    SerpentSegment& g = s->segments[5];
+    ASSERT_EQ(g.cursor.step, serpent_seg_step_wait);
+    constexpr i16 kRoll = -1000, kPitch = 800, kHeading = 16384 - 800;
+    g.angles[0] = u16(kRoll);
+    g.angles[1] = u16(kPitch);
+    g.angles[2] = u16(kHeading);
+    for (i16& v : g.angle_speeds) v = 0;
+    segments_on_screen(s);
+    frame();
+    // The first frame's steps: a 64th of each limit (768, 512, 512).
+    EXPECT_EQ(i16(g.angles[0]), kRoll + 12);
+    EXPECT_EQ(i16(g.angles[1]), kPitch - 8);
+    EXPECT_EQ(i16(g.angles[2]), kHeading + 8);
+    const auto level = [&] { return g.angles[0] == 0 && g.angles[1] == 0 && g.angles[2] == 16384; };
+    bool level_while_waiting = false;
+    u16 last[3] = {};
+    int frames = 0;
+    for (; frames < 80 && g.cursor.step != serpent_seg_step_attack; ++frames) {
+        if (g.cursor.step == serpent_seg_step_wait) level_while_waiting = level();
+        EXPECT_LE(i16(g.angles[0]), 0) << frames;
+        EXPECT_GE(i16(g.angles[1]), 0) << frames;
+        EXPECT_LE(g.angles[2], 16384) << frames;
+        std::copy(g.angles, g.angles + 3, last);
+        segments_on_screen(s);
+        frame();
+    }
+    ASSERT_EQ(g.cursor.step, serpent_seg_step_attack);
+    // From the release: 5 x 5 + 1 frames of wait and 27 of scatter, the
+    // last wait frame also the scatter's first; two of them ran above.
+    EXPECT_EQ(frames, 26 + 27 - 1 - 2);
+    EXPECT_FALSE(level_while_waiting);
+    // The last look before the scatter's final frame (the attack's first
+    // runs with it).
+    EXPECT_EQ(i16(last[0]), 0);
+    EXPECT_EQ(i16(last[1]), 0);
+    EXPECT_EQ(last[2], 16384);
+}
+
 TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
     auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 3);
     frame();
@@ -260,8 +306,9 @@ TEST_F(Serpent, ScriptThreeAndAFailedBuildEndUncounted) {
 }
 
 // Released, the segments fan out sideways by about (6 - index) x 4096, left
-// and right in turn, move on by 12288..16383 and settle on the plane, then
-// fly at the player; the head turns level toward the top and flies off.
+// and right in turn (each raising the gauge as it breaks away), move on by
+// 12288..16383 and settle on the plane, then fly at the player; the head
+// turns level toward the top and flies off.
 TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeaves) {
     SerpentRecord* s = serpent();
     run_to_release(s);
@@ -278,10 +325,13 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
     for (int f = 0; f < 200; ++f) {
         for (const SerpentSegment& g : s->segments) std::copy(g.position, g.position + 3, seen[g.index].last);
         segments_on_screen(s);
+        const i32 gauge = g_encroachment_target;
         frame();
+        bool started = false;
         for (SerpentSegment& g : s->segments) {
             Seen& w = seen[g.index];
             if (g.cursor.step == serpent_seg_step_scatter && !w.scattering) {
+                started |= g.index > 0;  // segment 0 broke away on the release frame
                 w.scattering = true;
                 w.started = f;
                 std::copy(w.last, w.last + 3, w.from);
@@ -299,6 +349,8 @@ TEST_F(Serpent, ReleasedSegmentsFanOutOntoThePlaneAndFlyAtThePlayerAsTheHeadLeav
             EXPECT_LE(std::abs(g.position[2]), std::abs(w.from[2]) / 512 + 64) << int(g.index);
             w.distance = distance(g);
         }
+        // Each segment breaking away raises the gauge.
+        EXPECT_EQ(g_encroachment_target > gauge, started) << f;
     }
     // One after another, five frames apart.
     for (int k = 2; k < kSerpentSegments; ++k) EXPECT_EQ(seen[k].started - seen[k - 1].started, 5) << k;
