@@ -19,7 +19,10 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/music.h"
+#include "game/runtime/random.h"
 #include "game/runtime/records.h"
+#include "game/runtime/task.h"
 #include "game/scene/tunnel.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
@@ -77,6 +80,19 @@ TEST_F(Boss19Test, SplineWeights) {
         // Bases 3 and 4 are bases 1 and 0 mirrored.
         {4096, 3, {0, 682, 2389, 1024}},
         {4096, 4, {0, 0, 0, 4096}},
+        // A quarter and three quarters into the segment, every basis: (1 - t)^3,
+        // t^3 and t^2 terms cubed and squared in 12-bit steps, each division
+        // truncated.
+        {1024, 0, {1728, 2032, 326, 10}},
+        {3072, 0, {64, 1872, 1872, 288}},
+        {1024, 1, {432, 2362, 1290, 10}},
+        {3072, 1, {16, 1285, 2506, 288}},
+        {1024, 2, {288, 2506, 1290, 10}},
+        {3072, 2, {10, 1290, 2506, 288}},
+        {1024, 3, {288, 2506, 1285, 16}},
+        {3072, 3, {10, 1290, 2362, 432}},
+        {1024, 4, {288, 1872, 1872, 64}},
+        {3072, 4, {10, 326, 2032, 1728}},
     };
     for (const Case& c : cases) {
         i32 w[4];
@@ -88,6 +104,17 @@ TEST_F(Boss19Test, SplineWeights) {
     i32 w[4];
     boss19_spline_weights(0, w, 2);
     EXPECT_NEAR(boss19_spline_eval(column, w), 65536, 64);
+    // Along one segment of four different points (one coordinate, every
+    // third word): each point over 256 rounded down, weighed, the sum over
+    // 16 rounded down.
+    const i32 points[12] = {-81921, 1, 2, 41729, 3, 4, -122881, 5, 6, 20480, 7, 8};
+    const struct {
+        i32 t, at;
+    } along[] = {{0, -6374}, {1024, -18979}, {2048, -40276}, {3072, -60956}};
+    for (const auto& a : along) {
+        boss19_spline_weights(a.t, w, 2);
+        EXPECT_EQ(boss19_spline_eval(points, w), a.at) << "t " << a.t;
+    }
 }
 
 TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
@@ -283,6 +310,54 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
     for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
     run_until([&] { return b->speed.value == 24576; }, 200);
+}
+
+// Each new flight point is a random screen point of the next quadrant, 80 to
+// 111 pixels out sideways and 80 to 111 up or 48 to 79 down (in the final
+// phase 0 to 31 each way, on a plane 2,048 lower), put on its plane beside
+// the camera's sideways offset; the boss flies the uniform B-spline through
+// the last four points, a segment for each 4,096 of the parameter.
+TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
+    struct Case {
+        BossState* state;
+        i32 out, up, down, height;
+    } cases[] = {{boss19_state_flight_setup, 80, 80, 48, 0}, {boss19_state_final_setup, 0, 0, 0, -2048}};
+    constexpr i32 kCameraX = -3000;  // geometry units
+    for (const Case& c : cases) {
+        ASSERT_NE(start(c.state), nullptr);
+        follow_x(kCameraX * 32);
+        i32 point = 0;
+        while (point < 4) {
+            ASSERT_LT(b->phase_counter, 400);
+            const i32 t = b->spline_t;
+            const bool next = t > 4095;
+            i32 rx = 0, ry = 0;
+            if (next) {  // the next two random numbers, known
+                library_srand(u32(1234 + point));
+                rx = library_rand() * 32 >> 15, ry = library_rand() * 32 >> 15;
+                library_srand(u32(1234 + point));
+            }
+            run();
+            if (next) {
+                const i32 x = c.out + rx, up = -(c.up + ry), down = c.down + ry;
+                const i32 screen[4][2] = {{x, up}, {-x, up}, {-x, down}, {x, down}};
+                i32 p[3];
+                ASSERT_TRUE(screen_point_to_playfield(i16(screen[point][0]), i16(screen[point][1]), c.height,
+                                                      kCameraX, p));
+                EXPECT_EQ(b->control[3].x, p[0] * 32) << "point " << point;
+                EXPECT_EQ(b->control[3].y, p[1] * 32) << "point " << point;
+                EXPECT_EQ(b->control[3].z, c.height * 32) << "point " << point;
+                ++point;
+            }
+            i32 w[4];
+            boss19_spline_weights(next ? t - 4096 : t, w, 2);
+            for (i32 i = 0; i < 3; ++i)
+                EXPECT_EQ(b->head.position[i], boss19_spline_eval(&b->control[0].x + i, w))
+                    << "axis " << i << " at counter " << b->phase_counter;
+            if (HasFailure()) return;
+        }
+        stop();
+    }
 }
 
 // The beams' colour row in video memory steps on every third frame.
@@ -608,6 +683,60 @@ TEST_F(Boss19Test, ABeamRunsFromItsMuzzleAlongItsAngle) {
         EXPECT_EQ(beam.matrix.m[0][0], fixed_cos(c.direction)) << c.angle;
         stop();
     }
+}
+
+// The stage-19 script's task, as far as the fight: its call of the boss.
+void boss19_script_task(void*, u32) { boss_task_stage19(); }
+// Stands in for the scene tasks: notes the function it was handed and idles.
+u32 g_scene_function = 0;
+void scene_stand_in(void*, u32 function) {
+    g_scene_function = function;
+    for (;;) task_wait(1);
+}
+
+// Under the scheduler the fight's task, in its first frame, starts the
+// boss's music and the tunnel (following fast), then waits four frames; from
+// the fifth the boss steps once a frame, coming down first.
+TEST_F(Boss19Test, ItsTaskStartsMusicAndTunnelThenFightsFromTheFifthFrame) {
+    const TaskTableEntry script = g_task_table[kTaskStageScript], scene = g_task_table[kTaskCallScene];
+    const u8 stream = g_stream_state;
+    const BgmStreamRecord record = g_bgm_record;
+    const Ptr32<const BgmTrackRow> pending = g_bgm_pending_row;
+    g_task_table[kTaskStageScript] = {boss19_script_task, 7};
+    g_task_table[kTaskCallScene] = {scene_stand_in, 64};
+    g_stream_state = kStreamIdle, g_bgm_pending_row = nullptr;  // no music chosen
+    g_tunnel_fast = 0;
+    g_scene_function = 0;
+    g_boss_work = nullptr;
+    const auto frame = [] {
+        task_run_all();
+        task_tidy();
+    };
+    ASSERT_NE(task_create(kTaskStageScript, 0, 0), nullptr);
+    frame();  // made this frame, the task runs from the next
+    EXPECT_EQ(g_boss_work.get(), nullptr);
+    frame();
+    Boss19Work* w = boss19(g_boss_work.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[31]) << "its music";
+    EXPECT_EQ(g_tunnel_fast, 1);
+    EXPECT_EQ(g_scene_function, 0u) << "the tunnel's task is made, to run from the next frame";
+    std::vector<u32> clocks;  // the boss's frame count after each later frame
+    for (i32 f = 0; f < 6; ++f) {
+        frame();
+        clocks.push_back(w->clock);
+    }
+    EXPECT_EQ(g_scene_function, fn_addr32(&bg_tunnel_task));
+    EXPECT_EQ(clocks, (std::vector<u32>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(w->phase, kB19Descent);
+    EXPECT_EQ(w->head.state.get(), boss19_state_descend);
+    EXPECT_EQ(w->next_state.get(), boss19_state_flight_setup) << "the flight follows the descent";
+    task_system_init();
+    boss19_release(&w->head);
+    mem_free(w);
+    g_boss_work = nullptr;
+    g_task_table[kTaskStageScript] = script, g_task_table[kTaskCallScene] = scene;
+    g_stream_state = stream, g_bgm_record = record, g_bgm_pending_row = pending;
 }
 
 // Without its model the boss cannot fight: the stage-19 script's call
