@@ -309,7 +309,8 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     EXPECT_GT(reach_y, nearest_y / 2) << "and up and down";
     const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
     for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
-    run_until([&] { return b->speed.value == 24576; }, 200);
+    EXPECT_EQ(run_until([&] { return b->speed.value == 24576; }, 200), 45u)
+        << "leaving, it speeds up over 45 frames";
 }
 
 // Each new flight point is a random screen point of the next quadrant, 80 to
@@ -333,9 +334,11 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
             const bool next = t > 4095;
             i32 rx = 0, ry = 0;
             if (next) {  // the next two random numbers, known
-                library_srand(u32(1234 + point));
+                const u32 seed = 0x9E3779B9u * u32(point + 1);
+                library_srand(seed);
                 rx = library_rand() * 32 >> 15, ry = library_rand() * 32 >> 15;
-                library_srand(u32(1234 + point));
+                library_srand(seed);
+                ASSERT_TRUE(rx && ry) << "a seed whose numbers show their sign";
             }
             run();
             if (next) {
