@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/stage19/boss19.h"
@@ -228,7 +229,14 @@ TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
     EXPECT_EQ(g_special_boss_flag, 0);
     run(20);
     EXPECT_EQ(b->opening.value, 0) << "closed on the way down";
-    run_until([&] { return b->phase == kB19Flight; }, 600);
+    i32 came_down_to = 0;  // y
+    run_until([&] {
+        if (b->phase == kB19Flight) return true;
+        came_down_to = b->head.position[1];
+        return false;
+    }, 600);
+    EXPECT_NE(came_down_to, 0);
+    EXPECT_NEAR(b->head.position[1], came_down_to, 512) << "the flight starts where the descent ended";
     EXPECT_EQ(g_special_boss_flag, 1) << "from the end of its entry";
     EXPECT_EQ(b->channels[kB19AngleZ].value, 0x80000) << "it turned a half turn on the way down";
     for (const SatelliteSlot& p : b->pods) EXPECT_NE(p.unit.get(), nullptr);
@@ -457,6 +465,50 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     EXPECT_EQ(assault, leaving + 200);
     EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
     EXPECT_EQ(b->phase_flags[0], 0) << "the assault counts its shot interval afresh, not from the beams' stop flag";
+}
+
+// The first flight pulses its glow three times and, leaving, closes its
+// halves and stops its spin square; after the assault the second flight
+// starts afresh where the boss is: it holds still until its frame 120 and
+// fires its two beams again, one on each group of three pods.
+TEST_F(Boss19Test, AfterTheAssaultTheFlightStartsAfresh) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    // Frames with the shots flying on, so the rings' shots leave room for the
+    // next beams.
+    const auto fly_until = [this](const std::function<bool()>& done, i32 limit) {
+        for (i32 f = 0; f < limit && !done(); ++f) run(), shot_pool_run();
+        ASSERT_TRUE(done()) << "not within " << limit << " frames";
+    };
+    const test_support::SoundCall pulse{18, 13, false};
+    i32 angle_at_leaving = -1;
+    fly_until([&] {
+        if (angle_at_leaving < 0 && b->phase_flags[1]) angle_at_leaving = b->channels[kB19AngleZ].value;
+        return b->head.state == boss19_state_assault;
+    }, 2000);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), pulse), 3) << "pulses at 320, 620 and 920";
+    EXPECT_EQ(b->opening.value, 0) << "closed";
+    const i32 angle = b->channels[kB19AngleZ].value;
+    EXPECT_EQ(angle % 0x80000, 0) << "square";
+    EXPECT_GT(angle, angle_at_leaving + 0x8000) << "on ahead";
+    EXPECT_LE(angle, angle_at_leaving + 0x90000);
+
+    fly_until([&] { return b->head.state == boss19_state_flight; }, 800);
+    EXPECT_EQ(b->phase_counter, 1);
+    EXPECT_EQ(b->pods[0].command, kSatEmerge);
+    EXPECT_EQ(b->opening.mode, 1) << "opening";
+    const LongVector at{b->head.position[0], b->head.position[1], b->head.position[2]};
+    fly_until([&] { return b->phase_counter == 120; }, 200);
+    EXPECT_EQ(b->speed.value, 0) << "the leaving speed is not kept";
+    EXPECT_NEAR(b->head.position[0], at.x, 512);
+    EXPECT_NEAR(b->head.position[1], at.y, 512);
+    std::vector<std::pair<u8, i32>> beams;  // first pod, angle
+    for (i32 i = 0; i < kBoss19Slots; ++i) {
+        CommandSlot* slot = b->commands.array()->slot(i);
+        const Boss19BeamCommand& beam = *command_fields<Boss19BeamCommand>(slot);
+        if (slot->handler.get() == boss19_beam_step) beams.push_back({beam.first_pod, beam.angle});
+    }
+    std::sort(beams.begin(), beams.end());
+    EXPECT_EQ(beams, (std::vector<std::pair<u8, i32>>{{0, 0}, {3, 2048}}));
 }
 
 // The final phase's first sub-phases by frame: the pods' commands, and the
