@@ -371,11 +371,18 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
     }
 }
 
-// The beams' colour row in video memory steps on every third frame.
+// The boss's colour row in video memory steps on every third frame; the
+// beam objects' row, every frame of the flight.
 TEST_F(Boss19Test, TheBeamColoursStepEveryThirdFrame) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     std::vector<u16> first;  // the row's first colour after each frame
-    for (i32 f = 0; f < 7; ++f) run(), first.push_back(vram_read(896, 256));
+    for (i32 f = 0; f < 7; ++f) {
+        const u32 frame = g_frame_counter;
+        run(), first.push_back(vram_read(896, 256));
+        // The beam objects' own row turns a step each flight frame, beams
+        // or none yet.
+        EXPECT_EQ(vram_read(kBeamPaletteRect.x, kBeamPaletteRect.y), beam_palette_colours[frame & 15]) << f;
+    }
     EXPECT_EQ(first[0], first[2]);
     EXPECT_NE(first[2], first[3]);
     EXPECT_EQ(first[3], first[5]);
