@@ -518,6 +518,33 @@ TEST_F(Boss19Test, AfterTheAssaultTheFlightStartsAfresh) {
     EXPECT_EQ(beams, (std::vector<std::pair<u8, i32>>{{0, 0}, {3, 2048}}));
 }
 
+// The second assault hands on to the final phase, which starts afresh where
+// the boss is: it holds still until its frame 70 (the flight's leaving speed
+// is not kept), flies on from then, and turns a quarter turn about y.
+TEST_F(Boss19Test, TheFinalPhaseStartsAfreshAndTurnsAQuarter) {
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    b->assault_count = 1;
+    b->speed = {24576, 0, 0, 24576};  // as the flight's leaving left it
+    b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
+    i32 assault_y = 0;
+    run_until([&] {
+        if (b->phase == kB19Final) return true;
+        assault_y = b->head.position[1];
+        return false;
+    }, 800);
+    EXPECT_EQ(b->phase_counter, 1);
+    EXPECT_EQ(b->sub_phase, 0);
+    const LongVector at{b->head.position[0], b->head.position[1], b->head.position[2]};
+    EXPECT_NE(assault_y, 0);
+    EXPECT_NEAR(at.y, assault_y, 512) << "where the assault left it";
+    run(69);
+    EXPECT_EQ(b->head.position[0], at.x) << "still at frame 70";
+    EXPECT_EQ(b->head.position[1], at.y);
+    run(60);
+    EXPECT_GT(std::abs(b->head.position[0] - at.x) + std::abs(b->head.position[1] - at.y), 1024) << "on its way";
+    run_until([&] { return b->channels[kB19AngleY].value == 0x40000; }, 300);
+}
+
 // The final phase's first sub-phases by frame: the pods' commands, and the
 // charges dropped every 90 frames while pods 0 and 3 spin out.
 TEST_F(Boss19Test, TheFinalPatternCommandsItsPodsAndDropsChargesOnTime) {
