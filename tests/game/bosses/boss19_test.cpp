@@ -526,16 +526,18 @@ TEST_F(Boss19Test, TheFinalPhaseStartsAfreshAndTurnsAQuarter) {
     b->assault_count = 1;
     b->speed = {24576, 0, 0, 24576};  // as the flight's leaving left it
     b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
-    i32 assault_y = 0;
-    run_until([&] {
-        if (b->phase == kB19Final) return true;
-        assault_y = b->head.position[1];
-        return false;
-    }, 800);
+    run(750);
+    const i32 assault_y = b->head.position[1];
+    const u8 shot_count = b->phase_flags[0];
+    library_srand(0x9E3779B9u);  // its first number picks pattern row 4
+    run();
+    ASSERT_EQ(b->phase, kB19Final);
+    EXPECT_EQ(b->pattern_row, 4);
     EXPECT_EQ(b->phase_counter, 1);
     EXPECT_EQ(b->sub_phase, 0);
+    EXPECT_NE(shot_count, 0) << "the assault's shot count runs on to its end";
+    EXPECT_EQ(b->phase_flags[0], 0) << "here flag 0 ends the fight";
     const LongVector at{b->head.position[0], b->head.position[1], b->head.position[2]};
-    EXPECT_NE(assault_y, 0);
     EXPECT_NEAR(at.y, assault_y, 512) << "where the assault left it";
     run(69);
     EXPECT_EQ(b->head.position[0], at.x) << "still at frame 70";
