@@ -1,5 +1,6 @@
-// The stage-19 boss: its spline, the assault's interval, where the core can
-// be hurt, the beams' width, and both ends of the final phase.
+// The stage-19 boss: its spline and flight points, its task's start, the
+// assault's interval, where the core can be hurt, the beams' width, and both
+// ends of the final phase.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -545,6 +546,20 @@ TEST_F(Boss19Test, TheFinalPhaseStartsAfreshAndTurnsAQuarter) {
     run(60);
     EXPECT_GT(std::abs(b->head.position[0] - at.x) + std::abs(b->head.position[1] - at.y), 1024) << "on its way";
     run_until([&] { return b->channels[kB19AngleY].value == 0x40000; }, 300);
+    // Row 4's patterns (0, 4, 2, ...) from its first column, the side
+    // changing with each.
+    struct Use {
+        u8 sub_phase;
+        i8 pattern;
+        u8 side;
+    };
+    for (const Use& u : {Use{2, 0, 0}, Use{3, 4, 1}}) {
+        run_until([&] { return b->sub_phase == u.sub_phase; }, 400);
+        for (i32 n : {1, 2, 4, 5}) {
+            EXPECT_EQ(b->pods[n].formation_row, u.pattern) << "sub-phase " << i32(u.sub_phase) << " pod " << n;
+            EXPECT_EQ(b->pods[n].mirror, u.side) << "sub-phase " << i32(u.sub_phase) << " pod " << n;
+        }
+    }
 }
 
 // The final phase's first sub-phases by frame: the pods' commands, and the
