@@ -1,9 +1,11 @@
-// The stage-19 boss: its spline, the assault's interval, where the core can
-// be hurt, the beams' width, and both ends of the final phase.
+// The stage-19 boss: its spline and flight points, its task's start, the
+// assault's interval, where the core can be hurt, the beams' width, and both
+// ends of the final phase.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/bosses/stage19/boss19.h"
@@ -19,7 +21,10 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
+#include "game/runtime/music.h"
+#include "game/runtime/random.h"
 #include "game/runtime/records.h"
+#include "game/runtime/task.h"
 #include "game/scene/tunnel.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
@@ -77,6 +82,19 @@ TEST_F(Boss19Test, SplineWeights) {
         // Bases 3 and 4 are bases 1 and 0 mirrored.
         {4096, 3, {0, 682, 2389, 1024}},
         {4096, 4, {0, 0, 0, 4096}},
+        // A quarter and three quarters into the segment, every basis: (1 - t)^3,
+        // t^3 and t^2 terms cubed and squared in 12-bit steps, each division
+        // truncated.
+        {1024, 0, {1728, 2032, 326, 10}},
+        {3072, 0, {64, 1872, 1872, 288}},
+        {1024, 1, {432, 2362, 1290, 10}},
+        {3072, 1, {16, 1285, 2506, 288}},
+        {1024, 2, {288, 2506, 1290, 10}},
+        {3072, 2, {10, 1290, 2506, 288}},
+        {1024, 3, {288, 2506, 1285, 16}},
+        {3072, 3, {10, 1290, 2362, 432}},
+        {1024, 4, {288, 1872, 1872, 64}},
+        {3072, 4, {10, 326, 2032, 1728}},
     };
     for (const Case& c : cases) {
         i32 w[4];
@@ -88,6 +106,17 @@ TEST_F(Boss19Test, SplineWeights) {
     i32 w[4];
     boss19_spline_weights(0, w, 2);
     EXPECT_NEAR(boss19_spline_eval(column, w), 65536, 64);
+    // Along one segment of four different points (one coordinate, every
+    // third word): each point over 256 rounded down, weighed, the sum over
+    // 16 rounded down.
+    const i32 points[12] = {-81921, 1, 2, 41729, 3, 4, -122881, 5, 6, 20480, 7, 8};
+    const struct {
+        i32 t, at;
+    } along[] = {{0, -6374}, {1024, -18979}, {2048, -40276}, {3072, -60956}};
+    for (const auto& a : along) {
+        boss19_spline_weights(a.t, w, 2);
+        EXPECT_EQ(boss19_spline_eval(points, w), a.at) << "t " << a.t;
+    }
 }
 
 TEST_F(Boss19Test, TheAssaultIntervalShrinksFrom30To4) {
@@ -201,7 +230,14 @@ TEST_F(Boss19Test, TheDescentEndsInTheFlight) {
     EXPECT_EQ(g_special_boss_flag, 0);
     run(20);
     EXPECT_EQ(b->opening.value, 0) << "closed on the way down";
-    run_until([&] { return b->phase == kB19Flight; }, 600);
+    i32 came_down_to = 0;  // y
+    run_until([&] {
+        if (b->phase == kB19Flight) return true;
+        came_down_to = b->head.position[1];
+        return false;
+    }, 600);
+    EXPECT_NE(came_down_to, 0);
+    EXPECT_NEAR(b->head.position[1], came_down_to, 512) << "the flight starts where the descent ended";
     EXPECT_EQ(g_special_boss_flag, 1) << "from the end of its entry";
     EXPECT_EQ(b->channels[kB19AngleZ].value, 0x80000) << "it turned a half turn on the way down";
     for (const SatelliteSlot& p : b->pods) EXPECT_NE(p.unit.get(), nullptr);
@@ -282,14 +318,72 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     EXPECT_GT(reach_y, nearest_y / 2) << "and up and down";
     const std::pair<i32, i32> quadrants[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};  // playfield y is up
     for (size_t k = 0; k < signs.size(); ++k) EXPECT_EQ(signs[k], quadrants[k % 4]) << "point " << k;
-    run_until([&] { return b->speed.value == 24576; }, 200);
+    EXPECT_EQ(run_until([&] { return b->speed.value == 24576; }, 200), 45u)
+        << "leaving, it speeds up over 45 frames";
 }
 
-// The beams' colour row in video memory steps on every third frame.
+// Each new flight point is a random screen point of the next quadrant, 80 to
+// 111 pixels out sideways and 80 to 111 up or 48 to 79 down (in the final
+// phase 0 to 31 each way, on a plane 2,048 lower), put on its plane beside
+// the camera's sideways offset; the boss flies the uniform B-spline through
+// the last four points, a segment for each 4,096 of the parameter.
+TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
+    struct Case {
+        BossState* state;
+        i32 out, up, down, height;
+    } cases[] = {{boss19_state_flight_setup, 80, 80, 48, 0}, {boss19_state_final_setup, 0, 0, 0, -2048}};
+    constexpr i32 kCameraX = -3000;  // geometry units
+    for (const Case& c : cases) {
+        ASSERT_NE(start(c.state), nullptr);
+        follow_x(kCameraX * 32);
+        i32 point = 0;
+        while (point < 4) {
+            ASSERT_LT(b->phase_counter, 400);
+            const i32 t = b->spline_t;
+            const bool next = t > 4095;
+            i32 rx = 0, ry = 0;
+            if (next) {  // the next two random numbers, known
+                const u32 seed = 0x9E3779B9u * u32(point + 1);
+                library_srand(seed);
+                rx = library_rand() * 32 >> 15, ry = library_rand() * 32 >> 15;
+                library_srand(seed);
+                ASSERT_TRUE(rx && ry) << "a seed whose numbers show their sign";
+            }
+            run();
+            if (next) {
+                const i32 x = c.out + rx, up = -(c.up + ry), down = c.down + ry;
+                const i32 screen[4][2] = {{x, up}, {-x, up}, {-x, down}, {x, down}};
+                i32 p[3];
+                ASSERT_TRUE(screen_point_to_playfield(i16(screen[point][0]), i16(screen[point][1]), c.height,
+                                                      kCameraX, p));
+                EXPECT_EQ(b->control[3].x, p[0] * 32) << "point " << point;
+                EXPECT_EQ(b->control[3].y, p[1] * 32) << "point " << point;
+                EXPECT_EQ(b->control[3].z, c.height * 32) << "point " << point;
+                ++point;
+            }
+            i32 w[4];
+            boss19_spline_weights(next ? t - 4096 : t, w, 2);
+            for (i32 i = 0; i < 3; ++i)
+                EXPECT_EQ(b->head.position[i], boss19_spline_eval(&b->control[0].x + i, w))
+                    << "axis " << i << " at counter " << b->phase_counter;
+            if (HasFailure()) return;
+        }
+        stop();
+    }
+}
+
+// The boss's colour row in video memory steps on every third frame; the
+// beam objects' row, every frame of the flight.
 TEST_F(Boss19Test, TheBeamColoursStepEveryThirdFrame) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     std::vector<u16> first;  // the row's first colour after each frame
-    for (i32 f = 0; f < 7; ++f) run(), first.push_back(vram_read(896, 256));
+    for (i32 f = 0; f < 7; ++f) {
+        const u32 frame = g_frame_counter;
+        run(), first.push_back(vram_read(896, 256));
+        // The beam objects' own row turns a step each flight frame, beams
+        // or none yet.
+        EXPECT_EQ(vram_read(kBeamPaletteRect.x, kBeamPaletteRect.y), beam_palette_colours[frame & 15]) << f;
+    }
     EXPECT_EQ(first[0], first[2]);
     EXPECT_NE(first[2], first[3]);
     EXPECT_EQ(first[3], first[5]);
@@ -379,6 +473,93 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     EXPECT_EQ(assault, leaving + 200);
     EXPECT_EQ(commands[3], (std::pair<i32, u8>{assault, kSatEmerge})) << "the assault calls them back";
     EXPECT_EQ(b->phase_flags[0], 0) << "the assault counts its shot interval afresh, not from the beams' stop flag";
+}
+
+// The first flight pulses its glow three times and, leaving, closes its
+// halves and stops its spin square; after the assault the second flight
+// starts afresh where the boss is: it holds still until its frame 120 and
+// fires its two beams again, one on each group of three pods.
+TEST_F(Boss19Test, AfterTheAssaultTheFlightStartsAfresh) {
+    ASSERT_NE(start(boss19_state_flight_setup), nullptr);
+    // Frames with the shots flying on, so the rings' shots leave room for the
+    // next beams.
+    const auto fly_until = [this](const std::function<bool()>& done, i32 limit) {
+        for (i32 f = 0; f < limit && !done(); ++f) run(), shot_pool_run();
+        ASSERT_TRUE(done()) << "not within " << limit << " frames";
+    };
+    const test_support::SoundCall pulse{18, 13, false};
+    i32 angle_at_leaving = -1;
+    fly_until([&] {
+        if (angle_at_leaving < 0 && b->phase_flags[1]) angle_at_leaving = b->channels[kB19AngleZ].value;
+        return b->head.state == boss19_state_assault;
+    }, 2000);
+    EXPECT_EQ(std::count(sounds().begin(), sounds().end(), pulse), 3) << "pulses at 320, 620 and 920";
+    EXPECT_EQ(b->opening.value, 0) << "closed";
+    const i32 angle = b->channels[kB19AngleZ].value;
+    EXPECT_EQ(angle % 0x80000, 0) << "square";
+    EXPECT_GT(angle, angle_at_leaving + 0x8000) << "on ahead";
+    EXPECT_LE(angle, angle_at_leaving + 0x90000);
+
+    fly_until([&] { return b->head.state == boss19_state_flight; }, 800);
+    EXPECT_EQ(b->phase_counter, 1);
+    EXPECT_EQ(b->pods[0].command, kSatEmerge);
+    EXPECT_EQ(b->opening.mode, 1) << "opening";
+    const LongVector at{b->head.position[0], b->head.position[1], b->head.position[2]};
+    fly_until([&] { return b->phase_counter == 120; }, 200);
+    EXPECT_EQ(b->speed.value, 0) << "the leaving speed is not kept";
+    EXPECT_NEAR(b->head.position[0], at.x, 512);
+    EXPECT_NEAR(b->head.position[1], at.y, 512);
+    std::vector<std::pair<u8, i32>> beams;  // first pod, angle
+    for (i32 i = 0; i < kBoss19Slots; ++i) {
+        CommandSlot* slot = b->commands.array()->slot(i);
+        const Boss19BeamCommand& beam = *command_fields<Boss19BeamCommand>(slot);
+        if (slot->handler.get() == boss19_beam_step) beams.push_back({beam.first_pod, beam.angle});
+    }
+    std::sort(beams.begin(), beams.end());
+    EXPECT_EQ(beams, (std::vector<std::pair<u8, i32>>{{0, 0}, {3, 2048}}));
+}
+
+// The second assault hands on to the final phase, which starts afresh where
+// the boss is: it holds still until its frame 70 (the flight's leaving speed
+// is not kept), flies on from then, and turns a quarter turn about y.
+TEST_F(Boss19Test, TheFinalPhaseStartsAfreshAndTurnsAQuarter) {
+    ASSERT_NE(start(boss19_state_assault_setup), nullptr);
+    b->assault_count = 1;
+    b->speed = {24576, 0, 0, 24576};  // as the flight's leaving left it
+    b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
+    run(750);
+    const i32 assault_y = b->head.position[1];
+    const u8 shot_count = b->phase_flags[0];
+    library_srand(0x9E3779B9u);  // its first number picks pattern row 4
+    run();
+    ASSERT_EQ(b->phase, kB19Final);
+    EXPECT_EQ(b->pattern_row, 4);
+    EXPECT_EQ(b->phase_counter, 1);
+    EXPECT_EQ(b->sub_phase, 0);
+    EXPECT_NE(shot_count, 0) << "the assault's shot count runs on to its end";
+    EXPECT_EQ(b->phase_flags[0], 0) << "here flag 0 ends the fight";
+    const LongVector at{b->head.position[0], b->head.position[1], b->head.position[2]};
+    EXPECT_NEAR(at.y, assault_y, 512) << "where the assault left it";
+    run(69);
+    EXPECT_EQ(b->head.position[0], at.x) << "still at frame 70";
+    EXPECT_EQ(b->head.position[1], at.y);
+    run(60);
+    EXPECT_GT(std::abs(b->head.position[0] - at.x) + std::abs(b->head.position[1] - at.y), 1024) << "on its way";
+    run_until([&] { return b->channels[kB19AngleY].value == 0x40000; }, 300);
+    // Row 4's patterns (0, 4, 2, ...) from its first column, the side
+    // changing with each.
+    struct Use {
+        u8 sub_phase;
+        i8 pattern;
+        u8 side;
+    };
+    for (const Use& u : {Use{2, 0, 0}, Use{3, 4, 1}}) {
+        run_until([&] { return b->sub_phase == u.sub_phase; }, 400);
+        for (i32 n : {1, 2, 4, 5}) {
+            EXPECT_EQ(b->pods[n].formation_row, u.pattern) << "sub-phase " << i32(u.sub_phase) << " pod " << n;
+            EXPECT_EQ(b->pods[n].mirror, u.side) << "sub-phase " << i32(u.sub_phase) << " pod " << n;
+        }
+    }
 }
 
 // The final phase's first sub-phases by frame: the pods' commands, and the
@@ -608,6 +789,60 @@ TEST_F(Boss19Test, ABeamRunsFromItsMuzzleAlongItsAngle) {
         EXPECT_EQ(beam.matrix.m[0][0], fixed_cos(c.direction)) << c.angle;
         stop();
     }
+}
+
+// The stage-19 script's task, as far as the fight: its call of the boss.
+void boss19_script_task(void*, u32) { boss_task_stage19(); }
+// Stands in for the scene tasks: notes the function it was handed and idles.
+u32 g_scene_function = 0;
+void scene_stand_in(void*, u32 function) {
+    g_scene_function = function;
+    for (;;) task_wait(1);
+}
+
+// Under the scheduler the fight's task, in its first frame, starts the
+// boss's music and the tunnel (following fast), then waits four frames; from
+// the fifth the boss steps once a frame, coming down first.
+TEST_F(Boss19Test, ItsTaskStartsMusicAndTunnelThenFightsFromTheFifthFrame) {
+    const TaskTableEntry script = g_task_table[kTaskStageScript], scene = g_task_table[kTaskCallScene];
+    const u8 stream = g_stream_state;
+    const BgmStreamRecord record = g_bgm_record;
+    const Ptr32<const BgmTrackRow> pending = g_bgm_pending_row;
+    g_task_table[kTaskStageScript] = {boss19_script_task, 7};
+    g_task_table[kTaskCallScene] = {scene_stand_in, 64};
+    g_stream_state = kStreamIdle, g_bgm_pending_row = nullptr;  // no music chosen
+    g_tunnel_fast = 0;
+    g_scene_function = 0;
+    g_boss_work = nullptr;
+    const auto frame = [] {
+        task_run_all();
+        task_tidy();
+    };
+    ASSERT_NE(task_create(kTaskStageScript, 0, 0), nullptr);
+    frame();  // made this frame, the task runs from the next
+    EXPECT_EQ(g_boss_work.get(), nullptr);
+    frame();
+    Boss19Work* w = boss19(g_boss_work.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[31]) << "its music";
+    EXPECT_EQ(g_tunnel_fast, 1);
+    EXPECT_EQ(g_scene_function, 0u) << "the tunnel's task is made, to run from the next frame";
+    std::vector<u32> clocks;  // the boss's frame count after each later frame
+    for (i32 f = 0; f < 6; ++f) {
+        frame();
+        clocks.push_back(w->clock);
+    }
+    EXPECT_EQ(g_scene_function, fn_addr32(&bg_tunnel_task));
+    EXPECT_EQ(clocks, (std::vector<u32>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(w->phase, kB19Descent);
+    EXPECT_EQ(w->head.state.get(), boss19_state_descend);
+    EXPECT_EQ(w->next_state.get(), boss19_state_flight_setup) << "the flight follows the descent";
+    task_system_init();
+    boss19_release(&w->head);
+    mem_free(w);
+    g_boss_work = nullptr;
+    g_task_table[kTaskStageScript] = script, g_task_table[kTaskCallScene] = scene;
+    g_stream_state = stream, g_bgm_record = record, g_bgm_pending_row = pending;
 }
 
 // Without its model the boss cannot fight: the stage-19 script's call
