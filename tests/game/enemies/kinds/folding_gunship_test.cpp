@@ -142,6 +142,8 @@ TEST_F(Folding, TheLeaveFoldsSpeedsUpClimbsAndFiresWideningPairs) {
         EXPECT_EQ(g->speed, std::min(96 + 8 * i, 768)) << i;
         EXPECT_EQ(e.velocity[2], 2 * i) << i;
         EXPECT_EQ(e.angles[2], g->facing.current) << i;
+        EXPECT_EQ(e.position[0], at.x + e.velocity[0]) << i;
+        EXPECT_EQ(e.position[2], at.z + e.velocity[2]) << i;
         if (i == 1) {
             EXPECT_EQ(g->pod_angle, -2048 + 32);
             EXPECT_EQ(g->pod_extension, 48 - 2);
@@ -172,6 +174,8 @@ TEST_F(Folding, TheLeaveFoldsSpeedsUpClimbsAndFiresWideningPairs) {
     }
     EXPECT_EQ(e.angles[2], 0xC000);
     EXPECT_EQ(g->shot_count, 0);
+    EXPECT_EQ(g->pod_angle, 0) << "folded";
+    EXPECT_EQ(g->pod_extension, 0);
 }
 
 TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
