@@ -4,12 +4,42 @@
 #include <cstdlib>
 
 #include "game/enemies/kit/world_kind.h"
+#include "game/play/player/player.h"
 #include "game/render/projection.h"
+#include "game/render/rotation.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
 
 class WorldKindFire : public test_support::KindHarness {};
+
+// The turret's wanted angle, heading-style (0 up the playfield's y, a
+// quarter turn to -x), from where the record lies on the playfield under
+// the game's turned camera toward player 1; and a turret on a turned hull
+// settles on it.
+TEST_F(WorldKindFire, TheTurretAimsFromItsPlaceOnThePlayfield) {
+    game_camera({0, 16384, 0}, {0, 0, 0x300});
+    EnemyRecord e{};
+    e.position[0] = 12000;
+    e.position[1] = 30000;
+    e.position[2] = -6000;
+    LongVector p{};
+    world_to_camera(&p.x, e.position);
+    project_to_playfield_screen(&p, &p);
+    ASSERT_GT(std::abs(p.x), 2000) << "off the centre, so both terms count";
+    struct Case {
+        i32 dx, dy;
+        u16 angle;
+    } cases[] = {{0, 8000, 0}, {-8000, 0, 0x4000}, {0, -8000, 0x8000}, {8000, 0, 0xC000}, {8000, 8000, 0xE000}};
+    for (const Case& c : cases) {
+        player_at(p.x + c.dx, p.y + c.dy);
+        EXPECT_EQ(world_kind_aim_angle(e), c.angle) << c.dx << "," << c.dy;
+    }
+    e.angles[2] = 0x3000;
+    u16 turret = 0;
+    for (i32 i = 0; i < 60; ++i) world_kind_turn_turret(e, &turret, 0xE000);
+    EXPECT_EQ(u16(e.angles[2] + turret), 0xE000);
+}
 
 // From a node turned a quarter turn about z, under the game's turned
 // camera: the shot starts on the playfield plane at the muzzle's height,
