@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/render/rotation.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -49,6 +50,89 @@ TEST_F(TwinArm, AHeldGunshipLetsGoBy361FramesOrWhenReleased) {
     h->released = kTwinArmLetGo;  // what the carrier writes
     frame();
     EXPECT_EQ(h->header.state, twin_arm_gunship_launched);
+}
+
+// Let go, it leaves with the carrier's last step as its speed and heading,
+// climbing 48 a frame, the speed easing by 1/16 down to 192 and pulled up
+// the screen while it shows below the middle; 61 frames later it turns
+// for its side of the playfield and rises, its nose easing from where the
+// carrier held it, its muzzles glowing unless it never attacks.
+TEST_F(TwinArm, ALetGoGunshipLaunchesThenRisesOnItsVariantsHeading) {
+    struct Case {
+        u32 parameter;
+        u16 heading;
+        bool glows;
+    } cases[] = {{0, 0xE000, true}, {1, 0xA000, true}, {0x10001, 0xA000, false}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        auto* g = gunship(c.parameter);
+        EnemyRecord& e = g->header;
+        g->anchor[1] += 3008;  // the carrier's last step, up the playfield
+        e.angles[2] = 0x2000;  // as the carrier held it
+        g->released = kTwinArmLetGo;
+        const i32 z = e.position[2];
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_launched) << c.parameter;
+        EXPECT_EQ(g->heading, 0x4000);
+        EXPECT_EQ(g->speed, 3008 - (3008 >> 4));
+        EXPECT_EQ(e.position[2], z + 48);
+        // Shown below the middle, it is pulled up by its speed once more.
+        i32 y = e.position[1];
+        screen_at(&g->body_target, 0, 40);
+        frame();
+        EXPECT_EQ(e.velocity[1], 2 * g->speed);
+        EXPECT_EQ(e.position[1], y + e.velocity[1]);
+        y = e.position[1];
+        screen_at(&g->body_target, 0, -40);
+        frame();
+        EXPECT_EQ(e.position[1], y + g->speed) << "along its heading only";
+        frame(57);
+        const i32 slow = g->speed;
+        EXPECT_LE(slow, 192);
+        EXPECT_GT(slow, 192 - (192 >> 4));
+        frame();
+        EXPECT_EQ(g->speed, slow);
+        EXPECT_EQ(e.state, twin_arm_gunship_launched);
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_rise) << c.parameter;
+        EXPECT_EQ(g->heading, c.heading) << c.parameter;
+        EXPECT_EQ(g->released, kTwinArmLaunched);
+        EXPECT_LE(std::abs(i16(g->facing.current - 0x2000)), 256) << "eased from the held angle";
+        for (const ObjectHandle& h : g->muzzle_glows) EXPECT_EQ(h.slot >= 0, c.glows) << c.parameter;
+    }
+}
+
+// Rising: below z -12,288 it climbs 8 a frame faster up to 768 (1,024 for
+// variant 2), above it eases by 1/16 down to an eighth of that; the speed
+// loses 1/64 (variant 2: 1/8); shown below the middle it moves 320 up.
+TEST_F(TwinArm, TheRiseClimbsAndSlowsByVariant) {
+    struct Case {
+        u32 variant;
+        i32 z, vz;
+        i16 screen_y;
+        i32 vz_after, speed_after, lift;
+    } cases[] = {
+        {3, -20000, 100, 0, 108, 1024 - 16, 0},  {3, -20000, 768, 40, 768, 1024 - 16, 320},
+        {2, -20000, 768, 0, 776, 1024 - 128, 0}, {3, -5000, 400, 0, 400 - 25, 1024 - 16, 0},
+        {3, -5000, 96, 0, 96, 1024 - 16, 0},     {2, -5000, 200, 1, 200 - 12, 1024 - 128, 320},
+    };
+    for (const Case& c : cases) {
+        stage(kStage2);
+        auto* g = gunship(c.variant);
+        EnemyRecord& e = g->header;
+        e.state = twin_arm_gunship_rise;
+        e.position[2] = c.z;
+        e.velocity[2] = c.vz;
+        g->speed = 1024;
+        g->heading = 0;  // along x: no y velocity
+        const i32 y = e.position[1];
+        screen_at(&g->body_target, 0, c.screen_y);
+        frame();
+        EXPECT_EQ(e.velocity[2], c.vz_after) << c.variant << " " << c.z << " " << c.vz;
+        EXPECT_EQ(e.position[2], c.z + c.vz_after) << c.variant << " " << c.z << " " << c.vz;
+        EXPECT_EQ(g->speed, c.speed_after) << c.variant;
+        EXPECT_EQ(e.position[1], y + c.lift) << c.variant << " " << c.screen_y;
+    }
 }
 
 TEST_F(TwinArm, AHeldGunshipDiesThroughItsBodyButItsArmsTakeNoHits) {
@@ -201,6 +285,18 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     EXPECT_EQ(shots(2).size(), 2u * 3u * 2u);
     frame(80);
     until(g, twin_arm_gunship_leave);
+    // Leaving, it speeds up 8 a frame to 768 and turns its nose to 0xC000
+    // and its arms home.
+    EXPECT_EQ(g->speed, 96 + 8);
+    for (int i = 0; i < 90; ++i) {
+        screen_at(&g->body_target, 0, 0);
+        frame();
+    }
+    EXPECT_EQ(g->speed, 768);
+    EXPECT_NEAR(std::hypot(double(g->header.velocity[0]), double(g->header.velocity[1])), 768, 16);
+    EXPECT_EQ(g->header.angles[2], 0xC000);
+    EXPECT_EQ(g->arm_angle[0].current, 0);
+    EXPECT_EQ(g->arm_angle[1].current, 0);
     screen_at(&g->body_target, 208, 0);
     frame();
     EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
@@ -208,6 +304,69 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(g->header.state, object_end_free_models7);
+}
+
+// Attacking, it circles (heading 20 a frame, the way of its side) at 96
+// while a cycle of two bursts runs, the second a quarter faster; between
+// cycles it speeds up 8 a frame to 320 and, from volley frame 70, eases
+// back by 1/16. Each arm turns onto player 1 from its shoulder, so once
+// turned its shots head for the player.
+TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
+    struct Case {
+        i32 x;
+        u16 heading;
+        i32 turn;
+    } cases[] = {{0, 0x2000, -20}, {4096, 0x6000, 20}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        g_rank = 64;
+        player_at(-6000, -30000);
+        auto* g = gunship(2);
+        EnemyRecord& e = g->header;
+        e.state = twin_arm_gunship_rise;
+        e.position[0] = c.x;
+        e.position[1] = 0;
+        e.position[2] = 1;
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_attack);
+        EXPECT_EQ(g->heading, u16(c.heading + c.turn)) << c.x;
+        i32 fastest = 0;
+        size_t aimed = 0;
+        for (i32 f = 1; f <= 300; ++f) {
+            const size_t before = shots(2).size();
+            const i16 v = g->volley_timer;
+            const bool firing = g->firing;
+            const i32 speed = g->speed;
+            LongVector shoulder[2];
+            for (i32 arm = 0; arm < 2; ++arm) {
+                shoulder[arm] = {g->arm_point[arm][0], g->arm_point[arm][1], g->arm_point[arm][2]};
+                project_to_playfield_screen(&shoulder[arm], &shoulder[arm]);
+            }
+            frame();
+            EXPECT_EQ(g->heading, u16(c.heading + c.turn * (f + 1))) << c.x << " " << f;
+            if (firing) EXPECT_EQ(g->speed, speed) << c.x << " " << f;
+            else if (v < 70) EXPECT_EQ(g->speed, std::min(speed + 8, 320)) << c.x << " " << f;
+            else EXPECT_EQ(g->speed, speed > 96 ? speed - (speed >> 4) : speed) << c.x << " " << f;
+            fastest = std::max(fastest, g->speed);
+            const std::vector<ShotRecord*> all = shots(2);
+            for (size_t k = before; k < all.size(); ++k) {
+                const ShotRecord& s = *all[k];
+                EXPECT_EQ(s.speed, v > 90 ? 1040 : 832) << c.x << " " << f;
+                if (f < 60) continue;  // the arms still turning
+                const auto near = [&](const LongVector& p) {
+                    return std::hypot(double(s.position[0] - p.x), double(s.position[1] - p.y));
+                };
+                const LongVector& from = near(shoulder[0]) < near(shoulder[1]) ? shoulder[0] : shoulder[1];
+                const double to_player =
+                    std::atan2(double(g_players[0].y) - from.y, double(g_players[0].x) - from.x);
+                EXPECT_LE(std::abs(i16(s.angle - u16(std::lround(to_player * 32768 / M_PI)))), 320)
+                    << c.x << " " << f;
+                ++aimed;
+            }
+        }
+        EXPECT_EQ(fastest, 320) << c.x;
+        EXPECT_EQ(aimed, 10u) << c.x << ": the second burst and the next cycle's first";
+    }
 }
 
 TEST_F(TwinArm, NoAttackFlagLeavesAtThePlayPlane) {
