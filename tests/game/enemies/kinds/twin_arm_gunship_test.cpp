@@ -183,11 +183,17 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         EXPECT_EQ(g->header.position[2], -24576) << c.variant;
         EXPECT_EQ(g->speed, 2047);
         EXPECT_EQ(g->heading, 0xC000);
-        // Its first draw moved it one step along the heading (straight down).
+        // It starts on its side and flies straight down at 2047 a frame.
         EXPECT_EQ(g->header.position[0], c.x) << c.variant;
+        const i32 y = g->header.position[1];
+        frame();
+        EXPECT_EQ(g->header.velocity[1], -2047) << c.variant;
+        EXPECT_EQ(g->header.position[1], y - 2047) << c.variant;
         // It rises heading for the player.
         for (int i = 0; i < 200 && g->header.state == twin_arm_gunship_side_entry; ++i) frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_rise);
+        EXPECT_LT(g->speed, 2047 / 4) << "slowed by 1/16 a frame from frame 66";
+        EXPECT_EQ(g->header.velocity[2], 192 + 8) << "climbing from 192";
         const double to_player = std::atan2(double(g_players[0].y) - g->header.position[1],
                                             double(g_players[0].x) - g->header.position[0]);
         const i16 off = i16(g->heading - u16(std::lround(to_player * 32768 / M_PI)));
@@ -344,6 +350,13 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
             }
             frame();
             EXPECT_EQ(g->heading, u16(c.heading + c.turn * (f + 1))) << c.x << " " << f;
+            EXPECT_EQ(e.position[2], 0) << "on the play plane";
+            if (!firing && g->firing) {
+                // Between the cycles its nose came round onto the player.
+                const double to_player = std::atan2(double(g_players[0].y) - e.position[1],
+                                                    double(g_players[0].x) - e.position[0]);
+                EXPECT_LE(std::abs(i16(e.angles[2] - u16(std::lround(to_player * 32768 / M_PI)))), 320) << c.x;
+            }
             if (firing) EXPECT_EQ(g->speed, speed) << c.x << " " << f;
             else if (v < 70) EXPECT_EQ(g->speed, std::min(speed + 8, 320)) << c.x << " " << f;
             else EXPECT_EQ(g->speed, speed > 96 ? speed - (speed >> 4) : speed) << c.x << " " << f;
@@ -366,6 +379,20 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
         }
         EXPECT_EQ(fastest, 320) << c.x;
         EXPECT_EQ(aimed, 10u) << c.x << ": the second burst and the next cycle's first";
+    }
+}
+
+// Shots a burst: ((rank - 1) >> 5) + 2, so a single one at rank 0.
+TEST_F(TwinArm, BurstSizeByRank) {
+    const std::pair<u16, i16> cases[] = {{0, 1}, {1, 2}, {33, 3}, {64, 3}, {256, 9}};
+    for (const auto& [rank, size] : cases) {
+        stage(kStage2);
+        g_rank = rank;
+        auto* g = gunship(2);
+        g->header.state = twin_arm_gunship_rise;
+        g->header.position[2] = 1;
+        frame();
+        EXPECT_EQ(g->burst_size, size) << rank;
     }
 }
 
