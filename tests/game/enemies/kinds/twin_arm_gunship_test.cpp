@@ -228,10 +228,11 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         EXPECT_EQ(g->arm_state[1], 2);  // broken, one frame drawn
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
         // Knocked toward +x (arm 1), the push only decays while it breaks.
-        const i32 vx = g->header.velocity[0];
+        const i32 vx = g->header.velocity[0], vy = g->header.velocity[1];
         EXPECT_GE(vx, 256 - (256 >> 4));
         frame();
         EXPECT_EQ(g->header.velocity[0], vx - (vx >> 4));
+        EXPECT_EQ(g->header.velocity[1], vy - (vy >> 4));
         frame(62);
         EXPECT_EQ(g->arm_state[1], kTwinArmGone);
         EXPECT_EQ(g->speed, 64);
@@ -343,6 +344,7 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
             const i16 v = g->volley_timer;
             const bool firing = g->firing;
             const i32 speed = g->speed;
+            const u16 spin = g->forearm_spin;
             LongVector shoulder[2];
             for (i32 arm = 0; arm < 2; ++arm) {
                 shoulder[arm] = {g->arm_point[arm][0], g->arm_point[arm][1], g->arm_point[arm][2]};
@@ -357,6 +359,7 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
                                                     double(g_players[0].x) - e.position[0]);
                 EXPECT_LE(std::abs(i16(e.angles[2] - u16(std::lround(to_player * 32768 / M_PI)))), 320) << c.x;
             }
+            EXPECT_EQ(g->forearm_spin, u16(spin + (firing ? 128 : 0))) << "the forearms spin while firing";
             if (firing) EXPECT_EQ(g->speed, speed) << c.x << " " << f;
             else if (v < 70) EXPECT_EQ(g->speed, std::min(speed + 8, 320)) << c.x << " " << f;
             else EXPECT_EQ(g->speed, speed > 96 ? speed - (speed >> 4) : speed) << c.x << " " << f;
@@ -370,6 +373,7 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
                     return std::hypot(double(s.position[0] - p.x), double(s.position[1] - p.y));
                 };
                 const LongVector& from = near(shoulder[0]) < near(shoulder[1]) ? shoulder[0] : shoulder[1];
+                EXPECT_GT(near(from), 4000) << "from the muzzle, out along the arm";
                 const double to_player =
                     std::atan2(double(g_players[0].y) - from.y, double(g_players[0].x) - from.x);
                 EXPECT_LE(std::abs(i16(s.angle - u16(std::lround(to_player * 32768 / M_PI)))), 320)
@@ -378,6 +382,7 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
             }
         }
         EXPECT_EQ(fastest, 320) << c.x;
+        EXPECT_NE(e.angles[0], 0) << c.x << ": banked in its turn";
         EXPECT_EQ(aimed, 10u) << c.x << ": the second burst and the next cycle's first";
     }
 }
