@@ -118,8 +118,8 @@ TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
 
 // Leaving, it folds its pods, speeds up 8 a frame to 768, climbs 2 a frame
 // faster, turns its nose to 0xC000 and, every 30 frames, fires a pair from
-// its side muzzles, each shot turned (4 - pairs left) x 2048 away from the
-// nose toward its own side.
+// its side muzzles, each shot turned (4 - pairs left) x 2048 from the
+// nose: plus from the muzzle on the body's +y side, minus from the other.
 TEST_F(Folding, TheLeaveFoldsSpeedsUpClimbsAndFiresWideningPairs) {
     g_rank = 64;
     encroachment_tier(2);
