@@ -99,6 +99,18 @@ TEST_F(TwinArm, ALetGoGunshipLaunchesThenRisesOnItsVariantsHeading) {
         EXPECT_EQ(g->released, kTwinArmLaunched);
         EXPECT_LE(std::abs(i16(g->facing.current - 0x2000)), 256) << "eased from the held angle";
         for (const ObjectHandle& h : g->muzzle_glows) EXPECT_EQ(h.slot >= 0, c.glows) << c.parameter;
+        // Rising, its nose comes round onto the player; the attack's 450
+        // frames count from its own start.
+        const auto off_player = [&] {
+            const double a = std::atan2(double(g_players[0].y) - e.position[1], double(g_players[0].x) - e.position[0]);
+            return std::abs(i16(e.angles[2] - u16(std::lround(a * 32768 / M_PI))));
+        };
+        const i32 off = off_player();
+        frame(30);
+        EXPECT_LT(off_player(), off - 3000) << c.parameter;
+        if (!c.glows) continue;
+        until(g, twin_arm_gunship_attack, 200);
+        EXPECT_EQ(g->timer, 1) << c.parameter;
     }
 }
 
@@ -131,6 +143,7 @@ TEST_F(TwinArm, TheRiseClimbsAndSlowsByVariant) {
         EXPECT_EQ(e.velocity[2], c.vz_after) << c.variant << " " << c.z << " " << c.vz;
         EXPECT_EQ(e.position[2], c.z + c.vz_after) << c.variant << " " << c.z << " " << c.vz;
         EXPECT_EQ(g->speed, c.speed_after) << c.variant;
+        EXPECT_EQ(e.velocity[0], c.speed_after) << c.variant << ": steered along x";
         EXPECT_EQ(e.position[1], y + c.lift) << c.variant << " " << c.screen_y;
     }
 }
@@ -194,6 +207,7 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         ASSERT_EQ(g->header.state, twin_arm_gunship_rise);
         EXPECT_LT(g->speed, 2047 / 4) << "slowed by 1/16 a frame from frame 66";
         EXPECT_EQ(g->header.velocity[2], 192 + 8) << "climbing from 192";
+        for (const ObjectHandle& h : g->muzzle_glows) EXPECT_GE(h.slot, 0) << c.variant << ": the muzzles glow";
         const double to_player = std::atan2(double(g_players[0].y) - g->header.position[1],
                                             double(g_players[0].x) - g->header.position[0]);
         const i16 off = i16(g->heading - u16(std::lround(to_player * 32768 / M_PI)));
@@ -240,11 +254,13 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
     }
 }
 
+// Aimed at player 1, at speed class 4; never while an arm is left.
 TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
     struct Case {
         u16 rank;
-        i32 every;
-    } cases[] = {{0, 20}, {63, 20}, {64, 9}, {128, 8}, {256, 6}};
+        i32 every;  // 0: never
+        bool one_arm_left = false;
+    } cases[] = {{0, 20}, {63, 20}, {64, 9}, {128, 8}, {256, 6}, {64, 0, true}};
     for (const Case& c : cases) {
         stage(kStage2);
         g_rank = c.rank;
@@ -254,8 +270,12 @@ TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
         g->header.position[2] = 1;
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
-        g->arm_state[0] = g->arm_state[1] = kTwinArmGone;
-        g->arm_targets[0].hit_points = g->arm_targets[1].hit_points = -1;
+        g->arm_state[0] = kTwinArmGone;
+        g->arm_targets[0].hit_points = -1;
+        if (!c.one_arm_left) {
+            g->arm_state[1] = kTwinArmGone;
+            g->arm_targets[1].hit_points = -1;
+        }
         g->firing = 0;
         g->volley_timer = 0;
         std::vector<i32> fired;
@@ -265,7 +285,16 @@ TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
             frame();
             if (shots(4).size() > before) fired.push_back(t);
         }
+        if (c.every == 0) {
+            EXPECT_TRUE(fired.empty()) << "one arm left";
+            continue;
+        }
         ASSERT_GE(fired.size(), 2u) << c.rank;
+        for (const ShotRecord* s : shots(4)) {
+            EXPECT_EQ(s->speed, g_shot_speeds.rows[c.rank >> 4 < 16 ? c.rank >> 4 : 16][4]) << c.rank;
+            const double a = std::atan2(double(g_players[0].y) - s->position[1], double(g_players[0].x) - s->position[0]);
+            EXPECT_LE(std::abs(i16(s->angle - u16(std::lround(a * 32768 / M_PI)))), 4096) << c.rank << ": aimed";
+        }
         for (size_t i = 0; i < fired.size(); ++i) EXPECT_EQ(fired[i] % c.every, 0) << c.rank;
         EXPECT_EQ(fired[1] - fired[0], c.every) << c.rank;
     }
@@ -296,14 +325,22 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     // and its arms home.
     EXPECT_EQ(g->speed, 96 + 8);
     for (int i = 0; i < 90; ++i) {
+        const i32 x = g->header.position[0], y = g->header.position[1];
         screen_at(&g->body_target, 0, 0);
         frame();
+        EXPECT_EQ(g->header.position[0], x + g->header.velocity[0]) << i;
+        EXPECT_EQ(g->header.position[1], y + g->header.velocity[1]) << i;
     }
     EXPECT_EQ(g->speed, 768);
     EXPECT_NEAR(std::hypot(double(g->header.velocity[0]), double(g->header.velocity[1])), 768, 16);
     EXPECT_EQ(g->header.angles[2], 0xC000);
     EXPECT_EQ(g->arm_angle[0].current, 0);
     EXPECT_EQ(g->arm_angle[1].current, 0);
+    // Its arms can still be shot off on the way out.
+    lock_hit(&g->arm_targets[0], kTwinArmArmHitPointsTough + 1);
+    screen_at(&g->body_target, 0, 0);
+    frame();
+    EXPECT_NE(g->arm_state[0], kTwinArmIntact);
     screen_at(&g->body_target, 208, 0);
     frame();
     EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
