@@ -341,9 +341,11 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     screen_at(&g->body_target, 0, 0);
     frame();
     EXPECT_NE(g->arm_state[0], kTwinArmIntact);
-    screen_at(&g->body_target, 208, 0);
-    frame();
-    EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
+    for (const i16 edge : {208, -208}) {
+        screen_at(&g->body_target, edge, 0);
+        frame();
+        EXPECT_EQ(g->header.state, twin_arm_gunship_leave) << edge;
+    }
     screen_at(&g->body_target, -209, 0);
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
@@ -422,6 +424,20 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
         EXPECT_NE(e.angles[0], 0) << c.x << ": banked in its turn";
         EXPECT_EQ(aimed, 10u) << c.x << ": the second burst and the next cycle's first";
     }
+}
+
+// Shot down in its attack, it drops: its climb goes 3 a frame downward.
+TEST_F(TwinArm, KilledInTheAttackItFalls) {
+    auto* g = gunship(2);
+    g->header.state = twin_arm_gunship_rise;
+    g->header.position[2] = 1;
+    frame();
+    ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
+    shot_hit(&g->shape, kTwinArmBodyHitPointsTough + 1);
+    frame();
+    ASSERT_EQ(g->header.state, twin_arm_gunship_death_fall);
+    frame(10);
+    EXPECT_EQ(g->header.velocity[2], -3 * 11);
 }
 
 // Shots a burst: ((rank - 1) >> 5) + 2, so a single one at rank 0.
