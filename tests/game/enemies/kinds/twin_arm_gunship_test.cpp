@@ -28,6 +28,11 @@ protected:
         frame();
         return g;
     }
+    // Straight to the play plane: the next frame starts the attack.
+    static void at_the_plane(TwinArmGunshipRecord* g) {
+        g->header.state = twin_arm_gunship_rise;
+        g->header.position[2] = 1;
+    }
     void until(TwinArmGunshipRecord* g, ObjectState* state, int most = 800) {
         for (int i = 0; i < most && alive(g) && g->header.state != state; ++i) frame();
         ASSERT_EQ(g->header.state, state);
@@ -226,8 +231,7 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         stage(kStage2);
         g_players[0].score = 0;
         auto* g = gunship(c.variant);
-        g->header.state = twin_arm_gunship_rise;
-        g->header.position[2] = 1;  // the play plane is reached
+        at_the_plane(g);
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
         EXPECT_EQ(g->arm_targets[1].hit_points, c.arm_hp);
@@ -266,8 +270,7 @@ TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
         g_rank = c.rank;
         player_at(0, -60000);
         auto* g = gunship(2);
-        g->header.state = twin_arm_gunship_rise;
-        g->header.position[2] = 1;
+        at_the_plane(g);
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
         g->arm_state[0] = kTwinArmGone;
@@ -429,8 +432,7 @@ TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
 // Shot down in its attack, it drops: its climb goes 3 a frame downward.
 TEST_F(TwinArm, KilledInTheAttackItFalls) {
     auto* g = gunship(2);
-    g->header.state = twin_arm_gunship_rise;
-    g->header.position[2] = 1;
+    at_the_plane(g);
     frame();
     ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
     shot_hit(&g->shape, kTwinArmBodyHitPointsTough + 1);
@@ -447,8 +449,7 @@ TEST_F(TwinArm, BurstSizeByRank) {
         stage(kStage2);
         g_rank = rank;
         auto* g = gunship(2);
-        g->header.state = twin_arm_gunship_rise;
-        g->header.position[2] = 1;
+        at_the_plane(g);
         frame();
         EXPECT_EQ(g->burst_size, size) << rank;
     }
@@ -456,8 +457,7 @@ TEST_F(TwinArm, BurstSizeByRank) {
 
 TEST_F(TwinArm, NoAttackFlagLeavesAtThePlayPlane) {
     auto* g = gunship(0x10002);
-    g->header.state = twin_arm_gunship_rise;
-    g->header.position[2] = 1;
+    at_the_plane(g);
     frame();
     EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
     EXPECT_EQ(g->arm_targets[0].hit_points, -1);
