@@ -187,6 +187,7 @@ TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     frame();
     EXPECT_EQ(g->header.state, folding_gunship_end);
     EXPECT_EQ(g->alive, 0);  // no pods flung
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u) << "the lock kill's blast";
     EXPECT_EQ(g_players[0].score > 0, true);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     frame(2);
@@ -214,9 +215,11 @@ TEST_F(Folding, KilledInFlightItFlingsItsPods) {
         frame(63);
         EXPECT_EQ(g->header.state, folding_gunship_death_fall);
         const size_t flashes = effects(kEffectFlashShort).size();
+        const size_t bursts = effects(kEffectExplosionSprite1b).size();
         frame();
         EXPECT_EQ(g->header.state, folding_gunship_end);
         EXPECT_EQ(effects(kEffectFlashShort).size(), flashes + 1) << "the hull's last blast";
+        EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), bursts + 1) << "the hull's last blast";
         for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
     }
 }
