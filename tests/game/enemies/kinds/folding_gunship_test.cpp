@@ -116,6 +116,68 @@ TEST_F(Folding, LeavePairsByTierButNoneAtRank0Or1) {
     }
 }
 
+// Leaving, it folds its pods, speeds up 8 a frame to 768, climbs 2 a frame
+// faster, turns its nose to 0xC000 and, every 30 frames, fires a pair from
+// its side muzzles, each shot turned (4 - pairs left) x 2048 from the
+// nose: plus from the muzzle on the body's +y side, minus from the other.
+TEST_F(Folding, TheLeaveFoldsSpeedsUpClimbsAndFiresWideningPairs) {
+    g_rank = 64;
+    encroachment_tier(2);
+    auto* g = gunship(0);
+    at_the_plane(g);
+    g->header.position[0] = g->header.position[1] = 0;  // mid-screen, where shots may spawn
+    frame();
+    g->frame_counter = 121;
+    g->pod_angle = -2048;
+    g->pod_extension = 48;
+    EnemyRecord& e = g->header;
+    // Frame 1 of the leave runs in the attack's last frame.
+    for (i32 i = 1; i <= 100; ++i) {
+        const LongVector at{e.position[0], e.position[1], e.position[2]};
+        const Matrix body = g->body_node.local;
+        for (ShotRecord* s : shots(kShotSpreadShell)) s->state = nullptr;
+        screen_at(&g->target, 0, 0);
+        frame();
+        ASSERT_EQ(e.state, folding_gunship_leave) << i;
+        EXPECT_EQ(g->speed, std::min(96 + 8 * i, 768)) << i;
+        EXPECT_EQ(e.velocity[2], 2 * i) << i;
+        EXPECT_EQ(e.angles[2], g->facing.current) << i;
+        EXPECT_EQ(e.position[0], at.x + e.velocity[0]) << i;
+        EXPECT_EQ(e.position[2], at.z + e.velocity[2]) << i;
+        if (i == 1) {
+            EXPECT_EQ(g->pod_angle, -2048 + 32);
+            EXPECT_EQ(g->pod_extension, 48 - 2);
+        }
+        const std::vector<ShotRecord*> fired = shots(kShotSpreadShell);
+        if (i % 30 != 1 || i > 61) {
+            EXPECT_TRUE(fired.empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(fired.size(), 2u) << i;
+        const i32 spread = (i / 30 + 1) * 2048;  // 3, 2, then 1 pair left
+        // Muzzles 2 and 3: 210 either side of the body's y axis, in
+        // geometry units, about the point it fired from.
+        for (ShotRecord* s : fired) {
+            const i32 side[3] = {s->position[0] - at.x, s->position[1] - at.y, s->position[2] - at.z};
+            double along_y = 0, off = 0;
+            for (i32 r = 0; r < 3; ++r) along_y += side[r] * (body.m[r][1] / 4096.0);
+            for (i32 r = 0; r < 3; ++r) off += side[r] * double(side[r]);
+            EXPECT_NEAR(std::abs(along_y), 210 * 32, 64) << i;
+            EXPECT_NEAR(std::sqrt(off), 210 * 32, 64) << i;
+            const u16 turn = u16(e.angles[2] + (along_y > 0 ? spread : -spread));
+            EXPECT_EQ(s->angle, turn) << i << (along_y > 0 ? " muzzle 2" : " muzzle 3");
+            EXPECT_EQ(s->speed, (64 >> 1) + 384);
+            EXPECT_EQ(s->extra, u16(-32));
+            EXPECT_EQ(s->parameter, 0x4010000u);
+        }
+        EXPECT_NE(fired[0]->angle, fired[1]->angle) << "one from each side";
+    }
+    EXPECT_EQ(e.angles[2], 0xC000);
+    EXPECT_EQ(g->shot_count, 0);
+    EXPECT_EQ(g->pod_angle, 0) << "folded";
+    EXPECT_EQ(g->pod_extension, 0);
+}
+
 TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     stage(kStage6);
     model_file(kFoldingRows[kFoldingStage6].model_file, 7);
@@ -125,6 +187,7 @@ TEST_F(Folding, KilledWhileWanderingItExplodesAtOnce) {
     frame();
     EXPECT_EQ(g->header.state, folding_gunship_end);
     EXPECT_EQ(g->alive, 0);  // no pods flung
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u) << "the lock kill's blast";
     EXPECT_EQ(g_players[0].score > 0, true);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     frame(2);
@@ -152,9 +215,11 @@ TEST_F(Folding, KilledInFlightItFlingsItsPods) {
         frame(63);
         EXPECT_EQ(g->header.state, folding_gunship_death_fall);
         const size_t flashes = effects(kEffectFlashShort).size();
+        const size_t bursts = effects(kEffectExplosionSprite1b).size();
         frame();
         EXPECT_EQ(g->header.state, folding_gunship_end);
         EXPECT_EQ(effects(kEffectFlashShort).size(), flashes + 1) << "the hull's last blast";
+        EXPECT_EQ(effects(kEffectExplosionSprite1b).size(), bursts + 1) << "the hull's last blast";
         for (const FoldingPodFlight& f : g->flights) EXPECT_EQ(f.life, -1);
     }
 }

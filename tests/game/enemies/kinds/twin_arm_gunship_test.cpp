@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/render/rotation.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 
@@ -26,6 +27,11 @@ protected:
         auto* g = spawn<TwinArmGunshipRecord>(type(), at, parameter);
         frame();
         return g;
+    }
+    // Straight to the play plane: the next frame starts the attack.
+    static void at_the_plane(TwinArmGunshipRecord* g) {
+        g->header.state = twin_arm_gunship_rise;
+        g->header.position[2] = 1;
     }
     void until(TwinArmGunshipRecord* g, ObjectState* state, int most = 800) {
         for (int i = 0; i < most && alive(g) && g->header.state != state; ++i) frame();
@@ -49,6 +55,102 @@ TEST_F(TwinArm, AHeldGunshipLetsGoBy361FramesOrWhenReleased) {
     h->released = kTwinArmLetGo;  // what the carrier writes
     frame();
     EXPECT_EQ(h->header.state, twin_arm_gunship_launched);
+}
+
+// Let go, it leaves with the carrier's last step as its speed and heading,
+// climbing 48 a frame, the speed easing by 1/16 down to 192 and pulled up
+// the screen while it shows below the middle; 61 frames later it turns
+// for its side of the playfield and rises, its nose easing from where the
+// carrier held it, its muzzles glowing unless it never attacks.
+TEST_F(TwinArm, ALetGoGunshipLaunchesThenRisesOnItsVariantsHeading) {
+    struct Case {
+        u32 parameter;
+        u16 heading;
+        bool glows;
+    } cases[] = {{0, 0xE000, true}, {1, 0xA000, true}, {0x10001, 0xA000, false}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        auto* g = gunship(c.parameter);
+        EnemyRecord& e = g->header;
+        g->anchor[1] += 3008;  // the carrier's last step, up the playfield
+        e.angles[2] = 0x2000;  // as the carrier held it
+        g->released = kTwinArmLetGo;
+        const i32 z = e.position[2];
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_launched) << c.parameter;
+        EXPECT_EQ(g->heading, 0x4000);
+        EXPECT_EQ(g->speed, 3008 - (3008 >> 4));
+        EXPECT_EQ(e.position[2], z + 48);
+        // Shown below the middle, it is pulled up by its speed once more.
+        i32 y = e.position[1];
+        screen_at(&g->body_target, 0, 40);
+        frame();
+        EXPECT_EQ(e.velocity[1], 2 * g->speed);
+        EXPECT_EQ(e.position[1], y + e.velocity[1]);
+        y = e.position[1];
+        screen_at(&g->body_target, 0, -40);
+        frame();
+        EXPECT_EQ(e.position[1], y + g->speed) << "along its heading only";
+        frame(57);
+        const i32 slow = g->speed;
+        EXPECT_LE(slow, 192);
+        EXPECT_GT(slow, 192 - (192 >> 4));
+        frame();
+        EXPECT_EQ(g->speed, slow);
+        EXPECT_EQ(e.state, twin_arm_gunship_launched);
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_rise) << c.parameter;
+        EXPECT_EQ(g->heading, c.heading) << c.parameter;
+        EXPECT_EQ(g->released, kTwinArmLaunched);
+        EXPECT_LE(std::abs(i16(g->facing.current - 0x2000)), 256) << "eased from the held angle";
+        for (const ObjectHandle& h : g->muzzle_glows) EXPECT_EQ(h.slot >= 0, c.glows) << c.parameter;
+        // Rising, its nose comes round onto the player; the attack's 450
+        // frames count from its own start.
+        const auto off_player = [&] {
+            const double a = std::atan2(double(g_players[0].y) - e.position[1], double(g_players[0].x) - e.position[0]);
+            return std::abs(i16(e.angles[2] - u16(std::lround(a * 32768 / M_PI))));
+        };
+        const i32 off = off_player();
+        frame(30);
+        EXPECT_LT(off_player(), off - 3000) << c.parameter;
+        if (!c.glows) continue;
+        until(g, twin_arm_gunship_attack, 200);
+        EXPECT_EQ(g->timer, 1) << c.parameter;
+    }
+}
+
+// Rising: below z -12,288 it climbs 8 a frame faster up to 768 (1,024 for
+// variant 2), above it eases by 1/16 down to an eighth of that; the speed
+// loses 1/64 (variant 2: 1/8); shown below the middle it moves 320 up.
+TEST_F(TwinArm, TheRiseClimbsAndSlowsByVariant) {
+    struct Case {
+        u32 variant;
+        i32 z, vz;
+        i16 screen_y;
+        i32 vz_after, speed_after, lift;
+    } cases[] = {
+        {3, -20000, 100, 0, 108, 1024 - 16, 0},  {3, -20000, 768, 40, 768, 1024 - 16, 320},
+        {2, -20000, 768, 0, 776, 1024 - 128, 0}, {3, -5000, 400, 0, 400 - 25, 1024 - 16, 0},
+        {3, -5000, 96, 0, 96, 1024 - 16, 0},     {2, -5000, 200, 1, 200 - 12, 1024 - 128, 320},
+    };
+    for (const Case& c : cases) {
+        stage(kStage2);
+        auto* g = gunship(c.variant);
+        EnemyRecord& e = g->header;
+        e.state = twin_arm_gunship_rise;
+        e.position[2] = c.z;
+        e.velocity[2] = c.vz;
+        g->speed = 1024;
+        g->heading = 0;  // along x: no y velocity
+        const i32 y = e.position[1];
+        screen_at(&g->body_target, 0, c.screen_y);
+        frame();
+        EXPECT_EQ(e.velocity[2], c.vz_after) << c.variant << " " << c.z << " " << c.vz;
+        EXPECT_EQ(e.position[2], c.z + c.vz_after) << c.variant << " " << c.z << " " << c.vz;
+        EXPECT_EQ(g->speed, c.speed_after) << c.variant;
+        EXPECT_EQ(e.velocity[0], c.speed_after) << c.variant << ": steered along x";
+        EXPECT_EQ(e.position[1], y + c.lift) << c.variant << " " << c.screen_y;
+    }
 }
 
 TEST_F(TwinArm, AHeldGunshipDiesThroughItsBodyButItsArmsTakeNoHits) {
@@ -99,11 +201,18 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         EXPECT_EQ(g->header.position[2], -24576) << c.variant;
         EXPECT_EQ(g->speed, 2047);
         EXPECT_EQ(g->heading, 0xC000);
-        // Its first draw moved it one step along the heading (straight down).
+        // It starts on its side and flies straight down at 2047 a frame.
         EXPECT_EQ(g->header.position[0], c.x) << c.variant;
+        const i32 y = g->header.position[1];
+        frame();
+        EXPECT_EQ(g->header.velocity[1], -2047) << c.variant;
+        EXPECT_EQ(g->header.position[1], y - 2047) << c.variant;
         // It rises heading for the player.
         for (int i = 0; i < 200 && g->header.state == twin_arm_gunship_side_entry; ++i) frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_rise);
+        EXPECT_LT(g->speed, 2047 / 4) << "slowed by 1/16 a frame from frame 66";
+        EXPECT_EQ(g->header.velocity[2], 192 + 8) << "climbing from 192";
+        for (const ObjectHandle& h : g->muzzle_glows) EXPECT_GE(h.slot, 0) << c.variant << ": the muzzles glow";
         const double to_player = std::atan2(double(g_players[0].y) - g->header.position[1],
                                             double(g_players[0].x) - g->header.position[0]);
         const i16 off = i16(g->heading - u16(std::lround(to_player * 32768 / M_PI)));
@@ -122,8 +231,7 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         stage(kStage2);
         g_players[0].score = 0;
         auto* g = gunship(c.variant);
-        g->header.state = twin_arm_gunship_rise;
-        g->header.position[2] = 1;  // the play plane is reached
+        at_the_plane(g);
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
         EXPECT_EQ(g->arm_targets[1].hit_points, c.arm_hp);
@@ -138,10 +246,11 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         EXPECT_EQ(g->arm_state[1], 2);  // broken, one frame drawn
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
         // Knocked toward +x (arm 1), the push only decays while it breaks.
-        const i32 vx = g->header.velocity[0];
+        const i32 vx = g->header.velocity[0], vy = g->header.velocity[1];
         EXPECT_GE(vx, 256 - (256 >> 4));
         frame();
         EXPECT_EQ(g->header.velocity[0], vx - (vx >> 4));
+        EXPECT_EQ(g->header.velocity[1], vy - (vy >> 4));
         frame(62);
         EXPECT_EQ(g->arm_state[1], kTwinArmGone);
         EXPECT_EQ(g->speed, 64);
@@ -149,22 +258,27 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
     }
 }
 
+// Aimed at player 1, at speed class 4; never while an arm is left.
 TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
     struct Case {
         u16 rank;
-        i32 every;
-    } cases[] = {{0, 20}, {63, 20}, {64, 9}, {128, 8}, {256, 6}};
+        i32 every;  // 0: never
+        bool one_arm_left = false;
+    } cases[] = {{0, 20}, {63, 20}, {64, 9}, {128, 8}, {256, 6}, {64, 0, true}};
     for (const Case& c : cases) {
         stage(kStage2);
         g_rank = c.rank;
         player_at(0, -60000);
         auto* g = gunship(2);
-        g->header.state = twin_arm_gunship_rise;
-        g->header.position[2] = 1;
+        at_the_plane(g);
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
-        g->arm_state[0] = g->arm_state[1] = kTwinArmGone;
-        g->arm_targets[0].hit_points = g->arm_targets[1].hit_points = -1;
+        g->arm_state[0] = kTwinArmGone;
+        g->arm_targets[0].hit_points = -1;
+        if (!c.one_arm_left) {
+            g->arm_state[1] = kTwinArmGone;
+            g->arm_targets[1].hit_points = -1;
+        }
         g->firing = 0;
         g->volley_timer = 0;
         std::vector<i32> fired;
@@ -174,7 +288,16 @@ TEST_F(TwinArm, WithBothArmsGoneTheBodyGunFiresByRank) {
             frame();
             if (shots(4).size() > before) fired.push_back(t);
         }
+        if (c.every == 0) {
+            EXPECT_TRUE(fired.empty()) << "one arm left";
+            continue;
+        }
         ASSERT_GE(fired.size(), 2u) << c.rank;
+        for (const ShotRecord* s : shots(4)) {
+            EXPECT_EQ(s->speed, g_shot_speeds.rows[c.rank >> 4 < 16 ? c.rank >> 4 : 16][4]) << c.rank;
+            const double a = std::atan2(double(g_players[0].y) - s->position[1], double(g_players[0].x) - s->position[0]);
+            EXPECT_LE(std::abs(i16(s->angle - u16(std::lround(a * 32768 / M_PI)))), 4096) << c.rank << ": aimed";
+        }
         for (size_t i = 0; i < fired.size(); ++i) EXPECT_EQ(fired[i] % c.every, 0) << c.rank;
         EXPECT_EQ(fired[1] - fired[0], c.every) << c.rank;
     }
@@ -201,19 +324,140 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     EXPECT_EQ(shots(2).size(), 2u * 3u * 2u);
     frame(80);
     until(g, twin_arm_gunship_leave);
-    screen_at(&g->body_target, 208, 0);
+    // Leaving, it speeds up 8 a frame to 768 and turns its nose to 0xC000
+    // and its arms home.
+    EXPECT_EQ(g->speed, 96 + 8);
+    for (int i = 0; i < 90; ++i) {
+        const i32 x = g->header.position[0], y = g->header.position[1];
+        screen_at(&g->body_target, 0, 0);
+        frame();
+        EXPECT_EQ(g->header.position[0], x + g->header.velocity[0]) << i;
+        EXPECT_EQ(g->header.position[1], y + g->header.velocity[1]) << i;
+    }
+    EXPECT_EQ(g->speed, 768);
+    EXPECT_NEAR(std::hypot(double(g->header.velocity[0]), double(g->header.velocity[1])), 768, 16);
+    EXPECT_EQ(g->header.angles[2], 0xC000);
+    EXPECT_EQ(g->arm_angle[0].current, 0);
+    EXPECT_EQ(g->arm_angle[1].current, 0);
+    // Its arms can still be shot off on the way out.
+    lock_hit(&g->arm_targets[0], kTwinArmArmHitPointsTough + 1);
+    screen_at(&g->body_target, 0, 0);
     frame();
-    EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
+    EXPECT_NE(g->arm_state[0], kTwinArmIntact);
+    for (const i16 edge : {208, -208}) {
+        screen_at(&g->body_target, edge, 0);
+        frame();
+        EXPECT_EQ(g->header.state, twin_arm_gunship_leave) << edge;
+    }
     screen_at(&g->body_target, -209, 0);
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(g->header.state, object_end_free_models7);
 }
 
+// Attacking, it circles (heading 20 a frame, the way of its side) at 96
+// while a cycle of two bursts runs, the second a quarter faster; between
+// cycles it speeds up 8 a frame to 320 and, from volley frame 70, eases
+// back by 1/16. Each arm turns onto player 1 from its shoulder, so once
+// turned its shots head for the player.
+TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
+    struct Case {
+        i32 x;
+        u16 heading;
+        i32 turn;
+    } cases[] = {{0, 0x2000, -20}, {4096, 0x6000, 20}};
+    for (const Case& c : cases) {
+        stage(kStage2);
+        g_rank = 64;
+        player_at(-6000, -30000);
+        auto* g = gunship(2);
+        EnemyRecord& e = g->header;
+        e.state = twin_arm_gunship_rise;
+        e.position[0] = c.x;
+        e.position[1] = 0;
+        e.position[2] = 1;
+        frame();
+        ASSERT_EQ(e.state, twin_arm_gunship_attack);
+        EXPECT_EQ(g->heading, u16(c.heading + c.turn)) << c.x;
+        i32 fastest = 0;
+        size_t aimed = 0;
+        for (i32 f = 1; f <= 300; ++f) {
+            const size_t before = shots(2).size();
+            const i16 v = g->volley_timer;
+            const bool firing = g->firing;
+            const i32 speed = g->speed;
+            const u16 spin = g->forearm_spin;
+            LongVector shoulder[2];
+            for (i32 arm = 0; arm < 2; ++arm) {
+                shoulder[arm] = {g->arm_point[arm][0], g->arm_point[arm][1], g->arm_point[arm][2]};
+                project_to_playfield_screen(&shoulder[arm], &shoulder[arm]);
+            }
+            frame();
+            EXPECT_EQ(g->heading, u16(c.heading + c.turn * (f + 1))) << c.x << " " << f;
+            EXPECT_EQ(e.position[2], 0) << "on the play plane";
+            if (!firing && g->firing) {
+                // Between the cycles its nose came round onto the player.
+                const double to_player = std::atan2(double(g_players[0].y) - e.position[1],
+                                                    double(g_players[0].x) - e.position[0]);
+                EXPECT_LE(std::abs(i16(e.angles[2] - u16(std::lround(to_player * 32768 / M_PI)))), 320) << c.x;
+            }
+            EXPECT_EQ(g->forearm_spin, u16(spin + (firing ? 128 : 0))) << "the forearms spin while firing";
+            if (firing) EXPECT_EQ(g->speed, speed) << c.x << " " << f;
+            else if (v < 70) EXPECT_EQ(g->speed, std::min(speed + 8, 320)) << c.x << " " << f;
+            else EXPECT_EQ(g->speed, speed > 96 ? speed - (speed >> 4) : speed) << c.x << " " << f;
+            fastest = std::max(fastest, g->speed);
+            const std::vector<ShotRecord*> all = shots(2);
+            for (size_t k = before; k < all.size(); ++k) {
+                const ShotRecord& s = *all[k];
+                EXPECT_EQ(s.speed, v > 90 ? 1040 : 832) << c.x << " " << f;
+                if (f < 60) continue;  // the arms still turning
+                const auto near = [&](const LongVector& p) {
+                    return std::hypot(double(s.position[0] - p.x), double(s.position[1] - p.y));
+                };
+                const LongVector& from = near(shoulder[0]) < near(shoulder[1]) ? shoulder[0] : shoulder[1];
+                EXPECT_GT(near(from), 4000) << "from the muzzle, out along the arm";
+                const double to_player =
+                    std::atan2(double(g_players[0].y) - from.y, double(g_players[0].x) - from.x);
+                EXPECT_LE(std::abs(i16(s.angle - u16(std::lround(to_player * 32768 / M_PI)))), 320)
+                    << c.x << " " << f;
+                ++aimed;
+            }
+        }
+        EXPECT_EQ(fastest, 320) << c.x;
+        EXPECT_NE(e.angles[0], 0) << c.x << ": banked in its turn";
+        EXPECT_EQ(aimed, 10u) << c.x << ": the second burst and the next cycle's first";
+    }
+}
+
+// Shot down in its attack, it drops: its climb goes 3 a frame downward.
+TEST_F(TwinArm, KilledInTheAttackItFalls) {
+    auto* g = gunship(2);
+    at_the_plane(g);
+    frame();
+    ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
+    shot_hit(&g->shape, kTwinArmBodyHitPointsTough + 1);
+    frame();
+    ASSERT_EQ(g->header.state, twin_arm_gunship_death_fall);
+    frame(10);
+    EXPECT_EQ(g->header.velocity[2], -3 * 11);
+}
+
+// Shots a burst: ((rank - 1) >> 5) + 2, so a single one at rank 0.
+TEST_F(TwinArm, BurstSizeByRank) {
+    const std::pair<u16, i16> cases[] = {{0, 1}, {1, 2}, {33, 3}, {64, 3}, {256, 9}};
+    for (const auto& [rank, size] : cases) {
+        stage(kStage2);
+        g_rank = rank;
+        auto* g = gunship(2);
+        at_the_plane(g);
+        frame();
+        EXPECT_EQ(g->burst_size, size) << rank;
+    }
+}
+
 TEST_F(TwinArm, NoAttackFlagLeavesAtThePlayPlane) {
     auto* g = gunship(0x10002);
-    g->header.state = twin_arm_gunship_rise;
-    g->header.position[2] = 1;
+    at_the_plane(g);
     frame();
     EXPECT_EQ(g->header.state, twin_arm_gunship_leave);
     EXPECT_EQ(g->arm_targets[0].hit_points, -1);

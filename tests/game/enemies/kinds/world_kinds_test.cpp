@@ -164,19 +164,20 @@ TEST_F(WorldKinds, ItemCarriersWearTheirColoursInBothBuffers) {
 
 // Neither shots nor the ship's body reach these kinds (no shape is ever
 // registered); lock damage equal to the hit points leaves 0 and the kind
-// alive, one point more destroys it by lock.
+// alive, one point more destroys it by lock, in its explosion.
 TEST_F(WorldKinds, OnlyLocksDestroy) {
     struct Case {
         const char* name;
         Standing (WorldKinds::*make)();
         i16 hit_points;
+        u16 blast;  // the death's explosion effect
     } cases[] = {
-        {"F8", &WorldKinds::f8_standing, 511},
-        {"rotorcraft", &WorldKinds::rotorcraft_standing, 511},
-        {"ring drone", &WorldKinds::ring_drone_standing, 511},
-        {"F3", &WorldKinds::f3_standing, 255},
-        {"gunship", &WorldKinds::gunship_standing, 511},
-        {"tank", &WorldKinds::tank_standing, 511},
+        {"F8", &WorldKinds::f8_standing, 511, kEffectExplosionSprite1b},
+        {"rotorcraft", &WorldKinds::rotorcraft_standing, 511, kEffectExplosionSprite1b},
+        {"ring drone", &WorldKinds::ring_drone_standing, 511, kEffectExplosionSprite1b},
+        {"F3", &WorldKinds::f3_standing, 255, kEffectExplosionSprite2},
+        {"gunship", &WorldKinds::gunship_standing, 511, kEffectExplosionSprite1b},
+        {"tank", &WorldKinds::tank_standing, 511, kEffectExplosionSprite1b},
     };
     test_support::PlayerLockSlots slots;
     for (const Case& c : cases) {
@@ -192,9 +193,11 @@ TEST_F(WorldKinds, OnlyLocksDestroy) {
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 0) << c.name;
         slots.lock(s.target);
         const u32 score = g_players[0].score;
+        const size_t blasts = effects(c.blast).size();
         lock_hit(s.target, 1);
         frame();
         EXPECT_EQ(s.enemy->state.get(), s.dying) << c.name;
+        EXPECT_EQ(effects(c.blast).size(), blasts + 1) << c.name << ": its blast";
         EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << c.name;
         EXPECT_GE(g_players[0].score - score, 100u) << c.name;
         EXPECT_EQ(target_lock_count(s.target), 0) << c.name;
