@@ -13,6 +13,7 @@
 #include "game/enemies/sections/stage2_gate.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
@@ -330,6 +331,90 @@ TEST_F(Stage2Objects, FragmentOutOfRangeEndsWithItsBurst) {
     g->world[1] = 1000;
     frame(3);
     EXPECT_EQ(g->header.state, stage2_fragment_run);
+}
+
+// From the release point each fragment starts on the spread's ring (reach
+// 128 .. 767, a direction a of 2048 .. 4223 below the point; unturned, in
+// the release plane) and flies outward at speed 1536 .. 3838, its drift
+// bases 32 times its velocity; it spins about two axes at b .. b + 31 and
+// about the third at 4b .. 4b + 511 (b the variant's spin base).
+TEST_F(Stage2Objects, FragmentsStartOnTheSpreadAroundTheirReleasePoint) {
+    const Matrix saved = g_capsule_spread_matrix;
+    g_capsule_spread_matrix = g_identity_matrix;
+    const i32 release[3] = {16000, -8000, 4800};
+    for (u16 variant = 2; variant < kFragmentVariants; ++variant) {
+        for (i32 n = 0; n < 4; ++n) {
+            SCOPED_TRACE(variant * 10 + n);
+            auto* f = spawn<FragmentRecord>(stage_type_id(kStage2FragmentRow),
+                                            {release[0], release[1], release[2]});
+            f->variant = variant;
+            frame();
+            ASSERT_EQ(f->header.state, stage2_fragment_run);
+            const i32 dx = f->world[0] - (release[0] >> 5), dy = f->world[1] - (release[1] >> 5);
+            EXPECT_NEAR(f->world[2], release[2] >> 5, 1);
+            const double reach = std::hypot(dx, dy);
+            EXPECT_GE(reach, 128 - 2);
+            EXPECT_LE(reach, 256 + 511 + 2);
+            EXPECT_LE(dy, reach * 0.2) << "below the release point";
+            const LongVector v{f->header.velocity[0], f->header.velocity[1], f->header.velocity[2]};
+            const double speed = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+            EXPECT_GE(speed, 1536 - 8);
+            EXPECT_LE(speed, 3838 + 8);
+            EXPECT_GE(i64(v.x) * dx + i64(v.y) * dy, 0) << "outward";
+            for (i32 i = 0; i < 2; ++i) EXPECT_EQ(f->drift[i], f->header.velocity[i] * 32) << i;
+            const i32 b = kFragmentVariantRows[variant].spin_base;
+            std::vector<i32> spins(f->spin, f->spin + 3);
+            std::sort(spins.begin(), spins.end());
+            EXPECT_GE(spins[0], b);
+            EXPECT_LE(spins[1], b + 31);
+            EXPECT_GE(spins[2], 4 * b);
+            EXPECT_LE(spins[2], 4 * b + 511);
+            frame();
+            EXPECT_EQ(f->header.state, stage2_fragment_run);
+        }
+    }
+    g_capsule_spread_matrix = saved;
+}
+
+// In flight x and y slow down ever harder; only variants 3 and up gain
+// vertical speed. The world position moves by velocity >> 5 a frame, the
+// angles by the spins, and the record position is drawn where the world
+// position lies before the camera (32 times (world + the camera's
+// translation) with the camera unturned).
+TEST_F(Stage2Objects, FragmentsSlowDownSpinAndStandBeforeTheCamera) {
+    g_camera_matrix.t[0] = 40;
+    g_camera_matrix.t[1] = -30;
+    g_camera_matrix.t[2] = 20;
+    for (u16 variant : {u16(2), u16(3)}) {
+        SCOPED_TRACE(variant);
+        FragmentRecord* f = fragment(variant);
+        const i32 v0[3] = {3000, -2100, 2100};  // each base 65,536 or more
+        for (i32 i = 0; i < 3; ++i) {
+            f->header.velocity[i] = v0[i];
+            f->drift[i] = v0[i] * 32;
+        }
+        for (i32 k = 0; k < 8; ++k) {
+            const i32 world[3] = {f->world[0], f->world[1], f->world[2]};
+            const i32 v[3] = {f->header.velocity[0], f->header.velocity[1], f->header.velocity[2]};
+            const u16 angles[3] = {f->header.angles[0], f->header.angles[1], f->header.angles[2]};
+            frame();
+            for (i32 i = 0; i < 3; ++i) {
+                const i32 step = f->world[i] - world[i];
+                EXPECT_EQ(step, f->header.velocity[i] >> 5) << k << " " << i;
+                EXPECT_EQ(f->header.angles[i], u16(angles[i] + f->spin[i])) << k << " " << i;
+                EXPECT_EQ(f->header.position[i], (f->world[i] + g_camera_matrix.t[i]) * 32) << k << " " << i;
+            }
+            EXPECT_LT(f->header.velocity[0], v[0]) << k;
+            EXPECT_GT(f->header.velocity[1], v[1]) << k;
+            if (variant < 3) {
+                EXPECT_EQ(f->header.velocity[2], v0[2]) << k;
+            } else {
+                EXPECT_GT(f->header.velocity[2], v[2]) << k;
+            }
+        }
+        EXPECT_LE(f->header.velocity[0], 3000 - 8);
+        EXPECT_EQ(f->header.state, stage2_fragment_run);
+    }
 }
 
 // ---- The billboard and the shard cloud --------------------------------------------------------
