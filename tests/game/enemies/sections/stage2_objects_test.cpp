@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/kit/scenery.h"
 #include "game/enemies/sections/stage2_billboard.h"
@@ -439,6 +440,54 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
     EXPECT_EQ(us[1], 0);
     EXPECT_EQ(us[2], 48);  // the second cell after the first entry's 2 frames
     EXPECT_EQ(g_billboard_script[kBillboardEntries].page, -1);
+}
+
+// The billboard is drawn at entry 4 around its projected point, scaled by
+// its size and shrinking with depth: twice the size, twice as wide; twice
+// as deep, half as wide.
+TEST_F(Stage2Objects, BillboardIsDrawnAroundItsPointByItsSizeAndDepth) {
+    const Matrix saved = g_world_eye_matrix;
+    g_world_eye_matrix = g_identity_matrix;
+    struct Drawn {
+        i32 x0, y0, x1, y1;
+        bool linked;
+    };
+    auto draw = [&](i32 x, i32 z, u16 size) {
+        auto* b = reinterpret_cast<BillboardRecord*>(spawn_effect(kBillboardEffectType));
+        EXPECT_NE(b, nullptr);
+        if (!b) return Drawn{};
+        b->size = size;
+        b->header.position[0] = x * 32;
+        b->header.position[2] = z * 32;
+        effect_frame();  // its init
+        const u32 buffer = g_packet_buffer_index & 1;
+        effect_frame();
+        const PacketFT4& q = b->quads[buffer];
+        bool linked = false;
+        u32 k = 0;
+        for (u32 a = g_current_ot[4]; !is_end_tag(a) && !ot_is_table_entry(a) && k < 4096; a = *from32<u32>(a), ++k)
+            linked |= from32<const void>(a) == &q;
+        EXPECT_EQ(q.xy1.x, q.xy3.x);
+        EXPECT_EQ(q.xy2.y, q.xy3.y);
+        EXPECT_EQ(q.xy0.x, q.xy2.x);
+        b->header.state = nullptr;
+        return Drawn{q.xy0.x, q.xy0.y, q.xy3.x, q.xy3.y, linked};
+    };
+    const Drawn near = draw(0, 1000, 600), big = draw(0, 1000, 1200), far = draw(0, 2000, 600),
+                right = draw(200, 1000, 600);
+    const i32 w = near.x1 - near.x0;
+    EXPECT_GT(w, 8);
+    EXPECT_EQ(near.y1 - near.y0, w);
+    EXPECT_NEAR(big.x1 - big.x0, 2 * w, 2);
+    EXPECT_NEAR(far.x1 - far.x0, w / 2, 2);
+    // Centred (offset -24 of 47) on the projected point.
+    EXPECT_NEAR((near.x0 + near.x1) / 2, (far.x0 + far.x1) / 2, 1);
+    EXPECT_NEAR((near.y0 + near.y1) / 2, (far.y0 + far.y1) / 2, 1);
+    EXPECT_GT(right.x0, near.x0 + 20) << "to the right of it";
+    EXPECT_EQ(right.x1 - right.x0, w);
+    EXPECT_EQ(right.y0, near.y0);
+    EXPECT_TRUE(near.linked && big.linked && far.linked && right.linked);
+    g_world_eye_matrix = saved;
 }
 
 TEST_F(Stage2Objects, ShardCloudFailingPartWayFreesExactlyItsShards) {
