@@ -13,6 +13,7 @@
 #include "game/render/camera.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
@@ -105,6 +106,47 @@ TEST_F(EndingScene, CradleLimbsMirrorAndFreezeAfter720) {
     EXPECT_NE(a->header.state, ending_arms_run);
     frame(2);
     EXPECT_FALSE(alive(a));
+}
+
+// Every model of both objects is drawn where its record stands on its
+// track: from clock 450 to 700 each rises on the screen with its record
+// (a little less than at the playfield's depth: the track also moves them
+// 160 away, and the arms turn), the cradle's arms and forearms carried
+// with its body.
+TEST_F(EndingScene, BothObjectsAreDrawnWhereTheirTracksPutThem) {
+    auto mean_y = [](const ModelInstance& m) {
+        const auto points = packet_first_points(m, g_packet_buffer_index ^ 1);
+        double sum = 0;
+        for (const auto& p : points) sum += p.second;
+        return points.empty() ? -1e9 : sum / double(points.size());
+    };
+    // Each alone, so that neither draws with the other's matrix.
+    for (bool craft : {true, false}) {
+        SCOPED_TRACE(craft);
+        stage(kStage10);
+        EnemyRecord* e = spawn(stage_type_id(craft ? kEndingCraftRow : kEndingArmsRow));
+        auto drawn = [&] {
+            std::vector<double> out;
+            if (craft) {
+                for (const ModelInstance& m : reinterpret_cast<EndingCraftRecord*>(e)->models) out.push_back(mean_y(m));
+            } else {
+                for (const ModelInstance& m : reinterpret_cast<EndingArmsRecord*>(e)->models) out.push_back(mean_y(m));
+            }
+            return out;
+        };
+        for (i32 clock = 0; clock <= 450; ++clock) at(clock);
+        const i32 y0 = e->position[1];
+        const std::vector<double> before = drawn();
+        for (i32 clock = 451; clock <= 700; ++clock) at(clock);
+        const std::vector<double> after = drawn();
+        const double rise = (e->position[1] - y0) / 256.0;
+        ASSERT_GT(rise, 300);
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_GT(after[k] - before[k], 0.6 * rise);
+            EXPECT_LT(after[k] - before[k], 1.05 * rise);
+        }
+    }
 }
 
 TEST_F(EndingScene, AFailedBuildFreesWhatWasBuilt) {
