@@ -430,8 +430,25 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
     i32 frames = 0, sum = 0;
     for (const BillboardEntry* e = g_billboard_script; e->page >= 0; ++e) sum += e->duration;
     std::vector<u8> us;
+    // The cells shown in turn, both packets alike: (u, v) of the 5 x 5 grid
+    // row by row, 47 pixels square, each with its CLUT.
+    struct Cell {
+        i32 u, v, clut;
+        bool operator==(const Cell&) const = default;
+    };
+    std::vector<Cell> cells;
     while (b->header.state == stage2_billboard_run && frames < 200) {
         us.push_back(b->quads[0].uv0.u);
+        for (const PacketFT4& q : b->quads) {
+            EXPECT_EQ(q.uv3.u, q.uv0.u + 46);
+            EXPECT_EQ(q.uv3.v, q.uv0.v + 46);
+            EXPECT_EQ(q.uv1.u, q.uv3.u);
+            EXPECT_EQ(q.uv2.v, q.uv3.v);
+            EXPECT_EQ(q.clut, b->quads[0].clut);
+            EXPECT_EQ(q.uv0.v, b->quads[0].uv0.v);
+        }
+        const Cell c{b->quads[0].uv0.u, b->quads[0].uv0.v, b->quads[0].clut};
+        if (cells.empty() || !(cells.back() == c)) cells.push_back(c);
         effect_frame();
         ++frames;
     }
@@ -440,6 +457,10 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
     EXPECT_EQ(us[1], 0);
     EXPECT_EQ(us[2], 48);  // the second cell after the first entry's 2 frames
     EXPECT_EQ(g_billboard_script[kBillboardEntries].page, -1);
+    const i32 cluts[14] = {0x4432, 0x4433, 0x4434, 0x4435, 0x4434, 0x4435, 0x4436,
+                           0x4437, 0x4438, 0x4439, 0x443A, 0x443B, 0x443C, 0x443D};
+    ASSERT_EQ(cells.size(), 25u);
+    for (i32 n = 0; n < 25; ++n) EXPECT_EQ(cells[n], (Cell{n % 5 * 48, n / 5 * 48, cluts[std::min(n, 13)]})) << n;
 }
 
 // The billboard is drawn at entry 4 around its projected point, scaled by
