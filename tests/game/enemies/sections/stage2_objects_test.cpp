@@ -377,6 +377,39 @@ TEST_F(Stage2Objects, FragmentsStartOnTheSpreadAroundTheirReleasePoint) {
     g_capsule_spread_matrix = saved;
 }
 
+// The two large shapes start on the player's plane when their release
+// point lies before the camera: that plane's point taken back into the
+// world through the camera's rotation; behind the camera they keep the
+// release depth.
+TEST_F(Stage2Objects, LargeFragmentsStartOnThePlayersPlaneBeforeTheCamera) {
+    const Matrix saved = g_capsule_spread_matrix, saved_rotation = g_camera_rotation;
+    g_capsule_spread_matrix = g_identity_matrix;
+    g_camera_rotation = g_identity_matrix;
+    g_camera_rotation.t[0] = 10;
+    g_camera_rotation.t[1] = 20;
+    g_camera_rotation.t[2] = 30;
+    for (i32 z : {4800, -4800}) {
+        for (u16 variant : {u16(0), u16(1), u16(0), u16(1)}) {
+            SCOPED_TRACE(z * 10 + variant);
+            auto* f = spawn<FragmentRecord>(stage_type_id(kStage2FragmentRow), {1600, -800, z});
+            f->variant = variant;
+            frame();
+            ASSERT_EQ(f->header.state, stage2_fragment_run);
+            if (z > 0) {
+                EXPECT_EQ(f->world[2], 30);
+            } else {
+                EXPECT_NEAR(f->world[2], z >> 5, 1);
+            }
+            const double reach = std::hypot(f->world[0] - (1600 >> 5) - (z > 0 ? 10 : 0),
+                                            f->world[1] - (-800 >> 5) - (z > 0 ? 20 : 0));
+            EXPECT_GE(reach, 128 - 2);
+            EXPECT_LE(reach, 256 + 511 + 2);
+        }
+    }
+    g_capsule_spread_matrix = saved;
+    g_camera_rotation = saved_rotation;
+}
+
 // In flight x and y slow down ever harder; only variants 3 and up gain
 // vertical speed. The world position moves by velocity >> 5 a frame, the
 // angles by the spins, and the record position is drawn where the world
