@@ -50,6 +50,9 @@ TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
         stage(kStage10);
+        // The camera unturned, moved: the flames follow its translation.
+        const i32 camera[3] = {7, -5, 3};
+        for (i32 i = 0; i < 3; ++i) g_camera_matrix.t[i] = camera[i];
         auto* c = spawn<EndingCraftRecord>(stage_type_id(kEndingCraftRow));
         at(0);
         for (const ObjectHandle& h : c->exhaust) EXPECT_EQ(h.slot, kNoSlot);
@@ -61,13 +64,13 @@ TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
         EXPECT_EQ(c->header.state, ending_craft_run);
         EXPECT_EQ(c->header.position[1], 33600 * 32);
         // The flames ride on the risen craft at its two exhaust points
-        // (geometry units; the craft unturned, the identity camera).
+        // (geometry units; the craft unturned, the camera moved).
         for (i32 k = 0; k < 2 && !skip; ++k) {
             SCOPED_TRACE(k);
             const auto* flame = reinterpret_cast<const ExplosionEffect*>(effect_from_handle(&c->exhaust[k]));
             ASSERT_NE(flame, nullptr);
             for (i32 i = 0; i < 3; ++i) {
-                const i32 at = kEndingExhaustPoints[k][i] + (c->header.position[i] >> 5);
+                const i32 at = kEndingExhaustPoints[k][i] + (c->header.position[i] >> 5) + camera[i];
                 EXPECT_EQ(flame->position[i], at);
                 EXPECT_EQ(flame->orientation.t[i], at);
             }
