@@ -1,6 +1,7 @@
 // The area results screen: the boss bonus and the grade of the gauge after
 // it, the record, the gauge strips, and the screen's timeline with the
 // flow's hand-over.
+#include <cstring>
 #include <map>
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
@@ -71,6 +72,9 @@ protected:
         PlayScreenTest::SetUp();
         task_system_init();
         saved_block_ = g_area_results;
+        // The screen clears its work when its task starts; the frame count
+        // read before that must not be an earlier screen's.
+        std::memset(screen_work_area(), 0, kScreenWorkAreaSize);
         area_results_reset();
         g_interstitial_state = 1;
         g_game_mode = kGameModeOriginal;

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/presentation_kit.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -27,6 +28,11 @@ protected:
         g_frames_run = 0;
     }
     void TearDown() override {
+        // A screen cut short, as by a reset: its tasks go and its work and
+        // lattice are freed, so the next test sees no screen running.
+        task_system_init();
+        ending_screen_release();
+        lattice_release_leftovers();
         g_pad_ports[0] = saved_port_;
         g_presentation_done = 0;
         g_presentation_skip_enable = 0;

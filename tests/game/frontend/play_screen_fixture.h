@@ -90,6 +90,10 @@ protected:
         saved_encroachment_ = g_encroachment;
         saved_percent_ = g_encroachment_percent;
         saved_tier_ = g_encroachment_tier;
+        // A new record, as at the program's start: an earlier screen (the
+        // selection screen starts a game with a full, announced gauge) leaves
+        // fields that the HUD reads.
+        std::memset(static_cast<void*>(&g_players[0]), 0, sizeof(PlayerRecord));
         display_init_320();
         display_reset_frame_state();
         std::memset(g_pad_state, 0, sizeof g_pad_state);

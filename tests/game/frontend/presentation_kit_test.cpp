@@ -2,9 +2,9 @@
 // sprite, the fade panel's timeline and the lattice task's life.
 #include "game/frontend/presentation/presentation_kit.h"
 #include <vector>
-#include "game/runtime/heap.h"
 #include "game/runtime/sound_effects.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace frontend_test {
 namespace {
@@ -174,9 +174,8 @@ TEST_F(PresentationKit, TheLatticeGrowsInOverNPlusOneFrames) {
 
 TEST_F(PresentationKit, TheLatticeTaskDrawsUntilStoppedAndFreesItsWork) {
     task_system_init();
-    void* probe = mem_alloc(64);
-    ASSERT_NE(probe, nullptr);
-    mem_free(probe);
+    lattice_release_leftovers();  // an earlier lattice's work, its task killed
+    const int live = test_support::g_alloc_live;
     g_lattice_stop = 1;  // cleared by the task's start
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&lattice_task_green), 0), nullptr);
     auto alive = [] {
@@ -190,6 +189,7 @@ TEST_F(PresentationKit, TheLatticeTaskDrawsUntilStoppedAndFreesItsWork) {
         task_tidy();
         if (f > 1) {
             EXPECT_FALSE(ot_is_table_entry(g_current_ot[4095]) || is_end_tag(g_current_ot[4095])) << f;
+            EXPECT_EQ(test_support::g_alloc_live, live + 1) << f << ": its work";
         }
     }
     g_lattice_stop = 1;
@@ -202,10 +202,7 @@ TEST_F(PresentationKit, TheLatticeTaskDrawsUntilStoppedAndFreesItsWork) {
     }
     EXPECT_FALSE(alive());
     EXPECT_LE(frames, 4);
-    // Its work went back to the heap: the same block is handed out again.
-    void* again = mem_alloc(64);
-    EXPECT_EQ(again, probe);
-    mem_free(again);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "its work went back to the heap";
 }
 
 }  // namespace

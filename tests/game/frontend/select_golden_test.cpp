@@ -40,6 +40,9 @@ protected:
     void SetUp() override {
         RecordsTest::SetUp();
         saved_player_ = g_players[0];
+        // The screen clears its record when its task starts; the waits on
+        // its pages must not see an earlier screen's.
+        g_select_screen = {};
     }
     void TearDown() override {
         g_players[0] = saved_player_;

@@ -23,6 +23,7 @@ protected:
         PlayScreenTest::SetUp();
         task_system_init();
         g_launch_state = 0;
+        g_startup = nullptr;  // a screen cut short by an earlier run's end
     }
     void TearDown() override {
         g_launch_state = 0;

@@ -13,6 +13,7 @@
 #include "game/render/camera.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
@@ -49,6 +50,9 @@ TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
         stage(kStage10);
+        // The camera unturned, moved: the flames follow its translation.
+        const i32 camera[3] = {7, -5, 3};
+        for (i32 i = 0; i < 3; ++i) g_camera_matrix.t[i] = camera[i];
         auto* c = spawn<EndingCraftRecord>(stage_type_id(kEndingCraftRow));
         at(0);
         for (const ObjectHandle& h : c->exhaust) EXPECT_EQ(h.slot, kNoSlot);
@@ -60,13 +64,13 @@ TEST_F(EndingScene, CraftLightsItsExhaustOnlyWhenTheClockMeets720) {
         EXPECT_EQ(c->header.state, ending_craft_run);
         EXPECT_EQ(c->header.position[1], 33600 * 32);
         // The flames ride on the risen craft at its two exhaust points
-        // (geometry units; the craft unturned, the identity camera).
+        // (geometry units; the craft unturned, the camera moved).
         for (i32 k = 0; k < 2 && !skip; ++k) {
             SCOPED_TRACE(k);
             const auto* flame = reinterpret_cast<const ExplosionEffect*>(effect_from_handle(&c->exhaust[k]));
             ASSERT_NE(flame, nullptr);
             for (i32 i = 0; i < 3; ++i) {
-                const i32 at = kEndingExhaustPoints[k][i] + (c->header.position[i] >> 5);
+                const i32 at = kEndingExhaustPoints[k][i] + (c->header.position[i] >> 5) + camera[i];
                 EXPECT_EQ(flame->position[i], at);
                 EXPECT_EQ(flame->orientation.t[i], at);
             }
@@ -105,6 +109,47 @@ TEST_F(EndingScene, CradleLimbsMirrorAndFreezeAfter720) {
     EXPECT_NE(a->header.state, ending_arms_run);
     frame(2);
     EXPECT_FALSE(alive(a));
+}
+
+// Every model of both objects is drawn where its record stands on its
+// track: from clock 450 to 700 each rises on the screen with its record
+// (a little less than at the playfield's depth: the track also moves them
+// 160 away, and the arms turn), the cradle's arms and forearms carried
+// with its body.
+TEST_F(EndingScene, BothObjectsAreDrawnWhereTheirTracksPutThem) {
+    auto mean_y = [](const ModelInstance& m) {
+        const auto points = packet_first_points(m, g_packet_buffer_index ^ 1);
+        double sum = 0;
+        for (const auto& p : points) sum += p.second;
+        return points.empty() ? -1e9 : sum / double(points.size());
+    };
+    // Each alone, so that neither draws with the other's matrix.
+    for (bool craft : {true, false}) {
+        SCOPED_TRACE(craft);
+        stage(kStage10);
+        EnemyRecord* e = spawn(stage_type_id(craft ? kEndingCraftRow : kEndingArmsRow));
+        auto drawn = [&] {
+            std::vector<double> out;
+            if (craft) {
+                for (const ModelInstance& m : reinterpret_cast<EndingCraftRecord*>(e)->models) out.push_back(mean_y(m));
+            } else {
+                for (const ModelInstance& m : reinterpret_cast<EndingArmsRecord*>(e)->models) out.push_back(mean_y(m));
+            }
+            return out;
+        };
+        for (i32 clock = 0; clock <= 450; ++clock) at(clock);
+        const i32 y0 = e->position[1];
+        const std::vector<double> before = drawn();
+        for (i32 clock = 451; clock <= 700; ++clock) at(clock);
+        const std::vector<double> after = drawn();
+        const double rise = (e->position[1] - y0) / 256.0;
+        ASSERT_GT(rise, 300);
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_GT(after[k] - before[k], 0.6 * rise);
+            EXPECT_LT(after[k] - before[k], 1.05 * rise);
+        }
+    }
 }
 
 TEST_F(EndingScene, AFailedBuildFreesWhatWasBuilt) {

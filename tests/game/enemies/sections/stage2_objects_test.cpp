@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/enemies/kit/scenery.h"
 #include "game/enemies/sections/stage2_billboard.h"
@@ -13,6 +14,7 @@
 #include "game/enemies/sections/stage2_gate.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/player/player.h"
+#include "game/render/camera.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/random.h"
@@ -332,6 +334,123 @@ TEST_F(Stage2Objects, FragmentOutOfRangeEndsWithItsBurst) {
     EXPECT_EQ(g->header.state, stage2_fragment_run);
 }
 
+// From the release point each fragment starts on the spread's ring (reach
+// 128 .. 767, a direction a of 2048 .. 4223 below the point; unturned, in
+// the release plane) and flies outward at speed 1536 .. 3838, its drift
+// bases 32 times its velocity; it spins about two axes at b .. b + 31 and
+// about the third at 4b .. 4b + 511 (b the variant's spin base).
+TEST_F(Stage2Objects, FragmentsStartOnTheSpreadAroundTheirReleasePoint) {
+    const Matrix saved = g_capsule_spread_matrix;
+    g_capsule_spread_matrix = g_identity_matrix;
+    const i32 release[3] = {16000, -8000, 4800};
+    for (u16 variant = 2; variant < kFragmentVariants; ++variant) {
+        for (i32 n = 0; n < 4; ++n) {
+            SCOPED_TRACE(variant * 10 + n);
+            auto* f = spawn<FragmentRecord>(stage_type_id(kStage2FragmentRow),
+                                            {release[0], release[1], release[2]});
+            f->variant = variant;
+            frame();
+            ASSERT_EQ(f->header.state, stage2_fragment_run);
+            const i32 dx = f->world[0] - (release[0] >> 5), dy = f->world[1] - (release[1] >> 5);
+            EXPECT_NEAR(f->world[2], release[2] >> 5, 1);
+            const double reach = std::hypot(dx, dy);
+            EXPECT_GE(reach, 128 - 2);
+            EXPECT_LE(reach, 256 + 511 + 2);
+            EXPECT_LE(dy, reach * 0.2) << "below the release point";
+            const LongVector v{f->header.velocity[0], f->header.velocity[1], f->header.velocity[2]};
+            const double speed = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+            EXPECT_GE(speed, 1536 - 8);
+            EXPECT_LE(speed, 3838 + 8);
+            EXPECT_GE(i64(v.x) * dx + i64(v.y) * dy, 0) << "outward";
+            for (i32 i = 0; i < 2; ++i) EXPECT_EQ(f->drift[i], f->header.velocity[i] * 32) << i;
+            const i32 b = kFragmentVariantRows[variant].spin_base;
+            std::vector<i32> spins(f->spin, f->spin + 3);
+            std::sort(spins.begin(), spins.end());
+            EXPECT_GE(spins[0], b);
+            EXPECT_LE(spins[1], b + 31);
+            EXPECT_GE(spins[2], 4 * b);
+            EXPECT_LE(spins[2], 4 * b + 511);
+            frame();
+            EXPECT_EQ(f->header.state, stage2_fragment_run);
+        }
+    }
+    g_capsule_spread_matrix = saved;
+}
+
+// The two large shapes start on the player's plane when their release
+// point lies before the camera: that plane's point taken back into the
+// world through the camera's rotation; behind the camera they keep the
+// release depth.
+TEST_F(Stage2Objects, LargeFragmentsStartOnThePlayersPlaneBeforeTheCamera) {
+    const Matrix saved = g_capsule_spread_matrix, saved_rotation = g_camera_rotation;
+    g_capsule_spread_matrix = g_identity_matrix;
+    g_camera_rotation = g_identity_matrix;
+    g_camera_rotation.t[0] = 10;
+    g_camera_rotation.t[1] = 20;
+    g_camera_rotation.t[2] = 30;
+    for (i32 z : {4800, -4800}) {
+        for (u16 variant : {u16(0), u16(1), u16(0), u16(1)}) {
+            SCOPED_TRACE(z * 10 + variant);
+            auto* f = spawn<FragmentRecord>(stage_type_id(kStage2FragmentRow), {1600, -800, z});
+            f->variant = variant;
+            frame();
+            ASSERT_EQ(f->header.state, stage2_fragment_run);
+            if (z > 0) {
+                EXPECT_EQ(f->world[2], 30);
+            } else {
+                EXPECT_NEAR(f->world[2], z >> 5, 1);
+            }
+            const double reach = std::hypot(f->world[0] - (1600 >> 5) - (z > 0 ? 10 : 0),
+                                            f->world[1] - (-800 >> 5) - (z > 0 ? 20 : 0));
+            EXPECT_GE(reach, 128 - 2);
+            EXPECT_LE(reach, 256 + 511 + 2);
+        }
+    }
+    g_capsule_spread_matrix = saved;
+    g_camera_rotation = saved_rotation;
+}
+
+// In flight x and y slow down ever harder; only variants 3 and up gain
+// vertical speed. The world position moves by velocity >> 5 a frame, the
+// angles by the spins, and the record position is drawn where the world
+// position lies before the camera (32 times (world + the camera's
+// translation) with the camera unturned).
+TEST_F(Stage2Objects, FragmentsSlowDownSpinAndStandBeforeTheCamera) {
+    g_camera_matrix.t[0] = 40;
+    g_camera_matrix.t[1] = -30;
+    g_camera_matrix.t[2] = 20;
+    for (u16 variant : {u16(2), u16(3)}) {
+        SCOPED_TRACE(variant);
+        FragmentRecord* f = fragment(variant);
+        const i32 v0[3] = {3000, -2100, 2100};  // each base 65,536 or more
+        for (i32 i = 0; i < 3; ++i) {
+            f->header.velocity[i] = v0[i];
+            f->drift[i] = v0[i] * 32;
+        }
+        for (i32 k = 0; k < 8; ++k) {
+            const i32 world[3] = {f->world[0], f->world[1], f->world[2]};
+            const i32 v[3] = {f->header.velocity[0], f->header.velocity[1], f->header.velocity[2]};
+            const u16 angles[3] = {f->header.angles[0], f->header.angles[1], f->header.angles[2]};
+            frame();
+            for (i32 i = 0; i < 3; ++i) {
+                const i32 step = f->world[i] - world[i];
+                EXPECT_EQ(step, f->header.velocity[i] >> 5) << k << " " << i;
+                EXPECT_EQ(f->header.angles[i], u16(angles[i] + f->spin[i])) << k << " " << i;
+                EXPECT_EQ(f->header.position[i], (f->world[i] + g_camera_matrix.t[i]) * 32) << k << " " << i;
+            }
+            EXPECT_LT(f->header.velocity[0], v[0]) << k;
+            EXPECT_GT(f->header.velocity[1], v[1]) << k;
+            if (variant < 3) {
+                EXPECT_EQ(f->header.velocity[2], v0[2]) << k;
+            } else {
+                EXPECT_GT(f->header.velocity[2], v[2]) << k;
+            }
+        }
+        EXPECT_LE(f->header.velocity[0], 3000 - 8);
+        EXPECT_EQ(f->header.state, stage2_fragment_run);
+    }
+}
+
 // ---- The billboard and the shard cloud --------------------------------------------------------
 
 TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
@@ -344,8 +463,25 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
     i32 frames = 0, sum = 0;
     for (const BillboardEntry* e = g_billboard_script; e->page >= 0; ++e) sum += e->duration;
     std::vector<u8> us;
+    // The cells shown in turn, both packets alike: (u, v) of the 5 x 5 grid
+    // row by row, 47 pixels square, each with its CLUT.
+    struct Cell {
+        i32 u, v, clut;
+        bool operator==(const Cell&) const = default;
+    };
+    std::vector<Cell> cells;
     while (b->header.state == stage2_billboard_run && frames < 200) {
         us.push_back(b->quads[0].uv0.u);
+        for (const PacketFT4& q : b->quads) {
+            EXPECT_EQ(q.uv3.u, q.uv0.u + 46);
+            EXPECT_EQ(q.uv3.v, q.uv0.v + 46);
+            EXPECT_EQ(q.uv1.u, q.uv3.u);
+            EXPECT_EQ(q.uv2.v, q.uv3.v);
+            EXPECT_EQ(q.clut, b->quads[0].clut);
+            EXPECT_EQ(q.uv0.v, b->quads[0].uv0.v);
+        }
+        const Cell c{b->quads[0].uv0.u, b->quads[0].uv0.v, b->quads[0].clut};
+        if (cells.empty() || !(cells.back() == c)) cells.push_back(c);
         effect_frame();
         ++frames;
     }
@@ -354,6 +490,58 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
     EXPECT_EQ(us[1], 0);
     EXPECT_EQ(us[2], 48);  // the second cell after the first entry's 2 frames
     EXPECT_EQ(g_billboard_script[kBillboardEntries].page, -1);
+    const i32 cluts[14] = {0x4432, 0x4433, 0x4434, 0x4435, 0x4434, 0x4435, 0x4436,
+                           0x4437, 0x4438, 0x4439, 0x443A, 0x443B, 0x443C, 0x443D};
+    ASSERT_EQ(cells.size(), 25u);
+    for (i32 n = 0; n < 25; ++n) EXPECT_EQ(cells[n], (Cell{n % 5 * 48, n / 5 * 48, cluts[std::min(n, 13)]})) << n;
+}
+
+// The billboard is drawn at entry 4 around its projected point, scaled by
+// its size and shrinking with depth: twice the size, twice as wide; twice
+// as deep, half as wide.
+TEST_F(Stage2Objects, BillboardIsDrawnAroundItsPointByItsSizeAndDepth) {
+    const Matrix saved = g_world_eye_matrix;
+    g_world_eye_matrix = g_identity_matrix;
+    struct Drawn {
+        i32 x0, y0, x1, y1;
+        bool linked;
+    };
+    auto draw = [&](i32 x, i32 z, u16 size) {
+        auto* b = reinterpret_cast<BillboardRecord*>(spawn_effect(kBillboardEffectType));
+        EXPECT_NE(b, nullptr);
+        if (!b) return Drawn{};
+        b->size = size;
+        b->header.position[0] = x * 32;
+        b->header.position[2] = z * 32;
+        effect_frame();  // its init
+        const u32 buffer = g_packet_buffer_index & 1;
+        effect_frame();
+        const PacketFT4& q = b->quads[buffer];
+        bool linked = false;
+        u32 k = 0;
+        for (u32 a = g_current_ot[4]; !is_end_tag(a) && !ot_is_table_entry(a) && k < 4096; a = *from32<u32>(a), ++k)
+            linked |= from32<const void>(a) == &q;
+        EXPECT_EQ(q.xy1.x, q.xy3.x);
+        EXPECT_EQ(q.xy2.y, q.xy3.y);
+        EXPECT_EQ(q.xy0.x, q.xy2.x);
+        b->header.state = nullptr;
+        return Drawn{q.xy0.x, q.xy0.y, q.xy3.x, q.xy3.y, linked};
+    };
+    const Drawn near = draw(0, 1000, 600), big = draw(0, 1000, 1200), far = draw(0, 2000, 600),
+                right = draw(200, 1000, 600);
+    const i32 w = near.x1 - near.x0;
+    EXPECT_GT(w, 8);
+    EXPECT_EQ(near.y1 - near.y0, w);
+    EXPECT_NEAR(big.x1 - big.x0, 2 * w, 2);
+    EXPECT_NEAR(far.x1 - far.x0, w / 2, 2);
+    // Centred (offset -24 of 47) on the projected point.
+    EXPECT_NEAR((near.x0 + near.x1) / 2, (far.x0 + far.x1) / 2, 1);
+    EXPECT_NEAR((near.y0 + near.y1) / 2, (far.y0 + far.y1) / 2, 1);
+    EXPECT_GT(right.x0, near.x0 + 20) << "to the right of it";
+    EXPECT_EQ(right.x1 - right.x0, w);
+    EXPECT_EQ(right.y0, near.y0);
+    EXPECT_TRUE(near.linked && big.linked && far.linked && right.linked);
+    g_world_eye_matrix = saved;
 }
 
 TEST_F(Stage2Objects, ShardCloudFailingPartWayFreesExactlyItsShards) {
