@@ -14,6 +14,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -235,7 +236,6 @@ TEST_F(WorldKinds, F8FireWindowAndRate) {
         stage(kStage4);
         model_file(155, 3);
         g_rank = c.rank;
-        game_camera({0, 0, 0});
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();  // init: timer 1
         for (u32 i = 0; i < c.frames; ++i) {
@@ -298,7 +298,6 @@ TEST_F(WorldKinds, RotorcraftBursts) {
     for (i16 screen_y : {-50, 0}) {
         g_rank = 64;
         RotorcraftRecord* r = rotorcraft(1 | 0x100);  // hovers at rest
-        game_camera({0, 0, 0});
         player_at(0, -80000);  // far enough for the shots' near cancel
         for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
         ASSERT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
@@ -325,7 +324,6 @@ TEST_F(WorldKinds, RingDroneFiresOnlyInTheHold) {
     for (const Case& c : cases) {
         g_rank = c.rank;
         RingDroneRecord* r = ring_drone();
-        game_camera({0, 0, 0});
         player_at(0, -80000);
         std::vector<i16> fired_at;
         size_t before = 0;
@@ -498,6 +496,67 @@ TEST_F(WorldKinds, GunshipTracks) {
     for (const Case& c : cases) {
         gunship(c.parameter);
         EXPECT_EQ(g_enemy_tallies.appeared, c.appeared) << c.parameter;
+    }
+}
+
+// Track 1: the rise climbs 2816 a frame over the camera's motion until the
+// craft stands higher on the screen than its parameter's height; the turn
+// swings the heading to 36864 (seen left of centre) or 28672, braking by a
+// 42nd a frame; the hover brakes by an eighth, keeps its turret on the
+// player and fires on the fire period.
+TEST_F(WorldKinds, GunshipRiseTurnAndHover) {
+    struct Case {
+        i16 screen_x;
+        u16 heading;
+    } cases[] = {{0, 36864}, {1, 28672}};
+    for (const Case& c : cases) {
+        camera_step(100, 200, 300);
+        GunshipRecord* g = gunship(0x0801);  // track 1, height 8
+        EnemyRecord& e = g->header;
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_rise) << c.screen_x;
+        const i32 y = e.position[1];
+        screen_at(&g->target, c.screen_x, -8);
+        frame();
+        EXPECT_EQ(e.position[1] - y, 200 + 2816) << c.screen_x;
+        EXPECT_EQ(e.velocity[0], 100);
+        EXPECT_EQ(e.velocity[2], 300);
+        EXPECT_EQ(e.state.get(), enemy_gunship_state_rise) << "not yet above its height";
+        screen_at(&g->target, c.screen_x, -9);
+        frame();
+        EXPECT_EQ(e.state.get(), enemy_gunship_next_step);
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_turn);
+        EXPECT_EQ(g->saved_height, c.heading) << c.screen_x;
+        const u16 h = e.angles[2];
+        EXPECT_EQ(h, u16(c.heading > 32768 ? -512 : 512)) << "the short way round";
+        EXPECT_EQ(e.velocity[1], 3016 - 3016 / 42 + ((g_sincos_table[u16(h + 0x4000) >> 4].sin * 3) >> 8) +
+                                     (g_sincos_table[u16(h + 0x1000) >> 4].sin >> 6))
+            << "braked, pushed along the heading and, on the puff's frame, lifted";
+        for (int i = 0; i < 200 && e.state == enemy_gunship_state_turn; ++i) {
+            screen_at(&g->target, c.screen_x, 0);
+            frame();
+        }
+        EXPECT_EQ(e.angles[2], c.heading);
+        e.position[0] = e.position[1] = e.position[2] = 0;  // back in view
+        player_at(0, -80000);                               // far enough for the near cancel
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_hover);
+        const i32 vx = e.velocity[0];
+        g->frame_counter = 2 * enemy_gunship_fire_period();
+        const size_t before = shots(6).size();
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        EXPECT_EQ(e.velocity[0], vx - (vx >> 3));
+        EXPECT_NE(g->turret_angles[2], 0) << "aimed";
+        EXPECT_EQ(shots(6).size(), before + 1) << c.screen_x;
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        EXPECT_EQ(shots(6).size(), before + 1);
+        EXPECT_EQ(e.state.get(), enemy_gunship_state_hover) << "it stays";
     }
 }
 
