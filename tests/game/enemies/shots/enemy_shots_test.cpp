@@ -2,6 +2,7 @@
 // the player, what the player gets for shooting them down, the mine's
 // triggers and its burst, the spread shell's fan, the trail shots' rank
 // acceleration and breaking, and the beam under the special attack.
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
 #include "host/arena.h"
+#include "tests/support/listed_heap_fake.h"
 #include "tests/support/play_effects_fixture.h"
 #include "tools/model_writer.h"
 
@@ -244,6 +246,82 @@ TEST_F(EnemyShots, TheHomingMissileTurnsTowardThePlayer) {
     EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000);
     EXPECT_LT(s->velocity[1], 0);
     EXPECT_LT(s->position[1], y0);
+}
+
+// Fired from the depth, the homing missile climbs straight up at its speed
+// to 8192 below the plane, then levels out over the last stretch (its
+// climb braked by an eighth a frame while it drifts along its heading),
+// and flies on on the plane toward the player.
+TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    ShotRecord* s = fire(kShotHomingMissile, {0, 20000, -24576}, 0, 4, 0);
+    ASSERT_NE(s, nullptr);
+    shot_frame();
+    ASSERT_TRUE(alive(s));
+    const i32 climb = s->speed;
+    EXPECT_EQ(s->position[2], -24576 + climb);
+    bool levelled = false;
+    for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
+        const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+        shot_frame();
+        EXPECT_GT(s->position[2], z) << i;
+        if (z < -8192) {
+            EXPECT_EQ(s->position[0], x) << i;
+            EXPECT_EQ(s->position[1], y) << i;
+            EXPECT_EQ(s->position[2], std::min(z + climb, 0)) << i;
+        } else {
+            levelled = true;
+            EXPECT_EQ(s->velocity[2], vz > 128 ? vz - (vz >> 3) : vz) << i;
+            EXPECT_TRUE(s->position[0] != x || s->position[1] != y) << "drifts along its heading " << i;
+        }
+    }
+    EXPECT_TRUE(levelled);
+    ASSERT_EQ(s->position[2], 0);
+    const i32 y0 = s->position[1];
+    shot_frame(3);
+    ASSERT_TRUE(alive(s));
+    EXPECT_EQ(s->position[2], 0);
+    EXPECT_EQ(s->velocity[2], 0);
+    EXPECT_LT(s->position[1], y0) << "on the plane, toward the player";
+}
+
+// Cancelled (a boss's end clears the shots), each missile explodes once and
+// frees its model; the homing missile's ribbon fades out over a few
+// frames first, the missile itself standing still.
+TEST_F(EnemyShots, CancelledMissilesExplodeAndFreeTheirModels) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    for (u32 type : {kShotMissile, kShotHomingMissile}) {
+        const int live = test_support::g_alloc_live;
+        ShotRecord* s = fire(type, {0, 20000, 0}, 0x4000, 4, 0);
+        ASSERT_NE(s, nullptr);
+        shot_frame(6);
+        ASSERT_TRUE(alive(s));
+        EXPECT_GT(test_support::g_alloc_live, live) << type;
+        effect_pool_stage_init();  // room for the explosion beside the puffs
+        const size_t explosions = 0;
+        shot_pool_cancel_all();
+        shot_frame(2);  // the cancel state is installed, then runs
+        const i32 y = s->position[1];
+        EXPECT_EQ(effects_of(kEffectExplosionSprite2).size(), explosions + 1) << type;
+        int fading = 0;
+        for (; alive(s) && fading < 20; ++fading) {
+            shot_frame();
+            EXPECT_EQ(s->position[1], y) << "the ribbon fades where the missile ended";
+        }
+        if (type == kShotHomingMissile) {
+            EXPECT_GE(fading, 1);
+            EXPECT_LE(fading, 6);
+        } else {
+            EXPECT_EQ(fading, 0);
+        }
+        EXPECT_FALSE(alive(s));
+        EXPECT_EQ(effects_of(kEffectExplosionSprite2).size(), explosions + 1) << "one explosion";
+        EXPECT_EQ(test_support::g_alloc_live, live) << type;
+    }
 }
 
 TEST_F(EnemyShots, MissileWithoutItsModelIsNotFired) {
