@@ -464,6 +464,71 @@ TEST_F(EnemyShots, AcceleratingTrailShotFliesStraightInModesOneAndTwo) {
     }
 }
 
+// From the depth the trail shots climb onto the plane: the homing trail at
+// its speed, braking by 128 a frame (to 128) over the last 6144 while it
+// steers; the accelerating trail gaining a quarter of its acceleration a
+// frame, pointed at player 1 (mode 0) or drifting along its velocity and
+// aimed at player 1 on arrival (mode 2). On the plane they fly on toward
+// the player.
+TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
+    g_players[0].x = 0;
+    g_players[0].y = -40000;
+    struct Case {
+        u32 type, mode;
+    } cases[] = {{kShotHomingTrail, 0}, {kShotAcceleratingTrail, 0}, {kShotAcceleratingTrail, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " mode " << c.mode);
+        shot_pool_clear();
+        ShotRecord* s = fire(c.type, {0, 20000, -12288}, 0x4000, c.type == kShotHomingTrail ? 1024 : 8, c.mode);
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        ASSERT_TRUE(alive(s));
+        const i32 gain =
+            c.type == kShotAcceleratingTrail ? reinterpret_cast<AcceleratingTrailShot*>(s)->acceleration / 4 : 0;
+        if (c.type == kShotAcceleratingTrail && c.mode == 2) {
+            EXPECT_EQ(s->velocity[2], 1152 + gain);
+        }
+        bool steered = false;
+        for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
+            SCOPED_TRACE(i);
+            const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+            shot_frame();
+            ASSERT_TRUE(alive(s));
+            EXPECT_EQ(s->position[2], std::min(z + s->velocity[2], 0));
+            if (c.type == kShotHomingTrail) {
+                if (z > -6145) {
+                    steered = true;
+                    EXPECT_EQ(s->velocity[2], std::max(vz - 128, 128));
+                } else {
+                    EXPECT_EQ(s->velocity[2], vz);
+                    EXPECT_EQ(s->position[0], x);
+                    EXPECT_EQ(s->position[1], y);
+                }
+            } else {
+                EXPECT_EQ(s->velocity[2], vz + gain);
+                if (c.mode == 2) {
+                    EXPECT_EQ(s->position[1] - y, s->velocity[1]);
+                    EXPECT_GT(s->velocity[1], 0);
+                } else {
+                    EXPECT_EQ(s->position[1], y);
+                    EXPECT_EQ(s->angle, 0xC000) << "pointed at player 1";
+                }
+            }
+        }
+        if (c.type == kShotHomingTrail) {
+            EXPECT_TRUE(steered);
+        }
+        ASSERT_EQ(s->position[2], 0);
+        shot_frame();
+        EXPECT_EQ(s->velocity[2], 0);
+        EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000) << "toward player 1";
+        const i32 y = s->position[1];
+        shot_frame(3);
+        EXPECT_EQ(s->position[2], 0);
+        EXPECT_LT(s->position[1], y);
+    }
+}
+
 // A homing trail shot closes on the player, slows by a quarter there and
 // turns more often; 60 frames later it doubles its speed and flies on.
 TEST_F(EnemyShots, HomingTrailShotClosesInThenFliesOn) {
