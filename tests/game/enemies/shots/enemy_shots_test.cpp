@@ -15,6 +15,7 @@
 #include "game/runtime/heap.h"
 #include "host/arena.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/lock_slots.h"
 #include "tests/support/play_effects_fixture.h"
 #include "tools/model_writer.h"
 
@@ -265,6 +266,7 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
     bool levelled = false;
     for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
         const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+        const i16 speed = s->speed;
         shot_frame();
         EXPECT_GT(s->position[2], z) << i;
         if (z < -8192) {
@@ -274,7 +276,9 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
         } else {
             levelled = true;
             EXPECT_EQ(s->velocity[2], vz > 128 ? vz - (vz >> 3) : vz) << i;
-            EXPECT_TRUE(s->position[0] != x || s->position[1] != y) << "drifts along its heading " << i;
+            EXPECT_EQ(s->speed, speed - speed / 32) << i;
+            EXPECT_EQ(s->position[0] - x, s->velocity[0]) << "drifts along its heading " << i;
+            EXPECT_EQ(s->position[1] - y, s->velocity[1]) << i;
         }
     }
     EXPECT_TRUE(levelled);
@@ -289,17 +293,22 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
 
 // Cancelled (a boss's end clears the shots), each missile explodes once and
 // frees its model; the homing missile's ribbon fades out over a few
-// frames first, the missile itself standing still.
+// frames first, the missile itself standing still. Its locks are freed.
 TEST_F(EnemyShots, CancelledMissilesExplodeAndFreeTheirModels) {
     load_missile_model();
     g_players[0].x = 0;
     g_players[0].y = -60000;
+    test_support::PlayerLockSlots slots;
     for (u32 type : {kShotMissile, kShotHomingMissile}) {
         const int live = test_support::g_alloc_live;
         ShotRecord* s = fire(type, {0, 20000, 0}, 0x4000, 4, 0);
         ASSERT_NE(s, nullptr);
         shot_frame(6);
         ASSERT_TRUE(alive(s));
+        LockTarget* target = type == kShotMissile ? &reinterpret_cast<MissileShot*>(s)->body.target
+                                                  : &reinterpret_cast<HomingMissileShot*>(s)->body.target;
+        slots.lock(target);
+        ASSERT_EQ(target_lock_count(target), 1);
         EXPECT_GT(test_support::g_alloc_live, live) << type;
         effect_pool_stage_init();  // room for the explosion beside the puffs
         const size_t explosions = 0;
@@ -307,6 +316,7 @@ TEST_F(EnemyShots, CancelledMissilesExplodeAndFreeTheirModels) {
         shot_frame(2);  // the cancel state is installed, then runs
         const i32 y = s->position[1];
         EXPECT_EQ(effects_of(kEffectExplosionSprite2).size(), explosions + 1) << type;
+        EXPECT_EQ(target_lock_count(target), 0) << "its locks freed";
         int fading = 0;
         for (; alive(s) && fading < 20; ++fading) {
             shot_frame();
