@@ -128,6 +128,41 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
     EXPECT_EQ(shots(kShotStretchingBeam).size(), 1u);
 }
 
+// Shot down through its box (rank + 220 hit points), the looping mine
+// scores 50 and goes up in a small puff the next frame; one that meets the
+// player does the same, counted for the special attack. A hit it survives
+// leaves it flying.
+TEST_F(Stage19, TheLoopingMineExplodesShotDownOrOnThePlayer) {
+    auto* m = fire<LoopingMineRecord>(stage_type_id(kS19LoopingMine), {0, 30000, 0}, 0, 0xC000, 4);
+    player_at(0, -60000);
+    shot_frame(3);
+    const u32 score = g_players[0].score;
+    shot_hit(&m->box, m->hit_points);
+    shot_frame();
+    EXPECT_TRUE(alive(m));
+    EXPECT_EQ(m->hit_points, 0);
+    shot_hit(&m->box, 1);
+    shot_frame();
+    EXPECT_EQ(g_players[0].score - score, 50u);
+    EXPECT_EQ(m->header.cancel_state.get(), nullptr);
+    shot_frame();
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(effects(kEffectSmokePuff).size(), 1u);
+
+    m = fire<LoopingMineRecord>(stage_type_id(kS19LoopingMine), {0, 30000, 0}, 0, 0xC000, 4);
+    shot_frame(2);
+    g_special_tally = 0;
+    PlayerRecord& p = g_players[0];
+    p.body_right = m->header.position[0] + 4096, p.body_width = 8192;  // its body around the mine
+    p.body_top = m->header.position[1] + 4096, p.body_height = 8192;
+    p.body_hit = 1;
+    shot_frame(2);
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(g_special_tally, 1);
+    EXPECT_EQ(effects(kEffectSmokePuff).size(), 2u);
+    p.body_hit = 0;
+}
+
 class Stage9 : public test_support::StageShotTest {
 protected:
     void SetUp() override {
