@@ -236,6 +236,7 @@ TEST_F(WorldKinds, F8FireWindowAndRate) {
         stage(kStage4);
         model_file(155, 3);
         g_rank = c.rank;
+        game_camera({0, 0, 0});
         auto* f = spawn<F8Record>(kind_type_id(kF8Rows[kF8Stage4]), {0, 0, 0}, 0);
         frame();  // init: timer 1
         for (u32 i = 0; i < c.frames; ++i) {
@@ -298,6 +299,7 @@ TEST_F(WorldKinds, RotorcraftBursts) {
     for (i16 screen_y : {-50, 0}) {
         g_rank = 64;
         RotorcraftRecord* r = rotorcraft(1 | 0x100);  // hovers at rest
+        game_camera({0, 0, 0});
         player_at(0, -80000);  // far enough for the shots' near cancel
         for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
         ASSERT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
@@ -324,6 +326,7 @@ TEST_F(WorldKinds, RingDroneFiresOnlyInTheHold) {
     for (const Case& c : cases) {
         g_rank = c.rank;
         RingDroneRecord* r = ring_drone();
+        game_camera({0, 0, 0});
         player_at(0, -80000);
         std::vector<i16> fired_at;
         size_t before = 0;
