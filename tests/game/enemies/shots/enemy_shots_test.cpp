@@ -263,6 +263,8 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
     ASSERT_TRUE(alive(s));
     const i32 climb = s->speed;
     EXPECT_EQ(s->position[2], -24576 + climb);
+    auto* h = reinterpret_cast<HomingMissileShot*>(s);
+    const u16 turn_rate = h->turn_rate;
     bool levelled = false;
     for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
         const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
@@ -282,6 +284,7 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
         }
     }
     EXPECT_TRUE(levelled);
+    EXPECT_EQ(h->turn_rate, turn_rate / 4) << "turning a quarter as fast once it levels out";
     ASSERT_EQ(s->position[2], 0);
     const i32 y0 = s->position[1];
     shot_frame(3);
