@@ -496,8 +496,11 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
         ASSERT_NE(s, nullptr);
         shot_frame();
         ASSERT_TRUE(alive(s));
-        const i32 gain =
-            c.type == kShotAcceleratingTrail ? reinterpret_cast<AcceleratingTrailShot*>(s)->acceleration / 4 : 0;
+        const i32 acceleration =
+            c.type == kShotAcceleratingTrail ? reinterpret_cast<AcceleratingTrailShot*>(s)->acceleration : 0;
+        const i32 gain = acceleration / 4;
+        const Trail& trail = c.type == kShotHomingTrail ? reinterpret_cast<HomingTrailShot*>(s)->trail
+                                                        : reinterpret_cast<AcceleratingTrailShot*>(s)->trail;
         if (c.type == kShotAcceleratingTrail && c.mode == 2) {
             EXPECT_EQ(s->velocity[2], 1152 + gain);
         }
@@ -505,9 +508,13 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
         for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
             SCOPED_TRACE(i);
             const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+            const i8 points = trail.segment_count;
             shot_frame();
             ASSERT_TRUE(alive(s));
             EXPECT_EQ(s->position[2], std::min(z + s->velocity[2], 0));
+            if (i < 5) {
+                EXPECT_EQ(trail.segment_count, points + 1) << "its trail drawn out behind it";
+            }
             if (c.type == kShotHomingTrail) {
                 if (z > -6145) {
                     steered = true;
@@ -520,6 +527,7 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
             } else {
                 EXPECT_EQ(s->velocity[2], vz + gain);
                 if (c.mode == 2) {
+                    EXPECT_EQ(s->position[0] - x, s->velocity[0]);
                     EXPECT_EQ(s->position[1] - y, s->velocity[1]);
                     EXPECT_GT(s->velocity[1], 0);
                 } else {
@@ -532,9 +540,15 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
             EXPECT_TRUE(steered);
         }
         ASSERT_EQ(s->position[2], 0);
+        const i32 arrival = std::min(s->velocity[2], 3584);
         shot_frame();
         EXPECT_EQ(s->velocity[2], 0);
         EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000) << "toward player 1";
+        if (c.type == kShotAcceleratingTrail) {
+            // It flies on at the speed it climbed with (halved in mode 2),
+            // its first gain on the plane taken at once.
+            EXPECT_EQ(s->speed, c.mode == 2 ? arrival / 2 + acceleration / 2 : arrival + acceleration);
+        }
         const i32 y = s->position[1];
         shot_frame(3);
         EXPECT_EQ(s->position[2], 0);
