@@ -294,25 +294,29 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
     EXPECT_LT(s->position[1], y0) << "on the plane, toward the player";
 }
 
-// Cancelled (a boss's end clears the shots), each missile explodes once and
-// frees its model; the homing missile's ribbon fades out over a few
-// frames first, the missile itself standing still. Its locks are freed.
-TEST_F(EnemyShots, CancelledMissilesExplodeAndFreeTheirModels) {
+// Cancelled (a boss's end clears the shots), each missile and the mine
+// explode once, free their locks and the missiles their models; the homing
+// missile's ribbon fades out over a few frames first, the missile itself
+// standing still.
+TEST_F(EnemyShots, CancelledLockableShotsExplodeAndFreeWhatTheyHold) {
     load_missile_model();
     g_players[0].x = 0;
     g_players[0].y = -60000;
     test_support::PlayerLockSlots slots;
-    for (u32 type : {kShotMissile, kShotHomingMissile}) {
+    for (u32 type : {kShotMissile, kShotHomingMissile, kShotMine}) {
         const int live = test_support::g_alloc_live;
-        ShotRecord* s = fire(type, {0, 20000, 0}, 0x4000, 4, 0);
+        ShotRecord* s = fire(type, {0, 20000, 0}, 0x4000, 4, type == kShotMine ? 0x10 | kShotNoSpark : 0);
         ASSERT_NE(s, nullptr);
         shot_frame(6);
         ASSERT_TRUE(alive(s));
-        LockTarget* target = type == kShotMissile ? &reinterpret_cast<MissileShot*>(s)->body.target
-                                                  : &reinterpret_cast<HomingMissileShot*>(s)->body.target;
+        LockTarget* target = type == kShotMissile       ? &reinterpret_cast<MissileShot*>(s)->body.target
+                             : type == kShotHomingMissile ? &reinterpret_cast<HomingMissileShot*>(s)->body.target
+                                                          : &reinterpret_cast<MineShot*>(s)->target;
         slots.lock(target);
         ASSERT_EQ(target_lock_count(target), 1);
-        EXPECT_GT(test_support::g_alloc_live, live) << type;
+        if (type != kShotMine) {
+            EXPECT_GT(test_support::g_alloc_live, live) << type;
+        }
         effect_pool_stage_init();  // room for the explosion beside the puffs
         const size_t explosions = 0;
         shot_pool_cancel_all();
