@@ -148,17 +148,22 @@ TEST_F(FinalBossTest, PartsCannotBeDestroyedUntilTheBreakSetsTheirHitPoints) {
 }
 
 // After the break a pod, a turret or a hatch shot off pays its row's score,
-// to a lock or to a shot, and breaks off.
+// to a lock or to a shot, and breaks off; a hatch's children go with it.
 TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
     struct Case {
         u8 part;
         bool lock;
     };
-    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false}}) {
+    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false},
+                          Case{kFbHatches[0], true}, Case{kFbHatches[3], false}}) {
         ASSERT_NE(start(final_boss_phase4), nullptr);
         run_until_state(final_boss_attack_loop, 600);
         FinalBossPart& p = b->parts[c.part];
         ASSERT_EQ(p.destroyed, 0);
+        const bool hatch = c.part == kFbHatches[0] || c.part == kFbHatches[3];
+        if (hatch) {
+            for (i32 k = 1; k <= 4; ++k) b->parts[c.part + k].lockable = 1;  // as when the hatch stands open
+        }
         g_players[0].score = 0;
         for (i32 f = 0; f < 4 && !p.destroyed; ++f) {
             // A shot's damage is a 16-bit word: a turret takes two.
@@ -171,6 +176,10 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
         EXPECT_EQ(p.destroyed, 1) << int(c.part);
         EXPECT_EQ(g_players[0].score, p.row->score) << int(c.part) << " " << c.lock;
         EXPECT_GT(p.row->score, 0u);
+        if (hatch) {
+            // A hatch takes its four children with it: none can be locked.
+            for (i32 k = 1; k <= 4; ++k) EXPECT_EQ(b->parts[c.part + k].lockable, 0) << int(c.part) << " " << k;
+        }
         stop();
     }
 }
