@@ -160,8 +160,8 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
 
 // The release flings the ring open: its radius target falls by 0x400 a
 // frame, each satellite spins by 1152 a frame and follows the radius until
-// it leaves the screen, where it ends and frees its model; the ring ends
-// with the last.
+// it leaves the screen, where it ends and frees its model (or is shot down
+// on the way); the ring ends with the last.
 TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
     const int live = test_support::g_alloc_live;
     SatelliteRingRecord* r = ring();
@@ -182,6 +182,12 @@ TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
     EXPECT_EQ(r->radius_target, target - 0x400);
     ASSERT_EQ(satellites().size(), kRingSatellites) << "still on the screen";
     for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k]->header.angles[2], u16(spins[k] + 1152)) << k;
+    // Flung out, they can still be shot down.
+    const u32 score = g_players[0].score;
+    shot_hit(&all[0]->weapon_shape, kSatelliteHitPoints + 1);
+    frame();
+    EXPECT_EQ(all[0]->header.state, enemy_satellite_state_shrink);
+    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
     size_t left = kRingSatellites;
     u32 frames = 0;
     for (; alive(r) && frames < 600; ++frames) {
