@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
@@ -755,6 +756,45 @@ TEST_F(FinalBossTest, TheTurretsFireThroughTheSweep) {
         for (size_t i = 0; i < frames.size(); ++i)
             EXPECT_EQ(frames[i], frames[0] + i32(i / 3) * every) << i;
     }
+}
+
+// The crossing sweeps (0x12, then 0x21) fire aimed pairs (one shot at
+// player 1, one turned off it) from the turret that does not fan, every
+// max(1, 10 - rank x 7 / 256) frames; the return to the centre (0x10)
+// holds its fire.
+TEST_F(FinalBossTest, TheCrossingSweepsFireAimedPairs) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    final_boss_set_fight_hit_points(b);
+    b->flags[2] = 0;  // list 0: 0x34, 1, 0x12, 0x21, 0x10
+    b->flags[0] = 2;
+    b->counter[0] = 0;
+    std::vector<i32> pairs;
+    for (i32 f = 0; f < 172; ++f) {
+        run();
+        // A pair: two shots from one muzzle (a fan is three).
+        std::map<std::pair<i32, i32>, i32> muzzles;
+        for (const ShotRecord* s : shots(2)) ++muzzles[{s->position[0], s->position[1]}];
+        for (const auto& [at, n] : muzzles)
+            if (n == 2) pairs.push_back(f);
+        shot_pool_clear();
+    }
+    const i32 every = std::max(1, 10 - final_boss_effective_rank() * 7 / 256);
+    ASSERT_GE(pairs.size(), 4u);
+    for (size_t i = 1; i < pairs.size(); ++i) EXPECT_EQ((pairs[i] - pairs[0]) % every, 0) << i;
+    EXPECT_EQ(b->flags[0], 3) << "on to 0x21";
+    for (i32 f = 0; f < 172; ++f) {
+        run();
+        shot_pool_clear();
+    }
+    ASSERT_EQ(b->flags[0], 4) << "on to 0x10";
+    size_t quiet = 0;
+    for (i32 f = 0; f < 170; ++f) {
+        run();
+        quiet += shots(2).size();
+        shot_pool_clear();
+    }
+    EXPECT_EQ(quiet, 0u);
+    stop();
 }
 
 }  // namespace
