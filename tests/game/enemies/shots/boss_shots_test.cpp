@@ -198,7 +198,7 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
 }
 
 // A missile that leaves the screen ends without an explosion or score; one
-// destroyed by a lock awards its points and explodes.
+// destroyed by a lock or by a shot awards its points and explodes.
 TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     const LongVector at{0, 0, 0};
     auto* m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
@@ -216,8 +216,21 @@ TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     lock_hit(&m->target, 512);
     shot_frame();
     EXPECT_EQ(m->shot.state, boss_missile_fade);
-    EXPECT_GT(g_players[0].score, score);
+    const u32 by_lock = g_players[0].score - score;
+    EXPECT_GT(by_lock, 0u);
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+
+    // Shot down by the player's weapon: its 50 points (a lock's go by the
+    // chain) and the same explosion.
+    m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(m, nullptr);
+    shot_frame(3);
+    const u32 before = g_players[0].score;
+    shot_hit(&m->shape, 512);
+    shot_frame();
+    EXPECT_EQ(m->shot.state, boss_missile_fade);
+    EXPECT_EQ(g_players[0].score - before, 50u);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 2u);
 }
 
 // Cancelled, the scatter bomb bursts (a burst effect at twice its size)
