@@ -176,6 +176,7 @@ TEST_F(SeekerPod, TheDropRunsItsLifeThenFalls) {
     EXPECT_GE(e.velocity[1], -128 - 255);
     EXPECT_GE(e.velocity[0], -127);
     EXPECT_LE(e.velocity[0], 128);
+    EXPECT_NE(e.velocity[0], 0) << "a random sideways drift (this seed's draw)";
 }
 
 }  // namespace
