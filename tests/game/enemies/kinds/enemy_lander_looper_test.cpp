@@ -148,6 +148,17 @@ protected:
         stage(kStage5);
         model_file(171, 1);
     }
+    // A looper at the start of its weave, at the origin and at rest.
+    LooperRecord* weaving() {
+        auto* l = spawn<LooperRecord>(kLooper, {0, 0, -60000}, 0);
+        frame();
+        l->header.state = enemy_looper_state_weave;
+        l->timer = 1;
+        l->anchor_x = 0;
+        for (i32& p : l->header.position) p = 0;
+        for (i32& v : l->header.velocity) v = 0;
+        return l;
+    }
     static std::vector<LooperRecord*> children() {
         std::vector<LooperRecord*> out;
         for (EnemyRecord* e : enemies(kLooper)) out.push_back(reinterpret_cast<LooperRecord*>(e));
@@ -214,13 +225,7 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
         library_srand(1);
         g_rank = rank;
         player_at(0, -60000);
-        auto* l = spawn<LooperRecord>(kLooper, {0, 0, -60000}, 0);
-        frame();
-        l->header.state = enemy_looper_state_weave;
-        l->timer = 1;
-        l->anchor_x = 0;
-        for (i32& p : l->header.position) p = 0;
-        for (i32& v : l->header.velocity) v = 0;
+        LooperRecord* l = weaving();
         frame(359);
         EXPECT_EQ(l->header.state, enemy_looper_state_weave);
         intervals[rank - 63] = l->shot_interval;
@@ -237,13 +242,7 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
 // pitching up toward 4096; past the top of the screen it escapes.
 TEST_F(Looper, TheWeaveEndsInAClimbOffTheTop) {
     stage(kStage5);
-    auto* l = spawn<LooperRecord>(kLooper, {0, 0, -60000}, 0);
-    frame();
-    l->header.state = enemy_looper_state_weave;
-    l->timer = 1;
-    l->anchor_x = 0;
-    for (i32& p : l->header.position) p = 0;
-    for (i32& v : l->header.velocity) v = 0;
+    LooperRecord* l = weaving();
     for (int i = 0; i < 360 && l->header.state == enemy_looper_state_weave; ++i) {
         screen_at(&l->target, 0, 0);
         frame();
