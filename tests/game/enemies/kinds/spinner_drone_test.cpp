@@ -107,11 +107,21 @@ TEST_F(Spinner, SeekingTheSightBouncesOffItThreeTimesAtMost) {
     for (int t = 0; t < 120; ++t) {
         screen_at(&d->target, 0, 0);
         frame();
-        if (roam.timer == 49) aims.push_back(t);
+        if (roam.timer == 49) {
+            aims.push_back(t);
+            // Off again, gaining 76 a frame (its second frame here), within
+            // 40 degrees of its base heading.
+            EXPECT_EQ(roam.motion.speed, 2 * 76) << t;
+            EXPECT_LE(std::abs(i16(roam.motion.heading - roam.base)), 40 * 65536 / 360 + 1) << t;
+        }
+        if (roam.timer == 39) {
+            EXPECT_EQ(roam.motion.speed, 10 * 76) << t;
+        }
         EXPECT_EQ(roam.bounces, 0) << t;
     }
     ASSERT_GE(aims.size(), 2u);
     EXPECT_EQ(aims[1] - aims[0], 51);
+    EXPECT_NE(d->header.velocity[0] | d->header.velocity[1], 0) << "it roams";
     // The sight on the drone (the identity view: x / 256, y mirrored).
     std::vector<int> bounces;
     for (int t = 0; t < 300; ++t) {
@@ -125,6 +135,7 @@ TEST_F(Spinner, SeekingTheSightBouncesOffItThreeTimesAtMost) {
             bounces.push_back(t);
             EXPECT_EQ(roam.seeking, 0);
             EXPECT_EQ(roam.timer, 29) << "darts away for 30 frames";
+            EXPECT_EQ(roam.motion.speed, 149) << "from rest, 149 a frame";
         }
     }
     ASSERT_EQ(bounces.size(), 3u);
