@@ -271,6 +271,7 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
         const i16 speed = s->speed;
         shot_frame();
         EXPECT_GT(s->position[2], z) << i;
+        EXPECT_EQ(h->body.matrix.t[2], s->position[2] >> 5) << "drawn where it is " << i;
         if (z < -8192) {
             EXPECT_EQ(s->position[0], x) << i;
             EXPECT_EQ(s->position[1], y) << i;
