@@ -60,6 +60,25 @@ TEST_F(Stage19, TheSphereChargesRollsAndDies) {
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
+// The player's shots wear it down through its shape as the locks do: four
+// glow a hit point, and its score when they run out.
+TEST_F(Stage19, ShotsWearTheSphereDownToo) {
+    player_at(0, -30000);
+    auto* e = fire<EnergySphereRecord>(stage_type_id(kS19EnergySphere), {0, 0, 0});
+    shot_frame(3);
+    const i32 hit_points = g_lock_dummy_target.hit_points;
+    const i16 glow = e->glow;
+    shot_hit(&e->shape, 100);
+    shot_frame();
+    EXPECT_EQ(g_lock_dummy_target.hit_points, hit_points - 100);
+    EXPECT_GT(e->glow, glow);
+    const u32 score = g_players[0].score;
+    shot_hit(&e->shape, hit_points);
+    shot_frame();
+    EXPECT_EQ(e->phase, kSphereDie);
+    EXPECT_GT(g_players[0].score, score);
+}
+
 // It rolls at the player wherever the player is, its hit sphere as large
 // as it has grown (64 units a step of its size).
 TEST_F(Stage19, TheSphereRollsTowardThePlayerAtItsSize) {
