@@ -772,10 +772,15 @@ TEST_F(FinalBossTest, TheCrossingSweepsFireAimedPairs) {
     for (i32 f = 0; f < 172; ++f) {
         run();
         // A pair: two shots from one muzzle (a fan is three).
-        std::map<std::pair<i32, i32>, i32> muzzles;
-        for (const ShotRecord* s : shots(2)) ++muzzles[{s->position[0], s->position[1]}];
-        for (const auto& [at, n] : muzzles)
-            if (n == 2) pairs.push_back(f);
+        std::map<std::pair<i32, i32>, std::vector<u16>> muzzles;
+        for (const ShotRecord* s : shots(2)) muzzles[{s->position[0], s->position[1]}].push_back(s->angle);
+        for (const auto& [at, angles] : muzzles) {
+            if (angles.size() != 2) continue;
+            pairs.push_back(f);
+            const PlayerRecord& p1 = g_players[0];
+            const u16 aim = u16(fixed_atan2(p1.y - at.second, p1.x - at.first) * 16);
+            EXPECT_EQ(angles[0], aim) << "the first at player 1, frame " << f;
+        }
         shot_pool_clear();
     }
     const i32 every = std::max(1, 10 - final_boss_effective_rank() * 7 / 256);
