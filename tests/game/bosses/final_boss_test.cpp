@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
@@ -148,17 +149,22 @@ TEST_F(FinalBossTest, PartsCannotBeDestroyedUntilTheBreakSetsTheirHitPoints) {
 }
 
 // After the break a pod, a turret or a hatch shot off pays its row's score,
-// to a lock or to a shot, and breaks off.
+// to a lock or to a shot, and breaks off; a hatch's children go with it.
 TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
     struct Case {
         u8 part;
         bool lock;
     };
-    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false}}) {
+    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false},
+                          Case{kFbHatches[0], true}, Case{kFbHatches[3], false}}) {
         ASSERT_NE(start(final_boss_phase4), nullptr);
         run_until_state(final_boss_attack_loop, 600);
         FinalBossPart& p = b->parts[c.part];
         ASSERT_EQ(p.destroyed, 0);
+        const bool hatch = c.part == kFbHatches[0] || c.part == kFbHatches[3];
+        if (hatch) {
+            for (i32 k = 1; k <= 4; ++k) b->parts[c.part + k].lockable = 1;  // as when the hatch stands open
+        }
         g_players[0].score = 0;
         for (i32 f = 0; f < 4 && !p.destroyed; ++f) {
             // A shot's damage is a 16-bit word: a turret takes two.
@@ -171,6 +177,10 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
         EXPECT_EQ(p.destroyed, 1) << int(c.part);
         EXPECT_EQ(g_players[0].score, p.row->score) << int(c.part) << " " << c.lock;
         EXPECT_GT(p.row->score, 0u);
+        if (hatch) {
+            // A hatch takes its four children with it: none can be locked.
+            for (i32 k = 1; k <= 4; ++k) EXPECT_EQ(b->parts[c.part + k].lockable, 0) << int(c.part) << " " << k;
+        }
         stop();
     }
 }
@@ -746,6 +756,50 @@ TEST_F(FinalBossTest, TheTurretsFireThroughTheSweep) {
         for (size_t i = 0; i < frames.size(); ++i)
             EXPECT_EQ(frames[i], frames[0] + i32(i / 3) * every) << i;
     }
+}
+
+// The crossing sweeps (0x12, then 0x21) fire aimed pairs (one shot at
+// player 1, one turned off it) from the turret that does not fan, every
+// max(1, 10 - rank x 7 / 256) frames; the return to the centre (0x10)
+// holds its fire.
+TEST_F(FinalBossTest, TheCrossingSweepsFireAimedPairs) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    final_boss_set_fight_hit_points(b);
+    b->flags[2] = 0;  // list 0: 0x34, 1, 0x12, 0x21, 0x10
+    b->flags[0] = 2;
+    b->counter[0] = 0;
+    std::vector<i32> pairs;
+    for (i32 f = 0; f < 172; ++f) {
+        run();
+        // A pair: two shots from one muzzle (a fan is three).
+        std::map<std::pair<i32, i32>, std::vector<u16>> muzzles;
+        for (const ShotRecord* s : shots(2)) muzzles[{s->position[0], s->position[1]}].push_back(s->angle);
+        for (const auto& [at, angles] : muzzles) {
+            if (angles.size() != 2) continue;
+            pairs.push_back(f);
+            const PlayerRecord& p1 = g_players[0];
+            const u16 aim = u16(fixed_atan2(p1.y - at.second, p1.x - at.first) * 16);
+            EXPECT_EQ(angles[0], aim) << "the first at player 1, frame " << f;
+        }
+        shot_pool_clear();
+    }
+    const i32 every = std::max(1, 10 - final_boss_effective_rank() * 7 / 256);
+    ASSERT_GE(pairs.size(), 4u);
+    for (size_t i = 1; i < pairs.size(); ++i) EXPECT_EQ((pairs[i] - pairs[0]) % every, 0) << i;
+    EXPECT_EQ(b->flags[0], 3) << "on to 0x21";
+    for (i32 f = 0; f < 172; ++f) {
+        run();
+        shot_pool_clear();
+    }
+    ASSERT_EQ(b->flags[0], 4) << "on to 0x10";
+    size_t quiet = 0;
+    for (i32 f = 0; f < 170; ++f) {
+        run();
+        quiet += shots(2).size();
+        shot_pool_clear();
+    }
+    EXPECT_EQ(quiet, 0u);
+    stop();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -155,6 +156,50 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     EXPECT_TRUE(satellites().empty());
     EXPECT_EQ(block_->status, kRingEmpty);
     EXPECT_FALSE(alive(r));
+}
+
+// The release flings the ring open: its radius target falls by 0x400 a
+// frame, each satellite spins by 1152 a frame and follows the radius until
+// it leaves the screen, where it ends and frees its model (or is shot down
+// on the way); the ring ends with the last.
+TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
+    const int live = test_support::g_alloc_live;
+    SatelliteRingRecord* r = ring();
+    frame(80);
+    ASSERT_EQ(block_->status, kRingSpawned);
+    command(kRingCommandRelease, 0);
+    frame();
+    EXPECT_EQ(block_->status, kRingReleased);
+    EXPECT_EQ(r->header.state, enemy_satellite_ring_state_release);
+    const std::vector<SatelliteRecord*> all = satellites();
+    std::vector<u16> spins;
+    for (SatelliteRecord* s : all) {
+        EXPECT_EQ(s->header.state, enemy_satellite_state_release);
+        spins.push_back(s->header.angles[2]);
+    }
+    const i32 target = r->radius_target;
+    frame();
+    EXPECT_EQ(r->radius_target, target - 0x400);
+    ASSERT_EQ(satellites().size(), kRingSatellites) << "still on the screen";
+    for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k]->header.angles[2], u16(spins[k] + 1152)) << k;
+    // Flung out, they can still be shot down.
+    const u32 score = g_players[0].score;
+    shot_hit(&all[0]->weapon_shape, kSatelliteHitPoints + 1);
+    frame();
+    EXPECT_EQ(all[0]->header.state, enemy_satellite_state_shrink);
+    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
+    size_t left = kRingSatellites;
+    u32 frames = 0;
+    for (; alive(r) && frames < 600; ++frames) {
+        frame();
+        EXPECT_LE(satellites().size(), left);
+        left = satellites().size();
+    }
+    EXPECT_FALSE(alive(r));
+    EXPECT_TRUE(satellites().empty());
+    EXPECT_EQ(block_->status, kRingEmpty);
+    EXPECT_GT(frames, 5u);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "every model freed";
 }
 
 TEST_F(Satellites, CopiesHaveEntriesOfTheirOwn) {

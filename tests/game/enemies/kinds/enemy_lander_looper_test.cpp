@@ -148,6 +148,17 @@ protected:
         stage(kStage5);
         model_file(171, 1);
     }
+    // A looper at the start of its weave, at the origin and at rest.
+    LooperRecord* weaving() {
+        auto* l = spawn<LooperRecord>(kLooper, {0, 0, -60000}, 0);
+        frame();
+        l->header.state = enemy_looper_state_weave;
+        l->timer = 1;
+        l->anchor_x = 0;
+        for (i32& p : l->header.position) p = 0;
+        for (i32& v : l->header.velocity) v = 0;
+        return l;
+    }
     static std::vector<LooperRecord*> children() {
         std::vector<LooperRecord*> out;
         for (EnemyRecord* e : enemies(kLooper)) out.push_back(reinterpret_cast<LooperRecord*>(e));
@@ -214,13 +225,7 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
         library_srand(1);
         g_rank = rank;
         player_at(0, -60000);
-        auto* l = spawn<LooperRecord>(kLooper, {0, 0, -60000}, 0);
-        frame();
-        l->header.state = enemy_looper_state_weave;
-        l->timer = 1;
-        l->anchor_x = 0;
-        for (i32& p : l->header.position) p = 0;
-        for (i32& v : l->header.velocity) v = 0;
+        LooperRecord* l = weaving();
         frame(359);
         EXPECT_EQ(l->header.state, enemy_looper_state_weave);
         intervals[rank - 63] = l->shot_interval;
@@ -230,6 +235,45 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
     EXPECT_EQ(fired[0], size_t(359 / intervals[0]));
     EXPECT_EQ(fired[1], size_t(359 / intervals[1]));
     EXPECT_GE(fired[1], 4 * fired[0]);
+}
+
+// After 360 frames of weaving it leaves upward: x carried on from its last
+// sweep step and losing a 16th a frame, y gaining 32 a frame up to 1280,
+// pitching up toward 4096; past the top of the screen it escapes.
+TEST_F(Looper, TheWeaveEndsInAClimbOffTheTop) {
+    stage(kStage5);
+    LooperRecord* l = weaving();
+    for (int i = 0; i < 360 && l->header.state == enemy_looper_state_weave; ++i) {
+        screen_at(&l->target, 0, 0);
+        frame();
+    }
+    ASSERT_EQ(l->header.state, enemy_looper_state_leave);
+    EnemyRecord& e = l->header;
+    // Its first climbing step ran in the weave's last frame.
+    i32 vx = l->sweep - (l->sweep >> 4), vy = 32;
+    ASSERT_NE(vx, 0);
+    EXPECT_EQ(e.velocity[0], vx);
+    EXPECT_EQ(e.velocity[1], vy);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        const i32 x = e.position[0], y = e.position[1];
+        screen_at(&l->target, 0, 0);
+        frame();
+        vx -= vx >> 4;
+        if (vy < 1280) vy += 32;
+        EXPECT_EQ(e.velocity[0], vx);
+        EXPECT_EQ(e.velocity[1], vy);
+        EXPECT_EQ(e.position[0] - x, vx);
+        EXPECT_EQ(e.position[1] - y, vy);
+    }
+    EXPECT_EQ(e.velocity[1], 1280);
+    EXPECT_GT(e.angles[1], 3900) << "pitched up, closing on 4096";
+    EXPECT_LE(e.angles[1], 4096);
+    EXPECT_EQ(g_enemy_tallies.escaped, 0);
+    screen_at(&l->target, 0, -145);
+    frame(2);
+    EXPECT_FALSE(alive(l));
+    EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 
 }  // namespace

@@ -147,4 +147,36 @@ TEST_F(SeekerPod, GeneratorFormations) {
     }
 }
 
+// Variant 1 drops straight down the view at 768 a frame (x and z held) for
+// its life (parameter bits 4-15), then falls toward the plane with a random
+// sideways drift, as the falling variant does.
+TEST_F(SeekerPod, TheDropRunsItsLifeThenFalls) {
+    SeekerPodRecord* p = pod(1 | 20 << 4);
+    EnemyRecord& e = p->header;
+    ASSERT_EQ(e.state.get(), enemy_seeker_pod_state_drop);
+    EXPECT_EQ(g_enemy_tallies.appeared, 1);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const i32 x = e.position[0], y = e.position[1], z = e.position[2];
+        screen_at(&p->target, 0, 0);
+        frame();
+        EXPECT_EQ(e.state.get(), enemy_seeker_pod_state_drop);
+        EXPECT_EQ(e.position[0], x);
+        EXPECT_EQ(e.position[1], y - 768);
+        EXPECT_EQ(e.position[2], z);
+        EXPECT_EQ(p->life, 19 - i);
+    }
+    const i32 z = e.position[2];
+    screen_at(&p->target, 0, 0);
+    frame();
+    EXPECT_EQ(e.state.get(), enemy_seeker_pod_state_fall);
+    EXPECT_EQ(e.velocity[2], 128 + 128 / 16) << "the fall ran at once, gaining a 16th in the depth";
+    EXPECT_EQ(e.position[2], z + e.velocity[2]);
+    EXPECT_LE(e.velocity[1], -128);
+    EXPECT_GE(e.velocity[1], -128 - 255);
+    EXPECT_GE(e.velocity[0], -127);
+    EXPECT_LE(e.velocity[0], 128);
+    EXPECT_NE(e.velocity[0], 0) << "a random sideways drift (this seed's draw)";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include "game/enemies/kinds/spinner_drone.h"
 #include "game/enemies/kit/object_helpers.h"
 #include "game/play/gauges/encroachment.h"
@@ -87,6 +88,59 @@ TEST_F(Spinner, TheDashEndsOnceCloseToThePointAhead) {
     frame(40);
     EXPECT_TRUE(d->cursor.step == spinner_step_dive);
     EXPECT_LT(std::abs(d->header.position[1] - 8192), 1024 * 32);
+}
+
+// Script 2 seeks the player's sight: while the sight window's centre lies
+// within 384 steps of the drone it bounces off it (at most three times),
+// darting away for 30 frames before it seeks again; with the sight far
+// away it re-aims every 51 frames.
+TEST_F(Spinner, SeekingTheSightBouncesOffItThreeTimesAtMost) {
+    follow_x(0);
+    auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 8192 + 40 * 32 * 32, 0}, 2);
+    for (int i = 0; i < 100 && !(d->cursor.step == spinner_step_seek_sight); ++i) frame();
+    ASSERT_TRUE(d->cursor.step == spinner_step_seek_sight);
+    auto& roam = d->locals.roam;
+    EXPECT_EQ(roam.bounces, 0);
+    // The sight in a far corner: no bounce, a new aim every 51 frames.
+    sight_window(-100, -80, 20, 20);
+    std::vector<int> aims;
+    for (int t = 0; t < 120; ++t) {
+        screen_at(&d->target, 0, 0);
+        frame();
+        if (roam.timer == 49) {
+            aims.push_back(t);
+            // Off again, gaining 76 a frame (its second frame here), within
+            // 40 degrees of its base heading.
+            EXPECT_EQ(roam.motion.speed, 2 * 76) << t;
+            EXPECT_LE(std::abs(i16(roam.motion.heading - roam.base)), 40 * 65536 / 360 + 1) << t;
+        }
+        if (roam.timer == 39) {
+            EXPECT_EQ(roam.motion.speed, 10 * 76) << t;
+        }
+        EXPECT_EQ(roam.bounces, 0) << t;
+    }
+    ASSERT_GE(aims.size(), 2u);
+    EXPECT_EQ(aims[1] - aims[0], 51);
+    EXPECT_NE(d->header.velocity[0] | d->header.velocity[1], 0) << "it roams";
+    // The sight on the drone (the identity view: x / 256, y mirrored).
+    std::vector<int> bounces;
+    for (int t = 0; t < 300; ++t) {
+        const EnemyRecord& e = d->header;
+        const i16 sx = i16(e.position[0] / 256), sy = i16(-e.position[1] / 256);
+        sight_window(i16(sx + 10), i16(sy + 10), 20, 20);
+        screen_at(&d->target, 0, 0);
+        const u8 before = roam.bounces;
+        frame();
+        if (roam.bounces != before) {
+            bounces.push_back(t);
+            EXPECT_EQ(roam.seeking, 0);
+            EXPECT_EQ(roam.timer, 29) << "darts away for 30 frames";
+            EXPECT_EQ(roam.motion.speed, 149) << "from rest, 149 a frame";
+        }
+    }
+    ASSERT_EQ(bounces.size(), 3u);
+    EXPECT_GE(bounces[1] - bounces[0], 31);
+    EXPECT_GE(bounces[2] - bounces[1], 31);
 }
 
 TEST_F(Spinner, ScriptFourEndsAndTheDroneEscapes) {

@@ -6,6 +6,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -257,6 +258,35 @@ TEST_F(TurretCraft, ShortDeathOfStage2Course5) {
 }
 
 // Off the screen from frame 180 on, the craft escapes.
+// A glide turns the heading and changes the speed in even steps, the short
+// way round (course 3 of the special mode: from heading 49152 to 0, 640 to
+// 768 over 45 frames), and lands exactly on both; the craft moves along the
+// heading at its speed each frame.
+TEST_F(TurretCraft, TheGlideTurnsAndChangesSpeedInEvenSteps) {
+    g_game_mode = 1;
+    TurretCraftRecord* c = craft(3);
+    for (int i = 0; i < 200 && !(c->course.cursor.step == craft_step_glide); ++i) frame();
+    ASSERT_TRUE(c->course.cursor.step == craft_step_glide);
+    EnemyRecord& e = c->header;
+    EXPECT_EQ(e.angles[2], u16(49152 + 16384 / 45));
+    EXPECT_EQ(c->speed, 640 + 128 / 45);
+    for (int k = 2; k <= 44; ++k) {
+        SCOPED_TRACE(k);
+        const i32 x = e.position[0], y = e.position[1];
+        frame();
+        EXPECT_EQ(e.angles[2], u16(49152 + k * (16384 / 45)));
+        EXPECT_EQ(c->speed, 640 + k * (128 / 45));
+        const SinCos& sc = g_sincos_table[(e.angles[2] >> 4) & 0xFFF];
+        EXPECT_EQ(e.position[0] - x, sc.cos * c->speed / 4096);
+        EXPECT_EQ(e.position[1] - y, sc.sin * c->speed / 4096);
+    }
+    // The last frame lands on 0 and 768 exactly, and the next glide (toward
+    // 16384 at 768) takes its first step from there in the same frame.
+    frame();
+    EXPECT_EQ(e.angles[2], 16384 / 45);
+    EXPECT_EQ(c->speed, 768);
+}
+
 TEST_F(TurretCraft, EscapesOffScreenAfter180Frames) {
     TurretCraftRecord* c = craft(0, {200000, 8000, 0});
     frame(170);

@@ -146,6 +146,39 @@ TEST_F(TwinClaw, TheTurretKeepsWithinItsReach) {
     }
 }
 
+// Once it stops tracking, the turret swings back to straight ahead and
+// stays there; tracking again, it turns to the player once more.
+TEST_F(TwinClaw, TheTurretSwingsBackWhenItStopsTracking) {
+    TwinClawRecord* t = twin_claw();
+    t->turret_flags |= kTurretTracking;
+    t->turret_state = twinclaw_turret_idle;  // past its first burst
+    player_at(300000, 0);
+    frame(40);
+    const u16 aimed = t->turret_angle;
+    ASSERT_GT(std::abs(i16(aimed)), 256);
+    t->turret_flags &= ~kTurretTracking;
+    frame();
+    EXPECT_EQ(t->turret_state, twinclaw_turret_return);
+    i32 previous = std::abs(i16(t->turret_angle));
+    for (int i = 0; i < 600 && t->turret_angle != 0; ++i) {
+        t->turret_flags &= ~kTurretTracking;  // held off (the hover's events would set it)
+        frame();
+        const i32 now = std::abs(i16(t->turret_angle));
+        EXPECT_LE(now, previous) << i;
+        previous = now;
+    }
+    EXPECT_EQ(t->turret_angle, 0);
+    for (int i = 0; i < 5; ++i) {
+        t->turret_flags &= ~kTurretTracking;
+        frame();
+    }
+    EXPECT_EQ(t->turret_angle, 0);
+    t->turret_flags |= kTurretTracking;
+    frame(40);
+    EXPECT_EQ(t->turret_state, twinclaw_turret_idle);
+    EXPECT_EQ(i16(t->turret_angle) > 0, i16(aimed) > 0) << "back onto the player";
+}
+
 // With the aim never settling, a burst waits 60 frames and fires.
 TEST_F(TwinClaw, ABurstWaitsAtMost60Frames) {
     TwinClawRecord* t = twin_claw();

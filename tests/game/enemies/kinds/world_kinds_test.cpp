@@ -14,6 +14,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/player/player.h"
+#include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -501,6 +502,82 @@ TEST_F(WorldKinds, GunshipTracks) {
     for (const Case& c : cases) {
         gunship(c.parameter);
         EXPECT_EQ(g_enemy_tallies.appeared, c.appeared) << c.parameter;
+    }
+}
+
+// Track 1: the rise climbs 2816 a frame over the camera's motion until the
+// craft stands higher on the screen than its parameter's height; the turn
+// picks its side once (heading 36864 when first seen left of centre, else
+// 28672) and swings there, braking by a 42nd a frame; the hover brakes by
+// an eighth, keeps its turret on the player and fires on the fire period.
+// In each state it moves by its velocity, is drawn where it is and takes
+// lock damage.
+TEST_F(WorldKinds, GunshipRiseTurnAndHover) {
+    struct Case {
+        i16 screen_x;
+        u16 heading;
+    } cases[] = {{0, 36864}, {1, 28672}};
+    for (const Case& c : cases) {
+        camera_step(100, 200, 300);
+        GunshipRecord* g = gunship(0x0801);  // track 1, height 8
+        EnemyRecord& e = g->header;
+        // One frame seen at (x, y), hit by the lock for 1; the turn's lift
+        // on a puff's frame comes after the move.
+        auto step = [&](i16 x, i16 y, const char* what, bool lifted = false) {
+            const i32 p[3] = {e.position[0], e.position[1], e.position[2]};
+            const i16 hp = g->hit_points;
+            screen_at(&g->target, x, y);
+            lock_hit(&g->target, 1);
+            frame();
+            for (int i = 0; i < 3; ++i) {
+                const i32 lift = lifted && i == 1 ? g_sincos_table[u16(e.angles[2] + 0x1000) >> 4].sin >> 6 : 0;
+                EXPECT_EQ(e.position[i] - p[i], e.velocity[i] - lift) << what << " moves, axis " << i;
+                EXPECT_EQ(g->nodes[0].local.t[i], e.position[i] >> 5) << what << " drawn where it is, axis " << i;
+            }
+            EXPECT_EQ(g->hit_points, hp - 1) << what << " takes damage";
+        };
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_rise) << c.screen_x;
+        step(c.screen_x, -8, "rise");
+        EXPECT_EQ(e.velocity[0], 100);
+        EXPECT_EQ(e.velocity[1], 200 + 2816);
+        EXPECT_EQ(e.velocity[2], 300);
+        EXPECT_EQ(e.state.get(), enemy_gunship_state_rise) << "not yet above its height";
+        screen_at(&g->target, c.screen_x, -9);
+        frame();
+        EXPECT_EQ(e.state.get(), enemy_gunship_next_step);
+        step(c.screen_x, 0, "turn", true);
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_turn);
+        EXPECT_EQ(g->saved_height, c.heading) << c.screen_x;
+        const u16 h = e.angles[2];
+        EXPECT_EQ(h, u16(c.heading > 32768 ? -512 : 512)) << "the short way round";
+        EXPECT_EQ(e.velocity[0], 100 - 100 / 42 + ((g_sincos_table[u16(h + 0x4000) >> 4].cos * 3) >> 8));
+        EXPECT_EQ(e.velocity[1], 3016 - 3016 / 42 + ((g_sincos_table[u16(h + 0x4000) >> 4].sin * 3) >> 8) +
+                                     (g_sincos_table[u16(h + 0x1000) >> 4].sin >> 6))
+            << "braked, pushed along the heading and, on the puff's frame, lifted";
+        step(i16(1 - c.screen_x), 0, "turn");
+        EXPECT_EQ(g->saved_height, c.heading) << "the side is picked once";
+        for (int i = 0; i < 200 && e.state == enemy_gunship_state_turn; ++i) {
+            screen_at(&g->target, c.screen_x, 0);
+            frame();
+        }
+        EXPECT_EQ(e.angles[2], c.heading);
+        e.position[0] = e.position[1] = e.position[2] = 0;  // back in view
+        player_at(0, -80000);                               // far enough for the near cancel
+        screen_at(&g->target, c.screen_x, 0);
+        frame();
+        ASSERT_EQ(e.state.get(), enemy_gunship_state_hover);
+        const i32 vx = e.velocity[0];
+        g->frame_counter = 2 * enemy_gunship_fire_period();
+        const size_t before = shots(6).size();
+        step(c.screen_x, 0, "hover");
+        EXPECT_EQ(e.velocity[0], vx - (vx >> 3));
+        EXPECT_NE(g->turret_angles[2], 0) << "aimed";
+        EXPECT_EQ(shots(6).size(), before + 1) << c.screen_x;
+        step(c.screen_x, 0, "hover");
+        EXPECT_EQ(shots(6).size(), before + 1);
+        EXPECT_EQ(e.state.get(), enemy_gunship_state_hover) << "it stays";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(BossShots, ALobbedOrbLandsAndSplitsIntoFive) {
 }
 
 // A missile that leaves the screen ends without an explosion or score; one
-// destroyed by a lock awards its points and explodes.
+// destroyed by a lock or by a shot awards its points and explodes.
 TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     const LongVector at{0, 0, 0};
     auto* m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
@@ -215,8 +216,51 @@ TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     lock_hit(&m->target, 512);
     shot_frame();
     EXPECT_EQ(m->shot.state, boss_missile_fade);
-    EXPECT_GT(g_players[0].score, score);
+    const u32 by_lock = g_players[0].score - score;
+    EXPECT_GT(by_lock, 0u);
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+
+    // Shot down by the player's weapon: its 50 points (a lock's go by the
+    // chain) and the same explosion.
+    m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(m, nullptr);
+    shot_frame(3);
+    const u32 before = g_players[0].score;
+    shot_hit(&m->shape, 512);
+    shot_frame();
+    EXPECT_EQ(m->shot.state, boss_missile_fade);
+    EXPECT_EQ(g_players[0].score - before, 50u);
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 2u);
+}
+
+// Cancelled, the scatter bomb bursts (a burst effect at twice its size)
+// and ends; a cancelled missile fades out quietly, neither exploding nor
+// scoring, and frees its model and trail.
+TEST_F(BossShots, CancelledBombsBurstAndMissilesFadeOutQuietly) {
+    const int live = test_support::g_alloc_live;
+    const LongVector at{0, 0, 0};
+    const AnglePair pair{0, 0};
+    auto* b = reinterpret_cast<ScatterBomb*>(
+        spawn_shot(stage_type_id(kBossShotScatterBomb), &at, 10, &pair, 2, 0, 0x80030000u));
+    auto* m = reinterpret_cast<BossMissile*>(spawn_shot(stage_type_id(kBossShotMissile), &at, 10, nullptr, 0, 0, 0));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(m, nullptr);
+    shot_frame(5);
+    ASSERT_TRUE(alive(b));
+    ASSERT_TRUE(alive(m));
+    EXPECT_GT(test_support::g_alloc_live, live);
+    const u32 score = g_players[0].score;
+    shot_pool_cancel_all();
+    shot_frame(2);
+    EXPECT_FALSE(alive(b));
+    ASSERT_EQ(effects(kEffectShotBurst).size(), 1u);
+    EXPECT_EQ(effects(kEffectShotBurst)[0]->scale, 2 * b->scale);
+    EXPECT_GT(b->scale, 0);
+    for (int i = 0; i < 20 && alive(m); ++i) shot_frame();
+    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(effects(kEffectExplosionSprite2).empty());
+    EXPECT_EQ(g_players[0].score, score);
+    EXPECT_EQ(test_support::g_alloc_live, live) << "model and trail freed";
 }
 
 // Its aim follows the player until frame 120 and holds after.

@@ -2,6 +2,7 @@
 // the player, what the player gets for shooting them down, the mine's
 // triggers and its burst, the spread shell's fan, the trail shots' rank
 // acceleration and breaking, and the beam under the special attack.
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/heap.h"
 #include "host/arena.h"
+#include "tests/support/listed_heap_fake.h"
+#include "tests/support/lock_slots.h"
 #include "tests/support/play_effects_fixture.h"
 #include "tools/model_writer.h"
 
@@ -246,6 +249,99 @@ TEST_F(EnemyShots, TheHomingMissileTurnsTowardThePlayer) {
     EXPECT_LT(s->position[1], y0);
 }
 
+// Fired from the depth, the homing missile climbs straight up at its speed
+// to 8192 below the plane, then levels out over the last stretch (its
+// climb braked by an eighth a frame while it drifts along its heading),
+// and flies on on the plane toward the player.
+TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    ShotRecord* s = fire(kShotHomingMissile, {0, 20000, -24576}, 0, 4, 0);
+    ASSERT_NE(s, nullptr);
+    shot_frame();
+    ASSERT_TRUE(alive(s));
+    const i32 climb = s->speed;
+    EXPECT_EQ(s->position[2], -24576 + climb);
+    auto* h = reinterpret_cast<HomingMissileShot*>(s);
+    const u16 turn_rate = h->turn_rate;
+    bool levelled = false;
+    for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
+        const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+        const i16 speed = s->speed;
+        shot_frame();
+        EXPECT_GT(s->position[2], z) << i;
+        EXPECT_EQ(h->body.matrix.t[2], s->position[2] >> 5) << "drawn where it is " << i;
+        if (z < -8192) {
+            EXPECT_EQ(s->position[0], x) << i;
+            EXPECT_EQ(s->position[1], y) << i;
+            EXPECT_EQ(s->position[2], std::min(z + climb, 0)) << i;
+        } else {
+            levelled = true;
+            EXPECT_EQ(s->velocity[2], vz > 128 ? vz - (vz >> 3) : vz) << i;
+            EXPECT_EQ(s->speed, speed - speed / 32) << i;
+            EXPECT_EQ(s->position[0] - x, s->velocity[0]) << "drifts along its heading " << i;
+            EXPECT_EQ(s->position[1] - y, s->velocity[1]) << i;
+        }
+    }
+    EXPECT_TRUE(levelled);
+    EXPECT_EQ(h->turn_rate, turn_rate / 4) << "turning a quarter as fast once it levels out";
+    ASSERT_EQ(s->position[2], 0);
+    const i32 y0 = s->position[1];
+    shot_frame(3);
+    ASSERT_TRUE(alive(s));
+    EXPECT_EQ(s->position[2], 0);
+    EXPECT_EQ(s->velocity[2], 0);
+    EXPECT_LT(s->position[1], y0) << "on the plane, toward the player";
+}
+
+// Cancelled (a boss's end clears the shots), each missile and the mine
+// explode once, free their locks and the missiles their models; the homing
+// missile's ribbon fades out over a few frames first, the missile itself
+// standing still.
+TEST_F(EnemyShots, CancelledLockableShotsExplodeAndFreeWhatTheyHold) {
+    load_missile_model();
+    g_players[0].x = 0;
+    g_players[0].y = -60000;
+    test_support::PlayerLockSlots slots;
+    for (u32 type : {kShotMissile, kShotHomingMissile, kShotMine}) {
+        const int live = test_support::g_alloc_live;
+        ShotRecord* s = fire(type, {0, 20000, 0}, 0x4000, 4, type == kShotMine ? 0x10 | kShotNoSpark : 0);
+        ASSERT_NE(s, nullptr);
+        shot_frame(6);
+        ASSERT_TRUE(alive(s));
+        LockTarget* target = type == kShotMissile       ? &reinterpret_cast<MissileShot*>(s)->body.target
+                             : type == kShotHomingMissile ? &reinterpret_cast<HomingMissileShot*>(s)->body.target
+                                                          : &reinterpret_cast<MineShot*>(s)->target;
+        slots.lock(target);
+        ASSERT_EQ(target_lock_count(target), 1);
+        if (type != kShotMine) {
+            EXPECT_GT(test_support::g_alloc_live, live) << type;
+        }
+        effect_pool_stage_init();  // room for the explosion beside the puffs
+        const size_t explosions = 0;
+        shot_pool_cancel_all();
+        shot_frame(2);  // the cancel state is installed, then runs
+        const i32 y = s->position[1];
+        EXPECT_EQ(effects_of(kEffectExplosionSprite2).size(), explosions + 1) << type;
+        EXPECT_EQ(target_lock_count(target), 0) << "its locks freed";
+        int fading = 0;
+        for (; alive(s) && fading < 20; ++fading) {
+            shot_frame();
+            EXPECT_EQ(s->position[1], y) << "the ribbon fades where the missile ended";
+        }
+        if (type == kShotHomingMissile) {
+            EXPECT_GE(fading, 1);
+            EXPECT_LE(fading, 6);
+        } else {
+            EXPECT_EQ(fading, 0);
+        }
+        EXPECT_FALSE(alive(s));
+        EXPECT_EQ(effects_of(kEffectExplosionSprite2).size(), explosions + 1) << "one explosion";
+        EXPECT_EQ(test_support::g_alloc_live, live) << type;
+    }
+}
+
 TEST_F(EnemyShots, MissileWithoutItsModelIsNotFired) {
     g_resource_files[kMissileModelFile].data = nullptr;
     ShotRecord* s = fire(kShotMissile, {0, 20000, 0}, 0, 8, 0);
@@ -383,6 +479,85 @@ TEST_F(EnemyShots, AcceleratingTrailShotFliesStraightInModesOneAndTwo) {
             EXPECT_EQ(s->shot.position[1] - y, s->shot.velocity[1]);
         }
         shot_pool_clear();
+    }
+}
+
+// From the depth the trail shots climb onto the plane: the homing trail at
+// its speed, braking by 128 a frame (to 128) over the last 6144 while it
+// steers; the accelerating trail gaining a quarter of its acceleration a
+// frame, pointed at player 1 (mode 0) or drifting along its velocity and
+// aimed at player 1 on arrival (mode 2). On the plane they fly on toward
+// the player.
+TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
+    g_players[0].x = 0;
+    g_players[0].y = -40000;
+    struct Case {
+        u32 type, mode;
+    } cases[] = {{kShotHomingTrail, 0}, {kShotAcceleratingTrail, 0}, {kShotAcceleratingTrail, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " mode " << c.mode);
+        shot_pool_clear();
+        ShotRecord* s = fire(c.type, {0, 20000, -12288}, 0x4000, c.type == kShotHomingTrail ? 1024 : 8, c.mode);
+        ASSERT_NE(s, nullptr);
+        shot_frame();
+        ASSERT_TRUE(alive(s));
+        const i32 acceleration =
+            c.type == kShotAcceleratingTrail ? reinterpret_cast<AcceleratingTrailShot*>(s)->acceleration : 0;
+        const i32 gain = acceleration / 4;
+        const Trail& trail = c.type == kShotHomingTrail ? reinterpret_cast<HomingTrailShot*>(s)->trail
+                                                        : reinterpret_cast<AcceleratingTrailShot*>(s)->trail;
+        if (c.type == kShotAcceleratingTrail && c.mode == 2) {
+            EXPECT_EQ(s->velocity[2], 1152 + gain);
+        }
+        bool steered = false;
+        for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
+            SCOPED_TRACE(i);
+            const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
+            const i8 points = trail.segment_count;
+            shot_frame();
+            ASSERT_TRUE(alive(s));
+            EXPECT_EQ(s->position[2], std::min(z + s->velocity[2], 0));
+            if (i < 5) {
+                EXPECT_EQ(trail.segment_count, points + 1) << "its trail drawn out behind it";
+            }
+            if (c.type == kShotHomingTrail) {
+                if (z > -6145) {
+                    steered = true;
+                    EXPECT_EQ(s->velocity[2], std::max(vz - 128, 128));
+                } else {
+                    EXPECT_EQ(s->velocity[2], vz);
+                    EXPECT_EQ(s->position[0], x);
+                    EXPECT_EQ(s->position[1], y);
+                }
+            } else {
+                EXPECT_EQ(s->velocity[2], vz + gain);
+                if (c.mode == 2) {
+                    EXPECT_EQ(s->position[0] - x, s->velocity[0]);
+                    EXPECT_EQ(s->position[1] - y, s->velocity[1]);
+                    EXPECT_GT(s->velocity[1], 0);
+                } else {
+                    EXPECT_EQ(s->position[1], y);
+                    EXPECT_EQ(s->angle, 0xC000) << "pointed at player 1";
+                }
+            }
+        }
+        if (c.type == kShotHomingTrail) {
+            EXPECT_TRUE(steered);
+        }
+        ASSERT_EQ(s->position[2], 0);
+        const i32 arrival = std::min(s->velocity[2], 3584);
+        shot_frame();
+        EXPECT_EQ(s->velocity[2], 0);
+        EXPECT_LT(std::abs(i16(s->angle - 0xC000)), 0x1000) << "toward player 1";
+        if (c.type == kShotAcceleratingTrail) {
+            // It flies on at the speed it climbed with (halved in mode 2),
+            // its first gain on the plane taken at once.
+            EXPECT_EQ(s->speed, c.mode == 2 ? arrival / 2 + acceleration / 2 : arrival + acceleration);
+        }
+        const i32 y = s->position[1];
+        shot_frame(3);
+        EXPECT_EQ(s->position[2], 0);
+        EXPECT_LT(s->position[1], y);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/shots/stage_shot_fixture.h"
+#include "tests/support/listed_heap_fake.h"
+#include "tests/support/lock_slots.h"
 
 namespace {
 
@@ -162,6 +164,28 @@ TEST_F(BurstMissile, FlyingInItCanBeShotDown) {
     EXPECT_EQ(g_players[0].score - score, 50u);
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     EXPECT_TRUE(shots(kShotSpinningBullet).empty());
+}
+
+// Cancelled, it explodes where it is without its fan, lets go of its locks
+// and frees its model.
+TEST_F(BurstMissile, CancelledItExplodesWithoutItsFan) {
+    player_at(0, -40000);
+    const int live = test_support::g_alloc_live;
+    test_support::PlayerLockSlots slots;
+    BurstMissileRecord* m = launch({0, 10000, 0}, 0, 1000, 0xC000);
+    shot_frame(3);
+    ASSERT_EQ(m->header.state, burst_missile_fly_in);
+    slots.lock(&m->target);
+    const u32 score = g_players[0].score;
+    shot_pool_cancel_all();
+    shot_frame(2);  // the cancel state is installed, then runs
+    EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
+    EXPECT_EQ(target_lock_count(&m->target), 0);
+    shot_frame(2);
+    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(shots(kShotSpinningBullet).empty());
+    EXPECT_EQ(g_players[0].score, score);
+    EXPECT_EQ(test_support::g_alloc_live, live);
 }
 
 // Rising from below it homes on its target and, at the plane, bursts into

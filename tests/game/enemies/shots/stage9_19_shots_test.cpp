@@ -60,6 +60,25 @@ TEST_F(Stage19, TheSphereChargesRollsAndDies) {
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
+// The player's shots wear it down through its shape as the locks do: four
+// glow a hit point, and its score when they run out.
+TEST_F(Stage19, ShotsWearTheSphereDownToo) {
+    player_at(0, -30000);
+    auto* e = fire<EnergySphereRecord>(stage_type_id(kS19EnergySphere), {0, 0, 0});
+    shot_frame(3);
+    const i32 hit_points = g_lock_dummy_target.hit_points;
+    const i16 glow = e->glow;
+    shot_hit(&e->shape, 100);
+    shot_frame();
+    EXPECT_EQ(g_lock_dummy_target.hit_points, hit_points - 100);
+    EXPECT_GT(e->glow, glow);
+    const u32 score = g_players[0].score;
+    shot_hit(&e->shape, hit_points);
+    shot_frame();
+    EXPECT_EQ(e->phase, kSphereDie);
+    EXPECT_GT(g_players[0].score, score);
+}
+
 // It rolls at the player wherever the player is, its hit sphere as large
 // as it has grown (64 units a step of its size).
 TEST_F(Stage19, TheSphereRollsTowardThePlayerAtItsSize) {
@@ -126,6 +145,41 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
     shot_frame();
     EXPECT_FALSE(alive(m));
     EXPECT_EQ(shots(kShotStretchingBeam).size(), 1u);
+}
+
+// Shot down through its box (rank + 220 hit points), the looping mine
+// scores 50 and goes up in a small puff the next frame; one that meets the
+// player does the same, counted for the special attack. A hit it survives
+// leaves it flying.
+TEST_F(Stage19, TheLoopingMineExplodesShotDownOrOnThePlayer) {
+    auto* m = fire<LoopingMineRecord>(stage_type_id(kS19LoopingMine), {0, 30000, 0}, 0, 0xC000, 4);
+    player_at(0, -60000);
+    shot_frame(3);
+    const u32 score = g_players[0].score;
+    shot_hit(&m->box, m->hit_points);
+    shot_frame();
+    EXPECT_TRUE(alive(m));
+    EXPECT_EQ(m->hit_points, 0);
+    shot_hit(&m->box, 1);
+    shot_frame();
+    EXPECT_EQ(g_players[0].score - score, 50u);
+    EXPECT_EQ(m->header.cancel_state.get(), nullptr);
+    shot_frame();
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(effects(kEffectSmokePuff).size(), 1u);
+
+    m = fire<LoopingMineRecord>(stage_type_id(kS19LoopingMine), {0, 30000, 0}, 0, 0xC000, 4);
+    shot_frame(2);
+    g_special_tally = 0;
+    PlayerRecord& p = g_players[0];
+    p.body_right = m->header.position[0] + 4096, p.body_width = 8192;  // its body around the mine
+    p.body_top = m->header.position[1] + 4096, p.body_height = 8192;
+    p.body_hit = 1;
+    shot_frame(2);
+    EXPECT_FALSE(alive(m));
+    EXPECT_EQ(g_special_tally, 1);
+    EXPECT_EQ(effects(kEffectSmokePuff).size(), 2u);
+    p.body_hit = 0;
 }
 
 class Stage9 : public test_support::StageShotTest {
