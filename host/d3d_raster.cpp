@@ -903,9 +903,17 @@ DrawSetup prepare(const States& st, const Texture* tex) {
 // bounding box (wrapped texture coordinates need only their low bits).
 bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
-    for (int c = 0; c < kColourPlanes; ++c)
-        if ((p.planes >> c & 1) && !plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh))
+    // Colours the same all over the triangle (flat shading, the common
+    // case) fit where their values do. The planes not read are 0.
+    const Interp &b = tri.base, &x = tri.dx, &y = tri.dy;
+    if ((x.a | x.r | x.g | x.b | x.sr | x.sg | x.sb | y.a | y.r | y.g | y.b | y.sr | y.sg | y.sb) == 0) {
+        if (!(fits32(b.a) && fits32(b.r) && fits32(b.g) && fits32(b.b) && fits32(b.sr) && fits32(b.sg) && fits32(b.sb)))
             return false;
+    } else {
+        for (int c = 0; c < kColourPlanes; ++c)
+            if ((p.planes >> c & 1) && !plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh))
+                return false;
+    }
     if (p.tex) {
         if (d.addr_u != Address::Wrap && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) return false;
         if (d.addr_v != Address::Wrap && !plane_fits32(tri.base.t, tri.dx.t, tri.dy.t, bw, bh)) return false;

@@ -617,10 +617,19 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto narrow_edges = [&]() __attribute__((always_inline)) {
         if (tri.right - tri.left >= kLanes) return false;
         if (tri.rect) return true;
+        // A triangle less than kNear subpixels across each way (each edge's
+        // a and b below it) needs no test: the box's rows lie within its
+        // height of every corner and the lanes' columns within its width
+        // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
+        constexpr i64 kNear = i64(1) << 14;
+        auto near = [](i64 v) { return static_cast<u64>(v + (kNear - 1)) <= static_cast<u64>(2 * kNear - 2); };
+        bool small = true;
+        for (const Edge& e : tri.e) small = small && near(e.a) && near(e.b);
         i64 first[3];
         for (int k = 0; k < 3; ++k) {
             const Edge& e = tri.e[k];
             first[k] = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+            if (small) continue;
             const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
             if (!fits32(first[k] + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first[k] + max_i64(across, 0) + max_i64(down, 0)))
                 return false;
@@ -632,29 +641,31 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         }
         return true;
     };
-    // The triangles shaded by table (see TexelTables) have the narrow rows.
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
                         d.colour != Stage::Generic && d.alpha != Stage::Generic;
-    const bool one_chunk = tabled && narrow_edges();
-    // Rows outside those where the flat edges hold have no pixels: the rows
-    // start and end there.
+    const bool tabled_narrow = tabled && narrow_edges();
+    // Elsewhere each row's run is bounded by walking the edges, from the
+    // rows where the flat edges hold (outside them there are no pixels).
     i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
     int bounding = 0;
-    if (!tri.rect && !one_chunk) {
-        for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
-        for (const Edge& e : tri.e)
-            if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
-    }
-    if (first_row > last_row) return;
-    if (first_row != tri.top) {
-        const i64 skipped = first_row - tri.top;
-        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c] * skipped; });
-        row_s += tri.dy.s * skipped;
-        row_t += tri.dy.t * skipped;
-        row_z += tri.dy.z * skipped;
-    }
+    auto walk_edges = [&]() __attribute__((always_inline)) {
+        if (!tri.rect) {
+            for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
+            for (const Edge& e : tri.e)
+                if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
+        }
+        if (first_row > last_row) return false;
+        if (first_row != tri.top) {
+            const i64 skipped = first_row - tri.top;
+            if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c] * skipped; });
+            row_s += tri.dy.s * skipped;
+            row_t += tri.dy.t * skipped;
+            row_z += tri.dy.z * skipped;
+        }
+        return true;
+    };
     // The draw's settings that the loop tests, read once.
     const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
     const Address addr_u = d.addr_u, addr_v = d.addr_v;
@@ -664,9 +675,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // The tables of a tabled shape, as lanes (see TexelTables): entries
     // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
     V table_r[2] = {}, table_g[2] = {}, table_b[2] = {}, table_a = zero_v(), alpha_of[2] = {};
-    // The row loop, compiled once per shape (see KnownShape), and for the
-    // tabled shapes once more for a triangle no wider than the lanes: each
-    // of its rows is one chunk, and the loop keeps nothing for a second.
+    // The row loop, compiled once per shape (see KnownShape), and for some
+    // shapes once more for a triangle no wider than the lanes (see rows):
+    // each of its rows is one chunk, and the loop keeps nothing for a second.
     auto row_loop = [&](auto shape, auto chunk_a_row) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         constexpr bool kOneChunk = decltype(chunk_a_row)::value;
@@ -943,10 +954,19 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             row_z += tri.dy.z;
         }
     };
+    // The narrow rows are compiled for the tabled shapes and for the known
+    // untextured ones (the renderer's flat and Gouraud polygons), without
+    // the depth test, border addressing and the subtractive passes. (Given
+    // to the textured Gouraud shapes as well, they cost the tabled rows
+    // beside them more in registers than they saved.)
     auto rows = [&](auto shape) __attribute__((always_inline)) {
-        if constexpr (decltype(shape)::tabled)
-            if (one_chunk) return row_loop(shape, std::true_type{});
-        row_loop(shape, std::false_type{});
+        using Sh = decltype(shape);
+        if constexpr (Sh::tabled) {
+            if (tabled_narrow) return row_loop(shape, std::true_type{});
+        } else if constexpr (Sh::known && !Full && K == TexKind::None) {
+            if (narrow_edges()) return row_loop(shape, std::true_type{});
+        }
+        if (walk_edges()) row_loop(shape, std::false_type{});
     };
     // The common shapes: textured draws plain, modulated, or modulated with
     // the specular add (the renderer's textured polygons); untextured ones

@@ -488,6 +488,10 @@ protected:
         // Narrow boxes: reaching far to the left (edge functions beyond 32
         // bits in the box), and past the right edge of the target.
         strips.push_back({v(-60000, -60000), v(3.5f, 40), v(-60000, 60000)});
+        // Under 256 pixels across each way, but with its far edge (x = -250)
+        // long and far enough from the box that its edge function leaves 32
+        // bits there.
+        strips.push_back({v(-250, -100), v(3.5f, 36), v(-250, 150)});
         strips.push_back({v(91.2f, 20), v(97, 24.5f), v(90.6f, 29), v(95.5f, 33)});
         // Edges along a row, on a row of pixel centres and between rows, at
         // the top and the bottom, and a triangle between two rows.
