@@ -550,13 +550,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     i64 row[kColourPlanes];
     V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
     // The colours of planes not read are 0; the stepping state of a plane is
-    // only touched where it is read.
+    // only touched where it is read, and where it changes along the rows.
     for_planes(0x7F, [&](auto c) { colour[c] = zero_v(); });
     planes([&](auto c) {
-        lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
         row[c] = tri.base.*kPlane[c];
-        if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
-        else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+        if (!row_constant) {
+            lanes[c] = lanes_of(tri.dx.*kPlane[c]);
+            lane_lo[c] = lane_hi[c] = zero_v();
+        }
     });
     const bool depth = Full && p.depth && t.depth;
     const bool subtractive = Full && p.subtractive;
@@ -648,9 +649,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // rows where the flat edges hold (outside them there are no pixels).
     i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
-    EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
+    EdgeWalk walks[3];
     int bounding = 0;
     auto walk_edges = [&]() __attribute__((always_inline)) {
+        walks[0] = walks[1] = walks[2] = kNoWalk;
         if (!tri.rect) {
             for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
             for (const Edge& e : tri.e)
@@ -674,7 +676,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const i32 width = t.width;
     // The tables of a tabled shape, as lanes (see TexelTables): entries
     // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
-    V table_r[2] = {}, table_g[2] = {}, table_b[2] = {}, table_a = zero_v(), alpha_of[2] = {};
+    V table_r[2], table_g[2], table_b[2], table_a, alpha_of[2];
     // The row loop, compiled once per shape (see KnownShape), and for some
     // shapes once more for a triangle no wider than the lanes (see rows):
     // each of its rows is one chunk, and the loop keeps nothing for a second.
@@ -691,6 +693,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         // colour by bordered draws alone.
         const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
         const Quad border = bordered ? splat_argb(d.border) : Quad{};
+        // Colours the same all over, once (the tabled shapes read none).
+        if (tri_constant) used_planes([&](auto c) { colour[c] = splat16(static_cast<int>(clamp8(row[c]))); });
+        // One chunk: the lanes of the box's columns.
+        [[maybe_unused]] const V in_box = cmpgt16(splat16(tri.right - tri.left + 1), iota);
         // The value written over `old`: the blend where the pixel is drawn,
         // else `old` (see the subtractive passes below).
         auto shade_over = [&](V old, V r, V g, V b, V a, BlendKind kind, V pass, V cover1) __attribute__((always_inline)) {
@@ -722,7 +728,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 bound_row(walks[1], lo, hi);
                 if (bounding > 2) bound_row(walks[2], lo, hi);
             }
-            if (kOneChunk ? any_v(andnot_v(outside, cmpgt16(splat16(static_cast<int>(hi - lo + 1)), iota))) : lo <= hi) {
+            if (kOneChunk ? any_v(andnot_v(outside, in_box)) : lo <= hi) {
                 const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
                 const i64 ix = x0 - tri.left;
                 if (!tri_constant) {
@@ -767,7 +773,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
                     const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
-                    const V cover = andnot_v(outside, cmpgt16(splat16(m), iota));
+                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(m), iota);
                     V cover1 = cover, pass = cover;
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
