@@ -640,11 +640,10 @@ void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, 
 }
 
 // Cuts a triangle set up within the target (shape() and planes()) to the
-// target's scissor, keeping each plane's value at every pixel: its base moves
-// to the new top left corner, exactly, in integers. False when nothing is
-// left.
-bool cut_to_scissor(const Target& t, Tri& tri) {
-    const Bounds in = bounds_of(t);
+// target's scissor `in` (bounds_of), keeping each plane's value at every
+// pixel: its base moves to the new top left corner, exactly, in integers.
+// False when nothing is left.
+bool cut_to_scissor(const Bounds& in, Tri& tri) {
     const i32 l = std::max(tri.left, in.x0), r = std::min(tri.right, in.x1 - 1);
     const i32 tp = std::max(tri.top, in.y0), b = std::min(tri.bottom, in.y1 - 1);
     if (l > r || tp > b) return false;
@@ -1515,12 +1514,16 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
             ++g_counts.span_draws;
         }
     };
+    // A scissor that leaves the whole target cuts nothing from a triangle
+    // set up within it.
+    const Bounds scissor = bounds_of(target);
+    const bool scissored = scissor.x0 > 0 || scissor.y0 > 0 || scissor.x1 < target.width || scissor.y1 < target.height;
     auto set_up = [&](u32 i, Tri& tri) {
         Shape sh;
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
         planes(target, *p, v, sh, tri);
-        return cut_to_scissor(target, tri);
+        return !scissored || cut_to_scissor(scissor, tri);
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {
