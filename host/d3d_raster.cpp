@@ -640,11 +640,10 @@ void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, 
 }
 
 // Cuts a triangle set up within the target (shape() and planes()) to the
-// target's scissor, keeping each plane's value at every pixel: its base moves
-// to the new top left corner, exactly, in integers. False when nothing is
-// left.
-bool cut_to_scissor(const Target& t, Tri& tri) {
-    const Bounds in = bounds_of(t);
+// target's scissor `in` (bounds_of), keeping each plane's value at every
+// pixel: its base moves to the new top left corner, exactly, in integers.
+// False when nothing is left.
+bool cut_to_scissor(const Bounds& in, Tri& tri) {
     const i32 l = std::max(tri.left, in.x0), r = std::min(tri.right, in.x1 - 1);
     const i32 tp = std::max(tri.top, in.y0), b = std::min(tri.bottom, in.y1 - 1);
     if (l > r || tp > b) return false;
@@ -903,9 +902,17 @@ DrawSetup prepare(const States& st, const Texture* tex) {
 // bounding box (wrapped texture coordinates need only their low bits).
 bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
-    for (int c = 0; c < kColourPlanes; ++c)
-        if ((p.planes >> c & 1) && !plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh))
+    // Colours the same all over the triangle (flat shading, the common
+    // case) fit where their values do. The planes not read are 0.
+    const Interp &b = tri.base, &x = tri.dx, &y = tri.dy;
+    if ((x.a | x.r | x.g | x.b | x.sr | x.sg | x.sb | y.a | y.r | y.g | y.b | y.sr | y.sg | y.sb) == 0) {
+        if (!(fits32(b.a) && fits32(b.r) && fits32(b.g) && fits32(b.b) && fits32(b.sr) && fits32(b.sg) && fits32(b.sb)))
             return false;
+    } else {
+        for (int c = 0; c < kColourPlanes; ++c)
+            if ((p.planes >> c & 1) && !plane_fits32(tri.base.*kPlane[c], tri.dx.*kPlane[c], tri.dy.*kPlane[c], bw, bh))
+                return false;
+    }
     if (p.tex) {
         if (d.addr_u != Address::Wrap && !plane_fits32(tri.base.s, tri.dx.s, tri.dy.s, bw, bh)) return false;
         if (d.addr_v != Address::Wrap && !plane_fits32(tri.base.t, tri.dx.t, tri.dy.t, bw, bh)) return false;
@@ -1507,12 +1514,16 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
             ++g_counts.span_draws;
         }
     };
+    // A scissor that leaves the whole target cuts nothing from a triangle
+    // set up within it.
+    const Bounds scissor = bounds_of(target);
+    const bool scissored = scissor.x0 > 0 || scissor.y0 > 0 || scissor.x1 < target.width || scissor.y1 < target.height;
     auto set_up = [&](u32 i, Tri& tri) {
         Shape sh;
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
         planes(target, *p, v, sh, tri);
-        return cut_to_scissor(target, tri);
+        return !scissored || cut_to_scissor(scissor, tri);
     };
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {

@@ -550,13 +550,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     i64 row[kColourPlanes];
     V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
     // The colours of planes not read are 0; the stepping state of a plane is
-    // only touched where it is read.
+    // only touched where it is read, and where it changes along the rows.
     for_planes(0x7F, [&](auto c) { colour[c] = zero_v(); });
     planes([&](auto c) {
-        lane_lo[c] = lane_hi[c] = lanes[c].lo = lanes[c].hi = lanes[c].step = zero_v();
         row[c] = tri.base.*kPlane[c];
-        if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
-        else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
+        if (!row_constant) {
+            lanes[c] = lanes_of(tri.dx.*kPlane[c]);
+            lane_lo[c] = lane_hi[c] = zero_v();
+        }
     });
     const bool depth = Full && p.depth && t.depth;
     const bool subtractive = Full && p.subtractive;
@@ -617,10 +618,19 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto narrow_edges = [&]() __attribute__((always_inline)) {
         if (tri.right - tri.left >= kLanes) return false;
         if (tri.rect) return true;
+        // A triangle less than kNear subpixels across each way (each edge's
+        // a and b below it) needs no test: the box's rows lie within its
+        // height of every corner and the lanes' columns within its width
+        // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
+        constexpr i64 kNear = i64(1) << 14;
+        auto near = [](i64 v) { return static_cast<u64>(v + (kNear - 1)) <= static_cast<u64>(2 * kNear - 2); };
+        bool small = true;
+        for (const Edge& e : tri.e) small = small && near(e.a) && near(e.b);
         i64 first[3];
         for (int k = 0; k < 3; ++k) {
             const Edge& e = tri.e[k];
             first[k] = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+            if (small) continue;
             const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
             if (!fits32(first[k] + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first[k] + max_i64(across, 0) + max_i64(down, 0)))
                 return false;
@@ -632,29 +642,32 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         }
         return true;
     };
-    // The triangles shaded by table (see TexelTables) have the narrow rows.
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
                         d.colour != Stage::Generic && d.alpha != Stage::Generic;
-    const bool one_chunk = tabled && narrow_edges();
-    // Rows outside those where the flat edges hold have no pixels: the rows
-    // start and end there.
+    const bool tabled_narrow = tabled && narrow_edges();
+    // Elsewhere each row's run is bounded by walking the edges, from the
+    // rows where the flat edges hold (outside them there are no pixels).
     i32 first_row = tri.top, last_row = tri.bottom;
     // The edges that bound x come first; a triangle has two or three.
-    EdgeWalk walks[3] = {kNoWalk, kNoWalk, kNoWalk};
+    EdgeWalk walks[3];
     int bounding = 0;
-    if (!tri.rect && !one_chunk) {
-        for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
-        for (const Edge& e : tri.e)
-            if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
-    }
-    if (first_row > last_row) return;
-    if (first_row != tri.top) {
-        const i64 skipped = first_row - tri.top;
-        if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c] * skipped; });
-        row_s += tri.dy.s * skipped;
-        row_t += tri.dy.t * skipped;
-        row_z += tri.dy.z * skipped;
-    }
+    auto walk_edges = [&]() __attribute__((always_inline)) {
+        walks[0] = walks[1] = walks[2] = kNoWalk;
+        if (!tri.rect) {
+            for (const Edge& e : tri.e) rows_of(e, tri.top, first_row, last_row);
+            for (const Edge& e : tri.e)
+                if (e.a != 0) walks[bounding++] = walk_of(e, first_row);
+        }
+        if (first_row > last_row) return false;
+        if (first_row != tri.top) {
+            const i64 skipped = first_row - tri.top;
+            if (!tri_constant) planes([&](auto c) { row[c] += tri.dy.*kPlane[c] * skipped; });
+            row_s += tri.dy.s * skipped;
+            row_t += tri.dy.t * skipped;
+            row_z += tri.dy.z * skipped;
+        }
+        return true;
+    };
     // The draw's settings that the loop tests, read once.
     const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
     const Address addr_u = d.addr_u, addr_v = d.addr_v;
@@ -663,10 +676,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const i32 width = t.width;
     // The tables of a tabled shape, as lanes (see TexelTables): entries
     // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
-    V table_r[2] = {}, table_g[2] = {}, table_b[2] = {}, table_a = zero_v(), alpha_of[2] = {};
-    // The row loop, compiled once per shape (see KnownShape), and for the
-    // tabled shapes once more for a triangle no wider than the lanes: each
-    // of its rows is one chunk, and the loop keeps nothing for a second.
+    V table_r[2], table_g[2], table_b[2], table_a, alpha_of[2];
+    // The row loop, compiled once per shape (see KnownShape), and for some
+    // shapes once more for a triangle no wider than the lanes (see rows):
+    // each of its rows is one chunk, and the loop keeps nothing for a second.
     auto row_loop = [&](auto shape, auto chunk_a_row) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         constexpr bool kOneChunk = decltype(chunk_a_row)::value;
@@ -680,6 +693,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         // colour by bordered draws alone.
         const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
         const Quad border = bordered ? splat_argb(d.border) : Quad{};
+        // Colours the same all over, once (the tabled shapes read none).
+        if (tri_constant) used_planes([&](auto c) { colour[c] = splat16(static_cast<int>(clamp8(row[c]))); });
+        // One chunk: the lanes of the box's columns.
+        [[maybe_unused]] const V in_box = cmpgt16(splat16(tri.right - tri.left + 1), iota);
         // The value written over `old`: the blend where the pixel is drawn,
         // else `old` (see the subtractive passes below).
         auto shade_over = [&](V old, V r, V g, V b, V a, BlendKind kind, V pass, V cover1) __attribute__((always_inline)) {
@@ -711,7 +728,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 bound_row(walks[1], lo, hi);
                 if (bounding > 2) bound_row(walks[2], lo, hi);
             }
-            if (kOneChunk ? any_v(andnot_v(outside, cmpgt16(splat16(static_cast<int>(hi - lo + 1)), iota))) : lo <= hi) {
+            if (kOneChunk ? any_v(andnot_v(outside, in_box)) : lo <= hi) {
                 const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
                 const i64 ix = x0 - tri.left;
                 if (!tri_constant) {
@@ -756,7 +773,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
                     const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
-                    const V cover = andnot_v(outside, cmpgt16(splat16(m), iota));
+                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(m), iota);
                     V cover1 = cover, pass = cover;
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
@@ -943,10 +960,19 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             row_z += tri.dy.z;
         }
     };
+    // The narrow rows are compiled for the tabled shapes and for the known
+    // untextured ones (the renderer's flat and Gouraud polygons), without
+    // the depth test, border addressing and the subtractive passes. (Given
+    // to the textured Gouraud shapes as well, they cost the tabled rows
+    // beside them more in registers than they saved.)
     auto rows = [&](auto shape) __attribute__((always_inline)) {
-        if constexpr (decltype(shape)::tabled)
-            if (one_chunk) return row_loop(shape, std::true_type{});
-        row_loop(shape, std::false_type{});
+        using Sh = decltype(shape);
+        if constexpr (Sh::tabled) {
+            if (tabled_narrow) return row_loop(shape, std::true_type{});
+        } else if constexpr (Sh::known && !Full && K == TexKind::None) {
+            if (narrow_edges()) return row_loop(shape, std::true_type{});
+        }
+        if (walk_edges()) row_loop(shape, std::false_type{});
     };
     // The common shapes: textured draws plain, modulated, or modulated with
     // the specular add (the renderer's textured polygons); untextured ones

@@ -488,6 +488,10 @@ protected:
         // Narrow boxes: reaching far to the left (edge functions beyond 32
         // bits in the box), and past the right edge of the target.
         strips.push_back({v(-60000, -60000), v(3.5f, 40), v(-60000, 60000)});
+        // Under 256 pixels across each way, but with its far edge (x = -250)
+        // long and far enough from the box that its edge function leaves 32
+        // bits there.
+        strips.push_back({v(-250, -100), v(3.5f, 36), v(-250, 150)});
         strips.push_back({v(91.2f, 20), v(97, 24.5f), v(90.6f, 29), v(95.5f, 33)});
         // Edges along a row, on a row of pixel centres and between rows, at
         // the top and the bottom, and a triangle between two rows.
@@ -851,6 +855,34 @@ TEST_F(Raster, ScissorLeavesEveryPixelsValues) {
     }
     EXPECT_EQ(px(212, 100), 0x40DEu);
     for (std::size_t i = 0; i + 1 < images.size(); ++i) EXPECT_TRUE(images[i] == images.back()) << name(paths()[i]);
+}
+
+// A depth clip's scissor that cuts the target on one side only keeps every
+// path's drawing on its side.
+TEST_F(Raster, OneSidedScissorsKeepTheDrawInside) {
+    rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    const D3DRect bands[] = {{8, 0, 64, 48}, {0, 8, 64, 48}, {0, 0, 56, 48}, {0, 0, 64, 40}};
+    for (const D3DRect& band : bands) {
+        for (Path path : paths()) {
+            use(path);
+            fill(0x1234);
+            dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+            dev->clear(1, &band, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            strip({vtx(-4, -4), vtx(70, -4), vtx(-4, 52)});
+            strip({vtx(70, -4), vtx(70, 52), vtx(-4, 52)});
+            for (u32 y = 0; y < 48; ++y)
+                for (u32 x = 0; x < 64; ++x) {
+                    const bool inside = i32(x) >= band.x1 && i32(x) < band.x2 && i32(y) >= band.y1 && i32(y) < band.y2;
+                    ASSERT_EQ(px(x, y), inside ? 0x7FFFu : 0x1234u)
+                        << "at " << x << "," << y << " in " << band.x1 << "," << band.y1 << "-" << band.x2 << "," << band.y2
+                        << name(path);
+                }
+        }
+    }
 }
 
 // The subtractive passes as the renderer draws them (invert, add, invert
