@@ -545,6 +545,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
     });
     tri_constant = tri_constant && row_constant;
+    // A diffuse alpha the same all over the triangle (the drawers give every
+    // vertex of a draw one alpha) is worked out once, whatever its colours do.
+    const bool one_alpha = (read & kDiffuseAlpha) && tri.dx.a == 0 && tri.dy.a == 0;
+    auto stepped = [&](auto c) __attribute__((always_inline)) { return !(c == 0 && one_alpha); };
     // Only the planes read are stepped; colours not read stay 0.
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
@@ -558,8 +562,18 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (!row_constant) lanes[c] = lanes_of(tri.dx.*kPlane[c]);
         else if (tri_constant) colour[c] = splat16(static_cast<int>(clamp8(row[c])));
     });
+    if (one_alpha) colour[0] = splat16(static_cast<int>(clamp8(tri.base.a)));
     const bool depth = Full && p.depth && t.depth;
     const bool subtractive = Full && p.subtractive;
+    // Where the pixels' alpha is that diffuse alpha, the alpha test comes out
+    // the same at every pixel: it is decided here (the subtractive passes
+    // still cover the pixels that fail it).
+    bool alpha_test = d.alpha_test;
+    if (alpha_test && one_alpha && d.alpha == Stage::Diff && !subtractive) {
+        const i32 a = static_cast<i32>(clamp8(tri.base.a));
+        if ((a >= d.alpha_low && a <= d.alpha_high) == d.alpha_outside) return;
+        alpha_test = false;
+    }
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
@@ -656,7 +670,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         row_z += tri.dy.z * skipped;
     }
     // The draw's settings that the loop tests, read once.
-    const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
+    const bool key = d.key, invert_keyed = subtractive && p.invert_keyed;
     const Address addr_u = d.addr_u, addr_v = d.addr_v;
     const u32 zfunc = p.zfunc;
     const bool zwrite = p.zwrite;
@@ -718,7 +732,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     used_planes([&](auto c) {
                         if (row_constant) {
                             colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-                        } else {
+                        } else if (stepped(c)) {
                             const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
                             lane_lo[c] = add32(v, lanes[c].lo);
                             lane_hi[c] = add32(v, lanes[c].hi);
@@ -790,6 +804,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // Interpolated colours.
                     if (!row_constant) {
                         used_planes([&](auto c) {
+                            if (!stepped(c)) return;
                             colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
                             lane_lo[c] = add32(lane_lo[c], lanes[c].step);
                             lane_hi[c] = add32(lane_hi[c], lanes[c].step);
