@@ -261,6 +261,22 @@ inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
     hi = and_v(hi, size_mask);
 }
 
+// Writes `value` to the n pixels from dst, of the `room` pixels (at least n)
+// that the row has from dst: whole chunks stored, the last one's lanes past
+// the run rewritten unchanged (or, at the row's end, the pixels one by one).
+inline void fill_run(u16* dst, i32 n, i32 room, V value) {
+    i32 i = 0;
+    for (; i + kLanes <= n; i += kLanes) store_v(dst + i, value);
+    if (i == n) return;
+    if (i + kLanes <= room) {
+        store_v(dst + i, select_v(cmpgt16(splat16(n - i), iota16()), value, load_v(dst + i)));
+    } else {
+        alignas(32) u16 part[kLanes];
+        store_v(part, value);
+        for (; i < n; ++i) dst[i] = part[0];
+    }
+}
+
 // Calls f with the number of each colour plane in `mask`, as a constant.
 template <class F>
 [[gnu::always_inline]] inline void for_planes(u32 mask, F&& f) {
@@ -706,6 +722,20 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             }
             return select_v(pass, out, kept);
         };
+        // An opaque untextured triangle of one colour, without tests, writes
+        // one 16-bit value over each row's run (see fill_run).
+        constexpr bool kFillShape = K == TexKind::None && Sh::known && Sh::opaque && Sh::colour == Stage::Diff;
+        const bool fill = kFillShape && tri_constant && !alpha_test && !depth && !subtractive;
+        [[maybe_unused]] V fill_value = zero_v();
+        if (fill) {
+            V r = colour[1], g = colour[2], b = colour[3];
+            if (Sh::specular) {
+                r = min255(add16(r, colour[4]));
+                g = min255(add16(g, colour[5]));
+                b = min255(add16(b, colour[6]));
+            }
+            fill_value = pack555(r, g, b);
+        }
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
@@ -756,6 +786,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     z_hi = add32(zr, z_lanes.hi);
                 }
                 u16* dst = pixel_at(t, x0, y);
+                if constexpr (kFillShape) {
+                    if (fill) {
+                        fill_run(dst, n, width - x0, fill_value);
+                        continue;  // nothing is stepped from row to row
+                    }
+                }
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
                 // A mapped rectangle's texel row (addressed as the lanes are).

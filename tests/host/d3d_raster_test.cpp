@@ -730,6 +730,8 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
          D3DTADDRESS_BORDER, 0xFF102030u},
         {"target alpha and saturation factors", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_DESTALPHA, D3DBLEND_SRCALPHASAT, 1, 0, 0, D3DTADDRESS_WRAP},
+        {"untextured flat, opaque, specular", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 1, 0,
+         0, D3DTADDRESS_WRAP},
         {"untextured, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
         {"untextured flat, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
