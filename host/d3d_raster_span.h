@@ -261,6 +261,22 @@ inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
     hi = and_v(hi, size_mask);
 }
 
+// Writes `value` to the n pixels from dst, of the `room` pixels (at least n)
+// that the row has from dst: whole chunks stored, the last one's lanes past
+// the run rewritten unchanged (or, at the row's end, the pixels one by one).
+inline void fill_run(u16* dst, i32 n, i32 room, V value) {
+    i32 i = 0;
+    for (; i + kLanes <= n; i += kLanes) store_v(dst + i, value);
+    if (i == n) return;
+    if (i + kLanes <= room) {
+        store_v(dst + i, select_v(cmpgt16(splat16(n - i), iota16()), value, load_v(dst + i)));
+    } else {
+        alignas(32) u16 part[kLanes];
+        store_v(part, value);
+        for (; i < n; ++i) dst[i] = part[0];
+    }
+}
+
 // Calls f with the number of each colour plane in `mask`, as a constant.
 template <class F>
 [[gnu::always_inline]] inline void for_planes(u32 mask, F&& f) {
@@ -545,6 +561,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
     });
     tri_constant = tri_constant && row_constant;
+    // A diffuse alpha the same all over the triangle (the drawers give every
+    // vertex of a draw one alpha) is worked out once, whatever its colours do.
+    const bool one_alpha = (read & kDiffuseAlpha) && tri.dx.a == 0 && tri.dy.a == 0;
+    auto stepped = [&](auto c) __attribute__((always_inline)) { return !(c == 0 && one_alpha); };
     // Only the planes read are stepped; colours not read stay 0.
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
@@ -559,8 +579,18 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             lane_lo[c] = lane_hi[c] = zero_v();
         }
     });
+    if (one_alpha) colour[0] = splat16(static_cast<int>(clamp8(tri.base.a)));
     const bool depth = Full && p.depth && t.depth;
     const bool subtractive = Full && p.subtractive;
+    // Where the pixels' alpha is that diffuse alpha, the alpha test comes out
+    // the same at every pixel: it is decided here (the subtractive passes
+    // still cover the pixels that fail it).
+    bool alpha_test = d.alpha_test;
+    if (alpha_test && one_alpha && d.alpha == Stage::Diff && !subtractive) {
+        const i32 a = static_cast<i32>(clamp8(tri.base.a));
+        if ((a >= d.alpha_low && a <= d.alpha_high) == d.alpha_outside) return;
+        alpha_test = false;
+    }
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
@@ -669,7 +699,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         return true;
     };
     // The draw's settings that the loop tests, read once.
-    const bool key = d.key, alpha_test = d.alpha_test, invert_keyed = subtractive && p.invert_keyed;
+    const bool key = d.key, invert_keyed = subtractive && p.invert_keyed;
     const Address addr_u = d.addr_u, addr_v = d.addr_v;
     const u32 zfunc = p.zfunc;
     const bool zwrite = p.zwrite;
@@ -709,6 +739,20 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             }
             return select_v(pass, out, kept);
         };
+        // An opaque untextured triangle of one colour, without tests, writes
+        // one 16-bit value over each row's run (see fill_run).
+        constexpr bool kFillShape = K == TexKind::None && Sh::known && Sh::opaque && Sh::colour == Stage::Diff;
+        const bool fill = kFillShape && tri_constant && !alpha_test && !depth && !subtractive;
+        [[maybe_unused]] V fill_value = zero_v();
+        if (fill) {
+            V r = colour[1], g = colour[2], b = colour[3];
+            if (Sh::specular) {
+                r = min255(add16(r, colour[4]));
+                g = min255(add16(g, colour[5]));
+                b = min255(add16(b, colour[6]));
+            }
+            fill_value = pack555(r, g, b);
+        }
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
@@ -735,7 +779,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     used_planes([&](auto c) {
                         if (row_constant) {
                             colour[c] = splat16(static_cast<int>(clamp8(row[c])));
-                        } else {
+                        } else if (stepped(c)) {
                             const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
                             lane_lo[c] = add32(v, lanes[c].lo);
                             lane_hi[c] = add32(v, lanes[c].hi);
@@ -759,6 +803,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     z_hi = add32(zr, z_lanes.hi);
                 }
                 u16* dst = pixel_at(t, x0, y);
+                if constexpr (kFillShape) {
+                    if (fill) {
+                        fill_run(dst, n, width - x0, fill_value);
+                        continue;  // nothing is stepped from row to row
+                    }
+                }
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
                 // A mapped rectangle's texel row (addressed as the lanes are).
@@ -807,6 +857,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // Interpolated colours.
                     if (!row_constant) {
                         used_planes([&](auto c) {
+                            if (!stepped(c)) return;
                             colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
                             lane_lo[c] = add32(lane_lo[c], lanes[c].step);
                             lane_hi[c] = add32(lane_hi[c], lanes[c].step);

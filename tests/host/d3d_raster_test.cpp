@@ -499,6 +499,18 @@ protected:
         strips.push_back({v(40, 20), v(70, 35), v(50, 35)});
         strips.push_back({v(5, 60.4f), v(25, 60.4f), v(15, 66.6f), v(35, 66.6f)});
         strips.push_back({v(60, 12.2f), v(90, 12.2f), v(75, 12.7f)});
+        // Strips whose vertices share one alpha, their colours apart (as the
+        // game's drawers give them): alphas that pass and fail the tests.
+        // (Their own generator leaves the rest of the scene as it was.)
+        Lcg own{777};
+        for (u32 alpha : {0x00u, 0x40u, 0x80u, 0xFFu}) {
+            std::vector<TLVertex> s;
+            for (int k = 0; k < 4; ++k)
+                s.push_back(TLVertex{own.coord(-6, 102), own.coord(-6, 78), own.coord(0, 1), 1.0f,
+                                     (own.next() & 0xFFFFFF) | alpha << 24, own.next() & 0x3F3F3F, own.coord(-0.5f, 1.5f),
+                                     own.coord(-0.5f, 1.5f)});
+            strips.push_back(s);
+        }
         // Texture coordinates far outside the texture: texel coordinates beyond 32 bits.
         auto far = [&](float x, float y, float u, float w) {
             TLVertex o = v(x, y);
@@ -722,6 +734,8 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
          D3DTADDRESS_BORDER, 0xFF102030u},
         {"target alpha and saturation factors", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_DESTALPHA, D3DBLEND_SRCALPHASAT, 1, 0, 0, D3DTADDRESS_WRAP},
+        {"untextured flat, opaque, specular", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 1, 0,
+         0, D3DTADDRESS_WRAP},
         {"untextured, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
         {"untextured flat, source alpha and one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
