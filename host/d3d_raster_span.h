@@ -740,8 +740,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             return select_v(pass, out, kept);
         };
         // An opaque untextured triangle of one colour, without tests, writes
-        // one 16-bit value over each row's run (see fill_run).
-        constexpr bool kFillShape = K == TexKind::None && Sh::known && Sh::opaque && Sh::colour == Stage::Diff;
+        // one 16-bit value over each row's run (see fill_run). A one-chunk
+        // row is the box's, its pixels picked by the edge functions: it keeps
+        // the masked store below.
+        constexpr bool kFillShape =
+            !kOneChunk && K == TexKind::None && Sh::known && Sh::opaque && Sh::colour == Stage::Diff;
         const bool fill = kFillShape && tri_constant && !alpha_test && !depth && !subtractive;
         [[maybe_unused]] V fill_value = zero_v();
         if (fill) {
