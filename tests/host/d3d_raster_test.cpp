@@ -769,6 +769,31 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
     }
 }
 
+// Narrow untextured triangles alone on the background, apart from each
+// other: in the scene above, opaque draws over the whole target hide what a
+// triangle drew outside itself.
+TEST_F(RasterScene, NarrowUntexturedTrianglesAloneMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat, opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat, opaque, specular", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 1, 0, 0,
+         D3DTADDRESS_WRAP},
+        {"gouraud, opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0,
+         D3DTADDRESS_WRAP},
+    };
+    const std::vector<TLVertex> narrow[] = {
+        {v(20.3f, 10.2f), v(27.6f, 12.5f), v(21.1f, 25.7f)},
+        {v(40.5f, 30.1f), v(44.2f, 50.8f), v(37.9f, 52.3f)},
+        {v(90.4f, 60.2f), v(95.8f, 63.9f), v(91.7f, 70.6f)},  // at the right edge
+    };
+    for (const StateSet& s : sets) {
+        apply(s);
+        expect_paths_agree(s.name, [&] {
+            for (const std::vector<TLVertex>& tri : narrow) prim(D3DPT_TRIANGLESTRIP, tri);
+            return bytes();
+        });
+    }
+}
+
 TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
            1, 1, 0, D3DTADDRESS_WRAP});
