@@ -108,6 +108,8 @@ TEST_F(EndScreenFrames, PlayResultOfANewBestAfterAGameWithoutOne) {
         ScreenRunner r(end_body);
         add_files(r);
         ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
+        // Without a new best, YOUR BEST holds the best beside the score.
+        EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result_old_best")));
     }
     g_ranking_display = nullptr;
     g_end_sequence = nullptr;
