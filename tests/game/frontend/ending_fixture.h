@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "game/frontend/presentation/ending_kit.h"
 #include "game/frontend/presentation/presentation_kit.h"
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
@@ -12,6 +11,7 @@
 #include "game/runtime/pads.h"
 #include "game/runtime/task.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/listed_heap_fake.h"
 
 namespace frontend_test {
@@ -28,11 +28,7 @@ protected:
         g_frames_run = 0;
     }
     void TearDown() override {
-        // A screen cut short, as by a reset: its tasks go and its work and
-        // lattice are freed, so the next test sees no screen running.
-        task_system_init();
-        ending_screen_release();
-        lattice_release_leftovers();
+        end_cut_short_screen();
         g_pad_ports[0] = saved_port_;
         g_presentation_done = 0;
         g_presentation_skip_enable = 0;

@@ -48,15 +48,15 @@ ScreenRunner::ScreenRunner(std::function<void()> body) : body_(std::move(body)) 
     memcard_create_folders();
 }
 
-ScreenRunner::~ScreenRunner() {
-    // A screen left in the middle, as by a reset: its tasks go, and what a
-    // cut-short film or lattice still holds is freed before the game's exit
-    // frees every block (the next lattice or film would free it again); so
-    // is an ending screen's work, which the next ending's skip would free.
+void end_cut_short_screen() {
     task_system_init();
     opening_release_leftovers();
     lattice_release_leftovers();
     ending_screen_release();
+}
+
+ScreenRunner::~ScreenRunner() {
+    end_cut_short_screen();  // before the game's exit frees every block
     runner_.reset();
     memcard_close();
     g_task_table[kTaskGameFlow] = saved_flow_;

@@ -25,6 +25,12 @@ inline constexpr u8 Cross = host::scan::Z, Circle = host::scan::X, Square = host
 // The files of the option mode's and the card screens' resource sets.
 std::vector<u32> screen_files();
 
+// Ends a screen left in the middle, as by a reset: its tasks go, and what a
+// cut-short film, lattice or ending screen still holds is freed (the next
+// one, or the game's exit, would free it again), so the next test sees no
+// screen running.
+void end_cut_short_screen();
+
 class ScreenRunner {
 public:
     // The body runs once as the root flow; the frames go on after it returns.
