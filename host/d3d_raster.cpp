@@ -1207,13 +1207,17 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     });
 }
 
-// Calls f with each lane's number 0 .. kLanes − 1, as a constant.
-template <class F>
-[[gnu::always_inline]] inline void lanes_each(F&& f) {
+// Calls f with each number 0 .. N − 1, as a constant.
+template <int N, class F>
+[[gnu::always_inline]] inline void each_constant(F&& f) {
     [&]<int... J>(std::integer_sequence<int, J...>) __attribute__((always_inline)) {
         (f(std::integral_constant<int, J>{}), ...);
-    }(
-        std::make_integer_sequence<int, kLanes>{});
+    }(std::make_integer_sequence<int, N>{});
+}
+// With each lane's number.
+template <class F>
+[[gnu::always_inline]] inline void lanes_each(F&& f) {
+    each_constant<kLanes>(f);
 }
 
 // Blends kLanes shaded pixels over the pixels at byte offsets at[0 .. n −
@@ -1291,17 +1295,22 @@ bool line_pixels(const Target& t, const LineSteps& l, LinePixels& w) {
     return true;
 }
 
-// Calls f(offset, i) for each pixel of the segment inside the target, i
-// from w.begin on.
+// Calls group(at, n, i) for the pixels of the segment inside the target in
+// groups of kLanes from w.begin on (the last of n ≤ kLanes): at[j] is the
+// byte offset of pixel i + j (past n, of pixels beyond the segment).
 template <class F>
-[[gnu::always_inline]] inline void each_line_pixel(const LinePixels& w, F&& f) {
+[[gnu::always_inline]] inline void each_line_group(const LinePixels& w, F&& group) {
     i64 e = w.e, offset = w.offset;
-    for (i64 i = w.begin; i < w.end; ++i) {
-        f(offset, i);
-        e += w.a;
-        const bool next_row = e >= w.B;
-        e -= next_row ? w.B : 0;
-        offset += w.major_bytes + (next_row ? w.minor_bytes : 0);
+    i64 at[kLanes];
+    for (i64 i = w.begin; i < w.end; i += kLanes) {
+        lanes_each([&](auto j) __attribute__((always_inline)) {
+            at[j] = offset;
+            e += w.a;
+            const bool next_row = e >= w.B;
+            e -= next_row ? w.B : 0;
+            offset += w.major_bytes + (next_row ? w.minor_bytes : 0);
+        });
+        group(at, w.end - i < kLanes ? static_cast<int>(w.end - i) : kLanes, i);
     }
 }
 
@@ -1356,7 +1365,9 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
                 fill_run(pixel(leftmost(offset, n)), static_cast<i32>(n), static_cast<i32>(room(n, i)), value);
             });
         } else {
-            each_line_pixel(w, [&](i64 offset, i64) { *pixel(offset) = c; });
+            each_line_group(w, [&](const i64(&at)[kLanes], int n, i64) {
+                for (int j = 0; j < n; ++j) *pixel(at[j]) = c;
+            });
         }
         return;
     }
@@ -1381,16 +1392,7 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
         });
         return;
     }
-    i64 at[kLanes];
-    int n = 0;
-    each_line_pixel(w, [&](i64 offset, i64) {
-        at[n] = offset;
-        if (++n == kLanes) {
-            blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF);
-            n = 0;
-        }
-    });
-    if (n) blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF);
+    each_line_group(w, [&](i64(&at)[kLanes], int n, i64) { blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF); });
 }
 
 // The bytes of a colour that hold the planes of bits 0..3 of a plane mask:
@@ -1455,26 +1457,23 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     }
     LinePixels w;
     if (!line_pixels(t, l, w)) return;
-    i64 at[kLanes];
-    int n = 0;
-    i64 group = w.begin;  // the first pixel of the lanes
     // Pixel i's `along` is along0 + i × 256 × step (walk_line's), exactly
     // in doubles.
     const i64 along0 = l.first * kSub - l.major0, along_step = kSub * l.step;
     const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
     const __m128d half = _mm_set1_pd(0.5);
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
-    auto shade = [&] {
+    each_line_group(w, [&](i64(&at)[kLanes], int n, i64 group) {
         __m128d f[kLanes / 2];
         const __m128d base = _mm_set1_pd(static_cast<double>(along0 + group * along_step));
         const double s = static_cast<double>(along_step);
         for (int j = 0; j < kLanes / 2; ++j)
             f[j] = _mm_div_pd(_mm_add_pd(base, _mm_set_pd((2 * j + 1) * s, 2 * j * s)), major);
         V colour[kColourPlanes];
-        for (int k = 0; k < kColourPlanes; ++k) {
+        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
             if (!(varying >> k & 1)) {
                 colour[k] = splat16(static_cast<int>(fixed[k]));
-                continue;
+                return;
             }
             const __m128d s0 = _mm_set1_pd(start[k]), d0 = _mm_set1_pd(delta[k]);
             __m128i part[kLanes / 2];
@@ -1487,7 +1486,7 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
                 part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, half));
             }
             colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
-        }
+        });
         V r = colour[1], g = colour[2], bl = colour[3];
         if (p.specular) {
             r = min255(add16(r, colour[4]));
@@ -1497,14 +1496,7 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         V pass = cmpgt16(splat16(n), iota16());
         if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
         blend_scattered<K>(p, t.pixels, at, n, r, g, bl, colour[0], static_cast<u32>(_mm_movemask_epi8(pass)));
-        n = 0;
-    };
-    each_line_pixel(w, [&](i64 offset, i64 i) {
-        if (n == 0) group = i;
-        at[n] = offset;
-        if (++n == kLanes) shade();
     });
-    if (n) shade();
 }
 
 using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);
