@@ -826,6 +826,9 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
         v(50, 0), v(53, 72), v(60, 70), v(40, 2), v(20.5f, 3), v(20.5f, 70),  // steep, and along a column
         v(-200, -30), v(300, 100), v(300, 90), v(-200, -20),  // crossing the target across its rows
         v(0, -5), v(90, -2), v(5, 80), v(94, 73),            // above and below it
+        // Starting on the first or last row inside (the scissor's too),
+        // shallow: the first pixel lies well into its row.
+        v(5, 0.2f), v(90, 6), v(10, 71.3f), v(92, 66), v(20, 9.1f), v(62, 12.3f), v(70, 49.2f), v(15, 45.6f),
         v(-100000, 20), v(100000, 40),
     };
     for (int i = 0; i < 40; ++i) lines.push_back(v(rng.coord(-20, 116), rng.coord(-20, 92)));
