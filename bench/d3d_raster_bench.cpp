@@ -22,7 +22,7 @@ using namespace host;
 
 constexpr int kW = 640, kH = 480;
 
-enum class Kind { Textured, Modulated, Blended, DepthTested, Lines, BlendedLines };
+enum class Kind { Textured, Modulated, Blended, DepthTested, Lines, BlendedLines, AddedLines };
 
 // The lines' colours: changing along each line (gouraud), or one colour a
 // line, opaque or half transparent.
@@ -84,6 +84,30 @@ Scene line_scene(int count, int length, LineColour colours = LineColour::Gouraud
     return s;
 }
 
+// Lines shaped as the game's (the launch script's, measured): 2 to 64 pixels
+// long, two in three mostly horizontal (about one row in four pixels or
+// fewer), the others mostly vertical at any slope; opaque colours, which the
+// line drawers' additive mode draws as one and source alpha.
+Scene game_line_scene(int count, bool gouraud) {
+    Scene s;
+    u32 seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    auto unit = [&] { return float(next() >> 8) / 16777216.0f; };
+    for (int i = 0; i < count; ++i) {
+        const float length = 2.0f + 62.0f * unit(), across = length * (i % 3 == 2 ? unit() : 0.45f * unit());
+        const bool down = next() & 1, left = next() & 1;
+        float dx = i % 3 == 2 ? across : length, dy = i % 3 == 2 ? length : across;
+        if (left) dx = -dx;
+        if (!down) dy = -dy;
+        const float x = 64 + unit() * (kW - 128), y = 64 + unit() * (kH - 128);
+        const u32 c0 = 0xFF000000u | (next() & 0xFFFFFF), c1 = gouraud ? 0xFF000000u | (next() & 0xFFFFFF) : c0;
+        s.vertices.push_back({x, y, 0, 1, c0, 0, 0, 0});
+        s.vertices.push_back({x + dx, y + dy, 0, 1, c1, 0, 0, 0});
+        s.pixels += std::max(std::abs(dx), std::abs(dy));
+    }
+    return s;
+}
+
 // ---------------------------------------------------------------------------
 // Ours.
 
@@ -96,11 +120,15 @@ struct Ours : bench_support::TexturedDevice {
         dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::Blended);
         dev->set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         dev->set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        if (kind == Kind::Lines || kind == Kind::BlendedLines) {  // the line drawers' states: diffuse only
+        if (kind == Kind::Lines || kind == Kind::BlendedLines || kind == Kind::AddedLines) {  // the line drawers' states: diffuse only
             dev->set_texture(0, nullptr);
             dev->set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
             dev->set_texture_stage_state(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-            dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind == Kind::BlendedLines);
+            dev->set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, kind != Kind::Lines);
+            if (kind == Kind::AddedLines) {
+                dev->set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+                dev->set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCALPHA);
+            }
         }
         if (kind == Kind::DepthTested) {  // the renderer's clip band: depth 0 drawn where the buffer holds 1
             dev->set_render_state(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
@@ -192,6 +220,16 @@ void BM_Lines(benchmark::State& state, Kind kind, LineColour colours) {
     state.counters["lines/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// 2,000 lines shaped as the game's, blended as its additive line drawers
+// draw them, of one colour or changing along each line.
+void BM_GameLines(benchmark::State& state, bool gouraud) {
+    Scene s = game_line_scene(2000, gouraud);
+    Ours o(Kind::AddedLines);
+    for (auto _ : state) o.draw(s, D3DPT_LINELIST);
+    state.counters["pixels/s"] = benchmark::Counter(s.pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Clears of the whole target, to black and to a colour.
 void BM_Clear(benchmark::State& state, u32 colour) {
     Ours o(Kind::Textured);
@@ -262,6 +300,8 @@ BENCHMARK_CAPTURE(BM_Lines, flat, Kind::Lines, LineColour::Flat)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_SdlLines, flat, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Lines, flat_blended, Kind::BlendedLines, LineColour::FlatHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SdlLines, flat_blended, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GameLines, flat_added, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GameLines, gouraud_added, true)->Unit(benchmark::kMicrosecond);
 // SDL's renderer has no depth test: ours alone, against fill_modulated above.
 BENCHMARK_CAPTURE(BM_Clear, black, 0xFF000000u)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Clear, colour, 0xFF336699u)->Unit(benchmark::kMicrosecond);

@@ -1207,31 +1207,214 @@ void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     });
 }
 
-// Calls f with each lane's number 0 .. kLanes − 1, as a constant.
+// Calls f with each number 0 .. N − 1, as a constant.
+template <int N, class F>
+[[gnu::always_inline]] inline void each_constant(F&& f) {
+    [&]<int... J>(std::integer_sequence<int, J...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<int, J>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+// With each lane's number.
 template <class F>
 [[gnu::always_inline]] inline void lanes_each(F&& f) {
-    [&]<int... J>(std::integer_sequence<int, J...>) { (f(std::integral_constant<int, J>{}), ...); }(
-        std::make_integer_sequence<int, kLanes>{});
+    each_constant<kLanes>(f);
 }
 
-// Values start + delta × f of the lanes of a line whose |start| + |delta|
-// stays within this are worked out in 32-bit lanes (see line_diffuse).
-constexpr double kLaneLimit = 1073741824.0;  // 2^30
+// Blends kLanes shaded pixels over the pixels at byte offsets at[0 .. n −
+// 1] from `pixels` (n ≥ 1), writing those whose lanes are set in `keep` (two
+// bits a lane, as _mm_movemask_epi8 gives them). The pixels under the lanes
+// are read and the lanes written one by one in registers: going through
+// memory a lane at a time stalls the vector load or store that follows.
+// Lanes past n read pixel 0 again.
+template <BlendKind K>
+[[gnu::always_inline]] inline void blend_scattered(const Pipe& p, u8* pixels, i64 (&at)[kLanes], int n, V r, V g, V b,
+                                                   V a, u32 keep) {
+    auto pixel = [&](int j) __attribute__((always_inline)) { return reinterpret_cast<u16*>(pixels + at[j]); };
+    for (int j = n; j < kLanes; ++j) at[j] = at[0];
+    V under = zero_v();
+    if constexpr (K != BlendKind::None)
+        lanes_each([&](auto j) __attribute__((always_inline)) { under = _mm_insert_epi16(under, *pixel(j), j); });
+    const V out = blend_v(p, K, r, g, b, a, under);
+    lanes_each([&](auto j) __attribute__((always_inline)) {
+        if (keep >> (2 * j) & 1) *pixel(j) = static_cast<u16>(_mm_extract_epi16(out, j));
+    });
+}
+
+// A segment's pixels inside the target (walk_line's), for stepping along
+// it without dividing. Pixel i (0 .. count − 1 from l.first) lies
+// floor((e0 + i × a) / B) rows past the first pixel's minor coordinate, in
+// the direction of dminor, where B = 256 × den, a = 256 × |dminor| (at most
+// B, so the minor coordinate moves by at most one a pixel) and e0 (0 .. B −
+// 1) is the first pixel's place within its row: walk_line's minor
+// coordinate of pixel i is (minor0 + q_i + 128) >> 8, and q_i × den + r_i
+// grows by 256 × dminor a pixel. The pixels inside the target across its
+// major axis are those from `begin` to `end`.
+struct LinePixels {
+    i64 begin, end;   // pixel indices, begin < end
+    i64 e;            // pixel begin's place within its row, 0 .. B − 1
+    i64 a, B;
+    i64 offset;       // of pixel begin, in bytes from the target's first pixel
+    i64 major_bytes;  // from a pixel to the next along the major axis
+    i64 minor_bytes;  // and across, where the row changes
+};
+
+bool line_pixels(const Target& t, const LineSteps& l, LinePixels& w) {
+    const i64 den = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    const i64 along = l.first * kSub - l.major0;
+    i64 q, r;
+    floor_divmod(l.dmajor < 0 ? -l.dminor * along : l.dminor * along, den, q, r);
+    const i64 u = l.minor0 + q + kSub / 2;
+    const i64 minor0 = u >> kSubBits;  // pixel 0's
+    const i64 dir = l.dminor < 0 ? -1 : 1;
+    w.B = kSub * den;
+    w.a = kSub * (l.dminor < 0 ? -l.dminor : l.dminor);
+    i64 e0 = (u - (minor0 << kSubBits)) * den + r;
+    if (dir < 0) e0 = w.B - 1 - e0;  // floor((B − 1 − e0 − i × a) / B) = −floor((e0' + i × a) / B)
+    // The rows inside the target, as steps from pixel 0's: jlo .. jhi − 1.
+    const Bounds in = bounds_of(t);
+    const i64 lo = l.xmajor ? in.y0 : in.x0, hi = l.xmajor ? in.y1 : in.x1;
+    const i64 jlo = dir > 0 ? lo - minor0 : minor0 - hi + 1, jhi = dir > 0 ? hi - minor0 : minor0 - lo + 1;
+    const i64 count = (l.last - l.first) * l.step + 1;
+    // The first pixel at least j rows on (count when none is: pixel count −
+    // 1 is fewer than count rows on).
+    auto first_at = [&](i64 j) {
+        if (j <= 0) return i64(0);
+        if (w.a == 0 || j > count) return count;
+        return std::min((j * w.B - e0 + w.a - 1) / w.a, count);
+    };
+    w.begin = first_at(jlo);
+    w.end = first_at(jhi);
+    if (w.begin >= w.end) return false;
+    const i64 at = e0 + w.begin * w.a, rows = w.begin == 0 ? 0 : at / w.B;  // e0 < B
+    w.e = at - rows * w.B;
+    const i64 minor = minor0 + dir * rows, major = l.first + w.begin * l.step;
+    const i64 pitch = t.pitch;
+    w.offset = l.xmajor ? minor * pitch + major * 2 : major * pitch + minor * 2;
+    w.major_bytes = l.xmajor ? l.step * 2 : l.step * pitch;
+    w.minor_bytes = l.xmajor ? dir * pitch : dir * 2;
+    return true;
+}
+
+// Calls group(at, n, i) for the pixels of the segment inside the target in
+// groups of kLanes from w.begin on (the last of n ≤ kLanes): at[j] is the
+// byte offset of pixel i + j (past n, of pixels beyond the segment).
+template <class F>
+[[gnu::always_inline]] inline void each_line_group(const LinePixels& w, F&& group) {
+    i64 e = w.e, offset = w.offset;
+    i64 at[kLanes];
+    for (i64 i = w.begin; i < w.end; i += kLanes) {
+        lanes_each([&](auto j) __attribute__((always_inline)) {
+            at[j] = offset;
+            e += w.a;
+            const bool next_row = e >= w.B;
+            e -= next_row ? w.B : 0;
+            offset += w.major_bytes + (next_row ? w.minor_bytes : 0);
+        });
+        group(at, w.end - i < kLanes ? static_cast<int>(w.end - i) : kLanes, i);
+    }
+}
+
+// Calls run(offset, n, i) for each run of the segment's pixels inside the
+// target that share a row (a column, when mostly vertical): n pixels from
+// pixel i, at `offset`, on. After the first, a row holds k or k + 1 pixels
+// (B = k × a + rem), by the place carried from row to row.
+template <class F>
+[[gnu::always_inline]] inline void each_line_run(const LinePixels& w, F&& run) {
+    i64 offset = w.offset, i = w.begin;
+    if (w.a == 0) return run(offset, w.end - i, i);
+    i64 n = (w.B - w.e + w.a - 1) / w.a;  // to the next row
+    i64 e = w.e + n * w.a - w.B;          // past the next row's start: 0 .. a − 1
+    const i64 k = w.B / w.a, rem = w.B - k * w.a;
+    for (;;) {
+        if (n >= w.end - i) return run(offset, w.end - i, i);
+        run(offset, n, i);
+        i += n;
+        offset += n * w.major_bytes + w.minor_bytes;
+        n = k + (rem > e);
+        e += n * w.a - w.B;
+    }
+}
+
+// A mostly horizontal segment of one colour whose rows hold more than this
+// many pixels on average is blended a row's run at a time (line_one_colour).
+constexpr i64 kVectorRun = 3;
+
+// A segment of one colour (flat shading, or equal vertex colours) of an
+// untextured draw whose stage passes the diffuse colour through, shaded
+// once: `colour` is its a, r, g, b (specular added). Unblended, its 16-bit
+// value is written to each pixel. Blended, the runs of a mostly horizontal
+// segment (a row's run longer than kVectorRun on average) are blended in
+// lanes over the row's consecutive pixels; the pixels of other segments have
+// their three 5-bit channels looked up in a table of the blend's results for
+// the 32 values a destination channel can take (the blend of a fixed source
+// treats each channel on its own).
+template <BlendKind K>
+void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alpha, u32 r, u32 g, u32 b) {
+    LinePixels w;
+    if (!line_pixels(t, l, w)) return;
+    auto pixel = [&](i64 offset) { return reinterpret_cast<u16*>(t.pixels + offset); };
+    // A run of a mostly horizontal segment by its leftmost pixel, and the
+    // pixels from there to the row's end.
+    auto leftmost = [&](i64 offset, i64 n) { return l.step > 0 ? offset : offset - (n - 1) * 2; };
+    auto room = [&](i64 n, i64 i) { return t.width - (l.first + i * l.step - (l.step > 0 ? 0 : n - 1)); };
+    if constexpr (K == BlendKind::None) {
+        const u16 c = static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+        if (l.xmajor) {
+            const V value = splat16(c);
+            each_line_run(w, [&](i64 offset, i64 n, i64 i) {
+                fill_run(pixel(leftmost(offset, n)), static_cast<i32>(n), static_cast<i32>(room(n, i)), value);
+            });
+        } else {
+            each_line_group(w, [&](const i64(&at)[kLanes], int n, i64) {
+                for (int j = 0; j < n; ++j) *pixel(at[j]) = c;
+            });
+        }
+        return;
+    }
+    const V sr = splat16(int(r)), sg = splat16(int(g)), sb = splat16(int(b)), sa = splat16(int(alpha));
+    const i64 dminor = l.dminor < 0 ? -l.dminor : l.dminor, dmajor = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    if (l.xmajor && dmajor > kVectorRun * dminor) {
+        each_line_run(w, [&](i64 offset, i64 n, i64 index) {
+            u16* d = pixel(leftmost(offset, n));
+            i64 i = 0;
+            for (; i + kLanes <= n; i += kLanes) store_v(d + i, blend_v(p, K, sr, sg, sb, sa, load_v(d + i)));
+            if (i == n) return;
+            if (i + kLanes <= room(n, index)) {
+                // The lanes past the run are written back as they were.
+                const V under = load_v(d + i);
+                store_v(d + i, select_v(cmpgt16(splat16(int(n - i)), iota16()), blend_v(p, K, sr, sg, sb, sa, under), under));
+            } else {
+                alignas(16) u16 part[kLanes] = {};
+                std::memcpy(part, d + i, static_cast<size_t>(n - i) * 2);
+                store_v(part, blend_v(p, K, sr, sg, sb, sa, load_v(part)));
+                std::memcpy(d + i, part, static_cast<size_t>(n - i) * 2);
+            }
+        });
+        return;
+    }
+    each_line_group(w, [&](i64(&at)[kLanes], int n, i64) { blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF); });
+}
+
+// The bytes of a colour that hold the planes of bits 0..3 of a plane mask:
+// a, r, g, b (of the diffuse colour, or, shifted by 3, the specular's r, g,
+// b as bits 1..3).
+constexpr u32 kReadBytes[16] = {
+    0x00000000, 0xFF000000, 0x00FF0000, 0xFFFF0000, 0x0000FF00, 0xFF00FF00, 0x00FFFF00, 0xFFFFFF00,
+    0x000000FF, 0xFF0000FF, 0x00FF00FF, 0xFFFF00FF, 0x0000FFFF, 0xFF00FFFF, 0x00FFFFFF, 0xFFFFFFFF,
+};
 
 // A segment of an untextured draw whose stage passes the diffuse colour
 // through (pixel_diffuse's pixels, with the same bytes), without the depth
 // test:
-//  - a colour the same along the whole segment (flat shading, or equal
-//    vertex colours) is shaded once; unblended, its 16-bit value is written
-//    to each pixel, and blended, each pixel's three 5-bit channels are
-//    looked up in a table of the blend's results for the 32 values a
-//    destination channel can take (the blend of a fixed source treats each
-//    channel on its own);
+//  - a colour the same along the whole segment is shaded once (see
+//    line_one_colour);
 //  - else the pixels go in groups of kLanes: their f = along / dmajor and
 //    changing values start + delta × f, rounded, in double lanes by the same
 //    IEEE operations as line_stepped's, then shaded and blended in lanes.
-// Segments whose values do not fit 32-bit lanes, and depth-tested ones,
-// take line_stepped.
+// A vertex's colour values are its channels c × 65536 + 32768 (colour_value),
+// so a plane is the same along the segment exactly where its channel is the
+// same at both ends, and its values lie well within 32-bit lanes.
+// Depth-tested segments take line_stepped.
 template <BlendKind K>
 void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
     static_assert(kLanes == 8, "the groups are four pairs of double lanes");
@@ -1239,8 +1422,22 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     Snapped a, b;
     LineSteps l;
     if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
-    VertexValues q0, q1;
-    line_values(p, v0, v1, q0, q1);
+    // Flat shading takes the colours of the first vertex (line_values).
+    const TLVertex& c1 = p.flat ? v0 : v1;
+    // The bytes of the diffuse and specular colours that the draw reads.
+    const u32 diffuse_read = kReadBytes[p.planes & 15], specular_read = kReadBytes[p.planes >> 3 & 14];
+    if (((v0.diffuse ^ c1.diffuse) & diffuse_read) == 0 && ((v0.specular ^ c1.specular) & specular_read) == 0) {
+        const u32 c = v0.diffuse & diffuse_read, spec = v0.specular & specular_read;
+        u32 r = ch(c, 16), g = ch(c, 8), bl = ch(c, 0);
+        if (p.specular) {
+            r = sat8(r + ch(spec, 16));
+            g = sat8(g + ch(spec, 8));
+            bl = sat8(bl + ch(spec, 0));
+        }
+        if (p.alpha_test && !compare(p.alpha_func, c >> 24, p.alpha_ref)) return;
+        line_one_colour<K>(t, p, l, c >> 24, r, g, bl);
+        return;
+    }
     // Each colour plane read: its value when it does not change along the
     // segment (planes not read are 0), else its start and change.
     u32 fixed[kColourPlanes] = {};
@@ -1248,61 +1445,35 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     u32 varying = 0;
     for (int k = 0; k < kColourPlanes; ++k) {
         if (!(p.planes >> k & 1)) continue;
-        const double d = q1.*kValue[k] - q0.*kValue[k];
-        if (d == 0.0) {
-            fixed[k] = clamp8(to_fixed(q0.*kValue[k]));
+        const int shift = k < 4 ? 24 - 8 * k : 48 - 8 * k;
+        const u32 first = ch(k < 4 ? v0.diffuse : v0.specular, shift), last = ch(k < 4 ? c1.diffuse : c1.specular, shift);
+        if (first == last) {
+            fixed[k] = first;
             continue;
         }
-        if (std::fabs(q0.*kValue[k]) + std::fabs(d) > kLaneLimit) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
-        start[k] = q0.*kValue[k];
-        delta[k] = d;
+        start[k] = static_cast<double>(first) * kFracOne + 32768.0;  // colour_value
+        delta[k] = (static_cast<double>(last) - static_cast<double>(first)) * kFracOne;
         varying |= 1u << k;
     }
-    if (!varying) {
-        u32 r = fixed[1], g = fixed[2], bl = fixed[3];
-        if (p.specular) {
-            r = sat8(r + fixed[4]);
-            g = sat8(g + fixed[5]);
-            bl = sat8(bl + fixed[6]);
-        }
-        if (p.alpha_test && !compare(p.alpha_func, fixed[0], p.alpha_ref)) return;
-        if constexpr (K == BlendKind::None) {
-            const u16 c = static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | bl >> 3);
-            walk_line(t, l, [&](i64 px, i64 py, i64) { *pixel_at(t, static_cast<i32>(px), static_cast<i32>(py)) = c; });
-        } else {
-            // The blend over the destinations whose three channels are each
-            // i, for i = 0..31.
-            alignas(16) u16 table[32];
-            const V step = mullo16(iota16(), splat16(0x421));
-            for (int i = 0; i < 32; i += kLanes) {
-                const V under = add16(splat16(i * 0x421), step);
-                store_v(table + i, blend_v(p, K, splat16(int(r)), splat16(int(g)), splat16(int(bl)), splat16(int(fixed[0])), under));
-            }
-            walk_line(t, l, [&](i64 px, i64 py, i64) {
-                u16* d = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
-                const u32 v = *d;
-                *d = static_cast<u16>((table[v >> 10 & 31] & 0x7C00) | (table[v >> 5 & 31] & 0x03E0) | (table[v & 31] & 0x001F));
-            });
-        }
-        return;
-    }
-    alignas(16) double along_of[kLanes];
-    u16* at[kLanes];
-    int n = 0;
+    LinePixels w;
+    if (!line_pixels(t, l, w)) return;
+    // Pixel i's `along` is along0 + i × 256 × step (walk_line's), exactly
+    // in doubles.
+    const i64 along0 = l.first * kSub - l.major0, along_step = kSub * l.step;
     const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
     const __m128d half = _mm_set1_pd(0.5);
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
-    auto shade = [&] {
-        for (int j = n; j < kLanes; ++j) along_of[j] = along_of[0];  // lanes past the pixels: any finite value
+    each_line_group(w, [&](i64(&at)[kLanes], int n, i64 group) {
         __m128d f[kLanes / 2];
-        // Each half of a pair loaded on its own, as it was stored.
+        const __m128d base = _mm_set1_pd(static_cast<double>(along0 + group * along_step));
+        const double s = static_cast<double>(along_step);
         for (int j = 0; j < kLanes / 2; ++j)
-            f[j] = _mm_div_pd(_mm_loadh_pd(_mm_load_sd(along_of + 2 * j), along_of + 2 * j + 1), major);
+            f[j] = _mm_div_pd(_mm_add_pd(base, _mm_set_pd((2 * j + 1) * s, 2 * j * s)), major);
         V colour[kColourPlanes];
-        for (int k = 0; k < kColourPlanes; ++k) {
+        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
             if (!(varying >> k & 1)) {
                 colour[k] = splat16(static_cast<int>(fixed[k]));
-                continue;
+                return;
             }
             const __m128d s0 = _mm_set1_pd(start[k]), d0 = _mm_set1_pd(delta[k]);
             __m128i part[kLanes / 2];
@@ -1315,7 +1486,7 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
                 part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, half));
             }
             colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
-        }
+        });
         V r = colour[1], g = colour[2], bl = colour[3];
         if (p.specular) {
             r = min255(add16(r, colour[4]));
@@ -1324,28 +1495,8 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         }
         V pass = cmpgt16(splat16(n), iota16());
         if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
-        // The pixels under the lanes are read and the lanes drawn written
-        // lane by lane in registers (lanes past the pixels read the first
-        // one's): going through memory a lane at a time stalls the vector
-        // load or store that follows.
-        V under = zero_v();
-        if constexpr (K != BlendKind::None) {
-            for (int j = n; j < kLanes; ++j) at[j] = at[0];
-            lanes_each([&](auto j) { under = _mm_insert_epi16(under, *at[j], j); });
-        }
-        const V out = blend_v(p, K, r, g, bl, colour[0], under);
-        const u32 keep = static_cast<u32>(_mm_movemask_epi8(pass));
-        lanes_each([&](auto j) {
-            if (keep >> (2 * j) & 1) *at[j] = static_cast<u16>(_mm_extract_epi16(out, j));
-        });
-        n = 0;
-    };
-    walk_line(t, l, [&](i64 px, i64 py, i64 along) {
-        along_of[n] = static_cast<double>(along);
-        at[n] = pixel_at(t, static_cast<i32>(px), static_cast<i32>(py));
-        if (++n == kLanes) shade();
+        blend_scattered<K>(p, t.pixels, at, n, r, g, bl, colour[0], static_cast<u32>(_mm_movemask_epi8(pass)));
     });
-    if (n) shade();
 }
 
 using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);

@@ -794,6 +794,74 @@ TEST_F(RasterScene, NarrowUntexturedTrianglesAloneMatchTheReferencePath) {
     }
 }
 
+// Lines alone on the background, each way and at every slope, in the
+// blends the line drawers use and others: a segment of one colour is drawn
+// a row's run at a time (its pixels in lanes where the runs are long), so
+// runs that cross lane groups, reach either edge of the target, lie partly
+// or wholly outside it across, or are cut by a depth clip's scissor must
+// keep the reference path's pixels. Opaque strips in the scene above would
+// hide a pixel drawn where it should not be.
+TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat, opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE,
+         D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat, source alpha and its inverse", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat, generic blend, specular, alpha test", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1,
+         D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DCMP_GREATER, 0x60},
+        {"gouraud, opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0,
+         D3DTADDRESS_WRAP},
+        {"gouraud, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+    };
+    std::vector<TLVertex> lines = {
+        v(-5, 10.3f), v(120, 14.8f),          // across the whole width, rows of many lane groups
+        v(95.5f, 30.2f), v(0.5f, 33.9f),      // leftwards, to the left edge
+        v(3, 20), v(93.7f, 20), v(90, 22), v(2.2f, 22),  // along one row, both ways
+        v(70, 66.4f), v(96, 67.2f), v(88.6f, 5), v(95.9f, 5.4f),  // short runs ending at the right edge
+        v(10, 60), v(90, 50), v(10, 40), v(40, 50), v(10, 41), v(41, 51), v(12, 45), v(38, 53),  // about a third
+        v(0, 0), v(72, 72), v(95, 2), v(30, 67),  // one row a pixel
+        v(50, 0), v(53, 72), v(60, 70), v(40, 2), v(20.5f, 3), v(20.5f, 70),  // steep, and along a column
+        v(-200, -30), v(300, 100), v(300, 90), v(-200, -20),  // crossing the target across its rows
+        v(0, -5), v(90, -2), v(5, 80), v(94, 73),            // above and below it
+        // Starting on the first or last row inside (the scissor's too),
+        // shallow: the first pixel lies well into its row.
+        v(5, 0.2f), v(90, 6), v(10, 71.3f), v(92, 66), v(20, 9.1f), v(62, 12.3f), v(70, 49.2f), v(15, 45.6f),
+        v(-100000, 20), v(100000, 40),
+    };
+    for (int i = 0; i < 40; ++i) lines.push_back(v(rng.coord(-20, 116), rng.coord(-20, 92)));
+    for (int i = 0; i < 12; ++i) {  // long and shallow
+        const float x = rng.coord(-10, 60), y = rng.coord(-4, 76);
+        lines.push_back(v(x, y));
+        lines.push_back(v(x + rng.coord(8, 60), y + rng.coord(-6, 6)));
+    }
+    std::vector<TLVertex> opaque = lines;  // the line drawers' alpha of their additive mode
+    for (TLVertex& x : opaque) x.diffuse |= 0xFF000000u;
+    for (const StateSet& s : sets) {
+        for (bool scissor : {false, true}) {
+            apply(s);
+            const std::string what = std::string(s.name) + (scissor ? ", in a scissor" : "");
+            expect_paths_agree(
+                what,
+                [&] {
+                    if (scissor) {  // the renderer's depth clip: drawn inside the rectangle
+                        rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+                        rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+                        const D3DRect rect{13, 9, 71, 50};
+                        dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+                        dev->clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+                    }
+                    prim(D3DPT_LINELIST, lines);
+                    prim(D3DPT_LINESTRIP, opaque);
+                    return bytes();
+                },
+                false);
+        }
+    }
+}
+
 TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
            1, 1, 0, D3DTADDRESS_WRAP});
