@@ -1668,7 +1668,6 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         // The diagonal a-b that both triangles have, and the corners c, e off it.
         const bool fan = type == D3DPT_TRIANGLEFAN;
         const Snapped &a = q[fan ? 0 : 1], &b = q[2], &c = q[fan ? 1 : 0], &e = q[3];
-        if (c.x == e.x || c.y == e.y) return false;
         if (!(a.x == c.x && a.y == e.y && b.x == e.x && b.y == c.y) && !(a.x == e.x && a.y == c.y && b.x == c.x && b.y == e.y))
             return false;
         static constexpr u32 kStrip[2][3] = {{0, 1, 2}, {1, 2, 3}}, kFan[2][3] = {{0, 1, 2}, {0, 2, 3}};
