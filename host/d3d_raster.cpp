@@ -1082,9 +1082,10 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
     const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
     auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
         if (mode != Address::Border) return true;
-        for (const i64 v : {base, base + dx * w, base + dy * h, base + dx * w + dy * h})
-            if ((v >> kFrac) < 0 || (v >> kFrac) > mask) return false;
-        return true;
+        const i64 across = dx * w, down = dy * h;
+        const i64 lowest = base + std::min<i64>(across, 0) + std::min<i64>(down, 0);
+        const i64 highest = base + std::max<i64>(across, 0) + std::max<i64>(down, 0);
+        return lowest >= 0 && highest < (i64(mask) + 1) << kFrac;  // texel 0 .. mask
     };
     return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
