@@ -875,6 +875,14 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
         if (own.next() % 6 == 0) q.v[own.next() % 4].x += own.next() % 2 ? 1.0f / 256 : 0.6f;  // one corner off
         quads.push_back(q);
     }
+    // Longer strips and fans that begin with a rectangle, and a strip of
+    // one triangle.
+    for (Quad q : {quads[0], quads[4], quads[8], quads[12]}) {
+        q.v.push_back(TLVertex{q.v[0].x + 9.5f, q.v[0].y - 7.25f, 0.5f, 1.0f, 0xC0FF8040u, 0, 0.3f, 0.6f});
+        if (q.type == D3DPT_TRIANGLESTRIP) q.v.push_back(TLVertex{q.v[3].x + 5, q.v[3].y + 11, 0.5f, 1.0f, 0xC040FF80u, 0, 0.9f, 0.1f});
+        quads.push_back(q);
+    }
+    quads.push_back(Quad{D3DPT_TRIANGLESTRIP, {quads[1].v[0], quads[1].v[1], quads[1].v[2]}});
     for (const StateSet& s : sets) {
         apply(s);
         for (u32 cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
