@@ -521,21 +521,18 @@ struct Shape {
     i64 area2;
 };
 
-// The geometry of the triangle of vertices i0, i1, i2: its edges and clipped
-// bounding box in `tri`, its corners in `sh`. False when it covers no pixel
-// or is culled; no state but the cull mode is read, so a draw learns whether
-// it draws anything before its pipeline is made.
-[[gnu::always_inline]] inline bool shape(const Target& t, u32 cull, SnapCache& snaps, u32 i0, u32 i1, u32 i2, bool odd, Tri& tri, Shape& sh) {
+// Puts the corners s[0..2] of vertices i0, i1, i2 in clockwise order, with
+// twice their area, in `sh`. False when they span no area or the triangle
+// is culled. Positive area is clockwise on the screen (y down); odd strip
+// triangles come with their winding flipped.
+[[gnu::always_inline]] inline bool corners(u32 cull, u32 i0, u32 i1, u32 i2, bool odd, Shape& sh) {
     Snapped* const s = sh.s;
-    if (!snaps.get(i0, s[0]) || !snaps.get(i1, s[1]) || !snaps.get(i2, s[2])) return false;
     sh.at[0] = i0;
     sh.at[1] = i1;
     sh.at[2] = i2;
     i64 area2 = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
     if (area2 == 0) return false;
-    // Positive area is clockwise on the screen (y down). Odd strip
-    // triangles come with their winding flipped.
-    bool clockwise = (area2 > 0) != odd;
+    const bool clockwise = (area2 > 0) != odd;
     if (cull == D3DCULL_CCW && !clockwise) return false;
     if (cull == D3DCULL_CW && clockwise) return false;
     if (area2 < 0) {
@@ -544,99 +541,211 @@ struct Shape {
         area2 = -area2;
     }
     sh.area2 = area2;
-    i64 minx = std::min({s[0].x, s[1].x, s[2].x}), maxx = std::max({s[0].x, s[1].x, s[2].x});
-    i64 miny = std::min({s[0].y, s[1].y, s[2].y}), maxy = std::max({s[0].y, s[1].y, s[2].y});
-    // The box within the target: the planes are made from its top left
-    // corner whatever the scissor (see cut_to_scissor), so a pixel's values
-    // do not depend on it. A pixel centre on the right or bottom end of the
-    // triangle lies on an edge that the top-left rule leaves out (the edges
-    // meeting at the rightmost corner or along the rightmost column include
-    // one that is neither top nor left; likewise at the bottom), so the
-    // pixels drawn have x × 256 < maxx and y × 256 < maxy.
-    i64 l = std::max<i64>(ceil_sub(minx), 0), r = std::min<i64>(ceil_sub(maxx) - 1, t.width - 1);
-    i64 tp = std::max<i64>(ceil_sub(miny), 0), b = std::min<i64>(ceil_sub(maxy) - 1, t.height - 1);
+    return true;
+}
+
+// The box of pixels that corners spanning minx..maxx, miny..maxy (in
+// 1/256 pixel) may draw, within the target; false when it holds none. The
+// planes are made from its top left corner whatever the scissor (see
+// cut_to_scissor), so a pixel's values do not depend on it. A pixel centre
+// on the right or bottom end of the triangle lies on an edge that the
+// top-left rule leaves out (the edges meeting at the rightmost corner or
+// along the rightmost column include one that is neither top nor left;
+// likewise at the bottom), so the pixels drawn have x × 256 < maxx and
+// y × 256 < maxy.
+[[gnu::always_inline]] inline bool box_of(const Target& t, i64 minx, i64 maxx, i64 miny, i64 maxy, Tri& tri) {
+    const i64 l = std::max<i64>(ceil_sub(minx), 0), r = std::min<i64>(ceil_sub(maxx) - 1, t.width - 1);
+    const i64 tp = std::max<i64>(ceil_sub(miny), 0), b = std::min<i64>(ceil_sub(maxy) - 1, t.height - 1);
     if (l > r || tp > b) return false;
     tri.left = static_cast<i32>(l);
     tri.right = static_cast<i32>(r);
     tri.top = static_cast<i32>(tp);
     tri.bottom = static_cast<i32>(b);
+    return true;
+}
+
+// The edge functions of clockwise corners.
+[[gnu::always_inline]] inline void edges_of(const Shape& sh, Tri& tri) {
     auto edge = [&](Edge& e, const Snapped& a, const Snapped& c) __attribute__((always_inline)) {
-        i64 dx = c.x - a.x, dy = c.y - a.y;
+        const i64 dx = c.x - a.x, dy = c.y - a.y;
         e.a = -dy;
         e.b = dx;
         e.xa = a.x;
         e.ya = a.y;
-        bool top_left = (dy == 0 && dx > 0) || dy < 0;
+        const bool top_left = (dy == 0 && dx > 0) || dy < 0;
         e.bias = top_left ? 0 : 1;
     };
-    edge(tri.e[0], s[0], s[1]);
-    edge(tri.e[1], s[1], s[2]);
-    edge(tri.e[2], s[2], s[0]);
+    edge(tri.e[0], sh.s[0], sh.s[1]);
+    edge(tri.e[1], sh.s[1], sh.s[2]);
+    edge(tri.e[2], sh.s[2], sh.s[0]);
+}
+
+// The geometry of the triangle of vertices i0, i1, i2: its edges and clipped
+// bounding box in `tri`, its corners in `sh`. False when it covers no pixel
+// or is culled; no state but the cull mode is read, so a draw learns whether
+// it draws anything before its pipeline is made.
+[[gnu::always_inline]] inline bool shape(const Target& t, u32 cull, SnapCache& snaps, u32 i0, u32 i1, u32 i2, bool odd, Tri& tri, Shape& sh) {
+    Snapped* const s = sh.s;
+    if (!snaps.get(i0, s[0]) || !snaps.get(i1, s[1]) || !snaps.get(i2, s[2])) return false;
+    if (!corners(cull, i0, i1, i2, odd, sh)) return false;
+    if (!box_of(t, std::min({s[0].x, s[1].x, s[2].x}), std::max({s[0].x, s[1].x, s[2].x}),
+                std::min({s[0].y, s[1].y, s[2].y}), std::max({s[0].y, s[1].y, s[2].y}), tri))
+        return false;
+    edges_of(sh, tri);
     return true;
 }
 
 // The attribute planes of a triangle that shape() kept, only those the draw
-// reads; the others stay 0.
-void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, Tri& tri) {
+// reads; the others stay 0. Each plane comes from its three vertex values by
+// one recipe, in doubles: the gradients (d1 × dy2 − d2 × dy1) × per_pixel
+// and (d2 × dx1 − d1 × dx2) × per_pixel of the differences d1, d2 from the
+// first corner, and the value at the box's top left corner q0 + gx × ox +
+// gy × oy, each rounded to fixed point. (Where d1 and d2 are both 0 this
+// gives q0 and no gradient, whatever the signs of the zeros.)
+struct PlaneGeometry {
+    double dx1, dy1, dx2, dy2, per_pixel, ox, oy;
+};
+
+inline PlaneGeometry plane_geometry(const Shape& sh, const Tri& tri) {
     const Snapped* const s = sh.s;
+    PlaneGeometry g;
+    g.dx1 = static_cast<double>(s[1].x - s[0].x);
+    g.dy1 = static_cast<double>(s[1].y - s[0].y);
+    g.dx2 = static_cast<double>(s[2].x - s[0].x);
+    g.dy2 = static_cast<double>(s[2].y - s[0].y);
+    g.per_pixel = static_cast<double>(kSub) / static_cast<double>(sh.area2);
+    g.ox = static_cast<double>(tri.left) - static_cast<double>(s[0].x) / static_cast<double>(kSub);
+    g.oy = static_cast<double>(tri.top) - static_cast<double>(s[0].y) / static_cast<double>(kSub);
+    return g;
+}
+
+void plane(const PlaneGeometry& g, double q0, double q1, double q2, i64& base, i64& gx_out, i64& gy_out) {
+    const double d1 = q1 - q0, d2 = q2 - q0;
+    if (d1 == 0.0 && d2 == 0.0) {
+        base = to_fixed(q0);
+        gx_out = gy_out = 0;
+        return;
+    }
+    const double gx = (d1 * g.dy2 - d2 * g.dy1) * g.per_pixel;
+    const double gy = (d2 * g.dx1 - d1 * g.dx2) * g.per_pixel;
+    base = to_fixed(q0 + gx * g.ox + gy * g.oy);
+    gx_out = to_fixed(gx);
+    gy_out = to_fixed(gy);
+}
+
+// to_fixed of both lanes.
+[[gnu::always_inline]] inline void to_fixed_pair(__m128d v, i64& lo, i64& hi) {
+    v = _mm_max_pd(v, _mm_set1_pd(-kFixedLimit));  // NaN too: maxpd gives its second operand
+    v = _mm_min_pd(v, _mm_set1_pd(kFixedLimit));
+    const __m128d up = _mm_cmpge_pd(v, _mm_setzero_pd());
+    v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5))));
+    lo = _mm_cvttsd_si64(v);
+    hi = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
+}
+
+// The texel coordinate planes s (lane 0) and t (lane 1) together, by the
+// recipe of plane() (the shortcut for equal values gives the same integers,
+// and texel coordinates are finite).
+[[gnu::always_inline]] inline void coord_planes(const PlaneGeometry& g, __m128d q0, __m128d q1, __m128d q2, Tri& tri) {
+    const __m128d d1 = _mm_sub_pd(q1, q0), d2 = _mm_sub_pd(q2, q0);
+    const __m128d pp = _mm_set1_pd(g.per_pixel);
+    const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(g.dy2)), _mm_mul_pd(d2, _mm_set1_pd(g.dy1))), pp);
+    const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(g.dx1)), _mm_mul_pd(d1, _mm_set1_pd(g.dx2))), pp);
+    const __m128d base = _mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(gx, _mm_set1_pd(g.ox))), _mm_mul_pd(gy, _mm_set1_pd(g.oy)));
+    to_fixed_pair(base, tri.base.s, tri.base.t);
+    to_fixed_pair(gx, tri.dx.s, tri.dx.t);
+    to_fixed_pair(gy, tri.dy.s, tri.dy.t);
+}
+
+// coord_value of a vertex's u and v (lanes 0 and 1) for a texture of `size`
+// (width, height).
+[[gnu::always_inline]] inline __m128d coord_values(const TLVertex& v, __m128d size) {
+    static_assert(offsetof(TLVertex, v) == offsetof(TLVertex, u) + 4);
+    const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
+    return _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(uv), size), _mm_set1_pd(kFracOne));
+}
+
+// The planes of a colour the same at all three vertices: its own values
+// (colour_value is an exact integer), as plane() finds them, for the planes
+// read (a mask per plane); the others 0. The diffuse colour's a, r, g, b
+// and the specular colour's r, g, b each lie together in Interp.
+static_assert(offsetof(Interp, r) == offsetof(Interp, a) + 8 && offsetof(Interp, g) == offsetof(Interp, a) + 16 &&
+              offsetof(Interp, b) == offsetof(Interp, a) + 24 && offsetof(Interp, sg) == offsetof(Interp, sr) + 8 &&
+              offsetof(Interp, sb) == offsetof(Interp, sr) + 16);
+struct PlaneMasks {
+    alignas(16) i64 m[128][8];  // by the planes read: a, r, g, b, sr, sg, sb, 0
+};
+constexpr PlaneMasks make_plane_masks() {
+    PlaneMasks t{};
+    for (u32 read = 0; read < 128; ++read)
+        for (int k = 0; k < kColourPlanes; ++k) t.m[read][k] = (read >> k & 1) ? -1 : 0;
+    return t;
+}
+constexpr PlaneMasks kPlaneMasks = make_plane_masks();
+
+// The lanes (fraction bits added, half added) of four channels in 32-bit
+// lanes as two pairs of 64-bit values, masked.
+[[gnu::always_inline]] inline void store_channels(__m128i ch32, const i64* mask, i64* out, bool four) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi64x(32768);
+    const __m128i lo = _mm_add_epi64(_mm_slli_epi64(_mm_unpacklo_epi32(ch32, zero), kFrac), half);
+    const __m128i hi = _mm_add_epi64(_mm_slli_epi64(_mm_unpackhi_epi32(ch32, zero), kFrac), half);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(mask))));
+    const __m128i h = _mm_and_si128(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(mask + 2)));
+    if (four) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), h);
+    else _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2), h);
+}
+// The channels of c (B, G, R, A from its low byte up) in 32-bit lanes.
+[[gnu::always_inline]] inline __m128i channels_of(u32 c) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
+}
+
+void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, Tri& tri) {
     const TLVertex* vert[3] = {&v[sh.at[0]], &v[sh.at[1]], &v[sh.at[2]]};  // at[0]: the triangle's first vertex
     const TLVertex* cv[3] = {vert[0], vert[1], vert[2]};
     if (p.flat) cv[0] = cv[1] = cv[2] = vert[0];  // the colours of the strip triangle's first vertex
-    const double dx1 = static_cast<double>(s[1].x - s[0].x), dy1 = static_cast<double>(s[1].y - s[0].y);
-    const double dx2 = static_cast<double>(s[2].x - s[0].x), dy2 = static_cast<double>(s[2].y - s[0].y);
-    const double per_pixel = static_cast<double>(kSub) / static_cast<double>(sh.area2);
-    const double ox = static_cast<double>(tri.left) - static_cast<double>(s[0].x) / static_cast<double>(kSub);
-    const double oy = static_cast<double>(tri.top) - static_cast<double>(s[0].y) / static_cast<double>(kSub);
-    auto plane = [&](double q0, double q1, double q2, i64& base, i64& gx_out, i64& gy_out) {
-        double d1 = q1 - q0, d2 = q2 - q0;
-        if (d1 == 0.0 && d2 == 0.0) {
-            base = to_fixed(q0);
-            gx_out = gy_out = 0;
-            return;
-        }
-        double gx = (d1 * dy2 - d2 * dy1) * per_pixel;
-        double gy = (d2 * dx1 - d1 * dx2) * per_pixel;
-        base = to_fixed(q0 + gx * ox + gy * oy);
-        gx_out = to_fixed(gx);
-        gy_out = to_fixed(gy);
-    };
+    const PlaneGeometry g = plane_geometry(sh, tri);
     tri.base = tri.dx = tri.dy = Interp{};
     tri.rect = false;
+    const u32 read = p.planes;
     static constexpr i64 Interp::*kColour[4] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b};
     static constexpr i64 Interp::*kSpecular[3] = {&Interp::sr, &Interp::sg, &Interp::sb};
     static constexpr int kShift[4] = {24, 16, 8, 0};
-    // A colour the same at all three vertices gives planes of its own values
-    // (colour_value is an exact integer), as plane() would find them.
     auto same = [](u32 a, u32 b, u32 c) { return a == b && a == c; };
-    const bool one_diffuse = same(cv[0]->diffuse, cv[1]->diffuse, cv[2]->diffuse);
-    const bool one_specular = same(cv[0]->specular, cv[1]->specular, cv[2]->specular);
-    auto constant = [](u32 c, int shift) { return i64((c >> shift) & 255) * i64(kFracOne) + 32768; };
-    for (int k = 0; k < 4; ++k) {
-        if (!(p.planes >> k & 1)) continue;
-        if (one_diffuse)
-            tri.base.*kColour[k] = constant(cv[0]->diffuse, kShift[k]);
-        else
-            plane(colour_value(cv[0]->diffuse, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
-                  colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k], tri.dy.*kColour[k]);
+    const i64* const mask = kPlaneMasks.m[read & 0x7F];
+    tri.one_colour = true;
+    if (read & (kDiffuseAlpha | kDiffuseColour)) {
+        const u32 c = cv[0]->diffuse;
+        if (same(c, cv[1]->diffuse, cv[2]->diffuse)) {
+            store_channels(_mm_shuffle_epi32(channels_of(c), _MM_SHUFFLE(0, 1, 2, 3)), mask, &tri.base.a, true);  // A, R, G, B
+        } else {
+            tri.one_colour = false;
+            for (int k = 0; k < 4; ++k)
+                if (read >> k & 1)
+                    plane(g, colour_value(c, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
+                          colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k],
+                          tri.dy.*kColour[k]);
+        }
     }
-    for (int k = 0; k < 3; ++k) {
-        if (!(p.planes >> (k + 4) & 1)) continue;
-        if (one_specular)
-            tri.base.*kSpecular[k] = constant(cv[0]->specular, kShift[k + 1]);
-        else
-            plane(colour_value(cv[0]->specular, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
-                  colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
-                  tri.dy.*kSpecular[k]);
+    if (read & kSpecularColour) {
+        const u32 c = cv[0]->specular;
+        if (same(c, cv[1]->specular, cv[2]->specular)) {
+            store_channels(_mm_shuffle_epi32(channels_of(c), _MM_SHUFFLE(3, 0, 1, 2)), mask + 4, &tri.base.sr, false);  // R, G, B
+        } else {
+            tri.one_colour = false;
+            for (int k = 0; k < 3; ++k)
+                if (read >> (k + 4) & 1)
+                    plane(g, colour_value(c, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
+                          colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
+                          tri.dy.*kSpecular[k]);
+        }
     }
     if (p.tex) {
-        const double tw = p.tex->width, th = p.tex->height;
-        plane(coord_value(vert[0]->u, tw), coord_value(vert[1]->u, tw), coord_value(vert[2]->u, tw), tri.base.s, tri.dx.s,
-              tri.dy.s);
-        plane(coord_value(vert[0]->v, th), coord_value(vert[1]->v, th), coord_value(vert[2]->v, th), tri.base.t, tri.dx.t,
-              tri.dy.t);
+        const __m128d size = _mm_set_pd(p.tex->height, p.tex->width);
+        coord_planes(g, coord_values(*vert[0], size), coord_values(*vert[1], size), coord_values(*vert[2], size), tri);
     }
     if (p.depth && t.depth)
-        plane(depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
+        plane(g, depth_of(vert[0]->z), depth_of(vert[1]->z), depth_of(vert[2]->z), tri.base.z, tri.dx.z, tri.dy.z);
 }
 
 // Cuts a triangle set up within the target (shape() and planes()) to the
@@ -905,7 +1014,9 @@ bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     // Colours the same all over the triangle (flat shading, the common
     // case) fit where their values do. The planes not read are 0.
     const Interp &b = tri.base, &x = tri.dx, &y = tri.dy;
-    if ((x.a | x.r | x.g | x.b | x.sr | x.sg | x.sb | y.a | y.r | y.g | y.b | y.sr | y.sg | y.sb) == 0) {
+    if (tri.one_colour) {
+        // Constant colour planes hold colour values, which fit.
+    } else if ((x.a | x.r | x.g | x.b | x.sr | x.sg | x.sb | y.a | y.r | y.g | y.b | y.sr | y.sg | y.sb) == 0) {
         if (!(fits32(b.a) && fits32(b.r) && fits32(b.g) && fits32(b.b) && fits32(b.sr) && fits32(b.sg) && fits32(b.sb)))
             return false;
     } else {
@@ -971,9 +1082,10 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
     const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
     auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
         if (mode != Address::Border) return true;
-        for (const i64 v : {base, base + dx * w, base + dy * h, base + dx * w + dy * h})
-            if ((v >> kFrac) < 0 || (v >> kFrac) > mask) return false;
-        return true;
+        const i64 across = dx * w, down = dy * h;
+        const i64 lowest = base + std::min<i64>(across, 0) + std::min<i64>(down, 0);
+        const i64 highest = base + std::max<i64>(across, 0) + std::max<i64>(down, 0);
+        return lowest >= 0 && highest < (i64(mask) + 1) << kFrac;  // texel 0 .. mask
     };
     return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
@@ -1542,6 +1654,16 @@ void point(const Target& t, const Pipe& p, const TLVertex& v, PixelFn pixel) {
 
 Counts g_counts;
 
+// Whether two triangles have the same planes (those the draw does not read
+// are 0 in both).
+bool same_planes(const Tri& a, const Tri& b) {
+    auto same = [](const Interp& p, const Interp& q) {
+        return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b && p.sr == q.sr && p.sg == q.sg && p.sb == q.sb &&
+               p.s == q.s && p.t == q.t && p.z == q.z;
+    };
+    return same(a.base, b.base) && same(a.dx, b.dx) && same(a.dy, b.dy);
+}
+
 // Two triangles set up one after the other that are the halves of one
 // screen-aligned rectangle, split along a diagonal, with the same planes:
 // the first becomes the rectangle (the top-left rule gives each pixel of the
@@ -1571,12 +1693,7 @@ bool as_rectangle(Tri& a, const Tri& b) {
     };
     u32 ca = 0, cb = 0;
     if (!missing(a, ca) || !missing(b, cb) || (ca ^ cb) != 3) return false;
-    // Planes the draw does not read are 0 in both.
-    auto same = [](const Interp& p, const Interp& q) {
-        return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b && p.sr == q.sr && p.sg == q.sg && p.sb == q.sb &&
-               p.s == q.s && p.t == q.t && p.z == q.z;
-    };
-    if (!same(a.base, b.base) || !same(a.dx, b.dx) || !same(a.dy, b.dy)) return false;
+    if (!same_planes(a, b)) return false;
     a.rect = true;
     return true;
 }
@@ -1690,9 +1807,58 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         if (spans && span_fits(*p, *sd, tri)) draw_span(tri);
         else triangle_reference(target, *p, tri);
     };
+    Tri tris[2];
+    // A strip or fan of four vertices whose corners are those of a
+    // screen-aligned box, split along a diagonal (a sprite or a tile): its
+    // triangles share their box and are drawn as the loop below draws them,
+    // from the corners alone. False when they are not so, or the reference
+    // path draws them: the loop then does.
+    auto quad = [&]() __attribute__((always_inline)) {
+        Snapped q[4];
+        for (u32 i = 0; i < 4; ++i)
+            if (!snaps.get(i, q[i])) return false;
+        // The diagonal a-b that both triangles have, and the corners c, e off it.
+        const bool fan = type == D3DPT_TRIANGLEFAN;
+        const Snapped &a = q[fan ? 0 : 1], &b = q[2], &c = q[fan ? 1 : 0], &e = q[3];
+        if (!(a.x == c.x && a.y == e.y && b.x == e.x && b.y == c.y) && !(a.x == e.x && a.y == c.y && b.x == c.x && b.y == e.y))
+            return false;
+        static constexpr u32 kStrip[2][3] = {{0, 1, 2}, {1, 2, 3}}, kFan[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        const u32(&at)[2][3] = fan ? kFan : kStrip;
+        Shape sh[2];
+        for (int k = 0; k < 2; ++k)
+            for (int m = 0; m < 3; ++m) sh[k].s[m] = q[at[k][m]];
+        if (!corners(cull, at[0][0], at[0][1], at[0][2], false, sh[0]) || !corners(cull, at[1][0], at[1][1], at[1][2], !fan, sh[1]))
+            return false;
+        Tri &t0 = tris[0], &t1 = tris[1];
+        // Each triangle spans the whole box: with no pixel in it, neither draws.
+        if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
+        made();
+        if (!spans) return false;
+        t1.left = t0.left;
+        t1.right = t0.right;
+        t1.top = t0.top;
+        t1.bottom = t0.bottom;
+        planes(target, *p, v, sh[0], t0);
+        planes(target, *p, v, sh[1], t1);
+        if (scissored) {
+            if (!cut_to_scissor(scissor, t0)) return true;
+            cut_to_scissor(scissor, t1);  // the same box
+        }
+        if (same_planes(t0, t1) && span_fits(*p, *sd, t0)) {
+            t0.rect = true;
+            draw_span(t0);
+            ++g_counts.rectangles;
+            return true;
+        }
+        edges_of(sh[0], t0);
+        edges_of(sh[1], t1);
+        one(t0);
+        one(t1);
+        return true;
+    };
+    if (n == 2 && type != D3DPT_TRIANGLELIST && quad()) return;
     // On the span paths, each triangle is first paired with the next one
     // into a rectangle where they make one.
-    Tri tris[2];
     Tri* cur = &tris[0];
     Tri* next = &tris[1];
     bool have_next = false, next_ok = false;

@@ -138,6 +138,7 @@ struct Tri {
     i32 left, right, top, bottom;  // clipped box of the pixels it may draw, inclusive
     Interp base, dx, dy;
     bool rect = false;
+    bool one_colour = false;  // every colour plane the same all over (false: not known)
 };
 
 // A span path draws one triangle (or rectangle) whose planes fit its lanes.

@@ -556,11 +556,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // triangle) are worked out once per row, and once per triangle when
     // they do not change at all.
     bool row_constant = true, tri_constant = true;
-    planes([&](auto c) {
-        row_constant = row_constant && tri.dx.*kPlane[c] == 0;
-        tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
-    });
-    tri_constant = tri_constant && row_constant;
+    if (!tri.one_colour) {
+        planes([&](auto c) {
+            row_constant = row_constant && tri.dx.*kPlane[c] == 0;
+            tri_constant = tri_constant && tri.dy.*kPlane[c] == 0;
+        });
+        tri_constant = tri_constant && row_constant;
+    }
     // A diffuse alpha the same all over the triangle (the drawers give every
     // vertex of a draw one alpha) is worked out once, whatever its colours do.
     const bool one_alpha = (read & kDiffuseAlpha) && tri.dx.a == 0 && tri.dy.a == 0;

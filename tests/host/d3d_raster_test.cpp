@@ -1,5 +1,6 @@
 // The software rasterizer: coverage, the pixel pipeline's arithmetic, and the
 // span paths against the per-pixel reference path.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -871,6 +872,99 @@ TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     // Every rectangle of the scene (eleven, three times each) but the one whose
     // corners differ in colour.
     EXPECT_EQ(raster::counts().rectangles - before.rectangles, 33u);
+}
+
+// Strips and fans of four vertices on the corners of a screen-aligned box
+// (sprites and tiles), drawn from their corners as one rectangle where both
+// halves have the same planes: every vertex order that splits the box along
+// a diagonal, both windings under each cull mode, edges on pixel centres
+// and a snapping step either side, colours and texel coordinates that make
+// the halves' planes differ, texel coordinates beyond the span paths'
+// 32 bits, and near-rectangles (a corner a snapping step or more off, a
+// strip crossing itself) that must be drawn as two triangles.
+TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat modulated 1555, blended", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"raw 4444, keyed, clamp, added", t4444, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_ONE,
+         D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_CLAMP},
+        {"gouraud modulated 4444, border, specular", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 1, 0, 0, D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0x80C0A060u},
+        {"untextured gouraud, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+    };
+    // Corner offsets from whole pixels: on the centre, a snapping step
+    // (1/256) either side, the halves that snapping rounds away from zero,
+    // and between centres.
+    const float offsets[] = {0.0f, 1.0f / 256, -1.0f / 256, 1.0f / 512, -1.0f / 512, 0.5f, 0.37f};
+    enum Corner { TL, TR, BL, BR };
+    struct Order {
+        u32 type;
+        Corner c[4];
+    };
+    const Order orders[] = {
+        {D3DPT_TRIANGLESTRIP, {TL, TR, BL, BR}}, {D3DPT_TRIANGLESTRIP, {BR, BL, TR, TL}},
+        {D3DPT_TRIANGLESTRIP, {TR, BR, TL, BL}}, {D3DPT_TRIANGLESTRIP, {BL, TL, BR, TR}},
+        {D3DPT_TRIANGLEFAN, {TL, TR, BR, BL}},   {D3DPT_TRIANGLEFAN, {BR, TR, TL, BL}},
+        {D3DPT_TRIANGLESTRIP, {TL, TR, BR, BL}},  // crosses itself: two overlapping halves
+        {D3DPT_TRIANGLEFAN, {TL, BR, TR, BL}},    // likewise
+    };
+    Lcg own{4242};
+    struct Quad {
+        u32 type;
+        std::vector<TLVertex> v;
+    };
+    std::vector<Quad> quads;
+    for (int i = 0; i < 160; ++i) {
+        const float x0 = static_cast<float>(own.next() % 80) - 6 + offsets[own.next() % 7];
+        const float y0 = static_cast<float>(own.next() % 60) - 6 + offsets[own.next() % 7];
+        const float x1 = x0 + static_cast<float>(own.next() % 24) + offsets[own.next() % 7] + 0.75f;
+        const float y1 = y0 + static_cast<float>(own.next() % 20) + offsets[own.next() % 7] + 0.75f;
+        const u32 colour = (own.next() & 0x7F7F7F) | 0x80000000u, specular = own.next() & 0x3F3F3F;
+        // Texel coordinates along the box, turned a quarter, from one
+        // corner's value, or beyond 32 bits.
+        const float u0 = own.coord(-0.5f, 1.0f), v0 = own.coord(-0.5f, 1.0f), du = own.coord(-1, 1), dv = own.coord(-1, 1);
+        const int mapping = static_cast<int>(own.next() % 8);
+        auto at = [&](Corner c) {
+            const bool right = c == TR || c == BR, bottom = c == BL || c == BR;
+            TLVertex o{right ? x1 : x0, bottom ? y1 : y0, 0.5f, 1.0f, colour, specular, u0 + (right ? du : 0),
+                       v0 + (bottom ? dv : 0)};
+            if (mapping == 1) o.u = u0 + (bottom ? du : 0), o.v = v0 + (right ? dv : 0);
+            if (mapping == 2 && c == BR) o.u += 0.01f;
+            if (mapping == 3 && c == BR) o.diffuse ^= 0x00404040u;
+            if (mapping == 4 && c == TL) o.specular ^= 0x00202020u;
+            if (mapping == 5) o.u += 70000.0f;
+            return o;
+        };
+        const Order& order = orders[i % std::size(orders)];
+        Quad q{order.type, {}};
+        for (Corner c : order.c) q.v.push_back(at(c));
+        if (own.next() % 6 == 0) q.v[own.next() % 4].x += own.next() % 2 ? 1.0f / 256 : 0.6f;  // one corner off
+        quads.push_back(q);
+    }
+    // Longer strips and fans that begin with a rectangle, and a strip of
+    // one triangle.
+    for (Quad q : {quads[0], quads[4], quads[8], quads[12]}) {
+        q.v.push_back(TLVertex{q.v[0].x + 9.5f, q.v[0].y - 7.25f, 0.5f, 1.0f, 0xC0FF8040u, 0, 0.3f, 0.6f});
+        if (q.type == D3DPT_TRIANGLESTRIP) q.v.push_back(TLVertex{q.v[3].x + 5, q.v[3].y + 11, 0.5f, 1.0f, 0xC040FF80u, 0, 0.9f, 0.1f});
+        quads.push_back(q);
+    }
+    quads.push_back(Quad{D3DPT_TRIANGLESTRIP, {quads[1].v[0], quads[1].v[1], quads[1].v[2]}});
+    for (const StateSet& s : sets) {
+        apply(s);
+        for (u32 cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
+            rs(D3DRENDERSTATE_CULLMODE, cull);
+            u32 rectangles = 0;
+            expect_paths_agree(std::string(s.name) + ", cull " + std::to_string(cull), [&] {
+                const u32 before = raster::counts().rectangles;
+                for (const Quad& q : quads) prim(q.type, q.v);
+                rectangles = std::max(rectangles, raster::counts().rectangles - before);
+                return bytes();
+            });
+            EXPECT_GT(rectangles, 0u) << s.name;
+        }
+    }
 }
 
 // A depth buffer that holds only its clears (one value, and another in a
