@@ -217,9 +217,12 @@ void walk(PacketTag* start) {
         g_current_packet = link;
         const u8* p = from32<const u8>(link);
         if (ot_is_table_entry(link)) {
-            // Empty entries below this one: each a step, the last one
-            // visited the current packet, as if walked one by one.
-            if (const u32 run = empty_entries(link, kWalkMaxSteps - steps)) {
+            // This empty entry and those below it, where the one below is
+            // empty too: each a step, the last one visited the current
+            // packet, as if walked one by one.
+            const bool two = link - ot_detail::g_last_table.start >= 4 && read_u32(p) == link - 4 && read_u32(p - 4) == link - 8;
+            const u32 run = two ? empty_entries(link, kWalkMaxSteps - steps) : 0;
+            if (run) {
                 steps += run - 1;
                 g_current_packet = link - 4 * (run - 1);
                 link -= 4 * run;
