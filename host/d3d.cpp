@@ -430,11 +430,6 @@ bool texture_of(Surface* s, u8* pixels, raster::Texture& tex) {
     return true;
 }
 
-bool same_texture(const raster::Texture& a, const raster::Texture& b) {
-    return a.pixels == b.pixels && a.pitch == b.pitch && a.width == b.width && a.height == b.height && a.format == b.format &&
-           a.color_key == b.color_key && a.key_range == b.key_range && a.key_low == b.key_low && a.key_high == b.key_high;
-}
-
 void D3DDevice::draw_held_now() {
     Held& h = *held_;
     const u32 n = h.count;
@@ -491,7 +486,7 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         raster::Texture tex;
         const bool textured = texture_of(s, s ? s->pixels_.get() : nullptr, tex);
         if (type == first.type && count == first.count && textured == first.textured &&
-            (!textured || same_texture(tex, first.texture)) && std::memcmp(rs_, first.rs, sizeof first.rs) == 0 &&
+            (!textured || raster::same_texture(tex, first.texture)) && std::memcmp(rs_, first.rs, sizeof first.rs) == 0 &&
             std::memcmp(tss_[0], first.tss0, sizeof first.tss0) == 0 &&
             std::memcmp(v, first.vertices, sizeof(TLVertex) * count) == 0) {
             h.count = 0;

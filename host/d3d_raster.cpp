@@ -943,12 +943,30 @@ inline u32 hash_of(const StateKey& k) {
     return h * 0x2C1B3C6Du;
 }
 
+// A draw's pipeline and span settings; `spans`: false when only the
+// reference path can draw it.
+struct DrawSetup {
+    Pipe pipe;
+    SpanDraw sd;
+    bool spans;
+};
+
+// The pipeline of a set of states, without a texture and with the last one
+// drawn under them (most draws under one set of states share a texture),
+// made once for the many draws that use them.
 struct Plan {
     StateKey key{};
     u32 hash = 0;
     bool used = false;
-    Pipe pipe;    // without a texture
-    SpanDraw sd;  // without a texture
+    SpanDraw sd;            // of the states alone
+    DrawSetup untextured;   // with no texture bound
+    // The last texture drawn under these states, with the colour key
+    // enabled or not (a state outside the key), and the draw's set-up with
+    // it (its pipe.tex points at `texture`).
+    bool has_textured = false;
+    Texture texture;
+    bool key_enabled = false;
+    DrawSetup textured;
 };
 // Four ways to a set, chosen by the hash; a new key replaces the ways of its
 // set in turn.
@@ -963,17 +981,17 @@ PlanSet g_plans[kPlanSets];
 // The states of the last draw by their serial, and their plan.
 struct LastPlan {
     u64 serial = 0;
-    const Plan* plan = nullptr;
+    Plan* plan = nullptr;
 };
 LastPlan g_last_plan;
 
-const Plan& plan_of(const States& st) {
+Plan& plan_of(const States& st) {
     if (st.serial != 0 && st.serial == g_last_plan.serial) return *g_last_plan.plan;
     const StateKey k = key_of(st);
     const u32 h = hash_of(k);
     PlanSet& set = g_plans[h >> (32 - std::countr_zero(kPlanSets))];  // the best-mixed bits
-    const Plan* found = nullptr;
-    for (const Plan& plan : set.way)
+    Plan* found = nullptr;
+    for (Plan& plan : set.way)
         if (plan.used && plan.hash == h && same_key(plan.key, k)) found = &plan;
     if (!found) {
         Plan& plan = set.way[set.next];
@@ -982,29 +1000,33 @@ const Plan& plan_of(const States& st) {
         plan.key = k;
         plan.hash = h;
         plan.used = true;
-        plan.pipe = pipe_of_states(st.rs, st.tss0);
+        const Pipe pipe = pipe_of_states(st.rs, st.tss0);
         plan.sd = SpanDraw{};
-        span_of_states(plan.pipe, plan.sd);
+        span_of_states(pipe, plan.sd);
+        plan.untextured = DrawSetup{pipe, plan.sd, false};
+        plan.untextured.spans = span_of_texture(plan.untextured.pipe, plan.untextured.sd);
+        plan.has_textured = false;
         found = &plan;
     }
     if (st.serial != 0) g_last_plan = LastPlan{st.serial, found};
     return *found;
 }
 
-// A draw's pipeline and span settings; `spans`: false when only the
-// reference path can draw it.
-struct DrawSetup {
-    Pipe pipe;
-    SpanDraw sd;
-    bool spans;
-};
-
-DrawSetup prepare(const States& st, const Texture* tex) {
-    const Plan& plan = plan_of(st);
-    DrawSetup d{plan.pipe, plan.sd, false};
-    add_texture(d.pipe, tex, st.rs);
-    d.spans = span_of_texture(d.pipe, d.sd);
-    return d;
+// A draw's set-up, kept with its states' plan: valid until the next
+// prepare.
+const DrawSetup& prepare(const States& st, const Texture* tex) {
+    Plan& plan = plan_of(st);
+    if (!tex || !tex->pixels || tex->width <= 0 || tex->height <= 0) return plan.untextured;  // as add_texture
+    const bool key_enabled = st.rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+    if (!plan.has_textured || key_enabled != plan.key_enabled || !same_texture(*tex, plan.texture)) {
+        plan.has_textured = true;
+        plan.texture = *tex;
+        plan.key_enabled = key_enabled;
+        plan.textured = DrawSetup{plan.untextured.pipe, plan.sd, false};
+        add_texture(plan.textured.pipe, &plan.texture, st.rs);
+        plan.textured.spans = span_of_texture(plan.textured.pipe, plan.textured.sd);
+    }
+    return plan.textured;
 }
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
@@ -1746,18 +1768,14 @@ public:
     LazySetup& operator=(const LazySetup&) = delete;
     u32 cull() const { return made_ ? made_->pipe.cull : st_->rs[D3DRENDERSTATE_CULLMODE]; }
     const DrawSetup& get() {
-        if (!made_) made_ = new (&own_) DrawSetup(prepare(*st_, tex_));  // made in place, no copy
+        if (!made_) made_ = &prepare(*st_, tex_);
         return *made_;
     }
 
 private:
-    static_assert(std::is_trivially_destructible_v<DrawSetup>);
     const States* st_ = nullptr;
     const Texture* tex_ = nullptr;
     const DrawSetup* made_ = nullptr;
-    union {
-        DrawSetup own_;  // left unmade until needed
-    };
 };
 
 // Triangles (list, strip or fan) of one draw, snapped in `snaps`.
@@ -1995,7 +2013,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
     if (!target_ok(target) || !v) return;
     switch (primitive_type) {
         case D3DPT_POINTLIST: {
-            const DrawSetup d = prepare(states, texture);
+            const DrawSetup& d = prepare(states, texture);
             const PixelFn pixel = reference ? pixel_reference : pixel_fn(d.pipe);
             for (u32 i = 0; i < count; ++i) point(target, d.pipe, v[i], pixel);
             return;
@@ -2008,7 +2026,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             u32 i = 0;
             while (i + 1 < count && !line_covers(target, v[i], v[i + 1])) i += step;
             if (i + 1 >= count) return;
-            const DrawSetup d = prepare(states, texture);
+            const DrawSetup& d = prepare(states, texture);
             const LineFn line = reference ? line_reference : line_fn(d.pipe);
             for (; i + 1 < count; i += step) line(target, d.pipe, v[i], v[i + 1]);
             return;
@@ -2030,8 +2048,12 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
         without_area(add.type, add.count, add_snaps))
         return;
-    const DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
+    // Copies, reading the held textures (a second prepare may replace the
+    // first one's plan).
+    DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
+    if (d1.pipe.tex) d1.pipe.tex = &invert.texture;
     DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
+    if (d2.pipe.tex) d2.pipe.tex = &add.texture;
     if (one_pass(target, invert, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
         LazySetup add_pass(d2);

@@ -32,6 +32,11 @@ struct Texture {
     u32 key_low = 0, key_high = 0;
 };
 
+inline bool same_texture(const Texture& a, const Texture& b) {
+    return a.pixels == b.pixels && a.pitch == b.pitch && a.width == b.width && a.height == b.height && a.format == b.format &&
+           a.color_key == b.color_key && a.key_range == b.key_range && a.key_low == b.key_low && a.key_high == b.key_high;
+}
+
 // The device states the rasterizer reads: render states and stage 0.
 // `serial` names their values: the device gives each change of a render or
 // stage-0 state a new serial number, so draws under one serial share their

@@ -770,6 +770,41 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
     }
 }
 
+// Draws under one set of states, with textures of their own (their kinds,
+// sizes and colour keys apart) in runs in which the key comes and goes
+// and is enabled or not: each takes its own texture as it is, as where
+// every draw comes under states never seen before.
+TEST_F(RasterScene, DrawsUnderOneSetOfStatesTakeTheirOwnTexture) {
+    apply({"", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0,
+           1, 0, D3DTADDRESS_WRAP});
+    Surface* const textures[] = {t4444, t1555, wide1555, t8888, t1555};
+    // `fresh`: a texture factor of its own for every draw (not read by the
+    // stage), so no draw comes under states seen before.
+    auto scene = [&](bool fresh) {
+        background();
+        u32 k = 0;
+        each([&](u32 type, const std::vector<TLVertex>& p) {
+            // Runs of four: the key enabled, then not, enabled again, then
+            // gone.
+            Surface* t = textures[k / 4 % 5];
+            const ColorKey key{reinterpret_cast<u16*>(t->row(0))[3], 0};  // a texel of its own
+            t->set_color_key(DDCKEY_SRCBLT, k % 4 == 3 ? nullptr : &key);
+            dev->set_texture(0, t);
+            rs(D3DRENDERSTATE_COLORKEYENABLE, k % 4 != 1);
+            if (fresh) rs(D3DRENDERSTATE_TEXTUREFACTOR, 0x3C000000u + k);
+            ++k;
+            prim(type, p);
+        });
+        rs(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu);
+        return bytes();
+    };
+    for (Path path : paths()) {
+        use(path);
+        const std::vector<u8> shared = scene(false);
+        EXPECT_EQ(first_difference(shared, scene(true)), "") << name(path);
+    }
+}
+
 // Narrow untextured triangles alone on the background, apart from each
 // other: in the scene above, opaque draws over the whole target hide what a
 // triangle drew outside itself.

@@ -1,5 +1,8 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_ot_walk.h"
 
+#include <emmintrin.h>
+
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -160,6 +163,34 @@ void execute_second(const u8* p) {
     execute(p);
 }
 
+// The number of empty entries of a reversed table (each linking to the
+// entry below it) from the entry at `entry` down, counted eight at a time
+// and at most `limit`: a frame's tables are mostly empty, and the walk
+// passes over such a run as the steps it is. The entry lies in the table
+// found last (ot_is_table_entry has just said so), and only that table's
+// words are read.
+u32 empty_entries(u32 entry, u32 limit) {
+    const ot_detail::LastTable& table = ot_detail::g_last_table;
+    const __m128i below = _mm_set_epi32(-4, -8, -12, -16);
+    u32 n = 0;
+    while (n + 8 <= limit && entry - table.start >= 28) {
+        // The eight words from entry − 28 to entry, and the addresses of
+        // the entries below each.
+        const __m128i high = _mm_loadu_si128(from32<const __m128i>(entry - 12));
+        const __m128i low = _mm_loadu_si128(from32<const __m128i>(entry - 28));
+        const __m128i want_high = _mm_add_epi32(_mm_set1_epi32(i32(entry)), below);
+        const __m128i want_low = _mm_add_epi32(want_high, _mm_set1_epi32(-16));
+        const __m128i same = _mm_packs_epi32(_mm_cmpeq_epi32(low, want_low), _mm_cmpeq_epi32(high, want_high));
+        // Bit 7: the word at `entry`; the run ends at the first one (from
+        // the top) that links elsewhere.
+        const u32 run = u32(std::countl_one(u8(_mm_movemask_epi8(_mm_packs_epi16(same, same)))));
+        n += run;
+        if (run < 8) break;
+        entry -= 32;
+    }
+    return n;
+}
+
 void walk(PacketTag* start) {
     u32 link = *start;
     for (u32 steps = 0; !is_end_tag(link); ++steps) {
@@ -185,7 +216,19 @@ void walk(PacketTag* start) {
         assert(in_game_memory(link) && "ordering-table link outside game memory");
         g_current_packet = link;
         const u8* p = from32<const u8>(link);
-        if (!ot_is_table_entry(link) && execute(p)) {
+        if (ot_is_table_entry(link)) {
+            // This empty entry and those below it, where the one below is
+            // empty too: each a step, the last one visited the current
+            // packet, as if walked one by one.
+            const bool two = link - ot_detail::g_last_table.start >= 4 && read_u32(p) == link - 4 && read_u32(p - 4) == link - 8;
+            const u32 run = two ? empty_entries(link, kWalkMaxSteps - steps) : 0;
+            if (run) {
+                steps += run - 1;
+                g_current_packet = link - 4 * (run - 1);
+                link -= 4 * run;
+                continue;
+            }
+        } else if (execute(p)) {
             g_current_packet = link + 8;
             execute_second(p + 8);
             g_current_packet = link;

@@ -1,5 +1,7 @@
 #include "Lib_VA2DA/Code/LibApi/gpu_texture_cache.h"
 
+#include <tmmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -198,6 +200,49 @@ void fill_surface(TextureCacheEntry& e, RowFn convert_row) {
     e.surface->unlock();
 }
 
+// Thirty-two texels of a 4-bit row a step (sixteen source bytes, low
+// nibble first), then sixteen, each nibble looked up in the palette's low
+// and high bytes by a byte shuffle: most of a palette fade's cost is
+// decoding the pages it shows again. Returns the source bytes done (whole
+// steps that lie in the row); the caller decodes the rest.
+// The sixteen texels of `index` (a nibble a byte) at `at`, from the
+// palette's low and high bytes.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void sixteen_texels_ssse3(__m128i low_bytes, __m128i high_bytes,
+                                                                             __m128i index, u16* at) {
+    const __m128i lo = _mm_shuffle_epi8(low_bytes, index), hi = _mm_shuffle_epi8(high_bytes, index);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(lo, hi));
+}
+
+[[gnu::target("ssse3")]] i32 four_bit_steps_ssse3(const u8* src, i32 bytes, i32 width, const u16* palette, u16* out) {
+    alignas(16) u8 low[16], high[16];
+    for (int i = 0; i < 16; ++i) {
+        low[i] = u8(palette[i]);
+        high[i] = u8(palette[i] >> 8);
+    }
+    const __m128i low_bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(low));
+    const __m128i high_bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(high));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    i32 i = 0;
+    for (; i + 16 <= bytes && 2 * i + 32 <= width; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = _mm_and_si128(b, nibble), hi = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
+        sixteen_texels_ssse3(low_bytes, high_bytes, _mm_unpacklo_epi8(lo, hi), out + 2 * i);
+        sixteen_texels_ssse3(low_bytes, high_bytes, _mm_unpackhi_epi8(lo, hi), out + 2 * i + 16);
+    }
+    if (i + 8 <= bytes && 2 * i + 16 <= width) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i index = _mm_unpacklo_epi8(_mm_and_si128(b, nibble), _mm_and_si128(_mm_srli_epi16(b, 4), nibble));
+        sixteen_texels_ssse3(low_bytes, high_bytes, index, out + 2 * i);
+        i += 8;
+    }
+    return i;
+}
+const bool g_has_ssse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
 void fill_clut_texture(OwnedEntry& o) {
     TextureCacheEntry& e = o.e;
     const int count = clut_size(e.colour_mode);
@@ -214,9 +259,10 @@ void fill_clut_texture(OwnedEntry& o) {
         fill_surface(e, [&](const u16* src, i32 width, u8* dst) {
             u16* out = reinterpret_cast<u16*>(dst);
             const i32 bytes = std::min(e.width / 2, (width + 1) / 2);
-            // Whole source words first, two at a time (eight texels), then
-            // one (four), where all their texels lie in the row.
-            i32 i = 0;
+            // Sixteen texels a step where the processor can, then whole
+            // source words, two at a time (eight texels), then one (four),
+            // where all their texels lie in the row.
+            i32 i = g_has_ssse3 ? four_bit_steps_ssse3(reinterpret_cast<const u8*>(src), bytes, width, palette, out) : 0;
             for (; i + 3 < bytes && 2 * i + 7 < width; i += 4) {
                 u32 w;
                 std::memcpy(&w, src + (i >> 1), sizeof w);

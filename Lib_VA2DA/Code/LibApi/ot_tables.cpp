@@ -1,5 +1,7 @@
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "host/debug.h"
@@ -102,7 +104,17 @@ PacketTag* ot_clear_forward(PacketTag* table, i32 n) {
 PacketTag* clear_ordering_table_reversed(PacketTag* table, i32 n) {
     if (n <= 0) return table;
     table[0] = kEndTag;
-    for (i32 i = 1; i < n; ++i) table[i] = addr32(&table[i - 1]);
+    // Entry i holds the address of entry i - 1: four entries a store (the
+    // game clears several tables of thousands of entries every frame).
+    const u32 first = addr32(table);
+    (void)addr32(&table[n - 1]);  // (checks, in debug builds, that the whole table fits)
+    i32 i = 1;
+    __m128i links = _mm_add_epi32(_mm_set1_epi32(i32(first)), _mm_set_epi32(12, 8, 4, 0));
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&table[i]), links);
+        links = _mm_add_epi32(links, _mm_set1_epi32(16));
+    }
+    for (; i < n; ++i) table[i] = first + 4 * u32(i - 1);
     register_table(table, n);
     return table;
 }

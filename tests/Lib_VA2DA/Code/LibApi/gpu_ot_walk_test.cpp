@@ -85,6 +85,19 @@ TEST_F(Walk, EntriesArePassedOverAndDrawnFromTheHighestEntry) {
     EXPECT_EQ(reds, (std::vector<u32>{52, 51, 4, 0}));
 }
 
+// Packets between runs of empty entries of every length, and an entry
+// linked past the one below it by hand: the walk follows the links.
+TEST_F(Walk, PacketsAmongLongRunsOfEmptyEntriesAreDrawnInOrder) {
+    PacketTag* t = buf_.table(40);
+    for (int e : {0, 1, 7, 8, 9, 16, 19, 23, 24, 31, 32, 39}) ot_add_packet(&t[e], f3(u8(e)));
+    t[20] = addr32(&t[18]);  // entry 19 (and its packet) left out of the chain
+    DrawRecorder rec;
+    draw_ordering_table(&t[39]);
+    std::vector<u32> reds;
+    for (const auto& d : rec.draws()) reds.push_back((d.diffuse(0) >> 16) & 0xFF);
+    EXPECT_EQ(reds, (std::vector<u32>{39, 32, 31, 24, 23, 16, 9, 8, 7, 1, 0}));
+}
+
 TEST_F(Walk, EmptyTableStillAgesTheCacheAndConsumesDirtyCells) {
     const VramRect region{0, 0, 256, 256};
     TextureCacheEntry* e = texture_cache_direct(&region, make_texture_page_word(2, 0, 0, 0), 0);
@@ -331,6 +344,29 @@ TEST_F(Walk, TheTestCheckFailsATestDuringWhichAWalkFaulted) {
         draw_ordering_table(t);
         EXPECT_NONFATAL_FAILURE(check->OnTestEnd(info), "ordering-table walk met");
     }
+    test_support::walk_faults_expected();
+}
+
+// Every empty entry is a step of the walk: the step limit falls where it
+// would walking them one by one, inside a run of them. (After the tests of
+// the note the first overlong walk writes.)
+TEST_F(Walk, StepLimitCountsEachEmptyEntry) {
+    const i32 n = i32(kWalkMaxSteps) + 8;
+    test_support::PacketBuffer big(std::size_t(n) * 4 + 64);
+    PacketTag* t = big.table(n);
+    // The walk's first step is entry n − 2, so entry 1007 is step n − 1009
+    // and its packet the next; below it entry j is step n − 1 − j: entry 7
+    // would be step max, seven steps after a whole number of eight-entry
+    // runs from entry 1006, with empty entries below it.
+    ot_add_packet(&t[1007], f3(100));
+    ot_add_packet(&t[3], f3(3));
+    DebugCapture capture;
+    DrawRecorder rec;
+    const WalkFaults before = walk_faults();
+    draw_ordering_table(&t[n - 1]);
+    ASSERT_EQ(rec.draws().size(), 1u);
+    EXPECT_EQ((rec.draws()[0].diffuse(0) >> 16) & 0xFF, 100u);
+    EXPECT_EQ(walk_faults().overlong, before.overlong + 1);
     test_support::walk_faults_expected();
 }
 

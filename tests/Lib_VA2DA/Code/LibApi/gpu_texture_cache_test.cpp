@@ -63,6 +63,37 @@ TEST_F(TextureCache, NarrowFourBitRowsEndInEveryStep) {
     }
 }
 
+// A whole page's 4-bit rows, decoded 32 and 16 texels a step where the
+// processor can: every texel as narrower regions (decoded in other steps)
+// give it, at the start, in the middle and at the end of rows.
+TEST_F(TextureCache, WholeFourBitRowsGiveTheTexelsOfNarrowRegions) {
+    std::vector<u16> colours(16);
+    for (int i = 0; i < 16; ++i) colours[i] = u16(0x8000 | (0x0421 * (i + 1) & 0x7FFF));
+    const u16 page = four_bit_page(64, 0, 0, colours, 0, 480);
+    u32 s = 7;
+    for (i32 y : {0, 1, 255}) {
+        u16 row[64];
+        for (u16& w : row) w = u16((s = s * 1103515245u + 12345u) >> 16);
+        const VramRect r{64, i16(y), 64, 1};
+        load_vram_rect(&r, row, 1);
+    }
+    const u16 clut = make_clut_word(0, 480);
+    const VramRect whole = page_region(page);
+    const TextureCacheEntry* full = texture_cache_clut(&whole, page, clut, 0);
+    ASSERT_NE(full, nullptr);
+    for (i32 y : {0, 1, 255}) {
+        for (i32 word : {0, 3, 17, 52}) {
+            for (i16 width : {i16(12), i16(48)}) {  // texels from texel 4 × word
+                const VramRect narrow{i16(whole.x + word), i16(y), width, 1};
+                const TextureCacheEntry* e = texture_cache_clut(&narrow, page, clut, 0);
+                ASSERT_NE(e, nullptr);
+                for (int x = 0; x < width; ++x)
+                    EXPECT_EQ(texel(e, x), texel(full, u32(4 * word + x), u32(y))) << "row " << y << " texel " << 4 * word + x;
+            }
+        }
+    }
+}
+
 TEST_F(TextureCache, ClutTexelsForBothSlotsAndEveryMode) {
     // CLUT colours under test, texel index = position
     const std::vector<u16> colours = {0x0000, 0x8000, 0x0001, 0x7FFF, 0x8001, 0x7C00, 0x03E0, 0x801F,
