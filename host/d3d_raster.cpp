@@ -787,6 +787,7 @@ void triangle_reference(const Target& t, const Pipe& p, const Tri& tri) {
 namespace host::raster::detail {
 
 constinit const SpanKernels kSpanSse2 = span_kernels();
+u32 g_shaded_triangles = 0;
 
 namespace {
 
@@ -1974,7 +1975,11 @@ namespace host::raster {
 
 using namespace detail;
 
-Counts counts() { return g_counts; }
+Counts counts() {
+    Counts c = g_counts;
+    c.shaded_rows = g_shaded_triangles;
+    return c;
+}
 
 DepthOutcome depth_outcome(const u32* rs, const DepthClears& clears, const TLVertex* v, u32 count) {
     if (rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return DepthOutcome::NotTested;

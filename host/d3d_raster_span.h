@@ -540,6 +540,75 @@ template <int = 0>
 TableRefs tables_for(const TableInputs& in);
 #endif
 
+// The rows of an untextured triangle whose colours change across it (the
+// renderer's Gouraud polygons, often large and translucent), with one alpha
+// all over it, no alpha test, and opaque or blended by a factor pair of its
+// own: the row loop below with nothing else to carry, so the edges, the
+// three colour planes and the blend stay in registers, and the chunks
+// inside a row's run are written whole. The same bytes as the row loop.
+struct ShadedRows {
+    EdgeWalk walks[3];
+    int bounding;             // the walks that bound x (two or three)
+    i32 first_row, last_row;
+    i64 row[3];               // red, green and blue at the left of first_row
+    u32 alpha;                // the one alpha (unread when opaque)
+};
+
+template <BlendKind B>
+void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
+    ++g_shaded_triangles;
+    const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
+    const V a = splat16(static_cast<int>(s.alpha));
+    const i32 width = t.width;
+    const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
+    i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
+    EdgeWalk w0 = s.walks[0], w1 = s.walks[1], w2 = s.walks[2];
+    const bool third = s.bounding > 2;
+    const i32 left = tri.left, right = tri.right;
+    for (i32 y = s.first_row; y <= s.last_row; ++y, rr += dr, rg += dg, rb += db) {
+        i64 lo = left, hi = right;
+        bound_row(w0, lo, hi);
+        bound_row(w1, lo, hi);
+        if (third) bound_row(w2, lo, hi);
+        if (lo > hi) continue;
+        const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
+        const i64 ix = x0 - left;
+        const V vr = splat32(static_cast<u32>(rr + tri.dx.r * ix)), vg = splat32(static_cast<u32>(rg + tri.dx.g * ix)),
+                vb = splat32(static_cast<u32>(rb + tri.dx.b * ix));
+        V r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi),
+          b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
+        auto shade = [&](V under) __attribute__((always_inline)) {
+            return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+        };
+        u16* dst = pixel_at(t, x0, y);
+        i32 i = 0;
+        for (; i + kLanes <= n; i += kLanes, dst += kLanes) {
+            store_v(dst, shade(B == BlendKind::None ? zero_v() : load_v(dst)));
+            r_lo = add32(r_lo, lr.step);
+            r_hi = add32(r_hi, lr.step);
+            g_lo = add32(g_lo, lg.step);
+            g_hi = add32(g_hi, lg.step);
+            b_lo = add32(b_lo, lb.step);
+            b_hi = add32(b_hi, lb.step);
+        }
+        if (i == n) continue;
+        // The run's last chunk: its lanes past the run rewritten unchanged
+        // (or, at the target's right edge, its pixels copied through).
+        const int m = n - i;
+        const V cover = cmpgt16(splat16(m), iota16());
+        if (x0 + i + kLanes <= width) {
+            const V old = load_v(dst);
+            store_v(dst, select_v(cover, shade(old), old));
+        } else {
+            alignas(32) u16 part[kLanes] = {};
+            for (int j = 0; j < m; ++j) part[j] = dst[j];
+            const V old = load_v(part);
+            store_v(part, select_v(cover, shade(old), old));
+            for (int j = 0; j < m; ++j) dst[j] = part[j];
+        }
+    }
+}
+
 // Draws one triangle, or rectangle, on the span path (the texture's kind
 // compiled in; `Full`: the depth test, border addressing and the
 // subtractive passes may be used, else none of them is). The caller has
@@ -1021,6 +1090,26 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // the depth test, border addressing and the subtractive passes. (Given
     // to the textured Gouraud shapes as well, they cost the tabled rows
     // beside them more in registers than they saved.)
+    // The Gouraud rows (see shaded_rows), where they apply.
+    auto shaded = [&](auto shape) __attribute__((always_inline)) {
+        using Sh = decltype(shape);
+        if constexpr (kSpanShapes && K == TexKind::None && !Full && Sh::known && Sh::colour == Stage::Diff &&
+                      Sh::alpha == Stage::Diff && !Sh::specular) {
+            if (tri_constant || alpha_test || !(one_alpha || Sh::opaque)) return false;
+            const ShadedRows s{{walks[0], walks[1], walks[2]}, bounding, first_row, last_row, {row[1], row[2], row[3]},
+                               one_alpha ? clamp8(tri.base.a) : 0};
+            switch (Sh::opaque ? BlendKind::None : d.blend) {
+                case BlendKind::None: shaded_rows<BlendKind::None>(t, p, tri, s); return true;
+                case BlendKind::Alpha: shaded_rows<BlendKind::Alpha>(t, p, tri, s); return true;
+                case BlendKind::Add: shaded_rows<BlendKind::Add>(t, p, tri, s); return true;
+                case BlendKind::AddAlpha: shaded_rows<BlendKind::AddAlpha>(t, p, tri, s); return true;
+                case BlendKind::OneSrcAlpha: shaded_rows<BlendKind::OneSrcAlpha>(t, p, tri, s); return true;
+                case BlendKind::OneInvSrcAlpha: shaded_rows<BlendKind::OneInvSrcAlpha>(t, p, tri, s); return true;
+                default: return false;
+            }
+        }
+        return false;
+    };
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
@@ -1028,7 +1117,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});
         }
-        if (walk_edges()) row_loop(shape, std::false_type{});
+        if (walk_edges() && !shaded(shape)) row_loop(shape, std::false_type{});
     };
     // The common shapes: textured draws plain, modulated, or modulated with
     // the specular add (the renderer's textured polygons); untextured ones

@@ -898,6 +898,44 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
     }
 }
 
+// Untextured Gouraud triangles whose vertices share one alpha (the game's
+// shaded polygons) have a row loop of their own, per blend: drawn alone on
+// the background, wide enough for whole chunks and a last part-chunk in each
+// row, cut by the top of the target and reaching past its right edge, with
+// two and three edges that bound the rows' runs.
+TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"source alpha, inverse source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"one, one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE, D3DBLEND_ONE, 0, 0,
+         0, D3DTADDRESS_WRAP},
+        {"source alpha, one", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA,
+         D3DBLEND_ONE, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"one, source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+         D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"one, inverse source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE,
+         D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+    };
+    auto at = [](float x, float y, u32 diffuse) { return TLVertex{x, y, 0.5f, 1.0f, diffuse, 0, 0, 0}; };
+    const std::vector<TLVertex> tris[] = {
+        {at(3.2f, -9.5f, 0x80FF0000), at(93.7f, 20.4f, 0x8000FF00), at(11.6f, 44.1f, 0x800000FF)},  // cut at the top
+        {at(40.3f, 30.2f, 0x40F0F0F0), at(130.5f, 41.7f, 0x40102030), at(52.8f, 70.3f, 0x40FF8000)},  // past the right
+        {at(2.4f, 50.5f, 0xFF00FFFF), at(70.6f, 50.5f, 0xFFFF00FF), at(30.1f, 71.2f, 0xFF808080)},  // a flat top
+        {at(20.5f, 5.1f, 0x00FFFFFF), at(60.2f, 35.8f, 0x00000000), at(1.3f, 35.8f, 0x00FF00FF)},   // a flat bottom
+    };
+    for (const StateSet& s : sets) {
+        apply(s);
+        u32 before = raster::counts().shaded_rows;
+        expect_paths_agree(s.name, [&] {
+            for (const std::vector<TLVertex>& tri : tris) prim(D3DPT_TRIANGLESTRIP, tri);
+            return bytes();
+        });
+        // Four triangles in each lanes' path (the first path twice).
+        EXPECT_EQ(raster::counts().shaded_rows - before, 4u * paths().size()) << s.name << ": their row loop not taken";
+    }
+}
+
 TEST_F(RasterScene, ScreenAlignedHalvesAreDrawnAsRectangles) {
     apply({"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
            1, 1, 0, D3DTADDRESS_WRAP});
