@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/d3d_raster.h"
+#include "host/sanitizers.h"
 #include "tests/host/d3d_support.h"
 
 namespace {
@@ -926,13 +927,15 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
     };
     for (const StateSet& s : sets) {
         apply(s);
-        u32 before = raster::counts().shaded_rows;
+        [[maybe_unused]] const u32 before = raster::counts().shaded_rows;
         expect_paths_agree(s.name, [&] {
             for (const std::vector<TLVertex>& tri : tris) prim(D3DPT_TRIANGLESTRIP, tri);
             return bytes();
         });
+#if !defined(VT_ASAN) && !defined(VT_TSAN)  // the sanitizer builds compile the row loop out
         // Four triangles in each lanes' path (the first path twice).
         EXPECT_EQ(raster::counts().shaded_rows - before, 4u * paths().size()) << s.name << ": their row loop not taken";
+#endif
     }
 }
 
