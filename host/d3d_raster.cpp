@@ -1479,10 +1479,8 @@ constexpr i64 kVectorRun = 3;
 // once: `colour` is its a, r, g, b (specular added). Unblended, its 16-bit
 // value is written to each pixel. Blended, the runs of a mostly horizontal
 // segment (a row's run longer than kVectorRun on average) are blended in
-// lanes over the row's consecutive pixels; the pixels of other segments have
-// their three 5-bit channels looked up in a table of the blend's results for
-// the 32 values a destination channel can take (the blend of a fixed source
-// treats each channel on its own).
+// lanes over the row's consecutive pixels, and the pixels of other segments
+// eight at a time in lanes (blend_scattered).
 template <BlendKind K>
 void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alpha, u32 r, u32 g, u32 b) {
     LinePixels w;
@@ -1514,16 +1512,9 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
             i64 i = 0;
             for (; i + kLanes <= n; i += kLanes) store_v(d + i, blend_v(p, K, sr, sg, sb, sa, load_v(d + i)));
             if (i == n) return;
-            if (i + kLanes <= room(n, index)) {
-                // The lanes past the run are written back as they were.
-                const V under = load_v(d + i);
-                store_v(d + i, select_v(cmpgt16(splat16(int(n - i)), iota16()), blend_v(p, K, sr, sg, sb, sa, under), under));
-            } else {
-                alignas(16) u16 part[kLanes] = {};
-                std::memcpy(part, d + i, static_cast<size_t>(n - i) * 2);
-                store_v(part, blend_v(p, K, sr, sg, sb, sa, load_v(part)));
-                std::memcpy(d + i, part, static_cast<size_t>(n - i) * 2);
-            }
+            const V cover = cmpgt16(splat16(int(n - i)), iota16());
+            store_run_end(d + i, static_cast<int>(n - i), i + kLanes <= room(n, index),
+                          [&](V under) { return select_v(cover, blend_v(p, K, sr, sg, sb, sa, under), under); });
         });
         return;
     }
@@ -1562,12 +1553,12 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     // The bytes of the diffuse and specular colours that the draw reads.
     const u32 diffuse_read = kReadBytes[p.planes & 15], specular_read = kReadBytes[p.planes >> 3 & 14];
     if (((v0.diffuse ^ c1.diffuse) & diffuse_read) == 0 && ((v0.specular ^ c1.specular) & specular_read) == 0) {
-        const u32 c = v0.diffuse & diffuse_read, spec = v0.specular & specular_read;
+        const u32 c = v0.diffuse & diffuse_read, highlight = v0.specular & specular_read;
         u32 r = ch(c, 16), g = ch(c, 8), bl = ch(c, 0);
         if (p.specular) {
-            r = sat8(r + ch(spec, 16));
-            g = sat8(g + ch(spec, 8));
-            bl = sat8(bl + ch(spec, 0));
+            r = sat8(r + ch(highlight, 16));
+            g = sat8(g + ch(highlight, 8));
+            bl = sat8(bl + ch(highlight, 0));
         }
         if (p.alpha_test && !compare(p.alpha_func, c >> 24, p.alpha_ref)) return;
         line_one_colour<K>(t, p, l, c >> 24, r, g, bl);

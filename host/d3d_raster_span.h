@@ -277,6 +277,22 @@ inline void fill_run(u16* dst, i32 n, i32 room, V value) {
     }
 }
 
+// Writes over(the pixels) to the last chunk of a row's run, of m pixels
+// from dst: read and written whole where the row has a chunk's room from
+// dst (`whole`; over() keeps the lanes past the run as they were), else
+// through a buffer that holds only the run's pixels.
+template <class F>
+[[gnu::always_inline]] inline void store_run_end(u16* dst, int m, bool whole, F&& over) {
+    if (whole) {
+        store_v(dst, over(load_v(dst)));
+        return;
+    }
+    alignas(32) u16 part[kLanes] = {};
+    for (int j = 0; j < m; ++j) part[j] = dst[j];
+    store_v(part, over(load_v(part)));
+    for (int j = 0; j < m; ++j) dst[j] = part[j];
+}
+
 // Calls f with the number of each colour plane in `mask`, as a constant.
 template <class F>
 [[gnu::always_inline]] inline void for_planes(u32 mask, F&& f) {
@@ -596,16 +612,9 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         // (or, at the target's right edge, its pixels copied through).
         const int m = n - i;
         const V cover = cmpgt16(splat16(m), iota16());
-        if (x0 + i + kLanes <= width) {
-            const V old = load_v(dst);
-            store_v(dst, select_v(cover, shade(old), old));
-        } else {
-            alignas(32) u16 part[kLanes] = {};
-            for (int j = 0; j < m; ++j) part[j] = dst[j];
-            const V old = load_v(part);
-            store_v(part, select_v(cover, shade(old), old));
-            for (int j = 0; j < m; ++j) dst[j] = part[j];
-        }
+        store_run_end(dst, m, x0 + i + kLanes <= width, [&](V old) __attribute__((always_inline)) {
+            return select_v(cover, shade(old), old);
+        });
     }
 }
 
