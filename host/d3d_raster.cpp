@@ -2047,14 +2047,15 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
 
 // Whether no pixel is covered by two of the draw's triangles: one triangle,
 // or two of a strip or fan on either side of the edge they share (the
-// top-left rule gives the edge's pixels to one of them).
+// top-left rule gives the edge's pixels to one of them). The triangles of a
+// list share no edge: two or more may overlap.
 bool covers_once(const HeldDraw& d) {
     const u32 n = d.type == D3DPT_TRIANGLELIST ? d.count / 3 : d.count - 2;
     if (n <= 1) return true;
-    if (n > 2) return false;
+    if (n > 2 || d.type == D3DPT_TRIANGLELIST) return false;
     Snapped s[4];
-    for (u32 i = 0; i < 4; ++i)
-        if (!snap(d.vertices[i], s[i])) return false;
+    if ((snap_two(xy_of(d.vertices[0], d.vertices[1]), &s[0]) & snap_two(xy_of(d.vertices[2], d.vertices[3]), &s[2])) != 3)
+        return false;
     // The shared edge a-b and the two vertices off it.
     const bool fan = d.type == D3DPT_TRIANGLEFAN;
     const Snapped a = fan ? s[0] : s[1], b = s[2], c = fan ? s[1] : s[0], e = s[3];

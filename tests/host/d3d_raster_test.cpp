@@ -1240,6 +1240,32 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
     }
 }
 
+// A list of two triangles that overlap, or one triangle over the other's
+// first vertices as a strip would share them, inverts its overlap twice
+// in each inverting pass: only three passes give that.
+TEST_F(RasterScene, SubtractiveListsOfOverlappingTrianglesTakeThreePasses) {
+    const StateSet add{"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                       0, 1, 0, D3DTADDRESS_WRAP};
+    StateSet invert = add;
+    invert.sb = D3DBLEND_INVDESTCOLOR;
+    invert.db = D3DBLEND_ZERO;
+    // Vertices 0..3 as a strip would see them: triangles 0-1-2 and 1-2-3 on
+    // either side of 1-2; as a list, 3-4-5 covers the middle of 0-1-2.
+    const std::vector<TLVertex> list = {v(10, 10), v(60, 10), v(10, 60), v(60, 60), v(0, 40), v(40, 0)};
+    auto scene = [&] {
+        std::vector<TLVertex> white = list;
+        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu;
+        apply(invert);
+        prim(D3DPT_TRIANGLELIST, white);
+        apply(add);
+        prim(D3DPT_TRIANGLELIST, list);
+        apply(invert);
+        prim(D3DPT_TRIANGLELIST, white);
+        return bytes();
+    };
+    expect_paths_agree("overlapping list triangles", scene);
+}
+
 // Passes held back for the next ones are drawn before anything reads or
 // changes what they draw on, or changes what they read.
 TEST_F(RasterScene, HeldPassesAreDrawnBeforeAnythingSeesThem) {
