@@ -497,13 +497,15 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
     return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
 }
 // A vertex's x and y in the low two float lanes.
-[[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v) {
+// (Vertices are 4-byte aligned: loaded as unaligned integer lanes.)
+[[gnu::always_inline]] inline __m128i xy_bits(const TLVertex& v) {
     static_assert(offsetof(TLVertex, y) == offsetof(TLVertex, x) + 4);
-    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x));
 }
+[[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v) { return _mm_castsi128_ps(xy_bits(v)); }
 // Two vertices' x and y.
 [[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v0, const TLVertex& v1) {
-    return _mm_castpd_ps(_mm_loadh_pd(_mm_castps_pd(xy_of(v0)), reinterpret_cast<const double*>(&v1.x)));
+    return _mm_castsi128_ps(_mm_unpacklo_epi64(xy_bits(v0), xy_bits(v1)));
 }
 
 // Each vertex of a draw snapped once (strip and fan triangles share two
