@@ -400,7 +400,8 @@ HResult D3DDevice::get_texture_stage_state(u32 stage, u32 type, u32* value) cons
 HResult D3DDevice::set_texture(u32 stage, Surface* texture) {
     return run(D3DCall::SetTexture, stage, texture ? texture->id() : 0, 0, 0, [&]() -> HResult {
         if (stage >= kTextureStages) return DDERR_INVALIDPARAMS;
-        if (texture != textures_[stage]) settle();  // what is held reads the texture bound now
+        if (texture == textures_[stage]) return D3D_OK;  // most draws rebind the texture they had
+        settle();  // what is held reads the texture bound now
         if (texture) texture->add_ref();
         if (textures_[stage]) textures_[stage]->release();
         textures_[stage] = texture;

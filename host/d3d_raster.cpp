@@ -476,6 +476,38 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
     return true;
 }
 
+// Two vertices snapped as snap() does, in float lanes (x0, y0, x1, y1 of
+// `xy`): each coordinate's bound is tested on the float itself, and times
+// 256 it stays exact in a float (a power of two; within 2^29), as do its
+// whole part (a float of 24 bits or an integer already) and the fraction
+// left, so each result is snap()'s. Writes out[0] and out[1]; returns the
+// vertices that can be drawn as bits 0 and 1.
+[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
+    const __m128 magnitude = _mm_and_ps(xy, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const u32 inside = static_cast<u32>(_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(static_cast<float>(kMaxCoord)))));
+    const __m128 c = _mm_mul_ps(xy, _mm_set1_ps(static_cast<float>(kSub)));
+    const __m128i whole = _mm_cvttps_epi32(c);
+    const __m128 frac = _mm_sub_ps(c, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, _mm_set1_ps(0.5f)));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(frac, _mm_set1_ps(-0.5f)));
+    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+    const __m128i sign = _mm_srai_epi32(r, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
+    return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
+}
+// A vertex's x and y in the low two float lanes.
+// (Vertices are 4-byte aligned: loaded as unaligned integer lanes.)
+[[gnu::always_inline]] inline __m128i xy_bits(const TLVertex& v) {
+    static_assert(offsetof(TLVertex, y) == offsetof(TLVertex, x) + 4);
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x));
+}
+[[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v) { return _mm_castsi128_ps(xy_bits(v)); }
+// Two vertices' x and y.
+[[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v0, const TLVertex& v1) {
+    return _mm_castsi128_ps(_mm_unpacklo_epi64(xy_bits(v0), xy_bits(v1)));
+}
+
 // Each vertex of a draw snapped once (strip and fan triangles share two
 // vertices with the one before): the last four asked for, by index.
 class SnapCache {
@@ -483,9 +515,15 @@ public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
     // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
     void fill(u32 n) {
-        for (u32 i = 0; i < n; ++i) {
+        for (u32 i = 0; i < n; i += 2) {
+            const bool pair = i + 1 < n;
+            const u32 ok = snap_two(pair ? xy_of(v_[i], v_[i + 1]) : xy_of(v_[i]), &s_[i]);
             index_[i] = i;
-            ok_[i] = snap(v_[i], s_[i]);
+            ok_[i] = ok & 1;
+            if (pair) {
+                index_[i + 1] = i + 1;
+                ok_[i + 1] = ok >> 1;
+            }
         }
     }
     // After fill: whether the triangle of vertices i0, i1, i2 (below the
@@ -889,7 +927,8 @@ constexpr u32 kPipeRenderStates[] = {
 constexpr u32 kPipeStageStates[] = {D3DTSS_ADDRESSU,  D3DTSS_ADDRESSV,  D3DTSS_BORDERCOLOR,
                                     D3DTSS_COLOROP,   D3DTSS_ALPHAOP,   D3DTSS_COLORARG1,
                                     D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
-static_assert(kKeyRenderFirst + 4 * kKeyRenderPieces <= kRenderStateCount);
+static_assert(kKeyRenderFirst + 4 * kKeyRenderPieces <= kRasterRenderStates &&
+              D3DRENDERSTATE_TEXTUREFACTOR < kRasterRenderStates && D3DRENDERSTATE_COLORKEYENABLE < kRasterRenderStates);
 static_assert(std::all_of(std::begin(kPipeRenderStates), std::end(kPipeRenderStates), [](u32 s) {
     return s == D3DRENDERSTATE_TEXTUREFACTOR || (s >= kKeyRenderFirst && s < kKeyRenderFirst + 4 * kKeyRenderPieces);
 }));
@@ -902,8 +941,10 @@ struct StateKey {
 
 inline StateKey key_of(const States& st) {
     StateKey k;
+#pragma GCC unroll 16
     for (u32 i = 0; i < kKeyRenderPieces; ++i)
         k.piece[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.rs + kKeyRenderFirst + 4 * i));
+#pragma GCC unroll 16
     for (u32 i = 0; i < kKeyStagePieces; ++i)
         k.piece[kKeyRenderPieces + i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st.tss0 + 4 * i));
     k.piece[kKeyPieces - 1] = _mm_cvtsi32_si128(static_cast<int>(st.rs[D3DRENDERSTATE_TEXTUREFACTOR]));
@@ -912,6 +953,7 @@ inline StateKey key_of(const States& st) {
 
 inline bool same_key(const StateKey& a, const StateKey& b) {
     __m128i eq = _mm_cmpeq_epi32(a.piece[0], b.piece[0]);
+#pragma GCC unroll 16
     for (u32 i = 1; i < kKeyPieces; ++i) eq = _mm_and_si128(eq, _mm_cmpeq_epi32(a.piece[i], b.piece[i]));
     return _mm_movemask_epi8(eq) == 0xFFFF;
 }
@@ -935,6 +977,7 @@ constexpr HashFactors kHashFactors = make_hash_factors();
 
 inline u32 hash_of(const StateKey& k) {
     __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 16
     for (u32 i = 0; i < kKeyPieces; ++i)
         sum = _mm_add_epi32(sum, _mm_madd_epi16(k.piece[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kHashFactors.f[i]))));
     alignas(16) u32 lane[4];
@@ -1147,11 +1190,12 @@ bool line_steps(const Target& t, const Snapped& a, const Snapped& b, LineSteps& 
     return (l.last - l.first) * l.step >= 0;
 }
 
-// Whether a segment covers a pixel of the target.
-bool line_covers(const Target& t, const TLVertex& v0, const TLVertex& v1) {
-    Snapped a, b;
-    LineSteps l;
-    return snap(v0, a) && snap(v1, b) && line_steps(t, a, b, l);
+// The pixels of the segment from v0 to v1; false when it covers none of the
+// target's. A draw works them out once a segment, before its pipeline is
+// made, and hands them to the line path.
+bool segment_steps(const Target& t, const TLVertex& v0, const TLVertex& v1, LineSteps& l) {
+    Snapped ends[2];
+    return snap_two(xy_of(v0, v1), ends) == 3 && line_steps(t, ends[0], ends[1], l);
 }
 
 // The vertex values a line interpolates: flat shading takes the colours of
@@ -1169,10 +1213,7 @@ void line_values(const Pipe& p, const TLVertex& v0, const TLVertex& v1, VertexVa
 }
 
 // The reference: each pixel's minor coordinate and values worked out anew.
-void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
-    Snapped a, b;
-    LineSteps l;
-    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+void line_reference(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1, const LineSteps& l) {
     VertexValues q0, q1;
     line_values(p, v0, v1, q0, q1);
     for (i64 m = l.first;; m += l.step) {
@@ -1304,10 +1345,8 @@ template <class F>
 }
 
 template <PixelFn Pixel>
-void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
-    Snapped a, b;
-    LineSteps l;
-    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+void line_stepped(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1, const LineSteps& steps) {
+    const LineSteps l = steps;  // in registers: the pixel stores may alias the caller's
     VertexValues q0, q1;
     line_values(p, v0, v1, q0, q1);
     Interp in{};
@@ -1521,6 +1560,144 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
     each_line_group(w, [&](i64(&at)[kLanes], int n, i64) { blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF); });
 }
 
+// The colour planes of a segment whose colour changes along it: the value
+// of each plane that does not change (planes not read are 0), and the start
+// and change of those that do (bit k of `varying`: plane k), as the
+// reference's values q0 + (q1 − q0) × f.
+struct LineColours {
+    u32 fixed[kColourPlanes];
+    double start[kColourPlanes], delta[kColourPlanes];
+    u32 varying = 0;
+    double major;  // dmajor
+};
+
+// The shaded colours of kLanes pixels of such a segment whose `along` values
+// are first + j × step (lane j): f = along / dmajor and each changing value
+// start + delta × f, rounded, in double lanes by the same IEEE operations as
+// line_stepped's; the specular colour added.
+[[gnu::always_inline]] inline void line_colours(const Pipe& p, const LineColours& c, double first, double step, V& r,
+                                                V& g, V& b, V& a) {
+    static_assert(kLanes == 8, "four pairs of double lanes");
+    const __m128d major = _mm_set1_pd(c.major), base = _mm_set1_pd(first);
+    const __m128d f0 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(step, 0.0)), major);
+    const __m128d f1 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(3 * step, 2 * step)), major);
+    const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * step, 4 * step)), major);
+    const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * step, 6 * step)), major);
+    const __m128d half = _mm_set1_pd(0.5);
+    V colour[kColourPlanes];
+    each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
+        if (!(c.varying >> k & 1)) {
+            colour[k] = splat16(static_cast<int>(c.fixed[k]));
+            return;
+        }
+        const __m128d s0 = _mm_set1_pd(c.start[k]), d0 = _mm_set1_pd(c.delta[k]);
+        // round_to_fixed rounds half away from zero; clamp8 makes every
+        // negative value 0. A value from v + 0.5 truncated is the same where
+        // v >= 0 (the addition is exact below 2^52), and 0 or negative where
+        // v < 0: the same 8-bit colour.
+        auto one = [&](__m128d f) __attribute__((always_inline)) {
+            return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(s0, _mm_mul_pd(d0, f)), half));
+        };
+        colour[k] = clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
+    });
+    a = colour[0];
+    r = colour[1];
+    g = colour[2];
+    b = colour[3];
+    if (p.specular) {
+        r = min255(add16(r, colour[4]));
+        g = min255(add16(g, colour[5]));
+        b = min255(add16(b, colour[6]));
+    }
+}
+
+// A mostly horizontal segment (a row's run longer than kVectorRun pixels on
+// average) whose colour changes along it, in chunks of kLanes pixels side by
+// side, from its leftmost pixel rightwards: each chunk's colours are shaded
+// once and blended once over the pixels under its lanes, read from the few
+// rows it crosses (a row's consecutive pixels each), and each row gets its
+// lanes back, the others written back unchanged. False (nothing drawn) when
+// its rows are too long for the 32-bit lanes that find each lane's row.
+template <BlendKind K>
+bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const LinePixels& w, const LineColours& lc) {
+    // With B = k × a + rem, a < B / 3: a chunk's lanes lie in at most four
+    // rows, at places e + j × a < 3.4 B within the lanes' range.
+    if (w.B >= (i64(1) << 29)) return false;
+    const i64 count = w.end - w.begin, a = w.a, B = w.B;
+    // Position q (0 .. count − 1) is the pixel q places right of the
+    // leftmost one: pixel index w.begin + q rightwards, w.end − 1 − q
+    // leftwards; its `along` is along_left + 256 × q either way, and it lies
+    // floor((e + q × a) / B) rows on from the leftmost pixel's row, in the
+    // direction `across`. Leftwards, the leftmost pixel's place within its
+    // row is F = (w.e + (count − 1) × a) mod B, and q places right it lies
+    // −floor((F − q × a) / B) = floor((B − 1 − F + q × a) / B) rows back.
+    const bool right = l.step > 0;
+    const i64 leftmost = right ? w.begin : w.end - 1;
+    const i64 along_left = l.first * kSub - l.major0 + leftmost * kSub * l.step;
+    const i64 x_left = l.first + leftmost * l.step;
+    i64 e = w.e, offset = w.offset, across = w.minor_bytes;
+    if (!right) {
+        const i64 place = w.e + (count - 1) * a, rows = place / B;
+        offset += (count - 1) * w.major_bytes + rows * w.minor_bytes;
+        e = B - 1 - (place - rows * B);
+        across = -across;
+    }
+    u16* at = reinterpret_cast<u16*>(t.pixels + offset);
+    const i64 row_step = across / 2;  // in pixels
+    const __m128i step_lo = _mm_set_epi32(int(3 * a), int(2 * a), int(a), 0);
+    const __m128i step_hi = _mm_add_epi32(step_lo, _mm_set1_epi32(int(4 * a)));
+    const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    for (i64 q = 0; q < count; q += kLanes) {
+        const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
+        V r, g, b, alpha;
+        line_colours(p, lc, static_cast<double>(along_left + q * kSub), static_cast<double>(kSub), r, g, b, alpha);
+        V keep = cmpgt16(splat16(n), iota16());
+        if (p.alpha_test) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
+        // The lanes at least 1, 2, 3 rows on, and the rows the drawn ones reach.
+        const __m128i place_lo = _mm_add_epi32(_mm_set1_epi32(int(e)), step_lo);
+        const __m128i place_hi = _mm_add_epi32(_mm_set1_epi32(int(e)), step_hi);
+        auto past = [&](i64 rows) __attribute__((always_inline)) {
+            const __m128i limit = _mm_set1_epi32(int(rows * B - 1));
+            return _mm_packs_epi32(_mm_cmpgt_epi32(place_lo, limit), _mm_cmpgt_epi32(place_hi, limit));
+        };
+        const i64 last = e + (n - 1) * a;
+        const int rows = 1 + (last >= B) + (last >= 2 * B) + (last >= 3 * B);
+        V on[4] = {splat16(-1), past(1), past(2), past(3)};
+        // Where the rows lack a chunk's room from lane 0, through buffers
+        // that hold the pixels they have.
+        const i64 room = t.width - (x_left + q);
+        alignas(16) u16 part[4][kLanes];
+        u16* row[4];
+        V under[4];
+        V mixed = zero_v();
+        for (int k = 0; k < rows; ++k) {
+            row[k] = at + k * row_step;
+            if (room < kLanes) {
+                for (int j = 0; j < kLanes; ++j) part[k][j] = j < room ? row[k][j] : 0;
+                row[k] = part[k];
+            }
+            under[k] = load_v(row[k]);
+            mixed = select_v(on[k], under[k], mixed);
+        }
+        const V out = blend_v(p, K, r, g, b, alpha, mixed);
+        for (int k = 0; k < rows; ++k) {
+            const V mine = k + 1 < rows ? andnot_v(on[k + 1], on[k]) : on[k];
+            store_v(row[k], select_v(and_v(mine, keep), out, under[k]));
+            if (room < kLanes) {
+                u16* const real = at + k * row_step;
+                for (int j = 0; j < room; ++j) real[j] = part[k][j];
+            }
+        }
+        e += kLanes * a;
+        at += kLanes;
+        while (e >= B) {
+            e -= B;
+            at += row_step;
+        }
+    }
+    return true;
+}
+
 // The bytes of a colour that hold the planes of bits 0..3 of a plane mask:
 // a, r, g, b (of the diffuse colour, or, shifted by 3, the specular's r, g,
 // b as bits 1..3).
@@ -1542,12 +1719,10 @@ constexpr u32 kReadBytes[16] = {
 // same at both ends, and its values lie well within 32-bit lanes.
 // Depth-tested segments take line_stepped.
 template <BlendKind K>
-void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1) {
+void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVertex& v1, const LineSteps& steps) {
     static_assert(kLanes == 8, "the groups are four pairs of double lanes");
-    if (p.depth && t.depth) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1);
-    Snapped a, b;
-    LineSteps l;
-    if (!snap(v0, a) || !snap(v1, b) || !line_steps(t, a, b, l)) return;
+    if (p.depth && t.depth) return line_stepped<pixel_diffuse<K>>(t, p, v0, v1, steps);
+    const LineSteps l = steps;  // in registers: the pixel stores may alias the caller's
     // Flat shading takes the colours of the first vertex (line_values).
     const TLVertex& c1 = p.flat ? v0 : v1;
     // The bytes of the diffuse and specular colours that the draw reads.
@@ -1566,66 +1741,40 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     }
     // Each colour plane read: its value when it does not change along the
     // segment (planes not read are 0), else its start and change.
-    u32 fixed[kColourPlanes] = {};
-    double start[kColourPlanes] = {}, delta[kColourPlanes] = {};
-    u32 varying = 0;
+    LineColours lc;
     for (int k = 0; k < kColourPlanes; ++k) {
+        lc.fixed[k] = 0;
+        lc.start[k] = lc.delta[k] = 0.0;
         if (!(p.planes >> k & 1)) continue;
         const int shift = k < 4 ? 24 - 8 * k : 48 - 8 * k;
         const u32 first = ch(k < 4 ? v0.diffuse : v0.specular, shift), last = ch(k < 4 ? c1.diffuse : c1.specular, shift);
         if (first == last) {
-            fixed[k] = first;
+            lc.fixed[k] = first;
             continue;
         }
-        start[k] = static_cast<double>(first) * kFracOne + 32768.0;  // colour_value
-        delta[k] = (static_cast<double>(last) - static_cast<double>(first)) * kFracOne;
-        varying |= 1u << k;
+        lc.start[k] = static_cast<double>(first) * kFracOne + 32768.0;  // colour_value
+        lc.delta[k] = (static_cast<double>(last) - static_cast<double>(first)) * kFracOne;
+        lc.varying |= 1u << k;
     }
+    lc.major = static_cast<double>(l.dmajor);
     LinePixels w;
     if (!line_pixels(t, l, w)) return;
     // Pixel i's `along` is along0 + i × 256 × step (walk_line's), exactly
     // in doubles.
     const i64 along0 = l.first * kSub - l.major0, along_step = kSub * l.step;
-    const __m128d major = _mm_set1_pd(static_cast<double>(l.dmajor));
-    const __m128d half = _mm_set1_pd(0.5);
+    const i64 dminor = l.dminor < 0 ? -l.dminor : l.dminor, dmajor = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    if (l.xmajor && dmajor > kVectorRun * dminor && line_gouraud_rows<K>(t, p, l, w, lc)) return;
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
     each_line_group(w, [&](i64(&at)[kLanes], int n, i64 group) {
-        __m128d f[kLanes / 2];
-        const __m128d base = _mm_set1_pd(static_cast<double>(along0 + group * along_step));
-        const double s = static_cast<double>(along_step);
-        for (int j = 0; j < kLanes / 2; ++j)
-            f[j] = _mm_div_pd(_mm_add_pd(base, _mm_set_pd((2 * j + 1) * s, 2 * j * s)), major);
-        V colour[kColourPlanes];
-        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
-            if (!(varying >> k & 1)) {
-                colour[k] = splat16(static_cast<int>(fixed[k]));
-                return;
-            }
-            const __m128d s0 = _mm_set1_pd(start[k]), d0 = _mm_set1_pd(delta[k]);
-            __m128i part[kLanes / 2];
-            for (int j = 0; j < kLanes / 2; ++j) {
-                const __m128d v = _mm_add_pd(s0, _mm_mul_pd(d0, f[j]));
-                // round_to_fixed rounds half away from zero; clamp8 makes
-                // every negative value 0. A value from v + 0.5 truncated is
-                // the same where v >= 0 (the addition is exact below 2^52),
-                // and 0 or negative where v < 0: the same 8-bit colour.
-                part[j] = _mm_cvttpd_epi32(_mm_add_pd(v, half));
-            }
-            colour[k] = clamp8_v(_mm_unpacklo_epi64(part[0], part[1]), _mm_unpacklo_epi64(part[2], part[3]));
-        });
-        V r = colour[1], g = colour[2], bl = colour[3];
-        if (p.specular) {
-            r = min255(add16(r, colour[4]));
-            g = min255(add16(g, colour[5]));
-            bl = min255(add16(bl, colour[6]));
-        }
+        V r, g, bl, a;
+        line_colours(p, lc, static_cast<double>(along0 + group * along_step), static_cast<double>(along_step), r, g, bl, a);
         V pass = cmpgt16(splat16(n), iota16());
-        if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, colour[0], alpha_ref));
-        blend_scattered<K>(p, t.pixels, at, n, r, g, bl, colour[0], static_cast<u32>(_mm_movemask_epi8(pass)));
+        if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, a, alpha_ref));
+        blend_scattered<K>(p, t.pixels, at, n, r, g, bl, a, static_cast<u32>(_mm_movemask_epi8(pass)));
     });
 }
 
-using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&);
+using LineFn = void (*)(const Target&, const Pipe&, const TLVertex&, const TLVertex&, const LineSteps&);
 
 // The pixel and line paths of a draw, chosen once per draw by its states:
 // the diffuse colour's own, one per blend factor pair, else the reference
@@ -1900,14 +2049,15 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
 
 // Whether no pixel is covered by two of the draw's triangles: one triangle,
 // or two of a strip or fan on either side of the edge they share (the
-// top-left rule gives the edge's pixels to one of them).
+// top-left rule gives the edge's pixels to one of them). The triangles of a
+// list share no edge: two or more may overlap.
 bool covers_once(const HeldDraw& d) {
     const u32 n = d.type == D3DPT_TRIANGLELIST ? d.count / 3 : d.count - 2;
     if (n <= 1) return true;
-    if (n > 2) return false;
+    if (n > 2 || d.type == D3DPT_TRIANGLELIST) return false;
     Snapped s[4];
-    for (u32 i = 0; i < 4; ++i)
-        if (!snap(d.vertices[i], s[i])) return false;
+    if ((snap_two(xy_of(d.vertices[0], d.vertices[1]), &s[0]) & snap_two(xy_of(d.vertices[2], d.vertices[3]), &s[2])) != 3)
+        return false;
     // The shared edge a-b and the two vertices off it.
     const bool fan = d.type == D3DPT_TRIANGLEFAN;
     const Snapped a = fan ? s[0] : s[1], b = s[2], c = fan ? s[1] : s[0], e = s[3];
@@ -2020,12 +2170,17 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             // draw's pipeline is made.
             const u32 step = primitive_type == D3DPT_LINELIST ? 2 : 1;
             u32 i = 0;
-            while (i + 1 < count && !line_covers(target, v[i], v[i + 1])) i += step;
+            LineSteps l;
+            while (i + 1 < count && !segment_steps(target, v[i], v[i + 1], l)) i += step;
             if (i + 1 >= count) return;
             const DrawSetup& d = prepare(states, texture);
             const LineFn line = reference ? line_reference : line_fn(d.pipe);
-            for (; i + 1 < count; i += step) line(target, d.pipe, v[i], v[i + 1]);
-            return;
+            for (;;) {
+                line(target, d.pipe, v[i], v[i + 1], l);
+                do i += step;
+                while (i + 1 < count && !segment_steps(target, v[i], v[i + 1], l));
+                if (i + 1 >= count) return;
+            }
         }
         default: {
             SnapCache snaps(v);

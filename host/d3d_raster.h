@@ -37,12 +37,15 @@ inline bool same_texture(const Texture& a, const Texture& b) {
            a.color_key == b.color_key && a.key_range == b.key_range && a.key_low == b.key_low && a.key_high == b.key_high;
 }
 
+// The render states the rasterizer reads all lie below this one.
+inline constexpr u32 kRasterRenderStates = 64;
+
 // The device states the rasterizer reads: render states and stage 0.
 // `serial` names their values: the device gives each change of a render or
 // stage-0 state a new serial number, so draws under one serial share their
 // pipeline; 0 when unknown.
 struct States {
-    const u32* rs = nullptr;   // kRenderStateCount render states
+    const u32* rs = nullptr;   // render states, at least kRasterRenderStates of them
     const u32* tss0 = nullptr; // kTextureStageStateCount stage-0 states
     u64 serial = 0;
 };
@@ -76,7 +79,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
 // are drawn one after the other.
 inline constexpr u32 kMaxHeldVertices = 8;
 struct HeldDraw {
-    u32 rs[kRenderStateCount];
+    u32 rs[kRasterRenderStates];  // those the rasterizer reads
     u32 tss0[kTextureStageStateCount];
     u64 serial = 0;  // of the states as held
     Texture texture;

@@ -852,6 +852,9 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
          D3DTADDRESS_WRAP},
         {"gouraud, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"gouraud, generic blend, specular, alpha test", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD,
+         1, D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DCMP_GREATER, 0x60},
     };
     std::vector<TLVertex> lines = {
         v(-5, 10.3f), v(120, 14.8f),          // across the whole width, rows of many lane groups
@@ -859,6 +862,9 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
         v(3, 20), v(93.7f, 20), v(90, 22), v(2.2f, 22),  // along one row, both ways
         v(70, 66.4f), v(96, 67.2f), v(88.6f, 5), v(95.9f, 5.4f),  // short runs ending at the right edge
         v(10, 60), v(90, 50), v(10, 40), v(40, 50), v(10, 41), v(41, 51), v(12, 45), v(38, 53),  // about a third
+        // Leftwards at a slope of a whole fraction: rows change exactly half
+        // way between pixel centres.
+        v(90, 20), v(10, 30), v(85, 60), v(5, 40), v(95, 3), v(15, 13),
         v(0, 0), v(72, 72), v(95, 2), v(30, 67),  // one row a pixel
         v(50, 0), v(53, 72), v(60, 70), v(40, 2), v(20.5f, 3), v(20.5f, 70),  // steep, and along a column
         v(-200, -30), v(300, 100), v(300, 90), v(-200, -20),  // crossing the target across its rows
@@ -1232,6 +1238,32 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
         scene();
         EXPECT_EQ(raster::counts().one_pass_subtractive > before.one_pass_subtractive, c.one_pass) << c.name;
     }
+}
+
+// A list of two triangles that overlap, or one triangle over the other's
+// first vertices as a strip would share them, inverts its overlap twice
+// in each inverting pass: only three passes give that.
+TEST_F(RasterScene, SubtractiveListsOfOverlappingTrianglesTakeThreePasses) {
+    const StateSet add{"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                       0, 1, 0, D3DTADDRESS_WRAP};
+    StateSet invert = add;
+    invert.sb = D3DBLEND_INVDESTCOLOR;
+    invert.db = D3DBLEND_ZERO;
+    // Vertices 0..3 as a strip would see them: triangles 0-1-2 and 1-2-3 on
+    // either side of 1-2; as a list, 3-4-5 covers the middle of 0-1-2.
+    const std::vector<TLVertex> list = {v(10, 10), v(60, 10), v(10, 60), v(60, 60), v(0, 40), v(40, 0)};
+    auto scene = [&] {
+        std::vector<TLVertex> white = list;
+        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu;
+        apply(invert);
+        prim(D3DPT_TRIANGLELIST, white);
+        apply(add);
+        prim(D3DPT_TRIANGLELIST, list);
+        apply(invert);
+        prim(D3DPT_TRIANGLELIST, white);
+        return bytes();
+    };
+    expect_paths_agree("overlapping list triangles", scene);
 }
 
 // Passes held back for the next ones are drawn before anything reads or
