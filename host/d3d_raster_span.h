@@ -894,8 +894,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
-                // A mapped rectangle's texel row (addressed as the lanes are).
+                // A mapped rectangle's texel row (addressed as the lanes are),
+                // and the columns of its next chunk.
                 [[maybe_unused]] const u16* texel_row = nullptr;
+                [[maybe_unused]] const ChunkColumns* column = columns;
                 if constexpr (K != TexKind::None) {
                     if (mapped) {
                         i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
@@ -915,7 +917,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if constexpr (K != TexKind::None) {
                         V outside = zero_v();
                         if (mapped) {
-                            raw = fetch_columns(texel_row, columns[i / kLanes], m);
+                            raw = fetch_columns(texel_row, *column++, m);
                         } else {
                             V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
