@@ -1055,6 +1055,8 @@ TEST_F(RasterScene, UprightSpritesReadTheirTexelRowsInPieces) {
          D3DTADDRESS_WRAP},
         {"raw 1555, clamp, blended", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA,
          D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
+        {"flat modulated 4444, keyed, opaque, clamp", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
+         D3DTADDRESS_CLAMP},
     };
     std::vector<std::vector<TLVertex>> sprites;
     int k = 0;
