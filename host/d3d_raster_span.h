@@ -1203,7 +1203,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         else rows(blended_shape);
     };
     auto is = [&](Stage c, Stage a, bool specular) {
-        return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
+        return d.colour == c && d.alpha == a && p.specular == specular;
     };
     if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
         if (tabled) {
