@@ -599,12 +599,11 @@ template <TexKind K, bool Opaque>
     return x;
 }
 
-// The rows of an opaque tabled rectangle whose texel columns are worked out
-// once (a mapped rectangle, see triangle_span: the renderer's sprites and
-// upright flat quads), without the depth test: the row loop below with
-// nothing else to carry, so the tables stay in registers. Every row reads
-// the same chunks' columns in its own texel row. The same bytes as the row
-// loop.
+// The rows of a tabled rectangle whose texel columns are worked out once
+// (a mapped rectangle, see triangle_span: the renderer's sprites and upright
+// flat quads), without the depth test: the row loop below with nothing else
+// to carry, so the tables stay in registers. Every row reads the same
+// chunks' columns in its own texel row. The same bytes as the row loop.
 struct MappedRows {
     const u16* texels;
     const ChunkColumns* columns;
@@ -612,13 +611,16 @@ struct MappedRows {
     bool alpha_test;
 };
 
-template <TexKind K>
-void mapped_rows(const Target& t, const SpanDraw& d, const Tri& tri, const TableLanes& tables, const MappedRows& rows) {
+template <TexKind K, bool Opaque>
+void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri, const TableLanes& tables,
+                 const MappedRows& rows) {
     const TableLanes tl = tables;
     const i32 x0 = tri.left, n = tri.right - tri.left + 1, width = t.width;
     const V tail = cmpgt16(splat16((n - 1) % kLanes + 1), iota16());  // the last chunk's lanes in the run
     const bool whole_tail = x0 + (n - 1) / kLanes * kLanes + kLanes <= width;
     const V key_value = splat16(d.key_value);
+    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
+    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
     i64 row_t = rows.row_t;
     for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
         i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
@@ -630,11 +632,21 @@ void mapped_rows(const Target& t, const SpanDraw& d, const Tri& tri, const Table
             const V raw = fetch_columns(texel_row, *column++, m);
             V pass = cover;
             if (d.key) pass = andnot_v(cmpeq16(raw, key_value), pass);
-            const Tabled x = look_up<K, true>(raw, tl);
-            if (rows.alpha_test) pass = and_v(pass, x.alpha);
-            if (!any_v(pass)) return;
-            const V packed = x.packed();
-            store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+            const Tabled x = look_up<K, Opaque>(raw, tl);
+            if constexpr (Opaque) {
+                if (rows.alpha_test) pass = and_v(pass, x.alpha);
+                if (!any_v(pass)) return;
+                const V packed = x.packed();
+                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+            } else {
+                const V a = x.alpha;
+                if (rows.alpha_test) pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                if (!any_v(pass)) return;
+                const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
+                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+                    return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+                });
+            }
         };
         i32 i = 0;
         for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
@@ -1184,9 +1196,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
-            if constexpr (Sh::opaque) {
-                if (mapped && !depth) return mapped_rows<K>(t, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
-            }
+            if (mapped && !depth) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});
