@@ -160,22 +160,49 @@ struct Piece {
 }
 
 // One chunk's texel columns, for rows that all read the same ones (see
-// triangle_span's mapped rectangles): their piece where they lie in one,
-// else each column.
+// triangle_span's mapped rectangles): where each half's eight columns lie
+// within eight texels from the first of them (an upright sprite drawn at
+// one texel a pixel or fewer), those eight texels of each half; else their
+// piece where they lie in one; else each column.
 struct ChunkColumns {
-    Piece piece;
+    Piece piece;  // bytes: within each half's eight texels, where in_halves
     alignas(32) i32 x[16];
-    bool in_piece;
+    i32 half[2];  // where in_halves: where the eight texels of pixels 0..7, 8..15 start
+    bool in_halves, in_piece;
 };
 
 inline void columns_of(const SpanDraw& d, V x_lo, V x_hi, bool by_rows, ChunkColumns& c) {
-    c.in_piece = by_rows && piece_of(d, x_lo, x_hi, c.piece);
+    // Each half's first and last column (pixels 0..7 lie in the low 128 bits
+    // of x_lo and x_hi, pixels 8..15 in the high ones).
+    V first = _mm256_min_epi32(x_lo, x_hi), last = _mm256_max_epi32(x_lo, x_hi);
+    first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0x4E));
+    first = _mm256_min_epi32(first, _mm256_shuffle_epi32(first, 0xB1));
+    last = _mm256_max_epi32(last, _mm256_shuffle_epi32(last, 0x4E));
+    last = _mm256_max_epi32(last, _mm256_shuffle_epi32(last, 0xB1));
+    // A half that wraps around the texture row (at least 64 texels wide
+    // where by_rows) spreads wider than eight. Its eight texels are read
+    // within the row: from its first column, or the row's last eight.
+    c.in_halves = by_rows && _mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(last, first), splat32(7)), ones_v());
+    if (c.in_halves) {
+        first = _mm256_min_epi32(first, splat32(static_cast<u32>(d.mask_u - 7)));
+        c.half[0] = _mm256_cvtsi256_si32(first);
+        c.half[1] = _mm256_extract_epi32(first, 4);
+        const V index = _mm256_packs_epi32(_mm256_sub_epi32(x_lo, first), _mm256_sub_epi32(x_hi, first));  // 0..7
+        c.piece.bytes = _mm256_add_epi16(_mm256_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
+        c.in_piece = false;
+    } else {
+        c.in_piece = by_rows && piece_of(d, x_lo, x_hi, c.piece);
+    }
     _mm256_store_si256(reinterpret_cast<V*>(c.x), x_lo);
     _mm256_store_si256(reinterpret_cast<V*>(c.x + 8), x_hi);
 }
 
 // The texels of a chunk's columns in one texture row.
 [[gnu::always_inline]] inline V fetch_columns(const u16* row, const ChunkColumns& c, int m) {
+    if (c.in_halves)
+        return _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + c.half[1]),
+                                                       reinterpret_cast<const __m128i*>(row + c.half[0])),
+                                   c.piece.bytes);
     return c.in_piece ? pick(row + c.piece.base, c.piece) : gather(row, c.x, m);
 }
 

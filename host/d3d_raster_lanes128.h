@@ -130,18 +130,48 @@ inline V gather(const u16* texels, const i32* at, int m) {
 }
 
 // One chunk's texel columns, for rows that all read the same ones (see
-// triangle_span's mapped rectangles).
+// triangle_span's mapped rectangles). With byte shuffles, where the eight
+// columns lie within eight texels (an upright sprite drawn at one texel a
+// pixel or fewer), those eight texels are read at once and shuffled into
+// place.
 struct ChunkColumns {
     alignas(16) i32 x[8];
+#if defined(__AVX2__)
+    V bytes;       // where in_eight: the bytes of each lane's texel among the eight
+    i32 first;     // where in_eight: where the eight texels start
+    bool in_eight;
+#endif
 };
 
-inline void columns_of(const SpanDraw&, V x_lo, V x_hi, bool, ChunkColumns& c) {
+inline void columns_of([[maybe_unused]] const SpanDraw& d, V x_lo, V x_hi, [[maybe_unused]] bool by_rows, ChunkColumns& c) {
     _mm_store_si128(reinterpret_cast<V*>(c.x), x_lo);
     _mm_store_si128(reinterpret_cast<V*>(c.x + 4), x_hi);
+#if defined(__AVX2__)
+    V first = _mm_min_epi32(x_lo, x_hi), last = _mm_max_epi32(x_lo, x_hi);
+    first = _mm_min_epi32(first, _mm_shuffle_epi32(first, 0x4E));
+    first = _mm_min_epi32(first, _mm_shuffle_epi32(first, 0xB1));
+    last = _mm_max_epi32(last, _mm_shuffle_epi32(last, 0x4E));
+    last = _mm_max_epi32(last, _mm_shuffle_epi32(last, 0xB1));
+    // Columns that wrap around the texture row (at least 64 texels wide
+    // where by_rows) spread wider than eight. The eight texels are read
+    // within the row: from the first column, or the row's last eight.
+    c.in_eight = by_rows && _mm_testz_si128(_mm_cmpgt_epi32(_mm_sub_epi32(last, first), splat32(7)), ones_v());
+    if (c.in_eight) {
+        first = _mm_min_epi32(first, splat32(static_cast<u32>(d.mask_u - 7)));
+        c.first = _mm_cvtsi128_si32(first);
+        const V index = _mm_packs_epi32(_mm_sub_epi32(x_lo, first), _mm_sub_epi32(x_hi, first));  // 0..7
+        c.bytes = _mm_add_epi16(_mm_mullo_epi16(index, splat16(0x0202)), splat16(0x0100));
+    }
+#endif
 }
 
 // The texels of a chunk's columns in one texture row.
-inline V fetch_columns(const u16* row, const ChunkColumns& c, int m) { return gather(row, c.x, m); }
+inline V fetch_columns(const u16* row, const ChunkColumns& c, int m) {
+#if defined(__AVX2__)
+    if (c.in_eight) return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const V*>(row + c.first)), c.bytes);
+#endif
+    return gather(row, c.x, m);
+}
 
 }  // namespace
 }  // namespace host::raster::detail

@@ -556,6 +556,104 @@ template <int = 0>
 TableRefs tables_for(const TableInputs& in);
 #endif
 
+// The tables of a tabled shape as lanes: entries 0..15 and 16..31 of each
+// channel, and a 1-5-5-5 texel's two alphas.
+struct TableLanes {
+    V r[2], g[2], b[2], a, alpha_of[2];
+};
+
+// Texels through a tabled shape's tables: `br` holds blue's entry in the low
+// byte of each lane, red's in the high one; `gv` green's in the low byte
+// (and, 4-4-4-4, alpha's in the high one). An opaque shape's alpha is its
+// alpha test (all ones where it passes), a blended one's the alpha.
+struct Tabled {
+    V br, gv, alpha;
+    // An opaque shape's 16-bit pixels.
+    V packed() const { return or_v(br, slli16<5>(and_v(gv, splat16(0x00FF)))); }
+};
+
+template <TexKind K, bool Opaque>
+[[gnu::always_inline]] inline Tabled look_up(V raw, const TableLanes& t) {
+    // A byte-shuffle table has 16 entries: the 32 of a 5-bit field take
+    // two, chosen by bit 4 of the index (its byte's top bit, shifted).
+    const V high_bytes = splat16(0xFF00);
+    Tabled x;
+    if constexpr (K == TexKind::A4R4G4B4) {
+        const V nibbles = splat16(0x0F0F);
+        const V low = and_v(raw, nibbles), high = and_v(srli16<4>(raw), nibbles);
+        x.br = select_v(high_bytes, shuffle_bytes(t.r[0], low), shuffle_bytes(t.b[0], low));
+        x.gv = select_v(high_bytes, shuffle_bytes(t.a, high), shuffle_bytes(t.g[0], high));
+        x.alpha = Opaque ? srai16<15>(x.gv) : srli16<8>(x.gv);
+    } else {
+        const V field = splat16(0x001F);
+        const V index = or_v(and_v(raw, field), and_v(srli16<2>(raw), splat16(0x1F00)));
+        const V upper = slli16<3>(index);
+        auto look = [&](const V(&table)[2], V at, V half) __attribute__((always_inline)) {
+            return select_v(half, shuffle_bytes(table[1], at), shuffle_bytes(table[0], at));
+        };
+        x.br = select_v(high_bytes, look(t.r, index, upper), look(t.b, index, upper));
+        const V green = and_v(srli16<5>(raw), field);
+        x.gv = look(t.g, green, slli16<3>(green));
+        x.alpha = select_v(srai16<15>(raw), t.alpha_of[1], t.alpha_of[0]);
+    }
+    return x;
+}
+
+// The rows of a tabled rectangle whose texel columns are worked out once
+// (a mapped rectangle, see triangle_span: the renderer's sprites and upright
+// flat quads), without the depth test: the row loop below with nothing else
+// to carry, so the tables stay in registers. Every row reads the same
+// chunks' columns in its own texel row. The same bytes as the row loop.
+struct MappedRows {
+    const u16* texels;
+    const ChunkColumns* columns;
+    i64 row_t;  // the texel row coordinate at the top row
+    bool alpha_test;
+};
+
+template <TexKind K, bool Opaque>
+void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri, const TableLanes& tables,
+                 const MappedRows& rows) {
+    const TableLanes tl = tables;
+    const i32 x0 = tri.left, n = tri.right - tri.left + 1, width = t.width;
+    const V tail = cmpgt16(splat16((n - 1) % kLanes + 1), iota16());  // the last chunk's lanes in the run
+    const bool whole_tail = x0 + (n - 1) / kLanes * kLanes + kLanes <= width;
+    const V key_value = splat16(d.key_value);
+    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
+    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
+    i64 row_t = rows.row_t;
+    for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
+        i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
+        ty = d.addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
+        const u16* const texel_row = rows.texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
+        const ChunkColumns* column = rows.columns;
+        u16* dst = pixel_at(t, x0, y);
+        auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
+            const V raw = fetch_columns(texel_row, *column++, m);
+            V pass = cover;
+            if (d.key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+            const Tabled x = look_up<K, Opaque>(raw, tl);
+            if constexpr (Opaque) {
+                if (rows.alpha_test) pass = and_v(pass, x.alpha);
+                if (!any_v(pass)) return;
+                const V packed = x.packed();
+                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+            } else {
+                const V a = x.alpha;
+                if (rows.alpha_test) pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                if (!any_v(pass)) return;
+                const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
+                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+                    return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+                });
+            }
+        };
+        i32 i = 0;
+        for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
+        chunk(tail, n - i, whole_tail);
+    }
+}
+
 // The rows of an untextured triangle whose colours change across it (the
 // renderer's Gouraud polygons, often large and translucent), with one alpha
 // all over it, no alpha test, and opaque or blended by a factor pair of its
@@ -784,9 +882,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const u32 zfunc = p.zfunc;
     const bool zwrite = p.zwrite;
     const i32 width = t.width;
-    // The tables of a tabled shape, as lanes (see TexelTables): entries
-    // 0..15 and 16..31 of each channel, and a 1-5-5-5 texel's two alphas.
-    V table_r[2], table_g[2], table_b[2], table_a, alpha_of[2];
+    // The tables of a tabled shape, as lanes.
+    TableLanes tables;
     // The row loop, compiled once per shape (see KnownShape), and for some
     // shapes once more for a triangle no wider than the lanes (see rows):
     // each of its rows is one chunk, and the loop keeps nothing for a second.
@@ -894,8 +991,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 }
                 u32* zb = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
                                 : nullptr;
-                // A mapped rectangle's texel row (addressed as the lanes are).
+                // A mapped rectangle's texel row (addressed as the lanes are),
+                // and the columns of its next chunk.
                 [[maybe_unused]] const u16* texel_row = nullptr;
+                [[maybe_unused]] const ChunkColumns* column = columns;
                 if constexpr (K != TexKind::None) {
                     if (mapped) {
                         i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
@@ -915,7 +1014,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if constexpr (K != TexKind::None) {
                         V outside = zero_v();
                         if (mapped) {
-                            raw = fetch_columns(texel_row, columns[i / kLanes], m);
+                            raw = fetch_columns(texel_row, *column++, m);
                         } else {
                             V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
@@ -950,40 +1049,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     V r = zero_v(), g = zero_v(), b = zero_v(), a = zero_v();
                     [[maybe_unused]] V packed = zero_v();  // a tabled opaque shape's 16-bit pixels
                     if constexpr (Sh::tabled) {
-                        // br: blue's entry in the low byte of each lane, red's in
-                        // the high one; gv: green's in the low byte (and, 4-4-4-4,
-                        // alpha's in the high one). A byte-shuffle table has 16
-                        // entries: the 32 of a 5-bit field take two, chosen by
-                        // bit 4 of the index (its byte's top bit, shifted).
-                        const V high_bytes = splat16(0xFF00), low_bytes = splat16(0x00FF);
-                        V br, gv;
-                        if constexpr (K == TexKind::A4R4G4B4) {
-                            const V nibbles = splat16(0x0F0F);
-                            const V low = and_v(raw, nibbles), high = and_v(srli16<4>(raw), nibbles);
-                            br = select_v(high_bytes, shuffle_bytes(table_r[0], low), shuffle_bytes(table_b[0], low));
-                            gv = select_v(high_bytes, shuffle_bytes(table_a, high), shuffle_bytes(table_g[0], high));
-                        } else {
-                            const V field = splat16(0x001F);
-                            const V index = or_v(and_v(raw, field), and_v(srli16<2>(raw), splat16(0x1F00)));
-                            const V upper = slli16<3>(index);
-                            auto look = [&](const V(&table)[2], V at, V half) __attribute__((always_inline)) {
-                                return select_v(half, shuffle_bytes(table[1], at), shuffle_bytes(table[0], at));
-                            };
-                            br = select_v(high_bytes, look(table_r, index, upper), look(table_b, index, upper));
-                            const V green = and_v(srli16<5>(raw), field);
-                            gv = look(table_g, green, slli16<3>(green));
-                        }
-                        V alpha;
-                        if constexpr (K == TexKind::A4R4G4B4) alpha = Sh::opaque ? srai16<15>(gv) : srli16<8>(gv);
-                        else alpha = select_v(srai16<15>(raw), alpha_of[1], alpha_of[0]);
+                        const Tabled x = look_up<K, Sh::opaque>(raw, tables);
                         if constexpr (Sh::opaque) {
-                            packed = or_v(br, slli16<5>(and_v(gv, low_bytes)));
-                            if (alpha_test) pass = and_v(pass, alpha);
+                            packed = x.packed();
+                            if (alpha_test) pass = and_v(pass, x.alpha);
                         } else {
-                            r = srli16<8>(br);
-                            g = and_v(gv, low_bytes);
-                            b = and_v(br, low_bytes);
-                            a = alpha;
+                            r = srli16<8>(x.br);
+                            g = and_v(x.gv, splat16(0x00FF));
+                            b = and_v(x.br, splat16(0x00FF));
+                            a = x.alpha;
                         }
                     } else if (!Sh::known && colour_stage == Stage::Generic) {
                         Quad src[4];
@@ -1122,6 +1196,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
+            if (mapped && !depth) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});
@@ -1138,7 +1213,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         else rows(blended_shape);
     };
     auto is = [&](Stage c, Stage a, bool specular) {
-        return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
+        return d.colour == c && d.alpha == a && p.specular == specular;
     };
     if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
         if (tabled) {
@@ -1150,15 +1225,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             };
             TableInputs in{K,        d.colour,     d.alpha,     colour_of(0), p.specular ? colour_of(3) & 0xFFFFFF : 0,
                            d.blend == BlendKind::None, d.alpha_test, d.alpha_low, d.alpha_high, d.alpha_outside};
-            const TableRefs tables = tables_for(in);
+            const TableRefs refs = tables_for(in);
             for (int h = 0; h < 2; ++h) {
-                table_r[h] = table_v(tables.r + 16 * h);
-                table_g[h] = table_v(tables.g + 16 * h);
-                table_b[h] = table_v(tables.b + 16 * h);
-                const u8 a = tables.alpha->alpha[h];
-                alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
+                tables.r[h] = table_v(refs.r + 16 * h);
+                tables.g[h] = table_v(refs.g + 16 * h);
+                tables.b[h] = table_v(refs.b + 16 * h);
+                const u8 a = refs.alpha->alpha[h];
+                tables.alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
             }
-            table_a = table_v(tables.alpha->a);
+            tables.a = table_v(refs.alpha->a);
             return known(TabledShape<true>{}, TabledShape<false>{});
         }
     }

@@ -1049,6 +1049,43 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
     }
 }
 
+// Upright sprites at one and two pixels a texel, each chunk's columns read
+// as one row piece of eight texels a half: pieces that start at any column
+// up to the texture's last, in its last row as well (the piece is read
+// within the texture's memory, which the sanitizer build checks), pieces
+// that wrap around the row or are clamped at its end, and sprites of each
+// width a chunk and a half can take.
+TEST_F(RasterScene, UprightSpritesReadTheirTexelRowsInPieces) {
+    const StateSet sets[] = {
+        {"flat modulated 1555, keyed, opaque", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
+         D3DTADDRESS_WRAP},
+        {"raw 1555, clamp, blended", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
+        {"flat modulated 4444, keyed, opaque, clamp", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
+         D3DTADDRESS_CLAMP},
+    };
+    std::vector<std::vector<TLVertex>> sprites;
+    int k = 0;
+    for (float per_texel : {1.0f, 2.0f})
+        for (int column = 40; column < 64; column += 3)
+            for (float row : {0.0f, 29.0f, 31.0f}) {
+                const float w = static_cast<float>(1 + k % 24), h = 3, x = static_cast<float>(k * 7 % 70), y = static_cast<float>(k * 5 % 66);
+                const float u0 = static_cast<float>(column) / 64, u1 = u0 + w / per_texel / 64;
+                const float v0 = row / 32, v1 = v0 + h / per_texel / 32;
+                const u32 c = 0xFF000000u | (k * 0x2F1D3Bu & 0xFFFFFF);
+                sprites.push_back({TLVertex{x, y, 0.5f, 1.0f, c, 0, u0, v0}, TLVertex{x + w, y, 0.5f, 1.0f, c, 0, u1, v0},
+                                   TLVertex{x, y + h, 0.5f, 1.0f, c, 0, u0, v1}, TLVertex{x + w, y + h, 0.5f, 1.0f, c, 0, u1, v1}});
+                ++k;
+            }
+    for (const StateSet& s : sets) {
+        apply(s);
+        expect_paths_agree(s.name, [&] {
+            for (const auto& q : sprites) prim(D3DPT_TRIANGLESTRIP, q);
+            return bytes();
+        });
+    }
+}
+
 // A depth buffer that holds only its clears (one value, and another in a
 // rectangle, as the renderer's depth clip makes it) and draws at one depth
 // that do not write it: the test comes out everywhere, nowhere, inside the
