@@ -570,11 +570,72 @@ struct ShadedRows {
     u32 alpha;                // the one alpha (unread when opaque)
 };
 
+// The destination's term of a blend whose destination factor f is one value
+// over a triangle: mul255(widen5(d), f) for each 5-bit field d of the
+// destination, 32 bytes that byte shuffles read (two tables of 16), made
+// once per factor.
+struct DestTerms {
+    alignas(16) u8 term[32];
+    bool made = false;
+};
+inline const u8* dest_terms(u32 f) {
+    static DestTerms by_factor[256];
+    DestTerms& t = by_factor[f & 255];
+    if (!t.made) {
+        for (u32 d = 0; d < 32; ++d) t.term[d] = static_cast<u8>(mul255(widen5(d), f & 255));
+        t.made = true;
+    }
+    return t.term;
+}
+
+// The destination factor of a blend of one source alpha `a` (blend_v).
+template <BlendKind B>
+constexpr u32 dest_factor(u32 a) {
+    if constexpr (B == BlendKind::OneSrcAlpha) return a;
+    else if constexpr (B == BlendKind::Alpha || B == BlendKind::OneInvSrcAlpha) return 255 - a;
+    else return 255;  // one
+}
+
+// blend_v of a blend whose destination factor is one value, its destination
+// terms looked up (see dest_terms, `terms_lo` entries 0..15, `terms_hi`
+// 16..31): red's and blue's in the high and low byte of one lane, green's
+// in the low byte of another, each channel's sum saturating in its byte
+// (min255 of the sum, both terms being 0..255), and the bytes' top five
+// bits are the pixel's fields.
+template <BlendKind B>
+[[gnu::always_inline]] inline V blend_by_terms(V r, V g, V b, V a, V under, V terms_lo, V terms_hi) {
+    // A shuffle reads an index's low four bits; bit 4, moved to the byte's
+    // top bit, picks the table.
+    auto look = [&](V at) __attribute__((always_inline)) {
+        return select_v(slli16<3>(at), shuffle_bytes(terms_hi, at), shuffle_bytes(terms_lo, at));
+    };
+    const V field = splat16(0x001F);
+    const V d_rb = look(or_v(and_v(under, field), and_v(srli16<2>(under), splat16(0x1F00))));
+    const V d_g = look(and_v(srli16<5>(under), field));
+    if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
+        r = mul255_v(r, a);
+        g = mul255_v(g, a);
+        b = mul255_v(b, a);
+    }
+    const V rb = adds_u8(or_v(slli16<8>(r), b), d_rb), gs = adds_u8(g, d_g);
+    return or_v(or_v(srli16<1>(and_v(rb, splat16(0xF800))), srli16<3>(and_v(rb, splat16(0x00F8)))),
+                slli16<2>(and_v(gs, splat16(0x00F8))));
+}
+
 template <BlendKind B>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const V a = splat16(static_cast<int>(s.alpha));
+    // Where the lanes have byte shuffles, the blend's destination term by
+    // table.
+    constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
+    [[maybe_unused]] V terms_lo{}, terms_hi{};
+    if constexpr (kByTerms) {
+        const u8* terms = dest_terms(dest_factor<B>(s.alpha));
+        terms_lo = table_v(terms);
+        terms_hi = table_v(terms + 16);
+    }
     const i32 width = t.width;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
     i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
@@ -594,7 +655,10 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         V r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi),
           b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
         auto shade = [&](V under) __attribute__((always_inline)) {
-            return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+            if constexpr (kByTerms)
+                return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo,
+                                         terms_hi);
+            else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
         };
         u16* dst = pixel_at(t, x0, y);
         i32 i = 0;
