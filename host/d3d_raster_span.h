@@ -556,6 +556,69 @@ template <int = 0>
 TableRefs tables_for(const TableInputs& in);
 #endif
 
+// The edge walks of a row loop, as bound_row steps them: each row's bounds
+// on x (the box's, narrowed by every walk), then the walks moved to the next
+// row. With AVX2 the three walks and the box step together in the four
+// 64-bit lanes of one register (the box as a walk that never moves), and a
+// row's bounds are the lanes' largest lower and smallest upper bound.
+#if defined(__AVX2__)
+class RowWalks {
+public:
+    RowWalks(const EdgeWalk (&w)[3], int, i32 left, i32 right) {
+        auto lanes = [&](i64 EdgeWalk::*field, i64 box) {
+            return _mm256_setr_epi64x(w[0].*field, w[1].*field, w[2].*field, box);
+        };
+        q_ = lanes(&EdgeWalk::q, 0);
+        r_ = lanes(&EdgeWalk::r, 0);
+        s_ = lanes(&EdgeWalk::s, 1);
+        dq_ = lanes(&EdgeWalk::dq, 0);
+        dr_ = lanes(&EdgeWalk::dr, 0);
+        to_lower_ = lanes(&EdgeWalk::to_lower, left);
+        to_upper_ = lanes(&EdgeWalk::to_upper, right);
+        below_s_ = _mm256_sub_epi64(s_, _mm256_set1_epi64x(1));
+    }
+    [[gnu::always_inline]] void next(i64& lo, i64& hi) {
+        __m256i low = _mm256_add_epi64(q_, to_lower_), high = _mm256_add_epi64(q_, to_upper_);
+        // Across the lanes: the pairs swapped, then the halves.
+        __m256i other = _mm256_permute4x64_epi64(low, 0xB1);
+        low = _mm256_blendv_epi8(low, other, _mm256_cmpgt_epi64(other, low));
+        other = _mm256_permute4x64_epi64(high, 0xB1);
+        high = _mm256_blendv_epi8(high, other, _mm256_cmpgt_epi64(high, other));
+        other = _mm256_permute4x64_epi64(low, 0x4E);
+        low = _mm256_blendv_epi8(low, other, _mm256_cmpgt_epi64(other, low));
+        other = _mm256_permute4x64_epi64(high, 0x4E);
+        high = _mm256_blendv_epi8(high, other, _mm256_cmpgt_epi64(high, other));
+        lo = _mm_cvtsi128_si64(_mm256_castsi256_si128(low));
+        hi = _mm_cvtsi128_si64(_mm256_castsi256_si128(high));
+        r_ = _mm256_add_epi64(r_, dr_);
+        const __m256i carry = _mm256_cmpgt_epi64(r_, below_s_);  // r >= s: all ones
+        q_ = _mm256_sub_epi64(_mm256_add_epi64(q_, dq_), carry);
+        r_ = _mm256_sub_epi64(r_, _mm256_and_si256(s_, carry));
+    }
+
+private:
+    __m256i q_, r_, s_, below_s_, dq_, dr_, to_lower_, to_upper_;
+};
+#else
+class RowWalks {
+public:
+    RowWalks(const EdgeWalk (&w)[3], int bounding, i32 left, i32 right)
+        : w0_(w[0]), w1_(w[1]), w2_(w[2]), third_(bounding > 2), left_(left), right_(right) {}
+    [[gnu::always_inline]] void next(i64& lo, i64& hi) {
+        lo = left_;
+        hi = right_;
+        bound_row(w0_, lo, hi);
+        bound_row(w1_, lo, hi);
+        if (third_) bound_row(w2_, lo, hi);
+    }
+
+private:
+    EdgeWalk w0_, w1_, w2_;
+    bool third_;
+    i32 left_, right_;
+};
+#endif
+
 // The rows of an untextured triangle whose colours change across it (the
 // renderer's Gouraud polygons, often large and translucent), with one alpha
 // all over it, no alpha test, and opaque or blended by a factor pair of its
@@ -639,14 +702,11 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     const i32 width = t.width;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
     i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
-    EdgeWalk w0 = s.walks[0], w1 = s.walks[1], w2 = s.walks[2];
-    const bool third = s.bounding > 2;
-    const i32 left = tri.left, right = tri.right;
+    const i32 left = tri.left;
+    RowWalks walks(s.walks, s.bounding, left, tri.right);
     for (i32 y = s.first_row; y <= s.last_row; ++y, rr += dr, rg += dg, rb += db) {
-        i64 lo = left, hi = right;
-        bound_row(w0, lo, hi);
-        bound_row(w1, lo, hi);
-        if (third) bound_row(w2, lo, hi);
+        i64 lo, hi;
+        walks.next(lo, hi);
         if (lo > hi) continue;
         const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
         const i64 ix = x0 - left;
