@@ -564,6 +564,7 @@ TableRefs tables_for(const TableInputs& in);
 #if defined(__AVX2__)
 class RowWalks {
 public:
+    RowWalks() = default;
     RowWalks(const EdgeWalk (&w)[3], int, i32 left, i32 right) {
         auto lanes = [&](i64 EdgeWalk::*field, i64 box) {
             return _mm256_setr_epi64x(w[0].*field, w[1].*field, w[2].*field, box);
@@ -597,11 +598,12 @@ public:
     }
 
 private:
-    __m256i q_, r_, s_, below_s_, dq_, dr_, to_lower_, to_upper_;
+    __m256i q_{}, r_{}, s_{}, below_s_{}, dq_{}, dr_{}, to_lower_{}, to_upper_{};
 };
 #else
 class RowWalks {
 public:
+    RowWalks() = default;
     RowWalks(const EdgeWalk (&w)[3], int bounding, i32 left, i32 right)
         : w0_(w[0]), w1_(w[1]), w2_(w[2]), third_(bounding > 2), left_(left), right_(right) {}
     [[gnu::always_inline]] void next(i64& lo, i64& hi) {
@@ -613,9 +615,9 @@ public:
     }
 
 private:
-    EdgeWalk w0_, w1_, w2_;
-    bool third_;
-    i32 left_, right_;
+    EdgeWalk w0_{}, w1_{}, w2_{};
+    bool third_ = false;
+    i32 left_ = 0, right_ = 0;
 };
 #endif
 
@@ -885,6 +887,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3];
     int bounding = 0;
+    RowWalks row_walks;  // the walks as the row loop steps them
     auto walk_edges = [&]() __attribute__((always_inline)) {
         walks[0] = walks[1] = walks[2] = kNoWalk;
         if (!tri.rect) {
@@ -900,6 +903,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             row_t += tri.dy.t * skipped;
             row_z += tri.dy.z * skipped;
         }
+        row_walks = RowWalks(walks, bounding, tri.left, tri.right);
         return true;
     };
     // The draw's settings that the loop tests, read once.
@@ -975,9 +979,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     e2.hi = add32(e2.hi, e2.step);
                 }
             } else if (!tri.rect) {
-                bound_row(walks[0], lo, hi);
-                bound_row(walks[1], lo, hi);
-                if (bounding > 2) bound_row(walks[2], lo, hi);
+                row_walks.next(lo, hi);
             }
             if (kOneChunk ? any_v(andnot_v(outside, in_box)) : lo <= hi) {
                 const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
