@@ -1263,8 +1263,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (opaque) rows(opaque_shape);
         else rows(blended_shape);
     };
+    // (The subtractive passes drawn as one take the known shapes as well:
+    // what they change is in the row loop, for every shape.)
     auto is = [&](Stage c, Stage a, bool specular) {
-        return !subtractive && d.colour == c && d.alpha == a && p.specular == specular;
+        return d.colour == c && d.alpha == a && p.specular == specular;
     };
     if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
         if (tabled) {
