@@ -35,6 +35,7 @@ inline V max16(V a, V b) { return _mm256_max_epi16(a, b); }
 inline V cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
 inline V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
 inline V subs_u16(V a, V b) { return _mm256_subs_epu16(a, b); }
+inline V adds_u8(V a, V b) { return _mm256_adds_epu8(a, b); }  // min(255, a + b) in each byte
 template <int n> inline V srli16(V a) { return _mm256_srli_epi16(a, n); }
 template <int n> inline V slli16(V a) { return _mm256_slli_epi16(a, n); }
 template <int n> inline V srai16(V a) { return _mm256_srai_epi16(a, n); }

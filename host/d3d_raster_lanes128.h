@@ -43,6 +43,7 @@ inline V max16(V a, V b) { return _mm_max_epi16(a, b); }
 inline V cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
 inline V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
 inline V subs_u16(V a, V b) { return _mm_subs_epu16(a, b); }
+inline V adds_u8(V a, V b) { return _mm_adds_epu8(a, b); }  // min(255, a + b) in each byte
 template <int n> inline V srli16(V a) { return _mm_srli_epi16(a, n); }
 template <int n> inline V slli16(V a) { return _mm_slli_epi16(a, n); }
 template <int n> inline V srai16(V a) { return _mm_srai_epi16(a, n); }

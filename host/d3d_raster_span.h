@@ -654,6 +654,71 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     }
 }
 
+// The edge walks of a row loop, as bound_row steps them: each row's bounds
+// on x (the box's, narrowed by every walk), then the walks moved to the next
+// row. With AVX2 the three walks and the box step together in the four
+// 64-bit lanes of one register (the box as a walk that never moves), and a
+// row's bounds are the lanes' largest lower and smallest upper bound.
+#if defined(__AVX2__)
+class RowWalks {
+public:
+    RowWalks() = default;
+    RowWalks(const EdgeWalk (&w)[3], int, i32 left, i32 right) {
+        auto lanes = [&](i64 EdgeWalk::*field, i64 box) {
+            return _mm256_setr_epi64x(w[0].*field, w[1].*field, w[2].*field, box);
+        };
+        q_ = lanes(&EdgeWalk::q, 0);
+        r_ = lanes(&EdgeWalk::r, 0);
+        s_ = lanes(&EdgeWalk::s, 1);
+        dq_ = lanes(&EdgeWalk::dq, 0);
+        dr_ = lanes(&EdgeWalk::dr, 0);
+        to_lower_ = lanes(&EdgeWalk::to_lower, left);
+        to_upper_ = lanes(&EdgeWalk::to_upper, right);
+        below_s_ = _mm256_sub_epi64(s_, _mm256_set1_epi64x(1));
+    }
+    [[gnu::always_inline]] void next(i64& lo, i64& hi) {
+        __m256i low = _mm256_add_epi64(q_, to_lower_), high = _mm256_add_epi64(q_, to_upper_);
+        // Across the lanes: the pairs swapped, then the halves.
+        __m256i other = _mm256_permute4x64_epi64(low, 0xB1);
+        low = _mm256_blendv_epi8(low, other, _mm256_cmpgt_epi64(other, low));
+        other = _mm256_permute4x64_epi64(high, 0xB1);
+        high = _mm256_blendv_epi8(high, other, _mm256_cmpgt_epi64(high, other));
+        other = _mm256_permute4x64_epi64(low, 0x4E);
+        low = _mm256_blendv_epi8(low, other, _mm256_cmpgt_epi64(other, low));
+        other = _mm256_permute4x64_epi64(high, 0x4E);
+        high = _mm256_blendv_epi8(high, other, _mm256_cmpgt_epi64(high, other));
+        lo = _mm_cvtsi128_si64(_mm256_castsi256_si128(low));
+        hi = _mm_cvtsi128_si64(_mm256_castsi256_si128(high));
+        r_ = _mm256_add_epi64(r_, dr_);
+        const __m256i carry = _mm256_cmpgt_epi64(r_, below_s_);  // r >= s: all ones
+        q_ = _mm256_sub_epi64(_mm256_add_epi64(q_, dq_), carry);
+        r_ = _mm256_sub_epi64(r_, _mm256_and_si256(s_, carry));
+    }
+
+private:
+    __m256i q_{}, r_{}, s_{}, below_s_{}, dq_{}, dr_{}, to_lower_{}, to_upper_{};
+};
+#else
+class RowWalks {
+public:
+    RowWalks() = default;
+    RowWalks(const EdgeWalk (&w)[3], int bounding, i32 left, i32 right)
+        : w0_(w[0]), w1_(w[1]), w2_(w[2]), third_(bounding > 2), left_(left), right_(right) {}
+    [[gnu::always_inline]] void next(i64& lo, i64& hi) {
+        lo = left_;
+        hi = right_;
+        bound_row(w0_, lo, hi);
+        bound_row(w1_, lo, hi);
+        if (third_) bound_row(w2_, lo, hi);
+    }
+
+private:
+    EdgeWalk w0_{}, w1_{}, w2_{};
+    bool third_ = false;
+    i32 left_ = 0, right_ = 0;
+};
+#endif
+
 // The rows of an untextured triangle whose colours change across it (the
 // renderer's Gouraud polygons, often large and translucent), with one alpha
 // all over it, no alpha test, and opaque or blended by a factor pair of its
@@ -668,22 +733,80 @@ struct ShadedRows {
     u32 alpha;                // the one alpha (unread when opaque)
 };
 
+// The destination's term of a blend whose destination factor f is one value
+// over a triangle: mul255(widen5(d), f) for each 5-bit field d of the
+// destination, 32 bytes that byte shuffles read (two tables of 16), made
+// once per factor.
+struct DestTerms {
+    alignas(16) u8 term[32];
+    bool made = false;
+};
+inline const u8* dest_terms(u32 f) {
+    static DestTerms by_factor[256];
+    DestTerms& t = by_factor[f & 255];
+    if (!t.made) {
+        for (u32 d = 0; d < 32; ++d) t.term[d] = static_cast<u8>(mul255(widen5(d), f & 255));
+        t.made = true;
+    }
+    return t.term;
+}
+
+// The destination factor of a blend of one source alpha `a` (blend_v).
+template <BlendKind B>
+constexpr u32 dest_factor(u32 a) {
+    if constexpr (B == BlendKind::OneSrcAlpha) return a;
+    else if constexpr (B == BlendKind::Alpha || B == BlendKind::OneInvSrcAlpha) return 255 - a;
+    else return 255;  // one
+}
+
+// blend_v of a blend whose destination factor is one value, its destination
+// terms looked up (see dest_terms, `terms_lo` entries 0..15, `terms_hi`
+// 16..31): red's and blue's in the high and low byte of one lane, green's
+// in the low byte of another, each channel's sum saturating in its byte
+// (min255 of the sum, both terms being 0..255), and the bytes' top five
+// bits are the pixel's fields.
+template <BlendKind B>
+[[gnu::always_inline]] inline V blend_by_terms(V r, V g, V b, V a, V under, V terms_lo, V terms_hi) {
+    // A shuffle reads an index's low four bits; bit 4, moved to the byte's
+    // top bit, picks the table.
+    auto look = [&](V at) __attribute__((always_inline)) {
+        return select_v(slli16<3>(at), shuffle_bytes(terms_hi, at), shuffle_bytes(terms_lo, at));
+    };
+    const V field = splat16(0x001F);
+    const V d_rb = look(or_v(and_v(under, field), and_v(srli16<2>(under), splat16(0x1F00))));
+    const V d_g = look(and_v(srli16<5>(under), field));
+    if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
+        r = mul255_v(r, a);
+        g = mul255_v(g, a);
+        b = mul255_v(b, a);
+    }
+    const V rb = adds_u8(or_v(slli16<8>(r), b), d_rb), gs = adds_u8(g, d_g);
+    return or_v(or_v(srli16<1>(and_v(rb, splat16(0xF800))), srli16<3>(and_v(rb, splat16(0x00F8)))),
+                slli16<2>(and_v(gs, splat16(0x00F8))));
+}
+
 template <BlendKind B>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const V a = splat16(static_cast<int>(s.alpha));
+    // Where the lanes have byte shuffles, the blend's destination term by
+    // table.
+    constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
+    [[maybe_unused]] V terms_lo{}, terms_hi{};
+    if constexpr (kByTerms) {
+        const u8* terms = dest_terms(dest_factor<B>(s.alpha));
+        terms_lo = table_v(terms);
+        terms_hi = table_v(terms + 16);
+    }
     const i32 width = t.width;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
     i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
-    EdgeWalk w0 = s.walks[0], w1 = s.walks[1], w2 = s.walks[2];
-    const bool third = s.bounding > 2;
-    const i32 left = tri.left, right = tri.right;
+    const i32 left = tri.left;
+    RowWalks walks(s.walks, s.bounding, left, tri.right);
     for (i32 y = s.first_row; y <= s.last_row; ++y, rr += dr, rg += dg, rb += db) {
-        i64 lo = left, hi = right;
-        bound_row(w0, lo, hi);
-        bound_row(w1, lo, hi);
-        if (third) bound_row(w2, lo, hi);
+        i64 lo, hi;
+        walks.next(lo, hi);
         if (lo > hi) continue;
         const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
         const i64 ix = x0 - left;
@@ -692,7 +815,10 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         V r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi),
           b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
         auto shade = [&](V under) __attribute__((always_inline)) {
-            return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+            if constexpr (kByTerms)
+                return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo,
+                                         terms_hi);
+            else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
         };
         u16* dst = pixel_at(t, x0, y);
         i32 i = 0;
@@ -859,6 +985,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // The edges that bound x come first; a triangle has two or three.
     EdgeWalk walks[3];
     int bounding = 0;
+    RowWalks row_walks;  // the walks as the row loop steps them
     auto walk_edges = [&]() __attribute__((always_inline)) {
         walks[0] = walks[1] = walks[2] = kNoWalk;
         if (!tri.rect) {
@@ -874,6 +1001,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             row_t += tri.dy.t * skipped;
             row_z += tri.dy.z * skipped;
         }
+        row_walks = RowWalks(walks, bounding, tri.left, tri.right);
         return true;
     };
     // The draw's settings that the loop tests, read once.
@@ -948,9 +1076,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     e2.hi = add32(e2.hi, e2.step);
                 }
             } else if (!tri.rect) {
-                bound_row(walks[0], lo, hi);
-                bound_row(walks[1], lo, hi);
-                if (bounding > 2) bound_row(walks[2], lo, hi);
+                row_walks.next(lo, hi);
             }
             if (kOneChunk ? any_v(andnot_v(outside, in_box)) : lo <= hi) {
                 const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
@@ -1212,6 +1338,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if (opaque) rows(opaque_shape);
         else rows(blended_shape);
     };
+    // (The subtractive passes drawn as one take the known shapes as well:
+    // what they change is in the row loop, for every shape.)
     auto is = [&](Stage c, Stage a, bool specular) {
         return d.colour == c && d.alpha == a && p.specular == specular;
     };

@@ -1222,6 +1222,8 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
                              0, 1, 0, D3DTADDRESS_WRAP}, None, true},
         {"modulated 1555 with specular, keyed", {"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
                                                  D3DBLEND_ONE, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 4444, flat", {"", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                                  0, 1, 0, D3DTADDRESS_WRAP}, None, true},
         {"texel alpha, one and inverse source alpha", {"", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT,
                                                        1, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
          None, true},
