@@ -409,17 +409,20 @@ struct TexelTables {
     u8 alpha[2];  // 1-5-5-5, by the texel's top bit: the alpha, or 0xFF where the test passes
 };
 
-// The settings the tables are made from.
+// The settings the tables are made from. No padding: two sets of inputs
+// are compared by their bytes.
 struct TableInputs {
     TexKind kind;
     Stage colour, alpha;
-    u32 diffuse, specular;  // ARGB; specular 0 without the specular add
     bool opaque;
-    bool alpha_test;
+    u32 diffuse, specular;  // ARGB; specular 0 without the specular add
     i16 alpha_low, alpha_high;
+    bool alpha_test;
     bool alpha_outside;
-    bool operator==(const TableInputs&) const = default;
+    u16 unused = 0;
 };
+static_assert(std::has_unique_object_representations_v<TableInputs>);
+inline bool same_inputs(const TableInputs& a, const TableInputs& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 inline u32 stage_value(Stage s, u32 texel, u32 diffuse) {
     return s == Stage::Tex ? texel : s == Stage::Diff ? diffuse : mul255(texel, diffuse);
@@ -504,7 +507,7 @@ inline const TexelTables& last_tables(const TableInputs& in) {
     static TableInputs last{};
     static TexelTables tables{};
     static bool made = false;
-    if (!made || !(in == last)) {
+    if (!made || !same_inputs(in, last)) {
         make_tables(in, tables);
         last = in;
         made = true;
@@ -519,19 +522,22 @@ inline const TexelTables& last_tables(const TableInputs& in) {
 // of that value (red's table is apart: an opaque draw's has its 5-bit values
 // where the pixel's red field lies), and only the alpha's depend on the rest.
 struct ChannelTables {
-    alignas(16) u8 red[32], other[32];
-    bool made = false;
+    alignas(64) u8 red[32], other[32];
 };
+// By the texture's kind (4-4-4-4 or not), opaque and the value; made on
+// first use.
+ChannelTables g_channel_tables[2][2][256];
+bool g_channel_made[2][2][256];
 inline const ChannelTables& channel_tables(TexKind kind, bool opaque, u32 value) {
-    static ChannelTables by_value[2][2][256];
-    ChannelTables& c = by_value[kind == TexKind::A4R4G4B4][opaque][value];
-    if (!c.made) {
-        TableInputs grey{kind, Stage::Mod, Stage::Tex, value * 0x010101u, 0, opaque, false, 0, 255, false};
+    const int four = kind == TexKind::A4R4G4B4;
+    ChannelTables& c = g_channel_tables[four][opaque][value];
+    if (!g_channel_made[four][opaque][value]) [[unlikely]] {
+        TableInputs grey{kind, Stage::Mod, Stage::Tex, opaque, value * 0x010101u, 0, 0, 255, false, false};
         TexelTables t{};
         make_tables(grey, t);
         std::memcpy(c.red, t.r, sizeof c.red);
         std::memcpy(c.other, t.g, sizeof c.other);
-        c.made = true;
+        g_channel_made[four][opaque][value] = true;
     }
     return c;
 }
@@ -542,9 +548,12 @@ inline TableRefs tables_for(const TableInputs& in) {
         alpha.colour = Stage::Tex;
         alpha.diffuse &= 0xFF000000u;
         const TexelTables& a = last_tables(alpha);
-        return TableRefs{channel_tables(in.kind, in.opaque, ch(in.diffuse, 16)).red,
-                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 8)).other,
-                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 0)).other, &a};
+        // The inputs read once: making a table writes memory they might lie in.
+        const TexKind kind = in.kind;
+        const bool opaque = in.opaque;
+        const u32 diffuse = in.diffuse;
+        return TableRefs{channel_tables(kind, opaque, ch(diffuse, 16)).red, channel_tables(kind, opaque, ch(diffuse, 8)).other,
+                         channel_tables(kind, opaque, ch(diffuse, 0)).other, &a};
     }
     const TexelTables& t = last_tables(in);
     return TableRefs{t.r, t.g, t.b, &t};
@@ -732,10 +741,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         // a and b below it) needs no test: the box's rows lie within its
         // height of every corner and the lanes' columns within its width
         // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
+        // (|v| < kNear when v + kNear − 1, as unsigned, is below 2 kNear − 1;
+        // all six at once by their bits, kNear a power of two, which lets
+        // |v| = kNear through as well: the bound still holds.)
         constexpr i64 kNear = i64(1) << 14;
-        auto near = [](i64 v) { return static_cast<u64>(v + (kNear - 1)) <= static_cast<u64>(2 * kNear - 2); };
-        bool small = true;
-        for (const Edge& e : tri.e) small = small && near(e.a) && near(e.b);
+        u64 bits = 0;
+        for (const Edge& e : tri.e) bits |= static_cast<u64>(e.a + (kNear - 1)) | static_cast<u64>(e.b + (kNear - 1));
+        const bool small = bits < static_cast<u64>(2 * kNear);
         i64 first[3];
         for (int k = 0; k < 3; ++k) {
             const Edge& e = tri.e[k];
@@ -836,6 +848,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             }
             fill_value = pack555(r, g, b);
         }
+        // One chunk a row: each row's chunk starts at the box's left column,
+        // so its place in the target and its texel coordinates step from row
+        // to row by constants (wrapping in 32 bits as the lanes do).
+        [[maybe_unused]] u8* one_row = nullptr;
+        [[maybe_unused]] V one_s_lo{}, one_s_hi{}, one_t_lo{}, one_t_hi{}, one_ds{}, one_dt{};
+        if constexpr (kOneChunk) {
+            one_row = reinterpret_cast<u8*>(pixel_at(t, tri.left, first_row));
+            if constexpr (K != TexKind::None) {
+                const V s = splat32(static_cast<u32>(row_s)), tc = splat32(static_cast<u32>(row_t));
+                one_s_lo = add32(s, s_lanes.lo);
+                one_s_hi = add32(s, s_lanes.hi);
+                one_t_lo = add32(tc, t_lanes.lo);
+                one_t_hi = add32(tc, t_lanes.hi);
+                one_ds = splat32(static_cast<u32>(tri.dy.s));
+                one_dt = splat32(static_cast<u32>(tri.dy.t));
+            }
+        }
+        const i32 pitch = t.pitch;
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
@@ -870,7 +900,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     });
                 }
                 V s_lo{}, s_hi{}, t_lo{}, t_hi{};
-                if constexpr (K != TexKind::None) {
+                if constexpr (K != TexKind::None && kOneChunk) {
+                    s_lo = one_s_lo;
+                    s_hi = one_s_hi;
+                    t_lo = one_t_lo;
+                    t_hi = one_t_hi;
+                } else if constexpr (K != TexKind::None) {
                     const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
                     const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
                     s_lo = add32(s, s_lanes.lo);
@@ -885,7 +920,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     z_lo = add32(zr, z_lanes.lo);
                     z_hi = add32(zr, z_lanes.hi);
                 }
-                u16* dst = pixel_at(t, x0, y);
+                u16* dst = kOneChunk ? reinterpret_cast<u16*>(one_row) : pixel_at(t, x0, y);
                 if constexpr (kFillShape) {
                     if (fill) {
                         fill_run(dst, n, width - x0, fill_value);
@@ -1088,6 +1123,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     }
                 }
             }
+            if constexpr (kOneChunk) {
+                one_row += pitch;
+                if constexpr (K != TexKind::None) {
+                    one_s_lo = add32(one_s_lo, one_ds);
+                    one_s_hi = add32(one_s_hi, one_ds);
+                    one_t_lo = add32(one_t_lo, one_dt);
+                    one_t_hi = add32(one_t_hi, one_dt);
+                }
+            }
             if (!tri_constant) used_planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
             row_s += tri.dy.s;
             row_t += tri.dy.t;
@@ -1148,8 +1192,16 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (first + k < kColourPlanes && (read >> (first + k) & 1)) c |= clamp8(tri.base.*kPlane[first + k]) << (24 - 8 * k);
                 return c;
             };
-            TableInputs in{K,        d.colour,     d.alpha,     colour_of(0), p.specular ? colour_of(3) & 0xFFFFFF : 0,
-                           d.blend == BlendKind::None, d.alpha_test, d.alpha_low, d.alpha_high, d.alpha_outside};
+            TableInputs in{K,
+                           d.colour,
+                           d.alpha,
+                           d.blend == BlendKind::None,
+                           colour_of(0),
+                           p.specular ? colour_of(3) & 0xFFFFFF : 0,
+                           d.alpha_low,
+                           d.alpha_high,
+                           d.alpha_test,
+                           d.alpha_outside};
             const TableRefs tables = tables_for(in);
             for (int h = 0; h < 2; ++h) {
                 table_r[h] = table_v(tables.r + 16 * h);
