@@ -748,20 +748,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         u64 bits = 0;
         for (const Edge& e : tri.e) bits |= static_cast<u64>(e.a + (kNear - 1)) | static_cast<u64>(e.b + (kNear - 1));
         const bool small = bits < static_cast<u64>(2 * kNear);
-        i64 first[3];
-        for (int k = 0; k < 3; ++k) {
-            const Edge& e = tri.e[k];
-            first[k] = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
-            if (small) continue;
-            const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
-            if (!fits32(first[k] + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first[k] + max_i64(across, 0) + max_i64(down, 0)))
-                return false;
+        // An edge along a row or a column holds all over the box, which lies
+        // on its inner side (see box_of), and fails only in lanes past the
+        // box, which are not drawn: only the other edges are tested, and the
+        // lanes of those left over hold 0 (inside).
+        int tested = 0;
+        for (const Edge& e : tri.e) {
+            if (e.a == 0 || e.b == 0) continue;
+            const i64 first = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+            if (!small) {
+                const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
+                if (!fits32(first + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first + max_i64(across, 0) + max_i64(down, 0)))
+                    return false;
+            }
+            const PlaneLanes across = lanes_of(e.a * kSub);
+            const V at_left = splat32(static_cast<u32>(first));
+            edge_lanes[tested++] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(e.b * kSub))};
         }
-        for (int k = 0; k < 3; ++k) {
-            const PlaneLanes across = lanes_of(tri.e[k].a * kSub);
-            const V at_left = splat32(static_cast<u32>(first[k]));
-            edge_lanes[k] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(tri.e[k].b * kSub))};
-        }
+        for (; tested < 3; ++tested) edge_lanes[tested] = EdgeLanes{zero_v(), zero_v(), zero_v()};
         return true;
     };
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
