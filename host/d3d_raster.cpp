@@ -459,16 +459,19 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 
 // Snaps x and y together: both within ±2^21 pixels (NaN and infinities
 // fail), times 256 rounded to nearest with halves away from zero (as
-// std::llround; the results fit 32 bits).
+// std::llround; the results fit 32 bits). Each step is exact in single
+// precision: the product by 256 (at most 2^29), the whole part, and the
+// fraction left.
 [[gnu::always_inline]] inline bool snap(const TLVertex& v, Snapped& out) {
-    __m128d c = _mm_set_pd(static_cast<double>(v.y), static_cast<double>(v.x));
-    const __m128d magnitude = _mm_and_pd(c, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
-    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kMaxCoord))) != 3) return false;
-    c = _mm_mul_pd(c, _mm_set1_pd(static_cast<double>(kSub)));  // exact
-    const __m128i whole = _mm_cvttpd_epi32(c);                 // towards zero
-    const __m128d frac = _mm_sub_pd(c, _mm_cvtepi32_pd(whole));  // exact
-    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), 0x08);
-    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), 0x08);
+    static_assert(offsetof(TLVertex, y) == offsetof(TLVertex, x) + 4);
+    __m128 c = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));  // x, y, 0, 0
+    const __m128 magnitude = _mm_and_ps(c, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    if ((_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(static_cast<float>(kMaxCoord)))) & 3) != 3) return false;
+    c = _mm_mul_ps(c, _mm_set1_ps(static_cast<float>(kSub)));
+    const __m128i whole = _mm_cvttps_epi32(c);  // towards zero
+    const __m128 frac = _mm_sub_ps(c, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, _mm_set1_ps(0.5f)));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(frac, _mm_set1_ps(-0.5f)));
     const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);  // masks are −1
     // x and y widened to 64 bits and written in one store: the set-up reads
     // the pair back whole, which a store of each half would stall.
