@@ -734,6 +734,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         V lo, hi, step;  // E − bias at the row's lanes; its change per row
     };
     EdgeLanes edge_lanes[3];
+    int edges_tested = 0;  // the first of edge_lanes
     auto narrow_edges = [&]() __attribute__((always_inline)) {
         if (tri.right - tri.left >= kLanes) return false;
         if (tri.rect) return true;
@@ -750,8 +751,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         const bool small = bits < static_cast<u64>(2 * kNear);
         // An edge along a row or a column holds all over the box, which lies
         // on its inner side (see box_of), and fails only in lanes past the
-        // box, which are not drawn: only the other edges are tested, and the
-        // lanes of those left over hold 0 (inside).
+        // box, which are not drawn: only the other edges are tested.
         int tested = 0;
         for (const Edge& e : tri.e) {
             if (e.a == 0 || e.b == 0) continue;
@@ -765,7 +765,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             const V at_left = splat32(static_cast<u32>(first));
             edge_lanes[tested++] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(e.b * kSub))};
         }
-        for (; tested < 3; ++tested) edge_lanes[tested] = EdgeLanes{zero_v(), zero_v(), zero_v()};
+        edges_tested = tested;
         return true;
     };
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
@@ -874,15 +874,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
             if constexpr (kOneChunk) {
-                if (!tri.rect) {
+                if (edges_tested > 0) {  // none in a rectangle
                     EdgeLanes &e0 = edge_lanes[0], &e1 = edge_lanes[1], &e2 = edge_lanes[2];
-                    outside = packs32(srai32<31>(or_v(or_v(e0.lo, e1.lo), e2.lo)), srai32<31>(or_v(or_v(e0.hi, e1.hi), e2.hi)));
+                    V any_lo = e0.lo, any_hi = e0.hi;
                     e0.lo = add32(e0.lo, e0.step);
                     e0.hi = add32(e0.hi, e0.step);
-                    e1.lo = add32(e1.lo, e1.step);
-                    e1.hi = add32(e1.hi, e1.step);
-                    e2.lo = add32(e2.lo, e2.step);
-                    e2.hi = add32(e2.hi, e2.step);
+                    if (edges_tested > 1) {
+                        any_lo = or_v(any_lo, e1.lo);
+                        any_hi = or_v(any_hi, e1.hi);
+                        e1.lo = add32(e1.lo, e1.step);
+                        e1.hi = add32(e1.hi, e1.step);
+                        if (edges_tested > 2) {
+                            any_lo = or_v(any_lo, e2.lo);
+                            any_hi = or_v(any_hi, e2.hi);
+                            e2.lo = add32(e2.lo, e2.step);
+                            e2.hi = add32(e2.hi, e2.step);
+                        }
+                    }
+                    outside = packs32(srai32<31>(any_lo), srai32<31>(any_hi));
                 }
             } else if (!tri.rect) {
                 bound_row(walks[0], lo, hi);
