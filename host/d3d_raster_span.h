@@ -1216,7 +1216,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                            d.alpha_test,
                            d.alpha_outside};
             const TableRefs tables = tables_for(in);
-            for (int h = 0; h < 2; ++h) {
+            // A 4-4-4-4 texel's fields have 16 values: the second half of each
+            // table and the two alphas of a 1-5-5-5 texel are not read.
+            for (int h = 0; h < (K == TexKind::A4R4G4B4 ? 1 : 2); ++h) {
                 table_r[h] = table_v(tables.r + 16 * h);
                 table_g[h] = table_v(tables.g + 16 * h);
                 table_b[h] = table_v(tables.b + 16 * h);
