@@ -1035,7 +1035,7 @@ const DrawSetup& prepare(const States& st, const Texture* tex) {
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
 // bounding box (wrapped texture coordinates need only their low bits).
-bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
+[[gnu::always_inline]] inline bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
     // Colours the same all over the triangle (flat shading, the common
     // case) fit where their values do. The planes not read are 0.
