@@ -457,45 +457,6 @@ struct Snapped {
 };
 static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 
-// Snaps x and y together: both within ±2^21 pixels (NaN and infinities
-// fail), times 256 rounded to nearest with halves away from zero (as
-// std::llround; the results fit 32 bits).
-[[gnu::always_inline]] inline bool snap(const TLVertex& v, Snapped& out) {
-    __m128d c = _mm_set_pd(static_cast<double>(v.y), static_cast<double>(v.x));
-    const __m128d magnitude = _mm_and_pd(c, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
-    if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(kMaxCoord))) != 3) return false;
-    c = _mm_mul_pd(c, _mm_set1_pd(static_cast<double>(kSub)));  // exact
-    const __m128i whole = _mm_cvttpd_epi32(c);                 // towards zero
-    const __m128d frac = _mm_sub_pd(c, _mm_cvtepi32_pd(whole));  // exact
-    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), 0x08);
-    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), 0x08);
-    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);  // masks are −1
-    // x and y widened to 64 bits and written in one store: the set-up reads
-    // the pair back whole, which a store of each half would stall.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_unpacklo_epi32(r, _mm_srai_epi32(r, 31)));
-    return true;
-}
-
-// Two vertices snapped as snap() does, in float lanes (x0, y0, x1, y1 of
-// `xy`): each coordinate's bound is tested on the float itself, and times
-// 256 it stays exact in a float (a power of two; within 2^29), as do its
-// whole part (a float of 24 bits or an integer already) and the fraction
-// left, so each result is snap()'s. Writes out[0] and out[1]; returns the
-// vertices that can be drawn as bits 0 and 1.
-[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
-    const __m128 magnitude = _mm_and_ps(xy, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    const u32 inside = static_cast<u32>(_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(static_cast<float>(kMaxCoord)))));
-    const __m128 c = _mm_mul_ps(xy, _mm_set1_ps(static_cast<float>(kSub)));
-    const __m128i whole = _mm_cvttps_epi32(c);
-    const __m128 frac = _mm_sub_ps(c, _mm_cvtepi32_ps(whole));
-    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, _mm_set1_ps(0.5f)));
-    const __m128i down = _mm_castps_si128(_mm_cmple_ps(frac, _mm_set1_ps(-0.5f)));
-    const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
-    const __m128i sign = _mm_srai_epi32(r, 31);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
-    return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
-}
 // A vertex's x and y in the low two float lanes.
 // (Vertices are 4-byte aligned: loaded as unaligned integer lanes.)
 [[gnu::always_inline]] inline __m128i xy_bits(const TLVertex& v) {
@@ -506,6 +467,47 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 // Two vertices' x and y.
 [[gnu::always_inline]] inline __m128 xy_of(const TLVertex& v0, const TLVertex& v1) {
     return _mm_castsi128_ps(_mm_unpacklo_epi64(xy_bits(v0), xy_bits(v1)));
+}
+
+// Coordinates snapped in float lanes: the lanes within ±2^21 pixels (NaN
+// and infinities are not), as bits of the result's mask ...
+[[gnu::always_inline]] inline u32 snap_inside(__m128 c) {
+    const __m128 magnitude = _mm_and_ps(c, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return static_cast<u32>(_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(static_cast<float>(kMaxCoord)))));
+}
+// ... and each lane times 256 rounded to nearest with halves away from zero
+// (as std::llround; the results fit 32 bits). Each step is exact in single
+// precision: the product by 256 (a power of two, at most 2^29), the whole
+// part (a float of 24 bits or an integer already), and the fraction left.
+[[gnu::always_inline]] inline __m128i snap_lanes(__m128 c) {
+    c = _mm_mul_ps(c, _mm_set1_ps(static_cast<float>(kSub)));
+    const __m128i whole = _mm_cvttps_epi32(c);  // towards zero
+    const __m128 frac = _mm_sub_ps(c, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, _mm_set1_ps(0.5f)));
+    const __m128i down = _mm_castps_si128(_mm_cmple_ps(frac, _mm_set1_ps(-0.5f)));
+    return _mm_add_epi32(_mm_sub_epi32(whole, up), down);  // masks are −1
+}
+
+// Snaps x and y together; false where either is out of bounds.
+[[gnu::always_inline]] inline bool snap(const TLVertex& v, Snapped& out) {
+    const __m128 c = xy_of(v);  // x, y, 0, 0
+    if ((snap_inside(c) & 3) != 3) return false;
+    const __m128i r = snap_lanes(c);
+    // x and y widened to 64 bits and written in one store: the set-up reads
+    // the pair back whole, which a store of each half would stall.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_unpacklo_epi32(r, _mm_srai_epi32(r, 31)));
+    return true;
+}
+
+// Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
+// out[0] and out[1]; returns the vertices that can be drawn as bits 0 and 1.
+[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
+    const u32 inside = snap_inside(xy);
+    const __m128i r = snap_lanes(xy);
+    const __m128i sign = _mm_srai_epi32(r, 31);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
+    return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
 }
 
 // Each vertex of a draw snapped once (strip and fan triangles share two
@@ -1075,7 +1077,7 @@ const DrawSetup& prepare(const States& st, const Texture* tex) {
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
 // bounding box (wrapped texture coordinates need only their low bits).
-bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
+[[gnu::always_inline]] inline bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
     const i64 bw = tri.right - tri.left, bh = tri.bottom - tri.top;
     // Colours the same all over the triangle (flat shading, the common
     // case) fit where their values do. The planes not read are 0.

@@ -409,17 +409,20 @@ struct TexelTables {
     u8 alpha[2];  // 1-5-5-5, by the texel's top bit: the alpha, or 0xFF where the test passes
 };
 
-// The settings the tables are made from.
+// The settings the tables are made from. No padding: two sets of inputs
+// are compared by their bytes.
 struct TableInputs {
     TexKind kind;
     Stage colour, alpha;
-    u32 diffuse, specular;  // ARGB; specular 0 without the specular add
     bool opaque;
-    bool alpha_test;
+    u32 diffuse, specular;  // ARGB; specular 0 without the specular add
     i16 alpha_low, alpha_high;
+    bool alpha_test;
     bool alpha_outside;
-    bool operator==(const TableInputs&) const = default;
+    u16 unused = 0;
 };
+static_assert(std::has_unique_object_representations_v<TableInputs>);
+inline bool same_inputs(const TableInputs& a, const TableInputs& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 inline u32 stage_value(Stage s, u32 texel, u32 diffuse) {
     return s == Stage::Tex ? texel : s == Stage::Diff ? diffuse : mul255(texel, diffuse);
@@ -504,7 +507,7 @@ inline const TexelTables& last_tables(const TableInputs& in) {
     static TableInputs last{};
     static TexelTables tables{};
     static bool made = false;
-    if (!made || !(in == last)) {
+    if (!made || !same_inputs(in, last)) {
         make_tables(in, tables);
         last = in;
         made = true;
@@ -519,19 +522,22 @@ inline const TexelTables& last_tables(const TableInputs& in) {
 // of that value (red's table is apart: an opaque draw's has its 5-bit values
 // where the pixel's red field lies), and only the alpha's depend on the rest.
 struct ChannelTables {
-    alignas(16) u8 red[32], other[32];
-    bool made = false;
+    alignas(64) u8 red[32], other[32];
 };
+// By the texture's kind (4-4-4-4 or not), opaque and the value; made on
+// first use.
+ChannelTables g_channel_tables[2][2][256];
+bool g_channel_made[2][2][256];
 inline const ChannelTables& channel_tables(TexKind kind, bool opaque, u32 value) {
-    static ChannelTables by_value[2][2][256];
-    ChannelTables& c = by_value[kind == TexKind::A4R4G4B4][opaque][value];
-    if (!c.made) {
-        TableInputs grey{kind, Stage::Mod, Stage::Tex, value * 0x010101u, 0, opaque, false, 0, 255, false};
+    const int four = kind == TexKind::A4R4G4B4;
+    ChannelTables& c = g_channel_tables[four][opaque][value];
+    if (!g_channel_made[four][opaque][value]) [[unlikely]] {
+        TableInputs grey{kind, Stage::Mod, Stage::Tex, opaque, value * 0x010101u, 0, 0, 255, false, false};
         TexelTables t{};
         make_tables(grey, t);
         std::memcpy(c.red, t.r, sizeof c.red);
         std::memcpy(c.other, t.g, sizeof c.other);
-        c.made = true;
+        g_channel_made[four][opaque][value] = true;
     }
     return c;
 }
@@ -542,9 +548,12 @@ inline TableRefs tables_for(const TableInputs& in) {
         alpha.colour = Stage::Tex;
         alpha.diffuse &= 0xFF000000u;
         const TexelTables& a = last_tables(alpha);
-        return TableRefs{channel_tables(in.kind, in.opaque, ch(in.diffuse, 16)).red,
-                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 8)).other,
-                         channel_tables(in.kind, in.opaque, ch(in.diffuse, 0)).other, &a};
+        // The inputs read once: making a table writes memory they might lie in.
+        const TexKind kind = in.kind;
+        const bool opaque = in.opaque;
+        const u32 diffuse = in.diffuse;
+        return TableRefs{channel_tables(kind, opaque, ch(diffuse, 16)).red, channel_tables(kind, opaque, ch(diffuse, 8)).other,
+                         channel_tables(kind, opaque, ch(diffuse, 0)).other, &a};
     }
     const TexelTables& t = last_tables(in);
     return TableRefs{t.r, t.g, t.b, &t};
@@ -949,6 +958,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         V lo, hi, step;  // E − bias at the row's lanes; its change per row
     };
     EdgeLanes edge_lanes[3];
+    int edges_tested = 0;  // the first of edge_lanes
     auto narrow_edges = [&]() __attribute__((always_inline)) {
         if (tri.right - tri.left >= kLanes) return false;
         if (tri.rect) return true;
@@ -956,24 +966,30 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         // a and b below it) needs no test: the box's rows lie within its
         // height of every corner and the lanes' columns within its width
         // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
+        // (|v| < kNear when v + kNear − 1, as unsigned, is below 2 kNear − 1;
+        // all six at once by their bits, kNear a power of two, which lets
+        // |v| = kNear through as well: the bound still holds.)
         constexpr i64 kNear = i64(1) << 14;
-        auto near = [](i64 v) { return static_cast<u64>(v + (kNear - 1)) <= static_cast<u64>(2 * kNear - 2); };
-        bool small = true;
-        for (const Edge& e : tri.e) small = small && near(e.a) && near(e.b);
-        i64 first[3];
-        for (int k = 0; k < 3; ++k) {
-            const Edge& e = tri.e[k];
-            first[k] = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
-            if (small) continue;
-            const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
-            if (!fits32(first[k] + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first[k] + max_i64(across, 0) + max_i64(down, 0)))
-                return false;
+        u64 bits = 0;
+        for (const Edge& e : tri.e) bits |= static_cast<u64>(e.a + (kNear - 1)) | static_cast<u64>(e.b + (kNear - 1));
+        const bool small = bits < static_cast<u64>(2 * kNear);
+        // An edge along a row or a column holds all over the box, which lies
+        // on its inner side (see box_of), and fails only in lanes past the
+        // box, which are not drawn: only the other edges are tested.
+        int tested = 0;
+        for (const Edge& e : tri.e) {
+            if (e.a == 0 || e.b == 0) continue;
+            const i64 first = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+            if (!small) {
+                const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
+                if (!fits32(first + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first + max_i64(across, 0) + max_i64(down, 0)))
+                    return false;
+            }
+            const PlaneLanes across = lanes_of(e.a * kSub);
+            const V at_left = splat32(static_cast<u32>(first));
+            edge_lanes[tested++] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(e.b * kSub))};
         }
-        for (int k = 0; k < 3; ++k) {
-            const PlaneLanes across = lanes_of(tri.e[k].a * kSub);
-            const V at_left = splat32(static_cast<u32>(first[k]));
-            edge_lanes[k] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(tri.e[k].b * kSub))};
-        }
+        edges_tested = tested;
         return true;
     };
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
@@ -1061,19 +1077,46 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             }
             fill_value = pack555(r, g, b);
         }
+        // One chunk a row: each row's chunk starts at the box's left column,
+        // so its place in the target and its texel coordinates step from row
+        // to row by constants (wrapping in 32 bits as the lanes do).
+        [[maybe_unused]] u8* one_row = nullptr;
+        [[maybe_unused]] V one_s_lo{}, one_s_hi{}, one_t_lo{}, one_t_hi{}, one_ds{}, one_dt{};
+        if constexpr (kOneChunk) {
+            one_row = reinterpret_cast<u8*>(pixel_at(t, tri.left, first_row));
+            if constexpr (K != TexKind::None) {
+                const V s = splat32(static_cast<u32>(row_s)), tc = splat32(static_cast<u32>(row_t));
+                one_s_lo = add32(s, s_lanes.lo);
+                one_s_hi = add32(s, s_lanes.hi);
+                one_t_lo = add32(tc, t_lanes.lo);
+                one_t_hi = add32(tc, t_lanes.hi);
+                one_ds = splat32(static_cast<u32>(tri.dy.s));
+                one_dt = splat32(static_cast<u32>(tri.dy.t));
+            }
+        }
+        const i32 pitch = t.pitch;
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
             if constexpr (kOneChunk) {
-                if (!tri.rect) {
+                if (edges_tested > 0) {  // none in a rectangle
                     EdgeLanes &e0 = edge_lanes[0], &e1 = edge_lanes[1], &e2 = edge_lanes[2];
-                    outside = packs32(srai32<31>(or_v(or_v(e0.lo, e1.lo), e2.lo)), srai32<31>(or_v(or_v(e0.hi, e1.hi), e2.hi)));
+                    V any_lo = e0.lo, any_hi = e0.hi;
                     e0.lo = add32(e0.lo, e0.step);
                     e0.hi = add32(e0.hi, e0.step);
-                    e1.lo = add32(e1.lo, e1.step);
-                    e1.hi = add32(e1.hi, e1.step);
-                    e2.lo = add32(e2.lo, e2.step);
-                    e2.hi = add32(e2.hi, e2.step);
+                    if (edges_tested > 1) {
+                        any_lo = or_v(any_lo, e1.lo);
+                        any_hi = or_v(any_hi, e1.hi);
+                        e1.lo = add32(e1.lo, e1.step);
+                        e1.hi = add32(e1.hi, e1.step);
+                        if (edges_tested > 2) {
+                            any_lo = or_v(any_lo, e2.lo);
+                            any_hi = or_v(any_hi, e2.hi);
+                            e2.lo = add32(e2.lo, e2.step);
+                            e2.hi = add32(e2.hi, e2.step);
+                        }
+                    }
+                    outside = packs32(srai32<31>(any_lo), srai32<31>(any_hi));
                 }
             } else if (!tri.rect) {
                 row_walks.next(lo, hi);
@@ -1093,7 +1136,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     });
                 }
                 V s_lo{}, s_hi{}, t_lo{}, t_hi{};
-                if constexpr (K != TexKind::None) {
+                if constexpr (K != TexKind::None && kOneChunk) {
+                    s_lo = one_s_lo;
+                    s_hi = one_s_hi;
+                    t_lo = one_t_lo;
+                    t_hi = one_t_hi;
+                } else if constexpr (K != TexKind::None) {
                     const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
                     const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
                     s_lo = add32(s, s_lanes.lo);
@@ -1108,7 +1156,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     z_lo = add32(zr, z_lanes.lo);
                     z_hi = add32(zr, z_lanes.hi);
                 }
-                u16* dst = pixel_at(t, x0, y);
+                u16* dst = kOneChunk ? reinterpret_cast<u16*>(one_row) : pixel_at(t, x0, y);
                 if constexpr (kFillShape) {
                     if (fill) {
                         fill_run(dst, n, width - x0, fill_value);
@@ -1288,6 +1336,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     }
                 }
             }
+            if constexpr (kOneChunk) {
+                one_row += pitch;
+                if constexpr (K != TexKind::None) {
+                    one_s_lo = add32(one_s_lo, one_ds);
+                    one_s_hi = add32(one_s_hi, one_ds);
+                    one_t_lo = add32(one_t_lo, one_dt);
+                    one_t_hi = add32(one_t_hi, one_dt);
+                }
+            }
             if (!tri_constant) used_planes([&](auto c) { row[c] += tri.dy.*kPlane[c]; });
             row_s += tri.dy.s;
             row_t += tri.dy.t;
@@ -1351,10 +1408,20 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (first + k < kColourPlanes && (read >> (first + k) & 1)) c |= clamp8(tri.base.*kPlane[first + k]) << (24 - 8 * k);
                 return c;
             };
-            TableInputs in{K,        d.colour,     d.alpha,     colour_of(0), p.specular ? colour_of(3) & 0xFFFFFF : 0,
-                           d.blend == BlendKind::None, d.alpha_test, d.alpha_low, d.alpha_high, d.alpha_outside};
+            TableInputs in{K,
+                           d.colour,
+                           d.alpha,
+                           d.blend == BlendKind::None,
+                           colour_of(0),
+                           p.specular ? colour_of(3) & 0xFFFFFF : 0,
+                           d.alpha_low,
+                           d.alpha_high,
+                           d.alpha_test,
+                           d.alpha_outside};
             const TableRefs refs = tables_for(in);
-            for (int h = 0; h < 2; ++h) {
+            // A 4-4-4-4 texel's fields have 16 values: the second half of each
+            // table and the two alphas of a 1-5-5-5 texel are not read.
+            for (int h = 0; h < (K == TexKind::A4R4G4B4 ? 1 : 2); ++h) {
                 tables.r[h] = table_v(refs.r + 16 * h);
                 tables.g[h] = table_v(refs.g + 16 * h);
                 tables.b[h] = table_v(refs.b + 16 * h);

@@ -831,6 +831,38 @@ TEST_F(RasterScene, NarrowUntexturedTrianglesAloneMatchTheReferencePath) {
     }
 }
 
+// Narrow triangles with edges along a row or a column (the halves of
+// upright quads), each such edge on every side of the triangle, on pixel
+// centres and between them, one across the target's right edge: the narrow
+// rows test only their slanted edges, so a pixel of the box outside an
+// upright edge, or one past the slanted edge, would differ here.
+TEST_F(RasterScene, NarrowTrianglesWithUprightEdgesMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat, opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"gouraud, source alpha and its inverse", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"flat modulated 4444, opaque, alpha test", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1,
+         0, D3DTADDRESS_WRAP},
+    };
+    const std::vector<TLVertex> upright[] = {
+        {v(20.5f, 10.25f), v(27.0f, 10.25f), v(20.5f, 17.75f)},  // top and left
+        {v(40.0f, 30.0f), v(46.0f, 37.0f), v(40.0f, 37.0f)},     // left and bottom, on pixel centres
+        {v(60.3f, 20.6f), v(66.0f, 20.6f), v(66.0f, 26.4f)},     // top and right
+        {v(80.0f, 40.0f), v(80.0f, 47.5f), v(74.2f, 47.5f)},     // right and bottom
+        {v(10.0f, 50.0f), v(22.5f, 50.0f), v(10.0f, 53.0f)},     // wider than eight lanes, not sixteen
+        {v(91.25f, 60.5f), v(99.0f, 60.5f), v(91.25f, 67.0f)},   // across the right edge
+        {v(30.6f, 55.0f), v(36.2f, 61.4f), v(30.6f, 68.8f)},     // one upright edge, two slanted
+    };
+    for (const StateSet& s : sets) {
+        apply(s);
+        rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        expect_paths_agree(s.name, [&] {
+            for (const std::vector<TLVertex>& tri : upright) prim(D3DPT_TRIANGLELIST, tri);
+            return bytes();
+        });
+    }
+}
+
 // Lines alone on the background, each way and at every slope, in the
 // blends the line drawers use and others: a segment of one colour is drawn
 // a row's run at a time (its pixels in lanes where the runs are long), so
