@@ -608,6 +608,23 @@ template <TexKind K, bool Opaque>
     return x;
 }
 
+// The alpha test of a blended draw in lanes: where the alpha lies within
+// [alpha_low, alpha_high], or outside it where alpha_outside.
+struct AlphaRange {
+    V above, below, flip;
+    explicit AlphaRange(const SpanDraw& d)
+        : above(splat16(d.alpha_low - 1)), below(splat16(d.alpha_high + 1)), flip(d.alpha_outside ? ones_v() : zero_v()) {}
+    [[gnu::always_inline]] V passes(V a) const { return xor_v(and_v(cmpgt16(a, above), cmpgt16(below, a)), flip); }
+};
+
+// A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
+// as the lanes are (clamped, else wrapped).
+[[gnu::always_inline]] inline const u16* mapped_texel_row(const u16* texels, const SpanDraw& d, Address addr_v, i64 row_t) {
+    i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
+    ty = addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
+    return texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
+}
+
 // The rows of a tabled rectangle whose texel columns are worked out once
 // (a mapped rectangle, see triangle_span: the renderer's sprites and upright
 // flat quads), without the depth test: the row loop below with nothing else
@@ -628,13 +645,10 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     const V tail = cmpgt16(splat16((n - 1) % kLanes + 1), iota16());  // the last chunk's lanes in the run
     const bool whole_tail = x0 + (n - 1) / kLanes * kLanes + kLanes <= width;
     const V key_value = splat16(d.key_value);
-    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
-    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
+    const AlphaRange alpha_range(d);
     i64 row_t = rows.row_t;
     for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
-        i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
-        ty = d.addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
-        const u16* const texel_row = rows.texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
+        const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
         const ChunkColumns* column = rows.columns;
         u16* dst = pixel_at(t, x0, y);
         auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
@@ -649,7 +663,7 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
                 store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
             } else {
                 const V a = x.alpha;
-                if (rows.alpha_test) pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                if (rows.alpha_test) pass = and_v(pass, alpha_range.passes(a));
                 if (!any_v(pass)) return;
                 const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
                 store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
@@ -918,8 +932,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
     const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
     const V key_value = splat16(d.key_value);
-    const V alpha_above = splat16(d.alpha_low - 1), alpha_below = splat16(d.alpha_high + 1);
-    const V alpha_flip = d.alpha_outside ? ones_v() : zero_v();
+    const AlphaRange alpha_range(d);
     const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
@@ -1170,11 +1183,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 [[maybe_unused]] const u16* texel_row = nullptr;
                 [[maybe_unused]] const ChunkColumns* column = columns;
                 if constexpr (K != TexKind::None) {
-                    if (mapped) {
-                        i32 ty = static_cast<i32>(static_cast<u32>(row_t)) >> kFrac;
-                        ty = addr_v == Address::Clamp ? (ty < 0 ? 0 : ty > d.mask_v ? d.mask_v : ty) : ty & d.mask_v;
-                        texel_row = texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
-                    }
+                    if (mapped) texel_row = mapped_texel_row(texels, d, addr_v, row_t);
                 }
                 for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
                     const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
@@ -1281,7 +1290,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         b = min255(add16(b, colour[6]));
                     }
                     if (alpha_test && !(Sh::tabled && Sh::opaque))
-                        pass = and_v(pass, xor_v(and_v(cmpgt16(a, alpha_above), cmpgt16(alpha_below, a)), alpha_flip));
+                        pass = and_v(pass, alpha_range.passes(a));
                     // Depth: in lanes where the depth plane fits 32 bits, else
                     // lane by lane.
                     if (depth && depth_lanes) {
