@@ -677,24 +677,33 @@ void plane(const PlaneGeometry& g, double q0, double q1, double q2, i64& base, i
 [[gnu::always_inline]] inline void to_fixed_pair(__m128d v, i64& lo, i64& hi) {
     v = _mm_max_pd(v, _mm_set1_pd(-kFixedLimit));  // NaN too: maxpd gives its second operand
     v = _mm_min_pd(v, _mm_set1_pd(kFixedLimit));
-    const __m128d up = _mm_cmpge_pd(v, _mm_setzero_pd());
-    v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5))));
+    // Half away from zero: ±0.5 by the value's sign (−0 becomes −0.5, which
+    // truncates to 0 as well).
+    v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5)));
     lo = _mm_cvttsd_si64(v);
     hi = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
 }
 
-// The texel coordinate planes s (lane 0) and t (lane 1) together, by the
-// recipe of plane() (the shortcut for equal values gives the same integers,
-// and texel coordinates are finite).
-[[gnu::always_inline]] inline void coord_planes(const PlaneGeometry& g, __m128d q0, __m128d q1, __m128d q2, Tri& tri) {
+// The planes of two values at once (lanes 0 and 1), by the recipe of
+// plane(), stored to base[0..1], dx[0..1] and dy[0..1]. The shortcut for
+// equal values gives the same integers, so it is not taken; the values are
+// finite.
+[[gnu::always_inline]] inline void plane_pair(const PlaneGeometry& g, __m128d q0, __m128d q1, __m128d q2, i64* base, i64* dx,
+                                              i64* dy) {
     const __m128d d1 = _mm_sub_pd(q1, q0), d2 = _mm_sub_pd(q2, q0);
     const __m128d pp = _mm_set1_pd(g.per_pixel);
     const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(g.dy2)), _mm_mul_pd(d2, _mm_set1_pd(g.dy1))), pp);
     const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(g.dx1)), _mm_mul_pd(d1, _mm_set1_pd(g.dx2))), pp);
-    const __m128d base = _mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(gx, _mm_set1_pd(g.ox))), _mm_mul_pd(gy, _mm_set1_pd(g.oy)));
-    to_fixed_pair(base, tri.base.s, tri.base.t);
-    to_fixed_pair(gx, tri.dx.s, tri.dx.t);
-    to_fixed_pair(gy, tri.dy.s, tri.dy.t);
+    const __m128d at = _mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(gx, _mm_set1_pd(g.ox))), _mm_mul_pd(gy, _mm_set1_pd(g.oy)));
+    to_fixed_pair(at, base[0], base[1]);
+    to_fixed_pair(gx, dx[0], dx[1]);
+    to_fixed_pair(gy, dy[0], dy[1]);
+}
+
+// The texel coordinate planes s (lane 0) and t (lane 1) together.
+[[gnu::always_inline]] inline void coord_planes(const PlaneGeometry& g, __m128d q0, __m128d q1, __m128d q2, Tri& tri) {
+    static_assert(offsetof(Interp, t) == offsetof(Interp, s) + 8);
+    plane_pair(g, q0, q1, q2, &tri.base.s, &tri.dx.s, &tri.dy.s);
 }
 
 // coord_value of a vertex's u and v (lanes 0 and 1) for a texture of `size`
@@ -740,45 +749,64 @@ constexpr PlaneMasks kPlaneMasks = make_plane_masks();
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero), zero);
 }
 
+// colour_value of four channels in 32-bit lanes, as two pairs of doubles
+// (lanes 0, 1 and 2, 3); 0 where the mask is 0, so that a plane not read
+// comes out 0 (its values are equal, see plane()).
+[[gnu::always_inline]] inline void colour_values(__m128i ch32, const i64* mask, __m128d& lo, __m128d& hi) {
+    const __m128d scale = _mm_set1_pd(kFracOne), half = _mm_set1_pd(32768.0);
+    auto pair = [&](__m128i two, const i64* m) __attribute__((always_inline)) {
+        const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(two), scale), half);
+        return _mm_and_pd(v, _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(m))));
+    };
+    lo = pair(ch32, mask);
+    hi = pair(_mm_unpackhi_epi64(ch32, ch32), mask + 2);
+}
+
+// The planes of four colour channels, in the order that Order shuffles a
+// colour's 32-bit lanes to, from the colours at the three corners; a plane
+// that the mask leaves out comes out 0. Stored to the four fields from base,
+// dx and dy (the specular colour's three take a fourth lane of 0s into the
+// field after them).
+template <int Order>
+[[gnu::always_inline]] inline void colour_planes(const PlaneGeometry& g, u32 c0, u32 c1, u32 c2, const i64* mask, i64* base, i64* dx,
+                                                 i64* dy) {
+    __m128d lo0, hi0, lo1, hi1, lo2, hi2;
+    colour_values(_mm_shuffle_epi32(channels_of(c0), Order), mask, lo0, hi0);
+    colour_values(_mm_shuffle_epi32(channels_of(c1), Order), mask, lo1, hi1);
+    colour_values(_mm_shuffle_epi32(channels_of(c2), Order), mask, lo2, hi2);
+    plane_pair(g, lo0, lo1, lo2, base, dx, dy);
+    plane_pair(g, hi0, hi1, hi2, base + 2, dx + 2, dy + 2);
+}
+
 void planes(const Target& t, const Pipe& p, const TLVertex* v, const Shape& sh, Tri& tri) {
     const TLVertex* vert[3] = {&v[sh.at[0]], &v[sh.at[1]], &v[sh.at[2]]};  // at[0]: the triangle's first vertex
     const TLVertex* cv[3] = {vert[0], vert[1], vert[2]};
     if (p.flat) cv[0] = cv[1] = cv[2] = vert[0];  // the colours of the strip triangle's first vertex
-    const PlaneGeometry g = plane_geometry(sh, tri);
     tri.base = tri.dx = tri.dy = Interp{};
     tri.rect = false;
     const u32 read = p.planes;
-    static constexpr i64 Interp::*kColour[4] = {&Interp::a, &Interp::r, &Interp::g, &Interp::b};
-    static constexpr i64 Interp::*kSpecular[3] = {&Interp::sr, &Interp::sg, &Interp::sb};
-    static constexpr int kShift[4] = {24, 16, 8, 0};
     auto same = [](u32 a, u32 b, u32 c) { return a == b && a == c; };
     const i64* const mask = kPlaneMasks.m[read & 0x7F];
-    tri.one_colour = true;
-    if (read & (kDiffuseAlpha | kDiffuseColour)) {
-        const u32 c = cv[0]->diffuse;
-        if (same(c, cv[1]->diffuse, cv[2]->diffuse)) {
-            store_channels(_mm_shuffle_epi32(channels_of(c), _MM_SHUFFLE(0, 1, 2, 3)), mask, &tri.base.a, true);  // A, R, G, B
-        } else {
-            tri.one_colour = false;
-            for (int k = 0; k < 4; ++k)
-                if (read >> k & 1)
-                    plane(g, colour_value(c, kShift[k]), colour_value(cv[1]->diffuse, kShift[k]),
-                          colour_value(cv[2]->diffuse, kShift[k]), tri.base.*kColour[k], tri.dx.*kColour[k],
-                          tri.dy.*kColour[k]);
-        }
+    const bool diffuse = (read & (kDiffuseAlpha | kDiffuseColour)) != 0, specular = (read & kSpecularColour) != 0;
+    const u32 d0 = cv[0]->diffuse, s0 = cv[0]->specular;
+    const bool one_diffuse = !diffuse || same(d0, cv[1]->diffuse, cv[2]->diffuse);
+    const bool one_specular = !specular || same(s0, cv[1]->specular, cv[2]->specular);
+    tri.one_colour = one_diffuse && one_specular;
+    const PlaneGeometry g = plane_geometry(sh, tri);
+    static_assert(offsetof(Interp, a) == 0 && offsetof(Interp, sr) == offsetof(Interp, a) + 32 &&
+                  offsetof(Interp, s) == offsetof(Interp, sr) + 24);
+    if (diffuse) {
+        if (one_diffuse)
+            store_channels(_mm_shuffle_epi32(channels_of(d0), _MM_SHUFFLE(0, 1, 2, 3)), mask, &tri.base.a, true);  // A, R, G, B
+        else
+            colour_planes<_MM_SHUFFLE(0, 1, 2, 3)>(g, d0, cv[1]->diffuse, cv[2]->diffuse, mask, &tri.base.a, &tri.dx.a, &tri.dy.a);
     }
-    if (read & kSpecularColour) {
-        const u32 c = cv[0]->specular;
-        if (same(c, cv[1]->specular, cv[2]->specular)) {
-            store_channels(_mm_shuffle_epi32(channels_of(c), _MM_SHUFFLE(3, 0, 1, 2)), mask + 4, &tri.base.sr, false);  // R, G, B
-        } else {
-            tri.one_colour = false;
-            for (int k = 0; k < 3; ++k)
-                if (read >> (k + 4) & 1)
-                    plane(g, colour_value(c, kShift[k + 1]), colour_value(cv[1]->specular, kShift[k + 1]),
-                          colour_value(cv[2]->specular, kShift[k + 1]), tri.base.*kSpecular[k], tri.dx.*kSpecular[k],
-                          tri.dy.*kSpecular[k]);
-        }
+    if (specular) {
+        if (one_specular)
+            store_channels(_mm_shuffle_epi32(channels_of(s0), _MM_SHUFFLE(3, 0, 1, 2)), mask + 4, &tri.base.sr, false);  // R, G, B
+        else  // R, G, B and a 0 (mask lane 7) stored to s, which is set below
+            colour_planes<_MM_SHUFFLE(3, 0, 1, 2)>(g, s0, cv[1]->specular, cv[2]->specular, mask + 4, &tri.base.sr, &tri.dx.sr,
+                                                   &tri.dy.sr);
     }
     if (p.tex) {
         const __m128d size = _mm_set_pd(p.tex->height, p.tex->width);

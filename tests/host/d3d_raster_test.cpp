@@ -424,6 +424,52 @@ TEST_F(Raster, FlatShadingTakesTheFirstVertexOfEachStripTriangle) {
     EXPECT_EQ(px(13, 13), rgb555(0, 31, 0));  // triangle (1, 2, 3)
 }
 
+// Each colour channel of a Gouraud triangle is a plane of its own through
+// its three vertex values: a channel swapped, dropped or shared with another
+// shows. The triangle's legs are 32 pixels, so every gradient is exact and a
+// pixel's value is c0 + (c1 − c0) × x / 32 + (c2 − c0) × y / 32, rounded.
+TEST_F(Raster, GouraudChannelsAreEachTheirOwnPlane) {
+    struct Case {
+        const char* name;
+        u32 diffuse[3], specular[3];
+        bool blend_by_alpha;  // source alpha, zero over black: each field shows the alpha
+    };
+    const Case cases[] = {
+        {"diffuse red, green, blue", {0xFF10F040, 0xFFE02080, 0xFF6090FF}, {0, 0, 0}, false},
+        {"specular red, green, blue", {0xFF000000, 0xFF000000, 0xFF000000}, {0x0030C000, 0x00F01060, 0x000070F8}, false},
+        {"diffuse alpha", {0x20FFFFFF, 0xF0FFFFFF, 0x90FFFFFF}, {0, 0, 0}, true},
+    };
+    // The channel at `shift` of the three colours at pixel (x, y), 5 bits.
+    auto expect5 = [](const u32 (&c)[3], int shift, u32 x, u32 y) {
+        const i64 c0 = c[0] >> shift & 255, c1 = c[1] >> shift & 255, c2 = c[2] >> shift & 255;
+        return static_cast<u32>(((c0 << 16) + 32768 + (c1 - c0) * 2048 * x + (c2 - c0) * 2048 * y) >> 16 >> 3);
+    };
+    for (const Case& c : cases) {
+        for (Path path : paths()) {
+            use(path);
+            fill(0);
+            tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            rs(D3DRENDERSTATE_SPECULARENABLE, c.specular[0] != c.specular[1]);
+            rs(D3DRENDERSTATE_ALPHABLENDENABLE, c.blend_by_alpha);
+            rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+            rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+            std::vector<TLVertex> t = {vtx(0, 0, c.diffuse[0], 0, 0, c.specular[0]), vtx(32, 0, c.diffuse[1], 0, 0, c.specular[1]),
+                                       vtx(0, 32, c.diffuse[2], 0, 0, c.specular[2])};
+            strip(t);
+            const bool spec = c.specular[0] != c.specular[1];
+            const u32(&colours)[3] = spec ? c.specular : c.diffuse;
+            for (u32 y = 0; y < 31; ++y)
+                for (u32 x = 0; x + y < 31; ++x) {
+                    const u16 want = c.blend_by_alpha ? rgb555(expect5(colours, 24, x, y), expect5(colours, 24, x, y),
+                                                               expect5(colours, 24, x, y))
+                                                      : rgb555(expect5(colours, 16, x, y), expect5(colours, 8, x, y),
+                                                               expect5(colours, 0, x, y));
+                    ASSERT_EQ(px(x, y), want) << c.name << " at " << x << "," << y << name(path);
+                }
+        }
+    }
+}
+
 TEST_F(Raster, LinesExcludeTheirLastPixel) {
     fill(0);
     tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
