@@ -743,9 +743,9 @@ private:
 #endif
 
 // The rows of an untextured triangle whose colours change across it (the
-// renderer's Gouraud polygons, often large and translucent), with one alpha
-// all over it, no alpha test, and opaque or blended by a factor pair of its
-// own: the row loop below with nothing else to carry, so the edges, the
+// renderer's Gouraud polygons, often large and translucent), or of a blended
+// one of one colour, with one alpha all over it, no alpha test, and opaque
+// or blended by a factor pair of its own: the row loop below with nothing else to carry, so the edges, the
 // three colour planes and the blend stay in registers, and the chunks
 // inside a row's run are written whole. The same bytes as the row loop.
 struct ShadedRows {
@@ -808,11 +808,17 @@ template <BlendKind B>
                 slli16<2>(and_v(gs, splat16(0x00F8))));
 }
 
-template <BlendKind B>
+// `Flat`: the triangle's colour is the same all over (flat shading, or one
+// colour at every vertex), worked out once; its blend's source term is then
+// the same at every pixel.
+template <BlendKind B, bool Flat>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const V a = splat16(static_cast<int>(s.alpha));
+    [[maybe_unused]] const V flat_r = splat16(static_cast<int>(clamp8(s.row[0]))),
+                             flat_g = splat16(static_cast<int>(clamp8(s.row[1]))),
+                             flat_b = splat16(static_cast<int>(clamp8(s.row[2])));
     // Where the lanes have byte shuffles, the blend's destination term by
     // table.
     constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
@@ -832,27 +838,32 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         walks.next(lo, hi);
         if (lo > hi) continue;
         const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
-        const i64 ix = x0 - left;
-        const V vr = splat32(static_cast<u32>(rr + tri.dx.r * ix)), vg = splat32(static_cast<u32>(rg + tri.dx.g * ix)),
-                vb = splat32(static_cast<u32>(rb + tri.dx.b * ix));
-        V r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi),
-          b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
+        V r_lo{}, r_hi{}, g_lo{}, g_hi{}, b_lo{}, b_hi{};
+        if constexpr (!Flat) {
+            const i64 ix = x0 - left;
+            const V vr = splat32(static_cast<u32>(rr + tri.dx.r * ix)), vg = splat32(static_cast<u32>(rg + tri.dx.g * ix)),
+                    vb = splat32(static_cast<u32>(rb + tri.dx.b * ix));
+            r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi);
+            b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
+        }
         auto shade = [&](V under) __attribute__((always_inline)) {
-            if constexpr (kByTerms)
-                return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo,
-                                         terms_hi);
-            else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+            const V r = Flat ? flat_r : clamp8_v(r_lo, r_hi), g = Flat ? flat_g : clamp8_v(g_lo, g_hi),
+                    b = Flat ? flat_b : clamp8_v(b_lo, b_hi);
+            if constexpr (kByTerms) return blend_by_terms<B>(r, g, b, a, under, terms_lo, terms_hi);
+            else return blend_v(p, B, r, g, b, a, under);
         };
         u16* dst = pixel_at(t, x0, y);
         i32 i = 0;
         for (; i + kLanes <= n; i += kLanes, dst += kLanes) {
             store_v(dst, shade(B == BlendKind::None ? zero_v() : load_v(dst)));
-            r_lo = add32(r_lo, lr.step);
-            r_hi = add32(r_hi, lr.step);
-            g_lo = add32(g_lo, lg.step);
-            g_hi = add32(g_hi, lg.step);
-            b_lo = add32(b_lo, lb.step);
-            b_hi = add32(b_hi, lb.step);
+            if constexpr (!Flat) {
+                r_lo = add32(r_lo, lr.step);
+                r_hi = add32(r_hi, lr.step);
+                g_lo = add32(g_lo, lg.step);
+                g_hi = add32(g_hi, lg.step);
+                b_lo = add32(b_lo, lb.step);
+                b_hi = add32(b_hi, lb.step);
+            }
         }
         if (i == n) continue;
         // The run's last chunk: its lanes past the run rewritten unchanged
@@ -1370,18 +1381,25 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         using Sh = decltype(shape);
         if constexpr (kSpanShapes && K == TexKind::None && !Full && Sh::known && Sh::colour == Stage::Diff &&
                       Sh::alpha == Stage::Diff && !Sh::specular) {
-            if (tri_constant || alpha_test || !(one_alpha || Sh::opaque)) return false;
+            // (An opaque triangle of one colour is filled, see fill_run.)
+            if ((tri_constant && Sh::opaque) || alpha_test || !(one_alpha || Sh::opaque)) return false;
             const ShadedRows s{{walks[0], walks[1], walks[2]}, bounding, first_row, last_row, {row[1], row[2], row[3]},
                                one_alpha ? clamp8(tri.base.a) : 0};
-            switch (Sh::opaque ? BlendKind::None : d.blend) {
-                case BlendKind::None: shaded_rows<BlendKind::None>(t, p, tri, s); return true;
-                case BlendKind::Alpha: shaded_rows<BlendKind::Alpha>(t, p, tri, s); return true;
-                case BlendKind::Add: shaded_rows<BlendKind::Add>(t, p, tri, s); return true;
-                case BlendKind::AddAlpha: shaded_rows<BlendKind::AddAlpha>(t, p, tri, s); return true;
-                case BlendKind::OneSrcAlpha: shaded_rows<BlendKind::OneSrcAlpha>(t, p, tri, s); return true;
-                case BlendKind::OneInvSrcAlpha: shaded_rows<BlendKind::OneInvSrcAlpha>(t, p, tri, s); return true;
-                default: return false;
-            }
+            auto by_blend = [&](auto flat) __attribute__((always_inline)) {
+                constexpr bool kFlat = decltype(flat)::value;
+                switch (Sh::opaque ? BlendKind::None : d.blend) {
+                    case BlendKind::None:
+                        if constexpr (!kFlat) shaded_rows<BlendKind::None, false>(t, p, tri, s);
+                        return !kFlat;
+                    case BlendKind::Alpha: shaded_rows<BlendKind::Alpha, kFlat>(t, p, tri, s); return true;
+                    case BlendKind::Add: shaded_rows<BlendKind::Add, kFlat>(t, p, tri, s); return true;
+                    case BlendKind::AddAlpha: shaded_rows<BlendKind::AddAlpha, kFlat>(t, p, tri, s); return true;
+                    case BlendKind::OneSrcAlpha: shaded_rows<BlendKind::OneSrcAlpha, kFlat>(t, p, tri, s); return true;
+                    case BlendKind::OneInvSrcAlpha: shaded_rows<BlendKind::OneInvSrcAlpha, kFlat>(t, p, tri, s); return true;
+                    default: return false;
+                }
+            };
+            return tri_constant ? by_blend(std::true_type{}) : by_blend(std::false_type{});
         }
         return false;
     };
