@@ -104,7 +104,7 @@ struct Counts {
     u32 rectangles = 0;           // triangle pairs drawn as one rectangle
     u32 one_pass_subtractive = 0; // subtractive passes drawn as one
     u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
-    u32 shaded_rows = 0;          // untextured Gouraud, and blended flat, triangles drawn by their own row loop
+    u32 shaded_rows = 0;          // untextured Gouraud and flat triangles drawn by their own row loop
 };
 Counts counts();
 

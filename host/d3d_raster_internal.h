@@ -172,8 +172,8 @@ extern const SpanKernels kSpanAvx2;        // d3d_raster_avx2.cpp: 256-bit lanes
 // 13 and 11 % faster at 17.
 inline constexpr i32 kWideSpanMinWidth = 12;
 
-// The triangles drawn by the span paths' Gouraud rows, blended flat ones
-// included (see shaded_rows in d3d_raster_span.h), for Counts.
+// The triangles drawn by the span paths' Gouraud rows, flat ones included
+// (see shaded_rows in d3d_raster_span.h), for Counts.
 extern u32 g_shaded_triangles;
 
 }  // namespace host::raster::detail

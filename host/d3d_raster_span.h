@@ -743,9 +743,9 @@ private:
 #endif
 
 // The rows of an untextured triangle whose colours change across it (the
-// renderer's Gouraud polygons, often large and translucent), or of a blended
-// one of one colour, with one alpha all over it, no alpha test, and opaque
-// or blended by a factor pair of its own: the row loop below with nothing else to carry, so the edges, the
+// renderer's Gouraud polygons, often large and translucent), or of one
+// colour, with one alpha all over it, no alpha test, and opaque or blended
+// by a factor pair of its own: the row loop below with nothing else to carry, so the edges, the
 // three colour planes and the blend stay in registers, and the chunks
 // inside a row's run are written whole. The same bytes as the row loop.
 struct ShadedRows {
@@ -788,8 +788,19 @@ constexpr u32 dest_factor(u32 a) {
 // in the low byte of another, each channel's sum saturating in its byte
 // (min255 of the sum, both terms being 0..255), and the bytes' top five
 // bits are the pixel's fields.
+// The source's terms in those bytes (`rb` red's and blue's, `g` green's).
 template <BlendKind B>
-[[gnu::always_inline]] inline V blend_by_terms(V r, V g, V b, V a, V under, V terms_lo, V terms_hi) {
+[[gnu::always_inline]] inline void source_terms(V r, V g, V b, V a, V& rb, V& g_out) {
+    if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
+        r = mul255_v(r, a);
+        g = mul255_v(g, a);
+        b = mul255_v(b, a);
+    }
+    rb = or_v(slli16<8>(r), b);
+    g_out = g;
+}
+// The pixels of source terms so placed with the destination's added.
+[[gnu::always_inline]] inline V add_dest_terms(V src_rb, V src_g, V under, V terms_lo, V terms_hi) {
     // A shuffle reads an index's low four bits; bit 4, moved to the byte's
     // top bit, picks the table.
     auto look = [&](V at) __attribute__((always_inline)) {
@@ -798,27 +809,25 @@ template <BlendKind B>
     const V field = splat16(0x001F);
     const V d_rb = look(or_v(and_v(under, field), and_v(srli16<2>(under), splat16(0x1F00))));
     const V d_g = look(and_v(srli16<5>(under), field));
-    if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
-        r = mul255_v(r, a);
-        g = mul255_v(g, a);
-        b = mul255_v(b, a);
-    }
-    const V rb = adds_u8(or_v(slli16<8>(r), b), d_rb), gs = adds_u8(g, d_g);
+    const V rb = adds_u8(src_rb, d_rb), gs = adds_u8(src_g, d_g);
     return or_v(or_v(srli16<1>(and_v(rb, splat16(0xF800))), srli16<3>(and_v(rb, splat16(0x00F8)))),
                 slli16<2>(and_v(gs, splat16(0x00F8))));
 }
+template <BlendKind B>
+[[gnu::always_inline]] inline V blend_by_terms(V r, V g, V b, V a, V under, V terms_lo, V terms_hi) {
+    V rb, gs;
+    source_terms<B>(r, g, b, a, rb, gs);
+    return add_dest_terms(rb, gs, under, terms_lo, terms_hi);
+}
 
 // `Flat`: the triangle's colour is the same all over (flat shading, or one
-// colour at every vertex), worked out once; its blend's source term is then
-// the same at every pixel.
+// colour at every vertex), worked out once, and so is its opaque pixel or
+// its blend's source terms.
 template <BlendKind B, bool Flat>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const V a = splat16(static_cast<int>(s.alpha));
-    [[maybe_unused]] const V flat_r = splat16(static_cast<int>(clamp8(s.row[0]))),
-                             flat_g = splat16(static_cast<int>(clamp8(s.row[1]))),
-                             flat_b = splat16(static_cast<int>(clamp8(s.row[2])));
     // Where the lanes have byte shuffles, the blend's destination term by
     // table.
     constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
@@ -827,6 +836,14 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         const u8* terms = dest_terms(dest_factor<B>(s.alpha));
         terms_lo = table_v(terms);
         terms_hi = table_v(terms + 16);
+    }
+    [[maybe_unused]] V flat_r{}, flat_g{}, flat_b{}, flat_rb{}, flat_gs{}, flat_pixel{};
+    if constexpr (Flat) {
+        flat_r = splat16(static_cast<int>(clamp8(s.row[0])));
+        flat_g = splat16(static_cast<int>(clamp8(s.row[1])));
+        flat_b = splat16(static_cast<int>(clamp8(s.row[2])));
+        if constexpr (kByTerms) source_terms<B>(flat_r, flat_g, flat_b, a, flat_rb, flat_gs);
+        else if constexpr (B == BlendKind::None) flat_pixel = pack555(flat_r, flat_g, flat_b);
     }
     const i32 width = t.width;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
@@ -847,10 +864,13 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
             b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
         }
         auto shade = [&](V under) __attribute__((always_inline)) {
-            const V r = Flat ? flat_r : clamp8_v(r_lo, r_hi), g = Flat ? flat_g : clamp8_v(g_lo, g_hi),
-                    b = Flat ? flat_b : clamp8_v(b_lo, b_hi);
-            if constexpr (kByTerms) return blend_by_terms<B>(r, g, b, a, under, terms_lo, terms_hi);
-            else return blend_v(p, B, r, g, b, a, under);
+            if constexpr (Flat && kByTerms) return add_dest_terms(flat_rb, flat_gs, under, terms_lo, terms_hi);
+            else if constexpr (Flat && B == BlendKind::None) return flat_pixel;
+            else if constexpr (Flat) return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
+            else if constexpr (kByTerms)
+                return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo,
+                                         terms_hi);
+            else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
         };
         u16* dst = pixel_at(t, x0, y);
         i32 i = 0;
@@ -1381,16 +1401,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         using Sh = decltype(shape);
         if constexpr (kSpanShapes && K == TexKind::None && !Full && Sh::known && Sh::colour == Stage::Diff &&
                       Sh::alpha == Stage::Diff && !Sh::specular) {
-            // (An opaque triangle of one colour is filled, see fill_run.)
-            if ((tri_constant && Sh::opaque) || alpha_test || !(one_alpha || Sh::opaque)) return false;
+            if (alpha_test || !(one_alpha || Sh::opaque)) return false;
             const ShadedRows s{{walks[0], walks[1], walks[2]}, bounding, first_row, last_row, {row[1], row[2], row[3]},
                                one_alpha ? clamp8(tri.base.a) : 0};
             auto by_blend = [&](auto flat) __attribute__((always_inline)) {
                 constexpr bool kFlat = decltype(flat)::value;
                 switch (Sh::opaque ? BlendKind::None : d.blend) {
-                    case BlendKind::None:
-                        if constexpr (!kFlat) shaded_rows<BlendKind::None, false>(t, p, tri, s);
-                        return !kFlat;
+                    case BlendKind::None: shaded_rows<BlendKind::None, kFlat>(t, p, tri, s); return true;
                     case BlendKind::Alpha: shaded_rows<BlendKind::Alpha, kFlat>(t, p, tri, s); return true;
                     case BlendKind::Add: shaded_rows<BlendKind::Add, kFlat>(t, p, tri, s); return true;
                     case BlendKind::AddAlpha: shaded_rows<BlendKind::AddAlpha, kFlat>(t, p, tri, s); return true;

@@ -985,7 +985,7 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
 
 // Untextured Gouraud triangles whose vertices share one alpha (the game's
 // shaded polygons) have a row loop of their own, per blend, and so have
-// blended flat ones: drawn alone on the background, wide enough for whole
+// flat ones: drawn alone on the background, wide enough for whole
 // chunks and a last part-chunk in each row, cut by the top of the target and
 // reaching past its right edge, with two and three edges that bound the
 // rows' runs.
@@ -1009,7 +1009,7 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
         {at(40.3f, 30.2f, 0x40F0F0F0), at(130.5f, 41.7f, 0x40102030), at(52.8f, 70.3f, 0x40FF8000)},  // past the right
         {at(2.4f, 50.5f, 0xFF00FFFF), at(70.6f, 50.5f, 0xFFFF00FF), at(30.1f, 71.2f, 0xFF808080)},  // a flat top
         {at(20.5f, 5.1f, 0x00FFFFFF), at(60.2f, 35.8f, 0x00000000), at(1.3f, 35.8f, 0x00FF00FF)},   // a flat bottom
-        // A rectangle of one colour past the right edge (opaque, it is filled).
+        // A rectangle of one colour past the right edge.
         {at(60.5f, 40.2f, 0x60C08040), at(100.3f, 40.2f, 0x60C08040), at(60.5f, 60.7f, 0x60C08040),
          at(100.3f, 60.7f, 0x60C08040)},
     };
@@ -1025,9 +1025,8 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
             });
 #if !defined(VT_ASAN) && !defined(VT_TSAN)  // the sanitizer builds compile the row loop out
             // The triangles and the rectangle in each lanes' path (the first
-            // path twice); what is of one colour and opaque is filled instead.
-            const u32 each = s.blend ? 5u : shade == D3DSHADE_FLAT ? 0u : 4u;
-            const u32 taken = each * static_cast<u32>(paths().size());
+            // path twice).
+            const u32 taken = 5u * static_cast<u32>(paths().size());
             EXPECT_EQ(raster::counts().shaded_rows - before, taken) << what << ": their row loop not taken";
 #endif
         }
