@@ -888,10 +888,13 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         if (i == n) continue;
         // The run's last chunk: its lanes past the run rewritten unchanged
         // (or, at the target's right edge, its pixels copied through).
+        // Opaque, the chunk is shaded before either way of writing it, so
+        // that its planes need not be kept for both.
         const int m = n - i;
         const V cover = cmpgt16(splat16(m), iota16());
+        [[maybe_unused]] const V opaque = B == BlendKind::None ? shade(zero_v()) : zero_v();
         store_run_end(dst, m, x0 + i + kLanes <= width, [&](V old) __attribute__((always_inline)) {
-            return select_v(cover, shade(old), old);
+            return select_v(cover, B == BlendKind::None ? opaque : shade(old), old);
         });
     }
 }
