@@ -1107,6 +1107,23 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 one_dt = splat32(static_cast<u32>(tri.dy.t));
             }
         }
+        // Textured rows of more than one chunk: the texel coordinates and
+        // the colour planes changing along the row (all but the alpha) are
+        // kept as their values at the chunk's first pixel, all in one
+        // vector of 32-bit lanes that steps to the next chunk at once; each
+        // chunk's lanes are those values plus the lanes' offsets (see
+        // PlaneLanes). Slots: s, t, then planes 1 to 6.
+        constexpr bool kBases = K != TexKind::None && !kOneChunk && !Sh::tabled;
+        alignas(32) u32 bases[8] = {}, base_steps[8] = {};
+        if constexpr (kBases) {
+            base_steps[0] = static_cast<u32>(tri.dx.s * kLanes);
+            base_steps[1] = static_cast<u32>(tri.dx.t * kLanes);
+            if (!row_constant)
+                used_planes([&](auto c) {
+                    if constexpr (decltype(c)::value >= 1)
+                        if (stepped(c)) base_steps[1 + c] = static_cast<u32>(tri.dx.*kPlane[c] * kLanes);
+                });
+        }
         const i32 pitch = t.pitch;
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
@@ -1142,9 +1159,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         if (row_constant) {
                             colour[c] = splat16(static_cast<int>(clamp8(row[c])));
                         } else if (stepped(c)) {
-                            const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
-                            lane_lo[c] = add32(v, lanes[c].lo);
-                            lane_hi[c] = add32(v, lanes[c].hi);
+                            const u32 at = static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix);
+                            if constexpr (kBases && decltype(c)::value >= 1) {
+                                bases[1 + c] = at;
+                            } else {
+                                const V v = splat32(at);
+                                lane_lo[c] = add32(v, lanes[c].lo);
+                                lane_hi[c] = add32(v, lanes[c].hi);
+                            }
                         }
                     });
                 }
@@ -1154,6 +1176,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     s_hi = one_s_hi;
                     t_lo = one_t_lo;
                     t_hi = one_t_hi;
+                } else if constexpr (kBases) {
+                    bases[0] = static_cast<u32>(row_s + tri.dx.s * ix);
+                    bases[1] = static_cast<u32>(row_t + tri.dx.t * ix);
                 } else if constexpr (K != TexKind::None) {
                     const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
                     const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
@@ -1199,15 +1224,24 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         if (mapped) {
                             raw = fetch_columns(texel_row, *column++, m);
                         } else {
+                            if constexpr (kBases) {
+                                const V s = splat32(bases[0]), tc = splat32(bases[1]);
+                                s_lo = add32(s, s_lanes.lo);
+                                s_hi = add32(s, s_lanes.hi);
+                                t_lo = add32(tc, t_lanes.lo);
+                                t_hi = add32(tc, t_lanes.hi);
+                            }
                             V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                             address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
                             address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
                             raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
-                            s_lo = add32(s_lo, s_lanes.step);
-                            s_hi = add32(s_hi, s_lanes.step);
-                            t_lo = add32(t_lo, t_lanes.step);
-                            t_hi = add32(t_hi, t_lanes.step);
+                            if constexpr (!kBases) {
+                                s_lo = add32(s_lo, s_lanes.step);
+                                s_hi = add32(s_hi, s_lanes.step);
+                                t_lo = add32(t_lo, t_lanes.step);
+                                t_hi = add32(t_hi, t_lanes.step);
+                            }
                         }
                         if constexpr (!Sh::tabled) tex = decode_v<K>(raw);
                         if (key) {
@@ -1223,10 +1257,22 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (!row_constant) {
                         used_planes([&](auto c) {
                             if (!stepped(c)) return;
-                            colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
-                            lane_lo[c] = add32(lane_lo[c], lanes[c].step);
-                            lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                            if constexpr (kBases && decltype(c)::value >= 1) {
+                                const V v = splat32(bases[1 + c]);
+                                colour[c] = clamp8_v(add32(v, lanes[c].lo), add32(v, lanes[c].hi));
+                            } else {
+                                colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
+                                lane_lo[c] = add32(lane_lo[c], lanes[c].step);
+                                lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                            }
                         });
+                    }
+                    if constexpr (kBases) {
+                        constexpr int kPer = kLanes / 2;  // 32-bit lanes a vector
+                        for (int q = 0; q < 8; q += kPer)
+                            store_v(reinterpret_cast<u16*>(bases + q), add32(load_v(reinterpret_cast<const u16*>(bases + q)),
+                                                                               load_v(reinterpret_cast<const u16*>(base_steps + q))));
+                        asm("" : "+m"(bases));  // read back from memory, one lane at a time
                     }
                     // Stage 0.
                     V r = zero_v(), g = zero_v(), b = zero_v(), a = zero_v();
