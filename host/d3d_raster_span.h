@@ -569,6 +569,7 @@ TableRefs tables_for(const TableInputs& in);
 // channel, and a 1-5-5-5 texel's two alphas.
 struct TableLanes {
     V r[2], g[2], b[2], a, alpha_of[2];
+    u8 alpha_byte[2];  // alpha_of's value
 };
 
 // Texels through a tabled shape's tables: `br` holds blue's entry in the low
@@ -646,35 +647,62 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     const bool whole_tail = x0 + (n - 1) / kLanes * kLanes + kLanes <= width;
     const V key_value = splat16(d.key_value);
     const AlphaRange alpha_range(d);
-    i64 row_t = rows.row_t;
-    for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
-        const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
-        const ChunkColumns* column = rows.columns;
-        u16* dst = pixel_at(t, x0, y);
-        auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
-            const V raw = fetch_columns(texel_row, *column++, m);
-            V pass = cover;
-            if (d.key) pass = andnot_v(cmpeq16(raw, key_value), pass);
-            const Tabled x = look_up<K, Opaque>(raw, tl);
-            if constexpr (Opaque) {
-                if (rows.alpha_test) pass = and_v(pass, x.alpha);
-                if (!any_v(pass)) return;
-                const V packed = x.packed();
-                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
-            } else {
-                const V a = x.alpha;
-                if (rows.alpha_test) pass = and_v(pass, alpha_range.passes(a));
-                if (!any_v(pass)) return;
-                const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
-                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-                    return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
-                });
+    bool alpha_test = rows.alpha_test, key = d.key;
+    // An opaque 1-5-5-5 texel passes the alpha test or not by its top bit
+    // alone (its tables' alpha_byte): where both values of the bit pass
+    // there is no test, where one does the test is that bit (flipped where
+    // it is the clear one), and then a key whose own top bit fails keys
+    // out texels that fail anyway.
+    bool by_top = false;
+    [[maybe_unused]] V top_flip = zero_v();
+    if constexpr (Opaque && K == TexKind::A1R5G5B5) {
+        if (alpha_test) {
+            const bool clear = tl.alpha_byte[0] != 0, set = tl.alpha_byte[1] != 0;
+            if (!clear && !set) return;
+            alpha_test = false;
+            by_top = clear != set;
+            if (by_top) {
+                top_flip = set ? zero_v() : ones_v();
+                if ((d.key_value >> 15 ? set : clear) == false) key = false;
             }
-        };
-        i32 i = 0;
-        for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
-        chunk(tail, n - i, whole_tail);
+        }
     }
+    auto each_row = [&](auto top) __attribute__((always_inline)) {
+        i64 row_t = rows.row_t;
+        for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
+            const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
+            const ChunkColumns* column = rows.columns;
+            u16* dst = pixel_at(t, x0, y);
+            auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
+                const V raw = fetch_columns(texel_row, *column++, m);
+                V pass = cover;
+                if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+                const Tabled x = look_up<K, Opaque>(raw, tl);
+                if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                if constexpr (Opaque) {
+                    if (alpha_test) pass = and_v(pass, x.alpha);
+                    if (!any_v(pass)) return;
+                    const V packed = x.packed();
+                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+                } else {
+                    const V a = x.alpha;
+                    if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
+                    if (!any_v(pass)) return;
+                    const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
+                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+                        return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+                    });
+                }
+            };
+            i32 i = 0;
+            for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
+            chunk(tail, n - i, whole_tail);
+        }
+    };
+    if constexpr (Opaque && K == TexKind::A1R5G5B5) {
+        if (by_top) return each_row(std::true_type{});
+    }
+    each_row(std::false_type{});
 }
 
 // The edge walks of a row loop, as bound_row steps them: each row's bounds
@@ -1482,6 +1510,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 tables.b[h] = table_v(refs.b + 16 * h);
                 const u8 a = refs.alpha->alpha[h];
                 tables.alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
+                tables.alpha_byte[h] = a;
             }
             tables.a = table_v(refs.alpha->a);
             return known(TabledShape<true>{}, TabledShape<false>{});

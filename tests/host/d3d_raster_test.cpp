@@ -1095,6 +1095,13 @@ TEST_F(RasterScene, UprightSpritesReadTheirTexelRowsInPieces) {
          D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
         {"flat modulated 4444, keyed, opaque, clamp", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
          D3DTADDRESS_CLAMP},
+        // Opaque 1-5-5-5 texels pass the alpha test by their top bit: where
+        // only the clear bit passes (the key's own bit passing or not, as
+        // in the first set), and where neither does.
+        {"raw 1555, keyed, opaque, alpha below one", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0,
+         0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_LESS, 1},
+        {"raw 1555, keyed, opaque, no alpha passes", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0,
+         0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_EQUAL, 0x80},
     };
     std::vector<std::vector<TLVertex>> sprites;
     int k = 0;
