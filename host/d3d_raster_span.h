@@ -667,7 +667,9 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
             }
         }
     }
-    auto each_row = [&](auto top) __attribute__((always_inline)) {
+    // `top`: the alpha test by the top bit; `blend`: a blended draw's blend
+    // kind, compiled in for the renderer's semi-transparency modes.
+    auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
         i64 row_t = rows.row_t;
         for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
             const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
@@ -690,7 +692,7 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
                     if (!any_v(pass)) return;
                     const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
                     store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-                        return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+                        return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
                     });
                 }
             };
@@ -699,10 +701,20 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
             chunk(tail, n - i, whole_tail);
         }
     };
-    if constexpr (Opaque && K == TexKind::A1R5G5B5) {
-        if (by_top) return each_row(std::true_type{});
+    using std::false_type, std::true_type, std::integral_constant;
+    auto runtime_blend = [&] { return d.blend; };
+    if constexpr (Opaque) {
+        if constexpr (K == TexKind::A1R5G5B5)
+            if (by_top) return each_row(true_type{}, runtime_blend);
+    } else {
+        switch (d.blend) {
+            case BlendKind::Alpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::Alpha>{});
+            case BlendKind::OneSrcAlpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::OneSrcAlpha>{});
+            case BlendKind::AddAlpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::AddAlpha>{});
+            default: break;
+        }
     }
-    each_row(std::false_type{});
+    each_row(false_type{}, runtime_blend);
 }
 
 // The edge walks of a row loop, as bound_row steps them: each row's bounds
@@ -1033,7 +1045,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         edges_tested = tested;
         return true;
     };
-    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
+    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !bordered &&
                         d.colour != Stage::Generic && d.alpha != Stage::Generic;
     const bool tabled_narrow = tabled && narrow_edges();
     // Elsewhere each row's run is bounded by walking the edges, from the
@@ -1462,7 +1474,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
-            if (mapped && !depth) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
+            if (mapped && !depth && !subtractive) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});

@@ -1095,6 +1095,11 @@ TEST_F(RasterScene, UprightSpritesReadTheirTexelRowsInPieces) {
          D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
         {"flat modulated 4444, keyed, opaque, clamp", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
          D3DTADDRESS_CLAMP},
+        // Blended by each of the semi-transparency modes' factor pairs.
+        {"flat modulated 4444, keyed, one and source alpha", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"flat modulated 1555, source alpha and one", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, 0, D3DTADDRESS_WRAP},
         // Opaque 1-5-5-5 texels pass the alpha test by their top bit: where
         // only the clear bit passes (the key's own bit passing or not, as
         // in the first set), and where neither does.
