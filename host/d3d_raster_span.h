@@ -618,6 +618,9 @@ struct AlphaRange {
     [[gnu::always_inline]] V passes(V a) const { return xor_v(and_v(cmpgt16(a, above), cmpgt16(below, a)), flip); }
 };
 
+// Whether alpha `a` passes a draw's alpha test (see AlphaRange).
+inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low && a <= d.alpha_high) != d.alpha_outside; }
+
 // A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
 // as the lanes are (clamped, else wrapped).
 [[gnu::always_inline]] inline const u16* mapped_texel_row(const u16* texels, const SpanDraw& d, Address addr_v, i64 row_t) {
@@ -1154,6 +1157,21 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         // chunk's lanes are those values plus the lanes' offsets (see
         // PlaneLanes). Slots: s, t, then planes 1 to 6.
         constexpr bool kBases = K != TexKind::None && !kOneChunk && !Sh::tabled;
+        // A 1-5-5-5 texel's alpha is 0 or 255 by its top bit: where the
+        // pixel's alpha is the texel's (not the border colour's), a test
+        // that one of the two passes is that bit (flipped where it is the
+        // clear one), and one that both pass is none.
+        constexpr bool kTopTest = K == TexKind::A1R5G5B5 && Sh::known && !Sh::tabled && Sh::alpha == Stage::Tex;
+        [[maybe_unused]] bool top_test = false, range_test = alpha_test;
+        [[maybe_unused]] V top_flip = zero_v();
+        if constexpr (kTopTest) {
+            if (alpha_test && !bordered) {
+                const bool clear = alpha_passes_at(d, 0), set = alpha_passes_at(d, 255);
+                top_test = clear != set;
+                range_test = !clear && !set;
+                top_flip = set ? zero_v() : ones_v();
+            }
+        }
         alignas(32) u32 bases[8] = {}, base_steps[8] = {};
         if constexpr (kBases) {
             base_steps[0] = static_cast<u32>(tri.dx.s * kLanes);
@@ -1251,9 +1269,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (mapped) texel_row = mapped_texel_row(texels, d, addr_v, row_t);
                 }
                 for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
-                    const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
+                    // The run's pixels from this chunk's first on (more than a
+                    // chunk's before its last chunk), and those in the chunk.
+                    const int to_end = kOneChunk ? n : n - i;
+                    const int m = to_end < kLanes ? to_end : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
-                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(m), iota);
+                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(to_end), iota);
                     V cover1 = cover, pass = cover;
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
@@ -1262,7 +1283,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if constexpr (K != TexKind::None) {
                         V outside = zero_v();
                         if (mapped) {
-                            raw = fetch_columns(texel_row, *column++, m);
+                            raw = fetch_columns(texel_row, *column++, to_end);
                         } else {
                             if constexpr (kBases) {
                                 const V s = splat32(bases[0]), tc = splat32(bases[1]);
@@ -1275,7 +1296,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                             address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
                             address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
-                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
+                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, to_end, by_rows);
                             if constexpr (!kBases) {
                                 s_lo = add32(s_lo, s_lanes.step);
                                 s_hi = add32(s_hi, s_lanes.step);
@@ -1375,8 +1396,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         g = min255(add16(g, colour[5]));
                         b = min255(add16(b, colour[6]));
                     }
-                    if (alpha_test && !(Sh::tabled && Sh::opaque))
+                    if constexpr (kTopTest) {
+                        if (top_test) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                        else if (range_test) pass = and_v(pass, alpha_range.passes(a));
+                    } else if (alpha_test && !(Sh::tabled && Sh::opaque)) {
                         pass = and_v(pass, alpha_range.passes(a));
+                    }
                     // Depth: in lanes where the depth plane fits 32 bits, else
                     // lane by lane.
                     if (depth && depth_lanes) {

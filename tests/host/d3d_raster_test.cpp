@@ -751,6 +751,9 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
          0, D3DTADDRESS_WRAP},
         {"flat modulated 1555, texture alpha, blended", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"modulated 1555, gouraud, opaque, only alpha 0 passes", t1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1,
+         D3DSHADE_GOURAUD, 0, 0, 0, 0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DCMP_LESS, 1},
         {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
          D3DBLEND_ONE, D3DBLEND_INVDESTALPHA, 0, 1, 1, D3DTADDRESS_WRAP},
     };
