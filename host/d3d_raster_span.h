@@ -762,7 +762,9 @@ public:
     }
 
 private:
-    __m256i q_{}, r_{}, s_{}, below_s_{}, dq_{}, dr_{}, to_lower_{}, to_upper_{};
+    // Not cleared when made empty: a loop that uses the walks gives them
+    // their values first.
+    __m256i q_, r_, s_, below_s_, dq_, dr_, to_lower_, to_upper_;
 };
 #else
 class RowWalks {
