@@ -569,6 +569,7 @@ TableRefs tables_for(const TableInputs& in);
 // channel, and a 1-5-5-5 texel's two alphas.
 struct TableLanes {
     V r[2], g[2], b[2], a, alpha_of[2];
+    u8 alpha_byte[2];  // alpha_of's value
 };
 
 // Texels through a tabled shape's tables: `br` holds blue's entry in the low
@@ -617,6 +618,9 @@ struct AlphaRange {
     [[gnu::always_inline]] V passes(V a) const { return xor_v(and_v(cmpgt16(a, above), cmpgt16(below, a)), flip); }
 };
 
+// Whether alpha `a` passes a draw's alpha test (see AlphaRange).
+inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low && a <= d.alpha_high) != d.alpha_outside; }
+
 // A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
 // as the lanes are (clamped, else wrapped).
 [[gnu::always_inline]] inline const u16* mapped_texel_row(const u16* texels, const SpanDraw& d, Address addr_v, i64 row_t) {
@@ -646,35 +650,74 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     const bool whole_tail = x0 + (n - 1) / kLanes * kLanes + kLanes <= width;
     const V key_value = splat16(d.key_value);
     const AlphaRange alpha_range(d);
-    i64 row_t = rows.row_t;
-    for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
-        const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
-        const ChunkColumns* column = rows.columns;
-        u16* dst = pixel_at(t, x0, y);
-        auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
-            const V raw = fetch_columns(texel_row, *column++, m);
-            V pass = cover;
-            if (d.key) pass = andnot_v(cmpeq16(raw, key_value), pass);
-            const Tabled x = look_up<K, Opaque>(raw, tl);
-            if constexpr (Opaque) {
-                if (rows.alpha_test) pass = and_v(pass, x.alpha);
-                if (!any_v(pass)) return;
-                const V packed = x.packed();
-                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
-            } else {
-                const V a = x.alpha;
-                if (rows.alpha_test) pass = and_v(pass, alpha_range.passes(a));
-                if (!any_v(pass)) return;
-                const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
-                store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-                    return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
-                });
+    bool alpha_test = rows.alpha_test, key = d.key;
+    // An opaque 1-5-5-5 texel passes the alpha test or not by its top bit
+    // alone (its tables' alpha_byte): where both values of the bit pass
+    // there is no test, where one does the test is that bit (flipped where
+    // it is the clear one), and then a key whose own top bit fails keys
+    // out texels that fail anyway.
+    bool by_top = false;
+    [[maybe_unused]] V top_flip = zero_v();
+    if constexpr (Opaque && K == TexKind::A1R5G5B5) {
+        if (alpha_test) {
+            const bool clear = tl.alpha_byte[0] != 0, set = tl.alpha_byte[1] != 0;
+            if (!clear && !set) return;
+            alpha_test = false;
+            by_top = clear != set;
+            if (by_top) {
+                top_flip = set ? zero_v() : ones_v();
+                if ((d.key_value >> 15 ? set : clear) == false) key = false;
             }
-        };
-        i32 i = 0;
-        for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
-        chunk(tail, n - i, whole_tail);
+        }
     }
+    // `top`: the alpha test by the top bit; `blend`: a blended draw's blend
+    // kind, compiled in for the renderer's semi-transparency modes.
+    auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
+        i64 row_t = rows.row_t;
+        for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
+            const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
+            const ChunkColumns* column = rows.columns;
+            u16* dst = pixel_at(t, x0, y);
+            auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
+                const V raw = fetch_columns(texel_row, *column++, m);
+                V pass = cover;
+                if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+                const Tabled x = look_up<K, Opaque>(raw, tl);
+                if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                if constexpr (Opaque) {
+                    if (alpha_test) pass = and_v(pass, x.alpha);
+                    if (!any_v(pass)) return;
+                    const V packed = x.packed();
+                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+                } else {
+                    const V a = x.alpha;
+                    if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
+                    if (!any_v(pass)) return;
+                    const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
+                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+                        return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
+                    });
+                }
+            };
+            i32 i = 0;
+            for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
+            chunk(tail, n - i, whole_tail);
+        }
+    };
+    using std::false_type, std::true_type, std::integral_constant;
+    auto runtime_blend = [&] { return d.blend; };
+    if constexpr (Opaque) {
+        if constexpr (K == TexKind::A1R5G5B5)
+            if (by_top) return each_row(true_type{}, runtime_blend);
+    } else {
+        switch (d.blend) {
+            case BlendKind::Alpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::Alpha>{});
+            case BlendKind::OneSrcAlpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::OneSrcAlpha>{});
+            case BlendKind::AddAlpha: return each_row(false_type{}, integral_constant<BlendKind, BlendKind::AddAlpha>{});
+            default: break;
+        }
+    }
+    each_row(false_type{}, runtime_blend);
 }
 
 // The edge walks of a row loop, as bound_row steps them: each row's bounds
@@ -719,7 +762,9 @@ public:
     }
 
 private:
-    __m256i q_{}, r_{}, s_{}, below_s_{}, dq_{}, dr_{}, to_lower_{}, to_upper_{};
+    // Not cleared when made empty: a loop that uses the walks gives them
+    // their values first.
+    __m256i q_, r_, s_, below_s_, dq_, dr_, to_lower_, to_upper_;
 };
 #else
 class RowWalks {
@@ -1039,7 +1084,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         edges_tested = tested;
         return true;
     };
-    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !subtractive && !bordered &&
+    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !bordered &&
                         d.colour != Stage::Generic && d.alpha != Stage::Generic;
     const bool tabled_narrow = tabled && narrow_edges();
     // Elsewhere each row's run is bounded by walking the edges, from the
@@ -1141,6 +1186,38 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 one_dt = splat32(static_cast<u32>(tri.dy.t));
             }
         }
+        // Textured rows of more than one chunk: the texel coordinates and
+        // the colour planes changing along the row (all but the alpha) are
+        // kept as their values at the chunk's first pixel, all in one
+        // vector of 32-bit lanes that steps to the next chunk at once; each
+        // chunk's lanes are those values plus the lanes' offsets (see
+        // PlaneLanes). Slots: s, t, then planes 1 to 6.
+        constexpr bool kBases = K != TexKind::None && !kOneChunk && !Sh::tabled;
+        // A 1-5-5-5 texel's alpha is 0 or 255 by its top bit: where the
+        // pixel's alpha is the texel's (not the border colour's), a test
+        // that one of the two passes is that bit (flipped where it is the
+        // clear one), and one that both pass is none.
+        constexpr bool kTopTest = K == TexKind::A1R5G5B5 && Sh::known && !Sh::tabled && Sh::alpha == Stage::Tex;
+        [[maybe_unused]] bool top_test = false, range_test = alpha_test;
+        [[maybe_unused]] V top_flip = zero_v();
+        if constexpr (kTopTest) {
+            if (alpha_test && !bordered) {
+                const bool clear = alpha_passes_at(d, 0), set = alpha_passes_at(d, 255);
+                top_test = clear != set;
+                range_test = !clear && !set;
+                top_flip = set ? zero_v() : ones_v();
+            }
+        }
+        alignas(32) u32 bases[8] = {}, base_steps[8] = {};
+        if constexpr (kBases) {
+            base_steps[0] = static_cast<u32>(tri.dx.s * kLanes);
+            base_steps[1] = static_cast<u32>(tri.dx.t * kLanes);
+            if (!row_constant)
+                used_planes([&](auto c) {
+                    if constexpr (decltype(c)::value >= 1)
+                        if (stepped(c)) base_steps[1 + c] = static_cast<u32>(tri.dx.*kPlane[c] * kLanes);
+                });
+        }
         const i32 pitch = t.pitch;
         for (i32 y = first_row; y <= last_row; ++y) {
             i64 lo = tri.left, hi = tri.right;
@@ -1176,9 +1253,14 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         if (row_constant) {
                             colour[c] = splat16(static_cast<int>(clamp8(row[c])));
                         } else if (stepped(c)) {
-                            const V v = splat32(static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix));
-                            lane_lo[c] = add32(v, lanes[c].lo);
-                            lane_hi[c] = add32(v, lanes[c].hi);
+                            const u32 at = static_cast<u32>(row[c] + tri.dx.*kPlane[c] * ix);
+                            if constexpr (kBases && decltype(c)::value >= 1) {
+                                bases[1 + c] = at;
+                            } else {
+                                const V v = splat32(at);
+                                lane_lo[c] = add32(v, lanes[c].lo);
+                                lane_hi[c] = add32(v, lanes[c].hi);
+                            }
                         }
                     });
                 }
@@ -1188,6 +1270,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     s_hi = one_s_hi;
                     t_lo = one_t_lo;
                     t_hi = one_t_hi;
+                } else if constexpr (kBases) {
+                    bases[0] = static_cast<u32>(row_s + tri.dx.s * ix);
+                    bases[1] = static_cast<u32>(row_t + tri.dx.t * ix);
                 } else if constexpr (K != TexKind::None) {
                     const V s = splat32(static_cast<u32>(row_s + tri.dx.s * ix));
                     const V tc = splat32(static_cast<u32>(row_t + tri.dx.t * ix));
@@ -1220,9 +1305,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (mapped) texel_row = mapped_texel_row(texels, d, addr_v, row_t);
                 }
                 for (i32 i = 0; kOneChunk ? i == 0 : i < n; i += kLanes, dst += kLanes) {
-                    const int m = kOneChunk ? n : n - i < kLanes ? n - i : kLanes;
+                    // The run's pixels from this chunk's first on (more than a
+                    // chunk's before its last chunk), and those in the chunk.
+                    const int to_end = kOneChunk ? n : n - i;
+                    const int m = to_end < kLanes ? to_end : kLanes;
                     // Lanes inside the run; those the inverting passes cover; those drawn.
-                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(m), iota);
+                    const V cover = kOneChunk ? andnot_v(outside, in_box) : cmpgt16(splat16(to_end), iota);
                     V cover1 = cover, pass = cover;
                     // Texels: all lanes (addressing keeps every fetch inside the
                     // texture; lanes past the run are masked).
@@ -1231,17 +1319,26 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if constexpr (K != TexKind::None) {
                         V outside = zero_v();
                         if (mapped) {
-                            raw = fetch_columns(texel_row, *column++, m);
+                            raw = fetch_columns(texel_row, *column++, to_end);
                         } else {
+                            if constexpr (kBases) {
+                                const V s = splat32(bases[0]), tc = splat32(bases[1]);
+                                s_lo = add32(s, s_lanes.lo);
+                                s_hi = add32(s, s_lanes.hi);
+                                t_lo = add32(tc, t_lanes.lo);
+                                t_hi = add32(tc, t_lanes.hi);
+                            }
                             V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
                             address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
                             address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
-                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, m, by_rows);
-                            s_lo = add32(s_lo, s_lanes.step);
-                            s_hi = add32(s_hi, s_lanes.step);
-                            t_lo = add32(t_lo, t_lanes.step);
-                            t_hi = add32(t_hi, t_lanes.step);
+                            raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, to_end, by_rows);
+                            if constexpr (!kBases) {
+                                s_lo = add32(s_lo, s_lanes.step);
+                                s_hi = add32(s_hi, s_lanes.step);
+                                t_lo = add32(t_lo, t_lanes.step);
+                                t_hi = add32(t_hi, t_lanes.step);
+                            }
                         }
                         if constexpr (!Sh::tabled) tex = decode_v<K>(raw);
                         if (key) {
@@ -1257,10 +1354,22 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     if (!row_constant) {
                         used_planes([&](auto c) {
                             if (!stepped(c)) return;
-                            colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
-                            lane_lo[c] = add32(lane_lo[c], lanes[c].step);
-                            lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                            if constexpr (kBases && decltype(c)::value >= 1) {
+                                const V v = splat32(bases[1 + c]);
+                                colour[c] = clamp8_v(add32(v, lanes[c].lo), add32(v, lanes[c].hi));
+                            } else {
+                                colour[c] = clamp8_v(lane_lo[c], lane_hi[c]);
+                                lane_lo[c] = add32(lane_lo[c], lanes[c].step);
+                                lane_hi[c] = add32(lane_hi[c], lanes[c].step);
+                            }
                         });
+                    }
+                    if constexpr (kBases) {
+                        constexpr int kPer = kLanes / 2;  // 32-bit lanes a vector
+                        for (int q = 0; q < 8; q += kPer)
+                            store_v(reinterpret_cast<u16*>(bases + q), add32(load_v(reinterpret_cast<const u16*>(bases + q)),
+                                                                               load_v(reinterpret_cast<const u16*>(base_steps + q))));
+                        asm("" : "+m"(bases));  // read back from memory, one lane at a time
                     }
                     // Stage 0.
                     V r = zero_v(), g = zero_v(), b = zero_v(), a = zero_v();
@@ -1323,8 +1432,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         g = min255(add16(g, colour[5]));
                         b = min255(add16(b, colour[6]));
                     }
-                    if (alpha_test && !(Sh::tabled && Sh::opaque))
+                    if constexpr (kTopTest) {
+                        if (top_test) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                        else if (range_test) pass = and_v(pass, alpha_range.passes(a));
+                    } else if (alpha_test && !(Sh::tabled && Sh::opaque)) {
                         pass = and_v(pass, alpha_range.passes(a));
+                    }
                     // Depth: in lanes where the depth plane fits 32 bits, else
                     // lane by lane.
                     if (depth && depth_lanes) {
@@ -1426,7 +1539,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
-            if (mapped && !depth) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
+            if (mapped && !depth && !subtractive) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});
@@ -1474,6 +1587,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 tables.b[h] = table_v(refs.b + 16 * h);
                 const u8 a = refs.alpha->alpha[h];
                 tables.alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
+                tables.alpha_byte[h] = a;
             }
             tables.a = table_v(refs.alpha->a);
             return known(TabledShape<true>{}, TabledShape<false>{});

@@ -797,6 +797,9 @@ TEST_F(RasterScene, SpanPathsMatchTheReferencePath) {
          0, D3DTADDRESS_WRAP},
         {"flat modulated 1555, texture alpha, blended", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"modulated 1555, gouraud, opaque, only alpha 0 passes", t1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1,
+         D3DSHADE_GOURAUD, 0, 0, 0, 0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DCMP_LESS, 1},
         {"one and zero, inverse target alpha", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
          D3DBLEND_ONE, D3DBLEND_INVDESTALPHA, 0, 1, 1, D3DTADDRESS_WRAP},
     };
@@ -1151,6 +1154,18 @@ TEST_F(RasterScene, UprightSpritesReadTheirTexelRowsInPieces) {
          D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
         {"flat modulated 4444, keyed, opaque, clamp", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1, 0,
          D3DTADDRESS_CLAMP},
+        // Blended by each of the semi-transparency modes' factor pairs.
+        {"flat modulated 4444, keyed, one and source alpha", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP},
+        {"flat modulated 1555, source alpha and one", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 1,
+         D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0, 0, 0, D3DTADDRESS_WRAP},
+        // Opaque 1-5-5-5 texels pass the alpha test by their top bit: where
+        // only the clear bit passes (the key's own bit passing or not, as
+        // in the first set), and where neither does.
+        {"raw 1555, keyed, opaque, alpha below one", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0,
+         0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_LESS, 1},
+        {"raw 1555, keyed, opaque, no alpha passes", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0,
+         0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_EQUAL, 0x80},
     };
     std::vector<std::vector<TLVertex>> sprites;
     int k = 0;
