@@ -160,6 +160,15 @@ struct Piece {
     return gather(texels, at, m);
 }
 
+// fetch_texels of texel coordinates that wrap both ways (see the 128-bit
+// lanes' fetch_wrapped; here the rows and columns apart, for the pieces).
+[[gnu::always_inline]] inline V fetch_wrapped(const u16* texels, const SpanDraw& d, V pitch_pair, V, V s_lo, V s_hi, V t_lo,
+                                              V t_hi, int m, bool by_rows) {
+    const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
+    return fetch_texels(texels, d, pitch_pair, and_v(srai32<kFrac>(s_lo), mask_u), and_v(srai32<kFrac>(s_hi), mask_u),
+                        and_v(srai32<kFrac>(t_lo), mask_v), and_v(srai32<kFrac>(t_hi), mask_v), m, by_rows);
+}
+
 // One chunk's texel columns, for rows that all read the same ones (see
 // triangle_span's mapped rectangles): where each half's eight columns lie
 // within eight texels from the first of them (an upright sprite drawn at

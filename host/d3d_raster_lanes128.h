@@ -127,6 +127,29 @@ inline V gather(const u16* texels, const i32* at, int m) {
     _mm_store_si128(reinterpret_cast<V*>(at), _mm_madd_epi16(_mm_or_si128(y_lo, _mm_slli_epi32(x_lo, 16)), pitch_pair));
     if (m > 4)
         _mm_store_si128(reinterpret_cast<V*>(at + 4), _mm_madd_epi16(_mm_or_si128(y_hi, _mm_slli_epi32(x_hi, 16)), pitch_pair));
+    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vector
+    return gather(texels, at, m);
+}
+
+// The texels of eight pixels whose texel coordinates s and t (16 fraction
+// bits, in 32-bit lanes) wrap both ways, as fetch_texels reads them: each
+// lane's column (s >> 16) and row (t >> 16) side by side in its high and low
+// halves, cut to the texture together by `wrap` (the column mask in the
+// high half, the row mask in the low one).
+[[gnu::always_inline]] inline V fetch_wrapped(const u16* texels, const SpanDraw&, V pitch_pair, V wrap, V s_lo, V s_hi, V t_lo,
+                                              V t_hi, int m, bool) {
+    auto offsets = [&](V s, V t) __attribute__((always_inline)) {
+#if defined(__AVX2__)
+        const V both = _mm_blend_epi16(_mm_srli_epi32(t, 16), s, 0xAA);
+#else
+        const V both = _mm_or_si128(_mm_srli_epi32(t, 16), _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFFFF0000u))));
+#endif
+        return _mm_madd_epi16(_mm_and_si128(both, wrap), pitch_pair);
+    };
+    alignas(16) i32 at[8];
+    _mm_store_si128(reinterpret_cast<V*>(at), offsets(s_lo, t_lo));
+    if (m > 4) _mm_store_si128(reinterpret_cast<V*>(at + 4), offsets(s_hi, t_hi));
+    asm("" : "+m"(at));  // read the offsets back from memory: cheaper than taking them out of the vector
     return gather(texels, at, m);
 }
 

@@ -14,6 +14,7 @@
 // clamped or bordered texture coordinates) are stepped in 32-bit lanes: the
 // set-up sends a triangle whose planes leave 32 bits anywhere in its bounding
 // box to the reference path.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -558,11 +559,31 @@ inline TableRefs tables_for(const TableInputs& in) {
     const TexelTables& t = last_tables(in);
     return TableRefs{t.r, t.g, t.b, &t};
 }
+
+// clamp8 of the diffuse (ARGB) and specular (RGB) planes' values at the
+// box's top left corner, for a triangle whose colours are the same all over
+// it: their values then fit 32 bits (span_fits), and >> 16 leaves them within
+// 16, so the signed and unsigned saturating packs clamp them.
+static_assert(offsetof(Interp, sr) == offsetof(Interp, a) + 32);
+inline void base_colours(const Tri& tri, u32& diffuse, u32& specular) {
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&tri.base.a));   // a, r, g, b
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&tri.base.sr)); // sr, sg, sb, s
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(first, low)), kFrac),
+                                          _mm_srai_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(second, low)), kFrac));
+    // Bytes a, r, g, b, sr, sg, sb to B, G, R, A and B, G, R, 0.
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words),
+                                           _mm_setr_epi8(3, 2, 1, 0, 6, 5, 4, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    diffuse = static_cast<u32>(_mm_cvtsi128_si32(bytes));
+    specular = static_cast<u32>(_mm_extract_epi32(bytes, 1));
+}
 #else
 // Without byte shuffles the tables are not read (kByteShuffle): declared for
 // the code that is compiled out, never made.
 template <int = 0>
 TableRefs tables_for(const TableInputs& in);
+template <int = 0>
+void base_colours(const Tri& tri, u32& diffuse, u32& specular);
 #endif
 
 // The tables of a tabled shape as lanes: entries 0..15 and 16..31 of each
@@ -571,6 +592,39 @@ struct TableLanes {
     V r[2], g[2], b[2], a, alpha_of[2];
     u8 alpha_byte[2];  // alpha_of's value
 };
+
+// The tables of a triangle shaded by table (one colour all over it), as
+// lanes.
+template <TexKind K>
+[[gnu::always_inline]] inline TableLanes table_lanes(const Pipe& p, const SpanDraw& d, const Tri& tri) {
+    // (The planes the set leaves out, and those not read, are 0.)
+    u32 diffuse, specular;
+    base_colours(tri, diffuse, specular);
+    TableInputs in{K,
+                   d.colour,
+                   d.alpha,
+                   d.blend == BlendKind::None,
+                   diffuse,
+                   p.specular ? specular : 0,
+                   d.alpha_low,
+                   d.alpha_high,
+                   d.alpha_test,
+                   d.alpha_outside};
+    const TableRefs refs = tables_for(in);
+    TableLanes tables;
+    // A 4-4-4-4 texel's fields have 16 values: the second half of each
+    // table and the two alphas of a 1-5-5-5 texel are not read.
+    for (int h = 0; h < (K == TexKind::A4R4G4B4 ? 1 : 2); ++h) {
+        tables.r[h] = table_v(refs.r + 16 * h);
+        tables.g[h] = table_v(refs.g + 16 * h);
+        tables.b[h] = table_v(refs.b + 16 * h);
+        const u8 a = refs.alpha->alpha[h];
+        tables.alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
+        tables.alpha_byte[h] = a;
+    }
+    tables.a = table_v(refs.alpha->a);
+    return tables;
+}
 
 // Texels through a tabled shape's tables: `br` holds blue's entry in the low
 // byte of each lane, red's in the high one; `gv` green's in the low byte
@@ -620,6 +674,31 @@ struct AlphaRange {
 
 // Whether alpha `a` passes a draw's alpha test (see AlphaRange).
 inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low && a <= d.alpha_high) != d.alpha_outside; }
+
+// One chunk of a tabled shape's row: its texels `raw`, the lanes of the run
+// `cover`, written over the m pixels from dst (see store_run_end).
+template <TexKind K, bool Opaque>
+[[gnu::always_inline]] inline void tabled_chunk(const Pipe& p, const SpanDraw& d, const TableLanes& tl, bool key, V key_value,
+                                                const AlphaRange& alpha_range, bool alpha_test, V raw, V cover, u16* dst, int m,
+                                                bool whole) {
+    V pass = cover;
+    if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+    const Tabled x = look_up<K, Opaque>(raw, tl);
+    if constexpr (Opaque) {
+        if (alpha_test) pass = and_v(pass, x.alpha);
+        if (!any_v(pass)) return;
+        const V packed = x.packed();
+        store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+    } else {
+        const V a = x.alpha;
+        if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
+        if (!any_v(pass)) return;
+        const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
+        store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+            return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+        });
+    }
+}
 
 // A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
 // as the lanes are (clamped, else wrapped).
@@ -944,6 +1023,134 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     }
 }
 
+// A triangle no wider than the lanes drawn a chunk a row from the box's
+// left column: its pixels in each row are those where every edge function
+// holds (E − bias ≥ 0), tested in the lanes instead of walking the edges.
+// Where E − bias fits 32 bits over the box's rows and the lanes' columns (it
+// is linear, so at their corners), the lanes step it exactly. A rectangle's
+// pixels are its box.
+struct ChunkEdges {
+    struct Lanes {
+        V lo, hi, step;  // E − bias at the row's lanes; its change per row
+    };
+    Lanes e[3];
+    int tested = 0;  // the first of e
+    // The lanes outside the triangle in this row (all ones), and the edges
+    // moved to the next row.
+    [[gnu::always_inline]] V next_row() {
+        if (tested == 0) return zero_v();  // a rectangle
+        V any_lo = e[0].lo, any_hi = e[0].hi;
+        e[0].lo = add32(e[0].lo, e[0].step);
+        e[0].hi = add32(e[0].hi, e[0].step);
+        if (tested > 1) {
+            any_lo = or_v(any_lo, e[1].lo);
+            any_hi = or_v(any_hi, e[1].hi);
+            e[1].lo = add32(e[1].lo, e[1].step);
+            e[1].hi = add32(e[1].hi, e[1].step);
+            if (tested > 2) {
+                any_lo = or_v(any_lo, e[2].lo);
+                any_hi = or_v(any_hi, e[2].hi);
+                e[2].lo = add32(e[2].lo, e[2].step);
+                e[2].hi = add32(e[2].hi, e[2].step);
+            }
+        }
+        return packs32(srai32<31>(any_lo), srai32<31>(any_hi));
+    }
+};
+
+// The edges of a triangle drawn a chunk a row; false when it is wider than
+// the lanes or its edge functions leave 32 bits there.
+[[gnu::always_inline]] inline bool chunk_edges_of(const Tri& tri, ChunkEdges& out) {
+    if (tri.right - tri.left >= kLanes) return false;
+    out.tested = 0;
+    if (tri.rect) return true;
+    // A triangle less than kNear subpixels across each way (each edge's
+    // a and b below it) needs no test: the box's rows lie within its
+    // height of every corner and the lanes' columns within its width
+    // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
+    // (|v| < kNear when v + kNear − 1, as unsigned, is below 2 kNear − 1;
+    // all six at once by their bits, kNear a power of two, which lets
+    // |v| = kNear through as well: the bound still holds.)
+    constexpr i64 kNear = i64(1) << 14;
+    u64 bits = 0;
+    for (const Edge& e : tri.e) bits |= static_cast<u64>(e.a + (kNear - 1)) | static_cast<u64>(e.b + (kNear - 1));
+    const bool small = bits < static_cast<u64>(2 * kNear);
+    // An edge along a row or a column holds all over the box, which lies
+    // on its inner side (see box_of), and fails only in lanes past the
+    // box, which are not drawn: only the other edges are tested.
+    int tested = 0;
+    for (const Edge& e : tri.e) {
+        if (e.a == 0 || e.b == 0) continue;
+        const i64 first = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
+        if (!small) {
+            const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
+            if (!fits32(first + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first + max_i64(across, 0) + max_i64(down, 0)))
+                return false;
+        }
+        const PlaneLanes across = lanes_of(e.a * kSub);
+        const V at_left = splat32(static_cast<u32>(first));
+        out.e[tested++] = ChunkEdges::Lanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(e.b * kSub))};
+    }
+    out.tested = tested;
+    return true;
+}
+
+// The rows of a tabled triangle no wider than the lanes (see triangle_span),
+// without the depth test, border addressing and the subtractive passes: one
+// chunk a row from the box's left column (see ChunkEdges), its place and
+// texel coordinates stepped from row to row; the row loop below with nothing
+// else to carry, and none of its set-up. The same bytes as the row loop.
+// False, having drawn nothing, where the edges leave 32 bits in the box.
+template <TexKind K, bool Opaque>
+bool chunk_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri, bool alpha_test) {
+    ChunkEdges edges;
+    if (!chunk_edges_of(tri, edges)) return false;
+    const TableLanes tl = table_lanes<K>(p, d, tri);
+    const i32 n = tri.right - tri.left + 1;
+    const V in_box = cmpgt16(splat16(n), iota16());
+    const bool whole = tri.left + kLanes <= t.width;
+    const PlaneLanes s_lanes = lanes_of(tri.dx.s), t_lanes = lanes_of(tri.dx.t);
+    const V s = splat32(static_cast<u32>(tri.base.s)), tc = splat32(static_cast<u32>(tri.base.t));
+    V s_lo = add32(s, s_lanes.lo), s_hi = add32(s, s_lanes.hi), t_lo = add32(tc, t_lanes.lo), t_hi = add32(tc, t_lanes.hi);
+    const V ds = splat32(static_cast<u32>(tri.dy.s)), dt = splat32(static_cast<u32>(tri.dy.t));
+    const u16* const texels = reinterpret_cast<const u16*>(p.tex->pixels);
+    const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
+    const V wrap = splat32(static_cast<u32>(d.mask_u) << 16 | static_cast<u32>(d.mask_v));
+    const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
+    const bool by_rows = d.mask_u >= 63 && d.mask_v >= 31 && tri.dx.s >= -131072 && tri.dx.s <= 131072 &&
+                         tri.dx.t >= -131072 && tri.dx.t <= 131072;
+    const V key_value = splat16(d.key_value);
+    const AlphaRange alpha_range(d);
+    const Address addr_u = d.addr_u, addr_v = d.addr_v;
+    const bool key = d.key;
+    u8* row = reinterpret_cast<u8*>(pixel_at(t, tri.left, tri.top));
+    const i32 pitch = t.pitch;
+    // Coordinates that wrap both ways (border addressing reads as wrapping
+    // here) are cut to the texture together (see fetch_wrapped).
+    auto rows = [&](auto wrapped) __attribute__((always_inline)) {
+        for (i32 y = tri.top; y <= tri.bottom; ++y, row += pitch, s_lo = add32(s_lo, ds), s_hi = add32(s_hi, ds),
+                 t_lo = add32(t_lo, dt), t_hi = add32(t_hi, dt)) {
+            const V cover = andnot_v(edges.next_row(), in_box);
+            if (!any_v(cover)) continue;
+            V raw;
+            if constexpr (decltype(wrapped)::value) {
+                raw = fetch_wrapped(texels, d, pitch_pair, wrap, s_lo, s_hi, t_lo, t_hi, n, by_rows);
+            } else {
+                V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi), y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
+                V outside = zero_v();  // not read: no border addressing
+                address_lanes<false>(addr_u, x_lo, x_hi, mask_u, outside);
+                address_lanes<false>(addr_v, y_lo, y_hi, mask_v, outside);
+                raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, n, by_rows);
+            }
+            tabled_chunk<K, Opaque>(p, d, tl, key, key_value, alpha_range, alpha_test, raw, cover, reinterpret_cast<u16*>(row), n,
+                                    whole);
+        }
+    };
+    if (addr_u != Address::Clamp && addr_v != Address::Clamp) rows(std::true_type{});
+    else rows(std::false_type{});
+    return true;
+}
+
 // Draws one triangle, or rectangle, on the span path (the texture's kind
 // compiled in; `Full`: the depth test, border addressing and the
 // subtractive passes may be used, else none of them is). The caller has
@@ -997,6 +1204,15 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         if ((a >= d.alpha_low && a <= d.alpha_high) == d.alpha_outside) return;
         alpha_test = false;
     }
+    // A triangle of one colour no wider than the lanes, shaded by table
+    // (see TexelTables), takes rows of its own before anything else is made
+    // (an upright rectangle takes the mapped rows below).
+    if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None && !Full) {
+        if (tri.right - tri.left < kLanes && tri_constant && d.colour != Stage::Generic && d.alpha != Stage::Generic &&
+            !(tri.rect && tri.dx.t == 0 && tri.dy.s == 0) &&
+            (d.blend == BlendKind::None ? chunk_rows<K, true>(t, p, d, tri, alpha_test) : chunk_rows<K, false>(t, p, d, tri, alpha_test)))
+            return;
+    }
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
@@ -1041,52 +1257,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     }
 
     // A triangle no wider than the lanes is drawn a chunk a row from the
-    // box's left column, its pixels in each row those where every edge
-    // function holds (E − bias ≥ 0), tested in the lanes instead of walking
-    // the edges: where E − bias fits 32 bits over the box's rows and the
-    // lanes' columns (it is linear, so at their corners), the lanes step it
-    // exactly. A rectangle's pixels are its box.
-    struct EdgeLanes {
-        V lo, hi, step;  // E − bias at the row's lanes; its change per row
-    };
-    EdgeLanes edge_lanes[3];
-    int edges_tested = 0;  // the first of edge_lanes
-    auto narrow_edges = [&]() __attribute__((always_inline)) {
-        if (tri.right - tri.left >= kLanes) return false;
-        if (tri.rect) return true;
-        // A triangle less than kNear subpixels across each way (each edge's
-        // a and b below it) needs no test: the box's rows lie within its
-        // height of every corner and the lanes' columns within its width
-        // and the lanes', so |E| < 2 kNear (kNear + kLanes × kSub) < 2^30.
-        // (|v| < kNear when v + kNear − 1, as unsigned, is below 2 kNear − 1;
-        // all six at once by their bits, kNear a power of two, which lets
-        // |v| = kNear through as well: the bound still holds.)
-        constexpr i64 kNear = i64(1) << 14;
-        u64 bits = 0;
-        for (const Edge& e : tri.e) bits |= static_cast<u64>(e.a + (kNear - 1)) | static_cast<u64>(e.b + (kNear - 1));
-        const bool small = bits < static_cast<u64>(2 * kNear);
-        // An edge along a row or a column holds all over the box, which lies
-        // on its inner side (see box_of), and fails only in lanes past the
-        // box, which are not drawn: only the other edges are tested.
-        int tested = 0;
-        for (const Edge& e : tri.e) {
-            if (e.a == 0 || e.b == 0) continue;
-            const i64 first = e.b * (i64(tri.top) * kSub - e.ya) + e.a * (i64(tri.left) * kSub - e.xa) - e.bias;
-            if (!small) {
-                const i64 across = e.a * kSub * (kLanes - 1), down = e.b * kSub * (tri.bottom - tri.top);
-                if (!fits32(first + min_i64(across, 0) + min_i64(down, 0)) || !fits32(first + max_i64(across, 0) + max_i64(down, 0)))
-                    return false;
-            }
-            const PlaneLanes across = lanes_of(e.a * kSub);
-            const V at_left = splat32(static_cast<u32>(first));
-            edge_lanes[tested++] = EdgeLanes{add32(at_left, across.lo), add32(at_left, across.hi), splat32(static_cast<u32>(e.b * kSub))};
-        }
-        edges_tested = tested;
-        return true;
-    };
+    // box's left column (see ChunkEdges).
+    ChunkEdges chunk_edges;
+    auto narrow_edges = [&]() __attribute__((always_inline)) { return chunk_edges_of(tri, chunk_edges); };
     const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !bordered &&
                         d.colour != Stage::Generic && d.alpha != Stage::Generic;
-    const bool tabled_narrow = tabled && narrow_edges();
+    // (Without the tests, those drawn a chunk a row took their own rows above.)
+    const bool tabled_narrow = Full && tabled && narrow_edges();
     // Elsewhere each row's run is bounded by walking the edges, from the
     // rows where the flat edges hold (outside them there are no pixels).
     i32 first_row = tri.top, last_row = tri.bottom;
@@ -1223,25 +1400,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             i64 lo = tri.left, hi = tri.right;
             [[maybe_unused]] V outside = zero_v();  // one chunk: the lanes outside the triangle
             if constexpr (kOneChunk) {
-                if (edges_tested > 0) {  // none in a rectangle
-                    EdgeLanes &e0 = edge_lanes[0], &e1 = edge_lanes[1], &e2 = edge_lanes[2];
-                    V any_lo = e0.lo, any_hi = e0.hi;
-                    e0.lo = add32(e0.lo, e0.step);
-                    e0.hi = add32(e0.hi, e0.step);
-                    if (edges_tested > 1) {
-                        any_lo = or_v(any_lo, e1.lo);
-                        any_hi = or_v(any_hi, e1.hi);
-                        e1.lo = add32(e1.lo, e1.step);
-                        e1.hi = add32(e1.hi, e1.step);
-                        if (edges_tested > 2) {
-                            any_lo = or_v(any_lo, e2.lo);
-                            any_hi = or_v(any_hi, e2.hi);
-                            e2.lo = add32(e2.lo, e2.step);
-                            e2.hi = add32(e2.hi, e2.step);
-                        }
-                    }
-                    outside = packs32(srai32<31>(any_lo), srai32<31>(any_hi));
-                }
+                outside = chunk_edges.next_row();
             } else if (!tri.rect) {
                 row_walks.next(lo, hi);
             }
@@ -1562,34 +1721,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     };
     if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
         if (tabled) {
-            auto colour_of = [&](int first) {
-                u32 c = 0;
-                for (int k = 0; k < 4; ++k)
-                    if (first + k < kColourPlanes && (read >> (first + k) & 1)) c |= clamp8(tri.base.*kPlane[first + k]) << (24 - 8 * k);
-                return c;
-            };
-            TableInputs in{K,
-                           d.colour,
-                           d.alpha,
-                           d.blend == BlendKind::None,
-                           colour_of(0),
-                           p.specular ? colour_of(3) & 0xFFFFFF : 0,
-                           d.alpha_low,
-                           d.alpha_high,
-                           d.alpha_test,
-                           d.alpha_outside};
-            const TableRefs refs = tables_for(in);
-            // A 4-4-4-4 texel's fields have 16 values: the second half of each
-            // table and the two alphas of a 1-5-5-5 texel are not read.
-            for (int h = 0; h < (K == TexKind::A4R4G4B4 ? 1 : 2); ++h) {
-                tables.r[h] = table_v(refs.r + 16 * h);
-                tables.g[h] = table_v(refs.g + 16 * h);
-                tables.b[h] = table_v(refs.b + 16 * h);
-                const u8 a = refs.alpha->alpha[h];
-                tables.alpha_of[h] = splat16(in.opaque ? (a ? 0xFFFF : 0) : a);
-                tables.alpha_byte[h] = a;
-            }
-            tables.a = table_v(refs.alpha->a);
+            tables = table_lanes<K>(p, d, tri);
             return known(TabledShape<true>{}, TabledShape<false>{});
         }
     }

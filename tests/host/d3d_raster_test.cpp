@@ -892,6 +892,12 @@ TEST_F(RasterScene, NarrowTrianglesWithUprightEdgesMatchTheReferencePath) {
          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
         {"flat modulated 4444, opaque, alpha test", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 0, 0, 0, 0, 1,
          0, D3DTADDRESS_WRAP},
+        // Shaded by table, blended: keyed texels, clamped and wrapped.
+        {"flat raw 1555, keyed, clamp, source alpha and its inverse", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1,
+         D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_CLAMP},
+        {"flat modulated 4444, keyed, one and one, alpha test", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
+         D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DCMP_GREATER, 0x60},
     };
     const std::vector<TLVertex> upright[] = {
         {v(20.5f, 10.25f), v(27.0f, 10.25f), v(20.5f, 17.75f)},  // top and left
