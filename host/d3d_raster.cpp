@@ -1921,6 +1921,34 @@ private:
     const DrawSetup* made_ = nullptr;
 };
 
+// A rectangle of a few pixels (tiles of one or two screen pixels a side)
+// in one colour, untextured and not depth-tested, drawn pixel by pixel as
+// points of its corners' colour: a colour the same at every corner is its
+// own value all over, as planes() gives it. `box` is the rectangle's box in
+// the target, before the scissor; false, with nothing drawn, when the draw
+// is not such a one.
+constexpr i64 kFewPixels = 4;
+bool few_pixels(const Target& t, const Pipe& p, const TLVertex* v, const Tri& box, const Bounds& scissor) {
+    if (p.tex || (p.depth && t.depth)) return false;
+    const i32 l = std::max(box.left, scissor.x0), r = std::min(box.right, scissor.x1 - 1);
+    const i32 top = std::max(box.top, scissor.y0), bottom = std::min(box.bottom, scissor.y1 - 1);
+    if (l > r || top > bottom) return true;
+    if (i64{r - l + 1} * i64{bottom - top + 1} > kFewPixels) return false;
+    for (int i = 1; i < 4; ++i)
+        if (v[i].diffuse != v[0].diffuse || v[i].specular != v[0].specular) return false;
+    // colour_value() of each channel read, in integers.
+    static constexpr int kShift[kColourPlanes] = {24, 16, 8, 0, 16, 8, 0};
+    Interp in{};
+    for (int k = 0; k < kColourPlanes; ++k)
+        if (p.planes >> k & 1)
+            in.*kPlane[k] = (i64{((k < 4 ? v[0].diffuse : v[0].specular) >> kShift[k]) & 255} << kFrac) + 32768;
+    const PixelFn pixel = p.subtractive ? pixel_reference : pixel_fn(p);
+    for (i32 y = top; y <= bottom; ++y)
+        for (i32 x = l; x <= r; ++x) pixel(p, t, x, y, in);
+    ++g_counts.few_pixels;
+    return true;
+}
+
 // Triangles (list, strip or fan) of one draw, snapped in `snaps`.
 void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
                     bool reference, SnapCache& snaps) {
@@ -1993,6 +2021,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Tri &t0 = tris[0], &t1 = tris[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
         if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
+        if (!reference && few_pixels(target, setup_of_draw.get().pipe, v, t0, scissor)) return true;
         made();
         if (!spans) return false;
         t1.left = t0.left;

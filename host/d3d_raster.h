@@ -105,6 +105,7 @@ struct Counts {
     u32 one_pass_subtractive = 0; // subtractive passes drawn as one
     u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
     u32 shaded_rows = 0;          // untextured Gouraud triangles drawn by their own row loop
+    u32 few_pixels = 0;           // one-coloured rectangles of a few pixels drawn pixel by pixel
 };
 Counts counts();
 

@@ -1081,6 +1081,98 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
     }
 }
 
+// Rectangles of a few pixels in one colour, untextured and drawn without
+// the depth buffer, are drawn pixel by pixel: boxes of one to four pixels
+// and one just too large, corners on and off pixel centres, both split
+// orders and a fan, across the target's edges, a corner of another colour,
+// inside a depth clip's scissor, and as the subtractive passes.
+TEST_F(RasterScene, FewPixelRectanglesMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"gouraud, specular, alpha-tested, source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD,
+         1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 0x80},
+        {"modulated by the texture factor, generic blend", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
+         D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+         D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0x80C08040u},
+        {"depth-tested in a depth clip", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE,
+         D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
+    };
+    struct Size {
+        float w, h;
+        bool few;
+    };
+    const Size sizes[] = {{1, 1, true}, {2, 1, true}, {1, 2, true}, {2, 2, true}, {4, 1, true}, {1, 4, true}, {3, 2, false}};
+    const float offsets[] = {0.0f, 0.5f, 0.37f, -1.0f / 512};
+    Lcg own{777};
+    std::vector<std::pair<u32, std::vector<TLVertex>>> tiles;
+    for (int i = 0; i < 120; ++i) {
+        const Size& size = sizes[i % std::size(sizes)];
+        const float off = i % 3 == 0 ? offsets[own.next() % std::size(offsets)] : 0.0f;
+        const float x0 = static_cast<float>(own.next() % 100) - 3 + off, y0 = static_cast<float>(own.next() % 76) - 3 + off;
+        const float x1 = x0 + size.w, y1 = y0 + size.h;
+        const u32 colour = own.next() | 0x01000000u, specular = own.next() & 0x3F3F3F;
+        auto at = [&](float x, float y) { return TLVertex{x, y, 0.5f, 1.0f, colour, specular, 0.25f, 0.75f}; };
+        std::vector<TLVertex> q;
+        u32 type = D3DPT_TRIANGLESTRIP;
+        if (i % 4 == 1) q = {at(x1, y1), at(x0, y1), at(x1, y0), at(x0, y0)};
+        else if (i % 4 == 2) q = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)}, type = D3DPT_TRIANGLEFAN;
+        else q = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+        if (i % 9 == 4) q[3].diffuse ^= 0x00204080u;  // Gouraud shading makes its pixels differ
+        if (i % 9 == 7) q[2].specular ^= 0x00101010u;
+        tiles.emplace_back(type, q);
+    }
+    const D3DRect clip{20, 10, 70, 50};
+    auto scene = [&](const StateSet& s) {
+        if (s.depth) {
+            rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+            dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+            dev->clear(1, &clip, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        }
+        for (const auto& [type, q] : tiles) prim(type, q);
+        return bytes();
+    };
+    for (const StateSet& s : sets) {
+        apply(s);
+        rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        u32 few = 0;
+        expect_paths_agree(s.name, [&] {
+            const u32 before = raster::counts().few_pixels;
+            std::vector<u8> image = scene(s);
+            few = std::max(few, raster::counts().few_pixels - before);
+            return image;
+        });
+        EXPECT_GT(few, 0u) << s.name;
+        EXPECT_LT(few, tiles.size()) << s.name;
+    }
+    // The subtractive passes of each tile, drawn as one.
+    const StateSet add = sets[0];
+    StateSet invert = add;
+    invert.blend = 1;
+    invert.sb = D3DBLEND_INVDESTCOLOR;
+    invert.db = D3DBLEND_ZERO;
+    StateSet added = add;
+    added.blend = 1;
+    added.sb = added.db = D3DBLEND_ONE;
+    u32 one_pass = 0;
+    expect_paths_agree("subtractive", [&] {
+        const u32 before = raster::counts().one_pass_subtractive;
+        for (const auto& [type, q] : tiles) {
+            std::vector<TLVertex> white = q;
+            for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
+            apply(invert);
+            prim(type, white);
+            apply(added);
+            prim(type, q);
+            apply(invert);
+            prim(type, white);
+        }
+        one_pass = std::max(one_pass, raster::counts().one_pass_subtractive - before);
+        return bytes();
+    });
+    EXPECT_GT(one_pass, 0u);
+}
+
 // Upright sprites at one and two pixels a texel, each chunk's columns read
 // as one row piece of eight texels a half: pieces that start at any column
 // up to the texture's last, in its last row as well (the piece is read
