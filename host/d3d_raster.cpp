@@ -1024,15 +1024,22 @@ struct PlanSet {
 };
 PlanSet g_plans[kPlanSets];
 
-// The states of the last draw by their serial, and their plan.
+// The states of the last two draws by their serial, and their plans, the
+// last first (the subtractive passes alternate between two).
 struct LastPlan {
     u64 serial = 0;
     Plan* plan = nullptr;
 };
-LastPlan g_last_plan;
+LastPlan g_last_plan[2];
 
 Plan& plan_of(const States& st) {
-    if (st.serial != 0 && st.serial == g_last_plan.serial) return *g_last_plan.plan;
+    if (st.serial != 0) {
+        if (st.serial == g_last_plan[0].serial) return *g_last_plan[0].plan;
+        if (st.serial == g_last_plan[1].serial) {
+            std::swap(g_last_plan[0], g_last_plan[1]);
+            return *g_last_plan[0].plan;
+        }
+    }
     const StateKey k = key_of(st);
     const u32 h = hash_of(k);
     PlanSet& set = g_plans[h >> (32 - std::countr_zero(kPlanSets))];  // the best-mixed bits
@@ -1042,7 +1049,8 @@ Plan& plan_of(const States& st) {
     if (!found) {
         Plan& plan = set.way[set.next];
         set.next = (set.next + 1) % kPlanWays;
-        if (g_last_plan.plan == &plan) g_last_plan = LastPlan{};
+        for (LastPlan& last : g_last_plan)
+            if (last.plan == &plan) last = LastPlan{};
         plan.key = k;
         plan.hash = h;
         plan.used = true;
@@ -1054,7 +1062,10 @@ Plan& plan_of(const States& st) {
         plan.has_textured = false;
         found = &plan;
     }
-    if (st.serial != 0) g_last_plan = LastPlan{st.serial, found};
+    if (st.serial != 0) {
+        g_last_plan[1] = g_last_plan[0];
+        g_last_plan[0] = LastPlan{st.serial, found};
+    }
     return *found;
 }
 
@@ -1925,15 +1936,11 @@ private:
 // in one colour, untextured and not depth-tested, drawn pixel by pixel as
 // points of its corners' colour: a colour the same at every corner is its
 // own value all over, as planes() gives it. `box` is the rectangle's box in
-// the target, before the scissor; false, with nothing drawn, when the draw
-// is not such a one.
+// the target (at most kFewPixels), before the scissor; false, with nothing
+// drawn, when the draw is not such a one.
 constexpr i64 kFewPixels = 4;
-bool few_pixels(const Target& t, const Pipe& p, const TLVertex* v, const Tri& box, const Bounds& scissor) {
+[[gnu::noinline]] bool few_pixels(const Target& t, const Pipe& p, const TLVertex* v, const Tri& box, const Bounds& scissor) {
     if (p.tex || (p.depth && t.depth)) return false;
-    const i32 l = std::max(box.left, scissor.x0), r = std::min(box.right, scissor.x1 - 1);
-    const i32 top = std::max(box.top, scissor.y0), bottom = std::min(box.bottom, scissor.y1 - 1);
-    if (l > r || top > bottom) return true;
-    if (i64{r - l + 1} * i64{bottom - top + 1} > kFewPixels) return false;
     for (int i = 1; i < 4; ++i)
         if (v[i].diffuse != v[0].diffuse || v[i].specular != v[0].specular) return false;
     // colour_value() of each channel read, in integers.
@@ -1943,6 +1950,8 @@ bool few_pixels(const Target& t, const Pipe& p, const TLVertex* v, const Tri& bo
         if (p.planes >> k & 1)
             in.*kPlane[k] = (i64{((k < 4 ? v[0].diffuse : v[0].specular) >> kShift[k]) & 255} << kFrac) + 32768;
     const PixelFn pixel = p.subtractive ? pixel_reference : pixel_fn(p);
+    const i32 l = std::max(box.left, scissor.x0), r = std::min(box.right, scissor.x1 - 1);
+    const i32 top = std::max(box.top, scissor.y0), bottom = std::min(box.bottom, scissor.y1 - 1);
     for (i32 y = top; y <= bottom; ++y)
         for (i32 x = l; x <= r; ++x) pixel(p, t, x, y, in);
     ++g_counts.few_pixels;
@@ -2021,7 +2030,9 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Tri &t0 = tris[0], &t1 = tris[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
         if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
-        if (!reference && few_pixels(target, setup_of_draw.get().pipe, v, t0, scissor)) return true;
+        if (!reference && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
+            few_pixels(target, setup_of_draw.get().pipe, v, t0, scissor))
+            return true;
         made();
         if (!spans) return false;
         t1.left = t0.left;
