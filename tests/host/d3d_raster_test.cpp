@@ -1095,6 +1095,8 @@ TEST_F(RasterScene, FewPixelRectanglesMatchTheReferencePath) {
         {"modulated by the texture factor, generic blend", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
          D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
          D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0x80C08040u},
+        {"the diffuse colour with the missing texture's alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG1,
+         D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
         {"depth-tested in a depth clip", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE,
          D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
     };
@@ -1145,15 +1147,14 @@ TEST_F(RasterScene, FewPixelRectanglesMatchTheReferencePath) {
         EXPECT_GT(few, 0u) << s.name;
         EXPECT_LT(few, tiles.size()) << s.name;
     }
-    // The subtractive passes of each tile, drawn as one.
-    const StateSet add = sets[0];
-    StateSet invert = add;
-    invert.blend = 1;
+    // The subtractive passes of each tile, drawn as one, the add pass
+    // alpha-tested.
+    StateSet added = sets[1];
+    added.sb = added.db = D3DBLEND_ONE;
+    StateSet invert = added;
+    invert.specular = 0;
     invert.sb = D3DBLEND_INVDESTCOLOR;
     invert.db = D3DBLEND_ZERO;
-    StateSet added = add;
-    added.blend = 1;
-    added.sb = added.db = D3DBLEND_ONE;
     u32 one_pass = 0;
     expect_paths_agree("subtractive", [&] {
         const u32 before = raster::counts().one_pass_subtractive;
