@@ -1004,6 +1004,7 @@ struct Plan {
     StateKey key{};
     u32 hash = 0;
     bool used = false;
+    u64 made = 0;  // its number (g_plans_made) since its way took it
     SpanDraw sd;            // of the states alone
     DrawSetup untextured;   // with no texture bound
     // The last texture drawn under these states, with the colour key
@@ -1024,22 +1025,17 @@ struct PlanSet {
 };
 PlanSet g_plans[kPlanSets];
 
-// The states of the last two draws by their serial, and their plans, the
-// last first (the subtractive passes alternate between two).
+// The states of the last draw by their serial, and their plan.
 struct LastPlan {
     u64 serial = 0;
     Plan* plan = nullptr;
 };
-LastPlan g_last_plan[2];
+LastPlan g_last_plan;
+// Numbers the plans as they are made, for notes that outlive their ways.
+u64 g_plans_made = 0;
 
 Plan& plan_of(const States& st) {
-    if (st.serial != 0) {
-        if (st.serial == g_last_plan[0].serial) return *g_last_plan[0].plan;
-        if (st.serial == g_last_plan[1].serial) {
-            std::swap(g_last_plan[0], g_last_plan[1]);
-            return *g_last_plan[0].plan;
-        }
-    }
+    if (st.serial != 0 && st.serial == g_last_plan.serial) return *g_last_plan.plan;
     const StateKey k = key_of(st);
     const u32 h = hash_of(k);
     PlanSet& set = g_plans[h >> (32 - std::countr_zero(kPlanSets))];  // the best-mixed bits
@@ -1049,11 +1045,11 @@ Plan& plan_of(const States& st) {
     if (!found) {
         Plan& plan = set.way[set.next];
         set.next = (set.next + 1) % kPlanWays;
-        for (LastPlan& last : g_last_plan)
-            if (last.plan == &plan) last = LastPlan{};
+        if (g_last_plan.plan == &plan) g_last_plan = LastPlan{};
         plan.key = k;
         plan.hash = h;
         plan.used = true;
+        plan.made = ++g_plans_made;
         const Pipe pipe = pipe_of_states(st.rs, st.tss0);
         plan.sd = SpanDraw{};
         span_of_states(pipe, plan.sd);
@@ -1062,29 +1058,40 @@ Plan& plan_of(const States& st) {
         plan.has_textured = false;
         found = &plan;
     }
-    if (st.serial != 0) {
-        g_last_plan[1] = g_last_plan[0];
-        g_last_plan[0] = LastPlan{st.serial, found};
-    }
+    if (st.serial != 0) g_last_plan = LastPlan{st.serial, found};
     return *found;
+}
+
+// A held draw's plan: the one its note names while that plan still stands
+// (the passes of primitive after primitive keep their serials, with other
+// draws between them), else found by its states and noted.
+Plan& plan_of(const HeldDraw& d) {
+    Plan* plan = static_cast<Plan*>(d.plan);
+    if (plan && d.serial != 0 && d.plan_serial == d.serial && plan->made == d.plan_made) return *plan;
+    plan = &plan_of(States{d.rs, d.tss0, d.serial});
+    d.plan = plan;
+    d.plan_serial = d.serial;
+    d.plan_made = plan->made;
+    return *plan;
 }
 
 // A draw's set-up, kept with its states' plan: valid until the next
 // prepare.
-const DrawSetup& prepare(const States& st, const Texture* tex) {
-    Plan& plan = plan_of(st);
+const DrawSetup& prepare(Plan& plan, const u32* rs, const Texture* tex) {
     if (!tex || !tex->pixels || tex->width <= 0 || tex->height <= 0) return plan.untextured;  // as add_texture
-    const bool key_enabled = st.rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+    const bool key_enabled = rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
     if (!plan.has_textured || key_enabled != plan.key_enabled || !same_texture(*tex, plan.texture)) {
         plan.has_textured = true;
         plan.texture = *tex;
         plan.key_enabled = key_enabled;
         plan.textured = DrawSetup{plan.untextured.pipe, plan.sd, false};
-        add_texture(plan.textured.pipe, &plan.texture, st.rs);
+        add_texture(plan.textured.pipe, &plan.texture, rs);
         plan.textured.spans = span_of_texture(plan.textured.pipe, plan.textured.sd);
     }
     return plan.textured;
 }
+const DrawSetup& prepare(const States& st, const Texture* tex) { return prepare(plan_of(st), st.rs, tex); }
+const DrawSetup& prepare(const HeldDraw& d) { return prepare(plan_of(d), d.rs, d.textured ? &d.texture : nullptr); }
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
 // bounding box (wrapped texture coordinates need only their low bits).
@@ -2054,8 +2061,8 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Tri &t0 = tris[0], &t1 = tris[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
         if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
-        if (!reference && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
-            few_pixels(target, setup_of_draw.get(), v, t0, scissor))
+        if (t0.right - t0.left < kFewPixels && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
+            !reference && few_pixels(target, setup_of_draw.get(), v, t0, scissor))
             return true;
         made();
         if (!spans) return false;
@@ -2268,9 +2275,9 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     // The add pass's set-up as a copy, reading its held texture (the
     // second prepare may replace the first one's plan); the inverting
     // passes' as prepared, last.
-    DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
+    DrawSetup d2 = prepare(add);
     if (d2.pipe.tex) d2.pipe.tex = &add.texture;
-    const DrawSetup& d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
+    const DrawSetup& d1 = prepare(invert);
     if (one_pass(target, invert, invert_snaps, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
         LazySetup add_pass(d2);

@@ -86,6 +86,9 @@ struct HeldDraw {
     bool textured = false;
     u32 type = 0, count = 0;
     TLVertex vertices[kMaxHeldVertices];
+    // The rasterizer's note of the pipeline it found for `plan_serial`.
+    mutable void* plan = nullptr;
+    mutable u64 plan_serial = 0, plan_made = 0;
 };
 // Whether a draw may be the first of the subtractive passes (a triangle
 // draw of at most kMaxHeldVertices vertices blending with the inverse

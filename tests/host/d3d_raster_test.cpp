@@ -1430,6 +1430,41 @@ TEST_F(RasterScene, SubtractiveListsOfOverlappingTrianglesTakeThreePasses) {
     expect_paths_agree("overlapping list triangles", scene);
 }
 
+// Subtractive passes of the same states, primitive after primitive, with
+// draws of enough other states between them that the pipelines the passes
+// had are made anew for other states.
+TEST_F(RasterScene, SubtractivePassesAfterManyOtherStatesTakeTheirOwn) {
+    const StateSet add{"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                       0, 1, 0, D3DTADDRESS_WRAP};
+    StateSet invert = add;
+    invert.sb = D3DBLEND_INVDESTCOLOR;
+    invert.db = D3DBLEND_ZERO;
+    const StateSet other{"", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA,
+                         D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+                         D3DTA_DIFFUSE};
+    const std::vector<TLVertex> quad = {v(10, 10), v(50, 10), v(10, 40), v(50, 40)};
+    const std::vector<TLVertex> small = {v(60, 50), v(70, 52), v(62, 60)};
+    auto scene = [&] {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<TLVertex> white = quad;
+            for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
+            apply(invert);
+            prim(D3DPT_TRIANGLESTRIP, white);
+            apply(add);
+            prim(D3DPT_TRIANGLESTRIP, quad);
+            apply(invert);
+            prim(D3DPT_TRIANGLESTRIP, white);
+            apply(other);
+            for (u32 i = 0; i < 600; ++i) {
+                rs(D3DRENDERSTATE_TEXTUREFACTOR, 0x80000000u | i * 0x010203u);
+                prim(D3DPT_TRIANGLELIST, small);
+            }
+        }
+        return bytes();
+    };
+    expect_paths_agree("subtractive passes between other states", scene);
+}
+
 // Passes held back for the next ones are drawn before anything reads or
 // changes what they draw on, or changes what they read.
 TEST_F(RasterScene, HeldPassesAreDrawnBeforeAnythingSeesThem) {
