@@ -634,6 +634,18 @@ protected:
     void prim(u32 type, const std::vector<TLVertex>& v) {
         ASSERT_EQ(dev->draw_primitive(type, kScreenVertexFvf, v.data(), static_cast<u32>(v.size()), 0), D3D_OK);
     }
+    // The subtractive passes over a primitive: white under `invert`, its own
+    // colours under `add`, white under `invert` again.
+    void subtract(u32 type, const std::vector<TLVertex>& v, const StateSet& invert, const StateSet& add) {
+        std::vector<TLVertex> white = v;
+        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
+        apply(invert);
+        prim(type, white);
+        apply(add);
+        prim(type, v);
+        apply(invert);
+        prim(type, white);
+    }
     // A background of every 16-bit value pattern, the top bit included.
     void background() {
         for (u32 y = 0; y < back->height(); ++y)
@@ -1158,16 +1170,7 @@ TEST_F(RasterScene, FewPixelRectanglesMatchTheReferencePath) {
     u32 one_pass = 0;
     expect_paths_agree("subtractive", [&] {
         const u32 before = raster::counts().one_pass_subtractive;
-        for (const auto& [type, q] : tiles) {
-            std::vector<TLVertex> white = q;
-            for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
-            apply(invert);
-            prim(type, white);
-            apply(added);
-            prim(type, q);
-            apply(invert);
-            prim(type, white);
-        }
+        for (const auto& [type, q] : tiles) subtract(type, q, invert, added);
         one_pass = std::max(one_pass, raster::counts().one_pass_subtractive - before);
         return bytes();
     });
@@ -1417,14 +1420,7 @@ TEST_F(RasterScene, SubtractiveListsOfOverlappingTrianglesTakeThreePasses) {
     // either side of 1-2; as a list, 3-4-5 covers the middle of 0-1-2.
     const std::vector<TLVertex> list = {v(10, 10), v(60, 10), v(10, 60), v(60, 60), v(0, 40), v(40, 0)};
     auto scene = [&] {
-        std::vector<TLVertex> white = list;
-        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu;
-        apply(invert);
-        prim(D3DPT_TRIANGLELIST, white);
-        apply(add);
-        prim(D3DPT_TRIANGLELIST, list);
-        apply(invert);
-        prim(D3DPT_TRIANGLELIST, white);
+        subtract(D3DPT_TRIANGLELIST, list, invert, add);
         return bytes();
     };
     expect_paths_agree("overlapping list triangles", scene);
@@ -1437,8 +1433,7 @@ TEST_F(RasterScene, SubtractivePassesAfterManyOtherStatesTakeTheirOwn) {
     const StateSet add{"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
                        0, 1, 0, D3DTADDRESS_WRAP};
     StateSet invert = add;
-    invert.sb = D3DBLEND_INVDESTCOLOR;
-    invert.db = D3DBLEND_ZERO;
+    invert.sb = D3DBLEND_INVDESTCOLOR, invert.db = D3DBLEND_ZERO;
     const StateSet other{"", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA,
                          D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
                          D3DTA_DIFFUSE};
@@ -1446,14 +1441,7 @@ TEST_F(RasterScene, SubtractivePassesAfterManyOtherStatesTakeTheirOwn) {
     const std::vector<TLVertex> small = {v(60, 50), v(70, 52), v(62, 60)};
     auto scene = [&] {
         for (int round = 0; round < 3; ++round) {
-            std::vector<TLVertex> white = quad;
-            for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
-            apply(invert);
-            prim(D3DPT_TRIANGLESTRIP, white);
-            apply(add);
-            prim(D3DPT_TRIANGLESTRIP, quad);
-            apply(invert);
-            prim(D3DPT_TRIANGLESTRIP, white);
+            subtract(D3DPT_TRIANGLESTRIP, quad, invert, add);
             apply(other);
             for (u32 i = 0; i < 600; ++i) {
                 rs(D3DRENDERSTATE_TEXTUREFACTOR, 0x80000000u | i * 0x010203u);
