@@ -460,9 +460,14 @@ bool D3DDevice::hold_now(u32 type, const TLVertex* v, u32 count) {
         return false;
     }
     auto keep = [&](raster::HeldDraw& d) {
-        std::memcpy(d.rs, rs_, sizeof d.rs);
-        std::memcpy(d.tss0, tss_[0], sizeof d.tss0);
-        d.serial = state_serial_;
+        // States the same as those of the draw held here before (the same
+        // pass of the primitive before) keep its serial: the passes of
+        // primitive after primitive find their pipelines by it.
+        if (d.serial == 0 || std::memcmp(d.rs, rs_, sizeof d.rs) != 0 || std::memcmp(d.tss0, tss_[0], sizeof d.tss0) != 0) {
+            std::memcpy(d.rs, rs_, sizeof d.rs);
+            std::memcpy(d.tss0, tss_[0], sizeof d.tss0);
+            d.serial = state_serial_;
+        }
         Surface* s = textures_[0];
         d.texture = raster::Texture{};
         d.textured = texture_of(s, s ? s->pixels_.get() : nullptr, d.texture);

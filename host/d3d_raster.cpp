@@ -1032,6 +1032,7 @@ struct Plan {
     StateKey key{};
     u32 hash = 0;
     bool used = false;
+    u64 made = 0;  // its number (g_plans_made) since its way took it
     SpanDraw sd;            // of the states alone
     DrawSetup untextured;   // with no texture bound
     // The last texture drawn under these states, with the colour key
@@ -1058,6 +1059,8 @@ struct LastPlan {
     Plan* plan = nullptr;
 };
 LastPlan g_last_plan;
+// Numbers the plans as they are made, for notes that outlive their ways.
+u64 g_plans_made = 0;
 
 Plan& plan_of(const States& st) {
     if (st.serial != 0 && st.serial == g_last_plan.serial) return *g_last_plan.plan;
@@ -1074,6 +1077,7 @@ Plan& plan_of(const States& st) {
         plan.key = k;
         plan.hash = h;
         plan.used = true;
+        plan.made = ++g_plans_made;
         const Pipe pipe = pipe_of_states(st.rs, st.tss0);
         plan.sd = SpanDraw{};
         span_of_states(pipe, plan.sd);
@@ -1086,22 +1090,36 @@ Plan& plan_of(const States& st) {
     return *found;
 }
 
+// A held draw's plan: the one its note names while that plan still stands
+// (the passes of primitive after primitive keep their serials, with other
+// draws between them), else found by its states and noted.
+Plan& plan_of(const HeldDraw& d) {
+    Plan* plan = static_cast<Plan*>(d.plan);
+    if (plan && d.serial != 0 && d.plan_serial == d.serial && plan->made == d.plan_made) return *plan;
+    plan = &plan_of(States{d.rs, d.tss0, d.serial});
+    d.plan = plan;
+    d.plan_serial = d.serial;
+    d.plan_made = plan->made;
+    return *plan;
+}
+
 // A draw's set-up, kept with its states' plan: valid until the next
 // prepare.
-const DrawSetup& prepare(const States& st, const Texture* tex) {
-    Plan& plan = plan_of(st);
+const DrawSetup& prepare(Plan& plan, const u32* rs, const Texture* tex) {
     if (!tex || !tex->pixels || tex->width <= 0 || tex->height <= 0) return plan.untextured;  // as add_texture
-    const bool key_enabled = st.rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+    const bool key_enabled = rs[D3DRENDERSTATE_COLORKEYENABLE] != 0;
     if (!plan.has_textured || key_enabled != plan.key_enabled || !same_texture(*tex, plan.texture)) {
         plan.has_textured = true;
         plan.texture = *tex;
         plan.key_enabled = key_enabled;
         plan.textured = DrawSetup{plan.untextured.pipe, plan.sd, false};
-        add_texture(plan.textured.pipe, &plan.texture, st.rs);
+        add_texture(plan.textured.pipe, &plan.texture, rs);
         plan.textured.spans = span_of_texture(plan.textured.pipe, plan.textured.sd);
     }
     return plan.textured;
 }
+const DrawSetup& prepare(const States& st, const Texture* tex) { return prepare(plan_of(st), st.rs, tex); }
+const DrawSetup& prepare(const HeldDraw& d) { return prepare(plan_of(d), d.rs, d.textured ? &d.texture : nullptr); }
 
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
 // bounding box (wrapped texture coordinates need only their low bits).
@@ -1949,6 +1967,56 @@ private:
     const DrawSetup* made_ = nullptr;
 };
 
+// A rectangle of a few pixels (tiles of one or two screen pixels a side)
+// in one colour, untextured and not depth-tested, drawn pixel by pixel in
+// its corners' colour: a colour the same at every corner is its own value
+// all over, as planes() gives it. Where the stage passes the diffuse colour
+// through, the colour, its specular sum and its alpha test are worked out
+// once and each pixel is only blended (as shade(), finish() and
+// pixel_reference() do, the subtractive passes drawn as one included); else
+// each pixel is a point of that colour. `box` is the rectangle's box in the
+// target (at most kFewPixels), before the scissor; false, with nothing
+// drawn, when the draw is not such a one.
+constexpr i64 kFewPixels = 4;
+[[gnu::noinline]] bool few_pixels(const Target& t, const DrawSetup& setup, const TLVertex* v, const Tri& box,
+                                  const Bounds& scissor) {
+    const Pipe& p = setup.pipe;
+    if (p.tex || (p.depth && t.depth)) return false;
+    const u32 c = v[0].diffuse, sc = v[0].specular;
+    for (int i = 1; i < 4; ++i)
+        if (v[i].diffuse != c || v[i].specular != sc) return false;
+    const i32 l = std::max(box.left, scissor.x0), r = std::min(box.right, scissor.x1 - 1);
+    const i32 top = std::max(box.top, scissor.y0), bottom = std::min(box.bottom, scissor.y1 - 1);
+    ++g_counts.few_pixels;
+    if (setup.sd.colour == Stage::Diff && setup.sd.alpha == Stage::Diff) {
+        u32 cr = c >> 16 & 255, cg = c >> 8 & 255, cb = c & 255;
+        if (p.specular) {
+            cr = sat8(cr + (sc >> 16 & 255));
+            cg = sat8(cg + (sc >> 8 & 255));
+            cb = sat8(cb + (sc & 255));
+        }
+        const bool shown = !p.alpha_test || compare(p.alpha_func, c >> 24, p.alpha_ref);
+        const u32 src = (c & 0xFF000000u) | cr << 16 | cg << 8 | cb;
+        if (!shown && !p.subtractive) return true;
+        for (i32 y = top; y <= bottom; ++y)
+            for (i32 x = l; x <= r; ++x) {
+                u16* d = pixel_at(t, x, y);
+                if (!p.subtractive) *d = blend_pair(p, p.blend_kind, src, *d);
+                else *d = shown ? invert555(blend_pair(p, p.blend_kind, src, invert555(*d))) : *d & 0x7FFF;
+            }
+        return true;
+    }
+    // colour_value() of each channel read, in integers.
+    static constexpr int kShift[kColourPlanes] = {24, 16, 8, 0, 16, 8, 0};
+    Interp in{};
+    for (int k = 0; k < kColourPlanes; ++k)
+        if (p.planes >> k & 1) in.*kPlane[k] = (i64{((k < 4 ? c : sc) >> kShift[k]) & 255} << kFrac) + 32768;
+    const PixelFn pixel = p.subtractive ? pixel_reference : pixel_fn(p);
+    for (i32 y = top; y <= bottom; ++y)
+        for (i32 x = l; x <= r; ++x) pixel(p, t, x, y, in);
+    return true;
+}
+
 // Triangles (list, strip or fan) of one draw, snapped in `snaps`.
 void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
                     bool reference, SnapCache& snaps) {
@@ -2021,6 +2089,9 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Tri &t0 = tris[0], &t1 = tris[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
         if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
+        if (t0.right - t0.left < kFewPixels && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
+            !reference && few_pixels(target, setup_of_draw.get(), v, t0, scissor))
+            return true;
         made();
         if (!spans) return false;
         t1.left = t0.left;
@@ -2081,13 +2152,13 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
 // or two of a strip or fan on either side of the edge they share (the
 // top-left rule gives the edge's pixels to one of them). The triangles of a
 // list share no edge: two or more may overlap.
-bool covers_once(const HeldDraw& d) {
+bool covers_once(const HeldDraw& d, SnapCache& snaps) {
     const u32 n = d.type == D3DPT_TRIANGLELIST ? d.count / 3 : d.count - 2;
     if (n <= 1) return true;
     if (n > 2 || d.type == D3DPT_TRIANGLELIST) return false;
     Snapped s[4];
-    if ((snap_two(xy_of(d.vertices[0], d.vertices[1]), &s[0]) & snap_two(xy_of(d.vertices[2], d.vertices[3]), &s[2])) != 3)
-        return false;
+    for (u32 i = 0; i < 4; ++i)
+        if (!snaps.get(i, s[i])) return false;
     // The shared edge a-b and the two vertices off it.
     const bool fan = d.type == D3DPT_TRIANGLEFAN;
     const Snapped a = fan ? s[0] : s[1], b = s[2], c = fan ? s[1] : s[0], e = s[3];
@@ -2103,7 +2174,7 @@ bool covers_once(const HeldDraw& d) {
 // passes), the add pass covers the same triangles, and where the first pass
 // skips colour-keyed texels the add pass skips the same ones. Marks `add` to
 // be drawn so.
-bool one_pass(const Target& t, const HeldDraw& inv, const Pipe& p1, const HeldDraw& add, Pipe& p2) {
+bool one_pass(const Target& t, const HeldDraw& inv, SnapCache& inv_snaps, const Pipe& p1, const HeldDraw& add, Pipe& p2) {
     if (!p1.blend || p1.sb != D3DBLEND_INVDESTCOLOR || p1.db != D3DBLEND_ZERO || (p1.depth && t.depth)) return false;
     auto plain_diffuse = [](u32 op, const ArgSel& a1, const ArgSel& a2) {
         if (op == D3DTOP_DISABLE) return true;
@@ -2116,7 +2187,7 @@ bool one_pass(const Target& t, const HeldDraw& inv, const Pipe& p1, const HeldDr
         if ((inv.vertices[i].diffuse & 0xFFFFFFu) != 0xFFFFFFu || inv.vertices[i].diffuse >> 24 != alpha) return false;
     if (p1.alpha_test && !(plain_diffuse(p1.aop, p1.a1, p1.a2) && compare(p1.alpha_func, alpha, p1.alpha_ref)))
         return false;
-    if (add.type != inv.type || add.count != inv.count || p2.cull != p1.cull || !covers_once(inv)) return false;
+    if (add.type != inv.type || add.count != inv.count || p2.cull != p1.cull || !covers_once(inv, inv_snaps)) return false;
     auto same_bits = [](float a, float b) { return std::bit_cast<u32>(a) == std::bit_cast<u32>(b); };
     for (u32 i = 0; i < inv.count; ++i)
         if (!same_bits(inv.vertices[i].x, add.vertices[i].x) || !same_bits(inv.vertices[i].y, add.vertices[i].y))
@@ -2229,16 +2300,17 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
         without_area(add.type, add.count, add_snaps))
         return;
-    // Copies, reading the held textures (a second prepare may replace the
-    // first one's plan).
-    DrawSetup d1 = prepare(States{invert.rs, invert.tss0, invert.serial}, invert.textured ? &invert.texture : nullptr);
-    if (d1.pipe.tex) d1.pipe.tex = &invert.texture;
-    DrawSetup d2 = prepare(States{add.rs, add.tss0, add.serial}, add.textured ? &add.texture : nullptr);
+    // The add pass's set-up as a copy, reading its held texture (the
+    // second prepare may replace the first one's plan); the inverting
+    // passes' as prepared, last.
+    DrawSetup d2 = prepare(add);
     if (d2.pipe.tex) d2.pipe.tex = &add.texture;
-    if (one_pass(target, invert, d1.pipe, add, d2.pipe)) {
+    const DrawSetup& d1 = prepare(invert);
+    if (one_pass(target, invert, invert_snaps, d1.pipe, add, d2.pipe)) {
         ++g_counts.one_pass_subtractive;
         LazySetup add_pass(d2);
-        draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, add_snaps);
+        // Its corners are the inverting pass's, bit for bit.
+        draw_triangles(target, add_pass, add.type, add.vertices, add.count, false, invert_snaps);
         return;
     }
     LazySetup invert_pass(d1), add_pass(d2);

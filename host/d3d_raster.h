@@ -86,6 +86,9 @@ struct HeldDraw {
     bool textured = false;
     u32 type = 0, count = 0;
     TLVertex vertices[kMaxHeldVertices];
+    // The rasterizer's note of the pipeline it found for `plan_serial`.
+    mutable void* plan = nullptr;
+    mutable u64 plan_serial = 0, plan_made = 0;
 };
 // Whether a draw may be the first of the subtractive passes (a triangle
 // draw of at most kMaxHeldVertices vertices blending with the inverse
@@ -105,6 +108,7 @@ struct Counts {
     u32 one_pass_subtractive = 0; // subtractive passes drawn as one
     u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
     u32 shaded_rows = 0;          // untextured Gouraud and flat triangles drawn by their own row loop
+    u32 few_pixels = 0;           // one-coloured rectangles of a few pixels drawn pixel by pixel
 };
 Counts counts();
 

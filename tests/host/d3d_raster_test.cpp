@@ -680,6 +680,18 @@ protected:
     void prim(u32 type, const std::vector<TLVertex>& v) {
         ASSERT_EQ(dev->draw_primitive(type, kScreenVertexFvf, v.data(), static_cast<u32>(v.size()), 0), D3D_OK);
     }
+    // The subtractive passes over a primitive: white under `invert`, its own
+    // colours under `add`, white under `invert` again.
+    void subtract(u32 type, const std::vector<TLVertex>& v, const StateSet& invert, const StateSet& add) {
+        std::vector<TLVertex> white = v;
+        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu, x.specular = 0;
+        apply(invert);
+        prim(type, white);
+        apply(add);
+        prim(type, v);
+        apply(invert);
+        prim(type, white);
+    }
     // A background of every 16-bit value pattern, the top bit included.
     void background() {
         for (u32 y = 0; y < back->height(); ++y)
@@ -1146,6 +1158,90 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
     }
 }
 
+// Rectangles of a few pixels in one colour, untextured and drawn without
+// the depth buffer, are drawn pixel by pixel: boxes of one to four pixels
+// and one just too large, corners on and off pixel centres, both split
+// orders and a fan, across the target's edges, a corner of another colour,
+// inside a depth clip's scissor, and as the subtractive passes.
+TEST_F(RasterScene, FewPixelRectanglesMatchTheReferencePath) {
+    const StateSet sets[] = {
+        {"flat opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"gouraud, specular, alpha-tested, source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD,
+         1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 1, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 0x80},
+        {"modulated by the texture factor, generic blend", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1,
+         D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+         D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0x80C08040u},
+        {"the diffuse colour with the missing texture's alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG1,
+         D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"depth-tested in a depth clip", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE,
+         D3DBLEND_ONE, 0, 0, 1, D3DTADDRESS_WRAP},
+    };
+    struct Size {
+        float w, h;
+        bool few;
+    };
+    const Size sizes[] = {{1, 1, true}, {2, 1, true}, {1, 2, true}, {2, 2, true}, {4, 1, true}, {1, 4, true}, {3, 2, false}};
+    const float offsets[] = {0.0f, 0.5f, 0.37f, -1.0f / 512};
+    Lcg own{777};
+    std::vector<std::pair<u32, std::vector<TLVertex>>> tiles;
+    for (int i = 0; i < 120; ++i) {
+        const Size& size = sizes[i % std::size(sizes)];
+        const float off = i % 3 == 0 ? offsets[own.next() % std::size(offsets)] : 0.0f;
+        const float x0 = static_cast<float>(own.next() % 100) - 3 + off, y0 = static_cast<float>(own.next() % 76) - 3 + off;
+        const float x1 = x0 + size.w, y1 = y0 + size.h;
+        const u32 colour = own.next() | 0x01000000u, specular = own.next() & 0x3F3F3F;
+        auto at = [&](float x, float y) { return TLVertex{x, y, 0.5f, 1.0f, colour, specular, 0.25f, 0.75f}; };
+        std::vector<TLVertex> q;
+        u32 type = D3DPT_TRIANGLESTRIP;
+        if (i % 4 == 1) q = {at(x1, y1), at(x0, y1), at(x1, y0), at(x0, y0)};
+        else if (i % 4 == 2) q = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)}, type = D3DPT_TRIANGLEFAN;
+        else q = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+        if (i % 9 == 4) q[3].diffuse ^= 0x00204080u;  // Gouraud shading makes its pixels differ
+        if (i % 9 == 7) q[2].specular ^= 0x00101010u;
+        tiles.emplace_back(type, q);
+    }
+    const D3DRect clip{20, 10, 70, 50};
+    auto scene = [&](const StateSet& s) {
+        if (s.depth) {
+            rs(D3DRENDERSTATE_ZWRITEENABLE, 0);
+            dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+            dev->clear(1, &clip, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        }
+        for (const auto& [type, q] : tiles) prim(type, q);
+        return bytes();
+    };
+    for (const StateSet& s : sets) {
+        apply(s);
+        rs(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        u32 few = 0;
+        expect_paths_agree(s.name, [&] {
+            const u32 before = raster::counts().few_pixels;
+            std::vector<u8> image = scene(s);
+            few = std::max(few, raster::counts().few_pixels - before);
+            return image;
+        });
+        EXPECT_GT(few, 0u) << s.name;
+        EXPECT_LT(few, tiles.size()) << s.name;
+    }
+    // The subtractive passes of each tile, drawn as one, the add pass
+    // alpha-tested.
+    StateSet added = sets[1];
+    added.sb = added.db = D3DBLEND_ONE;
+    StateSet invert = added;
+    invert.specular = 0;
+    invert.sb = D3DBLEND_INVDESTCOLOR;
+    invert.db = D3DBLEND_ZERO;
+    u32 one_pass = 0;
+    expect_paths_agree("subtractive", [&] {
+        const u32 before = raster::counts().one_pass_subtractive;
+        for (const auto& [type, q] : tiles) subtract(type, q, invert, added);
+        one_pass = std::max(one_pass, raster::counts().one_pass_subtractive - before);
+        return bytes();
+    });
+    EXPECT_GT(one_pass, 0u);
+}
+
 // Upright sprites at one and two pixels a texel, each chunk's columns read
 // as one row piece of eight texels a half: pieces that start at any column
 // up to the texture's last, in its last row as well (the piece is read
@@ -1401,17 +1497,37 @@ TEST_F(RasterScene, SubtractiveListsOfOverlappingTrianglesTakeThreePasses) {
     // either side of 1-2; as a list, 3-4-5 covers the middle of 0-1-2.
     const std::vector<TLVertex> list = {v(10, 10), v(60, 10), v(10, 60), v(60, 60), v(0, 40), v(40, 0)};
     auto scene = [&] {
-        std::vector<TLVertex> white = list;
-        for (TLVertex& x : white) x.diffuse = 0xFFFFFFFFu;
-        apply(invert);
-        prim(D3DPT_TRIANGLELIST, white);
-        apply(add);
-        prim(D3DPT_TRIANGLELIST, list);
-        apply(invert);
-        prim(D3DPT_TRIANGLELIST, white);
+        subtract(D3DPT_TRIANGLELIST, list, invert, add);
         return bytes();
     };
     expect_paths_agree("overlapping list triangles", scene);
+}
+
+// Subtractive passes of the same states, primitive after primitive, with
+// draws of enough other states between them that the pipelines the passes
+// had are made anew for other states.
+TEST_F(RasterScene, SubtractivePassesAfterManyOtherStatesTakeTheirOwn) {
+    const StateSet add{"", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
+                       0, 1, 0, D3DTADDRESS_WRAP};
+    StateSet invert = add;
+    invert.sb = D3DBLEND_INVDESTCOLOR, invert.db = D3DBLEND_ZERO;
+    const StateSet other{"", nullptr, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_SRCALPHA,
+                         D3DBLEND_INVSRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+                         D3DTA_DIFFUSE};
+    const std::vector<TLVertex> quad = {v(10, 10), v(50, 10), v(10, 40), v(50, 40)};
+    const std::vector<TLVertex> small = {v(60, 50), v(70, 52), v(62, 60)};
+    auto scene = [&] {
+        for (int round = 0; round < 3; ++round) {
+            subtract(D3DPT_TRIANGLESTRIP, quad, invert, add);
+            apply(other);
+            for (u32 i = 0; i < 600; ++i) {
+                rs(D3DRENDERSTATE_TEXTUREFACTOR, 0x80000000u | i * 0x010203u);
+                prim(D3DPT_TRIANGLELIST, small);
+            }
+        }
+        return bytes();
+    };
+    expect_paths_agree("subtractive passes between other states", scene);
 }
 
 // Passes held back for the next ones are drawn before anything reads or
