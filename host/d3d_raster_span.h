@@ -675,14 +675,12 @@ struct AlphaRange {
 // Whether alpha `a` passes a draw's alpha test (see AlphaRange).
 inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low && a <= d.alpha_high) != d.alpha_outside; }
 
-// One chunk of a tabled shape's row: its texels `raw`, the lanes of the run
-// `cover`, written over the m pixels from dst (see store_run_end).
-template <TexKind K, bool Opaque>
-[[gnu::always_inline]] inline void tabled_chunk(const Pipe& p, const SpanDraw& d, const TableLanes& tl, bool key, V key_value,
-                                                const AlphaRange& alpha_range, bool alpha_test, V raw, V cover, u16* dst, int m,
-                                                bool whole) {
-    V pass = cover;
-    if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+// One chunk of a tabled shape's row: its texels `raw`, the lanes `pass` of
+// the run not keyed out, written over the m pixels from dst (see
+// store_run_end); `blend()` the blended draw's blend kind.
+template <TexKind K, bool Opaque, class Blend>
+[[gnu::always_inline]] inline void tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
+                                                V raw, V pass, u16* dst, int m, bool whole, Blend blend) {
     const Tabled x = look_up<K, Opaque>(raw, tl);
     if constexpr (Opaque) {
         if (alpha_test) pass = and_v(pass, x.alpha);
@@ -695,7 +693,7 @@ template <TexKind K, bool Opaque>
         if (!any_v(pass)) return;
         const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
         store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-            return select_v(pass, blend_v(p, d.blend, r, g, b, a, old), old);
+            return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
         });
     }
 }
@@ -761,22 +759,8 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
                 const V raw = fetch_columns(texel_row, *column++, m);
                 V pass = cover;
                 if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
-                const Tabled x = look_up<K, Opaque>(raw, tl);
                 if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
-                if constexpr (Opaque) {
-                    if (alpha_test) pass = and_v(pass, x.alpha);
-                    if (!any_v(pass)) return;
-                    const V packed = x.packed();
-                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
-                } else {
-                    const V a = x.alpha;
-                    if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
-                    if (!any_v(pass)) return;
-                    const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
-                    store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-                        return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
-                    });
-                }
+                tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
             };
             i32 i = 0;
             for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
@@ -1142,8 +1126,9 @@ bool chunk_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tr
                 address_lanes<false>(addr_v, y_lo, y_hi, mask_v, outside);
                 raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, n, by_rows);
             }
-            tabled_chunk<K, Opaque>(p, d, tl, key, key_value, alpha_range, alpha_test, raw, cover, reinterpret_cast<u16*>(row), n,
-                                    whole);
+            const V pass = key ? andnot_v(cmpeq16(raw, key_value), cover) : cover;
+            tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, reinterpret_cast<u16*>(row), n, whole,
+                                    [&] { return d.blend; });
         }
     };
     if (addr_u != Address::Clamp && addr_v != Address::Clamp) rows(std::true_type{});
