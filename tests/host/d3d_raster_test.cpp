@@ -449,15 +449,15 @@ TEST_F(Raster, GouraudChannelsAreEachTheirOwnPlane) {
             use(path);
             fill(0);
             tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-            rs(D3DRENDERSTATE_SPECULARENABLE, c.specular[0] != c.specular[1]);
+            const bool specular_varies = c.specular[0] != c.specular[1];
+            rs(D3DRENDERSTATE_SPECULARENABLE, specular_varies);
             rs(D3DRENDERSTATE_ALPHABLENDENABLE, c.blend_by_alpha);
             rs(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
             rs(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
             std::vector<TLVertex> t = {vtx(0, 0, c.diffuse[0], 0, 0, c.specular[0]), vtx(32, 0, c.diffuse[1], 0, 0, c.specular[1]),
                                        vtx(0, 32, c.diffuse[2], 0, 0, c.specular[2])};
             strip(t);
-            const bool spec = c.specular[0] != c.specular[1];
-            const u32(&colours)[3] = spec ? c.specular : c.diffuse;
+            const u32(&colours)[3] = specular_varies ? c.specular : c.diffuse;
             for (u32 y = 0; y < 31; ++y)
                 for (u32 x = 0; x + y < 31; ++x) {
                     const u16 want = c.blend_by_alpha ? rgb555(expect5(colours, 24, x, y), expect5(colours, 24, x, y),
