@@ -1079,6 +1079,14 @@ struct ChunkEdges {
     return true;
 }
 
+// Whether a triangle's texels may be read a row piece at a time (see
+// fetch_texels): its texel coordinates advance by at most two texels a pixel
+// and the texture is wide and tall enough for the pieces.
+inline bool texel_rows_fit(const SpanDraw& d, const Tri& tri) {
+    return d.mask_u >= 63 && d.mask_v >= 31 && tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 &&
+           tri.dx.t <= 131072;
+}
+
 // The rows of a tabled triangle no wider than the lanes (see triangle_span),
 // without the depth test, border addressing and the subtractive passes: one
 // chunk a row from the box's left column (see ChunkEdges), its place and
@@ -1101,8 +1109,7 @@ bool chunk_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tr
     const V mask_u = splat32(static_cast<u32>(d.mask_u)), mask_v = splat32(static_cast<u32>(d.mask_v));
     const V wrap = splat32(static_cast<u32>(d.mask_u) << 16 | static_cast<u32>(d.mask_v));
     const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
-    const bool by_rows = d.mask_u >= 63 && d.mask_v >= 31 && tri.dx.s >= -131072 && tri.dx.s <= 131072 &&
-                         tri.dx.t >= -131072 && tri.dx.t <= 131072;
+    const bool by_rows = texel_rows_fit(d, tri);
     const V key_value = splat16(d.key_value);
     const AlphaRange alpha_range(d);
     const Address addr_u = d.addr_u, addr_v = d.addr_v;
@@ -1186,7 +1193,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     bool alpha_test = d.alpha_test;
     if (alpha_test && one_alpha && d.alpha == Stage::Diff && !subtractive) {
         const i32 a = static_cast<i32>(clamp8(tri.base.a));
-        if ((a >= d.alpha_low && a <= d.alpha_high) == d.alpha_outside) return;
+        if (!alpha_passes_at(d, a)) return;
         alpha_test = false;
     }
     // A triangle of one colour no wider than the lanes, shaded by table
@@ -1216,8 +1223,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
-    [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && d.mask_u >= 63 && d.mask_v >= 31 &&
-                         tri.dx.s >= -131072 && tri.dx.s <= 131072 && tri.dx.t >= -131072 && tri.dx.t <= 131072;
+    [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && texel_rows_fit(d, tri);
     const V low15 = splat16(0x7FFF);
     // A rectangle whose texel column depends on x alone and texel row on y
     // alone (an upright sprite, tile or quad): its chunks' columns are
