@@ -1615,39 +1615,125 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
 struct LineColours {
     u32 fixed[kColourPlanes];
     double start[kColourPlanes], delta[kColourPlanes];
-    u32 varying = 0;
+    i32 first[kColourPlanes], change[kColourPlanes];  // the channel at v0, and its change to v1
+    u32 varying;
     double major;  // dmajor
 };
+
+// The changing planes of such a segment stepped exactly in 32-bit integer
+// lanes, kLanes pixels a call: lane j of plane k holds v with the plane's
+// 8-bit value low[k] + (v >> kExactBits).
+//
+// Why that is line_colours' value. Let M = |dmajor| and A = |along| (0 ≤ A <
+// M), c0 the channel at v0 and D its change. The doubles round start + delta
+// × f + 0.5 (start = 65536 c0 + 32768, delta = 65536 D, f = A / M) and keep
+// its integer part, then its top bits: exactly, c0 + floor(g + 2^-17) with g
+// = 0.5 + D A / M. The doubles' errors (f within 2^-53 of A / M; three
+// roundings of values below 2^25) come to less than 2^-26 in 1/65536, while
+// g + 2^-17 = (2^17 D A + 65537 M) / (2^17 M) is an integer only where 2^17
+// divides M, and lies at least 1 / (2^17 M) from one otherwise: for M < 2^25
+// the doubles never cross an integer that the exact value does not, and give
+// its floor. For M < 2^16, g = k / (2M) lies 1 / (2M) > 2^-17 or more below
+// the next integer up (or on one), so that is floor(g) = floor(N / (2M)), N =
+// M + 2 D A.
+//
+// In lanes: with b = max(0, −D) (so the quotient plus b is not negative),
+// let E = (N + 2bM) 2^22 / M at a pixel: (N + 2bM) / (2M) = E / 2^23 is a
+// fraction of denominator 2M, so E lies at least 2^22 / M below the next
+// multiple of 2^23 up (or on one). The first pixel's v is E or up to 1 more,
+// and v steps by E's change a pixel or up to 1 more, so the i-th pixel on has
+// E ≤ v ≤ E + i + 1: for segments whose n pixels stepped have M n < 2^22,
+// v >> 23 is floor(E / 2^23), and v < 2^31 + 2^22 fits an unsigned lane.
+constexpr int kExactBits = 23;
+struct ExactColours {
+    V lo[kColourPlanes], hi[kColourPlanes], step[kColourPlanes];
+    V low[kColourPlanes];
+};
+
+// A whole number from ceil(x) to ceil(x) + 1, given t within 1 / m of x
+// where x is a fraction of denominator m: where x is not whole, t lies
+// between the same two whole numbers.
+inline i64 ceil_near(double t) {
+    const i64 whole = static_cast<i64>(t);  // toward zero
+    return whole + (static_cast<double>(whole) < t);
+}
+
+// Sets x up for n pixels of a segment from pixel index `from` (walk_line's
+// count from l.first), each lane a pixel on in the direction `dir` (1 or
+// −1); false where the stepping would not be exact.
+[[gnu::always_inline]] inline bool exact_colours(const LineColours& c, const LineSteps& l, i64 from, i64 dir, i64 n,
+                                                 ExactColours& x) {
+    const i64 m = l.dmajor < 0 ? -l.dmajor : l.dmajor;
+    if (m >= (i64(1) << 16) || m * n >= (i64(1) << (kExactBits - 1))) return false;
+    const i64 along = l.first * kSub - l.major0;  // of the sign of dmajor
+    const i64 a = (along < 0 ? -along : along) + kSub * from;
+    // E at the first pixel is (1 + 2b) 2^22 + D A 2^23 / M, and changes by
+    // D 2^31 / M a pixel (A by 256): D times these, within 2^-52 of the
+    // products' size (below 2^31 and 2^39 / M), so well within 1 / M.
+    const double at_first = static_cast<double>(a << kExactBits) / static_cast<double>(m);
+    const double per_pixel = static_cast<double>(dir * (i64(1) << (kExactBits + 8))) / static_cast<double>(m);
+    for (int k = 0; k < kColourPlanes; ++k) {
+        if (!(c.varying >> k & 1)) continue;
+        const i32 d = c.change[k], b = d < 0 ? -d : 0;
+        const double dd = static_cast<double>(d);
+        const i64 first = (i64(1 + 2 * b) << (kExactBits - 1)) + ceil_near(dd * at_first);
+        const i64 step = ceil_near(dd * per_pixel);
+        // Lanes {0, s, 2s, 3s} and {4s .. 7s} on from `first`, wrapping.
+        const V one = splat32(static_cast<u32>(step)), two = add32(one, one), four = add32(two, two);
+        const V lo = add32(splat32(static_cast<u32>(first)),
+                           add32(_mm_and_si128(one, _mm_set_epi32(-1, 0, -1, 0)), _mm_and_si128(two, _mm_set_epi32(-1, -1, 0, 0))));
+        x.lo[k] = lo;
+        x.hi[k] = add32(lo, four);
+        x.step[k] = add32(four, four);
+        x.low[k] = splat16(c.first[k] - b);
+    }
+    return true;
+}
 
 // The shaded colours of kLanes pixels of such a segment whose `along` values
 // are first + j × step (lane j): f = along / dmajor and each changing value
 // start + delta × f, rounded, in double lanes by the same IEEE operations as
 // line_stepped's; the specular colour added.
-[[gnu::always_inline]] inline void line_colours(const Pipe& p, const LineColours& c, double first, double step, V& r,
-                                                V& g, V& b, V& a) {
+// With `exact`, the changing planes come from its lanes instead (and step
+// them on by kLanes pixels).
+[[gnu::always_inline]] inline void line_colours(const Pipe& p, const LineColours& c, double first, double step,
+                                                ExactColours* exact, V& r, V& g, V& b, V& a) {
     static_assert(kLanes == 8, "four pairs of double lanes");
-    const __m128d major = _mm_set1_pd(c.major), base = _mm_set1_pd(first);
-    const __m128d f0 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(step, 0.0)), major);
-    const __m128d f1 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(3 * step, 2 * step)), major);
-    const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * step, 4 * step)), major);
-    const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * step, 6 * step)), major);
-    const __m128d half = _mm_set1_pd(0.5);
     V colour[kColourPlanes];
-    each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
-        if (!(c.varying >> k & 1)) {
-            colour[k] = splat16(static_cast<int>(c.fixed[k]));
-            return;
-        }
-        const __m128d s0 = _mm_set1_pd(c.start[k]), d0 = _mm_set1_pd(c.delta[k]);
-        // round_to_fixed rounds half away from zero; clamp8 makes every
-        // negative value 0. A value from v + 0.5 truncated is the same where
-        // v >= 0 (the addition is exact below 2^52), and 0 or negative where
-        // v < 0: the same 8-bit colour.
-        auto one = [&](__m128d f) __attribute__((always_inline)) {
-            return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(s0, _mm_mul_pd(d0, f)), half));
-        };
-        colour[k] = clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
-    });
+    if (exact) {
+        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
+            if (!(c.varying >> k & 1)) {
+                colour[k] = splat16(static_cast<int>(c.fixed[k]));
+                return;
+            }
+            const V lo = exact->lo[k], hi = exact->hi[k];
+            colour[k] = add16(exact->low[k], packs32(_mm_srli_epi32(lo, kExactBits), _mm_srli_epi32(hi, kExactBits)));
+            exact->lo[k] = add32(lo, exact->step[k]);
+            exact->hi[k] = add32(hi, exact->step[k]);
+        });
+    } else {
+        const __m128d major = _mm_set1_pd(c.major), base = _mm_set1_pd(first);
+        const __m128d f0 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(step, 0.0)), major);
+        const __m128d f1 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(3 * step, 2 * step)), major);
+        const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * step, 4 * step)), major);
+        const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * step, 6 * step)), major);
+        const __m128d half = _mm_set1_pd(0.5);
+        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
+            if (!(c.varying >> k & 1)) {
+                colour[k] = splat16(static_cast<int>(c.fixed[k]));
+                return;
+            }
+            const __m128d s0 = _mm_set1_pd(c.start[k]), d0 = _mm_set1_pd(c.delta[k]);
+            // round_to_fixed rounds half away from zero; clamp8 makes every
+            // negative value 0. A value from v + 0.5 truncated is the same where
+            // v >= 0 (the addition is exact below 2^52), and 0 or negative where
+            // v < 0: the same 8-bit colour.
+            auto one = [&](__m128d f) __attribute__((always_inline)) {
+                return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(s0, _mm_mul_pd(d0, f)), half));
+            };
+            colour[k] = clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
+        });
+    }
     a = colour[0];
     r = colour[1];
     g = colour[2];
@@ -1664,10 +1750,12 @@ struct LineColours {
 // side, from its leftmost pixel rightwards: each chunk's colours are shaded
 // once and blended once over the pixels under its lanes, read from the few
 // rows it crosses (a row's consecutive pixels each), and each row gets its
-// lanes back, the others written back unchanged. False (nothing drawn) when
-// its rows are too long for the 32-bit lanes that find each lane's row.
+// lanes back, the others written back unchanged, each lane alpha tested
+// where test_alpha. False (nothing drawn) when its rows are too long for the
+// 32-bit lanes that find each lane's row.
 template <BlendKind K>
-bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const LinePixels& w, const LineColours& lc) {
+bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const LinePixels& w, const LineColours& lc,
+                       bool test_alpha) {
     // With B = k × a + rem, a < B / 3: a chunk's lanes lie in at most four
     // rows, at places e + j × a < 3.4 B within the lanes' range.
     if (w.B >= (i64(1) << 29)) return false;
@@ -1695,12 +1783,14 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
     const __m128i step_lo = _mm_set_epi32(int(3 * a), int(2 * a), int(a), 0);
     const __m128i step_hi = _mm_add_epi32(step_lo, _mm_set1_epi32(int(4 * a)));
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    ExactColours lanes;
+    ExactColours* const exact = exact_colours(lc, l, leftmost, right ? 1 : -1, count, lanes) ? &lanes : nullptr;
     for (i64 q = 0; q < count; q += kLanes) {
         const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
         V r, g, b, alpha;
-        line_colours(p, lc, static_cast<double>(along_left + q * kSub), static_cast<double>(kSub), r, g, b, alpha);
+        line_colours(p, lc, static_cast<double>(along_left + q * kSub), static_cast<double>(kSub), exact, r, g, b, alpha);
         V keep = cmpgt16(splat16(n), iota16());
-        if (p.alpha_test) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
+        if (test_alpha) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
         // The lanes at least 1, 2, 3 rows on, and the rows the drawn ones reach.
         const __m128i place_lo = _mm_add_epi32(_mm_set1_epi32(int(e)), step_lo);
         const __m128i place_hi = _mm_add_epi32(_mm_set1_epi32(int(e)), step_hi);
@@ -1790,9 +1880,9 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
     // Each colour plane read: its value when it does not change along the
     // segment (planes not read are 0), else its start and change.
     LineColours lc;
+    lc.varying = 0;
     for (int k = 0; k < kColourPlanes; ++k) {
-        lc.fixed[k] = 0;
-        lc.start[k] = lc.delta[k] = 0.0;
+        lc.fixed[k] = 0;  // the rest is read only where the plane changes
         if (!(p.planes >> k & 1)) continue;
         const int shift = k < 4 ? 24 - 8 * k : 48 - 8 * k;
         const u32 first = ch(k < 4 ? v0.diffuse : v0.specular, shift), last = ch(k < 4 ? c1.diffuse : c1.specular, shift);
@@ -1800,24 +1890,36 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
             lc.fixed[k] = first;
             continue;
         }
+        lc.first[k] = static_cast<i32>(first);
+        lc.change[k] = static_cast<i32>(last) - static_cast<i32>(first);
         lc.start[k] = static_cast<double>(first) * kFracOne + 32768.0;  // colour_value
         lc.delta[k] = (static_cast<double>(last) - static_cast<double>(first)) * kFracOne;
         lc.varying |= 1u << k;
     }
     lc.major = static_cast<double>(l.dmajor);
+    // An alpha the same along the segment passes the test at every pixel or
+    // at none.
+    bool test_alpha = p.alpha_test;
+    if (test_alpha && !(lc.varying & 1)) {
+        if (!compare(p.alpha_func, lc.fixed[0], p.alpha_ref)) return;
+        test_alpha = false;
+    }
     LinePixels w;
     if (!line_pixels(t, l, w)) return;
     // Pixel i's `along` is along0 + i × 256 × step (walk_line's), exactly
     // in doubles.
     const i64 along0 = l.first * kSub - l.major0, along_step = kSub * l.step;
     const i64 dminor = l.dminor < 0 ? -l.dminor : l.dminor, dmajor = l.dmajor < 0 ? -l.dmajor : l.dmajor;
-    if (l.xmajor && dmajor > kVectorRun * dminor && line_gouraud_rows<K>(t, p, l, w, lc)) return;
+    if (l.xmajor && dmajor > kVectorRun * dminor && line_gouraud_rows<K>(t, p, l, w, lc, test_alpha)) return;
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    ExactColours lanes;
+    ExactColours* const exact = exact_colours(lc, l, w.begin, 1, w.end - w.begin, lanes) ? &lanes : nullptr;
     each_line_group(w, [&](i64(&at)[kLanes], int n, i64 group) {
         V r, g, bl, a;
-        line_colours(p, lc, static_cast<double>(along0 + group * along_step), static_cast<double>(along_step), r, g, bl, a);
+        line_colours(p, lc, static_cast<double>(along0 + group * along_step), static_cast<double>(along_step), exact, r,
+                     g, bl, a);
         V pass = cmpgt16(splat16(n), iota16());
-        if (p.alpha_test) pass = and_v(pass, compare16(p.alpha_func, a, alpha_ref));
+        if (test_alpha) pass = and_v(pass, compare16(p.alpha_func, a, alpha_ref));
         blend_scattered<K>(p, t.pixels, at, n, r, g, bl, a, static_cast<u32>(_mm_movemask_epi8(pass)));
     });
 }

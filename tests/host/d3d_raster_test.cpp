@@ -1004,6 +1004,64 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
     }
 }
 
+// Gouraud segments whose ends lie on pixel centres and whose channels
+// change by odd amounts put some pixels' exact values half way between two
+// 8-bit values, where the reference rounds up; long ones, cut by the target,
+// step their colours over many pixels (up to and past where whole-number
+// stepping in 32-bit lanes stays exact). Each way, steep and shallow, every
+// channel rising and falling, alpha too (under an alpha test).
+TEST_F(RasterScene, GouraudLinesRoundAsTheReferenceDoes) {
+    const StateSet sets[] = {
+        {"opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
+        {"one and source alpha, alpha test", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
+         D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 0, D3DTADDRESS_WRAP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 0x41},
+        {"specular", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 1, 0, 0,
+         D3DTADDRESS_WRAP},
+    };
+    auto at = [](float x, float y, u32 diffuse, u32 specular) {
+        return TLVertex{x, y, 0.5f, 1.0f, diffuse, specular, 0, 0};
+    };
+    std::vector<TLVertex> lines;
+    auto segment = [&](float x0, float y0, float x1, float y1, int change) {
+        // Channels from the middle up and down by `change`, from the ends
+        // of their range, and alpha across the test's reference.
+        const u32 c = static_cast<u32>(change);
+        const u32 from = 0x40000000u | 0x80u << 16 | (0xFFu - c) << 8 | 0x00u;
+        const u32 to = (0x40u + c / 2) << 24 | (0x80u - c / 2) << 16 | 0xFFu << 8 | c;
+        lines.push_back(at(x0, y0, from, to & 0xFFFFFF));
+        lines.push_back(at(x1, y1, to, from & 0xFFFFFF));
+    };
+    int row = 1;
+    for (int length : {2, 4, 6, 8, 10, 16, 22, 30, 64}) {
+        for (int change : {1, 3, 127}) {
+            segment(2, float(row), float(2 + length), float(row), change);                    // rightwards
+            segment(float(93 - length), float(row + 1), 93, float(row + 1), change);          // leftwards
+            std::swap(lines[lines.size() - 2], lines[lines.size() - 1]);
+            segment(float(row), 1, float(row), float(1 + std::min(length, 70)), change);     // downwards
+            segment(float(row + 1), float(71 - std::min(length, 70)), float(row + 1), 71, change);  // and up
+            std::swap(lines[lines.size() - 2], lines[lines.size() - 1]);
+            row = row % 66 + 3;
+        }
+    }
+    for (int i = 0; i < 48; ++i) {  // long, a part inside: 100 to 250 pixels along
+        const float length = std::round(rng.coord(100, 250)), inside = std::round(rng.coord(10, 90));
+        const float across = std::round(rng.coord(-20, 20)), y = std::round(rng.coord(5, 67));
+        const int change = 1 + 2 * static_cast<int>(rng.next() % 128);
+        if (i % 4 == 0) segment(inside - length, y, inside, y + across, change);
+        if (i % 4 == 1) segment(95 - inside + length, y, 95 - inside, y + across, change);
+        if (i % 4 == 2) segment(y, std::min(inside, 70.0f) - length, y + across, std::min(inside, 70.0f), change);
+        if (i % 4 == 3) segment(y, 71 - std::min(inside, 70.0f) + length, y + across, 71 - std::min(inside, 70.0f), change);
+    }
+    for (const StateSet& s : sets) {
+        apply(s);
+        expect_paths_agree(s.name, [&] {
+            prim(D3DPT_LINELIST, lines);
+            return bytes();
+        }, false);
+    }
+}
+
 // Untextured Gouraud triangles whose vertices share one alpha (the game's
 // shaded polygons) have a row loop of their own, per blend, and so have
 // flat ones: drawn alone on the background, wide enough for whole
