@@ -1457,6 +1457,10 @@ template <BlendKind K>
     if constexpr (K != BlendKind::None)
         lanes_each([&](auto j) __attribute__((always_inline)) { under = _mm_insert_epi16(under, *pixel(j), j); });
     const V out = blend_v(p, K, r, g, b, a, under);
+    if (keep == 0xFFFF) {  // every lane
+        lanes_each([&](auto j) __attribute__((always_inline)) { *pixel(j) = static_cast<u16>(_mm_extract_epi16(out, j)); });
+        return;
+    }
     lanes_each([&](auto j) __attribute__((always_inline)) {
         if (keep >> (2 * j) & 1) *pixel(j) = static_cast<u16>(_mm_extract_epi16(out, j));
     });
