@@ -1247,21 +1247,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // vertex of a draw one alpha) is worked out once, whatever its colours do.
     const bool one_alpha = (read & kDiffuseAlpha) && tri.dx.a == 0 && tri.dy.a == 0;
     auto stepped = [&](auto c) __attribute__((always_inline)) { return !(c == 0 && one_alpha); };
-    // Only the planes read are stepped; colours not read stay 0.
-    PlaneLanes lanes[kColourPlanes];
-    i64 row[kColourPlanes];
-    V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
-    // The colours of planes not read are 0; the stepping state of a plane is
-    // only touched where it is read, and where it changes along the rows.
-    for_planes(0x7F, [&](auto c) { colour[c] = zero_v(); });
-    planes([&](auto c) {
-        row[c] = tri.base.*kPlane[c];
-        if (!row_constant) {
-            lanes[c] = lanes_of(tri.dx.*kPlane[c]);
-            lane_lo[c] = lane_hi[c] = zero_v();
-        }
-    });
-    if (one_alpha) colour[0] = splat16(static_cast<int>(clamp8(tri.base.a)));
     const bool depth = Full && p.depth && t.depth;
     const bool subtractive = Full && p.subtractive;
     // Where the pixels' alpha is that diffuse alpha, the alpha test comes out
@@ -1298,6 +1283,21 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             (d.blend == BlendKind::None ? chunk_rows<K, true>(t, p, d, tri, alpha_test) : chunk_rows<K, false>(t, p, d, tri, alpha_test)))
             return;
     }
+    // Only the planes read are stepped; colours not read stay 0.
+    PlaneLanes lanes[kColourPlanes];
+    i64 row[kColourPlanes];
+    V colour[kColourPlanes], lane_lo[kColourPlanes], lane_hi[kColourPlanes];
+    // The colours of planes not read are 0; the stepping state of a plane is
+    // only touched where it is read, and where it changes along the rows.
+    for_planes(0x7F, [&](auto c) { colour[c] = zero_v(); });
+    planes([&](auto c) {
+        row[c] = tri.base.*kPlane[c];
+        if (!row_constant) {
+            lanes[c] = lanes_of(tri.dx.*kPlane[c]);
+            lane_lo[c] = lane_hi[c] = zero_v();
+        }
+    });
+    if (one_alpha) colour[0] = splat16(static_cast<int>(clamp8(tri.base.a)));
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
