@@ -973,6 +973,10 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const ShadedPixels<B, Flat> px(s.alpha, s.row);
     const i32 width = t.width;
+    // A run's last chunk past the target's right edge lies in the target's
+    // memory where a row follows: read and written whole there too, the
+    // pixels it takes from that row rewritten unchanged.
+    const i32 spill_rows = width >= kLanes ? t.height - 1 : 0;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
     i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
     const i32 left = tri.left;
@@ -1006,13 +1010,13 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         }
         if (i == n) continue;
         // The run's last chunk: its lanes past the run rewritten unchanged
-        // (or, at the target's right edge, its pixels copied through).
-        // Opaque, the chunk is shaded before either way of writing it, so
-        // that its planes need not be kept for both.
+        // (or, at the right edge of the target's last row, its pixels
+        // copied through). Opaque, the chunk is shaded before either way of
+        // writing it, so that its planes need not be kept for both.
         const int m = n - i;
         const V cover = cmpgt16(splat16(m), iota16());
         [[maybe_unused]] const V opaque = B == BlendKind::None ? shade(zero_v()) : zero_v();
-        store_run_end(dst, m, x0 + i + kLanes <= width, [&](V old) __attribute__((always_inline)) {
+        store_run_end(dst, m, x0 + i + kLanes <= width || y < spill_rows, [&](V old) __attribute__((always_inline)) {
             return select_v(cover, B == BlendKind::None ? opaque : shade(old), old);
         });
     }

@@ -1008,7 +1008,8 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
 // shaded polygons) have a row loop of their own, per blend, and so have
 // flat ones: drawn alone on the background, wide enough for whole
 // chunks and a last part-chunk in each row, cut by the top of the target and
-// reaching past its right edge, with two and three edges that bound the
+// reaching past its right edge (down to its last row, where a row's last
+// chunk has no row after it), with two and three edges that bound the
 // rows' runs. Those no wider than the lanes take one chunk a row, their
 // pixels picked by the edges: slanted and upright, cut at the top, and
 // across the right edge.
@@ -1032,6 +1033,7 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
         {at(40.3f, 30.2f, 0x40F0F0F0), at(130.5f, 41.7f, 0x40102030), at(52.8f, 70.3f, 0x40FF8000)},  // past the right
         {at(2.4f, 50.5f, 0xFF00FFFF), at(70.6f, 50.5f, 0xFFFF00FF), at(30.1f, 71.2f, 0xFF808080)},  // a flat top
         {at(20.5f, 5.1f, 0x00FFFFFF), at(60.2f, 35.8f, 0x00000000), at(1.3f, 35.8f, 0x00FF00FF)},   // a flat bottom
+        {at(70.2f, 52.6f, 0xA0FFC000), at(130.4f, 66.1f, 0xA000C0FF), at(62.7f, 90.3f, 0xA0C000FF)},  // to the last row
         // A rectangle of one colour past the right edge.
         {at(60.5f, 40.2f, 0x60C08040), at(100.3f, 40.2f, 0x60C08040), at(60.5f, 60.7f, 0x60C08040),
          at(100.3f, 60.7f, 0x60C08040)},
