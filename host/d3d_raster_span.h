@@ -928,32 +928,55 @@ template <BlendKind B>
     return add_dest_terms(rb, gs, under, terms_lo, terms_hi);
 }
 
-// `Flat`: the triangle's colour is the same all over (flat shading, or one
-// colour at every vertex), worked out once, and so is its opaque pixel or
-// its blend's source terms.
+// The shading of the Gouraud rows: the pixels of a triangle's colours over
+// the destination, blended by B. `Flat`: the triangle's colour is the same
+// all over (flat shading, or one colour at every vertex), worked out once,
+// and so is its opaque pixel or its blend's source terms.
+template <BlendKind B, bool Flat>
+struct ShadedPixels {
+    // Where the lanes have byte shuffles, the blend's destination term by
+    // table.
+    static constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
+    V a;
+    [[maybe_unused]] V terms_lo{}, terms_hi{};
+    [[maybe_unused]] V flat_r{}, flat_g{}, flat_b{}, flat_rb{}, flat_gs{}, flat_pixel{};
+    // `rgb`: red, green and blue (the planes' values anywhere when Flat).
+    [[gnu::always_inline]] ShadedPixels(u32 alpha, const i64 (&rgb)[3]) : a(splat16(static_cast<int>(alpha))) {
+        if constexpr (kByTerms) {
+            const u8* terms = dest_terms(dest_factor<B>(alpha));
+            terms_lo = table_v(terms);
+            terms_hi = table_v(terms + 16);
+        }
+        if constexpr (Flat) {
+            flat_r = splat16(static_cast<int>(clamp8(rgb[0])));
+            flat_g = splat16(static_cast<int>(clamp8(rgb[1])));
+            flat_b = splat16(static_cast<int>(clamp8(rgb[2])));
+            if constexpr (kByTerms) source_terms<B>(flat_r, flat_g, flat_b, a, flat_rb, flat_gs);
+            else if constexpr (B == BlendKind::None) flat_pixel = pack555(flat_r, flat_g, flat_b);
+        }
+    }
+    // The pixels over `under` (unread when opaque) of the colours whose
+    // plane values are in the 32-bit lanes (unread when Flat).
+    [[gnu::always_inline]] V over(const Pipe& p, V under, V r_lo, V r_hi, V g_lo, V g_hi, V b_lo, V b_hi) const {
+        if constexpr (Flat && kByTerms) return add_dest_terms(flat_rb, flat_gs, under, terms_lo, terms_hi);
+        else if constexpr (Flat && B == BlendKind::None) return flat_pixel;
+        else if constexpr (Flat) return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
+        else if constexpr (kByTerms)
+            return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo, terms_hi);
+        else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+    }
+};
+
 template <BlendKind B, bool Flat>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
-    const V a = splat16(static_cast<int>(s.alpha));
-    // Where the lanes have byte shuffles, the blend's destination term by
-    // table.
-    constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
-    [[maybe_unused]] V terms_lo{}, terms_hi{};
-    if constexpr (kByTerms) {
-        const u8* terms = dest_terms(dest_factor<B>(s.alpha));
-        terms_lo = table_v(terms);
-        terms_hi = table_v(terms + 16);
-    }
-    [[maybe_unused]] V flat_r{}, flat_g{}, flat_b{}, flat_rb{}, flat_gs{}, flat_pixel{};
-    if constexpr (Flat) {
-        flat_r = splat16(static_cast<int>(clamp8(s.row[0])));
-        flat_g = splat16(static_cast<int>(clamp8(s.row[1])));
-        flat_b = splat16(static_cast<int>(clamp8(s.row[2])));
-        if constexpr (kByTerms) source_terms<B>(flat_r, flat_g, flat_b, a, flat_rb, flat_gs);
-        else if constexpr (B == BlendKind::None) flat_pixel = pack555(flat_r, flat_g, flat_b);
-    }
+    const ShadedPixels<B, Flat> px(s.alpha, s.row);
     const i32 width = t.width;
+    // A run's last chunk past the target's right edge lies in the target's
+    // memory where a row follows: read and written whole there too, the
+    // pixels it takes from that row rewritten unchanged.
+    const i32 spill_rows = width >= kLanes ? t.height - 1 : 0;
     const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
     i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
     const i32 left = tri.left;
@@ -971,15 +994,7 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
             r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi);
             b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
         }
-        auto shade = [&](V under) __attribute__((always_inline)) {
-            if constexpr (Flat && kByTerms) return add_dest_terms(flat_rb, flat_gs, under, terms_lo, terms_hi);
-            else if constexpr (Flat && B == BlendKind::None) return flat_pixel;
-            else if constexpr (Flat) return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
-            else if constexpr (kByTerms)
-                return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo,
-                                         terms_hi);
-            else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
-        };
+        auto shade = [&](V under) __attribute__((always_inline)) { return px.over(p, under, r_lo, r_hi, g_lo, g_hi, b_lo, b_hi); };
         u16* dst = pixel_at(t, x0, y);
         i32 i = 0;
         for (; i + kLanes <= n; i += kLanes, dst += kLanes) {
@@ -995,13 +1010,13 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
         }
         if (i == n) continue;
         // The run's last chunk: its lanes past the run rewritten unchanged
-        // (or, at the target's right edge, its pixels copied through).
-        // Opaque, the chunk is shaded before either way of writing it, so
-        // that its planes need not be kept for both.
+        // (or, at the right edge of the target's last row, its pixels
+        // copied through). Opaque, the chunk is shaded before either way of
+        // writing it, so that its planes need not be kept for both.
         const int m = n - i;
         const V cover = cmpgt16(splat16(m), iota16());
         [[maybe_unused]] const V opaque = B == BlendKind::None ? shade(zero_v()) : zero_v();
-        store_run_end(dst, m, x0 + i + kLanes <= width, [&](V old) __attribute__((always_inline)) {
+        store_run_end(dst, m, x0 + i + kLanes <= width || y < spill_rows, [&](V old) __attribute__((always_inline)) {
             return select_v(cover, B == BlendKind::None ? opaque : shade(old), old);
         });
     }
@@ -1077,6 +1092,72 @@ struct ChunkEdges {
     }
     out.tested = tested;
     return true;
+}
+
+// The rows of an untextured triangle no wider than the lanes that the
+// Gouraud rows would draw (see shaded_rows): one chunk a row from the box's
+// left column (see ChunkEdges), its colours stepped from row to row by
+// their change per row; none of the row loop's set-up. The same bytes as
+// the row loop. False, having drawn nothing, where the edges leave 32 bits
+// in the box.
+template <BlendKind B, bool Flat>
+bool shaded_chunk_rows(const Target& t, const Pipe& p, const Tri& tri, u32 alpha) {
+    ChunkEdges edges;
+    if (!chunk_edges_of(tri, edges)) return false;
+    ++g_shaded_triangles;
+    const ShadedPixels<B, Flat> px(alpha, {tri.base.r, tri.base.g, tri.base.b});
+    const i32 n = tri.right - tri.left + 1;
+    const V in_box = cmpgt16(splat16(n), iota16());
+    const bool whole = tri.left + kLanes <= t.width;
+    // The colours' values in the row's lanes, and their change per row.
+    [[maybe_unused]] V r_lo{}, r_hi{}, g_lo{}, g_hi{}, b_lo{}, b_hi{}, dr{}, dg{}, db{};
+    if constexpr (!Flat) {
+        auto start = [](i64 base, i64 dx, i64 dy, V& lo, V& hi, V& down) __attribute__((always_inline)) {
+            const PlaneLanes across = lanes_of(dx);
+            const V v = splat32(static_cast<u32>(base));
+            lo = add32(v, across.lo);
+            hi = add32(v, across.hi);
+            down = splat32(static_cast<u32>(dy));
+        };
+        start(tri.base.r, tri.dx.r, tri.dy.r, r_lo, r_hi, dr);
+        start(tri.base.g, tri.dx.g, tri.dy.g, g_lo, g_hi, dg);
+        start(tri.base.b, tri.dx.b, tri.dy.b, b_lo, b_hi, db);
+    }
+    u8* row = reinterpret_cast<u8*>(pixel_at(t, tri.left, tri.top));
+    const i32 pitch = t.pitch;
+    for (i32 y = tri.top; y <= tri.bottom; ++y, row += pitch) {
+        const V cover = andnot_v(edges.next_row(), in_box);
+        if (any_v(cover))
+            store_run_end(reinterpret_cast<u16*>(row), n, whole, [&](V old) __attribute__((always_inline)) {
+                return select_v(cover, px.over(p, old, r_lo, r_hi, g_lo, g_hi, b_lo, b_hi), old);
+            });
+        if constexpr (!Flat) {
+            r_lo = add32(r_lo, dr);
+            r_hi = add32(r_hi, dr);
+            g_lo = add32(g_lo, dg);
+            g_hi = add32(g_hi, dg);
+            b_lo = add32(b_lo, db);
+            b_hi = add32(b_hi, db);
+        }
+    }
+    return true;
+}
+
+// Calls f with a blend kind that has Gouraud rows of its own (see
+// shaded_rows), as a constant, and returns what it returns; false for the
+// others.
+template <class F>
+[[gnu::always_inline]] inline bool by_shaded_blend(BlendKind b, F&& f) {
+    using std::integral_constant;
+    switch (b) {
+        case BlendKind::None: return f(integral_constant<BlendKind, BlendKind::None>{});
+        case BlendKind::Alpha: return f(integral_constant<BlendKind, BlendKind::Alpha>{});
+        case BlendKind::Add: return f(integral_constant<BlendKind, BlendKind::Add>{});
+        case BlendKind::AddAlpha: return f(integral_constant<BlendKind, BlendKind::AddAlpha>{});
+        case BlendKind::OneSrcAlpha: return f(integral_constant<BlendKind, BlendKind::OneSrcAlpha>{});
+        case BlendKind::OneInvSrcAlpha: return f(integral_constant<BlendKind, BlendKind::OneInvSrcAlpha>{});
+        default: return false;
+    }
 }
 
 // Whether a triangle's texels may be read a row piece at a time (see
@@ -1170,6 +1251,42 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // vertex of a draw one alpha) is worked out once, whatever its colours do.
     const bool one_alpha = (read & kDiffuseAlpha) && tri.dx.a == 0 && tri.dy.a == 0;
     auto stepped = [&](auto c) __attribute__((always_inline)) { return !(c == 0 && one_alpha); };
+    const bool depth = Full && p.depth && t.depth;
+    const bool subtractive = Full && p.subtractive;
+    // Where the pixels' alpha is that diffuse alpha, the alpha test comes out
+    // the same at every pixel: it is decided here (the subtractive passes
+    // still cover the pixels that fail it).
+    bool alpha_test = d.alpha_test;
+    if (alpha_test && one_alpha && d.alpha == Stage::Diff && !subtractive) {
+        const i32 a = static_cast<i32>(clamp8(tri.base.a));
+        if (!alpha_passes_at(d, a)) return;
+        alpha_test = false;
+    }
+    // An untextured triangle no wider than the lanes that the Gouraud rows
+    // would draw (see shaded_rows: the stage passes the diffuse colour, one
+    // alpha all over it or opaque, no alpha test, a blend of its own) takes
+    // rows of its own before anything else is made.
+    if constexpr (kSpanShapes && K == TexKind::None && !Full && S == kPlanesDiffuse) {
+        if (tri.right - tri.left < kLanes && d.colour == Stage::Diff && d.alpha == Stage::Diff && !p.specular && !alpha_test &&
+            (one_alpha || d.blend == BlendKind::None)) {
+            const u32 alpha = one_alpha ? clamp8(tri.base.a) : 0;
+            auto narrow = [&](auto flat) __attribute__((always_inline)) {
+                return by_shaded_blend(d.blend, [&](auto blend) __attribute__((always_inline)) {
+                    return shaded_chunk_rows<decltype(blend)::value, decltype(flat)::value>(t, p, tri, alpha);
+                });
+            };
+            if (tri_constant ? narrow(std::true_type{}) : narrow(std::false_type{})) return;
+        }
+    }
+    // A triangle of one colour no wider than the lanes, shaded by table
+    // (see TexelTables), takes rows of its own before anything else is made
+    // (an upright rectangle takes the mapped rows below).
+    if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None && !Full) {
+        if (tri.right - tri.left < kLanes && tri_constant && d.colour != Stage::Generic && d.alpha != Stage::Generic &&
+            !(tri.rect && tri.dx.t == 0 && tri.dy.s == 0) &&
+            (d.blend == BlendKind::None ? chunk_rows<K, true>(t, p, d, tri, alpha_test) : chunk_rows<K, false>(t, p, d, tri, alpha_test)))
+            return;
+    }
     // Only the planes read are stepped; colours not read stay 0.
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
@@ -1185,26 +1302,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         }
     });
     if (one_alpha) colour[0] = splat16(static_cast<int>(clamp8(tri.base.a)));
-    const bool depth = Full && p.depth && t.depth;
-    const bool subtractive = Full && p.subtractive;
-    // Where the pixels' alpha is that diffuse alpha, the alpha test comes out
-    // the same at every pixel: it is decided here (the subtractive passes
-    // still cover the pixels that fail it).
-    bool alpha_test = d.alpha_test;
-    if (alpha_test && one_alpha && d.alpha == Stage::Diff && !subtractive) {
-        const i32 a = static_cast<i32>(clamp8(tri.base.a));
-        if (!alpha_passes_at(d, a)) return;
-        alpha_test = false;
-    }
-    // A triangle of one colour no wider than the lanes, shaded by table
-    // (see TexelTables), takes rows of its own before anything else is made
-    // (an upright rectangle takes the mapped rows below).
-    if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None && !Full) {
-        if (tri.right - tri.left < kLanes && tri_constant && d.colour != Stage::Generic && d.alpha != Stage::Generic &&
-            !(tri.rect && tri.dx.t == 0 && tri.dy.s == 0) &&
-            (d.blend == BlendKind::None ? chunk_rows<K, true>(t, p, d, tri, alpha_test) : chunk_rows<K, false>(t, p, d, tri, alpha_test)))
-            return;
-    }
     const bool depth_lanes = depth && plane_fits32(tri.base.z, tri.dx.z, tri.dy.z, bw, bh);
     const PlaneLanes z_lanes = depth_lanes ? lanes_of(tri.dx.z) : PlaneLanes{};
     PlaneLanes s_lanes{}, t_lanes{};
@@ -1671,16 +1768,10 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             const ShadedRows s{{walks[0], walks[1], walks[2]}, bounding, first_row, last_row, {row[1], row[2], row[3]},
                                one_alpha ? clamp8(tri.base.a) : 0};
             auto by_blend = [&](auto flat) __attribute__((always_inline)) {
-                constexpr bool kFlat = decltype(flat)::value;
-                switch (Sh::opaque ? BlendKind::None : d.blend) {
-                    case BlendKind::None: shaded_rows<BlendKind::None, kFlat>(t, p, tri, s); return true;
-                    case BlendKind::Alpha: shaded_rows<BlendKind::Alpha, kFlat>(t, p, tri, s); return true;
-                    case BlendKind::Add: shaded_rows<BlendKind::Add, kFlat>(t, p, tri, s); return true;
-                    case BlendKind::AddAlpha: shaded_rows<BlendKind::AddAlpha, kFlat>(t, p, tri, s); return true;
-                    case BlendKind::OneSrcAlpha: shaded_rows<BlendKind::OneSrcAlpha, kFlat>(t, p, tri, s); return true;
-                    case BlendKind::OneInvSrcAlpha: shaded_rows<BlendKind::OneInvSrcAlpha, kFlat>(t, p, tri, s); return true;
-                    default: return false;
-                }
+                return by_shaded_blend(Sh::opaque ? BlendKind::None : d.blend, [&](auto blend) __attribute__((always_inline)) {
+                    shaded_rows<decltype(blend)::value, decltype(flat)::value>(t, p, tri, s);
+                    return true;
+                });
             };
             return tri_constant ? by_blend(std::true_type{}) : by_blend(std::false_type{});
         }

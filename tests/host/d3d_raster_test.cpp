@@ -1066,8 +1066,11 @@ TEST_F(RasterScene, GouraudLinesRoundAsTheReferenceDoes) {
 // shaded polygons) have a row loop of their own, per blend, and so have
 // flat ones: drawn alone on the background, wide enough for whole
 // chunks and a last part-chunk in each row, cut by the top of the target and
-// reaching past its right edge, with two and three edges that bound the
-// rows' runs.
+// reaching past its right edge (down to its last row, where a row's last
+// chunk has no row after it), with two and three edges that bound the
+// rows' runs. Those no wider than the lanes take one chunk a row, their
+// pixels picked by the edges: slanted and upright, cut at the top, and
+// across the right edge.
 TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
     const StateSet sets[] = {
         {"opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
@@ -1088,9 +1091,15 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
         {at(40.3f, 30.2f, 0x40F0F0F0), at(130.5f, 41.7f, 0x40102030), at(52.8f, 70.3f, 0x40FF8000)},  // past the right
         {at(2.4f, 50.5f, 0xFF00FFFF), at(70.6f, 50.5f, 0xFFFF00FF), at(30.1f, 71.2f, 0xFF808080)},  // a flat top
         {at(20.5f, 5.1f, 0x00FFFFFF), at(60.2f, 35.8f, 0x00000000), at(1.3f, 35.8f, 0x00FF00FF)},   // a flat bottom
+        {at(70.2f, 52.6f, 0xA0FFC000), at(130.4f, 66.1f, 0xA000C0FF), at(62.7f, 90.3f, 0xA0C000FF)},  // to the last row
         // A rectangle of one colour past the right edge.
         {at(60.5f, 40.2f, 0x60C08040), at(100.3f, 40.2f, 0x60C08040), at(60.5f, 60.7f, 0x60C08040),
          at(100.3f, 60.7f, 0x60C08040)},
+        // No wider than the lanes.
+        {at(70.3f, 2.2f, 0x90FF4020), at(76.1f, 9.8f, 0x9020FF40), at(71.4f, 28.6f, 0x904020FF)},
+        {at(80.2f, -4.5f, 0x30E0E0E0), at(86.7f, 3.3f, 0x30101010), at(81.1f, 12.4f, 0x3080F080)},   // cut at the top
+        {at(91.3f, 30.2f, 0xC0FF00FF), at(99.5f, 33.8f, 0xC000FF00), at(92.6f, 45.1f, 0xC0FFFF00)},  // across the right
+        {at(10.5f, 60.5f, 0x70F08000), at(16.0f, 60.5f, 0x7000F080), at(10.5f, 70.0f, 0x708000F0)},  // upright edges
     };
     for (StateSet s : sets) {
         for (u32 shade : {D3DSHADE_GOURAUD, D3DSHADE_FLAT}) {
@@ -1105,7 +1114,7 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
 #if !defined(VT_ASAN) && !defined(VT_TSAN)  // the sanitizer builds compile the row loop out
             // The triangles and the rectangle in each lanes' path (the first
             // path twice).
-            const u32 taken = 5u * static_cast<u32>(paths().size());
+            const u32 taken = static_cast<u32>(std::size(tris) * paths().size());
             EXPECT_EQ(raster::counts().shaded_rows - before, taken) << what << ": their row loop not taken";
 #endif
         }
