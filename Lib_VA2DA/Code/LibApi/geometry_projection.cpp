@@ -43,14 +43,19 @@ struct ViewPoint {
     ViewPoint p;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p.mac), mac);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p.ir), ir);
-    // Lanes whose value was clamped set their bits.
+    // Lanes whose value was clamped set their bits (looked up, not branched
+    // on: the common case sets none).
+    static constexpr u32 kClampedBits[8] = {0,
+                                            GeoFlag::kIr1,
+                                            GeoFlag::kIr2,
+                                            GeoFlag::kIr1 | GeoFlag::kIr2,
+                                            GeoFlag::kIr3,
+                                            GeoFlag::kIr1 | GeoFlag::kIr3,
+                                            GeoFlag::kIr2 | GeoFlag::kIr3,
+                                            GeoFlag::kIr1 | GeoFlag::kIr2 | GeoFlag::kIr3};
     const u32 kept = static_cast<u32>(
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(ir, ir), 16), mac))));
-    if (kept != 15) {
-        if (!(kept & 1)) R.FLAG |= GeoFlag::kIr1;
-        if (!(kept & 2)) R.FLAG |= GeoFlag::kIr2;
-        if (!(kept & 4)) R.FLAG |= GeoFlag::kIr3;
-    }
+    R.FLAG |= kClampedBits[~kept & 7];
     return p;
 }
 
