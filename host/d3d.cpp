@@ -209,7 +209,9 @@ void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
         fill16(first, w * static_cast<size_t>(y2 - y1), v);
         return;
     }
-    for (i32 y = y1; y < y2; ++y) fill16(reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch), w, v);
+    // The first row filled, the others copied from it.
+    fill16(first, w, v);
+    for (i32 y = y1 + 1; y < y2; ++y) std::memcpy(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch, first, w * 2);
 }
 
 }  // namespace
