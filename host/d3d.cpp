@@ -209,9 +209,15 @@ void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
         fill16(first, w * static_cast<size_t>(y2 - y1), v);
         return;
     }
-    // The first row filled, the others copied from it.
+    // Rows of a byte fill each filled; other values' first row filled and
+    // the others copied from it.
+    const bool bytes = (v & 0xFF) == v >> 8;
     fill16(first, w, v);
-    for (i32 y = y1 + 1; y < y2; ++y) std::memcpy(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch, first, w * 2);
+    for (i32 y = y1 + 1; y < y2; ++y) {
+        u16* const row = reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch);
+        if (bytes) std::memset(row, v & 0xFF, w * 2);
+        else std::memcpy(row, first, w * 2);
+    }
 }
 
 }  // namespace
