@@ -178,11 +178,22 @@ raster::Target target_of(Surface* s, u8* pixels, std::vector<u32>* depth) {
 
 // Fills `n` 16-bit pixels with `v`: as bytes where both bytes of v agree
 // (black and white clears).
+// n pixels of value v from p. A value of two equal bytes is a byte fill;
+// another is written to a few pixels and then copied over the rest, the
+// run copied doubling in length (a copy moves the widest words there are).
 void fill16(u16* p, size_t n, u16 v) {
-    if ((v & 0xFF) == v >> 8)
+    if ((v & 0xFF) == v >> 8) {
         std::memset(p, v & 0xFF, n * 2);
-    else
-        std::fill_n(p, n, v);
+        return;
+    }
+    constexpr size_t kRun = 64;
+    const size_t first = std::min(n, kRun);
+    std::fill_n(p, first, v);
+    for (size_t done = first; done < n;) {
+        const size_t k = std::min(done, n - done);
+        std::memcpy(p + done, p, k * 2);
+        done += k;
+    }
 }
 
 void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
@@ -198,7 +209,15 @@ void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
         fill16(first, w * static_cast<size_t>(y2 - y1), v);
         return;
     }
-    for (i32 y = y1; y < y2; ++y) fill16(reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch), w, v);
+    // Rows of a byte fill each filled; other values' first row filled and
+    // the others copied from it.
+    const bool bytes = (v & 0xFF) == v >> 8;
+    fill16(first, w, v);
+    for (i32 y = y1 + 1; y < y2; ++y) {
+        u16* const row = reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch);
+        if (bytes) std::memset(row, v & 0xFF, w * 2);
+        else std::memcpy(row, first, w * 2);
+    }
 }
 
 }  // namespace

@@ -1308,9 +1308,11 @@ u32 values_read(const Pipe& p, const Target& t) {
 }
 
 // The pixels of an untextured draw whose stage passes the diffuse colour
-// through, shaded without the interpreter (as shade() and finish() do).
-bool diffuse_only(const Pipe& p) {
-    return !p.tex && stage_of(p.cop, p.c1, p.c2) == Stage::Diff && stage_of(p.aop, p.a1, p.a2) == Stage::Diff;
+// through, shaded without the interpreter (as shade() and finish() do). The
+// stages are read from the draw's span settings, worked out once per plan
+// (a stage that is neither makes both Generic there, which is not Diff).
+bool diffuse_only(const DrawSetup& d) {
+    return !d.pipe.tex && d.sd.colour == Stage::Diff && d.sd.alpha == Stage::Diff;
 }
 
 // blend() by the factor pair's own arithmetic.
@@ -1948,11 +1950,11 @@ constexpr LinePaths kPathsByBlend[] = {
 static_assert(std::size(kPathsByBlend) == static_cast<size_t>(BlendKind::Generic) + 1);
 constexpr LinePaths kReferencePaths{pixel_reference, line_stepped<pixel_reference>};
 
-const LinePaths& line_paths(const Pipe& p) {
-    return diffuse_only(p) ? kPathsByBlend[static_cast<int>(p.blend_kind)] : kReferencePaths;
+const LinePaths& line_paths(const DrawSetup& d) {
+    return diffuse_only(d) ? kPathsByBlend[static_cast<int>(d.pipe.blend_kind)] : kReferencePaths;
 }
-PixelFn pixel_fn(const Pipe& p) { return line_paths(p).pixel; }
-LineFn line_fn(const Pipe& p) { return line_paths(p).line; }
+PixelFn pixel_fn(const DrawSetup& d) { return line_paths(d).pixel; }
+LineFn line_fn(const DrawSetup& d) { return line_paths(d).line; }
 
 void point(const Target& t, const Pipe& p, const TLVertex& v, PixelFn pixel) {
     Snapped s;
@@ -2117,7 +2119,7 @@ constexpr i64 kFewPixels = 4;
     Interp in{};
     for (int k = 0; k < kColourPlanes; ++k)
         if (p.planes >> k & 1) in.*kPlane[k] = (i64{((k < 4 ? c : sc) >> kShift[k]) & 255} << kFrac) + 32768;
-    const PixelFn pixel = p.subtractive ? pixel_reference : pixel_fn(p);
+    const PixelFn pixel = p.subtractive ? pixel_reference : pixel_fn(setup);
     for (i32 y = top; y <= bottom; ++y)
         for (i32 x = l; x <= r; ++x) pixel(p, t, x, y, in);
     return true;
@@ -2367,7 +2369,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
     switch (primitive_type) {
         case D3DPT_POINTLIST: {
             const DrawSetup& d = prepare(states, texture);
-            const PixelFn pixel = reference ? pixel_reference : pixel_fn(d.pipe);
+            const PixelFn pixel = reference ? pixel_reference : pixel_fn(d);
             for (u32 i = 0; i < count; ++i) point(target, d.pipe, v[i], pixel);
             return;
         }
@@ -2381,7 +2383,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
             while (i + 1 < count && !segment_steps(target, v[i], v[i + 1], l)) i += step;
             if (i + 1 >= count) return;
             const DrawSetup& d = prepare(states, texture);
-            const LineFn line = reference ? line_reference : line_fn(d.pipe);
+            const LineFn line = reference ? line_reference : line_fn(d);
             for (;;) {
                 line(target, d.pipe, v[i], v[i + 1], l);
                 do i += step;

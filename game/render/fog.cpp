@@ -1,6 +1,9 @@
 #include "game/render/fog.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
@@ -47,13 +50,39 @@ u8 fog_blend_level(i32 level, i32 far16, i32 factor, u32 channel) {
     return u8(v >> 4);
 }
 
+// The three channels of fog_blend_level side by side: red, green and blue
+// in lanes 0 to 2 (the code byte's lane is worked too and left out).
 u32 fog_blend(u32 colour, i32 factor) {
-    const GeometryRegisters& r = g_geometry_registers;
-    const i32 f = i16(u16(u32(factor)));
-    const u8 red = fog_blend_level(16 * i32(u8(colour)), r.RFC, f, 0);
-    const u8 green = fog_blend_level(16 * i32(u8(colour >> 8)), r.GFC, f, 1);
-    const u8 blue = fog_blend_level(16 * i32(u8(colour >> 16)), r.BFC, f, 2);
-    const u32 out = u32(red) | u32(green) << 8 | u32(blue) << 16 | (colour & 0xFF000000u);
+    static_assert(offsetof(GeometryRegisters, GFC) == offsetof(GeometryRegisters, RFC) + 4 &&
+                  offsetof(GeometryRegisters, BFC) == offsetof(GeometryRegisters, RFC) + 8 &&
+                  offsetof(GeometryRegisters, RFC) + 16 <= sizeof(GeometryRegisters));
+    GeometryRegisters& r = g_geometry_registers;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i level = _mm_slli_epi32(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<i32>(colour)), zero), zero), 4);
+    const __m128i far16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r.RFC));
+    // Each step saturated to 16 bits: the lanes packed with saturation, and
+    // the lanes where that changed the value noted.
+    const __m128i t = _mm_sub_epi32(far16, level);
+    const __m128i t16 = _mm_packs_epi32(t, t);
+    const __m128i t_kept = _mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(t16, t16), 16), t);
+    const __m128i f = _mm_set1_epi32(static_cast<u16>(u32(factor)));  // (f, 0) pairs: f x t exactly
+    const __m128i v = _mm_add_epi32(level, _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t16, zero), f), 12));
+    const __m128i v16 = _mm_packs_epi32(v, v);
+    const __m128i v_kept = _mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16), v);
+    const __m128i top = _mm_set1_epi16(4095);
+    const __m128i clamped = _mm_or_si128(_mm_cmpgt_epi16(zero, v16), _mm_cmpgt_epi16(v16, top));
+    const __m128i level8 = _mm_srli_epi16(_mm_min_epi16(_mm_max_epi16(v16, zero), top), 4);
+    const u32 saturated = ~static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(t_kept, v_kept)))) & 7;
+    const u32 clamp = static_cast<u32>(_mm_movemask_epi8(clamped)) & 0x15;  // bit 2k for channel k
+    if (saturated | clamp) {
+        for (u32 k = 0; k < 3; ++k) {
+            if (saturated >> k & 1) r.FLAG |= kSatBit[k];
+            if (clamp >> (2 * k) & 1) r.FLAG |= kClampBit[k];
+        }
+    }
+    const u32 rgb = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(level8, level8))) & 0xFFFFFFu;
+    const u32 out = rgb | (colour & 0xFF000000u);
     push_colour(out);
     return out;
 }

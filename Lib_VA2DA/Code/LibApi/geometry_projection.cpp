@@ -1,29 +1,68 @@
 #include "Lib_VA2DA/Code/LibApi/geometry_projection.h"
 
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "Lib_VA2DA/Code/LibApi/gte_arith.h"
 
 namespace {
 
 GeometryRegisters& R = g_geometry_registers;
 
-// One vertex through the current matrix: the unsaturated results and the
-// values saturated into IR1..IR3 (which this also writes).
-struct ViewPoint {
-    i32 mac[3];
-    i16 ir1, ir2;
+// The current matrix in lanes, made once per call: 16-bit pairs (m[i][0],
+// m[i][1]) and (m[i][2], 0) of rows i = 0..2, and the translation.
+struct MatrixLanes {
+    __m128i xy, z, t;
 };
 
-ViewPoint rotate_translate(const ShortVector& v) {
+[[gnu::always_inline]] inline MatrixLanes matrix_lanes() {
     const Matrix& m = g_current_matrix;
+    return MatrixLanes{_mm_setr_epi16(m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1], 0, 0),
+                       _mm_setr_epi16(m.m[0][2], 0, m.m[1][2], 0, m.m[2][2], 0, 0, 0),
+                       _mm_setr_epi32(m.t[0], m.t[1], m.t[2], 0)};
+}
+
+// One vertex through the current matrix: the unsaturated results and the
+// values saturated into IR1..IR3 (the caller writes those of its last vertex
+// to the registers). Each row's sum of 16 x 16-bit products wraps in 32
+// bits as the console's does (a pair multiply-add wraps the same way: its
+// one overflow, two products of -32768 x -32768, gives the wrapped sum).
+struct ViewPoint {
+    i32 mac[4];  // the fourth is 0
+    i16 ir[4];   // saturated; the fourth is 0
+};
+
+[[gnu::always_inline]] inline ViewPoint rotate_translate(const MatrixLanes& m, const ShortVector& v) {
+    u32 xy;
+    std::memcpy(&xy, &v.x, sizeof xy);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(m.xy, _mm_set1_epi32(static_cast<i32>(xy))),
+                                      _mm_madd_epi16(m.z, _mm_set1_epi32(static_cast<u16>(v.z))));
+    const __m128i mac = _mm_add_epi32(_mm_srai_epi32(sum, 12), m.t);
+    const __m128i ir = _mm_packs_epi32(mac, mac);  // clamped to -32768..32767
     ViewPoint p;
-    for (int i = 0; i < 3; ++i)
-        p.mac[i] = gte::add(gte::dot3(m.m[i][0], m.m[i][1], m.m[i][2], v.x, v.y, v.z) >> 12, m.t[i]);
-    R.IR1 = static_cast<i16>(gte::clamp(p.mac[0], -32768, 32767, GeoFlag::kIr1));
-    R.IR2 = static_cast<i16>(gte::clamp(p.mac[1], -32768, 32767, GeoFlag::kIr2));
-    R.IR3 = static_cast<i16>(gte::clamp(p.mac[2], -32768, 32767, GeoFlag::kIr3));
-    p.ir1 = R.IR1;
-    p.ir2 = R.IR2;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.mac), mac);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p.ir), ir);
+    // Lanes whose value was clamped set their bits (looked up, not branched
+    // on: the common case sets none).
+    static constexpr u32 kClampedBits[8] = {0,
+                                            GeoFlag::kIr1,
+                                            GeoFlag::kIr2,
+                                            GeoFlag::kIr1 | GeoFlag::kIr2,
+                                            GeoFlag::kIr3,
+                                            GeoFlag::kIr1 | GeoFlag::kIr3,
+                                            GeoFlag::kIr2 | GeoFlag::kIr3,
+                                            GeoFlag::kIr1 | GeoFlag::kIr2 | GeoFlag::kIr3};
+    const u32 kept = static_cast<u32>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(ir, ir), 16), mac))));
+    R.FLAG |= kClampedBits[~kept & 7];
     return p;
+}
+
+void store_irs(const ViewPoint& p) {
+    R.IR1 = p.ir[0];
+    R.IR2 = p.ir[1];
+    R.IR3 = p.ir[2];
 }
 
 u16 screen_depth(i32 mac3) {
@@ -52,15 +91,21 @@ bool divides(u16 sz) {
     return h >= 2 && sz >= (h >> 1);
 }
 
-i16 screen_coordinate(i16 ir, u16 sz, i32 offset, u32 bit) {
-    const i32 q = (i32{ir} * g_screen_registers.H) / sz;
+i16 screen_coordinate(i32 q, i32 offset, u32 bit) {
     const i32 w = gte::add(gte::shl(q, 16), offset);
     return static_cast<i16>(gte::clamp(gte::low16(w >> 16), kScreenMin, kScreenMax, bit));
 }
 
-ScreenXY perspective_point(const ViewPoint& p, u16 sz) {
-    return ScreenXY{screen_coordinate(p.ir1, sz, g_screen_registers.OFX, GeoFlag::kSx),
-                    screen_coordinate(p.ir2, sz, g_screen_registers.OFY, GeoFlag::kSy)};
+// IR1 x H / sz and IR2 x H / sz, truncated, divided together in doubles:
+// each product is exact (|IR x H| < 2^31) and so is the quotient's whole
+// part, as the quotient is rounded by less than 2^-21 and a quotient that
+// is not whole lies at least 1 / sz >= 2^-16 from the nearest whole one.
+[[gnu::always_inline]] inline ScreenXY perspective_point(const ViewPoint& p, u16 sz) {
+    const i32 h = g_screen_registers.H;
+    const __m128d n = _mm_cvtepi32_pd(_mm_setr_epi32(p.ir[0] * h, p.ir[1] * h, 0, 0));
+    const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(sz)));
+    return ScreenXY{screen_coordinate(_mm_cvtsi128_si32(q), g_screen_registers.OFX, GeoFlag::kSx),
+                    screen_coordinate(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)), g_screen_registers.OFY, GeoFlag::kSy)};
 }
 
 // The undivided point of a vertex nearer than half the distance; clamped to
@@ -70,7 +115,7 @@ ScreenXY near_point(const ViewPoint& p) {
         const i32 v = (offset >> 16) + 2 * i32{ir};
         return static_cast<i16>(v < kScreenMin ? kScreenMin : v > kScreenMax ? kScreenMax : v);
     };
-    return ScreenXY{coord(g_screen_registers.OFX, p.ir1), coord(g_screen_registers.OFY, p.ir2)};
+    return ScreenXY{coord(g_screen_registers.OFX, p.ir[0]), coord(g_screen_registers.OFY, p.ir[1])};
 }
 
 void depth_cue(u16 sz) {
@@ -99,7 +144,8 @@ void transform_vector(const ShortVector* v, LongVector* out, u32* flag) {
     const ShortVector in = *v;
     R.FLAG = 0;
     gte::load_vector(R.V0, in);
-    const ViewPoint p = rotate_translate(in);
+    const ViewPoint p = rotate_translate(matrix_lanes(), in);
+    store_irs(p);
     advance_depth_queue(screen_depth(p.mac[2]));
     gte::flag_summary();
     store_macs(p);
@@ -111,7 +157,8 @@ i32 project_vertex(const ShortVector* v, ScreenXY* sxy, i32* depth_cue_out, u32*
     const ShortVector in = *v;
     R.FLAG = 0;
     gte::load_vector(R.V0, in);
-    const ViewPoint p = rotate_translate(in);
+    const ViewPoint p = rotate_translate(matrix_lanes(), in);
+    store_irs(p);
     const u16 sz = screen_depth(p.mac[2]);
     advance_depth_queue(sz);
     if (divides(sz)) {
@@ -138,8 +185,9 @@ i32 project_three(const ShortVector* p0, const ShortVector* p1, const ShortVecto
     gte::load_vector(R.V0, in[0]);
     gte::load_vector(R.V1, in[1]);
     gte::load_vector(R.V2, in[2]);
-    ViewPoint p[3];
-    for (int k = 0; k < 3; ++k) p[k] = rotate_translate(in[k]);
+    const MatrixLanes m = matrix_lanes();
+    const ViewPoint p[3] = {rotate_translate(m, in[0]), rotate_translate(m, in[1]), rotate_translate(m, in[2])};
+    store_irs(p[2]);
 
     DepthQueue& dq = g_depth_queue;
     dq.SZ0 = dq.SZ3;

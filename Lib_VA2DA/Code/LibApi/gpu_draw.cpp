@@ -68,28 +68,18 @@ void fill_white(ScreenVertex* v, u32 n) {
     }
 }
 
-bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// diffuse and specular by the two conversions (a colour like the one before
-// it converted once: flat packets repeat theirs on every vertex).
+// diffuse and specular by the two conversions.
 void fill_converted(ScreenVertex* v, u32 n, const Rgb* c) {
-    u32 diffuse = 0, specular = 0;
     for (u32 i = 0; i < n; ++i) {
-        if (i == 0 || !same_rgb(c[i], c[i - 1])) {
-            diffuse = console_colour_to_diffuse(c[i].r, c[i].g, c[i].b);
-            specular = console_colour_to_specular(c[i].r, c[i].g, c[i].b);
-        }
-        v[i].diffuse = diffuse;
-        v[i].specular = specular;
+        v[i].diffuse = console_colour_to_diffuse(c[i].r, c[i].g, c[i].b);
+        v[i].specular = console_colour_to_specular(c[i].r, c[i].g, c[i].b);
     }
 }
 
 // diffuse by the conversion, specular value 0.
 void fill_diffuse_only(ScreenVertex* v, u32 n, const Rgb* c) {
-    u32 diffuse = 0;
     for (u32 i = 0; i < n; ++i) {
-        if (i == 0 || !same_rgb(c[i], c[i - 1])) diffuse = console_colour_to_diffuse(c[i].r, c[i].g, c[i].b);
-        v[i].diffuse = diffuse;
+        v[i].diffuse = console_colour_to_diffuse(c[i].r, c[i].g, c[i].b);
         v[i].specular = 0;
     }
 }

@@ -14,6 +14,8 @@
 //
 // Device state and constant names are the platform's (host/d3d.h).
 #pragma once
+#include <emmintrin.h>
+
 #include "host/types.h"
 
 // Cached setters (argument = the device value to set).
@@ -47,13 +49,18 @@ void set_blend_mode(u32 mode);
 // The console scales a texel by colour / 128. Diffuse: each channel 2c below
 // 128, else 255; specular: (c - 128) >> 1 above 128, else 0; both with alpha
 // 0xFF, packed A R G B.
-inline u32 console_colour_to_diffuse(u32 r, u32 g, u32 b) {
-    auto twice = [](u32 c) { return c < 128 ? 2 * c : 255u; };
-    return 0xFF000000u | twice(r) << 16 | twice(g) << 8 | twice(b);
+// Worked on the three bytes together: 2c below 128 is c + c saturated at
+// 255, and (c - 128) >> 1 above 128 is c - 128 saturated at 0, halved.
+inline __m128i console_rgb_bytes(u8 r, u8 g, u8 b) { return _mm_cvtsi32_si128(static_cast<i32>(u32{r} << 16 | u32{g} << 8 | b)); }
+inline u32 console_colour_to_diffuse(u8 r, u8 g, u8 b) {
+    const __m128i c = console_rgb_bytes(r, g, b);
+    return 0xFF000000u | static_cast<u32>(_mm_cvtsi128_si32(_mm_adds_epu8(c, c)));
 }
-inline u32 console_colour_to_specular(u32 r, u32 g, u32 b) {
-    auto excess = [](u32 c) { return c > 128 ? (c - 128) >> 1 : 0u; };
-    return 0xFF000000u | excess(r) << 16 | excess(g) << 8 | excess(b);
+inline u32 console_colour_to_specular(u8 r, u8 g, u8 b) {
+    const __m128i excess = _mm_subs_epu8(console_rgb_bytes(r, g, b), _mm_set1_epi8(static_cast<char>(128)));
+    // The halving shifts 16-bit lanes: each byte's low bit that falls into
+    // the byte below is masked off.
+    return 0xFF000000u | (static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_epi16(excess, 1))) & 0x7F7F7Fu);
 }
 
 // Not cached. On: ZWRITEENABLE TRUE, ZENABLE TRUE, ZFUNC LESSEQUAL; off:

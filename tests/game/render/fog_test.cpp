@@ -1,6 +1,9 @@
 // Fog state, its table, the change countdown and the colour pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "game/render/fog.h"
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
 #include "game/runtime/display.h"
@@ -86,6 +89,40 @@ TEST(Fog, BlendReachesTheFarColourAndKeepsTheCode) {
 
 // The blend shifts the product (rounding toward minus infinity), saturates
 // its intermediates and clamps its output, setting the flag bits of each.
+// The blend of a colour word is its three channels' blends (the levels
+// the lit kinds use one by one), flag bits included, over far colours and
+// factors of every size.
+TEST(Fog, BlendIsItsChannelsOverWholeRanges) {
+    std::mt19937 gen(71);
+    auto pick = [&]() -> i32 {
+        const u32 r = gen();
+        switch (r % 4) {
+            case 0: return static_cast<i32>(r);
+            case 1: return static_cast<i32>(r >> 8) % 70000;
+            case 2: return static_cast<i32>(r >> 8) % 4096 * 16;
+            default: return (r & 16) ? 0x7FFFFFFF - static_cast<i32>(r >> 24) : static_cast<i32>(0x80000000u + (r >> 24));
+        }
+    };
+    GeometryRegisters& r = g_geometry_registers;
+    for (int n = 0; n < 20000; ++n) {
+        r.RFC = pick();
+        r.GFC = pick();
+        r.BFC = pick();
+        const u32 colour = gen();
+        const i32 factor = n % 3 ? static_cast<i32>(gen() % 8192) - 2048 : static_cast<i32>(gen());
+        const i32 far16[3] = {r.RFC, r.GFC, r.BFC};
+        r.FLAG = 0;
+        u32 want = colour & 0xFF000000u;
+        const i32 f = static_cast<i16>(static_cast<u16>(static_cast<u32>(factor)));
+        for (u32 k = 0; k < 3; ++k) want |= u32(fog_blend_level(16 * i32(colour >> (8 * k) & 255), far16[k], f, k)) << (8 * k);
+        const u32 want_flag = r.FLAG;
+        r.FLAG = 0;
+        ASSERT_EQ(fog_blend(colour, factor), want) << n;
+        ASSERT_EQ(r.FLAG, want_flag) << n;
+        ASSERT_EQ(std::memcmp(&g_color_queue.RGB2, &want, 4), 0) << n;
+    }
+}
+
 TEST(Fog, BlendRoundingAndSaturationBits) {
     struct Case {
         const char* what;

@@ -162,6 +162,23 @@ TEST(ColourConversion, DiffuseAndSpecularAroundTheNeutral128) {
     }
 }
 
+// Every channel value in every channel, the others held at values of their
+// own: each channel converts by its rule alone.
+TEST(ColourConversion, EachChannelByItsRuleAlone) {
+    auto twice = [](u32 c) { return c < 128 ? 2 * c : 255u; };
+    auto excess = [](u32 c) { return c > 128 ? (c - 128) >> 1 : 0u; };
+    for (u32 c = 0; c < 256; ++c) {
+        const u32 other = 255 - c;
+        const u8 rgb[3][3] = {{u8(c), u8(other), 129}, {129, u8(c), u8(other)}, {u8(other), 129, u8(c)}};
+        for (const auto& x : rgb) {
+            const u32 want_d = 0xFF000000u | twice(x[0]) << 16 | twice(x[1]) << 8 | twice(x[2]);
+            const u32 want_s = 0xFF000000u | excess(x[0]) << 16 | excess(x[1]) << 8 | excess(x[2]);
+            ASSERT_EQ(console_colour_to_diffuse(x[0], x[1], x[2]), want_d) << +x[0] << "," << +x[1] << "," << +x[2];
+            ASSERT_EQ(console_colour_to_specular(x[0], x[1], x[2]), want_s) << +x[0] << "," << +x[1] << "," << +x[2];
+        }
+    }
+}
+
 TEST(StateCacheWithoutDevice, SettersDoNothing) {
     set_src_blend(3);
     set_depth_test(1);

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <array>
+#include <random>
+
 #include "geometry_fixture.h"
 
 namespace {
@@ -239,6 +243,108 @@ TEST_F(Projection, AverageDepthsAndNormalClip) {
     const u32 a = ScreenXY{0, 0}.packed(), b = ScreenXY{-10, 0}.packed(), c = ScreenXY{0, -10}.packed();
     EXPECT_EQ(normal_clip_packed(a, b, c), 100);
     EXPECT_EQ(normal_clip(0, 0, 5, 5, 10, 10), 0);
+}
+
+// One vertex by the rules written out in 64-bit arithmetic: what the
+// projections must give for it (the depth-cue coefficients are left at
+// zero, so only a near last vertex sets the depth-cue bit).
+struct PlainVertex {
+    i32 mac[3];
+    i16 ir[3];
+    u16 sz;
+    ScreenXY sxy;
+    u32 flag;  // its saturation bits; the near bits of a last vertex
+};
+
+PlainVertex plain_vertex(const Matrix& m, const ShortVector& v, u16 h, i32 ofx, i32 ofy) {
+    auto wrap = [](i64 x) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(x))); };
+    PlainVertex o{};
+    const i64 in[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+        const i32 dot = wrap(i64{m.m[i][0]} * in[0] + i64{m.m[i][1]} * in[1] + i64{m.m[i][2]} * in[2]);
+        o.mac[i] = wrap(i64{dot >> 12} + m.t[i]);
+        o.ir[i] = static_cast<i16>(std::clamp(o.mac[i], -32768, 32767));
+        if (o.ir[i] != o.mac[i]) o.flag |= GeoFlag::kIr1 >> i;
+    }
+    o.sz = static_cast<u16>(std::clamp(o.mac[2], 0, 65535));
+    if (o.sz != o.mac[2]) o.flag |= GeoFlag::kSz3;
+    auto coord = [&](i16 ir, i32 offset, u32 bit) {
+        i64 c;
+        if (h >= 2 && o.sz >= h / 2) {
+            const i64 q = i64{ir} * h / o.sz;
+            c = static_cast<i16>(static_cast<u16>(static_cast<u32>(wrap(q * 65536 + offset)) >> 16));
+            if (c < -1024 || c > 1023) o.flag |= bit;
+        } else {
+            c = (offset >> 16) + 2 * i64{ir};
+            o.flag |= GeoFlag::kNear | GeoFlag::kSx | GeoFlag::kSy | GeoFlag::kIr0;
+        }
+        return static_cast<i16>(std::clamp<i64>(c, -1024, 1023));
+    };
+    o.sxy = ScreenXY{coord(o.ir[0], ofx, GeoFlag::kSx), coord(o.ir[1], ofy, GeoFlag::kSy)};
+    return o;
+}
+
+u32 with_summary(u32 flag) { return flag & GeoFlag::kSummaryMask ? flag | GeoFlag::kError : flag; }
+
+// Matrices, vectors, distances and offsets over their whole ranges (the
+// extremes often): each projection gives the values of the rules above.
+TEST_F(Projection, ProjectionsFollowTheRulesOverWholeRanges) {
+    std::mt19937 gen(71);
+    auto pick16 = [&]() -> i16 {
+        static constexpr i16 kEdges[] = {-32768, 32767, -1, 0, 1, 4096, -4096};
+        const u32 r = gen();
+        if (r % 4 == 0) return kEdges[(r >> 8) % std::size(kEdges)];
+        return r % 4 == 1 ? static_cast<i16>(static_cast<i32>(r >> 16) % 600) : static_cast<i16>(r >> 16);
+    };
+    auto pick32 = [&]() -> i32 {
+        const u32 r = gen();
+        return r % 3 == 0 ? static_cast<i32>(r) : static_cast<i32>(r >> 8) % 2000;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        Matrix m{};
+        for (auto& row : m.m)
+            for (i16& e : row) e = pick16();
+        for (i32& t : m.t) t = pick32();
+        set_rotation(&m);
+        set_translation(&m);
+        static constexpr u16 kDistances[] = {0, 1, 2, 3, 176, 256, 1000, 65535};
+        const u16 h = n % 2 ? kDistances[gen() % std::size(kDistances)] : static_cast<u16>(gen());
+        set_projection_distance(h);
+        g_screen_registers.OFX = pick32() * 65536 + static_cast<i32>(gen() % 65536);
+        g_screen_registers.OFY = static_cast<i32>(gen());
+        const i32 ofx = g_screen_registers.OFX, ofy = g_screen_registers.OFY;
+        ShortVector v[4];
+        for (ShortVector& p : v) p = ShortVector{pick16(), pick16(), pick16(), 0};
+        PlainVertex want[4];
+        for (int k = 0; k < 4; ++k) want[k] = plain_vertex(m, v[k], h, ofx, ofy);
+        SCOPED_TRACE(n);
+
+        ScreenXY s[4];
+        i32 dq = 0;
+        u32 flag = 0;
+        project_three(&v[0], &v[1], &v[2], &s[0], &s[1], &s[2], &dq, &flag);
+        u32 want_flag = want[2].flag;
+        for (int k = 0; k < 2; ++k) want_flag |= want[k].flag & ~GeoFlag::kIr0;
+        ASSERT_EQ(flag, with_summary(want_flag));
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(s[k], want[k].sxy) << k;
+        ASSERT_EQ(g_depth_queue.SZ1, want[0].sz);
+        ASSERT_EQ(g_depth_queue.SZ2, want[1].sz);
+        ASSERT_EQ(g_depth_queue.SZ3, want[2].sz);
+        ASSERT_EQ((std::array{regs().IR1, regs().IR2, regs().IR3}), (std::array{want[2].ir[0], want[2].ir[1], want[2].ir[2]}));
+        ASSERT_EQ((std::array{regs().MAC1, regs().MAC2, regs().MAC3}), (std::array{want[2].mac[0], want[2].mac[1], want[2].mac[2]}));
+
+        project_vertex(&v[3], &s[3], &dq, &flag);
+        want_flag = want[3].flag;
+        ASSERT_EQ(flag, with_summary(want_flag));
+        ASSERT_EQ(s[3], want[3].sxy);
+        ASSERT_EQ(g_depth_queue.SZ3, want[3].sz);
+        ASSERT_EQ((std::array{regs().IR1, regs().IR2, regs().IR3}), (std::array{want[3].ir[0], want[3].ir[1], want[3].ir[2]}));
+
+        LongVector out{};
+        transform_vector(&v[0], &out, &flag);
+        ASSERT_EQ(out, (LongVector{want[0].mac[0], want[0].mac[1], want[0].mac[2]}));
+        ASSERT_EQ(flag, with_summary(want[0].flag & (GeoFlag::kIr1 | GeoFlag::kIr2 | GeoFlag::kIr3 | GeoFlag::kSz3)));
+    }
 }
 
 }  // namespace
