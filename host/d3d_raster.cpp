@@ -1187,19 +1187,36 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
     return pair;
 }
 
-// Whether the texel coordinates of every pixel of a triangle's bounding box
-// lie inside the texture in each direction that border addressing reads:
-// no pixel then takes the border colour, and the plain span paths (which
-// read border addressing as wrapping) draw the same bytes. The coordinates
-// fit 32 bits there (span_fits), and the extremes lie at the corners.
+// Whether the texel coordinates of every pixel a triangle covers lie inside
+// the texture in each direction that border addressing reads: no pixel then
+// takes the border colour, and the plain span paths (which read border
+// addressing as wrapping) draw the same bytes. The coordinates fit 32 bits
+// over the bounding box (span_fits). A coordinate's extremes over the box lie
+// at the box's corners; over the triangle, at its corners: a covered
+// pixel's centre lies inside the triangle (on its edges at most), where a
+// plane's value is between its values at the corners. Either is enough: the
+// box holds pixels outside the triangle, and a triangle clipped to the
+// target reaches corners far outside its box. A rectangle covers its whole
+// box.
 bool texels_inside(const SpanDraw& d, const Tri& tri) {
     const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
     auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
         if (mode != Address::Border) return true;
+        const i64 end = (i64(mask) + 1) << kFrac;  // texel 0 .. mask
         const i64 across = dx * w, down = dy * h;
         const i64 lowest = base + std::min<i64>(across, 0) + std::min<i64>(down, 0);
         const i64 highest = base + std::max<i64>(across, 0) + std::max<i64>(down, 0);
-        return lowest >= 0 && highest < (i64(mask) + 1) << kFrac;  // texel 0 .. mask
+        if (lowest >= 0 && highest < end) return true;
+        if (tri.rect) return false;
+        // At each corner (an edge's first point, in 1/256 pixel), the plane's
+        // value times 256, exactly: corners lie within ±2^29 sub-pixels.
+        auto scaled = [&](const Edge& e) {
+            return static_cast<__int128>(base) * kSub + static_cast<__int128>(dx) * (e.xa - i64{tri.left} * kSub) +
+                   static_cast<__int128>(dy) * (e.ya - i64{tri.top} * kSub);
+        };
+        const __int128 c0 = scaled(tri.e[0]), c1 = scaled(tri.e[1]), c2 = scaled(tri.e[2]);
+        const __int128 limit = static_cast<__int128>(end) * kSub;
+        return std::min({c0, c1, c2}) >= 0 && std::max({c0, c1, c2}) < limit;
     };
     return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);

@@ -1158,6 +1158,54 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
     }
 }
 
+// A border-addressed triangle whose box reaches past the texture while its
+// pixels do not is drawn without the border's test; one whose covered pixel
+// reads a texel just past the texture is not, and takes the border colour
+// there. The triangle's own corners bound its pixels' texel coordinates: a
+// covered corner at the texture's far edge reads the border.
+TEST_F(RasterScene, BorderedTrianglesInsideTheTextureMatchTheReferencePath) {
+    const StateSet set = {"gouraud modulated 4444, keyed, alpha test, one and source alpha", t4444, D3DTOP_MODULATE,
+                          D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE, D3DBLEND_SRCALPHA, 1, 1, 0,
+                          D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                          D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0xFF20C040u};
+    struct Corner {
+        float x, y, u, v;
+    };
+    struct Case {
+        const char* name;
+        Corner c[3];  // clockwise
+        bool inside;  // drawn without the border's test
+    };
+    const Case cases[] = {
+        {"sheared: the box's far corner reads past both edges", {{2, 2, 0, 0}, {17.5f, 2, 0.96f, 0}, {2, 9.5f, 0.4f, 0.9f}}, true},
+        {"upside down, off the pixel grid", {{30.3f, 40.6f, 0.95f, 0.97f}, {5.2f, 60.1f, 0.02f, 0.5f}, {50.8f, 61.7f, 0.3f, 0.01f}},
+         true},
+        {"a covered corner on the far edge", {{2, 2, 1, 0.5f}, {10, 2, 0.5f, 0.5f}, {2, 10, 1, 0.9f}}, false},
+        {"a covered corner on the bottom edge", {{2, 2, 0.5f, 1}, {10, 2, 0.1f, 0.9f}, {2, 10, 0.5f, 0.5f}}, false},
+        {"a corner just past the far edge", {{2, 2, 0, 0}, {18, 2, 1.1f, 0}, {2, 10, 0, 0.9f}}, false},
+        {"a corner just before the top edge", {{2, 2, 0.1f, -0.02f}, {18, 2, 0.9f, 0.1f}, {2, 10, 0.1f, 0.9f}}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<TLVertex> tri;
+        for (const Corner& k : c.c) {
+            TLVertex x = v(k.x, k.y);
+            x.u = k.u;
+            x.v = k.v;
+            tri.push_back(x);
+        }
+        std::vector<u32> inside;  // triangles drawn without the border's test, by run
+        expect_paths_agree(c.name, [&] {
+            apply(set);
+            const u32 before = raster::counts().inside_border;
+            prim(D3DPT_TRIANGLELIST, tri);
+            inside.push_back(raster::counts().inside_border - before);
+            return bytes();
+        });
+        inside.pop_back();  // the reference path's
+        for (u32 n : inside) EXPECT_EQ(n, c.inside ? 1u : 0u) << c.name;
+    }
+}
+
 // Rectangles of a few pixels in one colour, untextured and drawn without
 // the depth buffer, are drawn pixel by pixel: boxes of one to four pixels
 // and one just too large, corners on and off pixel centres, both split
