@@ -1116,6 +1116,7 @@ const DrawSetup& prepare(Plan& plan, const u32* rs, const Texture* tex) {
         add_texture(plan.textured.pipe, &plan.texture, rs);
         plan.textured.spans = span_of_texture(plan.textured.pipe, plan.textured.sd);
     }
+    plan.texture.content = tex->content;  // not compared: the set-up does not read the texels
     return plan.textured;
 }
 const DrawSetup& prepare(const States& st, const Texture* tex) { return prepare(plan_of(st), st.rs, tex); }
@@ -1220,6 +1221,51 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
     };
     return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
+}
+
+// Whether a span draw leaves every pixel as it was: each texel of its
+// texture is keyed out or has an alpha (the pixel's alpha, the texel's alone)
+// that fails the alpha test, and so does the border colour where border
+// addressing may read it. Such a draw is passed over. (The subtractive passes
+// cover the pixels that fail the test: they are never passed over.) The
+// answer is kept for the textures in use by their content (see
+// Texture::content) and the texel values the settings let through, in a
+// table indexed by a hash of these.
+bool draws_nothing(const Pipe& p, const SpanDraw& d) {
+    if (!p.tex || p.tex->content == 0 || p.subtractive) return false;
+    const bool tested = d.alpha_test && d.alpha == Stage::Tex;
+    if (!tested && !d.key) return false;
+    if ((d.addr_u == Address::Border || d.addr_v == Address::Border) && (!tested || alpha_passes_at(d, i32(p.border >> 24))))
+        return false;
+    // The texels drawn unless keyed, by their top four bits (a 4-4-4-4
+    // texel's alpha, or a 1-5-5-5 one's alpha bit and red).
+    const bool four = p.kind == TexKind::A4R4G4B4;
+    u16 drawn = 0;
+    for (i32 n = 0; n < 16; ++n)
+        if (!tested || alpha_passes_at(d, four ? n * 17 : n >= 8 ? 255 : 0)) drawn = static_cast<u16>(drawn | 1u << n);
+    struct Seen {
+        u64 content = 0;
+        u16 drawn = 0;
+        bool key = false;
+        u16 key_value = 0;
+        bool nothing = false;
+    };
+    static Seen seen[256];
+    const u64 hash = (p.tex->content ^ u64{drawn} << 32 ^ u64{d.key_value} << 48) * 0x9E3779B97F4A7C15ull;
+    Seen& e = seen[hash >> 56];
+    if (e.content == p.tex->content && e.drawn == drawn && e.key == d.key && (!d.key || e.key_value == d.key_value))
+        return e.nothing;
+    bool nothing = true;
+    for (i32 y = 0; y < p.tex->height && nothing; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(p.tex->pixels + static_cast<size_t>(y) * static_cast<size_t>(p.tex->pitch));
+        for (i32 x = 0; x < p.tex->width; ++x)
+            if ((drawn >> (row[x] >> 12) & 1) && !(d.key && row[x] == d.key_value)) {
+                nothing = false;
+                break;
+            }
+    }
+    e = Seen{p.tex->content, drawn, d.key, d.key_value, nothing};
+    return nothing;
 }
 
 // ---------------------------------------------------------------------------
@@ -2044,6 +2090,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
     const Pipe* p = nullptr;
     const SpanDraw* sd = nullptr;
     bool spans = false;
+    bool blank = false;  // the draw leaves every pixel as it was (see draws_nothing)
     SpanPair span;
     auto made = [&] {
         if (p) return;
@@ -2054,6 +2101,8 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         if (spans) {
             span = span_fns(*p, *sd, target);
             ++g_counts.span_draws;
+            blank = draws_nothing(*p, *sd);
+            if (blank) ++g_counts.nothing_drawn;
         }
     };
     // A scissor that leaves the whole target cuts nothing from a triangle
@@ -2064,6 +2113,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Shape sh;
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
+        if (blank) return false;
         planes(target, *p, v, sh, tri);
         return !scissored || cut_to_scissor(scissor, tri);
     };
@@ -2111,6 +2161,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
             return true;
         made();
         if (!spans) return false;
+        if (blank) return true;
         t1.left = t0.left;
         t1.right = t0.right;
         t1.top = t0.top;

@@ -342,6 +342,64 @@ TEST_F(Raster, AlphaZeroTexelsAndColourKeyedTexelsAreNotDrawn) {
     dev->set_texture(0, nullptr);
 }
 
+// A draw none of whose texels can be drawn (each fails the alpha test or is
+// the colour key) is passed over on the span paths, until the texture's
+// texels change: through a lock, or through the host's writable access. The
+// border colour, where it passes the test, keeps a bordered draw.
+TEST_F(Raster, DrawsOfTexturesWithNoTexelShownArePassedOverUntilTheTexelsChange) {
+    const u16 hidden = 0x0FFF, shown = 0xF00F, key = 0xF0F0;  // alpha 0 white, opaque blue, the key
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    rs(D3DRENDERSTATE_ALPHAREF, 1);
+    rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    const u16 back = rgb555(0, 10, 0), blue = rgb555(0, 0, 31);
+    for (Path path : paths()) {
+        use(path);
+        Surface* t = texture(16, 8, kFormatA4R4G4B4, hidden);
+        ColorKey ck{key, key};
+        t->set_color_key(DDCKEY_SRCBLT, &ck);
+        dev->set_texture(0, t);
+        tss(D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+        // Draws the texture a texel a pixel; whether it was passed over.
+        auto draw = [&](float u0 = 0) {
+            fill(back);
+            const u32 before = raster::counts().nothing_drawn;
+            strip(quad(0, 0, 16, 8, 0xFFFFFFFFu, u0, 0, u0 + 1, 1));
+            return raster::counts().nothing_drawn > before;
+        };
+        const bool spans = path != Path::Reference;
+        EXPECT_EQ(draw(), spans) << "every texel hidden" << name(path);
+        EXPECT_EQ(px(3, 2), back) << name(path);
+        SurfaceDesc desc;
+        ASSERT_EQ(t->lock(&desc, DDLOCK_WAIT), DD_OK);
+        reinterpret_cast<u16*>(static_cast<u8*>(desc.surface) + 2 * desc.pitch)[3] = shown;
+        ASSERT_EQ(t->unlock(), DD_OK);
+        EXPECT_FALSE(draw()) << "a texel shown through a lock" << name(path);
+        EXPECT_EQ(px(3, 2), blue) << name(path);
+        EXPECT_EQ(px(4, 2), back) << name(path);
+        reinterpret_cast<u16*>(t->row(2))[3] = key;
+        EXPECT_EQ(draw(), spans) << "that texel keyed through the host's access" << name(path);
+        EXPECT_EQ(px(3, 2), back) << name(path);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        EXPECT_FALSE(draw()) << "the key's texel without keying" << name(path);
+        EXPECT_EQ(px(3, 2), rgb555(0, 31, 0)) << name(path);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        // Border addressing past the right edge: the border colour shows
+        // where it passes the test, and the draw is passed over where not.
+        tss(D3DTSS_ADDRESS, D3DTADDRESS_BORDER);
+        for (u32 border : {0xFF00FF00u, 0x00FF0000u}) {
+            tss(D3DTSS_BORDERCOLOR, border);
+            EXPECT_EQ(draw(0.5f), spans && border >> 24 == 0) << std::hex << border << name(path);
+            EXPECT_EQ(px(12, 2), border >> 24 ? rgb555(0, 31, 0) : back) << std::hex << border << name(path);
+            EXPECT_EQ(px(3, 2), back) << std::hex << border << name(path);
+        }
+        dev->set_texture(0, nullptr);
+        t->release();
+    }
+}
+
 TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
     rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
     rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
