@@ -253,7 +253,13 @@ Surface* Surface::create(u32 width, u32 height, const PixelFormat& format, u32 c
         return nullptr;
     }
     s->id_ = state().next_surface_id++;
+    s->touch();
     return s;
+}
+
+void Surface::touch() {
+    static u64 count = 0;
+    content_ = ++count;
 }
 
 HResult Surface::lock(SurfaceDesc* desc, u32 flags) {
@@ -266,6 +272,7 @@ HResult Surface::lock(SurfaceDesc* desc, u32 flags) {
         get_surface_desc(desc);
         desc->surface = pixels_.get();
         locked_ = true;
+        touch();
         return DD_OK;
     });
 }
@@ -274,6 +281,7 @@ HResult Surface::unlock() {
     return run(D3DCall::Unlock, id_, 0, 0, 0, [&]() -> HResult {
         if (!locked_) return DDERR_NOTLOCKED;
         locked_ = false;
+        touch();
         return DD_OK;
     });
 }
@@ -323,6 +331,7 @@ HResult Surface::get_color_key(u32 flags, ColorKey* key) const {
 
 HResult Surface::restore() {
     lost_ = false;
+    touch();
     return DD_OK;
 }
 
@@ -447,6 +456,7 @@ bool texture_of(Surface* s, u8* pixels, raster::Texture& tex) {
     tex.key_range = s->color_key_range();
     tex.key_low = s->color_key().low;
     tex.key_high = s->color_key().high;
+    tex.content = s->content();
     return true;
 }
 
@@ -625,6 +635,7 @@ HResult D3DDevice::get_render_target(Surface** target) const {
 }
 
 bool D3DDevice::draw_target(const u32* rs, const TLVertex* v, u32 count, raster::Target& t) const {
+    target_->touch();
     t = target_of(target_, target_->pixels_.get(), &depth_);
     if (!t.depth || rs[D3DRENDERSTATE_ZENABLE] == D3DZB_FALSE) return true;
     if (!depth_pending_) return true;
@@ -653,6 +664,7 @@ bool D3DDevice::draw_target(const u32* rs, const TLVertex* v, u32 count, raster:
 
 raster::Target D3DDevice::settled_target() const {
     settle_depth();
+    target_->touch();
     return target_of(target_, target_->pixels_.get(), &depth_);
 }
 

@@ -441,6 +441,7 @@ public:
     ColorKey color_key() const { return key_; }
     u8* pixels() {
         settle_held_draws();
+        touch();
         return pixels_.get();
     }
     const u8* pixels() const {
@@ -453,6 +454,11 @@ public:
     u32 pixel(u32 x, u32 y) const;
     // Tests: marks the surface lost (lock and drawing then fail).
     void set_lost(bool lost) { lost_ = lost; }
+    // Names the values of the pixels: renewed, from one count for every
+    // surface, whenever they may change (a lock or unlock, access through
+    // the writable pixels(), drawing into the surface), so that one value
+    // always means the same pixels.
+    u64 content() const { return content_; }
 
     // Creates a surface with the given size and format (host use; the
     // platform creates surfaces through DirectDraw::create_surface).
@@ -471,6 +477,8 @@ private:
     bool has_key_ = false;
     bool key_range_ = false;
     ColorKey key_;
+    u64 content_ = 0;
+    void touch();  // renews content_
     // Zeroed, from the pixel store (host/pixel_store.h), which keeps the
     // blocks of released surfaces for new ones instead of unmapping them.
     struct GiveBack {

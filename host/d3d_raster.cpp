@@ -1116,6 +1116,7 @@ const DrawSetup& prepare(Plan& plan, const u32* rs, const Texture* tex) {
         add_texture(plan.textured.pipe, &plan.texture, rs);
         plan.textured.spans = span_of_texture(plan.textured.pipe, plan.textured.sd);
     }
+    plan.texture.content = tex->content;  // not compared: the set-up does not read the texels
     return plan.textured;
 }
 const DrawSetup& prepare(const States& st, const Texture* tex) { return prepare(plan_of(st), st.rs, tex); }
@@ -1187,22 +1188,84 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
     return pair;
 }
 
-// Whether the texel coordinates of every pixel of a triangle's bounding box
-// lie inside the texture in each direction that border addressing reads:
-// no pixel then takes the border colour, and the plain span paths (which
-// read border addressing as wrapping) draw the same bytes. The coordinates
-// fit 32 bits there (span_fits), and the extremes lie at the corners.
+// Whether the texel coordinates of every pixel a triangle covers lie inside
+// the texture in each direction that border addressing reads: no pixel then
+// takes the border colour, and the plain span paths (which read border
+// addressing as wrapping) draw the same bytes. The coordinates fit 32 bits
+// over the bounding box (span_fits). A coordinate's extremes over the box lie
+// at the box's corners; over the triangle, at its corners: a covered
+// pixel's centre lies inside the triangle (on its edges at most), where a
+// plane's value is between its values at the corners. Either is enough: the
+// box holds pixels outside the triangle, and a triangle clipped to the
+// target reaches corners far outside its box. A rectangle covers its whole
+// box.
 bool texels_inside(const SpanDraw& d, const Tri& tri) {
     const i64 w = tri.right - tri.left, h = tri.bottom - tri.top;
     auto inside = [&](Address mode, i64 base, i64 dx, i64 dy, i32 mask) {
         if (mode != Address::Border) return true;
+        const i64 end = (i64(mask) + 1) << kFrac;  // texel 0 .. mask
         const i64 across = dx * w, down = dy * h;
         const i64 lowest = base + std::min<i64>(across, 0) + std::min<i64>(down, 0);
         const i64 highest = base + std::max<i64>(across, 0) + std::max<i64>(down, 0);
-        return lowest >= 0 && highest < (i64(mask) + 1) << kFrac;  // texel 0 .. mask
+        if (lowest >= 0 && highest < end) return true;
+        if (tri.rect) return false;
+        // At each corner (an edge's first point, in 1/256 pixel), the plane's
+        // value times 256, exactly: corners lie within ±2^29 sub-pixels.
+        auto scaled = [&](const Edge& e) {
+            return static_cast<__int128>(base) * kSub + static_cast<__int128>(dx) * (e.xa - i64{tri.left} * kSub) +
+                   static_cast<__int128>(dy) * (e.ya - i64{tri.top} * kSub);
+        };
+        const __int128 c0 = scaled(tri.e[0]), c1 = scaled(tri.e[1]), c2 = scaled(tri.e[2]);
+        const __int128 limit = static_cast<__int128>(end) * kSub;
+        return std::min({c0, c1, c2}) >= 0 && std::max({c0, c1, c2}) < limit;
     };
     return inside(d.addr_u, tri.base.s, tri.dx.s, tri.dy.s, d.mask_u) &&
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
+}
+
+// Whether a span draw leaves every pixel as it was: each texel of its
+// texture is keyed out or has an alpha (the pixel's alpha, the texel's alone)
+// that fails the alpha test, and so does the border colour where border
+// addressing may read it. Such a draw is passed over. (The subtractive passes
+// cover the pixels that fail the test: they are never passed over.) The
+// answer is kept for the textures in use by their content (see
+// Texture::content) and the texel values the settings let through, in a
+// table indexed by a hash of these.
+bool draws_nothing(const Pipe& p, const SpanDraw& d) {
+    if (!p.tex || p.tex->content == 0 || p.subtractive) return false;
+    const bool tested = d.alpha_test && d.alpha == Stage::Tex;
+    if (!tested && !d.key) return false;
+    if ((d.addr_u == Address::Border || d.addr_v == Address::Border) && (!tested || alpha_passes_at(d, i32(p.border >> 24))))
+        return false;
+    // The texels drawn unless keyed, by their top four bits (a 4-4-4-4
+    // texel's alpha, or a 1-5-5-5 one's alpha bit and red).
+    const bool four = p.kind == TexKind::A4R4G4B4;
+    u16 drawn = 0;
+    for (i32 n = 0; n < 16; ++n)
+        if (!tested || alpha_passes_at(d, four ? n * 17 : n >= 8 ? 255 : 0)) drawn = static_cast<u16>(drawn | 1u << n);
+    struct Seen {
+        u64 content = 0;
+        u16 drawn = 0;
+        bool key = false;
+        u16 key_value = 0;
+        bool nothing = false;
+    };
+    static Seen seen[256];
+    const u64 hash = (p.tex->content ^ u64{drawn} << 32 ^ u64{d.key_value} << 48) * 0x9E3779B97F4A7C15ull;
+    Seen& e = seen[hash >> 56];
+    if (e.content == p.tex->content && e.drawn == drawn && e.key == d.key && (!d.key || e.key_value == d.key_value))
+        return e.nothing;
+    bool nothing = true;
+    for (i32 y = 0; y < p.tex->height && nothing; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(p.tex->pixels + static_cast<size_t>(y) * static_cast<size_t>(p.tex->pitch));
+        for (i32 x = 0; x < p.tex->width; ++x)
+            if ((drawn >> (row[x] >> 12) & 1) && !(d.key && row[x] == d.key_value)) {
+                nothing = false;
+                break;
+            }
+    }
+    e = Seen{p.tex->content, drawn, d.key, d.key_value, nothing};
+    return nothing;
 }
 
 // ---------------------------------------------------------------------------
@@ -2135,6 +2198,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
     const Pipe* p = nullptr;
     const SpanDraw* sd = nullptr;
     bool spans = false;
+    bool blank = false;  // the draw leaves every pixel as it was (see draws_nothing)
     SpanPair span;
     auto made = [&] {
         if (p) return;
@@ -2145,6 +2209,8 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         if (spans) {
             span = span_fns(*p, *sd, target);
             ++g_counts.span_draws;
+            blank = draws_nothing(*p, *sd);
+            if (blank) ++g_counts.nothing_drawn;
         }
     };
     // A scissor that leaves the whole target cuts nothing from a triangle
@@ -2155,6 +2221,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Shape sh;
         if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
         made();
+        if (blank) return false;
         planes(target, *p, v, sh, tri);
         return !scissored || cut_to_scissor(scissor, tri);
     };
@@ -2202,6 +2269,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
             return true;
         made();
         if (!spans) return false;
+        if (blank) return true;
         t1.left = t0.left;
         t1.right = t0.right;
         t1.top = t0.top;

@@ -30,6 +30,7 @@ struct Texture {
     bool color_key = false;     // the surface has a source colour key
     bool key_range = false;     // DDCKEY_COLORSPACE: match low..high
     u32 key_low = 0, key_high = 0;
+    u64 content = 0;  // names the texels' values (see Surface::content); 0: not known
 };
 
 inline bool same_texture(const Texture& a, const Texture& b) {
@@ -109,6 +110,7 @@ struct Counts {
     u32 inside_border = 0;        // triangles of border-addressed draws that read no border texel
     u32 shaded_rows = 0;          // untextured Gouraud and flat triangles drawn by their own row loop
     u32 few_pixels = 0;           // one-coloured rectangles of a few pixels drawn pixel by pixel
+    u32 nothing_drawn = 0;        // span draws passed over: no texel they read can be drawn
 };
 Counts counts();
 

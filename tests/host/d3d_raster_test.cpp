@@ -342,6 +342,64 @@ TEST_F(Raster, AlphaZeroTexelsAndColourKeyedTexelsAreNotDrawn) {
     dev->set_texture(0, nullptr);
 }
 
+// A draw none of whose texels can be drawn (each fails the alpha test or is
+// the colour key) is passed over on the span paths, until the texture's
+// texels change: through a lock, or through the host's writable access. The
+// border colour, where it passes the test, keeps a bordered draw.
+TEST_F(Raster, DrawsOfTexturesWithNoTexelShownArePassedOverUntilTheTexelsChange) {
+    const u16 hidden = 0x0FFF, shown = 0xF00F, key = 0xF0F0;  // alpha 0 white, opaque blue, the key
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    rs(D3DRENDERSTATE_ALPHAREF, 1);
+    rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    const u16 back = rgb555(0, 10, 0), blue = rgb555(0, 0, 31);
+    for (Path path : paths()) {
+        use(path);
+        Surface* t = texture(16, 8, kFormatA4R4G4B4, hidden);
+        ColorKey ck{key, key};
+        t->set_color_key(DDCKEY_SRCBLT, &ck);
+        dev->set_texture(0, t);
+        tss(D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+        // Draws the texture a texel a pixel; whether it was passed over.
+        auto draw = [&](float u0 = 0) {
+            fill(back);
+            const u32 before = raster::counts().nothing_drawn;
+            strip(quad(0, 0, 16, 8, 0xFFFFFFFFu, u0, 0, u0 + 1, 1));
+            return raster::counts().nothing_drawn > before;
+        };
+        const bool spans = path != Path::Reference;
+        EXPECT_EQ(draw(), spans) << "every texel hidden" << name(path);
+        EXPECT_EQ(px(3, 2), back) << name(path);
+        SurfaceDesc desc;
+        ASSERT_EQ(t->lock(&desc, DDLOCK_WAIT), DD_OK);
+        reinterpret_cast<u16*>(static_cast<u8*>(desc.surface) + 2 * desc.pitch)[3] = shown;
+        ASSERT_EQ(t->unlock(), DD_OK);
+        EXPECT_FALSE(draw()) << "a texel shown through a lock" << name(path);
+        EXPECT_EQ(px(3, 2), blue) << name(path);
+        EXPECT_EQ(px(4, 2), back) << name(path);
+        reinterpret_cast<u16*>(t->row(2))[3] = key;
+        EXPECT_EQ(draw(), spans) << "that texel keyed through the host's access" << name(path);
+        EXPECT_EQ(px(3, 2), back) << name(path);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        EXPECT_FALSE(draw()) << "the key's texel without keying" << name(path);
+        EXPECT_EQ(px(3, 2), rgb555(0, 31, 0)) << name(path);
+        rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+        // Border addressing past the right edge: the border colour shows
+        // where it passes the test, and the draw is passed over where not.
+        tss(D3DTSS_ADDRESS, D3DTADDRESS_BORDER);
+        for (u32 border : {0xFF00FF00u, 0x00FF0000u}) {
+            tss(D3DTSS_BORDERCOLOR, border);
+            EXPECT_EQ(draw(0.5f), spans && border >> 24 == 0) << std::hex << border << name(path);
+            EXPECT_EQ(px(12, 2), border >> 24 ? rgb555(0, 31, 0) : back) << std::hex << border << name(path);
+            EXPECT_EQ(px(3, 2), back) << std::hex << border << name(path);
+        }
+        dev->set_texture(0, nullptr);
+        t->release();
+    }
+}
+
 TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
     rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
     rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
@@ -1222,6 +1280,54 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
             });
             EXPECT_GT(rectangles, 0u) << s.name;
         }
+    }
+}
+
+// A border-addressed triangle whose box reaches past the texture while its
+// pixels do not is drawn without the border's test; one whose covered pixel
+// reads a texel just past the texture is not, and takes the border colour
+// there. The triangle's own corners bound its pixels' texel coordinates: a
+// covered corner at the texture's far edge reads the border.
+TEST_F(RasterScene, BorderedTrianglesInsideTheTextureMatchTheReferencePath) {
+    const StateSet set = {"gouraud modulated 4444, keyed, alpha test, one and source alpha", t4444, D3DTOP_MODULATE,
+                          D3DTOP_SELECTARG1, D3DSHADE_GOURAUD, 1, D3DBLEND_ONE, D3DBLEND_SRCALPHA, 1, 1, 0,
+                          D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                          D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0xFF20C040u};
+    struct Corner {
+        float x, y, u, v;
+    };
+    struct Case {
+        const char* name;
+        Corner c[3];  // clockwise
+        bool inside;  // drawn without the border's test
+    };
+    const Case cases[] = {
+        {"sheared: the box's far corner reads past both edges", {{2, 2, 0, 0}, {17.5f, 2, 0.96f, 0}, {2, 9.5f, 0.4f, 0.9f}}, true},
+        {"upside down, off the pixel grid", {{30.3f, 40.6f, 0.95f, 0.97f}, {5.2f, 60.1f, 0.02f, 0.5f}, {50.8f, 61.7f, 0.3f, 0.01f}},
+         true},
+        {"a covered corner on the far edge", {{2, 2, 1, 0.5f}, {10, 2, 0.5f, 0.5f}, {2, 10, 1, 0.9f}}, false},
+        {"a covered corner on the bottom edge", {{2, 2, 0.5f, 1}, {10, 2, 0.1f, 0.9f}, {2, 10, 0.5f, 0.5f}}, false},
+        {"a corner just past the far edge", {{2, 2, 0, 0}, {18, 2, 1.1f, 0}, {2, 10, 0, 0.9f}}, false},
+        {"a corner just before the top edge", {{2, 2, 0.1f, -0.02f}, {18, 2, 0.9f, 0.1f}, {2, 10, 0.1f, 0.9f}}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<TLVertex> tri;
+        for (const Corner& k : c.c) {
+            TLVertex x = v(k.x, k.y);
+            x.u = k.u;
+            x.v = k.v;
+            tri.push_back(x);
+        }
+        std::vector<u32> inside;  // triangles drawn without the border's test, by run
+        expect_paths_agree(c.name, [&] {
+            apply(set);
+            const u32 before = raster::counts().inside_border;
+            prim(D3DPT_TRIANGLELIST, tri);
+            inside.push_back(raster::counts().inside_border - before);
+            return bytes();
+        });
+        inside.pop_back();  // the reference path's
+        for (u32 n : inside) EXPECT_EQ(n, c.inside ? 1u : 0u) << c.name;
     }
 }
 
