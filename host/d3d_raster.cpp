@@ -933,6 +933,11 @@ bool span_of_texture(const Pipe& p, SpanDraw& d) {
     // A key above 16 bits matches no texel.
     d.key = p.key && p.key_low <= 0xFFFF;
     d.key_value = static_cast<u16>(p.key_low);
+    d.top_drawn = 0;
+    const bool four = p.kind == TexKind::A4R4G4B4;
+    for (i32 n = 0; n < 16; ++n)
+        if (!(d.alpha_test && d.alpha == Stage::Tex) || alpha_passes_at(d, four ? n * 17 : n >= 8 ? 255 : 0))
+            d.top_drawn = static_cast<u16>(d.top_drawn | 1u << n);
     return true;
 }
 
@@ -1237,12 +1242,8 @@ bool draws_nothing(const Pipe& p, const SpanDraw& d) {
     if (!tested && !d.key) return false;
     if ((d.addr_u == Address::Border || d.addr_v == Address::Border) && (!tested || alpha_passes_at(d, i32(p.border >> 24))))
         return false;
-    // The texels drawn unless keyed, by their top four bits (a 4-4-4-4
-    // texel's alpha, or a 1-5-5-5 one's alpha bit and red).
-    const bool four = p.kind == TexKind::A4R4G4B4;
-    u16 drawn = 0;
-    for (i32 n = 0; n < 16; ++n)
-        if (!tested || alpha_passes_at(d, four ? n * 17 : n >= 8 ? 255 : 0)) drawn = static_cast<u16>(drawn | 1u << n);
+    const u16 drawn = d.top_drawn;
+    if (drawn == 0xFFFF && !d.key) return false;
     struct Seen {
         u64 content = 0;
         u16 drawn = 0;

@@ -122,6 +122,11 @@ struct SpanDraw {
     bool alpha_test = false;
     i16 alpha_low = 0, alpha_high = 255;
     bool alpha_outside = false;
+    // The texels drawn unless keyed, by their top four bits (bit n: top bits
+    // n; a 4-4-4-4 texel's alpha, or a 1-5-5-5 one's alpha bit and red):
+    // those whose alpha passes the test where the alpha is the texel's own,
+    // else all.
+    u16 top_drawn = 0xFFFF;
 };
 
 struct Edge {
