@@ -310,7 +310,7 @@ TEST_F(Projection, ProjectionsFollowTheRulesOverWholeRanges) {
         static constexpr u16 kDistances[] = {0, 1, 2, 3, 176, 256, 1000, 65535};
         const u16 h = n % 2 ? kDistances[gen() % std::size(kDistances)] : static_cast<u16>(gen());
         set_projection_distance(h);
-        g_screen_registers.OFX = pick32() * 65536 + static_cast<i32>(gen() % 65536);
+        g_screen_registers.OFX = static_cast<i32>(static_cast<u32>(pick32()) * 65536u + gen() % 65536);  // wraps
         g_screen_registers.OFY = static_cast<i32>(gen());
         const i32 ofx = g_screen_registers.OFX, ofy = g_screen_registers.OFY;
         ShortVector v[4];
