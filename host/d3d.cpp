@@ -176,11 +176,10 @@ raster::Target target_of(Surface* s, u8* pixels, std::vector<u32>* depth) {
     return t;
 }
 
-// Fills `n` 16-bit pixels with `v`: as bytes where both bytes of v agree
-// (black and white clears).
-// n pixels of value v from p. A value of two equal bytes is a byte fill;
-// another is written to a few pixels and then copied over the rest, the
-// run copied doubling in length (a copy moves the widest words there are).
+// Fills n 16-bit pixels from p with v: as bytes where both bytes of v
+// agree (black and white clears); another value is written to a few pixels
+// and then copied over the rest, the run copied doubling in length (a copy
+// moves the widest words there are).
 void fill16(u16* p, size_t n, u16 v) {
     if ((v & 0xFF) == v >> 8) {
         std::memset(p, v & 0xFF, n * 2);
