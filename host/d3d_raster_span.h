@@ -928,6 +928,22 @@ template <BlendKind B>
     return add_dest_terms(rb, gs, under, terms_lo, terms_hi);
 }
 
+// The value of a vertex colour's channel at a pixel that the triangle
+// draws, from its plane's values in 32-bit lanes: clamp8 there does nothing,
+// so it is left out. The pixel lies in the closed triangle, where the exact
+// plane through the corners' values c × 2^16 + 2^15 stays between the
+// smallest and largest of them. The plane's value at a pixel ix, iy from
+// the box's top left corner (where planes() made it) is base + dx × ix +
+// dy × iy, each of the three rounded to a whole number from doubles whose
+// own error is far below 2^-10 (the products and differences are exact, a
+// gradient within 32 bits rounds once more), so it lies within
+// 0.5 + 0.5 (ix + iy) + 2^-10 of the exact value: under 2^15 where the
+// target's width and height add up to at most kExactChannels, so its top
+// bits are still a corner's channel or one between. (In lanes past a row's
+// run the values may leave 0..255; those lanes are not written.)
+inline constexpr i32 kExactChannels = 32768;
+inline V inside8_v(V lo, V hi) { return packus32(srai32<kFrac>(lo), srai32<kFrac>(hi)); }
+
 // The shading of the Gouraud rows: the pixels of a triangle's colours over
 // the destination, blended by B. `Flat`: the triangle's colour is the same
 // all over (flat shading, or one colour at every vertex), worked out once,
@@ -962,13 +978,14 @@ struct ShadedPixels {
         else if constexpr (Flat && B == BlendKind::None) return flat_pixel;
         else if constexpr (Flat) return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
         else if constexpr (kByTerms)
-            return blend_by_terms<B>(clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under, terms_lo, terms_hi);
-        else return blend_v(p, B, clamp8_v(r_lo, r_hi), clamp8_v(g_lo, g_hi), clamp8_v(b_lo, b_hi), a, under);
+            return blend_by_terms<B>(inside8_v(r_lo, r_hi), inside8_v(g_lo, g_hi), inside8_v(b_lo, b_hi), a, under, terms_lo,
+                                     terms_hi);
+        else return blend_v(p, B, inside8_v(r_lo, r_hi), inside8_v(g_lo, g_hi), inside8_v(b_lo, b_hi), a, under);
     }
 };
 
 template <BlendKind B, bool Flat>
-void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, ShadedRows s) {
+void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, const ShadedRows& s) {
     ++g_shaded_triangles;
     const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
     const ShadedPixels<B, Flat> px(s.alpha, s.row);
@@ -1268,7 +1285,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // rows of its own before anything else is made.
     if constexpr (kSpanShapes && K == TexKind::None && !Full && S == kPlanesDiffuse) {
         if (tri.right - tri.left < kLanes && d.colour == Stage::Diff && d.alpha == Stage::Diff && !p.specular && !alpha_test &&
-            (one_alpha || d.blend == BlendKind::None)) {
+            (one_alpha || d.blend == BlendKind::None) && t.width + t.height <= kExactChannels) {
             const u32 alpha = one_alpha ? clamp8(tri.base.a) : 0;
             auto narrow = [&](auto flat) __attribute__((always_inline)) {
                 return by_shaded_blend(d.blend, [&](auto blend) __attribute__((always_inline)) {
@@ -1764,7 +1781,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         using Sh = decltype(shape);
         if constexpr (kSpanShapes && K == TexKind::None && !Full && Sh::known && Sh::colour == Stage::Diff &&
                       Sh::alpha == Stage::Diff && !Sh::specular) {
-            if (alpha_test || !(one_alpha || Sh::opaque)) return false;
+            if (alpha_test || !(one_alpha || Sh::opaque) || t.width + t.height > kExactChannels) return false;
             const ShadedRows s{{walks[0], walks[1], walks[2]}, bounding, first_row, last_row, {row[1], row[2], row[3]},
                                one_alpha ? clamp8(tri.base.a) : 0};
             auto by_blend = [&](auto flat) __attribute__((always_inline)) {

@@ -1128,7 +1128,9 @@ TEST_F(RasterScene, GouraudLinesRoundAsTheReferenceDoes) {
 // chunk has no row after it), with two and three edges that bound the
 // rows' runs. Those no wider than the lanes take one chunk a row, their
 // pixels picked by the edges: slanted and upright, cut at the top, and
-// across the right edge.
+// across the right edge. Their channels are not clamped to 0..255 (a
+// pixel they draw cannot leave the range): slivers whose channels swing
+// across it within a pixel show any that would.
 TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
     const StateSet sets[] = {
         {"opaque", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 0, 0, 0, 0, 0, 0, D3DTADDRESS_WRAP},
@@ -1158,6 +1160,11 @@ TEST_F(RasterScene, GouraudTrianglesOfOneAlphaMatchTheReferencePath) {
         {at(80.2f, -4.5f, 0x30E0E0E0), at(86.7f, 3.3f, 0x30101010), at(81.1f, 12.4f, 0x3080F080)},   // cut at the top
         {at(91.3f, 30.2f, 0xC0FF00FF), at(99.5f, 33.8f, 0xC000FF00), at(92.6f, 45.1f, 0xC0FFFF00)},  // across the right
         {at(10.5f, 60.5f, 0x70F08000), at(16.0f, 60.5f, 0x7000F080), at(10.5f, 70.0f, 0x708000F0)},  // upright edges
+        // Slivers across the whole target whose channels run between 0 and
+        // 255 within a pixel or two: their steep planes, stepped far from
+        // the box's corner, keep every pixel's channels within the corners'.
+        {at(0.5f, 0.2f, 0x80000000), at(95.7f, 71.6f, 0x80FFFFFF), at(0.9f, 1.4f, 0x80FF00FF)},
+        {at(95.5f, 0.5f, 0x90FF00FF), at(2.0f, 70.5f, 0x9000FF00), at(0.5f, 69.3f, 0x90FFFFFF)},
     };
     for (StateSet s : sets) {
         for (u32 shade : {D3DSHADE_GOURAUD, D3DSHADE_FLAT}) {
