@@ -1228,6 +1228,46 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
 }
 
+// Whether a texel of a 16-bit texture is drawn: its top four bits are among
+// `drawn` (bit n: top bits n) and, with `key`, it is not the key's value.
+// A texture none of whose texels is drawn is read whole, so the texels go
+// eight at a time where `drawn` is one run of top bits or all but one run
+// (as the alpha test's range gives them), else one at a time.
+bool any_texel_drawn(const Texture& tex, u16 drawn, bool key, u16 key_value) {
+    if (drawn == 0) return false;
+    auto shown = [&](u16 t) { return (drawn >> (t >> 12) & 1) && !(key && t == key_value); };
+    auto run_of = [](u32 bits, int& lo, int& hi) {  // bits != 0: one run lo..hi
+        lo = std::countr_zero(bits);
+        const u32 r = bits >> lo;
+        hi = lo + std::popcount(r) - 1;
+        return (r & (r + 1)) == 0;
+    };
+    int lo = 0, hi = 0;
+    const bool inside = run_of(drawn, lo, hi);
+    const bool lanes = inside || run_of(~u32{drawn} & 0xFFFF, lo, hi);
+    const __m128i below = _mm_set1_epi16(static_cast<i16>(lo - 1)), above = _mm_set1_epi16(static_cast<i16>(hi + 1));
+    const __m128i flip = inside ? _mm_setzero_si128() : _mm_set1_epi32(-1);
+    const __m128i key_lanes = _mm_set1_epi16(static_cast<i16>(key_value));
+    const __m128i keying = key ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+    for (i32 y = 0; y < tex.height; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(tex.pixels + static_cast<size_t>(y) * static_cast<size_t>(tex.pitch));
+        i32 x = 0;
+        if (lanes) {
+            __m128i any = _mm_setzero_si128();
+            for (; x + 8 <= tex.width; x += 8) {
+                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const __m128i top = _mm_srli_epi16(t, 12);
+                const __m128i in = _mm_xor_si128(_mm_and_si128(_mm_cmpgt_epi16(top, below), _mm_cmpgt_epi16(above, top)), flip);
+                any = _mm_or_si128(any, _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi16(t, key_lanes), keying), in));
+            }
+            if (_mm_movemask_epi8(any)) return true;
+        }
+        for (; x < tex.width; ++x)
+            if (shown(row[x])) return true;
+    }
+    return false;
+}
+
 // Whether a span draw leaves every pixel as it was: each texel of its
 // texture is keyed out or has an alpha (the pixel's alpha, the texel's alone)
 // that fails the alpha test, and so does the border colour where border
@@ -1256,15 +1296,7 @@ bool draws_nothing(const Pipe& p, const SpanDraw& d) {
     Seen& e = seen[hash >> 56];
     if (e.content == p.tex->content && e.drawn == drawn && e.key == d.key && (!d.key || e.key_value == d.key_value))
         return e.nothing;
-    bool nothing = true;
-    for (i32 y = 0; y < p.tex->height && nothing; ++y) {
-        const u16* row = reinterpret_cast<const u16*>(p.tex->pixels + static_cast<size_t>(y) * static_cast<size_t>(p.tex->pitch));
-        for (i32 x = 0; x < p.tex->width; ++x)
-            if ((drawn >> (row[x] >> 12) & 1) && !(d.key && row[x] == d.key_value)) {
-                nothing = false;
-                break;
-            }
-    }
+    const bool nothing = !any_texel_drawn(*p.tex, drawn, d.key, d.key_value);
     e = Seen{p.tex->content, drawn, d.key, d.key_value, nothing};
     return nothing;
 }

@@ -400,6 +400,60 @@ TEST_F(Raster, DrawsOfTexturesWithNoTexelShownArePassedOverUntilTheTexelsChange)
     }
 }
 
+// Whether a texture has a texel that can be drawn is found wherever its one
+// such texel lies (among a row's first eight texels, its last eight, past its
+// last whole eight, or in a row narrower than eight), for each kind of range
+// of alpha that the test lets through; as the key, that texel is hidden.
+TEST_F(Raster, OneTexelShownAnywhereKeepsItsDraw) {
+    struct Range {
+        const char* name;
+        PixelFormat format;
+        bool test;
+        u32 func, ref;
+        u16 hidden, shown;
+    };
+    const Range ranges[] = {
+        {"alpha from 1 up", kFormatA4R4G4B4, true, D3DCMP_GREATEREQUAL, 1, 0x0FFF, 0x1000},
+        {"alpha up to 0x22", kFormatA4R4G4B4, true, D3DCMP_LESSEQUAL, 0x22, 0x3000, 0x2FFF},
+        {"alpha other than 0x88", kFormatA4R4G4B4, true, D3DCMP_NOTEQUAL, 0x88, 0x8FFF, 0x9000},
+        {"alpha other than 0x88, below", kFormatA4R4G4B4, true, D3DCMP_NOTEQUAL, 0x88, 0x8FFF, 0x7000},
+        {"1-5-5-5 alpha below 0x80", kFormatA1R5G5B5, true, D3DCMP_LESS, 0x80, 0xFFFF, 0x7C00},
+        {"the key alone", kFormatA4R4G4B4, false, D3DCMP_ALWAYS, 0, 0xF0F0, 0xF0F1},
+    };
+    struct Place {
+        u32 w, h, x, y;
+    };
+    const Place places[] = {{16, 8, 0, 0}, {16, 8, 7, 3}, {16, 8, 15, 7}, {32, 2, 24, 1}, {4, 2, 3, 1}, {1, 4, 0, 3}};
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    for (const Range& r : ranges) {
+        rs(D3DRENDERSTATE_ALPHATESTENABLE, r.test);
+        rs(D3DRENDERSTATE_ALPHAFUNC, r.func);
+        rs(D3DRENDERSTATE_ALPHAREF, r.ref);
+        for (const Place& at : places) {
+            Surface* t = texture(at.w, at.h, r.format, r.hidden);
+            ColorKey ck{0xF0F0, 0xF0F0};
+            t->set_color_key(DDCKEY_SRCBLT, &ck);
+            dev->set_texture(0, t);
+            auto passed_over = [&] {
+                const u32 before = raster::counts().nothing_drawn;
+                strip(quad(0, 0, 16, 8));
+                return raster::counts().nothing_drawn > before;
+            };
+            const std::string where = std::string(r.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                                      " of " + std::to_string(at.w) + "x" + std::to_string(at.h);
+            EXPECT_TRUE(passed_over()) << where;
+            reinterpret_cast<u16*>(t->row(at.y))[at.x] = r.shown;
+            EXPECT_FALSE(passed_over()) << where;
+            reinterpret_cast<u16*>(t->row(at.y))[at.x] = 0xF0F0;
+            EXPECT_TRUE(passed_over()) << where << ", the key";
+            dev->set_texture(0, nullptr);
+            t->release();
+        }
+    }
+}
+
 TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
     rs(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
     rs(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
