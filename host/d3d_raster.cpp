@@ -500,14 +500,35 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 }
 
 // Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
-// out[0] and out[1]; returns the vertices that can be drawn as bits 0 and 1.
-[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
+// out[0] and out[1], and their 32-bit lanes to `lanes` where asked;
+// returns the vertices that can be drawn as bits 0 and 1.
+[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out, __m128i* lanes = nullptr) {
     const u32 inside = snap_inside(xy);
     const __m128i r = snap_lanes(xy);
+    if (lanes) *lanes = r;
     const __m128i sign = _mm_srai_epi32(r, 31);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
     return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
+}
+
+// Whether corners spanning twice the signed area `area2` (nonzero; positive
+// is clockwise on the screen, y down) are culled; odd strip triangles come
+// with their winding flipped.
+inline bool culled(u32 cull, i64 area2, bool odd) {
+    const bool clockwise = (area2 > 0) != odd;
+    return (cull == D3DCULL_CCW && !clockwise) || (cull == D3DCULL_CW && clockwise);
+}
+
+// Twice the signed area spanned by corners a, b, c.
+inline i64 area2_of(const Snapped& a, const Snapped& b, const Snapped& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// The greater of each pair of 32-bit lanes.
+[[gnu::always_inline]] inline __m128i max32(__m128i a, __m128i b) {
+    const __m128i m = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 
 // Each vertex of a draw snapped once (strip and fan triangles share two
@@ -517,23 +538,38 @@ public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
     // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
     void fill(u32 n) {
-        for (u32 i = 0; i < n; i += 2) {
-            const bool pair = i + 1 < n;
-            const u32 ok = snap_two(pair ? xy_of(v_[i], v_[i + 1]) : xy_of(v_[i]), &s_[i]);
-            index_[i] = i;
-            ok_[i] = ok & 1;
-            if (pair) {
-                index_[i + 1] = i + 1;
-                ok_[i + 1] = ok >> 1;
-            }
-        }
+        if (n == 0) return;
+        lanes_[0] = fill_pair(0, n > 1);
+        if (n > 2) lanes_[1] = fill_pair(2, n > 3);
     }
     // After fill: whether the triangle of vertices i0, i1, i2 (below the
-    // number filled) has no area or a vertex that cannot be drawn.
-    bool flat(u32 i0, u32 i1, u32 i2) const {
+    // number filled) has no area, is culled or has a vertex that cannot be
+    // drawn.
+    bool hidden(u32 cull, u32 i0, u32 i1, u32 i2, bool odd) const {
         if (!ok_[i0] || !ok_[i1] || !ok_[i2]) return true;
-        const Snapped &a = s_[i0], &b = s_[i1], &c = s_[i2];
-        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
+        const i64 area2 = area2_of(s_[i0], s_[i1], s_[i2]);
+        return area2 == 0 || culled(cull, area2, odd);
+    }
+    // After fill: whether vertices 0, 1, 2 and, with `four`, 3 can all be
+    // drawn and their box holds no pixel of `in`. A triangle draws pixels
+    // with centres x × 256 in its corners' minx .. maxx − 1 (see box_of), so
+    // none of `in` where maxx <= x0 × 256 or minx > (x1 − 1) × 256 (likewise
+    // y); the other ways to draw none are left to the set-up.
+    bool outside(const Bounds& in, bool four) const {
+        if (!(ok_[0] && ok_[1] && ok_[2] && (!four || ok_[3]))) return false;
+        // Bounds of the size of a screen (the limits below then fit 32 bits).
+        if ((static_cast<u32>(in.x0) | static_cast<u32>(in.y0) | static_cast<u32>(in.x1) | static_cast<u32>(in.y1)) > (1u << 20))
+            return false;
+        const __m128i a = lanes_[0], b = four ? lanes_[1] : _mm_unpacklo_epi64(lanes_[1], lanes_[1]);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i most = max32(a, b), least = max32(_mm_sub_epi32(zero, a), _mm_sub_epi32(zero, b));  // −min
+        const __m128i m = max32(_mm_unpacklo_epi64(most, least), _mm_unpackhi_epi64(most, least));
+        // x0 × 256 + 1, y0 × 256 + 1, −(x1 − 1) × 256, −(y1 − 1) × 256 against max x, max y, −min x, −min y.
+        static_assert(sizeof(Bounds) == 16 && offsetof(Bounds, y1) == 12);
+        const __m128i at = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&in)), kSubBits);
+        const __m128i limits = _mm_add_epi32(_mm_unpacklo_epi64(at, _mm_sub_epi32(zero, _mm_unpackhi_epi64(at, at))),
+                                             _mm_setr_epi32(1, 1, kSub, kSub));
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(limits, m)) != 0;
     }
     // False when the vertex cannot be drawn (see snap).
     bool get(u32 i, Snapped& out) {
@@ -547,10 +583,25 @@ public:
     }
 
 private:
+    // Snaps vertex i and, with `two`, i + 1 into their slots; their lanes
+    // x, y (, x, y).
+    [[gnu::always_inline]] __m128i fill_pair(u32 i, bool two) {
+        __m128i r;
+        const u32 ok = snap_two(two ? xy_of(v_[i], v_[i + 1]) : xy_of(v_[i]), &s_[i], &r);
+        index_[i] = i;
+        ok_[i] = ok & 1;
+        if (two) {
+            index_[i + 1] = i + 1;
+            ok_[i + 1] = ok >> 1;
+        }
+        return r;
+    }
+
     const TLVertex* v_;
     u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
     Snapped s_[4];  // each read only once its slot's index_ is set
     bool ok_[4];
+    __m128i lanes_[2];  // vertices 0, 1 and 2, 3 as fill snapped them
 };
 
 // A triangle's corners as drawn: snapped and in clockwise order, with the
@@ -570,11 +621,8 @@ struct Shape {
     sh.at[0] = i0;
     sh.at[1] = i1;
     sh.at[2] = i2;
-    i64 area2 = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
-    if (area2 == 0) return false;
-    const bool clockwise = (area2 > 0) != odd;
-    if (cull == D3DCULL_CCW && !clockwise) return false;
-    if (cull == D3DCULL_CW && clockwise) return false;
+    i64 area2 = area2_of(s[0], s[1], s[2]);
+    if (area2 == 0 || culled(cull, area2, odd)) return false;
     if (area2 < 0) {
         std::swap(s[1], s[2]);
         std::swap(sh.at[1], sh.at[2]);
@@ -2139,16 +2187,20 @@ u32 triangles_of(u32 type, u32 count) {
     return shape(t, cull, snaps, i0, i1, i2, odd, tri, sh);
 }
 
-// Whether every triangle of a draw of at most four vertices, snapped in
-// `snaps`, has no area or a vertex that cannot be drawn: such a draw covers
-// no pixel. Most draws are of four vertices or fewer; this looks at them
-// before anything else is made.
-bool without_area(u32 type, u32 count, SnapCache& snaps) {
+// Whether a draw of at most four vertices, snapped in `snaps`, covers no
+// pixel of the target: every triangle has no area, is culled or has a
+// vertex that cannot be drawn, or the box of the vertices it reads (which
+// holds each triangle's) lies outside the target's scissor. Most draws are
+// of four vertices or fewer, and many of the game's lie off the screen or
+// face away; this looks at them before anything else is made.
+bool covers_nothing(const Target& t, u32 cull, u32 type, u32 count, SnapCache& snaps) {
     snaps.fill(count);
     if (count < 3) return true;
-    if (!snaps.flat(0, 1, 2)) return false;
-    if (count == 3 || type == D3DPT_TRIANGLELIST) return true;
-    return type == D3DPT_TRIANGLESTRIP ? snaps.flat(1, 2, 3) : snaps.flat(0, 2, 3);
+    const bool four = count == 4 && type != D3DPT_TRIANGLELIST;
+    if (snaps.outside(bounds_of(t), four)) return true;
+    if (!snaps.hidden(cull, 0, 1, 2, false)) return false;
+    if (!four) return true;
+    return type == D3DPT_TRIANGLESTRIP ? snaps.hidden(cull, 1, 2, 3, true) : snaps.hidden(cull, 0, 2, 3, false);
 }
 
 // A draw's set-up, made only once one of its triangles turns out to cover a
@@ -2494,7 +2546,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
         }
         default: {
             SnapCache snaps(v);
-            if (count <= 4 && without_area(primitive_type, count, snaps)) return;
+            if (count <= 4 && covers_nothing(target, states.rs[D3DRENDERSTATE_CULLMODE], primitive_type, count, snaps)) return;
             LazySetup lazy(states, texture);
             draw_triangles(target, lazy, primitive_type, v, count, reference, snaps);
             return;
@@ -2506,8 +2558,9 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     if (!target_ok(target)) return;
     // Passes that cover no pixel leave the target as it is.
     SnapCache invert_snaps(invert.vertices), add_snaps(add.vertices);
-    if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
-        without_area(add.type, add.count, add_snaps))
+    if (invert.count <= 4 && add.count <= 4 &&
+        covers_nothing(target, invert.rs[D3DRENDERSTATE_CULLMODE], invert.type, invert.count, invert_snaps) &&
+        covers_nothing(target, add.rs[D3DRENDERSTATE_CULLMODE], add.type, add.count, add_snaps))
         return;
     // The add pass's set-up as a copy, reading its held texture (the
     // second prepare may replace the first one's plan); the inverting
