@@ -2273,69 +2273,104 @@ constexpr i64 kFewPixels = 4;
     return true;
 }
 
-// Triangles (list, strip or fan) of one draw, snapped in `snaps`.
-void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
-                    bool reference, SnapCache& snaps) {
-    const u32 n = triangles_of(type, count);
-    const u32 cull = setup_of_draw.cull();
-    // The pipeline, its span settings and span path, from the first triangle
-    // that covers a pixel on.
-    const Pipe* p = nullptr;
-    const SpanDraw* sd = nullptr;
-    bool spans = false;
-    bool blank = false;  // the draw leaves every pixel as it was (see draws_nothing)
-    SpanPair span;
-    auto made = [&] {
-        if (p) return;
-        const DrawSetup& d = setup_of_draw.get();
-        p = &d.pipe;
-        sd = &d.sd;
-        spans = !reference && d.spans;
-        if (spans) {
-            span = span_fns(*p, *sd, target);
-            ++g_counts.span_draws;
-            blank = draws_nothing(*p, *sd);
-            if (blank) ++g_counts.nothing_drawn;
+// Triangles (list, strip or fan) of one draw, snapped in `snaps`. The
+// draw's state lives in one record that its steps share (rather than in
+// lambdas capturing each variable), as a draw of one or two triangles
+// spends as much on its set-up as on its pixels.
+class TriangleDraw {
+public:
+    TriangleDraw(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, bool reference,
+                 SnapCache& snaps)
+        : target_(target), setup_of_draw_(setup_of_draw), snaps_(snaps), v_(v), type_(type),
+          cull_(setup_of_draw.cull()), reference_(reference), scissor_(bounds_of(target)) {
+        // A scissor that leaves the whole target cuts nothing from a
+        // triangle set up within it.
+        scissored_ = scissor_.x0 > 0 || scissor_.y0 > 0 || scissor_.x1 < target.width || scissor_.y1 < target.height;
+    }
+
+    void draw(u32 count) {
+        const u32 n = triangles_of(type_, count);
+        if (n == 2 && type_ != D3DPT_TRIANGLELIST && quad()) return;
+        // On the span paths, each triangle is first paired with the next one
+        // into a rectangle where they make one.
+        Tri* cur = &tris_[0];
+        Tri* next = &tris_[1];
+        bool have_next = false, next_ok = false;
+        for (u32 i = 0; i < n; ++i) {
+            bool ok;
+            if (have_next) {
+                std::swap(cur, next);
+                ok = next_ok;
+                have_next = false;
+            } else {
+                ok = set_up(i, *cur);
+            }
+            if (!ok) continue;
+            if (spans_ && i + 1 < n) {
+                next_ok = set_up(i + 1, *next);
+                have_next = true;
+                if (next_ok && as_rectangle(*cur, *next) && span_fits(*p_, *sd_, *cur)) {
+                    draw_span(*cur);
+                    ++g_counts.rectangles;
+                    have_next = false;
+                    ++i;
+                    continue;
+                }
+                cur->rect = false;
+            }
+            one(*cur);
         }
-    };
-    // A scissor that leaves the whole target cuts nothing from a triangle
-    // set up within it.
-    const Bounds scissor = bounds_of(target);
-    const bool scissored = scissor.x0 > 0 || scissor.y0 > 0 || scissor.x1 < target.width || scissor.y1 < target.height;
-    auto set_up = [&](u32 i, Tri& tri) {
+    }
+
+private:
+    // The pipeline, its span settings and span path, from the first
+    // triangle that covers a pixel on.
+    void made() {
+        if (p_) return;
+        const DrawSetup& d = setup_of_draw_.get();
+        p_ = &d.pipe;
+        sd_ = &d.sd;
+        spans_ = !reference_ && d.spans;
+        if (spans_) {
+            span_ = span_fns(*p_, *sd_, target_);
+            ++g_counts.span_draws;
+            blank_ = draws_nothing(*p_, *sd_);
+            if (blank_) ++g_counts.nothing_drawn;
+        }
+    }
+    bool set_up(u32 i, Tri& tri) {
         Shape sh;
-        if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
+        if (!shape_of(target_, cull_, snaps_, type_, i, tri, sh)) return false;
         made();
-        if (blank) return false;
-        planes(target, *p, v, sh, tri);
-        return !scissored || cut_to_scissor(scissor, tri);
-    };
+        if (blank_) return false;
+        planes(target_, *p_, v_, sh, tri);
+        return !scissored_ || cut_to_scissor(scissor_, tri);
+    }
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
-    auto draw_span = [&](const Tri& tri) {
+    void draw_span(const Tri& tri) const {
         const i32 width = tri.right - tri.left + 1;
-        if (span.plain_narrow && texels_inside(*sd, tri)) {
+        if (span_.plain_narrow && texels_inside(*sd_, tri)) {
             ++g_counts.inside_border;
-            (width < kWideSpanMinWidth ? span.plain_narrow : span.plain_wide)(target, *p, *sd, tri);
+            (width < kWideSpanMinWidth ? span_.plain_narrow : span_.plain_wide)(target_, *p_, *sd_, tri);
             return;
         }
-        (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
-    };
-    auto one = [&](const Tri& tri) {
-        if (spans && span_fits(*p, *sd, tri)) draw_span(tri);
-        else triangle_reference(target, *p, tri);
-    };
-    Tri tris[2];
+        (width < kWideSpanMinWidth ? span_.narrow : span_.wide)(target_, *p_, *sd_, tri);
+    }
+    void one(const Tri& tri) const {
+        if (spans_ && span_fits(*p_, *sd_, tri)) draw_span(tri);
+        else triangle_reference(target_, *p_, tri);
+    }
     // A strip or fan of four vertices whose corners are those of a
     // screen-aligned box, split along a diagonal (a sprite or a tile): its
-    // triangles share their box and are drawn as the loop below draws them,
-    // from the corners alone. False when they are not so, or the reference
-    // path draws them: the loop then does.
-    auto quad = [&]() __attribute__((always_inline)) {
+    // triangles share their box and are drawn as the loop draws them, from
+    // the corners alone. False when they are not so, or the reference path
+    // draws them: the loop then does.
+    [[gnu::always_inline]] bool quad() {
         Snapped q[4];
         for (u32 i = 0; i < 4; ++i)
-            if (!snaps.get(i, q[i])) return false;
+            if (!snaps_.get(i, q[i])) return false;
         // The diagonal a-b that both triangles have, and the corners c, e off it.
-        const bool fan = type == D3DPT_TRIANGLEFAN;
+        const bool fan = type_ == D3DPT_TRIANGLEFAN;
         const Snapped &a = q[fan ? 0 : 1], &b = q[2], &c = q[fan ? 1 : 0], &e = q[3];
         if (!(a.x == c.x && a.y == e.y && b.x == e.x && b.y == c.y) && !(a.x == e.x && a.y == c.y && b.x == c.x && b.y == e.y))
             return false;
@@ -2344,28 +2379,29 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Shape sh[2];
         for (int k = 0; k < 2; ++k)
             for (int m = 0; m < 3; ++m) sh[k].s[m] = q[at[k][m]];
-        if (!corners(cull, at[0][0], at[0][1], at[0][2], false, sh[0]) || !corners(cull, at[1][0], at[1][1], at[1][2], !fan, sh[1]))
+        if (!corners(cull_, at[0][0], at[0][1], at[0][2], false, sh[0]) ||
+            !corners(cull_, at[1][0], at[1][1], at[1][2], !fan, sh[1]))
             return false;
-        Tri &t0 = tris[0], &t1 = tris[1];
+        Tri &t0 = tris_[0], &t1 = tris_[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
-        if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
+        if (!box_of(target_, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
         if (t0.right - t0.left < kFewPixels && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
-            !reference && few_pixels(target, setup_of_draw.get(), v, t0, scissor))
+            !reference_ && few_pixels(target_, setup_of_draw_.get(), v_, t0, scissor_))
             return true;
         made();
-        if (!spans) return false;
-        if (blank) return true;
+        if (!spans_) return false;
+        if (blank_) return true;
         t1.left = t0.left;
         t1.right = t0.right;
         t1.top = t0.top;
         t1.bottom = t0.bottom;
-        planes(target, *p, v, sh[0], t0);
-        planes(target, *p, v, sh[1], t1);
-        if (scissored) {
-            if (!cut_to_scissor(scissor, t0)) return true;
-            cut_to_scissor(scissor, t1);  // the same box
+        planes(target_, *p_, v_, sh[0], t0);
+        planes(target_, *p_, v_, sh[1], t1);
+        if (scissored_) {
+            if (!cut_to_scissor(scissor_, t0)) return true;
+            cut_to_scissor(scissor_, t1);  // the same box
         }
-        if (same_planes(t0, t1) && span_fits(*p, *sd, t0)) {
+        if (same_planes(t0, t1) && span_fits(*p_, *sd_, t0)) {
             t0.rect = true;
             draw_span(t0);
             ++g_counts.rectangles;
@@ -2376,37 +2412,28 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         one(t0);
         one(t1);
         return true;
-    };
-    if (n == 2 && type != D3DPT_TRIANGLELIST && quad()) return;
-    // On the span paths, each triangle is first paired with the next one
-    // into a rectangle where they make one.
-    Tri* cur = &tris[0];
-    Tri* next = &tris[1];
-    bool have_next = false, next_ok = false;
-    for (u32 i = 0; i < n; ++i) {
-        bool ok;
-        if (have_next) {
-            std::swap(cur, next);
-            ok = next_ok;
-            have_next = false;
-        } else {
-            ok = set_up(i, *cur);
-        }
-        if (!ok) continue;
-        if (spans && i + 1 < n) {
-            next_ok = set_up(i + 1, *next);
-            have_next = true;
-            if (next_ok && as_rectangle(*cur, *next) && span_fits(*p, *sd, *cur)) {
-                draw_span(*cur);
-                ++g_counts.rectangles;
-                have_next = false;
-                ++i;
-                continue;
-            }
-            cur->rect = false;
-        }
-        one(*cur);
     }
+
+    const Target& target_;
+    LazySetup& setup_of_draw_;
+    SnapCache& snaps_;
+    const TLVertex* const v_;
+    const u32 type_;
+    const u32 cull_;
+    const bool reference_;
+    const Bounds scissor_;
+    bool scissored_;
+    const Pipe* p_ = nullptr;
+    const SpanDraw* sd_ = nullptr;
+    bool spans_ = false;
+    bool blank_ = false;  // the draw leaves every pixel as it was (see draws_nothing)
+    SpanPair span_;
+    Tri tris_[2];
+};
+
+void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
+                    bool reference, SnapCache& snaps) {
+    TriangleDraw(target, setup_of_draw, type, v, reference, snaps).draw(count);
 }
 
 // Whether no pixel is covered by two of the draw's triangles: one triangle,
