@@ -1279,11 +1279,39 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
 // Whether a texel of a 16-bit texture is drawn: its top four bits are among
 // `drawn` (bit n: top bits n) and, with `key`, it is not the key's value.
 // A texture none of whose texels is drawn is read whole, so the texels go
-// eight at a time where `drawn` is one run of top bits or all but one run
-// (as the alpha test's range gives them), else one at a time.
+// sixteen at a time where `drawn` is one run of top bits or all but one run
+// (as the alpha test's range gives them), else one at a time. A texel t lies
+// in the run lo..hi when t − (lo << 12), wrapped to 16 bits, is at most
+// ((hi − lo + 1) << 12) − 1: subtracting that with saturation leaves 0.
+inline bool texel_shown(u16 t, u16 drawn, bool key, u16 key_value) { return (drawn >> (t >> 12) & 1) && !(key && t == key_value); }
+
+template <bool Key, bool Outside>
+bool any_texel_drawn_in_lanes(const Texture& tex, u16 drawn, int lo, int hi, u16 key_value) {
+    const __m128i low = _mm_set1_epi16(static_cast<i16>(lo << 12));
+    const __m128i span = _mm_set1_epi16(static_cast<i16>(((hi - lo + 1) << 12) - 1));
+    const __m128i key_lanes = _mm_set1_epi16(static_cast<i16>(key_value)), zero = _mm_setzero_si128();
+    // Nonzero lanes where a texel of t is drawn.
+    auto lanes = [&](__m128i t) __attribute__((always_inline)) {
+        const __m128i past = _mm_subs_epu16(_mm_sub_epi16(t, low), span);  // 0 in the run
+        const __m128i in = Outside ? past : _mm_cmpeq_epi16(past, zero);
+        return Key ? _mm_andnot_si128(_mm_cmpeq_epi16(t, key_lanes), in) : in;
+    };
+    for (i32 y = 0; y < tex.height; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(tex.pixels + static_cast<size_t>(y) * static_cast<size_t>(tex.pitch));
+        __m128i any = zero;
+        i32 x = 0;
+        for (; x + 16 <= tex.width; x += 16)
+            any = _mm_or_si128(any, _mm_or_si128(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x))),
+                                                 lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8)))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF) return true;
+        for (; x < tex.width; ++x)
+            if (texel_shown(row[x], drawn, Key, key_value)) return true;
+    }
+    return false;
+}
+
 bool any_texel_drawn(const Texture& tex, u16 drawn, bool key, u16 key_value) {
     if (drawn == 0) return false;
-    auto shown = [&](u16 t) { return (drawn >> (t >> 12) & 1) && !(key && t == key_value); };
     auto run_of = [](u32 bits, int& lo, int& hi) {  // bits != 0: one run lo..hi
         lo = std::countr_zero(bits);
         const u32 r = bits >> lo;
@@ -1291,27 +1319,16 @@ bool any_texel_drawn(const Texture& tex, u16 drawn, bool key, u16 key_value) {
         return (r & (r + 1)) == 0;
     };
     int lo = 0, hi = 0;
-    const bool inside = run_of(drawn, lo, hi);
-    const bool lanes = inside || run_of(~u32{drawn} & 0xFFFF, lo, hi);
-    const __m128i below = _mm_set1_epi16(static_cast<i16>(lo - 1)), above = _mm_set1_epi16(static_cast<i16>(hi + 1));
-    const __m128i flip = inside ? _mm_setzero_si128() : _mm_set1_epi32(-1);
-    const __m128i key_lanes = _mm_set1_epi16(static_cast<i16>(key_value));
-    const __m128i keying = key ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+    if (run_of(drawn, lo, hi))
+        return key ? any_texel_drawn_in_lanes<true, false>(tex, drawn, lo, hi, key_value)
+                   : any_texel_drawn_in_lanes<false, false>(tex, drawn, lo, hi, key_value);
+    if (run_of(~u32{drawn} & 0xFFFF, lo, hi))
+        return key ? any_texel_drawn_in_lanes<true, true>(tex, drawn, lo, hi, key_value)
+                   : any_texel_drawn_in_lanes<false, true>(tex, drawn, lo, hi, key_value);
     for (i32 y = 0; y < tex.height; ++y) {
         const u16* row = reinterpret_cast<const u16*>(tex.pixels + static_cast<size_t>(y) * static_cast<size_t>(tex.pitch));
-        i32 x = 0;
-        if (lanes) {
-            __m128i any = _mm_setzero_si128();
-            for (; x + 8 <= tex.width; x += 8) {
-                const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-                const __m128i top = _mm_srli_epi16(t, 12);
-                const __m128i in = _mm_xor_si128(_mm_and_si128(_mm_cmpgt_epi16(top, below), _mm_cmpgt_epi16(above, top)), flip);
-                any = _mm_or_si128(any, _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi16(t, key_lanes), keying), in));
-            }
-            if (_mm_movemask_epi8(any)) return true;
-        }
-        for (; x < tex.width; ++x)
-            if (shown(row[x])) return true;
+        for (i32 x = 0; x < tex.width; ++x)
+            if (texel_shown(row[x], drawn, key, key_value)) return true;
     }
     return false;
 }
