@@ -502,14 +502,22 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 // Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
 // out[0] and out[1], and their 32-bit lanes to `lanes` where asked;
 // returns the vertices that can be drawn as bits 0 and 1.
-[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out, __m128i* lanes = nullptr) {
-    const u32 inside = snap_inside(xy);
-    const __m128i r = snap_lanes(xy);
-    if (lanes) *lanes = r;
+// Stores the snapped lanes x0, y0, x1, y1 to out[0] and out[1].
+[[gnu::always_inline]] inline void store_snapped(__m128i r, Snapped* out) {
     const __m128i sign = _mm_srai_epi32(r, 31);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
-    return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
+}
+// The vertices whose x and y both lie inside, as bits 0, 1, ... of the
+// lanes' mask x0, y0, x1, y1, ... (snap_inside).
+inline u32 vertices_inside(u32 lanes) {
+    u32 both = lanes & lanes >> 1 & 0x55;  // at bits 0, 2, 4, 6
+    both = (both | both >> 1) & 0x33;
+    return (both | both >> 2) & 0xF;
+}
+[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
+    store_snapped(snap_lanes(xy), out);
+    return vertices_inside(snap_inside(xy)) & 3;
 }
 
 // Whether corners spanning twice the signed area `area2` (nonzero; positive
@@ -536,17 +544,25 @@ inline i64 area2_of(const Snapped& a, const Snapped& b, const Snapped& c) {
 class SnapCache {
 public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
-    // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
-    void fill(u32 n) {
-        if (n == 0) return;
-        lanes_[0] = fill_pair(0, n > 1);
-        if (n > 2) lanes_[1] = fill_pair(2, n > 3);
+    // Snaps vertices 0, 1, 2 and, with `four`, 3 at once.
+    void fill(bool four) {
+        const __m128 xy01 = xy_of(v_[0], v_[1]), xy23 = four ? xy_of(v_[2], v_[3]) : xy_of(v_[2]);
+        lanes_[0] = snap_lanes(xy01);
+        lanes_[1] = snap_lanes(xy23);
+        store_snapped(lanes_[0], &s_[0]);
+        store_snapped(lanes_[1], &s_[2]);
+        filled_ = vertices_inside(snap_inside(xy01) | snap_inside(xy23) << 4) & (four ? 15 : 7);
+        const u32 bytes = (filled_ & 1) | (filled_ & 2) << 7 | (filled_ & 4) << 14 | (filled_ & 8) << 21;  // ok_[0..3]
+        static_assert(sizeof(ok_) == sizeof(bytes));
+        std::memcpy(ok_, &bytes, sizeof bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index_), _mm_setr_epi32(0, 1, 2, four ? 3 : -1));
     }
     // After fill: whether the triangle of vertices i0, i1, i2 (below the
     // number filled) has no area, is culled or has a vertex that cannot be
     // drawn.
     bool hidden(u32 cull, u32 i0, u32 i1, u32 i2, bool odd) const {
-        if (!ok_[i0] || !ok_[i1] || !ok_[i2]) return true;
+        const u32 all = 1u << i0 | 1u << i1 | 1u << i2;
+        if ((filled_ & all) != all) return true;
         const i64 area2 = area2_of(s_[i0], s_[i1], s_[i2]);
         return area2 == 0 || culled(cull, area2, odd);
     }
@@ -556,7 +572,7 @@ public:
     // none of `in` where maxx <= x0 × 256 or minx > (x1 − 1) × 256 (likewise
     // y); the other ways to draw none are left to the set-up.
     bool outside(const Bounds& in, bool four) const {
-        if (!(ok_[0] && ok_[1] && ok_[2] && (!four || ok_[3]))) return false;
+        if (filled_ != (four ? 15u : 7u)) return false;
         // Bounds of the size of a screen (the limits below then fit 32 bits).
         if ((static_cast<u32>(in.x0) | static_cast<u32>(in.y0) | static_cast<u32>(in.x1) | static_cast<u32>(in.y1)) > (1u << 20))
             return false;
@@ -583,24 +599,11 @@ public:
     }
 
 private:
-    // Snaps vertex i and, with `two`, i + 1 into their slots; their lanes
-    // x, y (, x, y).
-    [[gnu::always_inline]] __m128i fill_pair(u32 i, bool two) {
-        __m128i r;
-        const u32 ok = snap_two(two ? xy_of(v_[i], v_[i + 1]) : xy_of(v_[i]), &s_[i], &r);
-        index_[i] = i;
-        ok_[i] = ok & 1;
-        if (two) {
-            index_[i + 1] = i + 1;
-            ok_[i + 1] = ok >> 1;
-        }
-        return r;
-    }
-
     const TLVertex* v_;
-    u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
+    alignas(16) u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
     Snapped s_[4];  // each read only once its slot's index_ is set
     bool ok_[4];
+    u32 filled_ = 0;    // bit n: vertex n, snapped by fill, can be drawn
     __m128i lanes_[2];  // vertices 0, 1 and 2, 3 as fill snapped them
 };
 
@@ -2211,9 +2214,9 @@ u32 triangles_of(u32 type, u32 count) {
 // of four vertices or fewer, and many of the game's lie off the screen or
 // face away; this looks at them before anything else is made.
 bool covers_nothing(const Target& t, u32 cull, u32 type, u32 count, SnapCache& snaps) {
-    snaps.fill(count);
     if (count < 3) return true;
     const bool four = count == 4 && type != D3DPT_TRIANGLELIST;
+    snaps.fill(four);
     if (snaps.outside(bounds_of(t), four)) return true;
     if (!snaps.hidden(cull, 0, 1, 2, false)) return false;
     if (!four) return true;
