@@ -468,6 +468,16 @@ TEST_F(Raster, OneTexelShownAnywhereKeepsItsDraw) {
             t->release();
         }
     }
+    // An alpha test that no alpha passes shows no texel at all.
+    rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_NEVER);
+    Surface* t = texture(16, 8, kFormatA4R4G4B4, 0xFFFF);
+    dev->set_texture(0, t);
+    const u32 before = raster::counts().nothing_drawn;
+    strip(quad(0, 0, 16, 8));
+    EXPECT_GT(raster::counts().nothing_drawn, before);
+    dev->set_texture(0, nullptr);
+    t->release();
 }
 
 TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
