@@ -500,14 +500,43 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 }
 
 // Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
-// out[0] and out[1]; returns the vertices that can be drawn as bits 0 and 1.
-[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
-    const u32 inside = snap_inside(xy);
-    const __m128i r = snap_lanes(xy);
+// out[0] and out[1], and their 32-bit lanes to `lanes` where asked;
+// returns the vertices that can be drawn as bits 0 and 1.
+// Stores the snapped lanes x0, y0, x1, y1 to out[0] and out[1].
+[[gnu::always_inline]] inline void store_snapped(__m128i r, Snapped* out) {
     const __m128i sign = _mm_srai_epi32(r, 31);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0]), _mm_unpacklo_epi32(r, sign));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1]), _mm_unpackhi_epi32(r, sign));
-    return ((inside & 3) == 3 ? 1u : 0u) | ((inside >> 2) == 3 ? 2u : 0u);
+}
+// The vertices whose x and y both lie inside, as bits 0, 1, ... of the
+// lanes' mask x0, y0, x1, y1, ... (snap_inside).
+inline u32 vertices_inside(u32 lanes) {
+    u32 both = lanes & lanes >> 1 & 0x55;  // at bits 0, 2, 4, 6
+    both = (both | both >> 1) & 0x33;
+    return (both | both >> 2) & 0xF;
+}
+[[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
+    store_snapped(snap_lanes(xy), out);
+    return vertices_inside(snap_inside(xy)) & 3;
+}
+
+// Whether corners spanning twice the signed area `area2` (nonzero; positive
+// is clockwise on the screen, y down) are culled; odd strip triangles come
+// with their winding flipped.
+inline bool culled(u32 cull, i64 area2, bool odd) {
+    const bool clockwise = (area2 > 0) != odd;
+    return (cull == D3DCULL_CCW && !clockwise) || (cull == D3DCULL_CW && clockwise);
+}
+
+// Twice the signed area spanned by corners a, b, c.
+inline i64 area2_of(const Snapped& a, const Snapped& b, const Snapped& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// The greater of each pair of 32-bit lanes.
+[[gnu::always_inline]] inline __m128i max32(__m128i a, __m128i b) {
+    const __m128i m = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 
 // Each vertex of a draw snapped once (strip and fan triangles share two
@@ -515,25 +544,48 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
 class SnapCache {
 public:
     explicit SnapCache(const TLVertex* v) : v_(v) {}
-    // Snaps vertices 0 .. n − 1 (n ≤ 4) at once.
-    void fill(u32 n) {
-        for (u32 i = 0; i < n; i += 2) {
-            const bool pair = i + 1 < n;
-            const u32 ok = snap_two(pair ? xy_of(v_[i], v_[i + 1]) : xy_of(v_[i]), &s_[i]);
-            index_[i] = i;
-            ok_[i] = ok & 1;
-            if (pair) {
-                index_[i + 1] = i + 1;
-                ok_[i + 1] = ok >> 1;
-            }
-        }
+    // Snaps vertices 0, 1, 2 and, with `four`, 3 at once.
+    void fill(bool four) {
+        const __m128 xy01 = xy_of(v_[0], v_[1]), xy23 = four ? xy_of(v_[2], v_[3]) : xy_of(v_[2]);
+        lanes_[0] = snap_lanes(xy01);
+        lanes_[1] = snap_lanes(xy23);
+        store_snapped(lanes_[0], &s_[0]);
+        store_snapped(lanes_[1], &s_[2]);
+        filled_ = vertices_inside(snap_inside(xy01) | snap_inside(xy23) << 4) & (four ? 15 : 7);
+        const u32 bytes = (filled_ & 1) | (filled_ & 2) << 7 | (filled_ & 4) << 14 | (filled_ & 8) << 21;  // ok_[0..3]
+        static_assert(sizeof(ok_) == sizeof(bytes));
+        std::memcpy(ok_, &bytes, sizeof bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index_), _mm_setr_epi32(0, 1, 2, four ? 3 : -1));
     }
     // After fill: whether the triangle of vertices i0, i1, i2 (below the
-    // number filled) has no area or a vertex that cannot be drawn.
-    bool flat(u32 i0, u32 i1, u32 i2) const {
-        if (!ok_[i0] || !ok_[i1] || !ok_[i2]) return true;
-        const Snapped &a = s_[i0], &b = s_[i1], &c = s_[i2];
-        return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
+    // number filled) has no area, is culled or has a vertex that cannot be
+    // drawn.
+    bool hidden(u32 cull, u32 i0, u32 i1, u32 i2, bool odd) const {
+        const u32 all = 1u << i0 | 1u << i1 | 1u << i2;
+        if ((filled_ & all) != all) return true;
+        const i64 area2 = area2_of(s_[i0], s_[i1], s_[i2]);
+        return area2 == 0 || culled(cull, area2, odd);
+    }
+    // After fill: whether vertices 0, 1, 2 and, with `four`, 3 can all be
+    // drawn and their box holds no pixel of `in`. A triangle draws pixels
+    // with centres x × 256 in its corners' minx .. maxx − 1 (see box_of), so
+    // none of `in` where maxx <= x0 × 256 or minx > (x1 − 1) × 256 (likewise
+    // y); the other ways to draw none are left to the set-up.
+    bool outside(const Bounds& in, bool four) const {
+        if (filled_ != (four ? 15u : 7u)) return false;
+        // Bounds of the size of a screen (the limits below then fit 32 bits).
+        if ((static_cast<u32>(in.x0) | static_cast<u32>(in.y0) | static_cast<u32>(in.x1) | static_cast<u32>(in.y1)) > (1u << 20))
+            return false;
+        const __m128i a = lanes_[0], b = four ? lanes_[1] : _mm_unpacklo_epi64(lanes_[1], lanes_[1]);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i most = max32(a, b), least = max32(_mm_sub_epi32(zero, a), _mm_sub_epi32(zero, b));  // −min
+        const __m128i m = max32(_mm_unpacklo_epi64(most, least), _mm_unpackhi_epi64(most, least));
+        // x0 × 256 + 1, y0 × 256 + 1, −(x1 − 1) × 256, −(y1 − 1) × 256 against max x, max y, −min x, −min y.
+        static_assert(sizeof(Bounds) == 16 && offsetof(Bounds, y1) == 12);
+        const __m128i at = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&in)), kSubBits);
+        const __m128i limits = _mm_add_epi32(_mm_unpacklo_epi64(at, _mm_sub_epi32(zero, _mm_unpackhi_epi64(at, at))),
+                                             _mm_setr_epi32(1, 1, kSub, kSub));
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(limits, m)) != 0;
     }
     // False when the vertex cannot be drawn (see snap).
     bool get(u32 i, Snapped& out) {
@@ -548,9 +600,11 @@ public:
 
 private:
     const TLVertex* v_;
-    u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
+    alignas(16) u32 index_[4] = {~0u, ~0u, ~0u, ~0u};
     Snapped s_[4];  // each read only once its slot's index_ is set
     bool ok_[4];
+    u32 filled_ = 0;    // bit n: vertex n, snapped by fill, can be drawn
+    __m128i lanes_[2];  // vertices 0, 1 and 2, 3 as fill snapped them
 };
 
 // A triangle's corners as drawn: snapped and in clockwise order, with the
@@ -570,11 +624,8 @@ struct Shape {
     sh.at[0] = i0;
     sh.at[1] = i1;
     sh.at[2] = i2;
-    i64 area2 = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
-    if (area2 == 0) return false;
-    const bool clockwise = (area2 > 0) != odd;
-    if (cull == D3DCULL_CCW && !clockwise) return false;
-    if (cull == D3DCULL_CW && clockwise) return false;
+    i64 area2 = area2_of(s[0], s[1], s[2]);
+    if (area2 == 0 || culled(cull, area2, odd)) return false;
     if (area2 < 0) {
         std::swap(s[1], s[2]);
         std::swap(sh.at[1], sh.at[2]);
@@ -1228,6 +1279,63 @@ bool texels_inside(const SpanDraw& d, const Tri& tri) {
            inside(d.addr_v, tri.base.t, tri.dx.t, tri.dy.t, d.mask_v);
 }
 
+// Whether a texel of a 16-bit texture is drawn: its top four bits are among
+// `drawn` (bit n: top bits n) and, with `key`, it is not the key's value.
+// A texture none of whose texels is drawn is read whole, so the texels go
+// sixteen at a time where `drawn` is one run of top bits or all but one run
+// (as the alpha test's range gives them), else one at a time. A texel t lies
+// in the run lo..hi when t − (lo << 12), wrapped to 16 bits, is at most
+// ((hi − lo + 1) << 12) − 1: subtracting that with saturation leaves 0.
+inline bool texel_shown(u16 t, u16 drawn, bool key, u16 key_value) { return (drawn >> (t >> 12) & 1) && !(key && t == key_value); }
+
+template <bool Key, bool Outside>
+bool any_texel_drawn_in_lanes(const Texture& tex, u16 drawn, int lo, int hi, u16 key_value) {
+    const __m128i low = _mm_set1_epi16(static_cast<i16>(lo << 12));
+    const __m128i span = _mm_set1_epi16(static_cast<i16>(((hi - lo + 1) << 12) - 1));
+    const __m128i key_lanes = _mm_set1_epi16(static_cast<i16>(key_value)), zero = _mm_setzero_si128();
+    // Nonzero lanes where a texel of t is drawn.
+    auto lanes = [&](__m128i t) __attribute__((always_inline)) {
+        const __m128i past = _mm_subs_epu16(_mm_sub_epi16(t, low), span);  // 0 in the run
+        const __m128i in = Outside ? past : _mm_cmpeq_epi16(past, zero);
+        return Key ? _mm_andnot_si128(_mm_cmpeq_epi16(t, key_lanes), in) : in;
+    };
+    for (i32 y = 0; y < tex.height; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(tex.pixels + static_cast<size_t>(y) * static_cast<size_t>(tex.pitch));
+        __m128i any = zero;
+        i32 x = 0;
+        for (; x + 16 <= tex.width; x += 16)
+            any = _mm_or_si128(any, _mm_or_si128(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x))),
+                                                 lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8)))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF) return true;
+        for (; x < tex.width; ++x)
+            if (texel_shown(row[x], drawn, Key, key_value)) return true;
+    }
+    return false;
+}
+
+bool any_texel_drawn(const Texture& tex, u16 drawn, bool key, u16 key_value) {
+    if (drawn == 0) return false;
+    auto run_of = [](u32 bits, int& lo, int& hi) {  // bits != 0: one run lo..hi
+        lo = std::countr_zero(bits);
+        const u32 r = bits >> lo;
+        hi = lo + std::popcount(r) - 1;
+        return (r & (r + 1)) == 0;
+    };
+    int lo = 0, hi = 0;
+    if (run_of(drawn, lo, hi))
+        return key ? any_texel_drawn_in_lanes<true, false>(tex, drawn, lo, hi, key_value)
+                   : any_texel_drawn_in_lanes<false, false>(tex, drawn, lo, hi, key_value);
+    if (run_of(~u32{drawn} & 0xFFFF, lo, hi))
+        return key ? any_texel_drawn_in_lanes<true, true>(tex, drawn, lo, hi, key_value)
+                   : any_texel_drawn_in_lanes<false, true>(tex, drawn, lo, hi, key_value);
+    for (i32 y = 0; y < tex.height; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(tex.pixels + static_cast<size_t>(y) * static_cast<size_t>(tex.pitch));
+        for (i32 x = 0; x < tex.width; ++x)
+            if (texel_shown(row[x], drawn, key, key_value)) return true;
+    }
+    return false;
+}
+
 // Whether a span draw leaves every pixel as it was: each texel of its
 // texture is keyed out or has an alpha (the pixel's alpha, the texel's alone)
 // that fails the alpha test, and so does the border colour where border
@@ -1256,15 +1364,7 @@ bool draws_nothing(const Pipe& p, const SpanDraw& d) {
     Seen& e = seen[hash >> 56];
     if (e.content == p.tex->content && e.drawn == drawn && e.key == d.key && (!d.key || e.key_value == d.key_value))
         return e.nothing;
-    bool nothing = true;
-    for (i32 y = 0; y < p.tex->height && nothing; ++y) {
-        const u16* row = reinterpret_cast<const u16*>(p.tex->pixels + static_cast<size_t>(y) * static_cast<size_t>(p.tex->pitch));
-        for (i32 x = 0; x < p.tex->width; ++x)
-            if ((drawn >> (row[x] >> 12) & 1) && !(d.key && row[x] == d.key_value)) {
-                nothing = false;
-                break;
-            }
-    }
+    const bool nothing = !any_texel_drawn(*p.tex, drawn, d.key, d.key_value);
     e = Seen{p.tex->content, drawn, d.key, d.key_value, nothing};
     return nothing;
 }
@@ -2107,16 +2207,20 @@ u32 triangles_of(u32 type, u32 count) {
     return shape(t, cull, snaps, i0, i1, i2, odd, tri, sh);
 }
 
-// Whether every triangle of a draw of at most four vertices, snapped in
-// `snaps`, has no area or a vertex that cannot be drawn: such a draw covers
-// no pixel. Most draws are of four vertices or fewer; this looks at them
-// before anything else is made.
-bool without_area(u32 type, u32 count, SnapCache& snaps) {
-    snaps.fill(count);
+// Whether a draw of at most four vertices, snapped in `snaps`, covers no
+// pixel of the target: every triangle has no area, is culled or has a
+// vertex that cannot be drawn, or the box of the vertices it reads (which
+// holds each triangle's) lies outside the target's scissor. Most draws are
+// of four vertices or fewer, and many of the game's lie off the screen or
+// face away; this looks at them before anything else is made.
+bool covers_nothing(const Target& t, u32 cull, u32 type, u32 count, SnapCache& snaps) {
     if (count < 3) return true;
-    if (!snaps.flat(0, 1, 2)) return false;
-    if (count == 3 || type == D3DPT_TRIANGLELIST) return true;
-    return type == D3DPT_TRIANGLESTRIP ? snaps.flat(1, 2, 3) : snaps.flat(0, 2, 3);
+    const bool four = count == 4 && type != D3DPT_TRIANGLELIST;
+    snaps.fill(four);
+    if (snaps.outside(bounds_of(t), four)) return true;
+    if (!snaps.hidden(cull, 0, 1, 2, false)) return false;
+    if (!four) return true;
+    return type == D3DPT_TRIANGLESTRIP ? snaps.hidden(cull, 1, 2, 3, true) : snaps.hidden(cull, 0, 2, 3, false);
 }
 
 // A draw's set-up, made only once one of its triangles turns out to cover a
@@ -2189,69 +2293,104 @@ constexpr i64 kFewPixels = 4;
     return true;
 }
 
-// Triangles (list, strip or fan) of one draw, snapped in `snaps`.
-void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
-                    bool reference, SnapCache& snaps) {
-    const u32 n = triangles_of(type, count);
-    const u32 cull = setup_of_draw.cull();
-    // The pipeline, its span settings and span path, from the first triangle
-    // that covers a pixel on.
-    const Pipe* p = nullptr;
-    const SpanDraw* sd = nullptr;
-    bool spans = false;
-    bool blank = false;  // the draw leaves every pixel as it was (see draws_nothing)
-    SpanPair span;
-    auto made = [&] {
-        if (p) return;
-        const DrawSetup& d = setup_of_draw.get();
-        p = &d.pipe;
-        sd = &d.sd;
-        spans = !reference && d.spans;
-        if (spans) {
-            span = span_fns(*p, *sd, target);
-            ++g_counts.span_draws;
-            blank = draws_nothing(*p, *sd);
-            if (blank) ++g_counts.nothing_drawn;
+// Triangles (list, strip or fan) of one draw, snapped in `snaps`. The
+// draw's state lives in one record that its steps share (rather than in
+// lambdas capturing each variable), as a draw of one or two triangles
+// spends as much on its set-up as on its pixels.
+class TriangleDraw {
+public:
+    TriangleDraw(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, bool reference,
+                 SnapCache& snaps)
+        : target_(target), setup_of_draw_(setup_of_draw), snaps_(snaps), v_(v), type_(type),
+          cull_(setup_of_draw.cull()), reference_(reference), scissor_(bounds_of(target)) {
+        // A scissor that leaves the whole target cuts nothing from a
+        // triangle set up within it.
+        scissored_ = scissor_.x0 > 0 || scissor_.y0 > 0 || scissor_.x1 < target.width || scissor_.y1 < target.height;
+    }
+
+    void draw(u32 count) {
+        const u32 n = triangles_of(type_, count);
+        if (n == 2 && type_ != D3DPT_TRIANGLELIST && quad()) return;
+        // On the span paths, each triangle is first paired with the next one
+        // into a rectangle where they make one.
+        Tri* cur = &tris_[0];
+        Tri* next = &tris_[1];
+        bool have_next = false, next_ok = false;
+        for (u32 i = 0; i < n; ++i) {
+            bool ok;
+            if (have_next) {
+                std::swap(cur, next);
+                ok = next_ok;
+                have_next = false;
+            } else {
+                ok = set_up(i, *cur);
+            }
+            if (!ok) continue;
+            if (spans_ && i + 1 < n) {
+                next_ok = set_up(i + 1, *next);
+                have_next = true;
+                if (next_ok && as_rectangle(*cur, *next) && span_fits(*p_, *sd_, *cur)) {
+                    draw_span(*cur);
+                    ++g_counts.rectangles;
+                    have_next = false;
+                    ++i;
+                    continue;
+                }
+                cur->rect = false;
+            }
+            one(*cur);
         }
-    };
-    // A scissor that leaves the whole target cuts nothing from a triangle
-    // set up within it.
-    const Bounds scissor = bounds_of(target);
-    const bool scissored = scissor.x0 > 0 || scissor.y0 > 0 || scissor.x1 < target.width || scissor.y1 < target.height;
-    auto set_up = [&](u32 i, Tri& tri) {
+    }
+
+private:
+    // The pipeline, its span settings and span path, from the first
+    // triangle that covers a pixel on.
+    void made() {
+        if (p_) return;
+        const DrawSetup& d = setup_of_draw_.get();
+        p_ = &d.pipe;
+        sd_ = &d.sd;
+        spans_ = !reference_ && d.spans;
+        if (spans_) {
+            span_ = span_fns(*p_, *sd_, target_);
+            ++g_counts.span_draws;
+            blank_ = draws_nothing(*p_, *sd_);
+            if (blank_) ++g_counts.nothing_drawn;
+        }
+    }
+    bool set_up(u32 i, Tri& tri) {
         Shape sh;
-        if (!shape_of(target, cull, snaps, type, i, tri, sh)) return false;
+        if (!shape_of(target_, cull_, snaps_, type_, i, tri, sh)) return false;
         made();
-        if (blank) return false;
-        planes(target, *p, v, sh, tri);
-        return !scissored || cut_to_scissor(scissor, tri);
-    };
+        if (blank_) return false;
+        planes(target_, *p_, v_, sh, tri);
+        return !scissored_ || cut_to_scissor(scissor_, tri);
+    }
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
-    auto draw_span = [&](const Tri& tri) {
+    void draw_span(const Tri& tri) const {
         const i32 width = tri.right - tri.left + 1;
-        if (span.plain_narrow && texels_inside(*sd, tri)) {
+        if (span_.plain_narrow && texels_inside(*sd_, tri)) {
             ++g_counts.inside_border;
-            (width < kWideSpanMinWidth ? span.plain_narrow : span.plain_wide)(target, *p, *sd, tri);
+            (width < kWideSpanMinWidth ? span_.plain_narrow : span_.plain_wide)(target_, *p_, *sd_, tri);
             return;
         }
-        (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
-    };
-    auto one = [&](const Tri& tri) {
-        if (spans && span_fits(*p, *sd, tri)) draw_span(tri);
-        else triangle_reference(target, *p, tri);
-    };
-    Tri tris[2];
+        (width < kWideSpanMinWidth ? span_.narrow : span_.wide)(target_, *p_, *sd_, tri);
+    }
+    void one(const Tri& tri) const {
+        if (spans_ && span_fits(*p_, *sd_, tri)) draw_span(tri);
+        else triangle_reference(target_, *p_, tri);
+    }
     // A strip or fan of four vertices whose corners are those of a
     // screen-aligned box, split along a diagonal (a sprite or a tile): its
-    // triangles share their box and are drawn as the loop below draws them,
-    // from the corners alone. False when they are not so, or the reference
-    // path draws them: the loop then does.
-    auto quad = [&]() __attribute__((always_inline)) {
+    // triangles share their box and are drawn as the loop draws them, from
+    // the corners alone. False when they are not so, or the reference path
+    // draws them: the loop then does.
+    [[gnu::always_inline]] bool quad() {
         Snapped q[4];
         for (u32 i = 0; i < 4; ++i)
-            if (!snaps.get(i, q[i])) return false;
+            if (!snaps_.get(i, q[i])) return false;
         // The diagonal a-b that both triangles have, and the corners c, e off it.
-        const bool fan = type == D3DPT_TRIANGLEFAN;
+        const bool fan = type_ == D3DPT_TRIANGLEFAN;
         const Snapped &a = q[fan ? 0 : 1], &b = q[2], &c = q[fan ? 1 : 0], &e = q[3];
         if (!(a.x == c.x && a.y == e.y && b.x == e.x && b.y == c.y) && !(a.x == e.x && a.y == c.y && b.x == c.x && b.y == e.y))
             return false;
@@ -2260,28 +2399,29 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         Shape sh[2];
         for (int k = 0; k < 2; ++k)
             for (int m = 0; m < 3; ++m) sh[k].s[m] = q[at[k][m]];
-        if (!corners(cull, at[0][0], at[0][1], at[0][2], false, sh[0]) || !corners(cull, at[1][0], at[1][1], at[1][2], !fan, sh[1]))
+        if (!corners(cull_, at[0][0], at[0][1], at[0][2], false, sh[0]) ||
+            !corners(cull_, at[1][0], at[1][1], at[1][2], !fan, sh[1]))
             return false;
-        Tri &t0 = tris[0], &t1 = tris[1];
+        Tri &t0 = tris_[0], &t1 = tris_[1];
         // Each triangle spans the whole box: with no pixel in it, neither draws.
-        if (!box_of(target, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
+        if (!box_of(target_, std::min(c.x, e.x), std::max(c.x, e.x), std::min(c.y, e.y), std::max(c.y, e.y), t0)) return true;
         if (t0.right - t0.left < kFewPixels && i64{t0.right - t0.left + 1} * i64{t0.bottom - t0.top + 1} <= kFewPixels &&
-            !reference && few_pixels(target, setup_of_draw.get(), v, t0, scissor))
+            !reference_ && few_pixels(target_, setup_of_draw_.get(), v_, t0, scissor_))
             return true;
         made();
-        if (!spans) return false;
-        if (blank) return true;
+        if (!spans_) return false;
+        if (blank_) return true;
         t1.left = t0.left;
         t1.right = t0.right;
         t1.top = t0.top;
         t1.bottom = t0.bottom;
-        planes(target, *p, v, sh[0], t0);
-        planes(target, *p, v, sh[1], t1);
-        if (scissored) {
-            if (!cut_to_scissor(scissor, t0)) return true;
-            cut_to_scissor(scissor, t1);  // the same box
+        planes(target_, *p_, v_, sh[0], t0);
+        planes(target_, *p_, v_, sh[1], t1);
+        if (scissored_) {
+            if (!cut_to_scissor(scissor_, t0)) return true;
+            cut_to_scissor(scissor_, t1);  // the same box
         }
-        if (same_planes(t0, t1) && span_fits(*p, *sd, t0)) {
+        if (same_planes(t0, t1) && span_fits(*p_, *sd_, t0)) {
             t0.rect = true;
             draw_span(t0);
             ++g_counts.rectangles;
@@ -2292,37 +2432,28 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         one(t0);
         one(t1);
         return true;
-    };
-    if (n == 2 && type != D3DPT_TRIANGLELIST && quad()) return;
-    // On the span paths, each triangle is first paired with the next one
-    // into a rectangle where they make one.
-    Tri* cur = &tris[0];
-    Tri* next = &tris[1];
-    bool have_next = false, next_ok = false;
-    for (u32 i = 0; i < n; ++i) {
-        bool ok;
-        if (have_next) {
-            std::swap(cur, next);
-            ok = next_ok;
-            have_next = false;
-        } else {
-            ok = set_up(i, *cur);
-        }
-        if (!ok) continue;
-        if (spans && i + 1 < n) {
-            next_ok = set_up(i + 1, *next);
-            have_next = true;
-            if (next_ok && as_rectangle(*cur, *next) && span_fits(*p, *sd, *cur)) {
-                draw_span(*cur);
-                ++g_counts.rectangles;
-                have_next = false;
-                ++i;
-                continue;
-            }
-            cur->rect = false;
-        }
-        one(*cur);
     }
+
+    const Target& target_;
+    LazySetup& setup_of_draw_;
+    SnapCache& snaps_;
+    const TLVertex* const v_;
+    const u32 type_;
+    const u32 cull_;
+    const bool reference_;
+    const Bounds scissor_;
+    bool scissored_;
+    const Pipe* p_ = nullptr;
+    const SpanDraw* sd_ = nullptr;
+    bool spans_ = false;
+    bool blank_ = false;  // the draw leaves every pixel as it was (see draws_nothing)
+    SpanPair span_;
+    Tri tris_[2];
+};
+
+void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, const TLVertex* v, u32 count,
+                    bool reference, SnapCache& snaps) {
+    TriangleDraw(target, setup_of_draw, type, v, reference, snaps).draw(count);
 }
 
 // Whether no pixel is covered by two of the draw's triangles: one triangle,
@@ -2462,7 +2593,7 @@ void draw(const Target& target, const States& states, const Texture* texture, u3
         }
         default: {
             SnapCache snaps(v);
-            if (count <= 4 && without_area(primitive_type, count, snaps)) return;
+            if (count <= 4 && covers_nothing(target, states.rs[D3DRENDERSTATE_CULLMODE], primitive_type, count, snaps)) return;
             LazySetup lazy(states, texture);
             draw_triangles(target, lazy, primitive_type, v, count, reference, snaps);
             return;
@@ -2474,8 +2605,9 @@ void draw_subtractive(const Target& target, const HeldDraw& invert, const HeldDr
     if (!target_ok(target)) return;
     // Passes that cover no pixel leave the target as it is.
     SnapCache invert_snaps(invert.vertices), add_snaps(add.vertices);
-    if (invert.count <= 4 && add.count <= 4 && without_area(invert.type, invert.count, invert_snaps) &&
-        without_area(add.type, add.count, add_snaps))
+    if (invert.count <= 4 && add.count <= 4 &&
+        covers_nothing(target, invert.rs[D3DRENDERSTATE_CULLMODE], invert.type, invert.count, invert_snaps) &&
+        covers_nothing(target, add.rs[D3DRENDERSTATE_CULLMODE], add.type, add.count, add_snaps))
         return;
     // The add pass's set-up as a copy, reading its held texture (the
     // second prepare may replace the first one's plan); the inverting

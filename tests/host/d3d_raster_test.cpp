@@ -150,9 +150,10 @@ TEST_F(Raster, TrianglesWithNonFiniteOrFarVerticesAreDropped) {
     }
 }
 
-// A draw whose triangles or segments cover no pixel leaves the target alone
-// without making its pipeline; one whose later triangle or segment covers
-// pixels still draws them.
+// A draw whose triangles or segments cover no pixel (flat, culled or off
+// the target) leaves the target alone without making its pipeline; one
+// whose later triangle or segment covers pixels still draws them, and so
+// does one that reaches the target's last column or row.
 TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -160,6 +161,7 @@ TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
         u32 type;
         std::vector<TLVertex> v;
         bool drawn;
+        u32 cull = D3DCULL_NONE;
     };
     const TLVertex p = vtx(20, 20);
     const Case cases[] = {
@@ -172,6 +174,19 @@ TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
         {"fan, second triangle", D3DPT_TRIANGLEFAN, {vtx(0, 0), vtx(10, 0), vtx(20, 0), vtx(0, 20)}, true},
         {"list, second triangle", D3DPT_TRIANGLELIST, {p, p, p, vtx(0, 0), vtx(20, 0), vtx(0, 20)}, true},
         {"strip off the target", D3DPT_TRIANGLESTRIP, {vtx(100, 0), vtx(120, 0), vtx(100, 20)}, false},
+        {"quad past the last column", D3DPT_TRIANGLESTRIP, {vtx(64, 0), vtx(70, 0), vtx(64, 9), vtx(70, 9)}, false},
+        {"quad in the last column", D3DPT_TRIANGLESTRIP, {vtx(63, 0), vtx(64, 0), vtx(63, 9), vtx(64, 9)}, true},
+        {"quad past the last row", D3DPT_TRIANGLEFAN, {vtx(0, 48), vtx(9, 48), vtx(9, 50), vtx(0, 50)}, false},
+        {"quad in the last row", D3DPT_TRIANGLEFAN, {vtx(0, 47), vtx(9, 47), vtx(9, 48), vtx(0, 48)}, true},
+        {"quad left of and above the target", D3DPT_TRIANGLESTRIP, {vtx(-9, -9), vtx(0, -9), vtx(-9, 0), vtx(0, 0)}, false},
+        {"quad reaching the first pixel", D3DPT_TRIANGLESTRIP, {vtx(-9, -9), vtx(0.01f, -9), vtx(-9, 0.01f), vtx(0.01f, 0.01f)}, true},
+        {"strip facing away", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(20, 0), vtx(0, 20), vtx(20, 20)}, false, D3DCULL_CW},
+        {"strip facing the viewer", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(20, 0), vtx(0, 20), vtx(20, 20)}, true, D3DCULL_CCW},
+        {"strip, second triangle turned over", D3DPT_TRIANGLESTRIP, {vtx(0, 0), vtx(20, 0), vtx(0, 20), vtx(-10, 10)}, true,
+         D3DCULL_CW},
+        {"fan facing away", D3DPT_TRIANGLEFAN, {vtx(0, 0), vtx(20, 0), vtx(20, 20), vtx(0, 20)}, false, D3DCULL_CW},
+        {"fan, second triangle turned over", D3DPT_TRIANGLEFAN, {vtx(0, 0), vtx(20, 0), vtx(20, 20), vtx(30, 0)}, true,
+         D3DCULL_CW},
         {"line of no length", D3DPT_LINELIST, {p, p}, false},
         {"line list, second line", D3DPT_LINELIST, {p, p, vtx(0, 5), vtx(10, 5)}, true},
         {"line strip, second segment", D3DPT_LINESTRIP, {p, p, vtx(30, 20)}, true},
@@ -182,6 +197,7 @@ TEST_F(Raster, DrawsThatCoverNoPixelEndBeforeTheirSetUp) {
         use(path);
         for (const Case& c : cases) {
             fill(0);
+            rs(D3DRENDERSTATE_CULLMODE, c.cull);
             const u32 span_draws = raster::counts().span_draws;
             ASSERT_EQ(dev->draw_primitive(c.type, kScreenVertexFvf, c.v.data(), u32(c.v.size()), 0), D3D_OK);
             EXPECT_EQ(any_drawn(), c.drawn) << c.name << name(path);
@@ -398,6 +414,70 @@ TEST_F(Raster, DrawsOfTexturesWithNoTexelShownArePassedOverUntilTheTexelsChange)
         dev->set_texture(0, nullptr);
         t->release();
     }
+}
+
+// Whether a texture has a texel that can be drawn is found wherever its one
+// such texel lies (among a row's first eight texels, its last eight, past its
+// last whole eight, or in a row narrower than eight), for each kind of range
+// of alpha that the test lets through; as the key, that texel is hidden.
+TEST_F(Raster, OneTexelShownAnywhereKeepsItsDraw) {
+    struct Range {
+        const char* name;
+        PixelFormat format;
+        bool test;
+        u32 func, ref;
+        u16 hidden, shown;
+    };
+    const Range ranges[] = {
+        {"alpha from 1 up", kFormatA4R4G4B4, true, D3DCMP_GREATEREQUAL, 1, 0x0FFF, 0x1000},
+        {"alpha up to 0x22", kFormatA4R4G4B4, true, D3DCMP_LESSEQUAL, 0x22, 0x3000, 0x2FFF},
+        {"alpha other than 0x88", kFormatA4R4G4B4, true, D3DCMP_NOTEQUAL, 0x88, 0x8FFF, 0x9000},
+        {"alpha other than 0x88, below", kFormatA4R4G4B4, true, D3DCMP_NOTEQUAL, 0x88, 0x8FFF, 0x7000},
+        {"1-5-5-5 alpha below 0x80", kFormatA1R5G5B5, true, D3DCMP_LESS, 0x80, 0xFFFF, 0x7C00},
+        {"the key alone", kFormatA4R4G4B4, false, D3DCMP_ALWAYS, 0, 0xF0F0, 0xF0F1},
+    };
+    struct Place {
+        u32 w, h, x, y;
+    };
+    const Place places[] = {{16, 8, 0, 0}, {16, 8, 7, 3}, {16, 8, 15, 7}, {32, 2, 24, 1}, {4, 2, 3, 1}, {1, 4, 0, 3}};
+    tss(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    tss(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    rs(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    for (const Range& r : ranges) {
+        rs(D3DRENDERSTATE_ALPHATESTENABLE, r.test);
+        rs(D3DRENDERSTATE_ALPHAFUNC, r.func);
+        rs(D3DRENDERSTATE_ALPHAREF, r.ref);
+        for (const Place& at : places) {
+            Surface* t = texture(at.w, at.h, r.format, r.hidden);
+            ColorKey ck{0xF0F0, 0xF0F0};
+            t->set_color_key(DDCKEY_SRCBLT, &ck);
+            dev->set_texture(0, t);
+            auto passed_over = [&] {
+                const u32 before = raster::counts().nothing_drawn;
+                strip(quad(0, 0, 16, 8));
+                return raster::counts().nothing_drawn > before;
+            };
+            const std::string where = std::string(r.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                                      " of " + std::to_string(at.w) + "x" + std::to_string(at.h);
+            EXPECT_TRUE(passed_over()) << where;
+            reinterpret_cast<u16*>(t->row(at.y))[at.x] = r.shown;
+            EXPECT_FALSE(passed_over()) << where;
+            reinterpret_cast<u16*>(t->row(at.y))[at.x] = 0xF0F0;
+            EXPECT_TRUE(passed_over()) << where << ", the key";
+            dev->set_texture(0, nullptr);
+            t->release();
+        }
+    }
+    // An alpha test that no alpha passes shows no texel at all.
+    rs(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_NEVER);
+    Surface* t = texture(16, 8, kFormatA4R4G4B4, 0xFFFF);
+    dev->set_texture(0, t);
+    const u32 before = raster::counts().nothing_drawn;
+    strip(quad(0, 0, 16, 8));
+    EXPECT_GT(raster::counts().nothing_drawn, before);
+    dev->set_texture(0, nullptr);
+    t->release();
 }
 
 TEST_F(Raster, DepthRectangleClearLimitsDrawingToTheRectangle) {
@@ -1586,6 +1666,13 @@ TEST_F(Raster, OneSidedScissorsKeepTheDrawInside) {
                         << "at " << x << "," << y << " in " << band.x1 << "," << band.y1 << "-" << band.x2 << "," << band.y2
                         << name(path);
                 }
+            // Quads of one pixel on the band's first and last columns and rows.
+            fill(0x1234);
+            dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+            dev->clear(1, &band, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            const i32 at[4][2] = {{band.x1, 20}, {band.x2 - 1, 20}, {30, band.y1}, {30, band.y2 - 1}};
+            for (const auto& p : at) strip(quad(float(p[0]), float(p[1]), float(p[0] + 1), float(p[1] + 1)));
+            for (const auto& p : at) EXPECT_EQ(px(u32(p[0]), u32(p[1])), 0x7FFFu) << p[0] << "," << p[1] << name(path);
         }
     }
 }

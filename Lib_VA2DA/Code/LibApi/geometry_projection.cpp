@@ -16,11 +16,23 @@ struct MatrixLanes {
     __m128i xy, z, t;
 };
 
+// Read as the record's two 16-byte halves: words m00 m01 m02 m10 m11 m12
+// m20 m21, then m22, the pad word and t0, t1, t2.
 [[gnu::always_inline]] inline MatrixLanes matrix_lanes() {
-    const Matrix& m = g_current_matrix;
-    return MatrixLanes{_mm_setr_epi16(m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1], 0, 0),
-                       _mm_setr_epi16(m.m[0][2], 0, m.m[1][2], 0, m.m[2][2], 0, 0, 0),
-                       _mm_setr_epi32(m.t[0], m.t[1], m.t[2], 0)};
+    static_assert(sizeof(Matrix) == 32 && offsetof(Matrix, t) == 20);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g_current_matrix));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g_current_matrix) + 1);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    // (m00 m01), (m10 m11), (m20 m21), 0: 32-bit lanes 0 and 3 of a, lane 1
+    // of a shifted down a word.
+    const __m128i xy = _mm_unpacklo_epi32(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 0)),
+                                          _mm_shuffle_epi32(_mm_srli_si128(a, 2), _MM_SHUFFLE(3, 3, 3, 1)));
+    // m02, m12, m22, 0 in the low words of 32-bit lanes.
+    const __m128i z02_12 = _mm_unpacklo_epi32(_mm_shuffle_epi32(_mm_and_si128(a, low16), _MM_SHUFFLE(3, 3, 3, 1)),
+                                              _mm_shuffle_epi32(_mm_srli_epi32(a, 16), _MM_SHUFFLE(3, 3, 3, 2)));
+    const __m128i z22 = _mm_and_si128(b, _mm_setr_epi32(0xFFFF, 0, 0, 0));
+    return MatrixLanes{_mm_and_si128(xy, _mm_setr_epi32(-1, -1, -1, 0)), _mm_unpacklo_epi64(z02_12, z22),
+                       _mm_srli_si128(b, 4)};
 }
 
 // One vertex through the current matrix: the unsaturated results and the
@@ -106,6 +118,37 @@ i16 screen_coordinate(i32 q, i32 offset, u32 bit) {
     const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(sz)));
     return ScreenXY{screen_coordinate(_mm_cvtsi128_si32(q), g_screen_registers.OFX, GeoFlag::kSx),
                     screen_coordinate(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)), g_screen_registers.OFY, GeoFlag::kSy)};
+}
+
+// perspective_point of three vertices at once (each divided), written to
+// the screen queue's three entries, with the clamp bits in R.FLAG: the
+// quotients in 32-bit lanes x0, y0, x1, y1 and x2, y2.
+[[gnu::always_inline]] inline void perspective_three(const ViewPoint (&p)[3], const u16 (&sz)[3]) {
+    const __m128d h = _mm_set1_pd(g_screen_registers.H);
+    auto quotients = [&](int k) __attribute__((always_inline)) {
+        const __m128i ir = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[k].ir));
+        const __m128d n = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(ir, ir), 16)), h);  // exact
+        return _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(sz[k])));
+    };
+    const __m128i q01 = _mm_unpacklo_epi64(quotients(0), quotients(1)), q2 = quotients(2);
+    const __m128i offset = _mm_setr_epi32(g_screen_registers.OFX, g_screen_registers.OFY, g_screen_registers.OFX,
+                                          g_screen_registers.OFY);
+    // screen_coordinate: the high word of (q << 16) + offset, wrapping.
+    const __m128i c01 = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(q01, 16), offset), 16);
+    const __m128i c2 = _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(q2, 16), offset), 16);
+    const __m128i lo = _mm_set1_epi32(kScreenMin), hi = _mm_set1_epi32(kScreenMax);
+    const u32 out = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_or_si128(_mm_cmplt_epi32(c01, lo), _mm_cmpgt_epi32(c01, hi))))) |
+                    static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_or_si128(_mm_cmplt_epi32(c2, lo), _mm_cmpgt_epi32(c2, hi))))) << 4;  // x0 y0 x1 y1 x2 y2
+    if (out & 0x15) R.FLAG |= GeoFlag::kSx;
+    if (out & 0x2A) R.FLAG |= GeoFlag::kSy;
+    const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(c01, c2), _mm_set1_epi16(kScreenMin)),
+                                    _mm_set1_epi16(kScreenMax));
+    static_assert(sizeof(ScreenXYQueue) == 12 && sizeof(ScreenXY) == 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&g_screen_xy_queue.SXY0), c);
+    const u32 last = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(c, 8)));
+    std::memcpy(&g_screen_xy_queue.SXY2, &last, sizeof last);
 }
 
 // The undivided point of a vertex nearer than half the distance; clamped to
@@ -197,12 +240,16 @@ i32 project_three(const ShortVector* p0, const ShortVector* p1, const ShortVecto
 
     const u16 sz[3] = {dq.SZ1, dq.SZ2, dq.SZ3};
     ScreenXY* entry[3] = {&g_screen_xy_queue.SXY0, &g_screen_xy_queue.SXY1, &g_screen_xy_queue.SXY2};
-    for (int k = 0; k < 3; ++k) {
-        if (divides(sz[k])) {
-            *entry[k] = perspective_point(p[k], sz[k]);
-        } else {
-            *entry[k] = near_point(p[k]);
-            R.FLAG |= k == 2 ? kNearLastVertexBits : kNearVertexBits;
+    if (divides(sz[0]) && divides(sz[1]) && divides(sz[2])) {
+        perspective_three(p, sz);
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            if (divides(sz[k])) {
+                *entry[k] = perspective_point(p[k], sz[k]);
+            } else {
+                *entry[k] = near_point(p[k]);
+                R.FLAG |= k == 2 ? kNearLastVertexBits : kNearVertexBits;
+            }
         }
     }
     if (divides(sz[2]))

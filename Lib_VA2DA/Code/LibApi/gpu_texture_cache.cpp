@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
@@ -25,8 +26,31 @@ namespace {
 struct OwnedEntry {
     TextureCacheEntry e{};
     std::vector<u16> clut;
+    // A CLUT entry's next one with the same key but its colours (see
+    // ClutKey), in list order; null at the last.
+    OwnedEntry* next_same = nullptr;
 };
 using EntryList = std::vector<std::unique_ptr<OwnedEntry>>;
+
+// A CLUT entry's key but its colours: page, CLUT word, region and semi. A
+// page's list holds entries of many CLUTs (and a CLUT's palettes one after
+// the other), so a lookup goes straight to the first entry of its key and
+// follows that key's entries in list order: the first whose colours match
+// is the one a scan of the list from the front would find.
+struct ClutKey {
+    u32 page;
+    u16 clut;
+    i32 x, y, w, h;
+    u32 semi;
+    bool operator==(const ClutKey&) const = default;
+};
+struct ClutKeyHash {
+    std::size_t operator()(const ClutKey& k) const {
+        const u64 a = u64(k.page) << 32 | u64(k.clut) << 16 | (k.semi & 0xFFFF);
+        const u64 b = u64(u32(k.x)) << 48 ^ u64(u32(k.y)) << 32 ^ u64(u32(k.w)) << 16 ^ u64(u32(k.h));
+        return std::size_t((a * 0x9E3779B97F4A7C15ull ^ b) * 0xC2B2AE3D27D4EB4Full >> 16);
+    }
+};
 
 // The surface of a released entry, kept for the next entry of its size and
 // format slot (see kSpareSurfaces).
@@ -38,6 +62,7 @@ struct Spare {
 struct TextureCache {
     EntryList lists[kVramCellCount];
     std::vector<Spare> spares;
+    std::unordered_map<ClutKey, OwnedEntry*, ClutKeyHash> clut_heads;  // the first CLUT entry of each key
 };
 TextureCache g_texture_cache;
 
@@ -150,7 +175,28 @@ bool clut_matches(const OwnedEntry& o, u16 clut, int count) {
     const i32 x = clut_origin_x(clut) & (kVramWidth - 1);
     const int first = std::min(count, kVramWidth - x);
     return std::memcmp(o.clut.data(), row + x, std::size_t(first) * 2) == 0 &&
-           std::memcmp(o.clut.data() + first, row, std::size_t(count - first) * 2) == 0;
+           (first == count || std::memcmp(o.clut.data() + first, row, std::size_t(count - first) * 2) == 0);
+}
+
+ClutKey clut_key(const TextureCacheEntry& e) {
+    return ClutKey{e.page, e.clut, e.x, e.y, e.key_width, e.key_height, e.semi};
+}
+
+// Takes a CLUT entry out of its key's entries, before it leaves its list.
+void unlink_clut_entry(OwnedEntry& o) {
+    auto& heads = g_texture_cache.clut_heads;
+    const auto head = heads.find(clut_key(o.e));
+    if (head == heads.end()) return;
+    if (head->second == &o) {
+        if (o.next_same) head->second = o.next_same;
+        else heads.erase(head);
+        return;
+    }
+    for (OwnedEntry* p = head->second; p; p = p->next_same)
+        if (p->next_same == &o) {
+            p->next_same = o.next_same;
+            return;
+        }
 }
 
 // Releases an entry; its surface is kept as a spare where it can be.
@@ -359,17 +405,21 @@ TextureCacheEntry* texture_cache_clut(const VramRect* region, u32 page, u16 clut
     const i32 mode = page_colour_mode(page);
     if (mode > 1) return nullptr;
     const int count = clut_size(mode);
-    EntryList& list = g_texture_cache.lists[vram_cell_index(region->x, region->y)];
-    for (auto& o : list) {
-        TextureCacheEntry& e = o->e;
-        if (e.page != page || e.clut != clut || !same_region(e, *region) || e.semi != semi ||
-            !clut_matches(*o, clut, count))
-            continue;
-        if (e.stale) {
-            e.stale = 0;
-            fill_clut_texture(*o);
+    const ClutKey key{page, clut, region->x, region->y, region->w, region->h, semi};
+    auto& heads = g_texture_cache.clut_heads;
+    const auto head = heads.find(key);
+    OwnedEntry* last = nullptr;  // of the key's entries
+    if (head != heads.end()) {
+        for (OwnedEntry* o = head->second; o; o = o->next_same) {
+            last = o;
+            if (!clut_matches(*o, clut, count)) continue;
+            TextureCacheEntry& e = o->e;
+            if (e.stale) {
+                e.stale = 0;
+                fill_clut_texture(*o);
+            }
+            return &e;
         }
-        return &e;
     }
     std::unique_ptr<OwnedEntry> o = make_entry(*region, page, semi, semi ? kSlot4444 : kSlot1555);
     if (!o) return nullptr;
@@ -377,6 +427,9 @@ TextureCacheEntry* texture_cache_clut(const VramRect* region, u32 page, u16 clut
     o->clut.assign(count, 0);
     o->e.clut_copy = o->clut.data();
     fill_clut_texture(*o);
+    if (last) last->next_same = o.get();
+    else heads.emplace(key, o.get());
+    EntryList& list = g_texture_cache.lists[vram_cell_index(region->x, region->y)];
     list.push_back(std::move(o));
     return &list.back()->e;
 }
@@ -406,6 +459,7 @@ void texture_cache_age() {
     for (EntryList& list : g_texture_cache.lists) {
         for (auto it = list.begin(); it != list.end(); ++it) {
             if ((*it)->e.frames_unused > kTextureMaxIdleWalks) {
+                if ((*it)->e.clut_copy) unlink_clut_entry(**it);
                 release(*it);
                 list.erase(it);
                 break;  // the rest of this list waits for the next walk
@@ -425,6 +479,7 @@ void texture_cache_flush() {
     }
     for (const Spare& spare : g_texture_cache.spares) com_release(spare.surface);
     g_texture_cache.spares.clear();
+    g_texture_cache.clut_heads.clear();
 }
 
 void texture_cache_consume_dirty_cells() {

@@ -244,6 +244,46 @@ TEST_F(TextureCache, RewrittenClutMissesAndTheOldEntryAgesOut) {
     EXPECT_EQ(texture_cache_list_entry(0, 0), new_entry);
 }
 
+// Palettes of one CLUT make entries one after the other; each is found
+// again while it stands, whichever of the others (first, between, last)
+// ages out, and a palette whose entry aged out makes a new one at the end.
+TEST_F(TextureCache, EachPaletteOfOneClutIsFoundAgainAsOthersAgeOut) {
+    const std::vector<u16> palettes[3] = {std::vector<u16>(16, 0x001F), std::vector<u16>(16, 0x03E0), std::vector<u16>(16, 0x7C00)};
+    const u16 page = four_bit_page(0, 0, 0, palettes[0], 0, 400);
+    const VramRect region = page_region(page);
+    const u16 clut = make_clut_word(0, 400);
+    auto look_up = [&](int n) {
+        load_clut16(palettes[n].data(), 0, 400);
+        return texture_cache_clut(&region, page, clut, 0);
+    };
+    // Ages out every entry but those of the palettes `kept`.
+    auto age_all_but = [&](std::vector<int> kept) {
+        for (int walk = 0; walk < 122; ++walk) {
+            texture_cache_age();
+            for (int n : kept) look_up(n)->frames_unused = 0;
+        }
+    };
+    TextureCacheEntry* e[3];
+    for (int n = 0; n < 3; ++n) e[n] = look_up(n);
+    for (int n : {0, 2, 1, 0}) EXPECT_EQ(look_up(n), e[n]) << n;
+    age_all_but({0, 2});  // the one between
+    ASSERT_EQ(texture_cache_list_size(0), 2);
+    e[1] = look_up(1);
+    EXPECT_EQ(texture_cache_list_entry(0, 2), e[1]);
+    for (int n : {2, 0, 1}) EXPECT_EQ(look_up(n), e[n]) << n;
+    age_all_but({1, 2});  // the first
+    ASSERT_EQ(texture_cache_list_size(0), 2);
+    EXPECT_EQ(look_up(2), e[2]);
+    EXPECT_EQ(look_up(1), e[1]);
+    e[0] = look_up(0);
+    EXPECT_EQ(texture_cache_list_entry(0, 2), e[0]);
+    age_all_but({2, 1});  // the last
+    ASSERT_EQ(texture_cache_list_size(0), 2);
+    for (int n : {1, 2}) EXPECT_EQ(look_up(n), e[n]) << n;
+    EXPECT_EQ(texel(look_up(0), 1), 0xFC00);
+    EXPECT_EQ(texture_cache_list_size(0), 3);
+}
+
 TEST_F(TextureCache, AgeingReleasesEntriesIdleFor121WalksOnePerCellAWalk) {
     std::vector<TextureCacheEntry*> entries;
     for (int m = 0; m < 4; ++m) {
