@@ -1778,42 +1778,45 @@ inline __m128i ceil_near4(__m128i d, double x) {
     // M < 2^8 the segment has one pixel, and the change is not used.
     const double at_first = static_cast<double>(a << kExactBits) / static_cast<double>(m);
     const double per_pixel = static_cast<double>(dir * (i64(1) << (kExactBits + 8))) / static_cast<double>(m);
-    // The four diffuse planes at once; each plane's lanes {0, s, 2s, 3s} on
-    // from its first value, wrapping.
-    auto four = [&](auto k0) __attribute__((always_inline)) {
-        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(c.change + k0));
-        const __m128i b = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), d), _mm_srai_epi32(d, 31));
-        const __m128i first = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(b, kExactBits), _mm_set1_epi32(1 << (kExactBits - 1))),
-                                            ceil_near4(d, at_first));
-        const __m128i step = ceil_near4(d, per_pixel);
-        const __m128i low = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(c.first + k0)), b);
-        each_constant<4>([&](auto j) __attribute__((always_inline)) {
-            constexpr int lane = j * 0x55;
-            const __m128i s = _mm_shuffle_epi32(step, lane), two = _mm_add_epi32(s, s);
-            x.lo[k0 + j] = _mm_add_epi32(_mm_shuffle_epi32(first, lane),
-                                         _mm_add_epi32(_mm_and_si128(s, _mm_set_epi32(-1, 0, -1, 0)),
-                                                       _mm_and_si128(two, _mm_set_epi32(-1, -1, 0, 0))));
-            x.s4[k0 + j] = _mm_add_epi32(two, two);
-            x.s8[k0 + j] = _mm_slli_epi32(s, 3);
-            const __m128i l16 = _mm_shuffle_epi32(low, lane);
-            x.low[k0 + j] = _mm_packs_epi32(l16, l16);
-        });
-    };
-    four(std::integral_constant<int, 0>{});
+    // The four diffuse planes at once (32-bit lane k: plane k).
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(c.change));
+    const __m128i b = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), d), _mm_srai_epi32(d, 31));
+    const __m128i first = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(b, kExactBits), _mm_set1_epi32(1 << (kExactBits - 1))),
+                                        ceil_near4(d, at_first));
+    const __m128i step = ceil_near4(d, per_pixel);
+    const __m128i low = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(c.first)), b);
+    // Pixels 0..3 of every plane (first + j × step, wrapping), turned to a
+    // plane's pixels a vector.
+    const __m128i p1 = _mm_add_epi32(first, step), p2 = _mm_add_epi32(p1, step), p3 = _mm_add_epi32(p2, step);
+    const __m128i a01 = _mm_unpacklo_epi32(first, p1), a23 = _mm_unpacklo_epi32(p2, p3);
+    const __m128i b01 = _mm_unpackhi_epi32(first, p1), b23 = _mm_unpackhi_epi32(p2, p3);
+    x.lo[0] = _mm_unpacklo_epi64(a01, a23);
+    x.lo[1] = _mm_unpackhi_epi64(a01, a23);
+    x.lo[2] = _mm_unpacklo_epi64(b01, b23);
+    x.lo[3] = _mm_unpackhi_epi64(b01, b23);
+    const __m128i step4 = _mm_slli_epi32(step, 2), step8 = _mm_slli_epi32(step, 3), low16 = _mm_packs_epi32(low, low);
+    each_constant<4>([&](auto k) __attribute__((always_inline)) {
+        constexpr int lane = k * 0x55;
+        x.s4[k] = _mm_shuffle_epi32(step4, lane);
+        x.s8[k] = _mm_shuffle_epi32(step8, lane);
+        x.low[k] = _mm_shuffle_epi32(_mm_shufflelo_epi16(low16, lane), 0);
+    });
     return true;
 }
 
 // The specular colour added to the diffuse one (colour: a, r, g, b and the
-// specular r, g, b, each plane's 8-bit values).
-[[gnu::always_inline]] inline void line_shade(const Pipe& p, const V (&colour)[kColourPlanes], V& r, V& g, V& b, V& a) {
-    a = colour[0];
-    r = colour[1];
-    g = colour[2];
-    b = colour[3];
+// specular r, g, b, each plane's 8-bit values; plane(k) gives plane k).
+template <class F>
+[[gnu::always_inline]] inline void line_shade(const Pipe& p, F&& plane, V& r, V& g, V& b, V& a) {
+    using std::integral_constant;
+    a = plane(integral_constant<int, 0>{});
+    r = plane(integral_constant<int, 1>{});
+    g = plane(integral_constant<int, 2>{});
+    b = plane(integral_constant<int, 3>{});
     if (p.specular) {
-        r = min255(add16(r, colour[4]));
-        g = min255(add16(g, colour[5]));
-        b = min255(add16(b, colour[6]));
+        r = min255(add16(r, plane(integral_constant<int, 4>{})));
+        g = min255(add16(g, plane(integral_constant<int, 5>{})));
+        b = min255(add16(b, plane(integral_constant<int, 6>{})));
     }
 }
 
@@ -1832,19 +1835,16 @@ template <class F>
     if (exact_colours(c, l, from, dir, n, x)) {
         const u32 stepped = kAlwaysStepped | c.varying;
         body([&](V& r, V& g, V& b, V& a) __attribute__((always_inline)) {
-            V colour[kColourPlanes];
-            each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
+            line_shade(p, [&](auto k) __attribute__((always_inline)) {
                 if constexpr (k < 4) {
                     if (stepped >> k & 1) {
                         const V lo = x.lo[k];
-                        colour[k] = add16(x.low[k], packs32(_mm_srli_epi32(lo, kExactBits), _mm_srli_epi32(add32(lo, x.s4[k]), kExactBits)));
                         x.lo[k] = add32(lo, x.s8[k]);
-                        return;
+                        return add16(x.low[k], packs32(_mm_srli_epi32(lo, kExactBits), _mm_srli_epi32(add32(lo, x.s4[k]), kExactBits)));
                     }
                 }
-                colour[k] = splat16(c.first[k]);
-            });
-            line_shade(p, colour, r, g, b, a);
+                return splat16(c.first[k]);
+            }, r, g, b, a);
         });
         return;
     }
@@ -1861,12 +1861,8 @@ template <class F>
         const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * s, 4 * s)), major);
         const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * s, 6 * s)), major);
         const __m128d half = _mm_set1_pd(0.5);
-        V colour[kColourPlanes];
-        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
-            if (!(c.varying >> k & 1)) {
-                colour[k] = splat16(c.first[k]);
-                return;
-            }
+        line_shade(p, [&](auto k) __attribute__((always_inline)) {
+            if (!(c.varying >> k & 1)) return splat16(c.first[k]);
             // start = 65536 × first + 32768 and delta = 65536 × change
             // (colour_value), exactly.
             const __m128d s0 = _mm_set1_pd(static_cast<double>(c.first[k]) * kFracOne + 32768.0);
@@ -1878,9 +1874,8 @@ template <class F>
             auto one = [&](__m128d f) __attribute__((always_inline)) {
                 return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(s0, _mm_mul_pd(d0, f)), half));
             };
-            colour[k] = clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
-        });
-        line_shade(p, colour, r, g, b, a);
+            return clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
+        }, r, g, b, a);
     });
 }
 
