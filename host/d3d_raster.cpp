@@ -1917,24 +1917,6 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
     const __m128i step_hi = _mm_add_epi32(step_lo, _mm_set1_epi32(int(4 * a)));
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
     shade_line(p, lc, l, leftmost, right ? 1 : -1, count, [&](auto&& shade) __attribute__((always_inline)) {
-    if (a == 0) {  // along one row
-        for (i64 q = 0; q < count; q += kLanes) {
-            V r, g, b, alpha;
-            shade(r, g, b, alpha);
-            u16* const d = at + q;
-            if (count - q >= kLanes && !test_alpha) {
-                store_v(d, blend_v(p, K, r, g, b, alpha, load_v(d)));
-                continue;
-            }
-            const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
-            V keep = cmpgt16(splat16(n), iota16());
-            if (test_alpha) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
-            store_run_end(d, n, x_left + q + kLanes <= t.width, [&](V under) __attribute__((always_inline)) {
-                return select_v(keep, blend_v(p, K, r, g, b, alpha, under), under);
-            });
-        }
-        return;
-    }
     for (i64 q = 0; q < count; q += kLanes) {
         const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
         V r, g, b, alpha;
@@ -1985,6 +1967,38 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
     }
     });
     return true;
+}
+
+// A segment along one row (dminor 0, so every pixel lies on the row of
+// minor0, and line_steps clipped the others to the target) whose colour
+// changes along it, a chunk of kLanes pixels at a time from its leftmost
+// pixel rightwards, each lane alpha tested where test_alpha.
+template <BlendKind K>
+void line_gouraud_row(const Target& t, const Pipe& p, const LineSteps& l, const LineColours& lc, bool test_alpha) {
+    const i64 y = (l.minor0 + kSub / 2) >> kSubBits;  // walk_line's minor coordinate
+    const Bounds in = bounds_of(t);
+    if (y < in.y0 || y >= in.y1) return;
+    const bool right = l.step > 0;
+    const i64 count = (l.last - l.first) * l.step + 1, x_left = right ? l.first : l.last;
+    u16* const at = pixel_at(t, static_cast<i32>(x_left), static_cast<i32>(y));
+    const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    shade_line(p, lc, l, right ? 0 : count - 1, right ? 1 : -1, count, [&](auto&& shade) __attribute__((always_inline)) {
+        for (i64 q = 0; q < count; q += kLanes) {
+            V r, g, b, alpha;
+            shade(r, g, b, alpha);
+            u16* const d = at + q;
+            if (count - q >= kLanes && !test_alpha) {
+                store_v(d, blend_v(p, K, r, g, b, alpha, load_v(d)));
+                continue;
+            }
+            const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
+            V keep = cmpgt16(splat16(n), iota16());
+            if (test_alpha) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
+            store_run_end(d, n, x_left + q + kLanes <= t.width, [&](V under) __attribute__((always_inline)) {
+                return select_v(keep, blend_v(p, K, r, g, b, alpha, under), under);
+            });
+        }
+    });
 }
 
 // The bytes of a colour that hold the planes of bits 0..3 of a plane mask:
@@ -2038,6 +2052,7 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         if (!compare(p.alpha_func, static_cast<u32>(lc.first[0]), p.alpha_ref)) return;
         test_alpha = false;
     }
+    if (l.dminor == 0 && l.xmajor) return line_gouraud_row<K>(t, p, l, lc, test_alpha);
     LinePixels w;
     if (!line_pixels(t, l, w)) return;
     const i64 dminor = l.dminor < 0 ? -l.dminor : l.dminor, dmajor = l.dmajor < 0 ? -l.dmajor : l.dmajor;
