@@ -1778,21 +1778,46 @@ void line_one_colour(const Target& t, const Pipe& p, const LineSteps& l, u32 alp
     each_line_group(w, [&](i64(&at)[kLanes], int n, i64) { blend_scattered<K>(p, t.pixels, at, n, sr, sg, sb, sa, 0xFFFF); });
 }
 
-// The colour planes of a segment whose colour changes along it: the value
-// of each plane that does not change (planes not read are 0), and the start
-// and change of those that do (bit k of `varying`: plane k), as the
-// reference's values q0 + (q1 − q0) × f.
+// The colour planes of a segment whose colour changes along it: each
+// plane's channel at v0 and its change to v1 (both 0 for planes not read;
+// the change 0 where the plane is the same along the segment), as the
+// reference's values q0 + (q1 − q0) × f with q = 65536 × channel + 32768
+// (colour_value). Plane 7 is padding, 0.
 struct LineColours {
-    u32 fixed[kColourPlanes];
-    double start[kColourPlanes], delta[kColourPlanes];
-    i32 first[kColourPlanes], change[kColourPlanes];  // the channel at v0, and its change to v1
-    u32 varying;
+    alignas(16) i32 first[8];
+    alignas(16) i32 change[8];
+    u32 varying;   // bit k: plane k changes
     double major;  // dmajor
 };
 
+// The channels a, r, g, b of an ARGB colour in 32-bit lanes 0..3.
+inline __m128i argb_lanes(u32 c) { return _mm_shuffle_epi32(channels_of(c), _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// The planes of a segment from v0 to c1 of the diffuse and specular bytes
+// `diffuse_read` and `specular_read` (kReadBytes: the specular alpha is
+// never read).
+inline void line_colours_of(const TLVertex& v0, const TLVertex& c1, u32 diffuse_read, u32 specular_read, LineColours& c) {
+    const __m128i d0 = argb_lanes(v0.diffuse & diffuse_read), d1 = argb_lanes(c1.diffuse & diffuse_read);
+    const __m128i s0 = _mm_srli_si128(argb_lanes(v0.specular & specular_read), 4);  // r, g, b, 0
+    const __m128i s1 = _mm_srli_si128(argb_lanes(c1.specular & specular_read), 4);
+    const __m128i dd = _mm_sub_epi32(d1, d0), ds = _mm_sub_epi32(s1, s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.first), d0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.first + 4), s0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.change), dd);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.change + 4), ds);
+    const __m128i zero = _mm_setzero_si128();
+    const u32 same = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(dd, zero)))) |
+                     static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ds, zero)))) << 4;
+    c.varying = ~same & 0x7F;
+}
+
 // The changing planes of such a segment stepped exactly in 32-bit integer
 // lanes, kLanes pixels a call: lane j of plane k holds v with the plane's
-// 8-bit value low[k] + (v >> kExactBits).
+// 8-bit value low[k] + (v >> kExactBits), lanes 0..3 in lo[k] and 4..7 at
+// lo[k] + s4[k]; they step by s8[k]. The diffuse planes only (segments
+// whose specular colour changes take the doubles); the red, green and blue
+// ones are stepped whether they change or not (a plane that does not steps
+// by 0).
 //
 // Why that is line_colours' value. Let M = |dmajor| and A = |along| (0 ≤ A <
 // M), c0 the channel at v0 and D its change. The doubles round start + delta
@@ -1816,16 +1841,26 @@ struct LineColours {
 // v >> 23 is floor(E / 2^23), and v < 2^31 + 2^22 fits an unsigned lane.
 constexpr int kExactBits = 23;
 struct ExactColours {
-    V lo[kColourPlanes], hi[kColourPlanes], step[kColourPlanes];
-    V low[kColourPlanes];
+    V lo[4], s4[4], s8[4];
+    V low[4];
 };
+constexpr u32 kAlwaysStepped = kDiffuseColour;
 
-// A whole number from ceil(x) to ceil(x) + 1, given t within 1 / m of x
-// where x is a fraction of denominator m: where x is not whole, t lies
-// between the same two whole numbers.
-inline i64 ceil_near(double t) {
-    const i64 whole = static_cast<i64>(t);  // toward zero
-    return whole + (static_cast<double>(whole) < t);
+// A whole number from ceil(x) to ceil(x) + 1, for each of the two double
+// lanes t, given t within 1 / m of x where x is a fraction of denominator
+// m (where x is not whole, t lies between the same two whole numbers), in
+// 32-bit lanes 0 and 1 (a value beyond 32 bits gives some number).
+inline __m128i ceil_near2(__m128d t) {
+    const __m128i whole = _mm_cvttpd_epi32(t);  // toward zero
+    const __m128i up = _mm_castpd_si128(_mm_cmplt_pd(_mm_cvtepi32_pd(whole), t));
+    return _mm_sub_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+// ceil_near2 of the four products of the 32-bit lanes d by x.
+inline __m128i ceil_near4(__m128i d, double x) {
+    const __m128d f = _mm_set1_pd(x);
+    const __m128i lo = ceil_near2(_mm_mul_pd(_mm_cvtepi32_pd(d), f));
+    const __m128i hi = ceil_near2(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(d, _MM_SHUFFLE(3, 2, 3, 2))), f));
+    return _mm_unpacklo_epi64(lo, hi);
 }
 
 // Sets x up for n pixels of a segment from pixel index `from` (walk_line's
@@ -1834,66 +1869,104 @@ inline i64 ceil_near(double t) {
 [[gnu::always_inline]] inline bool exact_colours(const LineColours& c, const LineSteps& l, i64 from, i64 dir, i64 n,
                                                  ExactColours& x) {
     const i64 m = l.dmajor < 0 ? -l.dmajor : l.dmajor;
-    if (m >= (i64(1) << 16) || m * n >= (i64(1) << (kExactBits - 1))) return false;
+    if (m >= (i64(1) << 16) || m * n >= (i64(1) << (kExactBits - 1)) || (c.varying & kSpecularColour)) return false;
     const i64 along = l.first * kSub - l.major0;  // of the sign of dmajor
     const i64 a = (along < 0 ? -along : along) + kSub * from;
     // E at the first pixel is (1 + 2b) 2^22 + D A 2^23 / M, and changes by
     // D 2^31 / M a pixel (A by 256): D times these, within 2^-52 of the
-    // products' size (below 2^31 and 2^39 / M), so well within 1 / M.
+    // products' size (below 2^31 and 2^39 / M), so well within 1 / M. Where
+    // M < 2^8 the segment has one pixel, and the change is not used.
     const double at_first = static_cast<double>(a << kExactBits) / static_cast<double>(m);
     const double per_pixel = static_cast<double>(dir * (i64(1) << (kExactBits + 8))) / static_cast<double>(m);
-    for (int k = 0; k < kColourPlanes; ++k) {
-        if (!(c.varying >> k & 1)) continue;
-        const i32 d = c.change[k], b = d < 0 ? -d : 0;
-        const double dd = static_cast<double>(d);
-        const i64 first = (i64(1 + 2 * b) << (kExactBits - 1)) + ceil_near(dd * at_first);
-        const i64 step = ceil_near(dd * per_pixel);
-        // Lanes {0, s, 2s, 3s} and {4s .. 7s} on from `first`, wrapping.
-        const V one = splat32(static_cast<u32>(step)), two = add32(one, one), four = add32(two, two);
-        const V lo = add32(splat32(static_cast<u32>(first)),
-                           add32(_mm_and_si128(one, _mm_set_epi32(-1, 0, -1, 0)), _mm_and_si128(two, _mm_set_epi32(-1, -1, 0, 0))));
-        x.lo[k] = lo;
-        x.hi[k] = add32(lo, four);
-        x.step[k] = add32(four, four);
-        x.low[k] = splat16(c.first[k] - b);
-    }
+    // The four diffuse planes at once (32-bit lane k: plane k).
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(c.change));
+    const __m128i b = _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), d), _mm_srai_epi32(d, 31));
+    const __m128i first = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(b, kExactBits), _mm_set1_epi32(1 << (kExactBits - 1))),
+                                        ceil_near4(d, at_first));
+    const __m128i step = ceil_near4(d, per_pixel);
+    const __m128i low = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(c.first)), b);
+    // Pixels 0..3 of every plane (first + j × step, wrapping), turned to a
+    // plane's pixels a vector.
+    const __m128i p1 = _mm_add_epi32(first, step), p2 = _mm_add_epi32(p1, step), p3 = _mm_add_epi32(p2, step);
+    const __m128i a01 = _mm_unpacklo_epi32(first, p1), a23 = _mm_unpacklo_epi32(p2, p3);
+    const __m128i b01 = _mm_unpackhi_epi32(first, p1), b23 = _mm_unpackhi_epi32(p2, p3);
+    x.lo[0] = _mm_unpacklo_epi64(a01, a23);
+    x.lo[1] = _mm_unpackhi_epi64(a01, a23);
+    x.lo[2] = _mm_unpacklo_epi64(b01, b23);
+    x.lo[3] = _mm_unpackhi_epi64(b01, b23);
+    const __m128i step4 = _mm_slli_epi32(step, 2), step8 = _mm_slli_epi32(step, 3), low16 = _mm_packs_epi32(low, low);
+    each_constant<4>([&](auto k) __attribute__((always_inline)) {
+        constexpr int lane = k * 0x55;
+        x.s4[k] = _mm_shuffle_epi32(step4, lane);
+        x.s8[k] = _mm_shuffle_epi32(step8, lane);
+        x.low[k] = _mm_shuffle_epi32(_mm_shufflelo_epi16(low16, lane), 0);
+    });
     return true;
 }
 
-// The shaded colours of kLanes pixels of such a segment whose `along` values
-// are first + j × step (lane j): f = along / dmajor and each changing value
-// start + delta × f, rounded, in double lanes by the same IEEE operations as
-// line_stepped's; the specular colour added.
-// With `exact`, the changing planes come from its lanes instead (and step
-// them on by kLanes pixels).
-[[gnu::always_inline]] inline void line_colours(const Pipe& p, const LineColours& c, double first, double step,
-                                                ExactColours* exact, V& r, V& g, V& b, V& a) {
+// The specular colour added to the diffuse one (colour: a, r, g, b and the
+// specular r, g, b, each plane's 8-bit values; plane(k) gives plane k).
+template <class F>
+[[gnu::always_inline]] inline void line_shade(const Pipe& p, F&& plane, V& r, V& g, V& b, V& a) {
+    using std::integral_constant;
+    a = plane(integral_constant<int, 0>{});
+    r = plane(integral_constant<int, 1>{});
+    g = plane(integral_constant<int, 2>{});
+    b = plane(integral_constant<int, 3>{});
+    if (p.specular) {
+        r = min255(add16(r, plane(integral_constant<int, 4>{})));
+        g = min255(add16(g, plane(integral_constant<int, 5>{})));
+        b = min255(add16(b, plane(integral_constant<int, 6>{})));
+    }
+}
+
+// Calls body(shade) for a segment whose colour changes along it, n pixels
+// from pixel index `from` (walk_line's count from l.first) a lane a pixel
+// on in the direction `dir` (1 or −1): each call shade(r, g, b, a) gives
+// the shaded colours of the next kLanes pixels. Stepped exactly in integer
+// lanes where exact_colours can; else each pixel's f = along / dmajor and
+// each changing value start + delta × f, rounded, in double lanes by the
+// same IEEE operations as line_stepped's.
+template <class F>
+[[gnu::always_inline]] inline void shade_line(const Pipe& p, const LineColours& c, const LineSteps& l, i64 from, i64 dir,
+                                              i64 n, F&& body) {
     static_assert(kLanes == 8, "four pairs of double lanes");
-    V colour[kColourPlanes];
-    if (exact) {
-        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
-            if (!(c.varying >> k & 1)) {
-                colour[k] = splat16(static_cast<int>(c.fixed[k]));
-                return;
-            }
-            const V lo = exact->lo[k], hi = exact->hi[k];
-            colour[k] = add16(exact->low[k], packs32(_mm_srli_epi32(lo, kExactBits), _mm_srli_epi32(hi, kExactBits)));
-            exact->lo[k] = add32(lo, exact->step[k]);
-            exact->hi[k] = add32(hi, exact->step[k]);
+    ExactColours x;
+    if (exact_colours(c, l, from, dir, n, x)) {
+        const u32 stepped = kAlwaysStepped | c.varying;
+        body([&](V& r, V& g, V& b, V& a) __attribute__((always_inline)) {
+            line_shade(p, [&](auto k) __attribute__((always_inline)) {
+                if constexpr (k < 4) {
+                    if (stepped >> k & 1) {
+                        const V lo = x.lo[k];
+                        x.lo[k] = add32(lo, x.s8[k]);
+                        return add16(x.low[k], packs32(_mm_srli_epi32(lo, kExactBits), _mm_srli_epi32(add32(lo, x.s4[k]), kExactBits)));
+                    }
+                }
+                return splat16(c.first[k]);
+            }, r, g, b, a);
         });
-    } else {
-        const __m128d major = _mm_set1_pd(c.major), base = _mm_set1_pd(first);
-        const __m128d f0 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(step, 0.0)), major);
-        const __m128d f1 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(3 * step, 2 * step)), major);
-        const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * step, 4 * step)), major);
-        const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * step, 6 * step)), major);
+        return;
+    }
+    // `along` (in 1/256 pixel, of the sign of dmajor) of the next kLanes
+    // pixels: first + j × step in lane j, exactly in doubles.
+    i64 first = l.first * kSub - l.major0 + from * kSub * l.step;
+    const i64 step = kSub * l.step * dir;
+    body([&](V& r, V& g, V& b, V& a) __attribute__((always_inline)) {
+        const __m128d major = _mm_set1_pd(c.major), base = _mm_set1_pd(static_cast<double>(first));
+        const double s = static_cast<double>(step);
+        first += kLanes * step;
+        const __m128d f0 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(s, 0.0)), major);
+        const __m128d f1 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(3 * s, 2 * s)), major);
+        const __m128d f2 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(5 * s, 4 * s)), major);
+        const __m128d f3 = _mm_div_pd(_mm_add_pd(base, _mm_set_pd(7 * s, 6 * s)), major);
         const __m128d half = _mm_set1_pd(0.5);
-        each_constant<kColourPlanes>([&](auto k) __attribute__((always_inline)) {
-            if (!(c.varying >> k & 1)) {
-                colour[k] = splat16(static_cast<int>(c.fixed[k]));
-                return;
-            }
-            const __m128d s0 = _mm_set1_pd(c.start[k]), d0 = _mm_set1_pd(c.delta[k]);
+        line_shade(p, [&](auto k) __attribute__((always_inline)) {
+            if (!(c.varying >> k & 1)) return splat16(c.first[k]);
+            // start = 65536 × first + 32768 and delta = 65536 × change
+            // (colour_value), exactly.
+            const __m128d s0 = _mm_set1_pd(static_cast<double>(c.first[k]) * kFracOne + 32768.0);
+            const __m128d d0 = _mm_set1_pd(static_cast<double>(c.change[k]) * kFracOne);
             // round_to_fixed rounds half away from zero; clamp8 makes every
             // negative value 0. A value from v + 0.5 truncated is the same where
             // v >= 0 (the addition is exact below 2^52), and 0 or negative where
@@ -1901,18 +1974,9 @@ inline i64 ceil_near(double t) {
             auto one = [&](__m128d f) __attribute__((always_inline)) {
                 return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(s0, _mm_mul_pd(d0, f)), half));
             };
-            colour[k] = clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
-        });
-    }
-    a = colour[0];
-    r = colour[1];
-    g = colour[2];
-    b = colour[3];
-    if (p.specular) {
-        r = min255(add16(r, colour[4]));
-        g = min255(add16(g, colour[5]));
-        b = min255(add16(b, colour[6]));
-    }
+            return clamp8_v(_mm_unpacklo_epi64(one(f0), one(f1)), _mm_unpacklo_epi64(one(f2), one(f3)));
+        }, r, g, b, a);
+    });
 }
 
 // A mostly horizontal segment (a row's run longer than kVectorRun pixels on
@@ -1932,14 +1996,13 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
     const i64 count = w.end - w.begin, a = w.a, B = w.B;
     // Position q (0 .. count − 1) is the pixel q places right of the
     // leftmost one: pixel index w.begin + q rightwards, w.end − 1 − q
-    // leftwards; its `along` is along_left + 256 × q either way, and it lies
+    // leftwards (shade_line's pixels from the leftmost one), and it lies
     // floor((e + q × a) / B) rows on from the leftmost pixel's row, in the
     // direction `across`. Leftwards, the leftmost pixel's place within its
     // row is F = (w.e + (count − 1) × a) mod B, and q places right it lies
     // −floor((F − q × a) / B) = floor((B − 1 − F + q × a) / B) rows back.
     const bool right = l.step > 0;
     const i64 leftmost = right ? w.begin : w.end - 1;
-    const i64 along_left = l.first * kSub - l.major0 + leftmost * kSub * l.step;
     const i64 x_left = l.first + leftmost * l.step;
     i64 e = w.e, offset = w.offset, across = w.minor_bytes;
     if (!right) {
@@ -1953,12 +2016,11 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
     const __m128i step_lo = _mm_set_epi32(int(3 * a), int(2 * a), int(a), 0);
     const __m128i step_hi = _mm_add_epi32(step_lo, _mm_set1_epi32(int(4 * a)));
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
-    ExactColours lanes;
-    ExactColours* const exact = exact_colours(lc, l, leftmost, right ? 1 : -1, count, lanes) ? &lanes : nullptr;
+    shade_line(p, lc, l, leftmost, right ? 1 : -1, count, [&](auto&& shade) __attribute__((always_inline)) {
     for (i64 q = 0; q < count; q += kLanes) {
         const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
         V r, g, b, alpha;
-        line_colours(p, lc, static_cast<double>(along_left + q * kSub), static_cast<double>(kSub), exact, r, g, b, alpha);
+        shade(r, g, b, alpha);
         V keep = cmpgt16(splat16(n), iota16());
         if (test_alpha) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
         // The lanes at least 1, 2, 3 rows on, and the rows the drawn ones reach.
@@ -2003,7 +2065,40 @@ bool line_gouraud_rows(const Target& t, const Pipe& p, const LineSteps& l, const
             at += row_step;
         }
     }
+    });
     return true;
+}
+
+// A segment along one row (dminor 0, so every pixel lies on the row of
+// minor0, and line_steps clipped the others to the target) whose colour
+// changes along it, a chunk of kLanes pixels at a time from its leftmost
+// pixel rightwards, each lane alpha tested where test_alpha.
+template <BlendKind K>
+void line_gouraud_row(const Target& t, const Pipe& p, const LineSteps& l, const LineColours& lc, bool test_alpha) {
+    const i64 y = (l.minor0 + kSub / 2) >> kSubBits;  // walk_line's minor coordinate
+    const Bounds in = bounds_of(t);
+    if (y < in.y0 || y >= in.y1) return;
+    const bool right = l.step > 0;
+    const i64 count = (l.last - l.first) * l.step + 1, x_left = right ? l.first : l.last;
+    u16* const at = pixel_at(t, static_cast<i32>(x_left), static_cast<i32>(y));
+    const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
+    shade_line(p, lc, l, right ? 0 : count - 1, right ? 1 : -1, count, [&](auto&& shade) __attribute__((always_inline)) {
+        for (i64 q = 0; q < count; q += kLanes) {
+            V r, g, b, alpha;
+            shade(r, g, b, alpha);
+            u16* const d = at + q;
+            if (count - q >= kLanes && !test_alpha) {
+                store_v(d, blend_v(p, K, r, g, b, alpha, load_v(d)));
+                continue;
+            }
+            const int n = count - q < kLanes ? static_cast<int>(count - q) : kLanes;
+            V keep = cmpgt16(splat16(n), iota16());
+            if (test_alpha) keep = and_v(keep, compare16(p.alpha_func, alpha, alpha_ref));
+            store_run_end(d, n, x_left + q + kLanes <= t.width, [&](V under) __attribute__((always_inline)) {
+                return select_v(keep, blend_v(p, K, r, g, b, alpha, under), under);
+            });
+        }
+    });
 }
 
 // The bytes of a colour that hold the planes of bits 0..3 of a plane mask:
@@ -2047,50 +2142,30 @@ void line_diffuse(const Target& t, const Pipe& p, const TLVertex& v0, const TLVe
         line_one_colour<K>(t, p, l, c >> 24, r, g, bl);
         return;
     }
-    // Each colour plane read: its value when it does not change along the
-    // segment (planes not read are 0), else its start and change.
     LineColours lc;
-    lc.varying = 0;
-    for (int k = 0; k < kColourPlanes; ++k) {
-        lc.fixed[k] = 0;  // the rest is read only where the plane changes
-        if (!(p.planes >> k & 1)) continue;
-        const int shift = k < 4 ? 24 - 8 * k : 48 - 8 * k;
-        const u32 first = ch(k < 4 ? v0.diffuse : v0.specular, shift), last = ch(k < 4 ? c1.diffuse : c1.specular, shift);
-        if (first == last) {
-            lc.fixed[k] = first;
-            continue;
-        }
-        lc.first[k] = static_cast<i32>(first);
-        lc.change[k] = static_cast<i32>(last) - static_cast<i32>(first);
-        lc.start[k] = static_cast<double>(first) * kFracOne + 32768.0;  // colour_value
-        lc.delta[k] = (static_cast<double>(last) - static_cast<double>(first)) * kFracOne;
-        lc.varying |= 1u << k;
-    }
+    line_colours_of(v0, c1, diffuse_read, specular_read, lc);
     lc.major = static_cast<double>(l.dmajor);
     // An alpha the same along the segment passes the test at every pixel or
     // at none.
     bool test_alpha = p.alpha_test;
     if (test_alpha && !(lc.varying & 1)) {
-        if (!compare(p.alpha_func, lc.fixed[0], p.alpha_ref)) return;
+        if (!compare(p.alpha_func, static_cast<u32>(lc.first[0]), p.alpha_ref)) return;
         test_alpha = false;
     }
+    if (l.dminor == 0 && l.xmajor) return line_gouraud_row<K>(t, p, l, lc, test_alpha);
     LinePixels w;
     if (!line_pixels(t, l, w)) return;
-    // Pixel i's `along` is along0 + i × 256 × step (walk_line's), exactly
-    // in doubles.
-    const i64 along0 = l.first * kSub - l.major0, along_step = kSub * l.step;
     const i64 dminor = l.dminor < 0 ? -l.dminor : l.dminor, dmajor = l.dmajor < 0 ? -l.dmajor : l.dmajor;
     if (l.xmajor && dmajor > kVectorRun * dminor && line_gouraud_rows<K>(t, p, l, w, lc, test_alpha)) return;
     const V alpha_ref = splat16(static_cast<int>(p.alpha_ref));
-    ExactColours lanes;
-    ExactColours* const exact = exact_colours(lc, l, w.begin, 1, w.end - w.begin, lanes) ? &lanes : nullptr;
-    each_line_group(w, [&](i64(&at)[kLanes], int n, i64 group) {
-        V r, g, bl, a;
-        line_colours(p, lc, static_cast<double>(along0 + group * along_step), static_cast<double>(along_step), exact, r,
-                     g, bl, a);
-        V pass = cmpgt16(splat16(n), iota16());
-        if (test_alpha) pass = and_v(pass, compare16(p.alpha_func, a, alpha_ref));
-        blend_scattered<K>(p, t.pixels, at, n, r, g, bl, a, static_cast<u32>(_mm_movemask_epi8(pass)));
+    shade_line(p, lc, l, w.begin, 1, w.end - w.begin, [&](auto&& shade) __attribute__((always_inline)) {
+        each_line_group(w, [&](i64(&at)[kLanes], int n, i64) __attribute__((always_inline)) {
+            V r, g, bl, a;
+            shade(r, g, bl, a);
+            V pass = cmpgt16(splat16(n), iota16());
+            if (test_alpha) pass = and_v(pass, compare16(p.alpha_func, a, alpha_ref));
+            blend_scattered<K>(p, t.pixels, at, n, r, g, bl, a, static_cast<u32>(_mm_movemask_epi8(pass)));
+        });
     });
 }
 

@@ -1110,6 +1110,11 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
         // shallow: the first pixel lies well into its row.
         v(5, 0.2f), v(90, 6), v(10, 71.3f), v(92, 66), v(20, 9.1f), v(62, 12.3f), v(70, 49.2f), v(15, 45.6f),
         v(-100000, 20), v(100000, 40),
+        // Along one row, on either side of the target's and the scissor's
+        // first and last rows (a row's centre rounds half up).
+        v(10, -0.4f), v(80, -0.4f), v(80, -0.6f), v(10, -0.6f), v(5, 71.4f), v(90, 71.4f), v(90, 71.6f), v(5, 71.6f),
+        v(20, 8.4f), v(70, 8.4f), v(70, 8.6f), v(20, 8.6f), v(20, 49.4f), v(70, 49.4f), v(70, 49.6f), v(20, 49.6f),
+        v(-3000, 30), v(3000, 30),
     };
     for (int i = 0; i < 40; ++i) lines.push_back(v(rng.coord(-20, 116), rng.coord(-20, 92)));
     for (int i = 0; i < 12; ++i) {  // long and shallow
@@ -1119,10 +1124,15 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
     }
     std::vector<TLVertex> opaque = lines;  // the line drawers' alpha of their additive mode
     for (TLVertex& x : opaque) x.diffuse |= 0xFF000000u;
+    // At one depth, the depth clip is a rectangle the segments are clipped to.
+    std::vector<TLVertex> level = lines, level_opaque = opaque;
+    for (TLVertex& x : level) x.z = 0.5f;
+    for (TLVertex& x : level_opaque) x.z = 0.5f;
     for (const StateSet& s : sets) {
-        for (bool scissor : {false, true}) {
+        for (int scissor : {0, 1, 2}) {
             apply(s);
-            const std::string what = std::string(s.name) + (scissor ? ", in a scissor" : "");
+            const std::string what =
+                std::string(s.name) + (scissor == 1 ? ", in a scissor" : scissor == 2 ? ", in a scissor at one depth" : "");
             expect_paths_agree(
                 what,
                 [&] {
@@ -1133,8 +1143,8 @@ TEST_F(RasterScene, LinesAloneMatchTheReferencePath) {
                         dev->clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
                         dev->clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
                     }
-                    prim(D3DPT_LINELIST, lines);
-                    prim(D3DPT_LINESTRIP, opaque);
+                    prim(D3DPT_LINELIST, scissor == 2 ? level : lines);
+                    prim(D3DPT_LINESTRIP, scissor == 2 ? level_opaque : opaque);
                     return bytes();
                 },
                 false);
