@@ -1396,7 +1396,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         const Stage colour_stage = Sh::known ? Sh::colour : d.colour;
         const Stage alpha_stage = Sh::known ? Sh::alpha : d.alpha;
         const bool specular = Sh::known ? Sh::specular : p.specular;
-        const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
+        [[maybe_unused]] const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
         // The texture factor is read by the generic stage alone, the border
         // colour by bordered draws alone.
         const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
@@ -1726,8 +1726,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // colour and lose the top bit.
                     if (!any_v(subtractive ? cover1 : pass)) continue;
                     auto over = [&](V old) __attribute__((always_inline)) {
-                        if constexpr (Sh::tabled && Sh::opaque) return select_v(pass, packed, old);
-                        else return shade_over(old, r, g, b, a, blend, pass, cover1);
+                        if constexpr (Sh::tabled && Sh::opaque) {
+                            // The subtractive passes as shade_over draws them.
+                            if (subtractive) return select_v(pass, xor_v(packed, low15), select_v(cover1, and_v(old, low15), old));
+                            return select_v(pass, packed, old);
+                        } else {
+                            return shade_over(old, r, g, b, a, blend, pass, cover1);
+                        }
                     };
                     if (x0 + i + kLanes <= width) {
                         store_v(dst, over(load_v(dst)));

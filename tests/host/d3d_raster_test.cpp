@@ -1602,6 +1602,8 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
                                                  D3DBLEND_ONE, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP}, None, true},
         {"modulated 4444, flat", {"", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
                                   0, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 1555, flat, opaque", {"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0, 0, 1,
+                                          0, D3DTADDRESS_WRAP}, None, true},
         {"texel alpha, one and inverse source alpha", {"", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT,
                                                        1, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
          None, true},
@@ -1625,6 +1627,7 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
         invert.cop = invert.aop = D3DTOP_SELECTARG2;
         invert.carg2 = invert.aarg2 = D3DTA_DIFFUSE;
         invert.specular = 0;
+        invert.blend = 1;
         invert.sb = D3DBLEND_INVDESTCOLOR;
         invert.db = D3DBLEND_ZERO;
         invert.depth = c.change == InvertDepthTested;
