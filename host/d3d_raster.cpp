@@ -1165,13 +1165,14 @@ LaneChoice start_up_lanes() {
 const LaneChoice g_start_lanes = start_up_lanes();
 LaneChoice g_lanes = g_start_lanes;
 
-// A draw's span path in the narrow and in the wide lanes. A draw that needs
-// the full paths for its border addressing alone also has the plain ones,
-// for its triangles whose texel coordinates stay inside the texture (see
-// texels_inside).
+// A draw's span path in the narrow and in the wide lanes. A border-addressed
+// draw also has paths for its triangles whose texel coordinates stay inside
+// the texture (see texels_inside), drawn as if wrapping: the plain ones
+// where it needs the full paths for its border addressing alone, else the
+// full ones, which then read their texels as the plain ones do.
 struct SpanPair {
     SpanFn narrow = nullptr, wide = nullptr;
-    SpanFn plain_narrow = nullptr, plain_wide = nullptr;  // null: none
+    SpanFn inside_narrow = nullptr, inside_wide = nullptr;  // null: not border-addressed
 };
 
 SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
@@ -1186,17 +1187,17 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
     }
     const PlaneSet set = plane_set_of(p.planes);
     SpanPair pair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
-    if (bordered && !tested) {
-        pair.plain_narrow = g_lanes.narrow->triangle[kind][0][set];
-        pair.plain_wide = g_lanes.wide->triangle[kind][0][set];
+    if (bordered) {
+        pair.inside_narrow = g_lanes.narrow->triangle[kind][tested][set];
+        pair.inside_wide = g_lanes.wide->triangle[kind][tested][set];
     }
     return pair;
 }
 
 // Whether the texel coordinates of every pixel a triangle covers lie inside
 // the texture in each direction that border addressing reads: no pixel then
-// takes the border colour, and the plain span paths (which read border
-// addressing as wrapping) draw the same bytes. The coordinates fit 32 bits
+// takes the border colour, and the span paths draw the same bytes with
+// wrapping in its place. The coordinates fit 32 bits
 // over the bounding box (span_fits). A coordinate's extremes over the box lie
 // at the box's corners; over the triangle, at its corners: a covered
 // pixel's centre lies inside the triangle (on its edges at most), where a
@@ -2201,6 +2202,7 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
     bool spans = false;
     bool blank = false;  // the draw leaves every pixel as it was (see draws_nothing)
     SpanPair span;
+    SpanDraw inside;  // a border-addressed draw's settings, wrapping in place of the border
     auto made = [&] {
         if (p) return;
         const DrawSetup& d = setup_of_draw.get();
@@ -2209,6 +2211,11 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
         spans = !reference && d.spans;
         if (spans) {
             span = span_fns(*p, *sd, target);
+            if (span.inside_narrow) {
+                inside = *sd;
+                if (inside.addr_u == Address::Border) inside.addr_u = Address::Wrap;
+                if (inside.addr_v == Address::Border) inside.addr_v = Address::Wrap;
+            }
             ++g_counts.span_draws;
             blank = draws_nothing(*p, *sd);
             if (blank) ++g_counts.nothing_drawn;
@@ -2229,9 +2236,9 @@ void draw_triangles(const Target& target, LazySetup& setup_of_draw, u32 type, co
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     auto draw_span = [&](const Tri& tri) {
         const i32 width = tri.right - tri.left + 1;
-        if (span.plain_narrow && texels_inside(*sd, tri)) {
+        if (span.inside_narrow && texels_inside(*sd, tri)) {
             ++g_counts.inside_border;
-            (width < kWideSpanMinWidth ? span.plain_narrow : span.plain_wide)(target, *p, *sd, tri);
+            (width < kWideSpanMinWidth ? span.inside_narrow : span.inside_wide)(target, *p, inside, tri);
             return;
         }
         (width < kWideSpanMinWidth ? span.narrow : span.wide)(target, *p, *sd, tri);
