@@ -677,26 +677,54 @@ inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low
 
 // One chunk of a tabled shape's row: its texels `raw`, the lanes `pass` of
 // the run not keyed out, written over the m pixels from dst (see
-// store_run_end); `blend()` the blended draw's blend kind.
+// store_run_end); `blend()` the blended draw's blend kind. Returns the lanes
+// drawn.
 template <TexKind K, bool Opaque, class Blend>
-[[gnu::always_inline]] inline void tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
-                                                V raw, V pass, u16* dst, int m, bool whole, Blend blend) {
+[[gnu::always_inline]] inline V tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
+                                             V raw, V pass, u16* dst, int m, bool whole, Blend blend) {
     const Tabled x = look_up<K, Opaque>(raw, tl);
     if constexpr (Opaque) {
         if (alpha_test) pass = and_v(pass, x.alpha);
-        if (!any_v(pass)) return;
+        if (!any_v(pass)) return pass;
         const V packed = x.packed();
         store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
     } else {
         const V a = x.alpha;
         if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
-        if (!any_v(pass)) return;
+        if (!any_v(pass)) return pass;
         const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
         store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
             return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
         });
     }
+    return pass;
 }
+
+// The depth buffer's values under one chunk, the m from zp in the run:
+// read and written whole where the buffer has a chunk's room from zp
+// (`whole`), else through a copy of the m values.
+struct DepthChunk {
+    u32* zp;
+    int m;
+    bool whole;
+    alignas(32) u32 part[kLanes] = {};
+    V lo, hi;
+    [[gnu::always_inline]] DepthChunk(u32* at, int count, bool room) : zp(at), m(count), whole(room) {
+        if (!whole)
+            for (int j = 0; j < m; ++j) part[j] = zp[j];
+        load_depth(whole ? zp : part, lo, hi);
+    }
+    // The lanes where depths z_lo, z_hi pass the test `func` (16-bit lanes).
+    [[gnu::always_inline]] V passes(u32 func, V z_lo, V z_hi) const {
+        return packs32(compare_u32(func, z_lo, lo), compare_u32(func, z_hi, hi));
+    }
+    // Writes the depths in the lanes drawn.
+    [[gnu::always_inline]] void write(V drawn, V z_lo, V z_hi) {
+        store_depth(whole ? zp : part, select_v(widen_lo16(drawn), z_lo, lo), select_v(widen_hi16(drawn), z_hi, hi));
+        if (!whole)
+            for (int j = 0; j < m; ++j) zp[j] = part[j];
+    }
+};
 
 // A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
 // as the lanes are (clamped, else wrapped).
@@ -718,7 +746,10 @@ struct MappedRows {
     bool alpha_test;
 };
 
-template <TexKind K, bool Opaque>
+// With the depth test (`Depth`), the rectangle lies at one depth all over
+// (an upright sprite's corners share theirs), the depth tested and written
+// at each chunk.
+template <TexKind K, bool Opaque, bool Depth = false>
 void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri, const TableLanes& tables,
                  const MappedRows& rows) {
     const TableLanes tl = tables;
@@ -749,18 +780,31 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     }
     // `top`: the alpha test by the top bit; `blend`: a blended draw's blend
     // kind, compiled in for the renderer's semi-transparency modes.
+    [[maybe_unused]] const V z = splat32(Depth ? depth_value(tri.base.z) : 0);
+    [[maybe_unused]] const u32 zfunc = p.zfunc;
+    [[maybe_unused]] const bool zwrite = p.zwrite;
     auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
         i64 row_t = rows.row_t;
         for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
             const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
             const ChunkColumns* column = rows.columns;
             u16* dst = pixel_at(t, x0, y);
+            [[maybe_unused]] u32* zp = Depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
+                                             : nullptr;
             auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
                 const V raw = fetch_columns(texel_row, *column++, m);
                 V pass = cover;
                 if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
                 if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
-                tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
+                if constexpr (Depth) {
+                    DepthChunk under(zp, m, whole);
+                    pass = and_v(pass, under.passes(zfunc, z, z));
+                    const V drawn = tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
+                    if (zwrite) under.write(drawn, z, z);
+                    zp += kLanes;
+                } else {
+                    tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
+                }
             };
             i32 i = 0;
             for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
@@ -1692,20 +1736,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
                         z_lo = add32(z_lo, z_lanes.step);
                         z_hi = add32(z_hi, z_lanes.step);
-                        u32* const zp = zb + i;
-                        alignas(32) u32 zpart[kLanes] = {};
-                        const bool whole_z = x0 + i + kLanes <= width;
-                        if (!whole_z)
-                            for (int j = 0; j < m; ++j) zpart[j] = zp[j];
-                        V zr_lo, zr_hi;
-                        load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
-                        pass = and_v(pass, packs32(compare_u32(zfunc, zv_lo, zr_lo), compare_u32(zfunc, zv_hi, zr_hi)));
-                        if (zwrite) {
-                            store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
-                                        select_v(widen_hi16(pass), zv_hi, zr_hi));
-                            if (!whole_z)
-                                for (int j = 0; j < m; ++j) zp[j] = zpart[j];
-                        }
+                        DepthChunk under(zb + i, m, x0 + i + kLanes <= width);
+                        pass = and_v(pass, under.passes(zfunc, zv_lo, zv_hi));
+                        if (zwrite) under.write(pass, zv_lo, zv_hi);
                     } else if (depth) {
                         alignas(32) u16 keep[kLanes];
                         store_v(keep, pass);
@@ -1785,7 +1818,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
-            if (mapped && !depth && !subtractive) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
+            const MappedRows mapped_at{texels, columns, row_t, alpha_test};
+            if (mapped && !depth && !subtractive) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, mapped_at);
+            if constexpr (Full)
+                if (mapped && depth && !subtractive && tri.dx.z == 0 && tri.dy.z == 0)
+                    return mapped_rows<K, Sh::opaque, true>(t, p, d, tri, tables, mapped_at);
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});
