@@ -502,18 +502,24 @@ inline void make_tables(const TableInputs& in, TexelTables& out) {
     }
 }
 
-// The tables of the last inputs asked for: the triangles of a draw, and
-// often of many draws, share them.
+// The tables of the last few inputs asked for: the triangles of a draw, and
+// often of many draws, share them, and draws of a few kinds take turns (a
+// sprite's passes, sprites between other polygons). The last one found is
+// looked at first; a new one takes the place of the oldest made.
+inline constexpr int kKeptTables = 8;
 inline const TexelTables& last_tables(const TableInputs& in) {
-    static TableInputs last{};
-    static TexelTables tables{};
-    static bool made = false;
-    if (!made || !same_inputs(in, last)) {
-        make_tables(in, tables);
-        last = in;
-        made = true;
-    }
-    return tables;
+    static TableInputs inputs[kKeptTables]{};
+    static TexelTables tables[kKeptTables]{};
+    static u32 made = 0;  // tables made in all (wrapping)
+    static int last = 0;  // the last found
+    if (made > 0 && same_inputs(in, inputs[last])) return tables[last];
+    const int kept = made < kKeptTables ? static_cast<int>(made) : kKeptTables;
+    for (int i = 0; i < kept; ++i)
+        if (same_inputs(in, inputs[i])) return tables[last = i];
+    const int i = static_cast<int>(made++ % kKeptTables);
+    make_tables(in, tables[i]);
+    inputs[i] = in;
+    return tables[last = i];
 }
 
 // A modulated colour stage without the specular add (the renderer's flat
