@@ -1216,13 +1216,14 @@ LaneChoice start_up_lanes() {
 const LaneChoice g_start_lanes = start_up_lanes();
 LaneChoice g_lanes = g_start_lanes;
 
-// A draw's span path in the narrow and in the wide lanes. A draw that needs
-// the full paths for its border addressing alone also has the plain ones,
-// for its triangles whose texel coordinates stay inside the texture (see
-// texels_inside).
+// A draw's span path in the narrow and in the wide lanes. A border-addressed
+// draw also has paths for its triangles whose texel coordinates stay inside
+// the texture (see texels_inside), drawn as if wrapping: the plain ones
+// where it needs the full paths for its border addressing alone, else the
+// full ones, which then read their texels as the plain ones do.
 struct SpanPair {
     SpanFn narrow = nullptr, wide = nullptr;
-    SpanFn plain_narrow = nullptr, plain_wide = nullptr;  // null: none
+    SpanFn inside_narrow = nullptr, inside_wide = nullptr;  // null: not border-addressed
 };
 
 SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
@@ -1237,17 +1238,17 @@ SpanPair span_fns(const Pipe& p, const SpanDraw& d, const Target& t) {
     }
     const PlaneSet set = plane_set_of(p.planes);
     SpanPair pair{g_lanes.narrow->triangle[kind][full][set], g_lanes.wide->triangle[kind][full][set]};
-    if (bordered && !tested) {
-        pair.plain_narrow = g_lanes.narrow->triangle[kind][0][set];
-        pair.plain_wide = g_lanes.wide->triangle[kind][0][set];
+    if (bordered) {
+        pair.inside_narrow = g_lanes.narrow->triangle[kind][tested][set];
+        pair.inside_wide = g_lanes.wide->triangle[kind][tested][set];
     }
     return pair;
 }
 
 // Whether the texel coordinates of every pixel a triangle covers lie inside
 // the texture in each direction that border addressing reads: no pixel then
-// takes the border colour, and the plain span paths (which read border
-// addressing as wrapping) draw the same bytes. The coordinates fit 32 bits
+// takes the border colour, and the span paths draw the same bytes with
+// wrapping in its place. The coordinates fit 32 bits
 // over the bounding box (span_fits). A coordinate's extremes over the box lie
 // at the box's corners; over the triangle, at its corners: a covered
 // pixel's centre lies inside the triangle (on its edges at most), where a
@@ -2428,6 +2429,11 @@ private:
         spans_ = !reference_ && d.spans;
         if (spans_) {
             span_ = span_fns(*p_, *sd_, target_);
+            if (span_.inside_narrow) {
+                inside_ = *sd_;
+                if (inside_.addr_u == Address::Border) inside_.addr_u = Address::Wrap;
+                if (inside_.addr_v == Address::Border) inside_.addr_v = Address::Wrap;
+            }
             ++g_counts.span_draws;
             blank_ = draws_nothing(*p_, *sd_);
             if (blank_) ++g_counts.nothing_drawn;
@@ -2444,9 +2450,9 @@ private:
     // The lanes by the width of what is drawn (see kWideSpanMinWidth).
     void draw_span(const Tri& tri) const {
         const i32 width = tri.right - tri.left + 1;
-        if (span_.plain_narrow && texels_inside(*sd_, tri)) {
+        if (span_.inside_narrow && texels_inside(*sd_, tri)) {
             ++g_counts.inside_border;
-            (width < kWideSpanMinWidth ? span_.plain_narrow : span_.plain_wide)(target_, *p_, *sd_, tri);
+            (width < kWideSpanMinWidth ? span_.inside_narrow : span_.inside_wide)(target_, *p_, inside_, tri);
             return;
         }
         (width < kWideSpanMinWidth ? span_.narrow : span_.wide)(target_, *p_, *sd_, tri);
@@ -2523,6 +2529,7 @@ private:
     bool spans_ = false;
     bool blank_ = false;  // the draw leaves every pixel as it was (see draws_nothing)
     SpanPair span_;
+    SpanDraw inside_;  // a border-addressed draw's settings, wrapping in place of the border
     Tri tris_[2];
 };
 

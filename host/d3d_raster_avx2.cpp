@@ -130,7 +130,7 @@ struct Piece {
 // are masked.
 [[gnu::always_inline]] inline V gather(const u16* texels, const i32* at, int m) {
     // Four texels to the low half of a vector each, in four short chains.
-    auto four = [&](int k) {
+    auto four = [&](int k) __attribute__((always_inline)) {
         __m128i v = _mm_cvtsi32_si128(texels[at[k]]);
         v = _mm_insert_epi16(v, texels[at[k + 1]], 1);
         v = _mm_insert_epi16(v, texels[at[k + 2]], 2);

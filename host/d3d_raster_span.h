@@ -203,7 +203,7 @@ inline V blend_term(u32 f, V c, V sc, V sa, V dc) {
     }
 }
 
-inline V pack555(V r, V g, V b) {
+[[gnu::always_inline]] inline V pack555(V r, V g, V b) {
     return or_v(or_v(slli16<10>(srli16<3>(r)), slli16<5>(srli16<3>(g))), srli16<3>(b));
 }
 inline V widen5_v(V c5) { return or_v(slli16<3>(c5), srli16<2>(c5)); }
@@ -244,7 +244,7 @@ inline V clamp_lanes(V x, V hi) {
 // (checked per triangle). Bordered lanes outside the texture are marked in
 // `outside` (16-bit lanes) and read a texel inside it.
 template <bool Border>
-inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
+[[gnu::always_inline]] inline void address_lanes(Address mode, V& lo, V& hi, V size_mask, V& outside) {
     switch (Border ? mode : mode == Address::Clamp ? Address::Clamp : Address::Wrap) {
         case Address::Clamp:
             lo = clamp_lanes(lo, size_mask);
@@ -502,18 +502,29 @@ inline void make_tables(const TableInputs& in, TexelTables& out) {
     }
 }
 
-// The tables of the last inputs asked for: the triangles of a draw, and
-// often of many draws, share them.
+// The tables of the last few inputs asked for: the triangles of a draw, and
+// often of many draws, share them, and draws of a few kinds take turns (a
+// sprite's passes, sprites between other polygons). The last one found is
+// looked at first; a new one takes the place of the oldest made.
+inline constexpr int kKeptTables = 8;
 inline const TexelTables& last_tables(const TableInputs& in) {
-    static TableInputs last{};
-    static TexelTables tables{};
-    static bool made = false;
-    if (!made || !same_inputs(in, last)) {
-        make_tables(in, tables);
-        last = in;
-        made = true;
+    static TableInputs inputs[kKeptTables]{};
+    static TexelTables tables[kKeptTables]{};
+    static u32 made = 0;  // tables made in all (wrapping)
+    static TableInputs last_inputs{};  // the last found, and its tables
+    static const TexelTables* last = nullptr;
+    if (last && same_inputs(in, last_inputs)) return *last;
+    const int kept = made < kKeptTables ? static_cast<int>(made) : kKeptTables;
+    int i = 0;
+    while (i < kept && !same_inputs(in, inputs[i])) ++i;
+    if (i == kept) {
+        i = static_cast<int>(made++ % kKeptTables);
+        make_tables(in, tables[i]);
+        inputs[i] = in;
     }
-    return tables;
+    last_inputs = in;
+    last = &tables[i];
+    return *last;
 }
 
 // A modulated colour stage without the specular add (the renderer's flat
@@ -677,26 +688,65 @@ inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low
 
 // One chunk of a tabled shape's row: its texels `raw`, the lanes `pass` of
 // the run not keyed out, written over the m pixels from dst (see
-// store_run_end); `blend()` the blended draw's blend kind.
+// store_run_end); `blend()` the blended draw's blend kind. Returns the lanes
+// drawn. The subtractive passes drawn as one (`subtractive`, see
+// triangle_span) draw over the inverted destination and invert the result
+// back; the lanes that only the inverting passes cover (`cover1`) keep
+// their colour and lose the top bit.
 template <TexKind K, bool Opaque, class Blend>
-[[gnu::always_inline]] inline void tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
-                                                V raw, V pass, u16* dst, int m, bool whole, Blend blend) {
+[[gnu::always_inline]] inline V tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
+                                             V raw, V pass, u16* dst, int m, bool whole, Blend blend, bool subtractive = false,
+                                             V cover1 = V{}) {
     const Tabled x = look_up<K, Opaque>(raw, tl);
+    auto over = [&](V old, auto shade) __attribute__((always_inline)) {
+        if (!subtractive) return select_v(pass, shade(old), old);
+        const V low15 = splat16(0x7FFF);
+        return select_v(pass, xor_v(shade(andnot_v(old, low15)), low15), select_v(cover1, and_v(old, low15), old));
+    };
     if constexpr (Opaque) {
         if (alpha_test) pass = and_v(pass, x.alpha);
-        if (!any_v(pass)) return;
+        if (!any_v(subtractive ? cover1 : pass)) return pass;
         const V packed = x.packed();
-        store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) { return select_v(pass, packed, old); });
+        store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
+            return over(old, [&](V) __attribute__((always_inline)) { return packed; });
+        });
     } else {
         const V a = x.alpha;
         if (alpha_test) pass = and_v(pass, alpha_range.passes(a));
-        if (!any_v(pass)) return;
+        if (!any_v(subtractive ? cover1 : pass)) return pass;
         const V r = srli16<8>(x.br), g = and_v(x.gv, splat16(0x00FF)), b = and_v(x.br, splat16(0x00FF));
         store_run_end(dst, m, whole, [&](V old) __attribute__((always_inline)) {
-            return select_v(pass, blend_v(p, blend(), r, g, b, a, old), old);
+            return over(old, [&](V under) __attribute__((always_inline)) { return blend_v(p, blend(), r, g, b, a, under); });
         });
     }
+    return pass;
 }
+
+// The depth buffer's values under one chunk, the m from zp in the run:
+// read and written whole where the buffer has a chunk's room from zp
+// (`whole`), else through a copy of the m values.
+struct DepthChunk {
+    u32* zp;
+    int m;
+    bool whole;
+    alignas(32) u32 part[kLanes] = {};
+    V lo, hi;
+    [[gnu::always_inline]] DepthChunk(u32* at, int count, bool room) : zp(at), m(count), whole(room) {
+        if (!whole)
+            for (int j = 0; j < m; ++j) part[j] = zp[j];
+        load_depth(whole ? zp : part, lo, hi);
+    }
+    // The lanes where depths z_lo, z_hi pass the test `func` (16-bit lanes).
+    [[gnu::always_inline]] V passes(u32 func, V z_lo, V z_hi) const {
+        return packs32(compare_u32(func, z_lo, lo), compare_u32(func, z_hi, hi));
+    }
+    // Writes the depths in the lanes drawn.
+    [[gnu::always_inline]] void write(V drawn, V z_lo, V z_hi) {
+        store_depth(whole ? zp : part, select_v(widen_lo16(drawn), z_lo, lo), select_v(widen_hi16(drawn), z_hi, hi));
+        if (!whole)
+            for (int j = 0; j < m; ++j) zp[j] = part[j];
+    }
+};
 
 // A mapped rectangle's texel row at texel row coordinate `row_t`, addressed
 // as the lanes are (clamped, else wrapped).
@@ -706,11 +756,28 @@ template <TexKind K, bool Opaque, class Blend>
     return texels + static_cast<size_t>(ty) * static_cast<size_t>(d.pitch);
 }
 
+// The columns of a mapped rectangle's chunks (see triangle_span), the
+// `chunks` of them from its left column, addressed as the lanes are.
+template <bool Full>
+inline void map_columns(const SpanDraw& d, const Tri& tri, int chunks, ChunkColumns* columns) {
+    const bool in_pieces = d.mask_u >= 63 && tri.dx.s >= -131072 && tri.dx.s <= 131072;
+    const PlaneLanes s_lanes = lanes_of(tri.dx.s);
+    const V s = splat32(static_cast<u32>(tri.base.s)), mask_u = splat32(static_cast<u32>(d.mask_u));
+    V s_lo = add32(s, s_lanes.lo), s_hi = add32(s, s_lanes.hi);
+    for (int c = 0; c < chunks; ++c) {
+        V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi), outside = zero_v();
+        address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
+        columns_of(d, x_lo, x_hi, in_pieces, columns[c]);
+        s_lo = add32(s_lo, s_lanes.step);
+        s_hi = add32(s_hi, s_lanes.step);
+    }
+}
+
 // The rows of a tabled rectangle whose texel columns are worked out once
 // (a mapped rectangle, see triangle_span: the renderer's sprites and upright
-// flat quads), without the depth test: the row loop below with nothing else
-// to carry, so the tables stay in registers. Every row reads the same
-// chunks' columns in its own texel row. The same bytes as the row loop.
+// flat quads): the row loop below with nothing else to carry, so the tables
+// stay in registers. Every row reads the same chunks' columns in its own
+// texel row. The same bytes as the row loop.
 struct MappedRows {
     const u16* texels;
     const ChunkColumns* columns;
@@ -718,7 +785,12 @@ struct MappedRows {
     bool alpha_test;
 };
 
-template <TexKind K, bool Opaque>
+// The test of the sprite rows besides the alpha test and the key: none, the
+// depth test (the rectangle lying at one depth all over, as an upright
+// sprite's corners share theirs), or the subtractive passes drawn as one.
+enum class SpriteTest : u8 { None, Depth, Subtractive };
+
+template <TexKind K, bool Opaque, SpriteTest T = SpriteTest::None>
 void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& tri, const TableLanes& tables,
                  const MappedRows& rows) {
     const TableLanes tl = tables;
@@ -733,10 +805,14 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     // there is no test, where one does the test is that bit (flipped where
     // it is the clear one), and then a key whose own top bit fails keys
     // out texels that fail anyway.
+    // (The subtractive passes cover the texels that fail the test, and the
+    // keyed ones unless they skip those.)
+    constexpr bool depth = T == SpriteTest::Depth, subtractive = T == SpriteTest::Subtractive;
+    const bool invert_keyed = subtractive && p.invert_keyed;
     bool by_top = false;
     [[maybe_unused]] V top_flip = zero_v();
     if constexpr (Opaque && K == TexKind::A1R5G5B5) {
-        if (alpha_test) {
+        if (alpha_test && !subtractive) {
             const bool clear = tl.alpha_byte[0] != 0, set = tl.alpha_byte[1] != 0;
             if (!clear && !set) return;
             alpha_test = false;
@@ -749,18 +825,43 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     }
     // `top`: the alpha test by the top bit; `blend`: a blended draw's blend
     // kind, compiled in for the renderer's semi-transparency modes.
+    [[maybe_unused]] const V z = splat32(depth ? depth_value(tri.base.z) : 0);
+    [[maybe_unused]] const u32 zfunc = p.zfunc;
+    [[maybe_unused]] const bool zwrite = p.zwrite;
     auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
         i64 row_t = rows.row_t;
         for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
             const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
             const ChunkColumns* column = rows.columns;
             u16* dst = pixel_at(t, x0, y);
+            [[maybe_unused]] u32* zp = depth ? t.depth + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0)
+                                             : nullptr;
             auto chunk = [&](V cover, int m, bool whole) __attribute__((always_inline)) {
                 const V raw = fetch_columns(texel_row, *column++, m);
                 V pass = cover;
-                if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
-                if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
-                tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
+                if constexpr (depth || subtractive) {
+                    V cover1 = cover;
+                    if (key) {
+                        const V keyed = cmpeq16(raw, key_value);
+                        pass = andnot_v(keyed, pass);
+                        if (invert_keyed) cover1 = andnot_v(keyed, cover1);
+                    }
+                    if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                    if constexpr (depth) {
+                        DepthChunk under(zp, m, whole);
+                        pass = and_v(pass, under.passes(zfunc, z, z));
+                        const V drawn = tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend,
+                                                                subtractive, cover1);
+                        if (zwrite) under.write(drawn, z, z);
+                        zp += kLanes;
+                    } else {
+                        tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend, subtractive, cover1);
+                    }
+                } else {
+                    if (key) pass = andnot_v(cmpeq16(raw, key_value), pass);
+                    if constexpr (decltype(top)::value) pass = and_v(pass, xor_v(srai16<15>(raw), top_flip));
+                    tabled_chunk<K, Opaque>(p, tl, alpha_range, alpha_test, raw, pass, dst, m, whole, blend);
+                }
             };
             i32 i = 0;
             for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
@@ -1304,6 +1405,32 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
             (d.blend == BlendKind::None ? chunk_rows<K, true>(t, p, d, tri, alpha_test) : chunk_rows<K, false>(t, p, d, tri, alpha_test)))
             return;
     }
+    // An upright sprite of one colour shaded by table takes the sprite rows
+    // (see mapped_rows) before anything else is made; with the depth test,
+    // one at one depth all over, and not as the subtractive passes.
+    const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
+    const int rect_chunks = tri.rect ? (tri.right - tri.left + kLanes) / kLanes : 0;
+    const bool mapped = K != TexKind::None && tri.rect && tri.dx.t == 0 && tri.dy.s == 0 && !bordered &&
+                        rect_chunks <= kMappedChunks;
+    if constexpr (kSpanShapes && kByteShuffle && K != TexKind::None) {
+        if (mapped && tri_constant && d.colour != Stage::Generic && d.alpha != Stage::Generic &&
+            (!depth || (!subtractive && tri.dx.z == 0 && tri.dy.z == 0))) {
+            ChunkColumns* const columns = mapped_columns();
+            map_columns<Full>(d, tri, rect_chunks, columns);
+            const TableLanes tables = table_lanes<K>(p, d, tri);
+            const MappedRows rows{reinterpret_cast<const u16*>(p.tex->pixels), columns, tri.base.t, alpha_test};
+            auto draw = [&](auto test) __attribute__((always_inline)) {
+                if (d.blend == BlendKind::None) mapped_rows<K, true, decltype(test)::value>(t, p, d, tri, tables, rows);
+                else mapped_rows<K, false, decltype(test)::value>(t, p, d, tri, tables, rows);
+            };
+            using std::integral_constant;
+            if constexpr (Full) {
+                if (subtractive) return draw(integral_constant<SpriteTest, SpriteTest::Subtractive>{});
+                if (depth) return draw(integral_constant<SpriteTest, SpriteTest::Depth>{});
+            }
+            return draw(integral_constant<SpriteTest, SpriteTest::None>{});
+        }
+    }
     // Only the planes read are stepped; colours not read stay 0.
     PlaneLanes lanes[kColourPlanes];
     i64 row[kColourPlanes];
@@ -1334,7 +1461,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     const V pitch_pair = splat32(static_cast<u32>(d.pitch) | 1u << 16);
     const V key_value = splat16(d.key_value);
     const AlphaRange alpha_range(d);
-    const bool bordered = Full && (d.addr_u == Address::Border || d.addr_v == Address::Border);
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
     [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && texel_rows_fit(d, tri);
@@ -1342,31 +1468,16 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // A rectangle whose texel column depends on x alone and texel row on y
     // alone (an upright sprite, tile or quad): its chunks' columns are
     // worked out once, and each row reads them in its own texel row.
-    const int rect_chunks = tri.rect ? (tri.right - tri.left + kLanes) / kLanes : 0;
-    const bool mapped = K != TexKind::None && tri.rect && tri.dx.t == 0 && tri.dy.s == 0 && !bordered &&
-                        rect_chunks <= kMappedChunks;
     ChunkColumns* const columns = mapped ? mapped_columns() : nullptr;
-    if constexpr (K != TexKind::None) {
-        if (mapped) {
-            const bool in_pieces = d.mask_u >= 63 && tri.dx.s >= -131072 && tri.dx.s <= 131072;
-            const V s = splat32(static_cast<u32>(tri.base.s));
-            V s_lo = add32(s, s_lanes.lo), s_hi = add32(s, s_lanes.hi);
-            for (int c = 0; c < rect_chunks; ++c) {
-                V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi), outside = zero_v();
-                address_lanes<Full>(d.addr_u, x_lo, x_hi, mask_u, outside);
-                columns_of(d, x_lo, x_hi, in_pieces, columns[c]);
-                s_lo = add32(s_lo, s_lanes.step);
-                s_hi = add32(s_hi, s_lanes.step);
-            }
-        }
-    }
+    if constexpr (K != TexKind::None)
+        if (mapped) map_columns<Full>(d, tri, rect_chunks, columns);
 
     // A triangle no wider than the lanes is drawn a chunk a row from the
     // box's left column (see ChunkEdges).
     ChunkEdges chunk_edges;
     auto narrow_edges = [&]() __attribute__((always_inline)) { return chunk_edges_of(tri, chunk_edges); };
-    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && !bordered &&
-                        d.colour != Stage::Generic && d.alpha != Stage::Generic;
+    const bool tabled = kSpanShapes && kByteShuffle && K != TexKind::None && tri_constant && d.colour != Stage::Generic &&
+                        d.alpha != Stage::Generic;
     // (Without the tests, those drawn a chunk a row took their own rows above.)
     const bool tabled_narrow = Full && tabled && narrow_edges();
     // Elsewhere each row's run is bounded by walking the edges, from the
@@ -1413,7 +1524,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         const Stage colour_stage = Sh::known ? Sh::colour : d.colour;
         const Stage alpha_stage = Sh::known ? Sh::alpha : d.alpha;
         const bool specular = Sh::known ? Sh::specular : p.specular;
-        const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
+        [[maybe_unused]] const BlendKind blend = Sh::opaque ? BlendKind::None : d.blend;
         // The texture factor is read by the generic stage alone, the border
         // colour by bordered draws alone.
         const Quad factor = Sh::known ? Quad{} : splat_argb(d.factor);
@@ -1450,6 +1561,29 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                 b = min255(add16(b, colour[6]));
             }
             fill_value = pack555(r, g, b);
+        }
+        // A tabled shape's pixels where a bordered draw reads the border
+        // colour: its stage result, one for the whole triangle (a blended
+        // draw's channels, an opaque one's 16-bit pixel and whether it passes
+        // the alpha test, all ones or 0).
+        [[maybe_unused]] Quad border_shade{};
+        [[maybe_unused]] V border_packed = zero_v(), border_passes = zero_v();
+        if constexpr (Sh::tabled) {
+            if (bordered) {
+                u32 diffuse, spec;
+                base_colours(tri, diffuse, spec);
+                if (!p.specular) spec = 0;
+                auto channel = [&](int shift) {
+                    const u32 c = stage_value(d.colour, ch(d.border, shift), ch(diffuse, shift)) + ch(spec, shift);
+                    return c < 255 ? c : 255;
+                };
+                const u32 r = channel(16), g = channel(8), b = channel(0);
+                const u32 a = stage_value(d.alpha, d.border >> 24, diffuse >> 24);
+                border_shade = Quad{splat16(static_cast<int>(a)), splat16(static_cast<int>(r)), splat16(static_cast<int>(g)),
+                                    splat16(static_cast<int>(b))};
+                border_packed = splat16(static_cast<int>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3));
+                border_passes = !alpha_test || alpha_passes_at(d, static_cast<i32>(a)) ? ones_v() : zero_v();
+            }
         }
         // One chunk a row: each row's chunk starts at the box's left column,
         // so its place in the target and its texel coordinates step from row
@@ -1580,8 +1714,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // texture; lanes past the run are masked).
                     Quad tex = white;
                     [[maybe_unused]] V raw = zero_v();
+                    [[maybe_unused]] V at_border = zero_v();  // a bordered draw's lanes that read the border
                     if constexpr (K != TexKind::None) {
-                        V outside = zero_v();
                         if (mapped) {
                             raw = fetch_columns(texel_row, *column++, to_end);
                         } else {
@@ -1594,8 +1728,8 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                             }
                             V x_lo = srai32<kFrac>(s_lo), x_hi = srai32<kFrac>(s_hi);
                             V y_lo = srai32<kFrac>(t_lo), y_hi = srai32<kFrac>(t_hi);
-                            address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, outside);
-                            address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, outside);
+                            address_lanes<Full>(addr_u, x_lo, x_hi, mask_u, at_border);
+                            address_lanes<Full>(addr_v, y_lo, y_hi, mask_v, at_border);
                             raw = fetch_texels(texels, d, pitch_pair, x_lo, x_hi, y_lo, y_hi, to_end, by_rows);
                             if constexpr (!kBases) {
                                 s_lo = add32(s_lo, s_lanes.step);
@@ -1607,12 +1741,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         if constexpr (!Sh::tabled) tex = decode_v<K>(raw);
                         if (key) {
                             V keyed = cmpeq16(raw, key_value);
-                            if (bordered) keyed = andnot_v(outside, keyed);  // the border colour is never keyed
+                            if (bordered) keyed = andnot_v(at_border, keyed);  // the border colour is never keyed
                             pass = andnot_v(keyed, pass);
                             if (invert_keyed) cover1 = andnot_v(keyed, cover1);
                         }
                         if constexpr (!Sh::tabled)
-                            if (bordered) tex = select_quad(outside, border, tex);
+                            if (bordered) tex = select_quad(at_border, border, tex);
                     }
                     // Interpolated colours.
                     if (!row_constant) {
@@ -1642,12 +1776,23 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         const Tabled x = look_up<K, Sh::opaque>(raw, tables);
                         if constexpr (Sh::opaque) {
                             packed = x.packed();
-                            if (alpha_test) pass = and_v(pass, x.alpha);
+                            V passes = x.alpha;
+                            if (bordered) {
+                                packed = select_v(at_border, border_packed, packed);
+                                passes = select_v(at_border, border_passes, passes);
+                            }
+                            if (alpha_test) pass = and_v(pass, passes);
                         } else {
                             r = srli16<8>(x.br);
                             g = and_v(x.gv, splat16(0x00FF));
                             b = and_v(x.br, splat16(0x00FF));
                             a = x.alpha;
+                            if (bordered) {
+                                r = select_v(at_border, border_shade.r, r);
+                                g = select_v(at_border, border_shade.g, g);
+                                b = select_v(at_border, border_shade.b, b);
+                                a = select_v(at_border, border_shade.a, a);
+                            }
                         }
                     } else if (!Sh::known && colour_stage == Stage::Generic) {
                         Quad src[4];
@@ -1709,20 +1854,9 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                         const V zv_lo = clamp_lanes(z_lo, one), zv_hi = clamp_lanes(z_hi, one);
                         z_lo = add32(z_lo, z_lanes.step);
                         z_hi = add32(z_hi, z_lanes.step);
-                        u32* const zp = zb + i;
-                        alignas(32) u32 zpart[kLanes] = {};
-                        const bool whole_z = x0 + i + kLanes <= width;
-                        if (!whole_z)
-                            for (int j = 0; j < m; ++j) zpart[j] = zp[j];
-                        V zr_lo, zr_hi;
-                        load_depth(whole_z ? zp : zpart, zr_lo, zr_hi);
-                        pass = and_v(pass, packs32(compare_u32(zfunc, zv_lo, zr_lo), compare_u32(zfunc, zv_hi, zr_hi)));
-                        if (zwrite) {
-                            store_depth(whole_z ? zp : zpart, select_v(widen_lo16(pass), zv_lo, zr_lo),
-                                        select_v(widen_hi16(pass), zv_hi, zr_hi));
-                            if (!whole_z)
-                                for (int j = 0; j < m; ++j) zp[j] = zpart[j];
-                        }
+                        DepthChunk under(zb + i, m, x0 + i + kLanes <= width);
+                        pass = and_v(pass, under.passes(zfunc, zv_lo, zv_hi));
+                        if (zwrite) under.write(pass, zv_lo, zv_hi);
                     } else if (depth) {
                         alignas(32) u16 keep[kLanes];
                         store_v(keep, pass);
@@ -1743,8 +1877,13 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // colour and lose the top bit.
                     if (!any_v(subtractive ? cover1 : pass)) continue;
                     auto over = [&](V old) __attribute__((always_inline)) {
-                        if constexpr (Sh::tabled && Sh::opaque) return select_v(pass, packed, old);
-                        else return shade_over(old, r, g, b, a, blend, pass, cover1);
+                        if constexpr (Sh::tabled && Sh::opaque) {
+                            // The subtractive passes as shade_over draws them.
+                            if (subtractive) return select_v(pass, xor_v(packed, low15), select_v(cover1, and_v(old, low15), old));
+                            return select_v(pass, packed, old);
+                        } else {
+                            return shade_over(old, r, g, b, a, blend, pass, cover1);
+                        }
                     };
                     if (x0 + i + kLanes <= width) {
                         store_v(dst, over(load_v(dst)));
@@ -1797,7 +1936,7 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     auto rows = [&](auto shape) __attribute__((always_inline)) {
         using Sh = decltype(shape);
         if constexpr (Sh::tabled) {
-            if (mapped && !depth && !subtractive) return mapped_rows<K, Sh::opaque>(t, p, d, tri, tables, MappedRows{texels, columns, row_t, alpha_test});
+            // (The sprite rows took those they apply to above.)
             if (tabled_narrow) return row_loop(shape, std::true_type{});
         } else if constexpr (Sh::known && !Full && K == TexKind::None) {
             if (narrow_edges()) return row_loop(shape, std::true_type{});

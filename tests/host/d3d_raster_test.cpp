@@ -1306,6 +1306,14 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0x80C0A060u},
         {"untextured gouraud, one and source alpha", nullptr, D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, D3DSHADE_GOURAUD, 1,
          D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 0, 0, D3DTADDRESS_WRAP},
+        // Sprites that test depth, where their texels lie inside a bordered
+        // texture and elsewhere.
+        {"flat modulated 1555, keyed, opaque, border, depth", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT,
+         0, 0, 0, 0, 1, 1, D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DCMP_GREATEREQUAL, 1, D3DCMP_LESSEQUAL, 0xFFFFFFFFu, 0, 0xFF20C040u},
+        {"flat 4444, diffuse alpha, one and source alpha, border, depth", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG2,
+         D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_SRCALPHA, 0, 1, 1, D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESS, 0xFFFFFFFFu, 0, 0x80C0A060u},
     };
     // Corner offsets from whole pixels: on the centre, a snapping step
     // (1/256) either side, the halves that snapping rounds away from zero,
@@ -1339,9 +1347,10 @@ TEST_F(RasterScene, FourCornerRectanglesMatchTheReferencePath) {
         // corner's value, or beyond 32 bits.
         const float u0 = own.coord(-0.5f, 1.0f), v0 = own.coord(-0.5f, 1.0f), du = own.coord(-1, 1), dv = own.coord(-1, 1);
         const int mapping = static_cast<int>(own.next() % 8);
+        const float z = static_cast<float>(i % 5) * 0.25f;  // at the depth buffer's ends too
         auto at = [&](Corner c) {
             const bool right = c == TR || c == BR, bottom = c == BL || c == BR;
-            TLVertex o{right ? x1 : x0, bottom ? y1 : y0, 0.5f, 1.0f, colour, specular, u0 + (right ? du : 0),
+            TLVertex o{right ? x1 : x0, bottom ? y1 : y0, z, 1.0f, colour, specular, u0 + (right ? du : 0),
                        v0 + (bottom ? dv : 0)};
             if (mapping == 1) o.u = u0 + (bottom ? du : 0), o.v = v0 + (right ? dv : 0);
             if (mapping == 2 && c == BR) o.u += 0.01f;
@@ -1706,6 +1715,15 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
                                                  D3DBLEND_ONE, D3DBLEND_ONE, 1, 1, 0, D3DTADDRESS_WRAP}, None, true},
         {"modulated 4444, flat", {"", t4444, D3DTOP_MODULATE, D3DTOP_MODULATE, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE,
                                   0, 1, 0, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 1555, flat, opaque", {"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0, 0, 0, 0, 1,
+                                          0, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 1555, flat, opaque, depth-tested", {"", wide1555, D3DTOP_MODULATE, D3DTOP_SELECTARG1, D3DSHADE_FLAT, 0,
+                                                        0, 0, 0, 1, 1, D3DTADDRESS_WRAP}, None, true},
+        {"modulated 4444, flat, border, the add pass depth-tested",
+         {"", t4444, D3DTOP_MODULATE, D3DTOP_SELECTARG2, D3DSHADE_FLAT, 1, D3DBLEND_ONE, D3DBLEND_ONE, 0, 1, 1,
+          D3DTADDRESS_BORDER, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DCMP_GREATEREQUAL, 1,
+          D3DCMP_LESSEQUAL, 0xFFFFFFFFu, 0, 0x80C0A060u},
+         None, true},
         {"texel alpha, one and inverse source alpha", {"", wide1555, D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, D3DSHADE_FLAT,
                                                        1, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 1, 0, D3DTADDRESS_CLAMP},
          None, true},
@@ -1729,6 +1747,7 @@ TEST_F(RasterScene, SubtractivePassesDrawnAsOneMatchThreePasses) {
         invert.cop = invert.aop = D3DTOP_SELECTARG2;
         invert.carg2 = invert.aarg2 = D3DTA_DIFFUSE;
         invert.specular = 0;
+        invert.blend = 1;
         invert.sb = D3DBLEND_INVDESTCOLOR;
         invert.db = D3DBLEND_ZERO;
         invert.depth = c.change == InvertDepthTested;
