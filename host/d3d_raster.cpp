@@ -499,9 +499,6 @@ static_assert(sizeof(Snapped) == 16 && offsetof(Snapped, y) == 8);
     return true;
 }
 
-// Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
-// out[0] and out[1], and their 32-bit lanes to `lanes` where asked;
-// returns the vertices that can be drawn as bits 0 and 1.
 // Stores the snapped lanes x0, y0, x1, y1 to out[0] and out[1].
 [[gnu::always_inline]] inline void store_snapped(__m128i r, Snapped* out) {
     const __m128i sign = _mm_srai_epi32(r, 31);
@@ -515,6 +512,8 @@ inline u32 vertices_inside(u32 lanes) {
     both = (both | both >> 1) & 0x33;
     return (both | both >> 2) & 0xF;
 }
+// Two vertices snapped as snap() does (x0, y0, x1, y1 of `xy`). Writes
+// out[0] and out[1]; returns the vertices that can be drawn as bits 0 and 1.
 [[gnu::always_inline]] inline u32 snap_two(__m128 xy, Snapped* out) {
     store_snapped(snap_lanes(xy), out);
     return vertices_inside(snap_inside(xy)) & 3;
