@@ -1570,11 +1570,11 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         [[maybe_unused]] V border_packed = zero_v(), border_passes = zero_v();
         if constexpr (Sh::tabled) {
             if (bordered) {
-                u32 diffuse, spec;
-                base_colours(tri, diffuse, spec);
-                if (!p.specular) spec = 0;
+                u32 diffuse, specular_colour;
+                base_colours(tri, diffuse, specular_colour);
+                if (!p.specular) specular_colour = 0;
                 auto channel = [&](int shift) {
-                    const u32 c = stage_value(d.colour, ch(d.border, shift), ch(diffuse, shift)) + ch(spec, shift);
+                    const u32 c = stage_value(d.colour, ch(d.border, shift), ch(diffuse, shift)) + ch(specular_colour, shift);
                     return c < 255 ? c : 255;
                 };
                 const u32 r = channel(16), g = channel(8), b = channel(0);
