@@ -180,8 +180,12 @@ raster::Target target_of(Surface* s, u8* pixels, std::vector<u32>* depth) {
 // agree (black and white clears); another value is written to a few pixels
 // and then copied over the rest, the run copied doubling in length (a copy
 // moves the widest words there are).
+// Whether both bytes of a 16-bit pixel value agree, so that it is filled
+// as bytes.
+bool one_byte(u16 v) { return (v & 0xFF) == v >> 8; }
+
 void fill16(u16* p, size_t n, u16 v) {
-    if ((v & 0xFF) == v >> 8) {
+    if (one_byte(v)) {
         std::memset(p, v & 0xFF, n * 2);
         return;
     }
@@ -210,7 +214,7 @@ void fill_rect(Surface& s, i32 x1, i32 y1, i32 x2, i32 y2, u16 v) {
     }
     // Rows of a byte fill each filled; other values' first row filled and
     // the others copied from it.
-    const bool bytes = (v & 0xFF) == v >> 8;
+    const bool bytes = one_byte(v);
     fill16(first, w, v);
     for (i32 y = y1 + 1; y < y2; ++y) {
         u16* const row = reinterpret_cast<u16*>(reinterpret_cast<u8*>(first) + static_cast<size_t>(y - y1) * pitch);

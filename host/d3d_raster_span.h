@@ -686,23 +686,28 @@ struct AlphaRange {
 // Whether alpha `a` passes a draw's alpha test (see AlphaRange).
 inline bool alpha_passes_at(const SpanDraw& d, i32 a) { return (a >= d.alpha_low && a <= d.alpha_high) != d.alpha_outside; }
 
+// A chunk's pixels `old` with shade(under) written in the lanes `pass`.
+// The subtractive passes drawn as one (`subtractive`, see triangle_span)
+// draw over the inverted destination and invert the result back; the lanes
+// that only the inverting passes cover (`cover1`) keep their colour and
+// lose the top bit.
+template <class Shade>
+[[gnu::always_inline]] inline V drawn_over(V old, V pass, bool subtractive, V cover1, Shade&& shade) {
+    if (!subtractive) return select_v(pass, shade(old), old);
+    const V low15 = splat16(0x7FFF);
+    return select_v(pass, xor_v(shade(andnot_v(old, low15)), low15), select_v(cover1, and_v(old, low15), old));
+}
+
 // One chunk of a tabled shape's row: its texels `raw`, the lanes `pass` of
 // the run not keyed out, written over the m pixels from dst (see
-// store_run_end); `blend()` the blended draw's blend kind. Returns the lanes
-// drawn. The subtractive passes drawn as one (`subtractive`, see
-// triangle_span) draw over the inverted destination and invert the result
-// back; the lanes that only the inverting passes cover (`cover1`) keep
-// their colour and lose the top bit.
+// store_run_end); `blend()` the blended draw's blend kind; `subtractive`
+// and `cover1` as drawn_over reads them. Returns the lanes drawn.
 template <TexKind K, bool Opaque, class Blend>
 [[gnu::always_inline]] inline V tabled_chunk(const Pipe& p, const TableLanes& tl, const AlphaRange& alpha_range, bool alpha_test,
                                              V raw, V pass, u16* dst, int m, bool whole, Blend blend, bool subtractive = false,
                                              V cover1 = V{}) {
     const Tabled x = look_up<K, Opaque>(raw, tl);
-    auto over = [&](V old, auto shade) __attribute__((always_inline)) {
-        if (!subtractive) return select_v(pass, shade(old), old);
-        const V low15 = splat16(0x7FFF);
-        return select_v(pass, xor_v(shade(andnot_v(old, low15)), low15), select_v(cover1, and_v(old, low15), old));
-    };
+    auto over = [&](V old, auto shade) __attribute__((always_inline)) { return drawn_over(old, pass, subtractive, cover1, shade); };
     if constexpr (Opaque) {
         if (alpha_test) pass = and_v(pass, x.alpha);
         if (!any_v(subtractive ? cover1 : pass)) return pass;
@@ -1464,7 +1469,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
     // Texels may be read a row piece at a time where a chunk's texel
     // coordinates advance by at most two texels a pixel (see fetch_texels).
     [[maybe_unused]] const bool by_rows = K != TexKind::None && !bordered && texel_rows_fit(d, tri);
-    const V low15 = splat16(0x7FFF);
     // A rectangle whose texel column depends on x alone and texel row on y
     // alone (an upright sprite, tile or quad): its chunks' columns are
     // worked out once, and each row reads them in its own texel row.
@@ -1535,16 +1539,6 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
         [[maybe_unused]] const V in_box = cmpgt16(splat16(tri.right - tri.left + 1), iota);
         // The value written over `old`: the blend where the pixel is drawn,
         // else `old` (see the subtractive passes below).
-        auto shade_over = [&](V old, V r, V g, V b, V a, BlendKind kind, V pass, V cover1) __attribute__((always_inline)) {
-            V out, kept = old;
-            if (subtractive) {
-                out = xor_v(blend_v(p, kind, r, g, b, a, andnot_v(old, low15)), low15);
-                kept = select_v(cover1, and_v(old, low15), old);
-            } else {
-                out = blend_v(p, kind, r, g, b, a, old);
-            }
-            return select_v(pass, out, kept);
-        };
         // An opaque untextured triangle of one colour, without tests, writes
         // one 16-bit value over each row's run (see fill_run). A one-chunk
         // row is the box's, its pixels picked by the edge functions: it keeps
@@ -1877,13 +1871,12 @@ void triangle_span(const Target& t, const Pipe& p, const SpanDraw& d, const Tri&
                     // colour and lose the top bit.
                     if (!any_v(subtractive ? cover1 : pass)) continue;
                     auto over = [&](V old) __attribute__((always_inline)) {
-                        if constexpr (Sh::tabled && Sh::opaque) {
-                            // The subtractive passes as shade_over draws them.
-                            if (subtractive) return select_v(pass, xor_v(packed, low15), select_v(cover1, and_v(old, low15), old));
-                            return select_v(pass, packed, old);
-                        } else {
-                            return shade_over(old, r, g, b, a, blend, pass, cover1);
-                        }
+                        if constexpr (Sh::tabled && Sh::opaque)
+                            return drawn_over(old, pass, subtractive, cover1, [&](V) __attribute__((always_inline)) { return packed; });
+                        else
+                            return drawn_over(old, pass, subtractive, cover1, [&](V under) __attribute__((always_inline)) {
+                                return blend_v(p, blend, r, g, b, a, under);
+                            });
                     };
                     if (x0 + i + kLanes <= width) {
                         store_v(dst, over(load_v(dst)));
