@@ -7,7 +7,10 @@
 // worst frames with what the game showed in them (stage or screen).
 //
 // VANTERROW_BENCH_FRAMES=N plays only the first N frames of each script (the
-// tests' quick run of every benchmark sets it).
+// tests' quick run of every benchmark sets it). VANTERROW_BENCH_RUNS=N plays
+// each script N times and counts each frame at the least it cost in any run:
+// the replay is the same every time, so what one run adds to a frame on a
+// busy machine (another process, an interrupt) drops out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,15 +85,33 @@ void BM_GameFrames(benchmark::State& state, const std::string& script) {
                {"VANTERROW_UNPACED", "1"},
                {"VANTERROW_QUIET", "1"},
                {"VANTERROW_FRAME_COSTS", dir.file("costs.txt")}};
+    unsigned runs = 1;
+    if (const char* n = std::getenv("VANTERROW_BENCH_RUNS")) runs = std::max(1u, unsigned(std::strtoul(n, nullptr, 10)));
     std::vector<FrameCost> costs;
     for (auto _ : state) {
-        testing_support::ProgramUsage usage;
-        if (testing_support::run_program(run, &usage) != 0) {
-            state.SkipWithError("the program did not run");
-            return;
+        double wall = 0;
+        for (unsigned r = 0; r < runs; ++r) {
+            testing_support::ProgramUsage usage;
+            if (testing_support::run_program(run, &usage) != 0) {
+                state.SkipWithError("the program did not run");
+                return;
+            }
+            wall += usage.wall_seconds;
+            std::vector<FrameCost> played = read_costs(dir.read("costs.txt"));
+            if (r == 0) {
+                costs = std::move(played);
+                continue;
+            }
+            costs.resize(std::min(costs.size(), played.size()));
+            for (std::size_t i = 0; i < costs.size(); ++i) {
+                if (played[i].frame != costs[i].frame) {
+                    state.SkipWithError("the runs wrote different frames");
+                    return;
+                }
+                costs[i].us = std::min(costs[i].us, played[i].us);
+            }
         }
-        state.SetIterationTime(usage.wall_seconds);
-        costs = read_costs(dir.read("costs.txt"));
+        state.SetIterationTime(wall / runs);
     }
     if (costs.empty()) {
         state.SkipWithError("no frame costs were written");
@@ -105,6 +126,7 @@ void BM_GameFrames(benchmark::State& state, const std::string& script) {
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     state.counters["frames"] = double(costs.size());
+    state.counters["runs"] = double(runs);
     state.counters["mean us"] = sum / double(costs.size());
     state.counters["p99 us"] = p99;
     state.counters["worst us"] = sorted.back();
