@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace host {
 namespace {
@@ -151,10 +153,9 @@ std::FILE* image_stream(FileImage* image) {
 
 // Reads a regular file of at most `limit` bytes whole: one read of one byte
 // more than its size tells that the size did not change. `read` says
-// whether the descriptor was read from.
-FileImage* read_image(int fd, std::size_t limit, bool* read) {
+// whether the descriptor was read from; `st` gets the file's status.
+FileImage* read_image(int fd, std::size_t limit, bool* read, struct stat& st) {
     *read = false;
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || u64(st.st_size) > limit) return nullptr;
     *read = true;
     auto* image = new FileImage;
@@ -171,13 +172,72 @@ FileImage* read_image(int fd, std::size_t limit, bool* read) {
     return image;
 }
 
+// Files read at start-up, by their path with slashes, with the status
+// that tells whether a file is still the one read.
+struct KeptImage {
+    struct stat st;
+    FileImage image;
+};
+
+struct KeptImages {
+    std::mutex lock;
+    std::unordered_map<std::string, KeptImage> by_path;
+};
+
+KeptImages& kept_images() {
+    static KeptImages* k = new KeptImages;  // lives to the end of the process
+    return *k;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The same file, unchanged: its contents change its change time.
+bool unchanged(const struct stat& now, const struct stat& then) {
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           same_time(now.st_mtim, then.st_mtim) && same_time(now.st_ctim, then.st_ctim);
+}
+
+// A copy of the kept image of `path` while the file is unchanged, or null.
+FileImage* kept_image(const std::string& path) {
+    KeptImages& k = kept_images();
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.by_path.empty()) return nullptr;
+    const auto it = k.by_path.find(path);
+    struct stat st;
+    if (it == k.by_path.end() || ::stat(path.c_str(), &st) != 0 || !unchanged(st, it->second.st)) return nullptr;
+    const FileImage& kept = it->second.image;
+    auto* copy = new FileImage;
+    copy->size = kept.size;
+    copy->bytes.reset(new u8[kept.size + 1]);
+    std::memcpy(copy->bytes.get(), kept.bytes.get(), kept.size);
+    return copy;
+}
+
 }  // namespace
 
+void file_images_keep(const std::vector<std::string>& windows_paths, std::size_t image_limit) {
+    for (const std::string& windows_path : windows_paths) {
+        const std::string p = slashed(windows_path);
+        const int fd = open_path(p, O_RDONLY);
+        if (fd < 0) continue;
+        bool read = false;
+        struct stat st;
+        std::unique_ptr<FileImage> image(read_image(fd, image_limit, &read, st));
+        ::close(fd);
+        if (!image) continue;
+        KeptImages& k = kept_images();
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.by_path[p] = KeptImage{st, std::move(*image)};
+    }
+}
+
 std::FILE* open_read_stream(const std::string& windows_path, std::size_t image_limit) {
+    if (FileImage* image = kept_image(slashed(windows_path))) return image_stream(image);
     const int fd = open_resolved(windows_path, O_RDONLY);
     if (fd < 0) return nullptr;
     bool read = false;
-    if (FileImage* image = read_image(fd, image_limit, &read)) {
+    struct stat st;
+    if (FileImage* image = read_image(fd, image_limit, &read, st)) {
         ::close(fd);
         return image_stream(image);
     }

@@ -31,6 +31,15 @@ int open_resolved(const std::string& windows_path, int flags);
 // file, at its start. Null when the path does not open.
 std::FILE* open_read_stream(const std::string& windows_path, std::size_t image_limit);
 
+// Start-up: reads these files (Windows-style paths, each a regular file of
+// at most `image_limit` bytes; others are passed over) and keeps their
+// bytes, so that open_read_stream serves a kept file by its path as spelt
+// here with one status query instead of opening and reading it, while the
+// system reports it the same file with the same size and modification and
+// change times. (A file rewritten in place at the same size within one
+// tick of the system's file clock would still be served as kept.)
+void file_images_keep(const std::vector<std::string>& windows_paths, std::size_t image_limit);
+
 // Whole-file helpers (paths already resolved). read_file returns false when
 // the file cannot be opened or read.
 bool read_file(const std::string& path, std::vector<u8>& out);

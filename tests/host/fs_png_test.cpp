@@ -169,6 +169,47 @@ TEST(OpenReadStream, OtherFilesGetAPlainStream) {
     EXPECT_FALSE(host::open_read_stream(root + "/missing.wav", 1 << 20));
 }
 
+// A kept file is served as read at start-up only while the system reports
+// it unchanged: a file changed, replaced or removed since reads as it is now.
+TEST(FileImagesKeep, KeptBytesServedOnlyWhileTheFileIsUnchanged) {
+    const std::string root = make_temp_dir();
+    const std::string names[] = {"same", "longer", "retimed", "replaced", "removed"};
+    for (const std::string& n : names) write_text(root + "/" + n, "kept:" + n);
+    std::vector<std::string> paths;
+    for (const std::string& n : names) paths.push_back(root + "\\" + n);
+    paths.push_back(root + "\\missing");
+    host::file_images_keep(paths, 16);
+
+    write_text(root + "/longer", "now:longer!");
+    write_text(root + "/retimed", "now:retim");  // the same size, a new modification time
+    const timespec times[2] = {{UTIME_OMIT, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root + "/retimed").c_str(), times, 0), 0);
+    write_text(root + "/replaced.new", "now:replaced");
+    ASSERT_EQ(::rename((root + "/replaced.new").c_str(), (root + "/replaced").c_str()), 0);
+    ASSERT_EQ(::unlink((root + "/removed").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        const char* want;  // null: does not open
+    } cases[] = {
+        {"same", "kept:same"},
+        {"longer", "now:longer!"},
+        {"retimed", "now:retim"},
+        {"replaced", "now:replaced"},
+        {"removed", nullptr},
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        Stream f(host::open_read_stream(root + "\\" + c.name, 16));
+        if (!c.want) {
+            EXPECT_FALSE(f) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_EQ(read_all(f.get()), c.want) << c.name;
+    }
+}
+
 TEST(WriteFileAtomic, ReplacesWholeFile) {
     std::string root = make_temp_dir();
     std::string p = root + "/save.bin";
