@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include "host/pages.h"
 #include "host/sanitizers.h"
 
 #if defined(VT_ASAN)
@@ -146,6 +147,14 @@ void arena_init() {
     std::lock_guard<std::mutex> g(a.lock);
     reserve(a);
     extend_guard(a);
+}
+
+void arena_populate(std::size_t bytes) {
+    Arena& a = arena();
+    std::lock_guard<std::mutex> g(a.lock);
+    reserve(a);
+    // The pages come zeroed, as untouched ones would: the high water stays.
+    pages_populate(a.base, std::min(bytes, kArenaSize));
 }
 
 void* arena_alloc(std::size_t size, std::size_t align) {

@@ -16,6 +16,11 @@ inline constexpr std::size_t kArenaSize = std::size_t(512) << 20;
 // give an address range below 4 GiB.
 void arena_init();
 
+// Backs the first `bytes` of the arena now (start-up: the blocks that every
+// run takes first lie there, and their pages would otherwise come one by
+// one in the frames that first touch them). Contents stay zero.
+void arena_populate(std::size_t bytes);
+
 // Zero-filled block of `size` bytes aligned to `align` (a power of two, at
 // most 4096), or null when the arena is exhausted.
 void* arena_alloc(std::size_t size, std::size_t align = 16);

@@ -5,8 +5,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace host {
 namespace {
@@ -31,12 +37,17 @@ std::string match_in(const std::string& dir, const std::string& name) {
     return found;
 }
 
+// The path with its backslashes turned into slashes.
+std::string slashed(const std::string& windows_path) {
+    std::string p = windows_path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
 }  // namespace
 
 std::string resolve_path(const std::string& windows_path) {
-    std::string p = windows_path;
-    for (char& c : p)
-        if (c == '\\') c = '/';
+    const std::string p = slashed(windows_path);
     if (p.empty() || exists(p)) return p;
 
     std::string out;
@@ -64,6 +75,175 @@ std::string resolve_path(const std::string& windows_path) {
         out = next;
     }
     return out;
+}
+
+namespace {
+
+// Set once the system refused to open a file without stamping its access
+// time: only a file's owner may ask that, and data files share one owner.
+std::atomic<bool> g_access_time_kept{false};
+
+int open_path(const std::string& path, int flags) {
+    flags |= O_CLOEXEC;
+    // A read need not stamp the access time, which costs a journal write
+    // at the first read of a file since it changed.
+    if ((flags & O_ACCMODE) == O_RDONLY && !g_access_time_kept.load(std::memory_order_relaxed)) {
+        const int fd = ::open(path.c_str(), flags | O_NOATIME);
+        if (fd >= 0 || errno != EPERM) return fd;
+        g_access_time_kept.store(true, std::memory_order_relaxed);
+    }
+    return ::open(path.c_str(), flags);
+}
+
+}  // namespace
+
+int open_resolved(const std::string& windows_path, int flags) {
+    const std::string p = slashed(windows_path);
+    const int fd = open_path(p, flags);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+    return open_path(resolve_path(p), flags);
+}
+
+namespace {
+
+// A file's bytes behind a stdio stream.
+struct FileImage {
+    std::unique_ptr<u8[]> bytes;  // not cleared: the read fills it
+    std::size_t size = 0;
+    std::size_t pos = 0;
+};
+
+ssize_t image_read(void* cookie, char* dst, std::size_t n) {
+    FileImage& f = *static_cast<FileImage*>(cookie);
+    const std::size_t k = std::min(n, f.size - std::min(f.pos, f.size));
+    std::memcpy(dst, f.bytes.get() + f.pos, k);
+    f.pos += k;
+    return ssize_t(k);
+}
+
+int image_seek(void* cookie, off64_t* offset, int whence) {
+    FileImage& f = *static_cast<FileImage*>(cookie);
+    off64_t from;
+    switch (whence) {
+        case SEEK_SET: from = 0; break;
+        case SEEK_CUR: from = off64_t(f.pos); break;
+        case SEEK_END: from = off64_t(f.size); break;
+        default: errno = EINVAL; return -1;
+    }
+    if (*offset < -from) {
+        errno = EINVAL;
+        return -1;
+    }
+    f.pos = std::size_t(from + *offset);
+    *offset = off64_t(f.pos);
+    return 0;
+}
+
+int image_close(void* cookie) {
+    delete static_cast<FileImage*>(cookie);
+    return 0;
+}
+
+// A stream serving `image` from memory, or null.
+std::FILE* image_stream(FileImage* image) {
+    std::FILE* f = ::fopencookie(image, "rb", cookie_io_functions_t{image_read, nullptr, image_seek, image_close});
+    if (!f) delete image;
+    return f;
+}
+
+// Reads a regular file of at most `limit` bytes whole: one read of one byte
+// more than its size tells that the size did not change. `read` says
+// whether the descriptor was read from; `st` gets the file's status.
+FileImage* read_image(int fd, std::size_t limit, bool* read, struct stat& st) {
+    *read = false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || u64(st.st_size) > limit) return nullptr;
+    *read = true;
+    auto* image = new FileImage;
+    image->size = std::size_t(st.st_size);
+    image->bytes.reset(new u8[image->size + 1]);
+    ssize_t got;
+    do {
+        got = ::read(fd, image->bytes.get(), image->size + 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != st.st_size) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+// Files read at start-up, by their path with slashes, with the status
+// that tells whether a file is still the one read.
+struct KeptImage {
+    struct stat st;
+    FileImage image;
+};
+
+struct KeptImages {
+    std::mutex lock;
+    std::unordered_map<std::string, KeptImage> by_path;
+};
+
+KeptImages& kept_images() {
+    static KeptImages* k = new KeptImages;  // lives to the end of the process
+    return *k;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The same file, unchanged: its contents change its change time.
+bool unchanged(const struct stat& now, const struct stat& then) {
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           same_time(now.st_mtim, then.st_mtim) && same_time(now.st_ctim, then.st_ctim);
+}
+
+// A copy of the kept image of `path` while the file is unchanged, or null.
+FileImage* kept_image(const std::string& path) {
+    KeptImages& k = kept_images();
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.by_path.empty()) return nullptr;
+    const auto it = k.by_path.find(path);
+    struct stat st;
+    if (it == k.by_path.end() || ::stat(path.c_str(), &st) != 0 || !unchanged(st, it->second.st)) return nullptr;
+    const FileImage& kept = it->second.image;
+    auto* copy = new FileImage;
+    copy->size = kept.size;
+    copy->bytes.reset(new u8[kept.size + 1]);
+    std::memcpy(copy->bytes.get(), kept.bytes.get(), kept.size);
+    return copy;
+}
+
+}  // namespace
+
+void file_images_keep(const std::vector<std::string>& windows_paths, std::size_t image_limit) {
+    for (const std::string& windows_path : windows_paths) {
+        const std::string p = slashed(windows_path);
+        const int fd = open_path(p, O_RDONLY);
+        if (fd < 0) continue;
+        bool read = false;
+        struct stat st;
+        std::unique_ptr<FileImage> image(read_image(fd, image_limit, &read, st));
+        ::close(fd);
+        if (!image) continue;
+        KeptImages& k = kept_images();
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.by_path[p] = KeptImage{st, std::move(*image)};
+    }
+}
+
+std::FILE* open_read_stream(const std::string& windows_path, std::size_t image_limit) {
+    if (FileImage* image = kept_image(slashed(windows_path))) return image_stream(image);
+    const int fd = open_resolved(windows_path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    bool read = false;
+    struct stat st;
+    if (FileImage* image = read_image(fd, image_limit, &read, st)) {
+        ::close(fd);
+        return image_stream(image);
+    }
+    std::FILE* f = !read || ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool read_file(const std::string& path, std::vector<u8>& out) {

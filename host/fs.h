@@ -7,6 +7,7 @@
 // its folder. A component that matches nothing keeps its spelling, so new
 // files are created as spelled.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "host/types.h"
@@ -14,6 +15,30 @@
 namespace host {
 
 std::string resolve_path(const std::string& windows_path);
+
+// Opens a Windows-style path (open(2) flags; O_CLOEXEC is added) as
+// resolve_path resolves it, without its look-up when the exact spelling
+// opens: only a path that is missing so spelt is matched component by
+// component, then opened. A file opened only to read keeps its access time
+// where the system allows. The descriptor, or -1 with errno set.
+int open_resolved(const std::string& windows_path, int flags);
+
+// Opens a Windows-style path (as open_resolved) to read as a stdio stream.
+// A regular file of at most `image_limit` bytes is read whole at once and
+// closed, and the stream serves those bytes from memory: its seeks, reads
+// and close then cost no system call. Anything else (a larger file, one
+// whose size changes while it is read, a folder) gets a plain stream on the
+// file, at its start. Null when the path does not open.
+std::FILE* open_read_stream(const std::string& windows_path, std::size_t image_limit);
+
+// Start-up: reads these files (Windows-style paths, each a regular file of
+// at most `image_limit` bytes; others are passed over) and keeps their
+// bytes, so that open_read_stream serves a kept file by its path as spelt
+// here with one status query instead of opening and reading it, while the
+// system reports it the same file with the same size and modification and
+// change times. (A file rewritten in place at the same size within one
+// tick of the system's file clock would still be served as kept.)
+void file_images_keep(const std::vector<std::string>& windows_paths, std::size_t image_limit);
 
 // Whole-file helpers (paths already resolved). read_file returns false when
 // the file cannot be opened or read.

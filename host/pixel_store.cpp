@@ -21,6 +21,7 @@ namespace host {
 u8* pixel_block_take(std::size_t bytes) { return static_cast<u8*>(std::calloc(bytes ? bytes : 1, 1)); }
 void pixel_block_give(u8* block, std::size_t) { std::free(block); }
 std::size_t pixel_blocks_kept_bytes() { return 0; }
+void pixel_blocks_prepare() {}
 
 #else
 
@@ -65,31 +66,43 @@ u8* map_fresh(std::size_t n) {
     return reinterpret_cast<u8*>(start);
 }
 
+// A fresh chunk with its pages touched (a whole huge page is cleared at
+// its first touch), or null.
+u8* touched_chunk() {
+    u8* c = map_fresh(kChunkBytes);
+    if (c)
+        for (std::size_t at = 0; at < kChunkBytes; at += 4096) reinterpret_cast<volatile u8*>(c)[at] = 0;
+    return c;
+}
+
 // The helper: keeps kChunksAhead chunks mapped and their pages touched, so
 // the thread that draws seldom waits for the system to find and clear fresh
-// memory (a whole huge page is cleared at its first touch): a screen's fade
-// takes a chunk every few frames, faster than a slow system clears them.
+// memory: a screen's fade takes a chunk every few frames, faster than a
+// slow system clears them.
 void prepare_chunks(PixelStore& s) {
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(s.lock);
             s.wanted.wait(hold, [&] { return s.ready.size() < kChunksAhead; });
         }
-        u8* c = map_fresh(kChunkBytes);
+        u8* c = touched_chunk();
         if (!c) return;  // no memory: the drawing thread maps its own
-        for (std::size_t at = 0; at < kChunkBytes; at += 4096) reinterpret_cast<volatile u8*>(c)[at] = 0;
         std::lock_guard<std::mutex> hold(s.lock);
         s.ready.push_back(c);
     }
 }
 
+// Starts the helper once (the lock held).
+void start_helper(PixelStore& s) {
+    if (s.helper_started) return;
+    s.helper_started = true;
+    std::thread(prepare_chunks, std::ref(s)).detach();
+}
+
 // A new chunk for the cutting (the lock held): the prepared one where there
 // is one, and the helper asked for the next.
 u8* next_chunk(PixelStore& s) {
-    if (!s.helper_started) {
-        s.helper_started = true;
-        std::thread(prepare_chunks, std::ref(s)).detach();
-    }
+    start_helper(s);
     u8* c = nullptr;
     if (!s.ready.empty()) {
         c = s.ready.back();
@@ -141,6 +154,14 @@ std::size_t pixel_blocks_kept_bytes() {
     PixelStore& s = store();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.kept_bytes;
+}
+
+void pixel_blocks_prepare() {
+    PixelStore& s = store();
+    u8* c = touched_chunk();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (c) s.ready.push_back(c);
+    start_helper(s);
 }
 
 #endif

@@ -10,10 +10,12 @@
 // and handed out cleared; new blocks are cut from 2 MiB chunks that the
 // system may back by huge pages, and nothing goes back to the system before
 // the process ends: the memory kept is the most the surfaces ever held at
-// once, and four chunks more: a helper thread, started with the first
-// chunk, keeps four chunks mapped and touched ahead of need, so the thread
-// that draws seldom waits for fresh pages to be found and cleared. Under the address and thread sanitizers every block is its own
-// calloc and free, so they keep watching each one.
+// once, and four chunks more: a helper thread, started at start-up by
+// pixel_blocks_prepare (or else with the first chunk), keeps four chunks
+// mapped and touched ahead of need, so the thread that draws seldom waits
+// for fresh pages to be found and cleared. Under the address and thread
+// sanitizers every block is its own calloc and free, so they keep watching
+// each one.
 //
 // Any thread; blocks are 64-byte aligned.
 #pragma once
@@ -30,5 +32,9 @@ void pixel_block_give(u8* block, std::size_t bytes);
 
 // For tests: bytes held in blocks given back and not yet taken again.
 std::size_t pixel_blocks_kept_bytes();
+
+// Start-up: touches the first chunk on the calling thread, ready for the
+// first block, and starts the helper on the next.
+void pixel_blocks_prepare();
 
 }  // namespace host

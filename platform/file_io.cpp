@@ -15,8 +15,7 @@ FileHandle file_open(const char* name, u32 mode, u32) {
         case 2: flags = O_RDWR; break;
         default: return kInvalidFileHandle;
     }
-    std::string path = host::resolve_path(name);
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    const int fd = host::open_resolved(name, flags);
     if (fd < 0) return kInvalidFileHandle;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -11,6 +11,8 @@
 #include "host/debug.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/pads.h"
+#include "game/runtime/sound_effects.h"
+#include "host/fs.h"
 #include "host/ini.h"
 #include "platform/display/display_device.h"
 #include "platform/display/fps_overlay.h"
@@ -18,6 +20,7 @@
 #include "platform/display/uv_calibration.h"
 #include "platform/app/app_frame.h"
 #include "platform/app/core_settings.h"
+#include "platform/audio/wav_load.h"
 #include "platform/input/pad_words.h"
 #include "platform/vblank.h"
 
@@ -102,6 +105,9 @@ u32 pc_init_callback() {
         sample_data_failure_set(why);
         host::debug_printf("sample data: the sample data folder could not be written (%s)\n", why.c_str());
     }
+    // The sound banks load dozens of sample files in one frame; read now,
+    // each then costs one status query there.
+    host::file_images_keep(se_sample_files(), kWavImageLimit);
     return pc_init_settings();
 }
 

@@ -5,12 +5,29 @@
 #include "game/flow/callbacks.h"
 #include "game/flow/run_summary.h"
 #include "game/flow/tables.h"
+#include "game/runtime/data_files.h"
+#include "game/runtime/heap.h"
 #include "host/arena.h"
+#include "host/pages.h"
+#include "host/pixel_store.h"
 #include "host/playback.h"
 #include "host/run_options.h"
 #include "host/window.h"
 #include "platform/app/app_frame.h"
 #include "platform/vblank.h"
+
+namespace {
+
+// The front of the low arena that start-up backs: the scratch area, the
+// staging buffer and the resource area (the first blocks every run takes)
+// and room for the listed heap's blocks above them (no key script takes
+// the arena past 12 MiB).
+constexpr std::size_t kArenaWarmBytes = kScratchSize + kStagingSize + kResourceAreaSize + (6u << 20);
+// The heap reserve: the game's own heap blocks (sound buffers, the device's
+// records) stay below 1 MiB.
+constexpr std::size_t kHeapKeptBytes = 4u << 20;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     vblank_note_program_start();
@@ -20,6 +37,12 @@ int main(int argc, char** argv) {
     if (!host::playback_open()) return 2;
     host::set_frame_screen_source(run_summary_screen);
     host::arena_init();
+    // Pages for the memory the frames are certain to touch, before the
+    // first frame rather than in it.
+    host::pages_populate_static();
+    host::arena_populate(kArenaWarmBytes);
+    host::heap_keep(kHeapKeptBytes);
+    host::pixel_blocks_prepare();
     game_tables_install();
     // The command line after the program's name, as one text.
     std::string command_line;

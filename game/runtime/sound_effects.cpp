@@ -80,13 +80,12 @@ void load_bank(i32 bank) {
     ++g_se_bank_count;
     const i32 samples = i32(se_bank_sample_count(bank));
     for (i32 k = 0; k < samples; ++k) {
-        char name[96];
-        std::snprintf(name, sizeof name, "%s\\%s_%04d.wav", ".", g_sound_bank_names[bank], k);
-        if (sound_bank_load_sample(name, slot) != 0) {
+        std::string name = se_sample_file(bank, k);
+        if (sound_bank_load_sample(name.c_str(), slot) != 0) {
             // A sound system that is down or out of voices is no fault of the file.
-            if (!wav_file_sound(name)) {
-                std::replace(name, name + sizeof name, '\\', '/');  // shown as the loader shows paths
-                sound_file_error(g_sound_banks[bank].file_id, kWavLoadFailedMessage, name);
+            if (!wav_file_sound(name.c_str())) {
+                std::replace(name.begin(), name.end(), '\\', '/');  // shown as the loader shows paths
+                sound_file_error(g_sound_banks[bank].file_id, kWavLoadFailedMessage, name.c_str());
             }
             break;
         }
@@ -117,6 +116,21 @@ u32 se_bank_sample_count(i32 bank) {
     u32 samples = 0;
     for (i32 i = 0; i < entry.program_count; ++i) samples = std::max<u32>(samples, entry.programs[i].sample);
     return samples;
+}
+
+std::string se_sample_file(i32 bank, i32 k) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s\\%s_%04d.wav", ".", g_sound_bank_names[bank], k);
+    return name;
+}
+
+std::vector<std::string> se_sample_files() {
+    std::vector<std::string> files;
+    for (i32 bank = 0; bank < i32(kSoundBankCount); ++bank) {
+        const i32 samples = i32(se_bank_sample_count(bank));
+        for (i32 k = 0; k < samples; ++k) files.push_back(se_sample_file(bank, k));
+    }
+    return files;
 }
 
 const SoundProgram* se_lookup(i32 bank, i32 program, i16* handle) {

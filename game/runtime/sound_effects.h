@@ -12,6 +12,8 @@
 // resets it on every second frame) take the same channel, so it cuts itself
 // off instead of stacking.
 #pragma once
+#include <string>
+#include <vector>
 #include "host/ptr32.h"
 #include "host/types.h"
 
@@ -99,6 +101,11 @@ SoundChannelLevels se_program_levels(const SoundProgram& p, i32 volume);
 const SoundProgram* se_lookup(i32 bank, i32 program, i16* handle);
 // The samples a bank's programs name (its largest sample number); bank < 24.
 u32 se_bank_sample_count(i32 bank);
+// The file of a bank's sample k (0-based), as the bank's load opens it:
+// ".\<bank name>_<k, 4 digits>.wav".
+std::string se_sample_file(i32 bank, i32 k);
+// Every sample file of every bank, in bank order.
+std::vector<std::string> se_sample_files();
 u16 se_voice_alloc(i32 bank, i32 program);
 void se_voice_cache_reset();
 void se_stop_all();

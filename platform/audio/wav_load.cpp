@@ -211,7 +211,9 @@ std::FILE* wav_open_file(const char* name) {
     char buf[256];
     const int n = std::snprintf(buf, sizeof buf, "%s", name);
     if (n < 0 || n >= int(sizeof buf)) return nullptr;
-    return std::fopen(host::resolve_path(buf).c_str(), "rb");
+    // A sound effect is read whole in one go, so parsing and copying its
+    // samples cost no further system call; long music stays a plain stream.
+    return host::open_read_stream(buf, kWavImageLimit);
 }
 
 bool wav_file_sound(const char* name) {

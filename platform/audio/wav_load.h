@@ -30,7 +30,9 @@ inline constexpr u32 kStream3DBufferFlags = 0x00038198;
 // (the voice is left empty; a voice that was already loaded is untouched).
 i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds);
 // Opens a file for reading; null when it cannot be opened or the name is
-// longer than 255 characters.
+// longer than 255 characters. A file of at most kWavImageLimit bytes is
+// read at once and served from memory (host::open_read_stream).
+inline constexpr std::size_t kWavImageLimit = 1u << 20;
 std::FILE* wav_open_file(const char* name);
 // The file opens and its chunks and format are what the loader relies on:
 // a load that fails on a sound file is the sound system's (no device, no

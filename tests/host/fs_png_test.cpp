@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "host/fs.h"
 #include "host/png.h"
@@ -42,6 +44,170 @@ TEST(ResolvePath, BackslashesAndCaseInsensitiveComponents) {
     EXPECT_EQ(host::resolve_path(".\\VAB\\wav\\00_coin_0001.WAV"), "./vab/Wav/00_Coin_0001.wav");
     EXPECT_EQ(host::resolve_path("vab\\WAV"), "vab/Wav");
     ASSERT_EQ(chdir(old), 0);
+}
+
+void write_text(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// What a descriptor holds from its position on.
+std::string read_all(int fd) {
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, std::size_t(n));
+    return s;
+}
+
+std::string read_all(std::FILE* f) {
+    std::string s;
+    char buf[256];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Stream = std::unique_ptr<std::FILE, FileCloser>;
+
+// The exact spelling opens as it is; any other goes to the case-insensitive
+// match, as resolve_path resolves it.
+TEST(OpenResolved, ExactSpellingFirstThenCaseInsensitiveMatch) {
+    const std::string root = make_temp_dir();
+    ASSERT_EQ(::mkdir((root + "/Snd").c_str(), 0755), 0);
+    write_text(root + "/Snd/Coin.wav", "mixed");
+    write_text(root + "/Snd/coin.wav", "lower");
+    write_text(root + "/Snd/Only.wav", "only");
+
+    struct Case {
+        const char* path;
+        const char* want;  // null: does not open
+    } cases[] = {
+        {"\\Snd\\Coin.wav", "mixed"},
+        {"/Snd/coin.wav", "lower"},
+        {"\\SND\\ONLY.WAV", "only"},  // every component matched
+        {"\\snd\\Only.wav", "only"},  // the folder matched, the name exact
+        {"\\Snd\\None.wav", nullptr},
+        {"\\Snd\\Only.wav\\inner", nullptr},  // a file in a folder's place
+    };
+    for (const Case& c : cases) {
+        const int fd = host::open_resolved(root + c.path, O_RDONLY);
+        if (!c.want) {
+            EXPECT_LT(fd, 0) << c.path;
+            continue;
+        }
+        ASSERT_GE(fd, 0) << c.path;
+        EXPECT_EQ(read_all(fd), c.want) << c.path;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.path;
+        ::close(fd);
+    }
+}
+
+// Reading leaves the access time as it was (the system would stamp it
+// at this read: it is older than the file's last change).
+TEST(OpenResolved, ReadKeepsTheAccessTime) {
+    const std::string root = make_temp_dir();
+    const std::string p = root + "/old.bin";
+    write_text(p, "data");
+    const timespec times[2] = {{946684800, 0}, {UTIME_OMIT, 0}};  // accessed in 2000
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    const int fd = host::open_resolved(p, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_all(fd), "data");
+    ::close(fd);
+    struct stat st;
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 946684800);
+}
+
+// A small file is read at once: the stream keeps the bytes it was opened
+// with and seeks within them; a file over the limit is read as it is now.
+TEST(OpenReadStream, SmallFileServedFromItsBytesAtOpening) {
+    const std::string root = make_temp_dir();
+    write_text(root + "/Small.bin", "0123456789");
+    Stream image(host::open_read_stream(root + "\\small.BIN", 10));
+    Stream plain(host::open_read_stream(root + "/Small.bin", 9));
+    ASSERT_TRUE(image && plain);
+    write_text(root + "/Small.bin", "abcdefghij");  // rewritten in place
+
+    std::FILE* f = image.get();
+    ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(f), 10);
+    ASSERT_EQ(std::fseek(f, -3, SEEK_END), 0);
+    EXPECT_EQ(read_all(f), "789");
+    ASSERT_EQ(std::fseek(f, 2, SEEK_SET), 0);
+    ASSERT_EQ(std::fseek(f, 3, SEEK_CUR), 0);
+    EXPECT_EQ(std::ftell(f), 5);
+    EXPECT_EQ(read_all(f), "56789");
+    EXPECT_NE(std::fseek(f, -11, SEEK_END), 0) << "no seek before the start";
+    ASSERT_EQ(std::fseek(f, 12, SEEK_SET), 0);
+    char c;
+    EXPECT_EQ(std::fread(&c, 1, 1, f), 0u);
+    EXPECT_TRUE(std::feof(f));
+    EXPECT_FALSE(std::ferror(f));
+
+    EXPECT_EQ(read_all(plain.get()), "abcdefghij");
+}
+
+// Whatever is not a regular file of a size one read confirms gets a plain
+// stream from its start: a file whose reported size is not what it holds
+// (as a file that grows between the size query and the read), a folder,
+// which opens and fails on reading as fopen's does; a missing path gives
+// null.
+TEST(OpenReadStream, OtherFilesGetAPlainStream) {
+    Stream status(host::open_read_stream("/proc/self/status", 1 << 20));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(read_all(status.get()).rfind("Name:", 0), 0u);
+
+    const std::string root = make_temp_dir();
+    Stream folder(host::open_read_stream(root, 1 << 20));
+    ASSERT_TRUE(folder);
+    char c;
+    EXPECT_EQ(std::fread(&c, 1, 1, folder.get()), 0u);
+    EXPECT_TRUE(std::ferror(folder.get()));
+
+    EXPECT_FALSE(host::open_read_stream(root + "/missing.wav", 1 << 20));
+}
+
+// A kept file is served as read at start-up only while the system reports
+// it unchanged: a file changed, replaced or removed since reads as it is now.
+TEST(FileImagesKeep, KeptBytesServedOnlyWhileTheFileIsUnchanged) {
+    const std::string root = make_temp_dir();
+    const std::string names[] = {"same", "longer", "retimed", "replaced", "removed"};
+    for (const std::string& n : names) write_text(root + "/" + n, "kept:" + n);
+    std::vector<std::string> paths;
+    for (const std::string& n : names) paths.push_back(root + "\\" + n);
+    paths.push_back(root + "\\missing");
+    host::file_images_keep(paths, 16);
+
+    write_text(root + "/longer", "now:longer!");
+    write_text(root + "/retimed", "now:retim");  // the same size, a new modification time
+    const timespec times[2] = {{UTIME_OMIT, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root + "/retimed").c_str(), times, 0), 0);
+    write_text(root + "/replaced.new", "now:replaced");
+    ASSERT_EQ(::rename((root + "/replaced.new").c_str(), (root + "/replaced").c_str()), 0);
+    ASSERT_EQ(::unlink((root + "/removed").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        const char* want;  // null: does not open
+    } cases[] = {
+        {"same", "kept:same"},
+        {"longer", "now:longer!"},
+        {"retimed", "now:retim"},
+        {"replaced", "now:replaced"},
+        {"removed", nullptr},
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        Stream f(host::open_read_stream(root + "\\" + c.name, 16));
+        if (!c.want) {
+            EXPECT_FALSE(f) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_EQ(read_all(f.get()), c.want) << c.name;
+    }
 }
 
 TEST(WriteFileAtomic, ReplacesWholeFile) {
