@@ -970,77 +970,6 @@ struct ShadedRows {
     u32 alpha;                // the one alpha (unread when opaque)
 };
 
-// The edge walks of the Gouraud rows: a triangle's rows lie between one
-// edge on one side and one or two on the other, which meet at the middle
-// corner, so each row steps two walks, its lower and its upper bound; the
-// side of two edges takes the second at the corner's row. The exact lines
-// of the two meet only at the corner, so on a row whose centre lies above
-// it the one that reaches above it passes the other's side, and every x
-// that holds for it (E ≥ bias ≥ 0) holds strictly, E ≥ 1, for the other:
-// the other bounds nothing there; below the corner likewise. The first row
-// whose centre lies at or below the corner takes both bounds. A rectangle
-// (no walks) has its box. The same bounds as RowWalks.
-class PairWalks {
-public:
-    PairWalks(const Tri& tri, const ShadedRows& s) : left_(tri.left), right_(tri.right) {
-        lower_.q = -kNoBound;
-        upper_.q = kNoBound;
-        if (s.bounding < 2) return;
-        int lowers = 0;
-        for (int k = 0; k < s.bounding; ++k) lowers += s.walks[k].to_lower == 0;
-        if (s.bounding == 2) {
-            const bool first_lower = s.walks[0].to_lower == 0;
-            lower_ = s.walks[first_lower ? 0 : 1];
-            upper_ = s.walks[first_lower ? 1 : 0];
-            return;
-        }
-        // Three: walk k bounds by edge k, from corner k to corner k + 1.
-        // The two on one side are edges i and j, meeting at corner j.
-        pair_lower_ = lowers == 2;
-        int single = 0;
-        for (int k = 0; k < 3; ++k)
-            if ((s.walks[k].to_lower == 0) != pair_lower_) single = k;
-        const int i = (single + 1) % 3, j = (single + 2) % 3;
-        const i64 corner_y = tri.e[j].ya;
-        const bool i_above = tri.e[i].ya < corner_y;  // edge i comes from corner i, edge j goes on to corner `single`
-        (pair_lower_ ? lower_ : upper_) = s.walks[i_above ? i : j];
-        (pair_lower_ ? upper_ : lower_) = s.walks[single];
-        second_ = &tri.e[i_above ? j : i];
-        i64 q, r;
-        floor_divmod(corner_y + kSub - 1, kSub, q, r);
-        switch_row_ = q > s.first_row ? q : s.first_row;
-    }
-    // Row y's bounds (y from the first row on, one row after another), and
-    // the walks moved to the next row.
-    [[gnu::always_inline]] void next(i32 y, i64& lo, i64& hi) {
-        lo = left_;
-        hi = right_;
-        if (y == switch_row_) [[unlikely]] {
-            EdgeWalk& w = pair_lower_ ? lower_ : upper_;
-            if (pair_lower_) lo = max_i64(lo, w.q);
-            else hi = min_i64(hi, w.q);
-            w = walk_of(*second_, y);
-        }
-        lo = max_i64(lo, lower_.q);
-        hi = min_i64(hi, upper_.q);
-        step(lower_);
-        step(upper_);
-    }
-
-private:
-    [[gnu::always_inline]] static void step(EdgeWalk& w) {
-        w.r += w.dr;
-        const bool carry = w.r >= w.s;
-        w.q += w.dq + carry;
-        w.r -= carry ? w.s : 0;
-    }
-    EdgeWalk lower_ = kNoWalk, upper_ = kNoWalk;
-    const Edge* second_ = nullptr;
-    i64 switch_row_ = INT64_MAX;
-    i64 left_, right_;
-    bool pair_lower_ = false;
-};
-
 // The destination's term of a blend whose destination factor f is one value
 // over a triangle: mul255(widen5(d), f) for each 5-bit field d of the
 // destination, 32 bytes that byte shuffles read (two tables of 16), made
@@ -1247,11 +1176,11 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, const ShadedRow
     const i32 spill_rows = width >= kLanes ? t.height - 1 : 0;
     RowColours<Px> colours(tri, s.row);
     const i32 left = tri.left;
-    PairWalks walks(tri, s);
+    RowWalks walks(s.walks, s.bounding, left, tri.right);
     u8* row = reinterpret_cast<u8*>(pixel_at(t, 0, s.first_row));
     for (i32 y = s.first_row; y <= s.last_row; ++y, row += t.pitch, colours.next_row()) {
         i64 lo, hi;
-        walks.next(y, lo, hi);
+        walks.next(lo, hi);
         if (lo > hi) continue;
         const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
         V r_lo{}, r_hi{}, g_lo{}, g_hi{}, b_lo{}, b_hi{};
