@@ -85,6 +85,26 @@ PlaneLanes lanes_of(i64 d) {
                       _mm256_mullo_epi32(u, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15)), _mm256_slli_epi32(u, 4)};
 }
 
+// Lane offsets of a plane whose pixels alternate between lo (the even
+// ones, 0, 2 .. 14) and hi (the odd ones), and the step 16d, in wrapping
+// 32-bit arithmetic: high_halves takes the lanes back to pixel order.
+PlaneLanes alternate_lanes_of(i64 d) {
+    const V u = _mm256_set1_epi32(static_cast<int>(static_cast<u32>(d)));
+    return PlaneLanes{_mm256_mullo_epi32(u, _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14)),
+                      _mm256_mullo_epi32(u, _mm256_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15)), _mm256_slli_epi32(u, 4)};
+}
+// 32-bit lane k of x in every 32-bit lane.
+template <int k>
+inline V splat_lane32(__m128i x) {
+    return _mm256_broadcastd_epi32(k == 0 ? x : _mm_shuffle_epi32(x, k * 0x55));
+}
+// The high 16 bits of the 32-bit lanes of alternating lo and hi (see
+// alternate_lanes_of), in pixel order.
+inline V high_halves(V lo, V hi) { return _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA); }
+// Each 16-bit lane's two bytes, unsigned, times b's two bytes, signed,
+// summed (saturating to 16 bits).
+inline V maddubs(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+
 // Sixteen texels of one texture row that lie within 32 texels of each other,
 // taken from the row piece of 32 texels at `base` with byte shuffles.
 struct Piece {

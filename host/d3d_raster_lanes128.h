@@ -105,6 +105,38 @@ PlaneLanes lanes_of(i64 d) {
                       _mm_set1_epi32(s(8 * u))};
 }
 
+#if defined(__AVX2__)
+// Lane offsets of a plane whose pixels alternate between lo (the even
+// ones, 0, 2, 4, 6) and hi (the odd ones), and the step 8d, in wrapping
+// 32-bit arithmetic: high_halves takes the lanes back to pixel order.
+PlaneLanes alternate_lanes_of(i64 d) {
+    u32 u = static_cast<u32>(d);
+    auto s = [](u32 v) { return static_cast<int>(v); };
+    return PlaneLanes{_mm_set_epi32(s(6 * u), s(4 * u), s(2 * u), 0), _mm_set_epi32(s(7 * u), s(5 * u), s(3 * u), s(u)),
+                      _mm_set1_epi32(s(8 * u))};
+}
+// 32-bit lane k of x in every 32-bit lane.
+template <int k>
+inline V splat_lane32(__m128i x) {
+    return _mm_shuffle_epi32(x, k * 0x55);
+}
+// The high 16 bits of the 32-bit lanes of alternating lo and hi (see
+// alternate_lanes_of), in pixel order.
+inline V high_halves(V lo, V hi) { return _mm_blend_epi16(_mm_srli_epi32(lo, 16), hi, 0xAA); }
+// Each 16-bit lane's two bytes, unsigned, times b's two bytes, signed,
+// summed (saturating to 16 bits).
+inline V maddubs(V a, V b) { return _mm_maddubs_epi16(a, b); }
+#else
+// Only the byte-shuffle lanes read planes in alternating lanes
+// (kByteShuffle): declared for the code that is compiled out, never made.
+template <int = 0>
+PlaneLanes alternate_lanes_of(i64 d);
+template <int = 0>
+V high_halves(V lo, V hi);
+template <int = 0>
+V maddubs(V a, V b);
+#endif
+
 // Texels read one by one at eight offsets (a run of m ≤ 4 leaves the upper
 // lanes 0; they are masked, and their offsets are not read).
 inline V gather(const u16* texels, const i32* at, int m) {

@@ -998,40 +998,35 @@ constexpr u32 dest_factor(u32 a) {
 
 // blend_v of a blend whose destination factor is one value, its destination
 // terms looked up (see dest_terms, `terms_lo` entries 0..15, `terms_hi`
-// 16..31): red's and blue's in the high and low byte of one lane, green's
+// 16..31): red's and green's in the high and low byte of one lane, blue's
 // in the low byte of another, each channel's sum saturating in its byte
 // (min255 of the sum, both terms being 0..255), and the bytes' top five
 // bits are the pixel's fields.
-// The source's terms in those bytes (`rb` red's and blue's, `g` green's).
+// The source's terms in those bytes (`rg` red's and green's, `b` blue's).
 template <BlendKind B>
-[[gnu::always_inline]] inline void source_terms(V r, V g, V b, V a, V& rb, V& g_out) {
+[[gnu::always_inline]] inline void source_terms(V r, V g, V b, V a, V& rg, V& b_out) {
     if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
         r = mul255_v(r, a);
         g = mul255_v(g, a);
         b = mul255_v(b, a);
     }
-    rb = or_v(slli16<8>(r), b);
-    g_out = g;
+    rg = or_v(slli16<8>(r), g);
+    b_out = b;
 }
 // The pixels of source terms so placed with the destination's added.
-[[gnu::always_inline]] inline V add_dest_terms(V src_rb, V src_g, V under, V terms_lo, V terms_hi) {
+[[gnu::always_inline]] inline V add_dest_terms(V src_rg, V src_b, V under, V terms_lo, V terms_hi) {
     // A shuffle reads an index's low four bits; bit 4, moved to the byte's
     // top bit, picks the table.
     auto look = [&](V at) __attribute__((always_inline)) {
         return select_v(slli16<3>(at), shuffle_bytes(terms_hi, at), shuffle_bytes(terms_lo, at));
     };
     const V field = splat16(0x001F);
-    const V d_rb = look(or_v(and_v(under, field), and_v(srli16<2>(under), splat16(0x1F00))));
-    const V d_g = look(and_v(srli16<5>(under), field));
-    const V rb = adds_u8(src_rb, d_rb), gs = adds_u8(src_g, d_g);
-    return or_v(or_v(srli16<1>(and_v(rb, splat16(0xF800))), srli16<3>(and_v(rb, splat16(0x00F8)))),
-                slli16<2>(and_v(gs, splat16(0x00F8))));
-}
-template <BlendKind B>
-[[gnu::always_inline]] inline V blend_by_terms(V r, V g, V b, V a, V under, V terms_lo, V terms_hi) {
-    V rb, gs;
-    source_terms<B>(r, g, b, a, rb, gs);
-    return add_dest_terms(rb, gs, under, terms_lo, terms_hi);
+    const V d_rg = look(or_v(and_v(srli16<5>(under), field), and_v(srli16<2>(under), splat16(0x1F00))));
+    const V d_b = look(and_v(under, field));  // (its high byte looks up entry 0, which is 0)
+    const V rg = adds_u8(src_rg, d_rg), bs = adds_u8(src_b, d_b);
+    // Red's and green's top five bits moved into place at once: their bytes
+    // times −128 and −4, summed (within 16 bits), taken from blue's.
+    return sub16(srli16<3>(bs), maddubs(and_v(rg, splat16(0xF8F8)), splat16(0x80FC)));
 }
 
 // The value of a vertex colour's channel at a pixel that the triangle
@@ -1054,14 +1049,30 @@ inline V inside8_v(V lo, V hi) { return packus32(srai32<kFrac>(lo), srai32<kFrac
 // the destination, blended by B. `Flat`: the triangle's colour is the same
 // all over (flat shading, or one colour at every vertex), worked out once,
 // and so is its opaque pixel or its blend's source terms.
+//
+// Where the blend's destination term is looked up (kByTerms) and the colours
+// change, the planes' lanes alternate (alternate_lanes_of), so that one
+// blend of words takes a channel's bits 16..31 back to pixel order, and red's
+// plane is kept times 256 (wrapping, as every plane: its bits 24..31 are its
+// channel): a blend of bytes puts red beside green (whose bits 24..31 are 0
+// where the channel is 0..255) in the high half of a lane, the source's
+// red and green term of a pixel. The lanes past a row's run hold anything.
 template <BlendKind B, bool Flat>
 struct ShadedPixels {
     // Where the lanes have byte shuffles, the blend's destination term by
     // table.
     static constexpr bool kByTerms = kByteShuffle && B != BlendKind::None;
+    static constexpr bool kAlternate = kByTerms && !Flat;
+    // The lane offsets of a channel's plane (0 red, 1 green, 2 blue), and
+    // its value `v` at a row's left as the lanes hold it.
+    static PlaneLanes lanes(int channel, i64 d) {
+        if constexpr (kAlternate) return alternate_lanes_of(channel == 0 ? d * 256 : d);
+        else return lanes_of(d);
+    }
+    static u32 at_left(int channel, i64 v) { return static_cast<u32>(v) << (kAlternate && channel == 0 ? 8 : 0); }
     V a;
     [[maybe_unused]] V terms_lo{}, terms_hi{};
-    [[maybe_unused]] V flat_r{}, flat_g{}, flat_b{}, flat_rb{}, flat_gs{}, flat_pixel{};
+    [[maybe_unused]] V flat_r{}, flat_g{}, flat_b{}, flat_rg{}, flat_bs{}, flat_pixel{};
     // `rgb`: red, green and blue (the planes' values anywhere when Flat).
     [[gnu::always_inline]] ShadedPixels(u32 alpha, const i64 (&rgb)[3]) : a(splat16(static_cast<int>(alpha))) {
         if constexpr (kByTerms) {
@@ -1073,55 +1084,114 @@ struct ShadedPixels {
             flat_r = splat16(static_cast<int>(clamp8(rgb[0])));
             flat_g = splat16(static_cast<int>(clamp8(rgb[1])));
             flat_b = splat16(static_cast<int>(clamp8(rgb[2])));
-            if constexpr (kByTerms) source_terms<B>(flat_r, flat_g, flat_b, a, flat_rb, flat_gs);
+            if constexpr (kByTerms) source_terms<B>(flat_r, flat_g, flat_b, a, flat_rg, flat_bs);
             else if constexpr (B == BlendKind::None) flat_pixel = pack555(flat_r, flat_g, flat_b);
         }
     }
     // The pixels over `under` (unread when opaque) of the colours whose
     // plane values are in the 32-bit lanes (unread when Flat).
     [[gnu::always_inline]] V over(const Pipe& p, V under, V r_lo, V r_hi, V g_lo, V g_hi, V b_lo, V b_hi) const {
-        if constexpr (Flat && kByTerms) return add_dest_terms(flat_rb, flat_gs, under, terms_lo, terms_hi);
-        else if constexpr (Flat && B == BlendKind::None) return flat_pixel;
-        else if constexpr (Flat) return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
-        else if constexpr (kByTerms)
-            return blend_by_terms<B>(inside8_v(r_lo, r_hi), inside8_v(g_lo, g_hi), inside8_v(b_lo, b_hi), a, under, terms_lo,
-                                     terms_hi);
-        else return blend_v(p, B, inside8_v(r_lo, r_hi), inside8_v(g_lo, g_hi), inside8_v(b_lo, b_hi), a, under);
+        if constexpr (Flat && kByTerms) {
+            return add_dest_terms(flat_rg, flat_bs, under, terms_lo, terms_hi);
+        } else if constexpr (Flat && B == BlendKind::None) {
+            return flat_pixel;
+        } else if constexpr (Flat) {
+            return blend_v(p, B, flat_r, flat_g, flat_b, a, under);
+        } else if constexpr (kByTerms) {
+            const V b = high_halves(b_lo, b_hi);
+            if constexpr (B == BlendKind::Alpha || B == BlendKind::AddAlpha) {
+                V rg, bs;
+                source_terms<B>(srli16<8>(high_halves(r_lo, r_hi)), high_halves(g_lo, g_hi), b, a, rg, bs);
+                return add_dest_terms(rg, bs, under, terms_lo, terms_hi);
+            } else {
+                const V red = splat32(0xFF000000u);
+                return add_dest_terms(high_halves(select_v(red, r_lo, g_lo), select_v(red, r_hi, g_hi)), b, under, terms_lo,
+                                      terms_hi);
+            }
+        } else {
+            return blend_v(p, B, inside8_v(r_lo, r_hi), inside8_v(g_lo, g_hi), inside8_v(b_lo, b_hi), a, under);
+        }
     }
+};
+
+// The colour planes' values at the left of each row's run of the Gouraud
+// rows, as a ShadedPixels' lanes hold them (wrapping 32-bit arithmetic, as
+// the lanes step them): from the values at the box's left column, stepped
+// from row to row. With AVX2 the three channels work in the 32-bit lanes
+// of one register.
+template <class Px>
+class RowColours {
+public:
+    RowColours(const Tri& tri, const i64 (&row)[3])
+#if defined(__AVX2__)
+        : row_(three(row[0], row[1], row[2])), dx_(three(tri.dx.r, tri.dx.g, tri.dx.b)), dy_(three(tri.dy.r, tri.dy.g, tri.dy.b)) {
+    }
+#else
+        : row_{row[0], row[1], row[2]}, dx_{tri.dx.r, tri.dx.g, tri.dx.b}, dy_{tri.dy.r, tri.dy.g, tri.dy.b} {
+    }
+#endif
+    // Red, green and blue in every lane, `ix` columns right of the box's left.
+    [[gnu::always_inline]] void at(i32 ix, V& r, V& g, V& b) const {
+#if defined(__AVX2__)
+        const __m128i v = _mm_add_epi32(row_, _mm_mullo_epi32(dx_, _mm_set1_epi32(ix)));
+        r = splat_lane32<0>(v);
+        g = splat_lane32<1>(v);
+        b = splat_lane32<2>(v);
+#else
+        r = splat32(Px::at_left(0, row_[0] + dx_[0] * ix));
+        g = splat32(Px::at_left(1, row_[1] + dx_[1] * ix));
+        b = splat32(Px::at_left(2, row_[2] + dx_[2] * ix));
+#endif
+    }
+    [[gnu::always_inline]] void next_row() {
+#if defined(__AVX2__)
+        row_ = _mm_add_epi32(row_, dy_);
+#else
+        for (int c = 0; c < 3; ++c) row_[c] += dy_[c];
+#endif
+    }
+
+private:
+#if defined(__AVX2__)
+    static __m128i three(i64 r, i64 g, i64 b) {
+        return _mm_setr_epi32(static_cast<int>(Px::at_left(0, r)), static_cast<int>(Px::at_left(1, g)),
+                              static_cast<int>(Px::at_left(2, b)), 0);
+    }
+    __m128i row_, dx_, dy_;
+#else
+    i64 row_[3], dx_[3], dy_[3];
+#endif
 };
 
 template <BlendKind B, bool Flat>
 void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, const ShadedRows& s) {
     ++g_shaded_triangles;
-    const PlaneLanes lr = lanes_of(tri.dx.r), lg = lanes_of(tri.dx.g), lb = lanes_of(tri.dx.b);
-    const ShadedPixels<B, Flat> px(s.alpha, s.row);
+    using Px = ShadedPixels<B, Flat>;
+    const PlaneLanes lr = Px::lanes(0, tri.dx.r), lg = Px::lanes(1, tri.dx.g), lb = Px::lanes(2, tri.dx.b);
+    const Px px(s.alpha, s.row);
     const i32 width = t.width;
     // A run's last chunk past the target's right edge lies in the target's
     // memory where a row follows: read and written whole there too, the
     // pixels it takes from that row rewritten unchanged.
     const i32 spill_rows = width >= kLanes ? t.height - 1 : 0;
-    const i64 dr = tri.dy.r, dg = tri.dy.g, db = tri.dy.b;
-    i64 rr = s.row[0], rg = s.row[1], rb = s.row[2];
+    RowColours<Px> colours(tri, s.row);
     const i32 left = tri.left;
     RowWalks walks(s.walks, s.bounding, left, tri.right);
-    for (i32 y = s.first_row; y <= s.last_row; ++y, rr += dr, rg += dg, rb += db) {
+    u8* row = reinterpret_cast<u8*>(pixel_at(t, 0, s.first_row));
+    for (i32 y = s.first_row; y <= s.last_row; ++y, row += t.pitch, colours.next_row()) {
         i64 lo, hi;
         walks.next(lo, hi);
         if (lo > hi) continue;
         const i32 x0 = static_cast<i32>(lo), n = static_cast<i32>(hi - lo + 1);
         V r_lo{}, r_hi{}, g_lo{}, g_hi{}, b_lo{}, b_hi{};
         if constexpr (!Flat) {
-            const i64 ix = x0 - left;
-            const V vr = splat32(static_cast<u32>(rr + tri.dx.r * ix)), vg = splat32(static_cast<u32>(rg + tri.dx.g * ix)),
-                    vb = splat32(static_cast<u32>(rb + tri.dx.b * ix));
+            V vr, vg, vb;
+            colours.at(x0 - left, vr, vg, vb);
             r_lo = add32(vr, lr.lo), r_hi = add32(vr, lr.hi), g_lo = add32(vg, lg.lo), g_hi = add32(vg, lg.hi);
             b_lo = add32(vb, lb.lo), b_hi = add32(vb, lb.hi);
         }
         auto shade = [&](V under) __attribute__((always_inline)) { return px.over(p, under, r_lo, r_hi, g_lo, g_hi, b_lo, b_hi); };
-        u16* dst = pixel_at(t, x0, y);
-        i32 i = 0;
-        for (; i + kLanes <= n; i += kLanes, dst += kLanes) {
-            store_v(dst, shade(B == BlendKind::None ? zero_v() : load_v(dst)));
+        auto step = [&] __attribute__((always_inline)) {
             if constexpr (!Flat) {
                 r_lo = add32(r_lo, lr.step);
                 r_hi = add32(r_hi, lr.step);
@@ -1130,18 +1200,45 @@ void shaded_rows(const Target& t, const Pipe& p, const Tri& tri, const ShadedRow
                 b_lo = add32(b_lo, lb.step);
                 b_hi = add32(b_hi, lb.step);
             }
+        };
+        u16* dst = reinterpret_cast<u16*>(row) + x0;
+        if constexpr (B != BlendKind::None) {
+            // Blended, every chunk reads its pixels: one loop over them
+            // all, the last one's lanes past the run rewritten unchanged
+            // (or, at the right edge of the target's last row, its pixels
+            // copied through: where fewer than `tight` are left; a copy of
+            // the loop of its own, so that the row loop keeps its values in
+            // registers).
+            auto chunks = [&](auto last_row) __attribute__((always_inline)) {
+                [[maybe_unused]] const i32 tight = n + kLanes - (width - x0);
+                for (i32 rest = n;; rest -= kLanes, dst += kLanes) {
+                    const V cover = cmpgt16(splat16(rest), iota16());
+                    auto over = [&](V old) __attribute__((always_inline)) { return select_v(cover, shade(old), old); };
+                    if (decltype(last_row)::value && rest < tight) store_run_end(dst, rest < kLanes ? rest : kLanes, false, over);
+                    else store_v(dst, over(load_v(dst)));
+                    if (rest <= kLanes) break;
+                    step();
+                }
+            };
+            if (y < spill_rows) [[likely]] chunks(std::false_type{});
+            else chunks(std::true_type{});
+            continue;
+        }
+        i32 i = 0;
+        for (; i + kLanes <= n; i += kLanes, dst += kLanes) {
+            store_v(dst, shade(zero_v()));
+            step();
         }
         if (i == n) continue;
         // The run's last chunk: its lanes past the run rewritten unchanged
         // (or, at the right edge of the target's last row, its pixels
-        // copied through). Opaque, the chunk is shaded before either way of
+        // copied through). The chunk is shaded before either way of
         // writing it, so that its planes need not be kept for both.
         const int m = n - i;
         const V cover = cmpgt16(splat16(m), iota16());
-        [[maybe_unused]] const V opaque = B == BlendKind::None ? shade(zero_v()) : zero_v();
-        store_run_end(dst, m, x0 + i + kLanes <= width || y < spill_rows, [&](V old) __attribute__((always_inline)) {
-            return select_v(cover, B == BlendKind::None ? opaque : shade(old), old);
-        });
+        const V opaque = shade(zero_v());
+        store_run_end(dst, m, x0 + i + kLanes <= width || y < spill_rows,
+                      [&](V old) __attribute__((always_inline)) { return select_v(cover, opaque, old); });
     }
 }
 
@@ -1228,23 +1325,24 @@ bool shaded_chunk_rows(const Target& t, const Pipe& p, const Tri& tri, u32 alpha
     ChunkEdges edges;
     if (!chunk_edges_of(tri, edges)) return false;
     ++g_shaded_triangles;
-    const ShadedPixels<B, Flat> px(alpha, {tri.base.r, tri.base.g, tri.base.b});
+    using Px = ShadedPixels<B, Flat>;
+    const Px px(alpha, {tri.base.r, tri.base.g, tri.base.b});
     const i32 n = tri.right - tri.left + 1;
     const V in_box = cmpgt16(splat16(n), iota16());
     const bool whole = tri.left + kLanes <= t.width;
     // The colours' values in the row's lanes, and their change per row.
     [[maybe_unused]] V r_lo{}, r_hi{}, g_lo{}, g_hi{}, b_lo{}, b_hi{}, dr{}, dg{}, db{};
     if constexpr (!Flat) {
-        auto start = [](i64 base, i64 dx, i64 dy, V& lo, V& hi, V& down) __attribute__((always_inline)) {
-            const PlaneLanes across = lanes_of(dx);
-            const V v = splat32(static_cast<u32>(base));
+        auto start = [](int channel, i64 base, i64 dx, i64 dy, V& lo, V& hi, V& down) __attribute__((always_inline)) {
+            const PlaneLanes across = Px::lanes(channel, dx);
+            const V v = splat32(Px::at_left(channel, base));
             lo = add32(v, across.lo);
             hi = add32(v, across.hi);
-            down = splat32(static_cast<u32>(dy));
+            down = splat32(Px::at_left(channel, dy));
         };
-        start(tri.base.r, tri.dx.r, tri.dy.r, r_lo, r_hi, dr);
-        start(tri.base.g, tri.dx.g, tri.dy.g, g_lo, g_hi, dg);
-        start(tri.base.b, tri.dx.b, tri.dy.b, b_lo, b_hi, db);
+        start(0, tri.base.r, tri.dx.r, tri.dy.r, r_lo, r_hi, dr);
+        start(1, tri.base.g, tri.dx.g, tri.dy.g, g_lo, g_hi, dg);
+        start(2, tri.base.b, tri.dx.b, tri.dy.b, b_lo, b_hi, db);
     }
     u8* row = reinterpret_cast<u8*>(pixel_at(t, tri.left, tri.top));
     const i32 pitch = t.pitch;
