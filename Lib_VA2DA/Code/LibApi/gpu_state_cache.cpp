@@ -5,34 +5,18 @@
 #include "platform/display/display_device.h"
 
 using namespace host;
+using namespace state_cache;
+
+// Every force flag set at start: the first call of each setter reaches the
+// device.
+constexpr RenderStateCache make_start_cache() {
+    RenderStateCache c{};
+    for (u32& f : c.force) f = 1;
+    return c;
+}
+constinit RenderStateCache state_cache::g_render_state_cache = make_start_cache();
 
 namespace {
-
-enum CachedState : int {
-    kAlphaBlending,
-    kSrcBlend,
-    kDestBlend,
-    kShadeMode,
-    kSpecular,
-    kAlphaOp,
-    kAlphaOpState,
-    kAlphaArg1,
-    kAlphaArg2,
-    kColourOp,
-    kColourOpState,
-    kColourArg1,
-    kColourArg2,
-    kCachedStateCount,
-};
-
-struct RenderStateCache {
-    u32 value[kCachedStateCount] = {};
-    u32 force[kCachedStateCount];
-    RenderStateCache() {
-        for (u32& f : force) f = 1;
-    }
-};
-RenderStateCache g_render_state_cache;
 
 // True when the value must go to the device; records it.
 bool changes(CachedState s, u32 value) {
@@ -67,58 +51,27 @@ void set_op_with_fallback(u32 op, void (*op_state)(u32), void (*arg1)(u32), void
 
 }  // namespace
 
-void set_alpha_blending(u32 on) {
-    if (!changes(kAlphaBlending, on)) return;
-    render_state(D3DRENDERSTATE_ALPHABLENDENABLE, on != 0);
-    render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-}
-
-void set_src_blend(u32 blend) {
-    if (changes(kSrcBlend, blend)) render_state(D3DRENDERSTATE_SRCBLEND, blend);
-}
-
-void set_dest_blend(u32 blend) {
-    if (changes(kDestBlend, blend)) render_state(D3DRENDERSTATE_DESTBLEND, blend);
-}
-
-void set_shade_mode(u32 mode) {
-    if (changes(kShadeMode, mode)) render_state(D3DRENDERSTATE_SHADEMODE, mode);
-}
-
-void set_specular(u32 on) {
-    if (changes(kSpecular, on)) render_state(D3DRENDERSTATE_SPECULARENABLE, on);
-}
-
-void set_alpha_op_state(u32 op) {
-    if (changes(kAlphaOpState, op)) stage_state(D3DTSS_ALPHAOP, op);
-}
-
-void set_colour_op_state(u32 op) {
-    if (changes(kColourOpState, op)) stage_state(D3DTSS_COLOROP, op);
-}
-
-void set_alpha_arg1(u32 arg) {
-    if (changes(kAlphaArg1, arg)) stage_state(D3DTSS_ALPHAARG1, arg);
-}
-
-void set_alpha_arg2(u32 arg) {
-    if (changes(kAlphaArg2, arg)) stage_state(D3DTSS_ALPHAARG2, arg);
-}
-
-void set_colour_arg1(u32 arg) {
-    if (changes(kColourArg1, arg)) stage_state(D3DTSS_COLORARG1, arg);
-}
-
-void set_colour_arg2(u32 arg) {
-    if (changes(kColourArg2, arg)) stage_state(D3DTSS_COLORARG2, arg);
-}
-
-void set_alpha_op(u32 op) {
-    if (changes(kAlphaOp, op)) set_op_with_fallback(op, set_alpha_op_state, set_alpha_arg1, set_alpha_arg2);
-}
-
-void set_colour_op(u32 op) {
-    if (changes(kColourOp, op)) set_op_with_fallback(op, set_colour_op_state, set_colour_arg1, set_colour_arg2);
+void state_cache::set_cached(CachedState s, u32 value) {
+    if (!changes(s, value)) return;
+    switch (s) {
+        case kAlphaBlending:
+            render_state(D3DRENDERSTATE_ALPHABLENDENABLE, value != 0);
+            render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+            break;
+        case kSrcBlend: render_state(D3DRENDERSTATE_SRCBLEND, value); break;
+        case kDestBlend: render_state(D3DRENDERSTATE_DESTBLEND, value); break;
+        case kShadeMode: render_state(D3DRENDERSTATE_SHADEMODE, value); break;
+        case kSpecular: render_state(D3DRENDERSTATE_SPECULARENABLE, value); break;
+        case kAlphaOp: set_op_with_fallback(value, set_alpha_op_state, set_alpha_arg1, set_alpha_arg2); break;
+        case kAlphaOpState: stage_state(D3DTSS_ALPHAOP, value); break;
+        case kAlphaArg1: stage_state(D3DTSS_ALPHAARG1, value); break;
+        case kAlphaArg2: stage_state(D3DTSS_ALPHAARG2, value); break;
+        case kColourOp: set_op_with_fallback(value, set_colour_op_state, set_colour_arg1, set_colour_arg2); break;
+        case kColourOpState: stage_state(D3DTSS_COLOROP, value); break;
+        case kColourArg1: stage_state(D3DTSS_COLORARG1, value); break;
+        case kColourArg2: stage_state(D3DTSS_COLORARG2, value); break;
+        default: break;
+    }
 }
 
 void set_blend_mode(u32 mode) {
