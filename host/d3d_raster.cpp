@@ -1177,6 +1177,31 @@ const DrawSetup& prepare(Plan& plan, const u32* rs, const Texture* tex) {
 const DrawSetup& prepare(const States& st, const Texture* tex) { return prepare(plan_of(st), st.rs, tex); }
 const DrawSetup& prepare(const HeldDraw& d) { return prepare(plan_of(d), d.rs, d.textured ? &d.texture : nullptr); }
 
+// Whether every colour plane of a triangle whose box is under 2^10 pixels a
+// side has its base within ±2^29 and its gradients within ±2^19: its value
+// anywhere in the box then lies within ±(2^29 + 2 × 2^19 × 2^10), under
+// 2^31, so it fits 32 bits. Shaded colours are so; the few that are not (a sliver
+// whose colours change steeply) take the exact test. The seven planes lie
+// together in Interp, base, dx and dy alike; the planes not read are 0.
+[[gnu::always_inline]] inline bool colours_small(const Tri& tri, i64 bw, i64 bh) {
+    static_assert(offsetof(Interp, sb) == offsetof(Interp, a) + 48);
+    if ((bw | bh) >= 1024) return false;
+    const __m128i base_bias = _mm_set1_epi64x(i64{1} << 29), step_bias = _mm_set1_epi64x(i64{1} << 19);
+    __m128i out = _mm_setzero_si128();
+    auto pair = [&](__m128i b, __m128i x, __m128i y) __attribute__((always_inline)) {
+        const __m128i steps = _mm_or_si128(_mm_add_epi64(x, step_bias), _mm_add_epi64(y, step_bias));
+        out = _mm_or_si128(out, _mm_or_si128(_mm_srli_epi64(_mm_add_epi64(b, base_bias), 30), _mm_srli_epi64(steps, 20)));
+    };
+    auto at = [](const Interp& in, int k) __attribute__((always_inline)) {
+        return reinterpret_cast<const __m128i*>(&in.a + k);
+    };
+    for (int k = 0; k < 6; k += 2)
+        pair(_mm_loadu_si128(at(tri.base, k)), _mm_loadu_si128(at(tri.dx, k)), _mm_loadu_si128(at(tri.dy, k)));
+    // sb alone (the lane after it is the texel coordinate s).
+    pair(_mm_loadl_epi64(at(tri.base, 6)), _mm_loadl_epi64(at(tri.dx, 6)), _mm_loadl_epi64(at(tri.dy, 6)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(out, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // Whether a triangle's planes fit the span paths' 32-bit lanes over its
 // bounding box (wrapped texture coordinates need only their low bits).
 [[gnu::always_inline]] inline bool span_fits(const Pipe& p, const SpanDraw& d, const Tri& tri) {
@@ -1186,6 +1211,8 @@ const DrawSetup& prepare(const HeldDraw& d) { return prepare(plan_of(d), d.rs, d
     const Interp &b = tri.base, &x = tri.dx, &y = tri.dy;
     if (tri.one_colour) {
         // Constant colour planes hold colour values, which fit.
+    } else if (colours_small(tri, bw, bh)) {
+        // Within the lanes all over the box (see colours_small).
     } else if ((x.a | x.r | x.g | x.b | x.sr | x.sg | x.sb | y.a | y.r | y.g | y.b | y.sr | y.sg | y.sb) == 0) {
         if (!(fits32(b.a) && fits32(b.r) && fits32(b.g) && fits32(b.b) && fits32(b.sr) && fits32(b.sg) && fits32(b.sb)))
             return false;
@@ -2528,7 +2555,11 @@ private:
     bool spans_ = false;
     bool blank_ = false;  // the draw leaves every pixel as it was (see draws_nothing)
     SpanPair span_;
-    SpanDraw inside_;  // a border-addressed draw's settings, wrapping in place of the border
+    // A border-addressed draw's settings, wrapping in place of the border:
+    // written by made() for such a draw alone, so not set up for every draw.
+    union {
+        SpanDraw inside_;
+    };
     Tri tris_[2];
 };
 

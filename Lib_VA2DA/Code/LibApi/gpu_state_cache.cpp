@@ -5,121 +5,98 @@
 #include "platform/display/display_device.h"
 
 using namespace host;
+using namespace state_cache;
 
 namespace {
 
-enum CachedState : int {
-    kAlphaBlending,
-    kSrcBlend,
-    kDestBlend,
-    kShadeMode,
-    kSpecular,
-    kAlphaOp,
-    kAlphaOpState,
-    kAlphaArg1,
-    kAlphaArg2,
-    kColourOp,
-    kColourOpState,
-    kColourArg1,
-    kColourArg2,
-    kCachedStateCount,
-};
-
-struct RenderStateCache {
-    u32 value[kCachedStateCount] = {};
-    u32 force[kCachedStateCount];
-    RenderStateCache() {
-        for (u32& f : force) f = 1;
-    }
-};
-RenderStateCache g_render_state_cache;
-
-// True when the value must go to the device; records it.
-bool changes(CachedState s, u32 value) {
-    RenderStateCache& c = g_render_state_cache;
-    if (!g_d3d_device) return false;
-    if (!c.force[s] && c.value[s] == value) return false;
-    c.value[s] = value;
-    c.force[s] = 0;
-    return true;
+// Every force flag set at start: the first call of each setter reaches the
+// device.
+constexpr RenderStateCache make_start_cache() {
+    RenderStateCache c{};
+    for (u32& f : c.force) f = 1;
+    return c;
 }
 
 void render_state(u32 state, u32 value) { g_d3d_device->set_render_state(state, value); }
 void stage_state(u32 type, u32 value) { g_d3d_device->set_texture_stage_state(0, type, value); }
 
 // The operation with the select-argument-2 fall-back, through the cached
-// op-state and argument setters of one channel (alpha or colour).
-void set_op_with_fallback(u32 op, void (*op_state)(u32), void (*arg1)(u32), void (*arg2)(u32)) {
+// op-state and argument states of one channel (alpha or colour).
+template <CachedState OpState, CachedState Arg1, CachedState Arg2>
+void set_op_with_fallback(u32 op) {
     if (g_texture_op_caps & D3DTEXOPCAPS_SELECTARG2) {
-        op_state(op);
+        set<OpState>(op);
     } else if (op == D3DTOP_SELECTARG1) {
-        arg1(D3DTA_TEXTURE);
-        arg2(D3DTA_DIFFUSE);
-        op_state(D3DTOP_SELECTARG1);
+        set<Arg1>(D3DTA_TEXTURE);
+        set<Arg2>(D3DTA_DIFFUSE);
+        set<OpState>(D3DTOP_SELECTARG1);
     } else if (op == D3DTOP_SELECTARG2) {
-        arg1(D3DTA_DIFFUSE);
-        arg2(D3DTA_TEXTURE);
-        op_state(D3DTOP_SELECTARG1);
+        set<Arg1>(D3DTA_DIFFUSE);
+        set<Arg2>(D3DTA_TEXTURE);
+        set<OpState>(D3DTOP_SELECTARG1);
     } else {
-        op_state(D3DTOP_MODULATE);
+        set<OpState>(D3DTOP_MODULATE);
     }
 }
 
+// The device state that each plain cached state sets: a render state, or a
+// texture-stage state of stage 0. (Alpha blending and the two operations
+// set more, below.)
+struct DeviceState {
+    bool stage;
+    u32 state;
+};
+constexpr DeviceState kDeviceState[kCachedStateCount] = {
+    [kAlphaBlending] = {false, D3DRENDERSTATE_ALPHABLENDENABLE},
+    [kSrcBlend] = {false, D3DRENDERSTATE_SRCBLEND},
+    [kDestBlend] = {false, D3DRENDERSTATE_DESTBLEND},
+    [kShadeMode] = {false, D3DRENDERSTATE_SHADEMODE},
+    [kSpecular] = {false, D3DRENDERSTATE_SPECULARENABLE},
+    [kAlphaOp] = {true, D3DTSS_ALPHAOP},
+    [kAlphaOpState] = {true, D3DTSS_ALPHAOP},
+    [kAlphaArg1] = {true, D3DTSS_ALPHAARG1},
+    [kAlphaArg2] = {true, D3DTSS_ALPHAARG2},
+    [kColourOp] = {true, D3DTSS_COLOROP},
+    [kColourOpState] = {true, D3DTSS_COLOROP},
+    [kColourArg1] = {true, D3DTSS_COLORARG1},
+    [kColourArg2] = {true, D3DTSS_COLORARG2},
+};
+
 }  // namespace
 
-void set_alpha_blending(u32 on) {
-    if (!changes(kAlphaBlending, on)) return;
-    render_state(D3DRENDERSTATE_ALPHABLENDENABLE, on != 0);
-    render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
-}
+constinit RenderStateCache state_cache::g_render_state_cache = make_start_cache();
 
-void set_src_blend(u32 blend) {
-    if (changes(kSrcBlend, blend)) render_state(D3DRENDERSTATE_SRCBLEND, blend);
+template <CachedState S>
+void state_cache::set_changed(u32 value) {
+    if (!g_d3d_device) return;
+    g_render_state_cache.value[S] = value;
+    g_render_state_cache.force[S] = 0;
+    if constexpr (S == kAlphaBlending) {
+        render_state(D3DRENDERSTATE_ALPHABLENDENABLE, value != 0);
+        render_state(D3DRENDERSTATE_COLORKEYENABLE, 1);
+    } else if constexpr (S == kAlphaOp) {
+        set_op_with_fallback<kAlphaOpState, kAlphaArg1, kAlphaArg2>(value);
+    } else if constexpr (S == kColourOp) {
+        set_op_with_fallback<kColourOpState, kColourArg1, kColourArg2>(value);
+    } else if constexpr (kDeviceState[S].stage) {
+        stage_state(kDeviceState[S].state, value);
+    } else {
+        render_state(kDeviceState[S].state, value);
+    }
 }
-
-void set_dest_blend(u32 blend) {
-    if (changes(kDestBlend, blend)) render_state(D3DRENDERSTATE_DESTBLEND, blend);
-}
-
-void set_shade_mode(u32 mode) {
-    if (changes(kShadeMode, mode)) render_state(D3DRENDERSTATE_SHADEMODE, mode);
-}
-
-void set_specular(u32 on) {
-    if (changes(kSpecular, on)) render_state(D3DRENDERSTATE_SPECULARENABLE, on);
-}
-
-void set_alpha_op_state(u32 op) {
-    if (changes(kAlphaOpState, op)) stage_state(D3DTSS_ALPHAOP, op);
-}
-
-void set_colour_op_state(u32 op) {
-    if (changes(kColourOpState, op)) stage_state(D3DTSS_COLOROP, op);
-}
-
-void set_alpha_arg1(u32 arg) {
-    if (changes(kAlphaArg1, arg)) stage_state(D3DTSS_ALPHAARG1, arg);
-}
-
-void set_alpha_arg2(u32 arg) {
-    if (changes(kAlphaArg2, arg)) stage_state(D3DTSS_ALPHAARG2, arg);
-}
-
-void set_colour_arg1(u32 arg) {
-    if (changes(kColourArg1, arg)) stage_state(D3DTSS_COLORARG1, arg);
-}
-
-void set_colour_arg2(u32 arg) {
-    if (changes(kColourArg2, arg)) stage_state(D3DTSS_COLORARG2, arg);
-}
-
-void set_alpha_op(u32 op) {
-    if (changes(kAlphaOp, op)) set_op_with_fallback(op, set_alpha_op_state, set_alpha_arg1, set_alpha_arg2);
-}
-
-void set_colour_op(u32 op) {
-    if (changes(kColourOp, op)) set_op_with_fallback(op, set_colour_op_state, set_colour_arg1, set_colour_arg2);
-}
+template void state_cache::set_changed<kAlphaBlending>(u32);
+template void state_cache::set_changed<kSrcBlend>(u32);
+template void state_cache::set_changed<kDestBlend>(u32);
+template void state_cache::set_changed<kShadeMode>(u32);
+template void state_cache::set_changed<kSpecular>(u32);
+template void state_cache::set_changed<kAlphaOp>(u32);
+template void state_cache::set_changed<kAlphaOpState>(u32);
+template void state_cache::set_changed<kAlphaArg1>(u32);
+template void state_cache::set_changed<kAlphaArg2>(u32);
+template void state_cache::set_changed<kColourOp>(u32);
+template void state_cache::set_changed<kColourOpState>(u32);
+template void state_cache::set_changed<kColourArg1>(u32);
+template void state_cache::set_changed<kColourArg2>(u32);
 
 void set_blend_mode(u32 mode) {
     switch (mode) {

@@ -18,27 +18,66 @@
 
 #include "host/types.h"
 
+// The cached states, their last values and force flags. The setters below
+// test them inline (most calls set the value a state already has) and call
+// out, to make the device call, only when the value changes or the flag is
+// set.
+namespace state_cache {
+enum CachedState : int {
+    kAlphaBlending,
+    kSrcBlend,
+    kDestBlend,
+    kShadeMode,
+    kSpecular,
+    kAlphaOp,
+    kAlphaOpState,
+    kAlphaArg1,
+    kAlphaArg2,
+    kColourOp,
+    kColourOpState,
+    kColourArg1,
+    kColourArg2,
+    kCachedStateCount,
+};
+struct RenderStateCache {
+    u32 value[kCachedStateCount];
+    u32 force[kCachedStateCount];
+};
+extern RenderStateCache g_render_state_cache;
+// Records state S's new value and sets it on the device (without a device,
+// does nothing): one function a state, reached only for a change.
+template <CachedState S>
+void set_changed(u32 value);
+template <CachedState S>
+inline void set(u32 value) {
+    if (g_render_state_cache.force[S] == 0 && g_render_state_cache.value[S] == value) return;
+    set_changed<S>(value);
+}
+}  // namespace state_cache
+
 // Cached setters (argument = the device value to set).
 // ALPHABLENDENABLE = (on != 0); COLORKEYENABLE = TRUE either way.
-void set_alpha_blending(u32 on);
-void set_src_blend(u32 blend);       // SRCBLEND
-void set_dest_blend(u32 blend);      // DESTBLEND
-void set_shade_mode(u32 mode);       // SHADEMODE (1 flat, 2 gouraud)
-void set_specular(u32 on);           // SPECULARENABLE
+inline void set_alpha_blending(u32 on) { state_cache::set<state_cache::kAlphaBlending>(on); }
+// SRCBLEND, DESTBLEND, SHADEMODE (1 flat, 2 gouraud), SPECULARENABLE.
+inline void set_src_blend(u32 blend) { state_cache::set<state_cache::kSrcBlend>(blend); }
+inline void set_dest_blend(u32 blend) { state_cache::set<state_cache::kDestBlend>(blend); }
+inline void set_shade_mode(u32 mode) { state_cache::set<state_cache::kShadeMode>(mode); }
+inline void set_specular(u32 on) { state_cache::set<state_cache::kSpecular>(on); }
 // Stage-0 alpha and colour operations with the select-argument-2 fall-back:
 // on a device without D3DTEXOPCAPS_SELECTARG2 (g_texture_op_caps bit 0x4),
 // SELECTARG1 sets arguments (texture, diffuse), SELECTARG2 becomes
 // SELECTARG1 with the arguments swapped (diffuse, texture), and any other op
 // becomes MODULATE with the arguments left as they are. Cached on the
 // requested op.
-void set_alpha_op(u32 op);
-void set_colour_op(u32 op);
-void set_alpha_op_state(u32 op);     // D3DTSS_ALPHAOP of stage 0
-void set_colour_op_state(u32 op);    // D3DTSS_COLOROP of stage 0
-void set_alpha_arg1(u32 arg);
-void set_alpha_arg2(u32 arg);
-void set_colour_arg1(u32 arg);
-void set_colour_arg2(u32 arg);
+inline void set_alpha_op(u32 op) { state_cache::set<state_cache::kAlphaOp>(op); }
+inline void set_colour_op(u32 op) { state_cache::set<state_cache::kColourOp>(op); }
+// D3DTSS_ALPHAOP and D3DTSS_COLOROP of stage 0, and its arguments.
+inline void set_alpha_op_state(u32 op) { state_cache::set<state_cache::kAlphaOpState>(op); }
+inline void set_colour_op_state(u32 op) { state_cache::set<state_cache::kColourOpState>(op); }
+inline void set_alpha_arg1(u32 arg) { state_cache::set<state_cache::kAlphaArg1>(arg); }
+inline void set_alpha_arg2(u32 arg) { state_cache::set<state_cache::kAlphaArg2>(arg); }
+inline void set_colour_arg1(u32 arg) { state_cache::set<state_cache::kColourArg1>(arg); }
+inline void set_colour_arg2(u32 arg) { state_cache::set<state_cache::kColourArg2>(arg); }
 
 // Console semi-transparency mode to blend factors (source, destination):
 // 0 half + half: SRCALPHA, INVSRCALPHA; 1 add: ONE, SRCALPHA; 3 add a
