@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::size_t kAlign = 64;
 constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
-constexpr std::size_t kChunksAhead = 4;
+constexpr std::size_t kChunksAhead = 8;
 
 std::size_t rounded(std::size_t bytes) { return bytes ? (bytes + kAlign - 1) & ~(kAlign - 1) : kAlign; }
 
@@ -78,7 +78,8 @@ u8* touched_chunk() {
 // The helper: keeps kChunksAhead chunks mapped and their pages touched, so
 // the thread that draws seldom waits for the system to find and clear fresh
 // memory: a screen's fade takes a chunk every few frames, faster than a
-// slow system clears them.
+// slow system clears them, and the start of a stage takes five or more in
+// one frame (its textures), so eight are kept ready.
 void prepare_chunks(PixelStore& s) {
     for (;;) {
         {
