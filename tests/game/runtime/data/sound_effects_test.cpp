@@ -2,6 +2,7 @@
 // last started (g_channel_voice) and the levels each voice was given.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "data_fixture.h"
 #include "game/runtime/heap.h"
@@ -195,6 +196,22 @@ TEST_F(SoundEffects, BanksLoadTheirSamplesAndCloseByGroup) {
     // A missing header file: its message, and no block.
     EXPECT_EQ(se_bank_load(11), nullptr);
     EXPECT_EQ(debug_.count("PC-FILE OPEN ERROR ./VAB/11_R2_GE.VAB"), 1);
+}
+
+// Start-up reads the sample files ahead of the banks' loads: its list names
+// every file a load opens, spelt as the load spells it, each once, in bank
+// order.
+TEST_F(SoundEffects, TheStartUpListNamesEachSampleFileOnceInBankOrder) {
+    const std::vector<std::string> files = se_sample_files();
+    std::size_t total = 0;
+    for (i32 bank = 0; bank < i32(kSoundBankCount); ++bank) total += se_bank_sample_count(bank);
+    EXPECT_EQ(files.size(), total);
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size());
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.front(), se_sample_file(0, 0));
+    const i32 last = i32(kSoundBankCount) - 1;
+    EXPECT_EQ(files.back(), se_sample_file(last, i32(se_bank_sample_count(last)) - 1));
+    EXPECT_EQ(se_sample_file(10, 5), ".\\" + std::string(g_sound_bank_names[10]) + "_0005.wav");
 }
 
 TEST_F(SoundEffects, AFullSlotTableRefusesTheLoad) {
