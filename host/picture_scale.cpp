@@ -38,6 +38,50 @@ void fill_row(u8* out, const u32* colours, const std::vector<int>& column) {
     for (std::size_t i = 0; i < column.size(); ++i) o[i] = static_cast<P>(colours[column[i]]);
 }
 
+// Picture pixels src[0, n) in target colours, each repeated k times from
+// `out` on.
+template <class P, int K>
+void repeat_pixels(u8* out, const u16* src, int n, const u32* colours) {
+    P* o = reinterpret_cast<P*>(out);
+    for (int i = 0; i < n; ++i, o += K) {
+        const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
+        for (int j = 0; j < K; ++j) o[j] = c;
+    }
+}
+
+template <class P>
+void repeat_pixels(u8* out, const u16* src, int n, int k, const u32* colours) {
+    switch (k) {
+    case 1: repeat_pixels<P, 1>(out, src, n, colours); return;
+    case 2: repeat_pixels<P, 2>(out, src, n, colours); return;
+    case 3: repeat_pixels<P, 3>(out, src, n, colours); return;
+    case 4: repeat_pixels<P, 4>(out, src, n, colours); return;
+    default: break;
+    }
+    P* o = reinterpret_cast<P*>(out);
+    for (int i = 0; i < n; ++i, o += k) {
+        const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
+        for (int j = 0; j < k; ++j) o[j] = c;
+    }
+}
+
+// Picture pixels are compared with the last picture, and written, in groups
+// of this many.
+constexpr int kGroup = 8;
+
+// Adds target rows [y, y + h) of columns [x0, x1) to the bands, joined to
+// the last band where that ends just above with the same columns.
+void add_band(std::vector<ScaleRect>& bands, int x0, int x1, int y, int h) {
+    if (!bands.empty()) {
+        ScaleRect& b = bands.back();
+        if (b.x == x0 && b.w == x1 - x0 && b.y + b.h == y) {
+            b.h += h;
+            return;
+        }
+    }
+    bands.push_back(ScaleRect{x0, y, x1 - x0, h});
+}
+
 }  // namespace
 
 void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u16* pixels, int width, int height,
@@ -47,41 +91,104 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     if (t.bytes_per_pixel != 2 && t.bytes_per_pixel != 4) return;
     const bool same_place = !last_.empty() && last_w_ == width && last_h_ == height && last_place_ == place &&
                             last_target_w_ == t.width && last_target_h_ == t.height;
+    if (!same_place) last_.resize(std::size_t(width) * std::size_t(height));
     const int x0 = std::max(place.x, 0), x1 = std::min(place.x + place.w, t.width);
     const int y0 = std::max(place.y, 0), y1 = std::min(place.y + place.h, t.height);
     auto row_of = [&](int sy) {
         return reinterpret_cast<const u16*>(reinterpret_cast<const u8*>(pixels) + std::size_t(sy) * std::size_t(pitch_bytes));
     };
-    if (x0 < x1 && y0 < y1) {
+    // Whether picture row sy differs from the last picture's, which then
+    // takes it.
+    auto row_changed = [&](int sy) {
+        u16* last = &last_[std::size_t(sy) * std::size_t(width)];
+        const u16* src = row_of(sy);
+        if (same_place && std::memcmp(src, last, std::size_t(width) * 2) == 0) return false;
+        std::memcpy(last, src, std::size_t(width) * 2);
+        return true;
+    };
+    const int bpp = t.bytes_per_pixel;
+    auto target_at = [&](int x, int y) { return t.pixels + std::size_t(y) * std::size_t(t.pitch) + std::size_t(x) * std::size_t(bpp); };
+    const int k = place.w / width;
+    if (x0 < x1 && y0 < y1 && k >= 1 && place.w == width * k && place.h == height * k) {
+        // A whole factor: each picture pixel becomes a k × k square. Only the
+        // groups of picture pixels that changed are written, into the first
+        // target row of their square shown, and copied from there into its
+        // other rows; each picture row sends the columns from its first
+        // changed group to its last.
+        const int sx0 = (x0 - place.x) / k, sx1 = (x1 - place.x + k - 1) / k;  // picture columns shown
+        const int sy0 = (y0 - place.y) / k, sy1 = (y1 - place.y + k - 1) / k;  // picture rows shown
+        row_.resize((std::size_t(place.w) * std::size_t(bpp) + 3) / 4);
+        for (int sy = sy0; sy < sy1; ++sy) {
+            const u16* src = row_of(sy);
+            u16* last = &last_[std::size_t(sy) * std::size_t(width)];
+            if (same_place && std::memcmp(src, last, std::size_t(width) * 2) == 0) continue;
+            const int ty0 = std::max(y0, place.y + sy * k), ty1 = std::min(y1, place.y + (sy + 1) * k);
+            int sent0 = x1, sent1 = x0;  // the target columns written in this row
+            for (int g = sx0 - sx0 % kGroup; g < sx1;) {
+                // A run of changed groups from g on.
+                auto group_changed = [&](int at) {
+                    const int n = std::min(at + kGroup, width) - at;
+                    return !same_place || std::memcmp(src + at, last + at, std::size_t(n) * 2) != 0;
+                };
+                if (!group_changed(g)) {
+                    g += kGroup;
+                    continue;
+                }
+                int end = g + kGroup;
+                while (end < sx1 && group_changed(end)) end += kGroup;
+                const int a = std::max(g, sx0), b = std::min(end, sx1);  // picture columns of the run shown
+                g = end;
+                const int tx0 = std::max(x0, place.x + a * k), tx1 = std::min(x1, place.x + b * k);
+                u8* first = target_at(tx0, ty0);
+                if (tx0 == place.x + a * k && tx1 == place.x + b * k) {
+                    if (bpp == 4) repeat_pixels<u32>(first, src + a, b - a, k, t.colours);
+                    else repeat_pixels<u16>(first, src + a, b - a, k, t.colours);
+                } else {
+                    // Cut at the target's edge: made whole aside, then the part shown.
+                    u8* row = reinterpret_cast<u8*>(row_.data());
+                    if (bpp == 4) repeat_pixels<u32>(row, src + a, b - a, k, t.colours);
+                    else repeat_pixels<u16>(row, src + a, b - a, k, t.colours);
+                    std::memcpy(first, row + std::size_t(tx0 - (place.x + a * k)) * std::size_t(bpp),
+                                std::size_t(tx1 - tx0) * std::size_t(bpp));
+                }
+                for (int ty = ty0 + 1; ty < ty1; ++ty) std::memcpy(target_at(tx0, ty), first, std::size_t(tx1 - tx0) * std::size_t(bpp));
+                sent0 = std::min(sent0, tx0);
+                sent1 = std::max(sent1, tx1);
+            }
+            std::memcpy(last, src, std::size_t(width) * 2);
+            if (sent0 < sent1) add_band(bands, sent0, sent1, ty0, ty1 - ty0);
+        }
+    } else if (x0 < x1 && y0 < y1) {
         // The picture column of each target column shown.
         std::vector<int> column(std::size_t(x1 - x0));
         for (int x = x0; x < x1; ++x) column[std::size_t(x - x0)] = int(i64(x - place.x) * width / place.w);
         colours_.resize(std::size_t(width));
-        row_.resize((std::size_t(x1 - x0) * std::size_t(t.bytes_per_pixel) + 3) / 4);
+        row_.resize((std::size_t(x1 - x0) * std::size_t(bpp) + 3) / 4);
         u8* const row = reinterpret_cast<u8*>(row_.data());
-        const std::size_t row_bytes = std::size_t(x1 - x0) * std::size_t(t.bytes_per_pixel);
+        const std::size_t row_bytes = std::size_t(x1 - x0) * std::size_t(bpp);
         int made = -1;         // the picture row in row_
         bool changed = false;  // whether it differs from the last picture
         for (int y = y0; y < y1; ++y) {
             const int sy = int(i64(y - place.y) * height / place.h);
             if (sy != made) {
                 made = sy;
-                const u16* src = row_of(sy);
-                changed = !same_place || std::memcmp(src, &last_[std::size_t(sy) * std::size_t(width)], std::size_t(width) * 2) != 0;
+                changed = row_changed(sy);
                 if (changed) {
+                    const u16* src = row_of(sy);
                     for (int sx = 0; sx < width; ++sx) colours_[std::size_t(sx)] = t.colours[src[sx] & 0x7FFF];
-                    if (t.bytes_per_pixel == 4) fill_row<u32>(row, colours_.data(), column);
+                    if (bpp == 4) fill_row<u32>(row, colours_.data(), column);
                     else fill_row<u16>(row, colours_.data(), column);
                 }
             }
             if (!changed) continue;
-            std::memcpy(t.pixels + std::size_t(y) * std::size_t(t.pitch) + std::size_t(x0) * std::size_t(t.bytes_per_pixel), row, row_bytes);
-            if (!bands.empty() && bands.back().y + bands.back().h == y) ++bands.back().h;
-            else bands.push_back(ScaleRect{x0, y, x1 - x0, 1});
+            std::memcpy(target_at(x0, y), row, row_bytes);
+            add_band(bands, x0, x1, y, 1);
         }
     }
-    last_.resize(std::size_t(width) * std::size_t(height));
-    for (int sy = 0; sy < height; ++sy) std::memcpy(&last_[std::size_t(sy) * std::size_t(width)], row_of(sy), std::size_t(width) * 2);
+    if (!same_place) {
+        // Rows not shown are kept too, for the next picture at this place.
+        for (int sy = 0; sy < height; ++sy) std::memcpy(&last_[std::size_t(sy) * std::size_t(width)], row_of(sy), std::size_t(width) * 2);
+    }
     last_w_ = width;
     last_h_ = height;
     last_place_ = place;

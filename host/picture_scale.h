@@ -4,9 +4,10 @@
 //
 // Nearest-pixel scaling: target pixel (x, y) of the place shows picture
 // pixel (x × width / place.w, y × height / place.h), so a whole factor
-// repeats each pixel as a square. Rows of the picture that are the same as
-// in the last picture written there are passed over, and the target rows
-// written are returned as bands (for a partial update of the window).
+// repeats each pixel as a square. What is the same as in the last picture
+// written there is passed over: by a whole factor, groups of eight picture
+// pixels of a row, otherwise whole rows. The target areas written are
+// returned as bands (for a partial update of the window).
 // Main thread only.
 #pragma once
 #include <vector>
@@ -40,9 +41,11 @@ class PictureScaler {
 public:
     // Writes the X1R5G5B5 picture (rows pitch_bytes apart) into `place` of
     // the target, clipped to the target; `bands` receives the target rows
-    // written. Rows equal to those of the last picture are passed over when
-    // that was written to the same place of a target of the same size and
-    // forget() has not been called since.
+    // written: by a whole factor, for each picture row the columns from its
+    // first changed group to its last, k target rows high (bands one above
+    // the other with the same columns are joined). What equals the last
+    // picture is passed over when that was written to the same place of a
+    // target of the same size and forget() has not been called since.
     void write(const ScaleTarget& target, const ScaleRect& place, const u16* pixels, int width, int height,
                int pitch_bytes, std::vector<ScaleRect>& bands);
     // The next write writes every row.
@@ -54,7 +57,7 @@ private:
     int last_target_w_ = 0, last_target_h_ = 0;
     ScaleRect last_place_;
     std::vector<u32> colours_;  // one picture row in the target's format
-    std::vector<u32> row_;      // one target row
+    std::vector<u32> row_;      // one target row, or a run cut at the target's edge
 };
 
 }  // namespace host

@@ -251,7 +251,9 @@ void make_colours(WindowState& s, const SDL_PixelFormat* format) {
 // (and on a machine without a graphics processor, no software renderer)
 // scales it. A window shows it enlarged by the largest whole factor that
 // fits, full screen by the largest size of its aspect, centred on black.
-// Rows the same as in the last frame are neither written nor sent again.
+// What is the same as in the last frame (by a whole factor, groups of eight
+// picture pixels in a row; otherwise whole rows) is neither written nor sent
+// again.
 void show_sdl_frame(WindowState& s, const u16* pixels, int width, int height, int pitch_bytes) {
     if (x11_window_gone()) return;  // nothing is left to draw into
     SDL_Surface* surface = SDL_GetWindowSurface(s.sdl_window);

@@ -2,6 +2,7 @@
 // pixel shows which picture pixel, and which rows a frame writes.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 #include "host/picture_scale.h"
 
@@ -93,6 +94,46 @@ TEST(PictureScaler, OnlyRowsThatChangedAreWrittenAgain) {
     scaler.write(wider.target(), place, picture, 4, 3, 8, bands);
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands[0].h, 6);
+}
+
+TEST(PictureScaler, ByAWholeFactorOnlyTheChangedGroupsOfEightAreWrittenAndSent) {
+    // 20 x 3 pixels (groups of columns 0-7, 8-15, 16-19) twice enlarged.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> changed;  // picture pixels
+        std::vector<ScaleRect> written;            // target areas
+        std::vector<ScaleRect> bands;
+    };
+    const Case cases[] = {
+        {"one pixel: its group", {{3, 1}}, {{0, 2, 16, 2}}, {{0, 2, 16, 2}}},
+        {"neighbouring groups: one run, the last group short", {{9, 0}, {18, 0}}, {{16, 0, 24, 2}}, {{16, 0, 24, 2}}},
+        {"groups apart: both written, the row sent from the first to the last",
+         {{1, 2}, {17, 2}},
+         {{0, 4, 16, 2}, {32, 4, 8, 2}},
+         {{0, 4, 40, 2}}},
+        {"the same columns in rows one above the other: one band", {{8, 0}, {15, 1}}, {{16, 0, 16, 4}}, {{16, 0, 16, 4}}},
+        {"nothing", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<u16> picture(20 * 3);
+        for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = u16(i + 1);
+        Target t(40, 6, 4);
+        PictureScaler scaler;
+        std::vector<ScaleRect> bands;
+        const ScaleRect place{0, 0, 40, 6};
+        scaler.write(t.target(), place, picture.data(), 20, 3, 40, bands);
+        t.pixels.assign(t.pixels.size(), 0);
+        for (auto [x, y] : c.changed) picture[std::size_t(y * 20 + x)] = u16(1000 + y * 20 + x);
+        scaler.write(t.target(), place, picture.data(), 20, 3, 40, bands);
+        EXPECT_EQ(bands, c.bands) << c.name;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 40; ++x) {
+                bool in = false;
+                for (const ScaleRect& r : c.written) in |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                const u32 want = in ? 0xAB000000u | picture[std::size_t(y / 2 * 20 + x / 2)] : 0u;
+                ASSERT_EQ(t.at(x, y), want) << c.name << ": " << x << "," << y;
+            }
+    }
 }
 
 TEST(PictureScaler, APlaceLargerThanTheTargetIsCut) {
