@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_costs.h"
 #include "host/key_script.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -29,12 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FrameCost {
-    unsigned frame = 0;
-    double us = 0;
-    std::string screen;
-};
+using bench_support::FrameCost;
 
 // The frame of the script's last step (where its game ends), 0 when it
 // cannot be read.
@@ -46,21 +42,6 @@ unsigned script_end(const std::string& path) {
     std::string error;
     if (!host::key_script_parse(text.str(), script, error) || script.empty()) return 0;
     return script.back().frame;
-}
-
-std::vector<FrameCost> read_costs(const std::string& text) {
-    std::vector<FrameCost> out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        FrameCost c;
-        long long ns = 0;
-        if (words >> c.frame >> ns >> c.screen) {
-            c.us = double(ns) / 1000.0;
-            out.push_back(std::move(c));
-        }
-    }
-    return out;
 }
 
 void BM_GameFrames(benchmark::State& state, const std::string& script) {
@@ -97,7 +78,7 @@ void BM_GameFrames(benchmark::State& state, const std::string& script) {
                 return;
             }
             wall += usage.wall_seconds;
-            std::vector<FrameCost> played = read_costs(dir.read("costs.txt"));
+            std::vector<FrameCost> played = bench_support::read_frame_costs(dir.read("costs.txt"));
             if (r == 0) {
                 costs = std::move(played);
                 continue;

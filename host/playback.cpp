@@ -55,11 +55,13 @@ struct Playback {
 
 FrameScreenSource g_screen_source = nullptr;
 
-i64 thread_cpu_ns() {
+i64 clock_ns(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return i64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+
+i64 thread_cpu_ns() { return clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 Playback& pb() {
     static Playback p;
@@ -168,7 +170,10 @@ void frame_end() {
         const i64 cost = thread_cpu_ns() - p.frame_start_ns;
         char screen[48] = "-";
         if (g_screen_source) g_screen_source(screen, sizeof screen);
-        if (std::FILE* f = p.costs.get("frame costs")) std::fprintf(f, "%u %lld %s\n", p.frame, static_cast<long long>(cost), screen);
+        if (std::FILE* f = p.costs.get("frame costs"))
+            std::fprintf(f, "%u %lld %s %lld %lld\n", p.frame, static_cast<long long>(cost), screen,
+                         static_cast<long long>(clock_ns(CLOCK_PROCESS_CPUTIME_ID)),
+                         static_cast<long long>(clock_ns(CLOCK_MONOTONIC)));
     }
     ++p.frame;
 }

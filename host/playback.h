@@ -20,8 +20,12 @@
 //
 // What each frame cost: the main thread's processor time from frame_begin
 // to frame_end goes to VANTERROW_FRAME_COSTS as a line "frame nanoseconds
-// screen", where `screen` is what the game says it showed in that frame
-// (set_frame_screen_source; "-" without a source). The benchmarks read it.
+// screen process wall", where `screen` is what the game says it showed in
+// that frame (set_frame_screen_source; "-" without a source), and `process`
+// and `wall` are the whole process's processor time and the monotonic clock
+// at frame_end, in nanoseconds (their differences between two lines give
+// what the process took of a core over those frames, waits included). The
+// benchmarks read it.
 //
 // Main thread only.
 #pragma once

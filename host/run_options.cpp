@@ -48,6 +48,7 @@ RunOptions read_env() {
     o.keys_path = env_path("VANTERROW_KEYS", o.start_dir);
     o.record_path = env_path("VANTERROW_RECORD", o.start_dir);
     o.unpaced = env_flag("VANTERROW_UNPACED");
+    o.pace_from = env_count("VANTERROW_PACE_FROM");
     o.hashes_path = env_path("VANTERROW_HASHES", o.start_dir);
     o.dump_every = env_count("VANTERROW_DUMP_EVERY");
     o.frame_costs_path = env_path("VANTERROW_FRAME_COSTS", o.start_dir);

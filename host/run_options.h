@@ -8,11 +8,15 @@
 //                            of the live keyboard
 //   VANTERROW_RECORD=f       write the keys held in each frame as a key script
 //   VANTERROW_UNPACED=1      run every frame at once: no waiting, no skipping
+//   VANTERROW_PACE_FROM=N    run the frames before frame N unpaced, the rest
+//                            paced (to measure a paced stage without waiting
+//                            for it)
 //   VANTERROW_HASHES=f       write one hash of each presented frame to f
 //   VANTERROW_DUMP_EVERY=N   write every Nth frame as a numbered PNG beside
 //                            VANTERROW_DUMP (frame_NNNNNN.png without it)
-//   VANTERROW_FRAME_COSTS=f  write the processor time of each frame, and what
-//                            the game showed in it, to f (host/playback.h)
+//   VANTERROW_FRAME_COSTS=f  write the processor time of each frame, what the
+//                            game showed in it and the process's processor
+//                            and wall clocks after it, to f (host/playback.h)
 // File names are taken relative to the folder the program was started in
 // (the game changes to its own folder later).
 #pragma once
@@ -28,6 +32,7 @@ struct RunOptions {
     std::string keys_path = {};     // empty = the live keyboard
     std::string record_path = {};   // empty = no recording
     bool unpaced = false;
+    u32 pace_from = 0;              // frames before this one are unpaced
     std::string hashes_path = {};   // empty = no hashes
     u32 dump_every = 0;             // 0 = no numbered dumps
     std::string frame_costs_path = {};  // empty = no frame costs

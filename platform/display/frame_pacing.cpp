@@ -5,6 +5,7 @@
 
 #include "host/clock.h"
 #include "host/d3d.h"
+#include "host/playback.h"
 #include "host/run_options.h"
 #include "platform/display/display_device.h"
 
@@ -106,8 +107,9 @@ void frame_pacing_set_rate(u32 rate) {
 }
 
 void frame_pacing_step(float period) {
-    // An unpaced run (VANTERROW_UNPACED) neither waits nor skips.
-    if (period == 0.0f || host::run_options().unpaced) return;
+    // An unpaced run (VANTERROW_UNPACED) neither waits nor skips; nor do the
+    // frames before VANTERROW_PACE_FROM.
+    if (period == 0.0f || host::run_options().unpaced || host::frame_number() < host::run_options().pace_from) return;
     FramePacing& p = g_frame_pacing;
     PacingCounters& c = g_counters;
     c.frames_counted += 1;

@@ -151,7 +151,8 @@ TEST_F(PlaybackTest, PicturesOfFramesGetHashLinesAndNumberedDumps) {
 }
 
 // Each frame's cost line names the frame and, once the game gives a source,
-// what it showed; the time spent busy in a frame is counted in it.
+// what it showed; the time spent busy in a frame is counted in it and in the
+// process's clock.
 TEST_F(PlaybackTest, FrameCostLinesCountEachFrameAndNameItsScreen) {
     options_.frame_costs_path = dir_.file("costs.txt");
     set_run_options(options_);
@@ -169,13 +170,17 @@ TEST_F(PlaybackTest, FrameCostLinesCountEachFrameAndNameItsScreen) {
     unsigned frame[2] = {};
     long long ns[2] = {};
     std::string screen[2];
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(lines >> frame[i] >> ns[i] >> screen[i]) << dir_.read("costs.txt");
+    long long process[2] = {}, wall[2] = {};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(lines >> frame[i] >> ns[i] >> screen[i] >> process[i] >> wall[i]) << dir_.read("costs.txt");
     EXPECT_EQ(frame[0], 0u);
     EXPECT_EQ(screen[0], "-");
     EXPECT_EQ(frame[1], 1u);
     EXPECT_EQ(screen[1], "stage-7");
     EXPECT_GE(ns[0], 0);
     EXPECT_GT(ns[1], ns[0]) << "the busy frame costs more";
+    EXPECT_GE(process[1] - process[0], ns[1]) << "the process's clock counts the busy frame";
+    EXPECT_GT(wall[1], wall[0]);
 }
 
 TEST_F(PlaybackTest, NumberedDumpsWithoutADumpNameGoWhereTheRunStarted) {

@@ -1,6 +1,9 @@
 // Frame pacing on the fake clock.
 #include "tests/platform/display/display_fixture.h"
 
+#include "host/playback.h"
+#include "host/run_options.h"
+
 namespace {
 
 using namespace displaytest;
@@ -178,6 +181,24 @@ TEST_F(Pacing, RatesAndPresets) {
     frame_pacing_step(g_frame_pacing.period);
     EXPECT_EQ(clock.now_counter(), before) << "pacing off: nothing read, nothing waited";
     EXPECT_EQ(g_frame_skip, 0u);
+}
+
+// VANTERROW_PACE_FROM: the game's frames before the one named run unpaced
+// (no wait, no skip, nothing counted); from it on they are paced.
+TEST_F(Pacing, FramesBeforeThePaceFromFrameNeitherWaitNorSkip) {
+    const host::RunOptions saved = host::run_options();
+    host::RunOptions o = saved;
+    o.pace_from = host::frame_number() + 1;
+    host::set_run_options(o);
+    clock.set_step_per_query(100);
+    EXPECT_EQ(frame(10.0), 0.0) << "an early frame before it does not wait";
+    EXPECT_EQ(frame(200.0), 0.0);
+    EXPECT_EQ(g_frame_skip, 0u) << "nor does a late one skip";
+    host::frame_begin();
+    host::frame_end();
+    warm_up();
+    EXPECT_GE(frame(10.0), 6.6) << "paced from the frame named";
+    host::set_run_options(saved);
 }
 
 TEST_F(Pacing, SkippedFramesAreNotPresented) {
