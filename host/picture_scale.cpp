@@ -39,29 +39,32 @@ void fill_row(u8* out, const u32* colours, const std::vector<int>& column) {
 }
 
 // Picture pixels src[0, n) in target colours, each repeated k times from
-// `out` on.
+// `out` on, in `rows` target rows `pitch` bytes apart: each colour is stored
+// straight into every row of its square.
 template <class P, int K>
-void repeat_pixels(u8* out, const u16* src, int n, const u32* colours) {
-    P* o = reinterpret_cast<P*>(out);
-    for (int i = 0; i < n; ++i, o += K) {
+void repeat_pixels(u8* out, std::size_t pitch, int rows, const u16* src, int n, const u32* colours) {
+    for (int i = 0; i < n; ++i, out += K * sizeof(P)) {
         const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
-        for (int j = 0; j < K; ++j) o[j] = c;
+        u8* o = out;
+        for (int r = 0; r < rows; ++r, o += pitch)
+            for (int j = 0; j < K; ++j) reinterpret_cast<P*>(o)[j] = c;
     }
 }
 
 template <class P>
-void repeat_pixels(u8* out, const u16* src, int n, int k, const u32* colours) {
+void repeat_pixels(u8* out, std::size_t pitch, int rows, const u16* src, int n, int k, const u32* colours) {
     switch (k) {
-    case 1: repeat_pixels<P, 1>(out, src, n, colours); return;
-    case 2: repeat_pixels<P, 2>(out, src, n, colours); return;
-    case 3: repeat_pixels<P, 3>(out, src, n, colours); return;
-    case 4: repeat_pixels<P, 4>(out, src, n, colours); return;
+    case 1: repeat_pixels<P, 1>(out, pitch, rows, src, n, colours); return;
+    case 2: repeat_pixels<P, 2>(out, pitch, rows, src, n, colours); return;
+    case 3: repeat_pixels<P, 3>(out, pitch, rows, src, n, colours); return;
+    case 4: repeat_pixels<P, 4>(out, pitch, rows, src, n, colours); return;
     default: break;
     }
-    P* o = reinterpret_cast<P*>(out);
-    for (int i = 0; i < n; ++i, o += k) {
+    for (int i = 0; i < n; ++i, out += std::size_t(k) * sizeof(P)) {
         const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
-        for (int j = 0; j < k; ++j) o[j] = c;
+        u8* o = out;
+        for (int r = 0; r < rows; ++r, o += pitch)
+            for (int j = 0; j < k; ++j) reinterpret_cast<P*>(o)[j] = c;
     }
 }
 
@@ -111,10 +114,8 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     const int k = place.w / width;
     if (x0 < x1 && y0 < y1 && k >= 1 && place.w == width * k && place.h == height * k) {
         // A whole factor: each picture pixel becomes a k × k square. Only the
-        // groups of picture pixels that changed are written, into the first
-        // target row of their square shown, and copied from there into its
-        // other rows; each picture row sends the columns from its first
-        // changed group to its last.
+        // groups of picture pixels that changed are written; each picture
+        // row sends the columns from its first changed group to its last.
         const int sx0 = (x0 - place.x) / k, sx1 = (x1 - place.x + k - 1) / k;  // picture columns shown
         const int sy0 = (y0 - place.y) / k, sy1 = (y1 - place.y + k - 1) / k;  // picture rows shown
         row_.resize((std::size_t(place.w) * std::size_t(bpp) + 3) / 4);
@@ -127,8 +128,14 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
             for (int g = sx0 - sx0 % kGroup; g < sx1;) {
                 // A run of changed groups from g on.
                 auto group_changed = [&](int at) {
-                    const int n = std::min(at + kGroup, width) - at;
-                    return !same_place || std::memcmp(src + at, last + at, std::size_t(n) * 2) != 0;
+                    if (!same_place) return true;
+                    if (at + kGroup <= width) {
+                        u64 now[2], was[2];
+                        std::memcpy(now, src + at, sizeof now);
+                        std::memcpy(was, last + at, sizeof was);
+                        return ((now[0] ^ was[0]) | (now[1] ^ was[1])) != 0;
+                    }
+                    return std::memcmp(src + at, last + at, std::size_t(width - at) * 2) != 0;
                 };
                 if (!group_changed(g)) {
                     g += kGroup;
@@ -139,19 +146,19 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
                 const int a = std::max(g, sx0), b = std::min(end, sx1);  // picture columns of the run shown
                 g = end;
                 const int tx0 = std::max(x0, place.x + a * k), tx1 = std::min(x1, place.x + b * k);
-                u8* first = target_at(tx0, ty0);
+                const std::size_t pitch = std::size_t(t.pitch);
                 if (tx0 == place.x + a * k && tx1 == place.x + b * k) {
-                    if (bpp == 4) repeat_pixels<u32>(first, src + a, b - a, k, t.colours);
-                    else repeat_pixels<u16>(first, src + a, b - a, k, t.colours);
+                    if (bpp == 4) repeat_pixels<u32>(target_at(tx0, ty0), pitch, ty1 - ty0, src + a, b - a, k, t.colours);
+                    else repeat_pixels<u16>(target_at(tx0, ty0), pitch, ty1 - ty0, src + a, b - a, k, t.colours);
                 } else {
                     // Cut at the target's edge: made whole aside, then the part shown.
                     u8* row = reinterpret_cast<u8*>(row_.data());
-                    if (bpp == 4) repeat_pixels<u32>(row, src + a, b - a, k, t.colours);
-                    else repeat_pixels<u16>(row, src + a, b - a, k, t.colours);
-                    std::memcpy(first, row + std::size_t(tx0 - (place.x + a * k)) * std::size_t(bpp),
-                                std::size_t(tx1 - tx0) * std::size_t(bpp));
+                    if (bpp == 4) repeat_pixels<u32>(row, 0, 1, src + a, b - a, k, t.colours);
+                    else repeat_pixels<u16>(row, 0, 1, src + a, b - a, k, t.colours);
+                    for (int ty = ty0; ty < ty1; ++ty)
+                        std::memcpy(target_at(tx0, ty), row + std::size_t(tx0 - (place.x + a * k)) * std::size_t(bpp),
+                                    std::size_t(tx1 - tx0) * std::size_t(bpp));
                 }
-                for (int ty = ty0 + 1; ty < ty1; ++ty) std::memcpy(target_at(tx0, ty), first, std::size_t(tx1 - tx0) * std::size_t(bpp));
                 sent0 = std::min(sent0, tx0);
                 sent1 = std::max(sent1, tx1);
             }

@@ -204,19 +204,22 @@ i32 project_vertex(const ShortVector* v, ScreenXY* sxy, i32* depth_cue_out, u32*
     store_irs(p);
     const u16 sz = screen_depth(p.mac[2]);
     advance_depth_queue(sz);
+    ScreenXY s;
     if (divides(sz)) {
-        const ScreenXY s = perspective_point(p, sz);
+        s = perspective_point(p, sz);
         depth_cue(sz);
-        advance_screen_queue(s);
     } else {
+        s = near_point(p);
         R.FLAG |= kNearLastVertexBits;
         near_depth_cue();
-        advance_screen_queue(near_point(p));
     }
+    advance_screen_queue(s);
     *depth_cue_out = R.MAC0 >> 12;
     gte::flag_summary();
     *flag = R.FLAG;
-    *sxy = g_screen_xy_queue.SXY2;
+    // (Handed out as made, not read back from the queue: a read of the
+    // entry just written as two halves would wait for both to land.)
+    *sxy = s;
     store_macs(p);
     return g_depth_queue.SZ3 >> 2;
 }
