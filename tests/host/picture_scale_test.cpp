@@ -136,6 +136,32 @@ TEST(PictureScaler, ByAWholeFactorOnlyTheChangedGroupsOfEightAreWrittenAndSent) 
     }
 }
 
+// Full screen: no whole factor, so rows are compared and written whole.
+TEST(PictureScaler, ByANoWholeFactorEachChangedRowIsWrittenWhole) {
+    for (int bytes : {4, 2}) {
+        u16 picture[4 * 2] = {1, 2, 3, 0, 4, 5, 6, 0};  // 3 x 2, rows padded to 8 bytes
+        Target t(5, 3, bytes);
+        const u32 mark = bytes == 4 ? 0xAB000000u : 0u;
+        PictureScaler scaler;
+        std::vector<ScaleRect> bands;
+        const ScaleRect place{0, 0, 5, 3};
+        scaler.write(t.target(), place, picture, 3, 2, 8, bands);
+        const int column[5] = {0, 0, 1, 1, 2}, row[3] = {0, 0, 1};  // x * 3 / 5, y * 2 / 3
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(t.at(x, y), mark | picture[row[y] * 4 + column[x]]) << x << "," << y;
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (ScaleRect{0, 0, 5, 3}));
+        t.pixels.assign(t.pixels.size(), 0);
+        picture[6] = 9;  // row 1
+        scaler.write(t.target(), place, picture, 3, 2, 8, bands);
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (ScaleRect{0, 2, 5, 1}));
+        EXPECT_EQ(t.at(4, 2), mark | 9u);
+        EXPECT_EQ(t.at(0, 2), mark | 4u);
+        EXPECT_EQ(t.at(4, 1), 0u) << "a row unchanged is not written";
+    }
+}
+
 TEST(PictureScaler, APlaceLargerThanTheTargetIsCut) {
     const u16 picture[4] = {1, 2, 3, 4};
     Target t(3, 3, 4);
