@@ -102,7 +102,9 @@ void BM_PacedStage(benchmark::State& state) {
     if (const char* n = std::getenv("VANTERROW_BENCH_FRAMES")) cap = std::min(cap, unsigned(std::strtoul(n, nullptr, 10)));
     run.timeout_seconds = 1200;
     run.frames = std::to_string(cap + 6);  // (six start-up frames come first)
-    run.env = {{"VANTERROW_KEYS", script}, {"VANTERROW_QUIET", "1"}, {"VANTERROW_FRAME_COSTS", dir.file("costs.txt")}};
+    const decltype(run.env) played = {
+        {"VANTERROW_KEYS", script}, {"VANTERROW_QUIET", "1"}, {"VANTERROW_FRAME_COSTS", dir.file("costs.txt")}};
+    run.env = played;
     run.env.push_back({"VANTERROW_UNPACED", "1"});
     if (testing_support::run_program(run) != 0) {
         state.SkipWithError("the program did not run");
@@ -124,7 +126,7 @@ void BM_PacedStage(benchmark::State& state) {
         last = unpaced.size() - 1;
         first = last - 119;
     }
-    run.env.pop_back();
+    run.env = played;
     run.env.push_back({"VANTERROW_PACE_FROM", std::to_string(unpaced[first].frame)});
     run.frames = std::to_string(unpaced[last].frame + 7);
     std::vector<FrameCost> paced;

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 constexpr int kW = 320, kH = 240, kFactor = 4;
 
 enum class Change { Everywhere, Scroll, Nothing };

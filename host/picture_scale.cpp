@@ -40,31 +40,27 @@ void fill_row(u8* out, const u32* colours, const std::vector<int>& column) {
 
 // Picture pixels src[0, n) in target colours, each repeated k times from
 // `out` on, in `rows` target rows `pitch` bytes apart: each colour is stored
-// straight into every row of its square.
+// straight into every row of its square. K is k where it is known when
+// compiled (the common factors), else 0.
 template <class P, int K>
-void repeat_pixels(u8* out, std::size_t pitch, int rows, const u16* src, int n, const u32* colours) {
-    for (int i = 0; i < n; ++i, out += K * sizeof(P)) {
+void repeat_pixels(u8* out, std::size_t pitch, int rows, const u16* src, int n, int k, const u32* colours) {
+    const int times = K != 0 ? K : k;
+    for (int i = 0; i < n; ++i, out += std::size_t(times) * sizeof(P)) {
         const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
         u8* o = out;
         for (int r = 0; r < rows; ++r, o += pitch)
-            for (int j = 0; j < K; ++j) reinterpret_cast<P*>(o)[j] = c;
+            for (int j = 0; j < times; ++j) reinterpret_cast<P*>(o)[j] = c;
     }
 }
 
 template <class P>
 void repeat_pixels(u8* out, std::size_t pitch, int rows, const u16* src, int n, int k, const u32* colours) {
     switch (k) {
-    case 1: repeat_pixels<P, 1>(out, pitch, rows, src, n, colours); return;
-    case 2: repeat_pixels<P, 2>(out, pitch, rows, src, n, colours); return;
-    case 3: repeat_pixels<P, 3>(out, pitch, rows, src, n, colours); return;
-    case 4: repeat_pixels<P, 4>(out, pitch, rows, src, n, colours); return;
-    default: break;
-    }
-    for (int i = 0; i < n; ++i, out += std::size_t(k) * sizeof(P)) {
-        const P c = static_cast<P>(colours[src[i] & 0x7FFF]);
-        u8* o = out;
-        for (int r = 0; r < rows; ++r, o += pitch)
-            for (int j = 0; j < k; ++j) reinterpret_cast<P*>(o)[j] = c;
+    case 1: return repeat_pixels<P, 1>(out, pitch, rows, src, n, k, colours);
+    case 2: return repeat_pixels<P, 2>(out, pitch, rows, src, n, k, colours);
+    case 3: return repeat_pixels<P, 3>(out, pitch, rows, src, n, k, colours);
+    case 4: return repeat_pixels<P, 4>(out, pitch, rows, src, n, k, colours);
+    default: return repeat_pixels<P, 0>(out, pitch, rows, src, n, k, colours);
     }
 }
 
@@ -101,11 +97,13 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
         return reinterpret_cast<const u16*>(reinterpret_cast<const u8*>(pixels) + std::size_t(sy) * std::size_t(pitch_bytes));
     };
     // Whether picture row sy differs from the last picture's, which then
-    // takes it.
+    // takes it (at a new place every row differs, and all are taken at the
+    // end).
     auto row_changed = [&](int sy) {
+        if (!same_place) return true;
         u16* last = &last_[std::size_t(sy) * std::size_t(width)];
         const u16* src = row_of(sy);
-        if (same_place && std::memcmp(src, last, std::size_t(width) * 2) == 0) return false;
+        if (std::memcmp(src, last, std::size_t(width) * 2) == 0) return false;
         std::memcpy(last, src, std::size_t(width) * 2);
         return true;
     };
@@ -124,19 +122,19 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
             u16* last = &last_[std::size_t(sy) * std::size_t(width)];
             if (same_place && std::memcmp(src, last, std::size_t(width) * 2) == 0) continue;
             const int ty0 = std::max(y0, place.y + sy * k), ty1 = std::min(y1, place.y + (sy + 1) * k);
+            auto group_changed = [&](int at) {
+                if (!same_place) return true;
+                if (at + kGroup <= width) {
+                    u64 now[2], was[2];
+                    std::memcpy(now, src + at, sizeof now);
+                    std::memcpy(was, last + at, sizeof was);
+                    return ((now[0] ^ was[0]) | (now[1] ^ was[1])) != 0;
+                }
+                return std::memcmp(src + at, last + at, std::size_t(width - at) * 2) != 0;
+            };
             int sent0 = x1, sent1 = x0;  // the target columns written in this row
             for (int g = sx0 - sx0 % kGroup; g < sx1;) {
                 // A run of changed groups from g on.
-                auto group_changed = [&](int at) {
-                    if (!same_place) return true;
-                    if (at + kGroup <= width) {
-                        u64 now[2], was[2];
-                        std::memcpy(now, src + at, sizeof now);
-                        std::memcpy(was, last + at, sizeof was);
-                        return ((now[0] ^ was[0]) | (now[1] ^ was[1])) != 0;
-                    }
-                    return std::memcmp(src + at, last + at, std::size_t(width - at) * 2) != 0;
-                };
                 if (!group_changed(g)) {
                     g += kGroup;
                     continue;
@@ -162,7 +160,7 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
                 sent0 = std::min(sent0, tx0);
                 sent1 = std::max(sent1, tx1);
             }
-            std::memcpy(last, src, std::size_t(width) * 2);
+            if (same_place) std::memcpy(last, src, std::size_t(width) * 2);
             if (sent0 < sent1) add_band(bands, sent0, sent1, ty0, ty1 - ty0);
         }
     } else if (x0 < x1 && y0 < y1) {
@@ -193,7 +191,8 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
         }
     }
     if (!same_place) {
-        // Rows not shown are kept too, for the next picture at this place.
+        // The whole picture, rows not shown included, for the next one at
+        // this place.
         for (int sy = 0; sy < height; ++sy) std::memcpy(&last_[std::size_t(sy) * std::size_t(width)], row_of(sy), std::size_t(width) * 2);
     }
     last_w_ = width;
