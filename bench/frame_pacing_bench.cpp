@@ -42,13 +42,16 @@ void BM_PacerIdleFrame(benchmark::State& state) {
     frame_pacing_reset();
 }
 
-// One timed iteration: the run's wall time is the iteration's. False, with
-// the benchmark skipped, when the program did not run.
+// Runs the program; false, with the benchmark skipped, when it did not run.
+bool ran(benchmark::State& state, const testing_support::ProgramRun& run, testing_support::ProgramUsage* u = nullptr) {
+    if (testing_support::run_program(run, u) == 0) return true;
+    state.SkipWithError("the program did not run");
+    return false;
+}
+
+// One timed iteration: the run's wall time is the iteration's.
 bool timed_run(benchmark::State& state, const testing_support::ProgramRun& run, testing_support::ProgramUsage& u) {
-    if (testing_support::run_program(run, &u) != 0) {
-        state.SkipWithError("the program did not run");
-        return false;
-    }
+    if (!ran(state, run, &u)) return false;
     state.SetIterationTime(u.wall_seconds);
     return true;
 }
@@ -63,10 +66,7 @@ void BM_PacedRun(benchmark::State& state) {
     run.dir = dir.path();
     run.frames = std::to_string(1);  // (a literal trips a false -Wrestrict in GCC 12)
     testing_support::ProgramUsage once;
-    if (testing_support::run_program(run) != 0 || testing_support::run_program(run, &once) != 0) {
-        state.SkipWithError("the program did not run");
-        return;
-    }
+    if (!ran(state, run) || !ran(state, run, &once)) return;
     run.frames = std::to_string(kFrames);
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -94,10 +94,7 @@ void BM_PacedStage(benchmark::State& state) {
     testing_support::ProgramRun run;
     run.dir = dir.path();
     run.frames = std::to_string(1);
-    if (testing_support::run_program(run) != 0) {  // writes the sample folder
-        state.SkipWithError("the program did not run");
-        return;
-    }
+    if (!ran(state, run)) return;  // writes the sample folder
     unsigned cap = 20000;  // past the first stage
     if (const char* n = std::getenv("VANTERROW_BENCH_FRAMES")) cap = std::min(cap, unsigned(std::strtoul(n, nullptr, 10)));
     run.timeout_seconds = 1200;
@@ -106,10 +103,7 @@ void BM_PacedStage(benchmark::State& state) {
         {"VANTERROW_KEYS", script}, {"VANTERROW_QUIET", "1"}, {"VANTERROW_FRAME_COSTS", dir.file("costs.txt")}};
     run.env = played;
     run.env.push_back({"VANTERROW_UNPACED", "1"});
-    if (testing_support::run_program(run) != 0) {
-        state.SkipWithError("the program did not run");
-        return;
-    }
+    if (!ran(state, run)) return;
     const std::vector<FrameCost> unpaced = bench_support::read_frame_costs(dir.read("costs.txt"));
     if (unpaced.size() < 120) {
         state.SkipWithError("too few frame costs were written");

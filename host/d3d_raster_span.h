@@ -835,14 +835,16 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     [[maybe_unused]] const bool zwrite = p.zwrite;
     // The texel columns that the rows read lie between the first pixel's
     // and the last one's: those of the next row's texel row are fetched
-    // into the cache while a row is drawn.
+    // into the cache while a row is drawn, and that texel row is the next
+    // row's.
     const i32 first_column = rows.columns[0].x[0];
     const i32 last_column = static_cast<i32>((tri.base.s + (n - 1) * tri.dx.s) >> kFrac) & d.mask_u;
     auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
         i64 row_t = rows.row_t;
-        for (i32 y = tri.top; y <= tri.bottom; ++y, row_t += tri.dy.t) {
-            const u16* const texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
-            const u16* const next_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t + tri.dy.t);
+        const u16* texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
+        for (i32 y = tri.top; y <= tri.bottom; ++y) {
+            row_t += tri.dy.t;
+            const u16* const next_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);
             __builtin_prefetch(next_row + first_column);
             __builtin_prefetch(next_row + last_column);
             const ChunkColumns* column = rows.columns;
@@ -879,6 +881,7 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
             i32 i = 0;
             for (; i + kLanes < n; i += kLanes, dst += kLanes) chunk(ones_v(), kLanes, true);
             chunk(tail, n - i, whole_tail);
+            texel_row = next_row;
         }
     };
     using std::false_type, std::true_type, std::integral_constant;

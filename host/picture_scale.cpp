@@ -96,16 +96,13 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     auto row_of = [&](int sy) {
         return reinterpret_cast<const u16*>(reinterpret_cast<const u8*>(pixels) + std::size_t(sy) * std::size_t(pitch_bytes));
     };
-    // Whether picture row sy differs from the last picture's, which then
-    // takes it (at a new place every row differs, and all are taken at the
-    // end).
-    auto row_changed = [&](int sy) {
-        if (!same_place) return true;
-        u16* last = &last_[std::size_t(sy) * std::size_t(width)];
-        const u16* src = row_of(sy);
-        if (std::memcmp(src, last, std::size_t(width) * 2) == 0) return false;
-        std::memcpy(last, src, std::size_t(width) * 2);
-        return true;
+    auto last_row = [&](int sy) { return &last_[std::size_t(sy) * std::size_t(width)]; };
+    // Whether picture row sy equals the last picture's (at a new place none
+    // does); keep_row then gives the last picture the new row (at a new
+    // place all are taken at the end).
+    auto row_same = [&](int sy) { return same_place && std::memcmp(row_of(sy), last_row(sy), std::size_t(width) * 2) == 0; };
+    auto keep_row = [&](int sy) {
+        if (same_place) std::memcpy(last_row(sy), row_of(sy), std::size_t(width) * 2);
     };
     const int bpp = t.bytes_per_pixel;
     auto target_at = [&](int x, int y) { return t.pixels + std::size_t(y) * std::size_t(t.pitch) + std::size_t(x) * std::size_t(bpp); };
@@ -118,9 +115,9 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
         const int sy0 = (y0 - place.y) / k, sy1 = (y1 - place.y + k - 1) / k;  // picture rows shown
         row_.resize((std::size_t(place.w) * std::size_t(bpp) + 3) / 4);
         for (int sy = sy0; sy < sy1; ++sy) {
+            if (row_same(sy)) continue;
             const u16* src = row_of(sy);
-            u16* last = &last_[std::size_t(sy) * std::size_t(width)];
-            if (same_place && std::memcmp(src, last, std::size_t(width) * 2) == 0) continue;
+            const u16* last = last_row(sy);
             const int ty0 = std::max(y0, place.y + sy * k), ty1 = std::min(y1, place.y + (sy + 1) * k);
             auto group_changed = [&](int at) {
                 if (!same_place) return true;
@@ -160,7 +157,7 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
                 sent0 = std::min(sent0, tx0);
                 sent1 = std::max(sent1, tx1);
             }
-            if (same_place) std::memcpy(last, src, std::size_t(width) * 2);
+            keep_row(sy);
             if (sent0 < sent1) add_band(bands, sent0, sent1, ty0, ty1 - ty0);
         }
     } else if (x0 < x1 && y0 < y1) {
@@ -177,8 +174,9 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
             const int sy = int(i64(y - place.y) * height / place.h);
             if (sy != made) {
                 made = sy;
-                changed = row_changed(sy);
+                changed = !row_same(sy);
                 if (changed) {
+                    keep_row(sy);
                     const u16* src = row_of(sy);
                     for (int sx = 0; sx < width; ++sx) colours_[std::size_t(sx)] = t.colours[src[sx] & 0x7FFF];
                     if (bpp == 4) fill_row<u32>(row, colours_.data(), column);
@@ -193,7 +191,7 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     if (!same_place) {
         // The whole picture, rows not shown included, for the next one at
         // this place.
-        for (int sy = 0; sy < height; ++sy) std::memcpy(&last_[std::size_t(sy) * std::size_t(width)], row_of(sy), std::size_t(width) * 2);
+        for (int sy = 0; sy < height; ++sy) std::memcpy(last_row(sy), row_of(sy), std::size_t(width) * 2);
     }
     last_w_ = width;
     last_h_ = height;
