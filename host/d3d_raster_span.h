@@ -838,7 +838,7 @@ void mapped_rows(const Target& t, const Pipe& p, const SpanDraw& d, const Tri& t
     // into the cache while a row is drawn, and that texel row is the next
     // row's.
     const i32 first_column = rows.columns[0].x[0];
-    const i32 last_column = static_cast<i32>((tri.base.s + (n - 1) * tri.dx.s) >> kFrac) & d.mask_u;
+    const i32 last_column = rows.columns[(n - 1) / kLanes].x[(n - 1) % kLanes];
     auto each_row = [&](auto top, auto blend) __attribute__((always_inline)) {
         i64 row_t = rows.row_t;
         const u16* texel_row = mapped_texel_row(rows.texels, d, d.addr_v, row_t);

@@ -96,13 +96,14 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     auto row_of = [&](int sy) {
         return reinterpret_cast<const u16*>(reinterpret_cast<const u8*>(pixels) + std::size_t(sy) * std::size_t(pitch_bytes));
     };
+    const std::size_t picture_row_bytes = std::size_t(width) * 2;
     auto last_row = [&](int sy) { return &last_[std::size_t(sy) * std::size_t(width)]; };
     // Whether picture row sy equals the last picture's (at a new place none
     // does); keep_row then gives the last picture the new row (at a new
     // place all are taken at the end).
-    auto row_same = [&](int sy) { return same_place && std::memcmp(row_of(sy), last_row(sy), std::size_t(width) * 2) == 0; };
+    auto row_same = [&](int sy) { return same_place && std::memcmp(row_of(sy), last_row(sy), picture_row_bytes) == 0; };
     auto keep_row = [&](int sy) {
-        if (same_place) std::memcpy(last_row(sy), row_of(sy), std::size_t(width) * 2);
+        if (same_place) std::memcpy(last_row(sy), row_of(sy), picture_row_bytes);
     };
     const int bpp = t.bytes_per_pixel;
     auto target_at = [&](int x, int y) { return t.pixels + std::size_t(y) * std::size_t(t.pitch) + std::size_t(x) * std::size_t(bpp); };
@@ -191,7 +192,7 @@ void PictureScaler::write(const ScaleTarget& t, const ScaleRect& place, const u1
     if (!same_place) {
         // The whole picture, rows not shown included, for the next one at
         // this place.
-        for (int sy = 0; sy < height; ++sy) std::memcpy(last_row(sy), row_of(sy), std::size_t(width) * 2);
+        for (int sy = 0; sy < height; ++sy) std::memcpy(last_row(sy), row_of(sy), picture_row_bytes);
     }
     last_w_ = width;
     last_h_ = height;
