@@ -42,6 +42,21 @@ struct Texels {
     }
 };
 
+// The inked columns of a 5 x 7 glyph: a mask of bit 4 (left) .. bit 0.
+int ink_columns(int code) {
+    int mask = 0;
+    const u8* g = host::debug_font_glyph(u8(code));
+    for (int r = 0; r < host::kDebugGlyphHeight; ++r) mask |= g[r];
+    return mask;
+}
+
+int staff_glyph_left(int code) {
+    const int mask = ink_columns(code);
+    int left = 0;
+    while (left < host::kDebugGlyphWidth && !(mask >> (host::kDebugGlyphWidth - 1 - left) & 1)) ++left;
+    return left;
+}
+
 u16 page_x(u16 page) { return u16((page & 15) * 64); }
 
 // A 4-bit run of texels x0 .. x0 + width of the canvas at VRAM (x, y).
@@ -81,7 +96,8 @@ std::vector<u16> scene_colours(const int from[3], const int to[3]) {
     return c;
 }
 
-// A story picture: sky bands, a skyline, a light and its caption.
+// A story picture: sky bands, a skyline, a light and its caption (none
+// where the staff roll runs over it).
 Texels story_picture(int w, int h, int seed, const char* caption) {
     Texels c{w, h};
     for (int y = 0; y < h; ++y) c.box(0, y, w, y + 1, u8(1 + y * 10 / h));
@@ -91,24 +107,30 @@ Texels story_picture(int w, int h, int seed, const char* caption) {
         for (int y = top + 4; y < h - 4; y += 8) c.box(x + 3, y, x + 5, y + 3, 13);
     }
     c.box(0, h - 20, w, h, 12);
-    c.text(caption, 16, 16, 2, 14);
+    if (caption) c.text(caption, 16, 16, 2, 14);
     return c;
 }
 
-// The place of the story passage shown over a picture, left clear (entry
-// 0 is transparent): screen rectangle x, y, w, h from the centre.
-void clear_window(Texels& c, int x, int y, int w, int h) { c.box(160 + x - 4, 120 + y - 4, 160 + x + w, 120 + y + h, 0); }
+// The place of a story passage shown over a picture, left clear (entry 0 is
+// transparent) from just left of its text to the right edge, a little above
+// and below its lines.
+void clear_window(Texels& c, const int (&text)[3]) {
+    const int top = 120 + text[1] - kStoryMargin[1], bottom = 120 + text[1] + text[2] + kStoryMargin[1];
+    c.box(160 + text[0] - kStoryMargin[0], top, 320, bottom, 0);
+}
 
 Texels staff_glyphs() {
     Texels c{256, 4 * kStaffCell[1]};
     for (int i = 1; i < 64; ++i) {
         const int u = (i % kStaffCellsPerRow) * kStaffCell[0], v = (i / kStaffCellsPerRow) * kStaffCell[1];
         // Narrow letters (the roll runs beside the story passages): the 5 x 7
-        // glyph twice as tall, its strokes two texels wide.
+        // glyph twice as tall, from its first inked column at the cell's left.
         const u8* g = host::debug_font_glyph(u8(32 + i));
+        const int left = staff_glyph_left(32 + i);
         for (int r = 0; r < host::kDebugGlyphHeight; ++r)
-            for (int k = 0; k < host::kDebugGlyphWidth; ++k)
-                if (g[r] >> (host::kDebugGlyphWidth - 1 - k) & 1) c.box(u + k, v + 2 + 2 * r, u + k + 2, v + 4 + 2 * r, 1);
+            for (int k = left; k < host::kDebugGlyphWidth; ++k)
+                if (g[r] >> (host::kDebugGlyphWidth - 1 - k) & 1)
+                    c.box(u + k - left, v + 2 + 2 * r, u + k - left + 1, v + 4 + 2 * r, 1);
     }
     return c;
 }
@@ -227,6 +249,14 @@ void append_bytes(std::vector<u32>& words, const std::vector<u8>& bytes) {
 
 }  // namespace
 
+int staff_glyph_width(int code) {
+    const int mask = ink_columns(code);
+    if (!mask) return 0;
+    int right = host::kDebugGlyphWidth - 1;
+    while (!(mask >> (host::kDebugGlyphWidth - 1 - right) & 1)) --right;
+    return right - staff_glyph_left(code) + 1;
+}
+
 std::vector<u32> ending_file_words() {
     std::vector<TimImage> images;
     // The staff roll's glyphs.
@@ -238,17 +268,15 @@ std::vector<u32> ending_file_words() {
     struct Story {
         u16 left_page, right_u;
         bool right_first;  // the narrow part on the left
-        const char* caption;
         int from[3], to[3];
-        int window[4];
     };
-    const Story stories[3] = {{8, 0, false, "MC 2187", {16, 24, 64}, {160, 88, 80}, {-40, 18, 200, 90}},
-                              {9, 64, true, "THE PILOT", {8, 8, 24}, {48, 64, 120}, {0, -92, 160, 184}},
-                              {10, 128, false, "MC 2188", {40, 16, 40}, {200, 120, 64}, {-153, 4, 192, 184}}};
+    const Story stories[3] = {{8, 0, false, {16, 24, 64}, {160, 88, 80}},
+                              {9, 64, true, {8, 8, 24}, {48, 64, 120}},
+                              {10, 128, false, {40, 16, 40}, {200, 120, 64}}};
     for (int k = 0; k < 3; ++k) {
         const Story& s = stories[k];
-        Texels c = story_picture(320, 240, 5 + 11 * k, s.caption);
-        clear_window(c, s.window[0], s.window[1], s.window[2], s.window[3]);
+        Texels c = story_picture(320, 240, 5 + 11 * k, nullptr);
+        clear_window(c, kStoryText[k]);
         const int narrow_x0 = s.right_first ? 0 : 256, wide_x0 = s.right_first ? 64 : 0;
         images.push_back(four_bit(c, wide_x0, 256, page_x(s.left_page), 0));
         images.push_back(four_bit(c, narrow_x0, 64, u16(page_x(11) + s.right_u / 4), 0));
@@ -280,8 +308,8 @@ std::vector<u32> ending_file_words() {
         append_bytes(kept, write_model({fragment_model(int(k))}));
     }
     kept[kPictureEntry] = u32(kept.size());
-    Texels picture = story_picture(320, 240, 41, "THE SKY AGAIN");
-    clear_window(picture, 0, -92, 160, 184);
+    Texels picture = story_picture(320, 240, 41, nullptr);
+    clear_window(picture, kStoryText[3]);
     TimImage picture_image = eight_bit(picture, 0, 320, 512, 256);
     append_bytes(kept, tim_bytes({picture_image}));
     kept[kPaletteEntry] = u32(kept.size());

@@ -14,13 +14,16 @@
 // right 256 (x 640). Then the image list that the set uploads:
 //   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
 //     to 95 in rows of 32 cells of 8 x 20 texels from the top, letters 18
-//     texels high ('Q' 20) and narrow, so that the roll's lines keep
-//     mostly clear of the story passages; the blank draws nothing; colour
-//     table 0x4E33;
+//     texels high ('Q' 20), each from its first inked column at its cell's
+//     left edge and staff_glyph_width texels wide (5 for most letters), so
+//     that the roll's lines stay clear of the story passages; the blank
+//     draws nothing; colour table 0x4E33;
 //   - the first three story pictures, 320 x 240 texels of 4 bits: the left
 //     256 in pages 8, 9 and 10, the right 64 in page 11 at u 0, 128 and 64
 //     (the second picture's right part lies at u 64 and its left in page 9);
-//     colour tables 0x4DB4, 0x4DB5, 0x4DB6;
+//     colour tables 0x4DB4, 0x4DB5, 0x4DB6; no captions, as the staff roll
+//     runs over their left part, and each passage's place kept clear
+//     (kStoryText);
 //   - the closing pair (a 64 x 64 tile in page 11 at u 192 and a 200 x 64
 //     banner in page 12 at v 96) and the single picture (128 x 64 in page 12
 //     at v 160), colour table 0x4DB7.
@@ -47,10 +50,19 @@ inline constexpr u16 kStaffClut = 0x4E33;
 inline constexpr int kStaffCell[2] = {8, 20};
 inline constexpr int kStaffCellsPerRow = 32;
 inline constexpr int kStaffLetterHeight = 18;
+// The four story passages' texts (screen x and y of the top-left from the
+// centre, and the height of their lines), each left clear in its picture
+// from kStoryMargin[0] texels left of it to the right edge and kStoryMargin[1]
+// above and below; the staff roll's lines pass left of that.
+inline constexpr int kStoryText[4][3] = {{-40, 18, 24}, {0, -92, 36}, {32, 4, 30}, {0, -92, 24}};
+inline constexpr int kStoryMargin[2] = {2, 3};
 }  // namespace ending_pictures_layout
 
 // The words of end2/end2.bin.
 std::vector<u32> ending_file_words();
+
+// The width in texels of the staff roll's glyph of a character (33 .. 95).
+int staff_glyph_width(int code);
 
 // The pictures of the ending after the final run, in end1/end1.bin: one
 // image list that its set uploads.

@@ -92,7 +92,10 @@ const Route kRoutes[] = {
          {"results", "1", Check::AtLeast},    // the area results after the boss stage
          {"place", "1"},                      // the ranking shows the game at the top
          {"name", "ACE"},                     // the profile made in the option mode
-     }},
+     },
+     // PLAY RESULT once its values have opened: the name's letters in their
+     // boxes under the NAME label, every number and grade inside its box.
+     {{31400, "play_result.png"}}},
     {"AreasFiveFourThree",
      "areas_5_4_3.keys",
      {
@@ -125,7 +128,10 @@ const Route kRoutes[] = {
          {"boss_class", "1", Check::AtLeast},
          {"results", "3"},
          {"ending", "sprites"},  // played whole, hands off
-     }},
+     },
+     // The credits of the stage-19 ending: the staff roll passes left of the
+     // second and the third story passage.
+     {{71700, "credits_stage19_second_passage.png"}, {72060, "credits_stage19_third_passage.png"}}},
     {"AreasFiveThreeFive",
      "areas_5_3_5.keys",
      {
@@ -141,7 +147,10 @@ const Route kRoutes[] = {
          {"boss_class", "1", Check::AtLeast},
          {"results", "3"},
          {"ending", "slideshow"},  // the credits and the slideshow, whole
-     }},
+     },
+     // The credits: the staff roll passes left of the first and the third
+     // story passage, over pictures that carry no caption.
+     {{55200, "credits_first_passage.png"}, {56160, "credits_third_passage.png"}}},
     {"AreasThreeFive",
      "areas_3_5.keys",
      {

@@ -1,6 +1,6 @@
 // The ending's sample file against the game's tables: the staff roll's
-// glyph cells and colour table, the entries of the offset table, and
-// pictures that decode whole.
+// glyph cells and colour table, the places the story pictures keep clear,
+// the entries of the offset table, and pictures that decode whole.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -34,6 +34,17 @@ TEST(EndingPicturesCrosscheck, StaffGlyphCellsAndTables) {
         if (i + 32 != 'Q') {
             EXPECT_EQ(g.height, layout::kStaffLetterHeight) << i;
         }
+        EXPECT_EQ(g.width, tools::staff_glyph_width(i + 32)) << i;
+    }
+}
+
+// The places the story pictures keep clear are where the passages' texts
+// stand.
+TEST(EndingPicturesCrosscheck, StoryPicturesKeepThePassagesPlacesClear) {
+    for (int k = 0; k < kStoryPassages; ++k) {
+        EXPECT_EQ(layout::kStoryText[k][0], g_story_rects[k].x) << k;
+        EXPECT_EQ(layout::kStoryText[k][1], g_story_rects[k].y) << k;
+        EXPECT_EQ(layout::kStoryText[k][2], 6 * story_lines(g_story_passages[k])) << k;
     }
 }
 

@@ -38,8 +38,11 @@ const char* const g_story_passages[kStoryPassages] = {
 };
 // clang-format on
 
+// Beside the staff roll, which runs down the left from x -140 over every
+// line of the screen: the third passage stands right of it at x 32 (at x
+// -153 the roll's lines would run through its text for as long as it shows).
 const TextWindowRect g_story_rects[kStoryPassages] = {
-    {-40, 18, 200, 90}, {0, -92, 160, 184}, {-153, 4, 192, 184}, {0, -92, 160, 184}};
+    {-40, 18, 200, 90}, {0, -92, 160, 184}, {32, 4, 192, 184}, {0, -92, 160, 184}};
 
 namespace {
 inline constexpr i32 kStoryLine = 6;

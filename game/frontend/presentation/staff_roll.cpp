@@ -12,15 +12,25 @@ inline constexpr i32 kCellWidth = 8, kCellHeight = 20, kCellsPerRow = 32;
 inline constexpr i32 kLetterHeight = 18, kTallHeight = 20, kBlankHeight = 10;
 inline constexpr char kTallLetter = 'Q';
 
+// Widths of characters 33 .. 95, the space between glyphs not counted.
+// Letters are narrow (5 texels, I 3) so that the roll, which runs from x
+// -140, stays left of the story passages beside it.
+constexpr u8 kInkWidth[63] = {
+    1, 3, 5, 5, 5, 5, 2, 3, 3, 5, 5, 2, 5, 2, 5,           // ! .. /
+    5, 3, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 4, 5, 4, 5,        // 0 .. ?
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 3, 5, 5, 5, 5, 5, 5,        // @ .. O
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 3, 5, 3, 5, 5,        // P .. _
+};
+
 // The glyph cells lie in rows of 32 cells of 8 x 20 texels from the top of
-// the page, in character order: narrow letters, so that the roll, which runs
-// from x -140, keeps mostly clear of the story passages beside it.
+// the page, in character order, each glyph at its cell's left edge; a glyph
+// advances by its width and one texel.
 constexpr std::array<GlyphRow, 64> staff_glyphs() {
     std::array<GlyphRow, 64> rows{};
-    for (i32 i = 0; i < 64; ++i) {
+    for (i32 i = 1; i < 64; ++i) {
         const i32 u = (i % kCellsPerRow) * kCellWidth, v = (i / kCellsPerRow) * kCellHeight;
-        rows[i] = {u16(u | v << 8), u8(kCellWidth), u8(i + 32 == kTallLetter ? kTallHeight : kLetterHeight),
-                   u8(kCellWidth), 0};
+        const u8 width = kInkWidth[i - 1];
+        rows[i] = {u16(u | v << 8), width, u8(i + 32 == kTallLetter ? kTallHeight : kLetterHeight), u8(width + 1), 0};
     }
     rows[0] = {0, 0, u8(kBlankHeight), u8(kBlankHeight), 0};
     return rows;

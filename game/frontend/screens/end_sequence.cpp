@@ -190,10 +190,19 @@ void run_link(ValueRun& r, u32 colour, u16 page, u32 entry) {
     ot_add_packet(front(entry), r.mode[b]);
 }
 
+// The screen's texts stand with their tops at the places given, inside
+// their boxes, the title's plate and the ticker's bar: the line a font is
+// drawn on lies this far below the top of its capitals.
+template <std::size_t N>
+i32 on_line(const std::array<GlyphRow, N>& font, i32 top) {
+    return top - font['A' - 32].y_offset;
+}
+
 // Digits in the digit font, right-aligned to `right` in 18-pixel cells.
 PacketSprite* digits_right(i32 right, i32 y, const char* text, u16 clut, PacketSprite* out) {
     const i32 n = i32(std::strlen(text));
-    return text_sprites_cells(right - 18 * n, y, text, clut, 0x808080u, out, g_glyphs_medium.data(), kMediumRows, 18);
+    return text_sprites_cells(right - 18 * n, on_line(g_glyphs_medium, y), text, clut, 0x808080u, out,
+                              g_glyphs_medium.data(), kMediumRows, 18);
 }
 
 void number_run(ValueRun& r, u32 value, i32 right, i32 y) {
@@ -208,7 +217,7 @@ void percent_run(ValueRun& r, u32 value, i32 x, i32 y) {
     std::snprintf(text, sizeof text, "%u", value);
     PacketSprite* last = digits_right(x, y, text, kClutLabels, r.glyphs[0]);
     PacketSprite* next = last ? last + 1 : r.glyphs[0];
-    PacketSprite* pct = text_sprites_medium(x, y, "%", kClutLabels, 0x808080u, next);
+    PacketSprite* pct = text_sprites_medium(x, on_line(g_glyphs_medium, y), "%", kClutLabels, 0x808080u, next);
     if (last && pct) last->tag = addr32(next);
     run_close(r, pct ? pct : last);
 }
@@ -223,7 +232,8 @@ void values_build(const EndSequenceWork& w) {
     for (i32 i = 0; i < 3; ++i) {
         char letter[2] = {'*', 0};
         if (shown) letter[0] = char(name[i] < 0x20 ? 0x20 : name[i] > 0x5F ? 0x60 : name[i]);
-        run_close(v[kValueName0 + i], text_sprites_cells(-226 + 37 * i, -67, letter, kClutLabels, 0x808080u,
+        run_close(v[kValueName0 + i], text_sprites_cells(-226 + 37 * i, on_line(g_glyphs_large, -67), letter,
+                                                         kClutLabels, 0x808080u,
                                                          v[kValueName0 + i].glyphs[0], g_glyphs_large.data(),
                                                          kLargeRows, 34));
     }
@@ -242,15 +252,18 @@ void values_build(const EndSequenceWork& w) {
     constexpr i32 kGradeX[3] = {90, 146, 204};
     for (i32 i = 0; i < 3; ++i) {
         const char* text = i > index ? kNotPlayed : grade_text(area_results_encroachment(i));
-        PacketSprite* l = text_sprites_medium(kGradeX[i], -22, text, kClutGrades, 0x808080u, next);
+        PacketSprite* l = text_sprites_medium(kGradeX[i], on_line(g_glyphs_medium, -22), text, kClutGrades,
+                                              0x808080u, next);
         if (!l) continue;
         if (last) last->tag = addr32(next);
         last = l;
         next = l + 1;
     }
     run_close(g, last);
-    run_close(v[kValueOverall], text_sprites_medium(204, -5, index < 0 ? kNotPlayed : grade_text(area_results_average()),
-                                                    kClutGrades, 0x808080u, v[kValueOverall].glyphs[0]));
+    run_close(v[kValueOverall],
+              text_sprites_medium(204, on_line(g_glyphs_medium, -5),
+                                  index < 0 ? kNotPlayed : grade_text(area_results_average()), kClutGrades, 0x808080u,
+                                  v[kValueOverall].glyphs[0]));
     number_run(v[kValueLaunches], s.launches, 135, 38);
     percent_run(v[kValueLock], s.lock_ratio, 213, 40);
     // The boxes: rows start 5 frames apart.
@@ -394,8 +407,9 @@ void elements_build(EndSequenceWork& w) {
     values_build(w);
     map_tables_build(w.summary);
     map_text_build(w.summary);
-    run_close(g_draw.title_text, text_sprites_large(-text_width_large("PLAY RESULT") / 2, -110, "PLAY RESULT",
-                                                    kClutLabels, 0x808080u, g_draw.title_text.glyphs[0]));
+    run_close(g_draw.title_text,
+              text_sprites_large(-text_width_large("PLAY RESULT") / 2, on_line(g_glyphs_large, -110), "PLAY RESULT",
+                                 kClutLabels, 0x808080u, g_draw.title_text.glyphs[0]));
     g_draw.back_level = 0;
     g_draw.banner_c = -1;
     g_draw.fade_c = -1;
@@ -487,8 +501,8 @@ void ticker_draw(EndSequenceWork& w) {
     const VramRect inside = {i16(env.offset_x - 167), i16(env.offset_y + 74), 334, 38};
     init_depth_clear_packet(&g_draw.ticker_clip[b][1], &env.clip);
     ot_add_packet(front(2), &g_draw.ticker_clip[b][1]);
-    PacketSprite* last = text_sprites_large(w.ticker_x, 81, shown, u16(kClutLabels + (b ? 0xC0 : 0)), 0x808080u,
-                                            g_draw.ticker[b]);
+    PacketSprite* last = text_sprites_large(w.ticker_x, on_line(g_glyphs_large, 81), shown,
+                                            u16(kClutLabels + (b ? 0xC0 : 0)), 0x808080u, g_draw.ticker[b]);
     if (last) {
         ot_add_packet_run(front(2), g_draw.ticker[b], last);
         set_draw_mode_prim(g_draw.ticker_mode[b], kLargeFontPage);

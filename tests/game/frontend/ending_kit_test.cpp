@@ -219,21 +219,23 @@ TEST_F(EndingKit, TheFadePanelFallsFromWhiteAndSpansThePictureArea) {
 StaffRoll g_roll;
 
 // The glyph cells of the roll's page: rows of 32 cells of 8 x 20 from the
-// top, in character order; the space draws nothing, Q stands taller.
+// top, in character order; narrow glyphs a texel apart, the space drawing
+// nothing and advancing 10, Q standing taller.
 TEST(StaffRoll, GlyphCellsLieInRowsOf32) {
     struct Case {
         char c;
-        u8 u, v, width, height;
-    } cases[] = {{'!', 8, 0, 8, 18}, {'?', 248, 0, 8, 18}, {'@', 0, 20, 8, 18},
-                 {'A', 8, 20, 8, 18}, {'Q', 136, 20, 8, 20}, {'_', 248, 20, 8, 18}};
+        u8 u, v, width, height, advance;
+    } cases[] = {{'!', 8, 0, 1, 18, 2},   {'.', 112, 0, 2, 18, 3},  {'?', 248, 0, 5, 18, 6},
+                 {'@', 0, 20, 5, 18, 6},  {'A', 8, 20, 5, 18, 6},   {'I', 72, 20, 3, 18, 4},
+                 {'Q', 136, 20, 5, 20, 6}, {'_', 248, 20, 5, 18, 6}, {' ', 0, 0, 0, 10, 10}};
     for (const Case& c : cases) {
         const GlyphRow& g = g_staff_glyphs[c.c - 32];
         EXPECT_EQ(g.uv & 0xFF, c.u) << c.c;
         EXPECT_EQ(g.uv >> 8, c.v) << c.c;
         EXPECT_EQ(g.width, c.width) << c.c;
         EXPECT_EQ(g.height, c.height) << c.c;
+        EXPECT_EQ(g.advance, c.advance) << c.c;
     }
-    EXPECT_EQ(g_staff_glyphs[0].width, 0) << "the space";
 }
 
 TEST(StaffRoll, SpeedsComeFromTheListAndTheDuration) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/frontend/presentation/lzss_picture.h"
 #include "host/le_bytes.h"
@@ -31,6 +33,7 @@
 #include "tests/support/golden_frame.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_cwd.h"
+#include "tools/ending_pictures.h"
 #include "tools/resource_writer.h"
 
 namespace frontend_test {
@@ -150,6 +153,62 @@ TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
         // The backgrounds stopped at the end free themselves in the next frames.
         for (i32 k = 0; k < 4; ++k) frame();
         EXPECT_EQ(test_support::g_alloc_live, live) << "the fragments, windows and backgrounds are freed";
+        task_system_init();
+    }
+}
+
+// In every frame of both variants no glyph that the staff roll draws enters
+// the place of a story passage on screen (from just left of its text to the
+// right edge, a little above and below its lines: what its picture keeps
+// clear) or the single picture laid over the roll.
+TEST_F(EndingTasks, TheStaffRollPassesBesideTheStoryPassages) {
+    namespace layout = tools::ending_pictures_layout;
+    test_support::TempCwd folder;
+    ASSERT_TRUE(tools::write_resource_files(folder.path(), ending_files()));
+    resource_set_load(g_resource_set_ending2);
+    struct Box {
+        i32 x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+        const char* what;
+    };
+    for (i32 variant : {1, 2}) {
+        SCOPED_TRACE(variant);
+        g_kind = variant;
+        start<start_credits>();
+        i32 beside = 0;
+        std::string first_overlap;
+        for (i32 k = 0; k < 4100 && !g_body_done; ++k) {
+            // The roll's areas emptied, so that what holds a glyph afterwards
+            // was drawn in this frame.
+            if (auto* w = static_cast<CreditsWork*>(ending_screen_work()))
+                std::memset(static_cast<void*>(w->roll.packets), 0, sizeof w->roll.packets);
+            frame();
+            const auto* w = static_cast<const CreditsWork*>(ending_screen_work());
+            if (!w) continue;
+            std::vector<Box> kept;
+            for (const StoryWindow& s : w->windows)
+                if (s.state != kStoryIdle)
+                    kept.push_back({s.window.left - layout::kStoryMargin[0], s.window.top - layout::kStoryMargin[1],
+                                    160, s.window.top + s.window.height + layout::kStoryMargin[1], "a passage"});
+            const EndingSprite& single = w->sprites[6];
+            if (single.active && !(single.flags & 1)) {
+                const PacketSprite& p = single.pair.entry[0][0].sprite;
+                kept.push_back({p.xy.x, p.xy.y, p.xy.x + p.wh.w, p.xy.y + p.wh.h, "the single picture"});
+            }
+            for (const auto& area : w->roll.packets)
+                for (const PacketSprite& g : area) {
+                    if (g.wh.w == 0 || kept.empty()) continue;
+                    ++beside;
+                    for (const Box& b : kept)
+                        if (g.xy.x < b.x1 && g.xy.x + g.wh.w > b.x0 && g.xy.y < b.y1 && g.xy.y + g.wh.h > b.y0 &&
+                            first_overlap.empty())
+                            first_overlap = "t " + std::to_string(w->t) + ": a glyph at (" + std::to_string(g.xy.x) +
+                                            ", " + std::to_string(g.xy.y) + ") in " + b.what + " at (" +
+                                            std::to_string(b.x0) + ", " + std::to_string(b.y0) + ")";
+                }
+        }
+        EXPECT_TRUE(g_body_done);
+        EXPECT_GT(beside, 10000) << "the roll runs beside the passages";
+        EXPECT_EQ(first_overlap, "");
         task_system_init();
     }
 }
