@@ -389,11 +389,10 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
             fail(name, "4-bit samples cannot be streamed");
             return abandon(v, file);
         }
+        // Converted to 16-bit PCM, whose frame fields follow below.
         v.flags.fetch_or(kVoiceConverted);
         fmt.format_tag = host::WAVE_FORMAT_PCM;
         fmt.bits_per_sample = 16;
-        fmt.block_align = u16(fmt.channels * 2);
-        fmt.avg_bytes_per_sec = fmt.samples_per_sec * fmt.block_align;
     } else if (fmt.bits_per_sample == 8) {
         v.flags.fetch_or(kVoiceEightBit);
     }
