@@ -180,13 +180,26 @@ void release_sdl(WindowState& s) {
     s.repaint = true;
 }
 
-// Ctrl+C closes the window as its close button does, so the run ends the
-// way a closed window ends it; a second one ends the process at once.
+// Ctrl+C (SIGINT), a request to end (SIGTERM) and a closed terminal
+// (SIGHUP) close the window as its close button does, so the run ends the
+// way a closed window ends it: the frame under way, and a save in it, is
+// finished first. A second one of the same signal ends the process at once.
+// A signal ignored when the program started (nohup, a background job) stays
+// ignored.
 std::atomic<bool> g_stop_requested{false};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void on_stop_signal(int) {
+void on_stop_signal(int sig) {
     g_stop_requested = true;
-    ::signal(SIGINT, SIG_DFL);
+    ::signal(sig, SIG_DFL);
+}
+
+void catch_stop_signals() {
+    for (int sig : kStopSignals) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        ::signal(sig, on_stop_signal);
+    }
 }
 
 void close_on_stop_request(WindowState& s) {
@@ -317,7 +330,7 @@ WindowHandle window_create(const char* title, int width, int height, WindowProc 
             if (run_options().no_display || !run_options().headless)
                 notice("no display: running headless (no window, no sound); stop with Ctrl+C");
         }
-        ::signal(SIGINT, on_stop_signal);
+        catch_stop_signals();
     }
     std::lock_guard<std::mutex> g(s.lock);
     s.handle = kMainWindow;

@@ -98,15 +98,12 @@ bool read_header(WavSource& src, const char* name, WavHeader* h) {
     }
     const host::WaveFormat& f = h->fmt;
     if (f.channels == 0) return fail(name, "zero channels");
-    if (f.block_align == 0) return fail(name, "zero block alignment");
-    const u32 frame = f.bits_per_sample == 4 ? 4u * f.channels : u32(f.channels) * f.bits_per_sample / 8;
-    if (f.block_align < frame) return fail(name, "block alignment too small for its channels");
-    if (f.format_tag == host::WAVE_FORMAT_PCM) {
-        // PCM fields follow from one another; a stream's buffer is sized by
-        // the bytes per second, so a field that disagrees is not trusted.
-        if (f.block_align != frame) return fail(name, "block alignment does not match its channels and sample size");
-        if (u64(f.samples_per_sec) * f.block_align != f.avg_bytes_per_sec)
-            return fail(name, "bytes per second do not match the sample rate and block alignment");
+    // The block alignment of compressed samples sizes the conversion; that
+    // of PCM follows from its channels and sample size (pcm_voice_format).
+    if (f.format_tag != host::WAVE_FORMAT_PCM) {
+        if (f.block_align == 0) return fail(name, "zero block alignment");
+        const u32 frame = f.bits_per_sample == 4 ? 4u * f.channels : u32(f.channels) * f.bits_per_sample / 8;
+        if (f.block_align < frame) return fail(name, "block alignment too small for its channels");
     }
     if (h->data_size > src.size - h->data_start) return fail(name, "data chunk larger than the file");
     return true;
@@ -183,6 +180,29 @@ u32 convert_adpcm(const ReadFn& read, const host::WaveFormat& source, const host
     stream->close();
     *consumed = in_size - remaining;
     return produced;
+}
+
+// The fastest PCM a voice plays: 200,000 frames a second of 16-bit stereo.
+constexpr u64 kMaxPcmBytesPerSecond = 200000 * 4;
+
+// A PCM voice plays frames of its channels and sample size at its rate,
+// whatever block alignment and bytes per second the file stores: those two
+// fields are often wrong in files that play well elsewhere.
+host::WaveFormat pcm_voice_format(host::WaveFormat f) {
+    const u64 frame = u64(f.channels) * f.bits_per_sample / 8;
+    f.block_align = u16(std::min<u64>(frame, 0xFFFF));
+    f.avg_bytes_per_sec = u32(std::min<u64>(u64(f.samples_per_sec) * frame, 0xFFFFFFFF));
+    return f;
+}
+
+// A stream buffer holds `milliseconds` of the stored bytes per second,
+// rounded up to a multiple of 64. A stored value of zero or one far beyond
+// any PCM a voice plays is held to one 64-byte step and to what the fastest
+// PCM needs for that time.
+u32 stream_buffer_bytes(u32 stored_bytes_per_second, u32 milliseconds) {
+    auto round_up = [](u64 bytes) { return (bytes + 63) / 64 * 64; };
+    const u64 most = std::min<u64>(round_up(kMaxPcmBytesPerSecond * milliseconds / 1000), 0x0FFFFFC0);
+    return u32(std::clamp<u64>(round_up(u64(stored_bytes_per_second) * milliseconds / 1000), 64, std::max<u64>(most, 64)));
 }
 
 u32 creation_flags(u32 load_flags) {
@@ -369,20 +389,18 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
             fail(name, "4-bit samples cannot be streamed");
             return abandon(v, file);
         }
+        // Converted to 16-bit PCM, whose frame fields follow below.
         v.flags.fetch_or(kVoiceConverted);
         fmt.format_tag = host::WAVE_FORMAT_PCM;
         fmt.bits_per_sample = 16;
-        fmt.block_align = u16(fmt.channels * 2);
-        fmt.avg_bytes_per_sec = fmt.samples_per_sec * fmt.block_align;
     } else if (fmt.bits_per_sample == 8) {
         v.flags.fetch_or(kVoiceEightBit);
     }
+    if (fmt.format_tag == host::WAVE_FORMAT_PCM) fmt = pcm_voice_format(fmt);
 
     const u32 create = creation_flags(flags);
     if (streamed) {
-        u64 bytes = u64(fmt.avg_bytes_per_sec) * milliseconds / 1000;
-        if (bytes % 64) bytes += 64 - bytes % 64;
-        v.buffer_bytes = u32(std::min<u64>(bytes, 0xFFFFFFFFu));
+        v.buffer_bytes = stream_buffer_bytes(source_fmt.avg_bytes_per_sec, milliseconds);
         if (!voice_create_buffer(voice, &fmt, v.buffer_bytes, create)) return abandon(v, file);
         v.file = file;
         if (!voice_fill(file, voice, 0, v.buffer_bytes)) return abandon(v, file);

@@ -6,7 +6,10 @@
 // no pad byte after an odd size, and "data", which ends the walk. It checks
 // the format before it trusts it; a damaged file fails the load with a debug
 // string naming the file and the fault. 4-bit IMA ADPCM samples of a static
-// voice are converted to 16-bit PCM.
+// voice are converted to 16-bit PCM. A PCM voice plays frames of its
+// channels and sample size, whatever block alignment and bytes per second
+// the file stores; a stream's buffer is sized by the stored bytes per
+// second, held between 64 bytes and what the fastest PCM needs.
 #pragma once
 #include <cstdio>
 #include "host/sound.h"

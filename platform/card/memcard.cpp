@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -21,10 +22,13 @@ i32 g_card_result = 0;
 namespace {
 
 // What the open card file is: read in place, or written to a temporary file
-// that replaces `target` on close.
+// that replaces `target` on close. `held` keeps the temporary file's lock
+// until then; `error` is what made a write fail.
 struct CardStream {
     bool writing = false;
     bool failed = false;
+    int error = 0;
+    int held = -1;
     std::string target;
     std::string temp;
 };
@@ -32,9 +36,13 @@ CardStream g_stream;
 
 constexpr i32 kMaxListStart = 14;
 
-// The temporary file of a card file being written is its path with this
-// suffix. Only one card file is open at a time, so once it is closed any
-// such file left in a card folder was left by a write that never finished.
+// The temporary file of a card file being written is its path, this
+// process's id and this suffix ("SAVE.4711.tmp"), so that two copies of the
+// program saving into one folder never write the same file. Its writer holds
+// an exclusive lock (flock) on it from its creation until it has replaced
+// the card file or been removed: one that no process holds was left by a
+// write that never finished (a crash, a kill), while one that is held is
+// another copy's save under way and is left alone.
 constexpr char kTempSuffix[] = ".tmp";
 
 bool is_temp_name(const std::string& name) {
@@ -99,19 +107,62 @@ bool block_size_ok(i32 size) { return size >= 0 && size % kCardSector == 0; }
 // A save the folder refuses (read-only, full, or not a folder at all) is
 // told to the person running the program, once in a run; the game shows
 // its own card message.
-void save_refused(const std::string& path) {
+void save_refused(const std::string& path, int error) {
     static bool told = false;
     if (told) return;
     told = true;
-    host::notice("cannot save %s: %s", path.c_str(), std::strerror(errno));
+    host::notice("cannot save %s: %s", path.c_str(), std::strerror(error));
 }
 
-// Removes the temporary files a crash in the middle of a write left behind.
+// The descriptor still names the file at `path` (no one removed or replaced it).
+bool names_file(int fd, const std::string& path) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Creates this process's temporary file for the card file at `path` and
+// locks it; the descriptor (the lock lasts while it is open), or -1 with
+// errno set when the folder refuses it. A name that exists already belongs
+// to a copy of the same id in another process namespace, or to a leftover
+// of one: the next name is tried.
+int create_temp(const std::string& path, std::string* temp) {
+    const std::string base = path + "." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = base;
+        if (attempt) name += '_' + std::to_string(attempt);
+        name += kTempSuffix;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another copy clearing leftovers may remove the new file before it
+        // is locked: then it is made again.
+        if (::flock(fd, LOCK_EX) == 0 && names_file(fd, name)) {
+            *temp = name;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Removes a temporary file that no process holds.
+void remove_unheld_temp(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(fd, name)) ::unlink(name.c_str());
+    ::close(fd);
+}
+
+// Removes the temporary files that writes which never finished left behind.
 void remove_stale_temps(i32 slot) {
     std::vector<Listed> entries;
     if (!list_folder(slot, "*", entries)) return;
     for (const Listed& e : entries)
-        if (e.is_file && is_temp_name(e.name)) ::unlink((folder_path(slot) + "/" + e.name).c_str());
+        if (e.is_file && is_temp_name(e.name)) remove_unheld_temp(folder_path(slot) + "/" + e.name);
 }
 
 }  // namespace
@@ -137,15 +188,15 @@ i32 memcard_create(i32 slot, const char* name, i32) {
     }
     // The file appears whole or not at all: the write that follows puts it
     // in place as every save does (its temporary file renamed). Here only
-    // whether it can be made is tried, with that temporary file.
-    const std::string temp = path + kTempSuffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // whether it can be made is tried, with such a temporary file.
+    std::string temp;
+    const int fd = create_temp(path, &temp);
     if (fd < 0) {
-        save_refused(path);
+        save_refused(path, errno);
         return kCardCannotCreate;
     }
-    ::close(fd);
     ::unlink(temp.c_str());
+    ::close(fd);
     return kCardDone;
 }
 
@@ -156,9 +207,13 @@ i32 memcard_delete(i32 slot, const char* name) {
 i32 memcard_erase_slot(i32 slot) {
     std::vector<Listed> entries;
     if (!list_folder(slot, "*", entries)) return 1;
-    // Sub-folders are left alone: the card folders hold files only.
-    for (const Listed& e : entries)
-        if (e.is_file) memcard_delete(slot, e.name.c_str());
+    // Sub-folders are left alone: the card folders hold files only. So is
+    // another copy's save under way.
+    for (const Listed& e : entries) {
+        if (!e.is_file) continue;
+        if (is_temp_name(e.name)) remove_unheld_temp(folder_path(slot) + "/" + e.name);
+        else memcard_delete(slot, e.name.c_str());
+    }
     return 0;
 }
 
@@ -201,10 +256,16 @@ i32 memcard_open(i32 slot, const char* name, i32 mode) {
     } else if (mode & 2) {
         g_stream.writing = true;
         g_stream.target = path;
-        g_stream.temp = path + kTempSuffix;
-        g_card_file = std::fopen(g_stream.temp.c_str(), "w+b");
+        const int fd = create_temp(path, &g_stream.temp);
+        g_stream.held = fd < 0 ? -1 : ::dup(fd);
+        g_card_file = g_stream.held < 0 ? nullptr : ::fdopen(fd, "w+b");
         if (!g_card_file) {
-            save_refused(path);
+            save_refused(path, errno);
+            if (fd >= 0) {
+                ::unlink(g_stream.temp.c_str());
+                ::close(fd);
+            }
+            if (g_stream.held >= 0) ::close(g_stream.held);
             g_stream = CardStream{};
         }
     }
@@ -230,7 +291,10 @@ i32 memcard_write_data(const void* buffer, i32 offset, i32 size) {
               std::fwrite(buffer, 1, std::size_t(size), g_card_file) == std::size_t(size) &&
               std::fflush(g_card_file) == 0;
     g_card_result = ok ? kCardDone : kCardIoFailed;
-    if (!ok) g_stream.failed = true;
+    if (!ok && !g_stream.failed) {
+        g_stream.failed = true;
+        g_stream.error = errno;
+    }
     return 1;
 }
 
@@ -264,15 +328,22 @@ void memcard_close() {
     }
     bool ok = !g_stream.failed && std::fflush(g_card_file) == 0;
     ok = std::fclose(g_card_file) == 0 && ok;
+    if (!ok && !g_stream.failed) g_stream.error = errno;
     g_card_file = nullptr;
     if (!ok) ::unlink(g_stream.temp.c_str());
     const host::FileReplace r = ok ? host::replace_file(g_stream.temp, g_stream.target) : host::FileReplace::kFailed;
+    if (ok && r == host::FileReplace::kFailed) g_stream.error = errno;
+    // The lock goes only now: until the rename, the file is a save under way.
+    ::close(g_stream.held);
     if (r == host::FileReplace::kFolderNotSynced) {
         g_card_result = kCardIoFailed;
         host::debug_printf("card: %s written but its folder could not be synced\n", g_stream.target.c_str());
     } else if (r == host::FileReplace::kFailed) {
         g_card_result = kCardIoFailed;
-        host::debug_printf("card: writing %s failed; the old file is kept\n", g_stream.target.c_str());
+        const bool kept = ::access(g_stream.target.c_str(), F_OK) == 0;
+        host::debug_printf("card: writing %s failed; %s\n", g_stream.target.c_str(),
+                           kept ? "the old file is kept" : "no card file was made");
+        if (g_stream.error) save_refused(g_stream.target, g_stream.error);
     }
     g_stream = CardStream{};
 }

@@ -21,12 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "host/key_script.h"
 #include "host/png.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
@@ -40,16 +38,10 @@ std::string script_path(const char* name = "game.keys") { return std::string(VT_
 
 // The frame of the script's last step: where its game ends.
 unsigned script_end(const std::string& path = script_path()) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    host::KeyScript script;
     std::string error;
-    if (!host::key_script_parse(text.str(), script, error) || script.empty()) {
-        ADD_FAILURE() << path << ": " << error;
-        return 0;
-    }
-    return script.back().frame;
+    const unsigned end = testing_support::key_script_end(path, &error);
+    if (end == 0) ADD_FAILURE() << path << ": " << error;
+    return end;
 }
 
 // What the summary line must say: a field, and its value exactly, as a

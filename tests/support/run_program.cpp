@@ -7,7 +7,10 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include "host/key_script.h"
 
 namespace testing_support {
 
@@ -21,12 +24,25 @@ std::string build_dir() {
     return p.substr(0, p.rfind('/'));
 }
 
+unsigned key_script_end(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    host::KeyScript script;
+    if (!host::key_script_parse(text.str(), script, *error)) return 0;
+    if (script.empty()) *error = "no steps";
+    return script.empty() ? 0 : script.back().frame;
+}
+
 int run_program(const ProgramRun& run, ProgramUsage* usage) {
     const auto start = std::chrono::steady_clock::now();
     const std::string exe = run.exe.empty() ? build_dir() + "/vanterrow" : run.exe;
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(run.dir.c_str()) != 0) _exit(120);
+        // Started as a shell starts a program in the foreground, whatever the
+        // test runner ignores.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
         setenv("VANTERROW_HEADLESS", "1", 1);
         setenv("VANTERROW_FRAMES", run.frames.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", run.dir.c_str(), 1);
@@ -53,6 +69,7 @@ int run_program(const ProgramRun& run, ProgramUsage* usage) {
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
+    if (pid > 0 && run.started) run.started(int(pid));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeout_seconds);
     int status = 0;
     rusage used{};

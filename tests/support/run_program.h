@@ -3,6 +3,7 @@
 // as a PNG, the debug strings to a log file and standard output to a file,
 // with further environment variables of the test's choice.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@ namespace testing_support {
 
 // The build folder: VANTERROW_TEST_BIN, else the folder above this test's.
 std::string build_dir();
+
+// The frame of the last step of the key script in the file at `path`: where
+// a run of it ends. 0 when it does not parse, with the reason in *error.
+unsigned key_script_end(const std::string& path, std::string* error);
 
 struct ProgramRun {
     std::string exe;     // the program; empty: build_dir() + "/vanterrow"
@@ -21,6 +26,7 @@ struct ProgramRun {
     std::string out = {};  // standard output goes here when not empty
     std::vector<std::pair<std::string, std::string>> env = {};  // set in the program's environment
     int timeout_seconds = 60;
+    std::function<void(int pid)> started = {};  // called with the program's process id once it is started
 };
 
 // What a run cost: processor time (user and system) and wall time.

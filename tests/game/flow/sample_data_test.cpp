@@ -3,18 +3,18 @@
 // says why), and the real program started without data boots on it.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include "game/flow/sample_data.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FileSizeLimit;
 
 // Every file below the folder with its size, by relative path.
 std::set<std::pair<std::string, std::uintmax_t>> files_below(const std::string& root) {
@@ -33,27 +33,6 @@ const std::set<std::pair<std::string, std::uintmax_t>>& complete_set() {
     }();
     return set;
 }
-
-// While it lives, files the process writes cannot grow past `bytes` (a
-// disk that fills up part of the way through): writes past it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 TEST(SampleData, NeededOnlyWhereNoDataFolderExists) {
     testing_support::TempDir dir;

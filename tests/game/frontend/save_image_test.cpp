@@ -22,6 +22,7 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/card/memcard.h"
 #include "tests/game/frontend/records_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tools/save_image_writer.h"
@@ -543,12 +544,13 @@ TEST_F(CardTasks, PdaRecordIsReadBesideTheSave) {
 TEST_F(CardTasks, AFailedWriteKeepsTheOldSave) {
     ASSERT_EQ(write(0), 0);
     const std::string old = dir_.read(kSavePath);
-    // The temporary file cannot be made: a folder stands in its place.
-    ASSERT_EQ(::mkdir(dir_.file(kSavePath + ".tmp").c_str(), 0755), 0);
+    // The disk fills up: the new save cannot be written whole.
     g_settings.lives = 1;
-    EXPECT_NE(write(kCardMayOverwrite), 0);
+    {
+        testing_support::FileSizeLimit full(1024);
+        EXPECT_NE(write(kCardMayOverwrite), 0);
+    }
     EXPECT_EQ(dir_.read(kSavePath), old);
-    ASSERT_EQ(::rmdir(dir_.file(kSavePath + ".tmp").c_str()), 0);
 
     // A card that cannot hold the file: its folder is a file.
     TempDir other;

@@ -4,12 +4,25 @@
 
 #include "host/adpcm.h"
 #include "host/debug.h"
+#include "host/le_bytes.h"
 
 #include "audio_fixture.h"
 
 namespace {
 
 using tools::WavBuilder;
+
+// A PCM format chunk of exactly these fields, zeros included.
+std::vector<u8> pcm_fmt(u16 channels, u32 rate, u16 bits, u16 block_align, u32 avg_bytes) {
+    std::vector<u8> f;
+    host::append_le16(f, 1);
+    host::append_le16(f, channels);
+    host::append_le32(f, rate);
+    host::append_le32(f, avg_bytes);
+    host::append_le16(f, block_align);
+    host::append_le16(f, bits);
+    return f;
+}
 
 class WavLoadTest : public AudioTest {
 protected:
@@ -59,25 +72,67 @@ TEST_F(WavLoadTest, StreamPadsWithTheSilenceOfItsSampleSize) {
     for (std::size_t i = 2; i < c.size(); ++i) ASSERT_EQ(c[i], 0x00) << i;
 }
 
+// The buffer holds the milliseconds at the bytes per second the file stores,
+// even where that disagrees with its channels, sample size and rate; only a
+// value that would make no buffer or a huge one is held in bounds.
 TEST_F(WavLoadTest, StreamBufferSizes) {
     struct Case {
         u16 channels;
         u32 rate;
         u16 bits;
+        u32 stored;  // bytes per second as stored
         u32 ms;
         u32 bytes;
     } cases[] = {
-        {2, 44100, 16, 2000, 352832},  // 352,800 rounded up to a multiple of 64
-        {1, 16000, 16, 2000, 64000},   // already a multiple
-        {1, 22050, 8, 2000, 44160},    // 44,100 rounded up
-        {2, 44100, 16, 1, 192},        // 176 rounded up
+        {2, 44100, 16, 176400, 2000, 352832},  // 352,800 rounded up to a multiple of 64
+        {1, 16000, 16, 32000, 2000, 64000},    // already a multiple
+        {1, 22050, 8, 22050, 2000, 44160},     // 44,100 rounded up
+        {2, 44100, 16, 176400, 1, 192},        // 176 rounded up
+        {2, 44100, 16, 88200, 2000, 176448},   // half the true rate: as stored
+        {1, 16000, 16, 0, 2000, 64},           // none: one step of 64
+        {1, 16000, 16, 52000000, 2000, 1600000},    // held to 200 kHz 16-bit stereo
+        {1, 16000, 16, 0xFFFFFFFF, 2000, 1600000},
     };
     for (const Case& c : cases) {
-        auto bytes = WavBuilder().fmt(1, c.channels, c.rate, c.bits).data(std::vector<u8>(64, 0)).bytes();
-        ASSERT_EQ(load(0, bytes, kLoadStreamed, c.ms), 1) << c.rate;
-        EXPECT_EQ(g_sound_voices[0].buffer_bytes, c.bytes) << c.rate << " " << c.ms;
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz stored " << c.stored << " for " << c.ms << " ms");
+        auto bytes = WavBuilder()
+                         .fmt_raw(pcm_fmt(c.channels, c.rate, c.bits, u16(c.channels * c.bits / 8), c.stored))
+                         .data(std::vector<u8>(64, 0))
+                         .bytes();
+        ASSERT_EQ(load(0, bytes, kLoadStreamed, c.ms), 1);
+        EXPECT_EQ(g_sound_voices[0].buffer_bytes, c.bytes);
         EXPECT_EQ(contents(0).size(), c.bytes);
         voice_unload_range(0, 0, 0);
+    }
+}
+
+// A PCM file whose block alignment or bytes per second disagree with its
+// channels, sample size and rate plays its frames as they are.
+TEST_F(WavLoadTest, PcmWithFieldsThatDisagreePlaysItsFrames) {
+    const std::vector<i16> samples = ramp_samples(64);
+    struct Case {
+        const char* what;
+        u16 block_align;
+        u32 avg_bytes;
+    } cases[] = {
+        {"zero block alignment", 0, 32000},
+        {"block alignment of stereo", 4, 32000},
+        {"odd block alignment", 3, 32000},
+        {"zero bytes per second", 2, 0},
+        {"52 MB a second", 2, 52000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = WavBuilder()
+                         .fmt_raw(pcm_fmt(1, 16000, 16, c.block_align, c.avg_bytes))
+                         .data(tools::pcm16_bytes(samples))
+                         .bytes();
+        ASSERT_EQ(load(5, bytes), 1);
+        EXPECT_EQ(contents(5), tools::pcm16_bytes(samples));
+        ASSERT_EQ(voice_play(5, 0), 1);
+        const std::vector<i16> played = host::sound_render(8);
+        for (u32 k = 0; k < 8; ++k) EXPECT_EQ(played[k], ramp(k)) << k;
+        voice_unload_range(5, 5, 0);
     }
 }
 
@@ -123,8 +178,6 @@ TEST_F(WavLoadTest, ImaAdpcmStereoGroupsAlternateChannels) {
 
 TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
     const std::vector<u8> pcm(8, 0);
-    // 44.1 kHz 16-bit stereo claiming 52 MB a second.
-    const std::vector<u8> bad_rate = WavBuilder().fmt(1, 2, 44100, 16, 4, 52000000).data(pcm).bytes();
     struct Case {
         const char* what;
         std::vector<u8> bytes;
@@ -134,22 +187,19 @@ TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
         {"data first", WavBuilder().data(pcm).fmt(1, 1, 16000, 16).bytes(), "data chunk before the fmt chunk"},
         {"zero align", WavBuilder().fmt(1, 1, 16000, 16, 0xFFFF).data(pcm).bytes(), nullptr},
         {"zero channels", WavBuilder().fmt(1, 0, 16000, 16, 2).data(pcm).bytes(), "zero channels"},
-        {"stereo align 2", WavBuilder().fmt(1, 2, 16000, 16, 2).data(pcm).bytes(), "block alignment too small"},
         {"adpcm align 3", WavBuilder().fmt(0x11, 1, 16000, 4, 3).data(pcm).bytes(), "block alignment too small"},
         {"data past end", WavBuilder().fmt(1, 1, 16000, 16).data_declared(pcm, 9).bytes(), "data chunk larger than the file"},
         {"no data", WavBuilder().fmt(1, 1, 16000, 16).chunk("LIST", pcm).bytes(), "no data chunk"},
         {"chunk past end", WavBuilder().fmt(1, 1, 16000, 16).chunk("LIST", pcm).bytes(), nullptr},
         {"truncated", std::vector<u8>{'R', 'I', 'F', 'F', 4, 0}, "file too short"},
         {"ms adpcm", WavBuilder().fmt(2, 1, 16000, 4, 36).data(std::vector<u8>(36, 0)).bytes(), "cannot be converted"},
-        {"pcm align 6", WavBuilder().fmt(1, 2, 16000, 16, 6).data(pcm).bytes(), "block alignment does not match"},
-        {"bytes per second", bad_rate, "bytes per second"},
     };
-    // Zero alignment, written as such.
-    cases[2].bytes = WavBuilder().fmt_raw({1, 0, 1, 0, 0x80, 0x3E, 0, 0, 0, 0x7D, 0, 0, 0, 0, 16, 0}).data(pcm).bytes();
+    // 4-bit samples with zero alignment, written as such.
+    cases[2].bytes = WavBuilder().fmt_raw({0x11, 0, 1, 0, 0x80, 0x3E, 0, 0, 0, 0x7D, 0, 0, 0, 0, 4, 0}).data(pcm).bytes();
     cases[2].message = "zero block alignment";
     // A chunk whose size runs past the end of the file.
-    cases[8].bytes.resize(cases[8].bytes.size() - 3);
-    cases[8].message = "chunk larger than the file";
+    cases[7].bytes.resize(cases[7].bytes.size() - 3);
+    cases[7].message = "chunk larger than the file";
     for (const Case& c : cases) {
         host::DebugCapture cap;
         EXPECT_EQ(load(7, c.bytes), 0) << c.what;
@@ -159,11 +209,6 @@ TEST_F(WavLoadTest, DamagedFilesFailWithAMessageAndLeaveTheVoiceEmpty) {
         EXPECT_EQ(g_sound_voices[7].buffer, nullptr) << c.what;
         EXPECT_EQ(g_sound_voices[7].flags.load(), 0u) << c.what;
     }
-    // A stream is refused the same way, before any buffer is sized by the field.
-    host::DebugCapture cap;
-    EXPECT_EQ(load(0, bad_rate, kLoadStreamed, 2000), 0);
-    EXPECT_TRUE(cap.contains("bytes per second")) << cap.text();
-    EXPECT_EQ(g_sound_voices[0].buffer, nullptr);
     EXPECT_EQ(load_wav_voice(7, (dir_ + "/missing.wav").c_str(), 0, 0), 0);
     EXPECT_EQ(load_wav_voice(7, std::string(300, 'a').c_str(), 0, 0), 0);
     EXPECT_EQ(load_wav_voice(7, nullptr, 0, 0), 0);

@@ -1,17 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 #include "host/debug.h"
 #include "host/fs.h"
 #include "platform/card/memcard.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using testing_support::CurrentDir;
+using testing_support::FileSizeLimit;
 using testing_support::TempDir;
+
+// The temporary files in a card folder, by name.
+using Names = std::set<std::string>;
+Names temps_in(const TempDir& dir, const char* folder) {
+    Names out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file(folder))) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".tmp")) out.insert(name);
+    }
+    return out;
+}
+
+// A file held as a copy of the program holds its save under way: created
+// and locked until the holder ends.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        EXPECT_GE(fd_, 0) << path;
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~HeldFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
 
 class Memcard : public ::testing::Test {
 protected:
@@ -34,7 +66,7 @@ protected:
 TEST_F(Memcard, CreateReportsNewExistingAndFailure) {
     EXPECT_EQ(memcard_create(0, "SAVE"), kCardDone);
     EXPECT_FALSE(dir_.exists("A/SAVE"));
-    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    EXPECT_TRUE(temps_in(dir_, "A").empty());
     std::vector<u8> block(128, 0x5A);
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
     EXPECT_FALSE(dir_.exists("A/SAVE")) << "not before the close";
@@ -84,7 +116,7 @@ TEST_F(Memcard, WriteReplacesTheFileOnlyWhenItSucceeds) {
     EXPECT_EQ(dir_.read("A/SAVE"), "old save") << "nothing replaces it before the close";
     memcard_close();
     EXPECT_EQ(dir_.read("A/SAVE"), "old save");
-    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    EXPECT_TRUE(temps_in(dir_, "A").empty());
     // A write at an offset: the bytes before it read back as zeros.
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 128, 256), 1);
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
@@ -118,7 +150,7 @@ TEST_F(Memcard, FailedReplaceIsReportedByTheClose) {
     memcard_close();
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardIoFailed));
     EXPECT_EQ(dir_.read("A/SAVE/inner"), "kept");
-    EXPECT_FALSE(dir_.exists("A/SAVE.tmp"));
+    EXPECT_TRUE(temps_in(dir_, "A").empty());
     // A refused block writes nothing: the close says so as well.
     memcard_report_ready(0);
     EXPECT_EQ(memcard_write(0, "OTHER", block.data(), 0, 100), 1);
@@ -148,6 +180,61 @@ TEST_F(Memcard, StaleTemporaryFilesAreNotListedAndGoOnTheNextOpen) {
     EXPECT_FALSE(dir_.exists("A/OTHER.tmp"));
     EXPECT_TRUE(dir_.exists("B/SAVE.tmp")) << "only the opened slot";
     EXPECT_EQ(dir_.read("A/SAVE"), std::string(128, 's'));
+}
+
+// Another copy of the program saving into the same folder: its temporary
+// file is held while its save is under way, and is left alone by the
+// clearing of leftovers, by a format and by a save of the same card file.
+TEST_F(Memcard, AnotherCopysSaveUnderWayIsLeftAlone) {
+    const std::string own = "SAVE." + std::to_string(::getpid());
+    dir_.write("A/SAVE.1.tmp", "left by a kill");
+    HeldFile other(dir_.file("A/SAVE.2.tmp"));
+    HeldFile same_id(dir_.file("A/" + own + ".tmp"));  // a copy of our id in another namespace
+    std::vector<u8> block(128, 0x5A);
+    EXPECT_EQ(memcard_create(0, "SAVE"), kCardDone);
+    EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
+    EXPECT_EQ(temps_in(dir_, "A"), (Names{own + "_1.tmp", own + ".tmp", "SAVE.2.tmp"}))
+        << "the unheld leftover went; this write has a file of its own";
+    memcard_close();
+    EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardDone));
+    EXPECT_EQ(dir_.read("A/SAVE"), std::string(128, 0x5A));
+    EXPECT_EQ(temps_in(dir_, "A"), (Names{own + ".tmp", "SAVE.2.tmp"}));
+    EXPECT_EQ(memcard_erase_slot(0), 0);
+    EXPECT_FALSE(dir_.exists("A/SAVE"));
+    EXPECT_EQ(temps_in(dir_, "A"), (Names{own + ".tmp", "SAVE.2.tmp"}));
+}
+
+// A save that the disk cannot hold fails and says whether an old card file
+// is left: a first save leaves none.
+TEST_F(Memcard, FullDiskSaysWhatIsLeft) {
+    struct Case {
+        const char* what;
+        bool old_file;
+        const char* said;
+    } cases[] = {
+        {"a first save", false, "no card file was made"},
+        {"a save over an old one", true, "the old file is kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir_.file("A/SAVE").c_str());
+        if (c.old_file) dir_.write("A/SAVE", "old save");
+        host::DebugCapture told;
+        std::vector<u8> image(2688, 0x5A);
+        {
+            FileSizeLimit full(1024);
+            EXPECT_EQ(memcard_create(0, "SAVE"), c.old_file ? kCardExists : kCardDone);
+            EXPECT_EQ(memcard_write(0, "SAVE", image.data(), 0, 2688 - 2688 % 128), 1);
+            EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardIoFailed));
+            memcard_close();
+        }
+        EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardIoFailed));
+        EXPECT_TRUE(told.contains(c.said)) << told.text();
+        EXPECT_EQ(told.count("the old file is kept"), c.old_file ? 1 : 0) << told.text();
+        EXPECT_EQ(dir_.read("A/SAVE"), c.old_file ? "old save" : "");
+        EXPECT_EQ(dir_.exists("A/SAVE"), c.old_file);
+        EXPECT_TRUE(temps_in(dir_, "A").empty());
+    }
 }
 
 TEST_F(Memcard, NameMappingAndDelete) {
