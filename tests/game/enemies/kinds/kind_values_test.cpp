@@ -1,0 +1,511 @@
+// What a player gets and pays for every kind of the one list of kinds, in
+// one table: its hit points, its score by shot and by lock (a carrier's
+// doubling, a large target's missing chain factor), the gauge's change as
+// it comes on, on a kill and on an escape, the item a carrier drops, and
+// the screen box it leaves by. Each row is driven through the kind
+// harness: the kind comes on, is hurt to exactly 0 and killed by a shot,
+// likewise by a lock, and is left at each edge of its box; a kind of the
+// list without a row fails, by name.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/enemies/kinds/enemy_f1.h"
+#include "game/enemies/kinds/enemy_f10.h"
+#include "game/enemies/kinds/enemy_f11.h"
+#include "game/enemies/kinds/enemy_f2.h"
+#include "game/enemies/kinds/enemy_f3.h"
+#include "game/enemies/kinds/enemy_f4.h"
+#include "game/enemies/kinds/enemy_f5.h"
+#include "game/enemies/kinds/enemy_f6.h"
+#include "game/enemies/kinds/enemy_f7.h"
+#include "game/enemies/kinds/enemy_f8.h"
+#include "game/enemies/kinds/enemy_f9.h"
+#include "game/enemies/kinds/enemy_gunship.h"
+#include "game/enemies/kinds/enemy_lander.h"
+#include "game/enemies/kinds/enemy_looper.h"
+#include "game/enemies/kinds/enemy_morph_flyer.h"
+#include "game/enemies/kinds/enemy_ring_drone.h"
+#include "game/enemies/kinds/enemy_rocker.h"
+#include "game/enemies/kinds/enemy_rotorcraft.h"
+#include "game/enemies/kinds/enemy_seeker_pod.h"
+#include "game/enemies/kinds/enemy_tank.h"
+#include "game/enemies/kinds/enemy_twin_pod.h"
+#include "game/enemies/kinds/enemy_twinjet.h"
+#include "game/enemies/kinds/enemy_warp_strafer.h"
+#include "game/enemies/kinds/climb_gunship.h"
+#include "game/enemies/kinds/dive_fighter.h"
+#include "game/enemies/kinds/halfloop_fighter.h"
+#include "game/enemies/kinds/hop_pod.h"
+#include "game/enemies/kinds/loop_fighter.h"
+#include "game/enemies/kinds/path_fighter.h"
+#include "game/enemies/kinds/rotor_gunship.h"
+#include "game/enemies/kinds/spinner_drone.h"
+#include "game/enemies/kinds/swoop_fighter.h"
+#include "game/enemies/kinds/trail_fighter.h"
+#include "game/flow/kind_list.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
+#include "game/play/player/player.h"
+#include "tests/support/kind_harness.h"
+#include "tools/model_writer.h"
+
+namespace {
+
+constexpr u32 kCarrier = 1u << 28;  // item kind 1
+constexpr i16 kNoLimit = 0x7FFF;    // a side the kind never leaves by
+
+// Where the harness reaches a kind's lock-on record and hit sphere.
+struct Reach {
+    LockTarget* (*target)(EnemyRecord*) = nullptr;
+    CollisionShape* (*shape)(EnemyRecord*) = nullptr;  // null: shots never hurt it
+};
+template <class R>
+constexpr Reach reach() {
+    return {[](EnemyRecord* e) { return &reinterpret_cast<R*>(e)->target; },
+            [](EnemyRecord* e) { return &reinterpret_cast<R*>(e)->shape; }};
+}
+
+// A kind of the world frame: locks alone hurt it.
+template <class R>
+constexpr Reach lock_reach() {
+    return {[](EnemyRecord* e) { return &reinterpret_cast<R*>(e)->target; }, nullptr};
+}
+
+class KindValues;
+
+// The box of screen points it stays inside (inclusive; kNoLimit: none on
+// that side).
+struct Box {
+    i16 left, right, top, bottom;
+};
+
+struct Row {
+    const char* kind;               // as the kind list names it
+    const char* not_driven = nullptr;  // why the row is not driven, in one line
+    u32 copy = 0;                   // the copy driven
+    void (*models)(KindValues&) = nullptr;
+    LongVector at{};
+    u32 parameter = 0;
+    Reach parts{};
+    i32 hit_points = 0;
+    u32 score = 0;          // by a shot, of a plain one
+    bool doubles = false;   // a carrier scores twice as much
+    bool item = false;      // a carrier drops its item
+    u32 weight = 0;         // the gauge weight, 0x10000 = 1 %
+    bool locks = true;      // locks hurt it
+    std::optional<Box> box{};      // null: it leaves by no screen box
+    bool escape_lowers = false;     // an escape lowers the gauge as a kill does
+    // Puts a kind that came on into a state where it can be hurt.
+    void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;
+    // Puts a kind that came on into the state that tests its box.
+    void (*to_box)(KindValues&, EnemyRecord*) = nullptr;
+};
+
+class KindValues : public test_support::KindHarness {
+public:
+    using KindHarness::file_bytes;
+    using KindHarness::frame;
+    using KindHarness::player_at;
+    using KindHarness::model_entries;
+    using KindHarness::model_file;
+
+    // The shown gauge and its target as they stand.
+    struct Gauge {
+        i32 shown, target;
+        u16 shown_percent, target_percent;
+    };
+    static Gauge gauge() {
+        return {g_encroachment, g_encroachment_target, g_encroachment_percent, g_encroachment_target_percent};
+    }
+    static void set_gauge(const Gauge& g) {
+        g_encroachment = g.shown;
+        g_encroachment_target = g.target;
+        g_encroachment_percent = g.shown_percent;
+        g_encroachment_target_percent = g.target_percent;
+    }
+    // The target's change that a kind of the weight makes, from the gauge
+    // as it stands (left so): raise, as it comes on, or lower, as it dies.
+    static i32 gauge_change(u32 weight, bool raise) {
+        const Gauge before = gauge();
+        if (raise) encroachment_raise(weight);
+        else encroachment_lower(weight);
+        const i32 change = g_encroachment_target - before.target;
+        set_gauge(before);
+        return change;
+    }
+
+    // A fresh stage of the row's copy with the kind spawned and come on.
+    EnemyRecord* come_on(const Row& r, u32 parameter) {
+        const EnemyKindRows& copy = kind_rows(r)[r.copy];
+        stage(copy.stage);
+        item_pool_init();
+        gauge_percent(50);  // away from both ends, where the gauge clamps
+        if (r.models) r.models(*this);
+        const Gauge before = gauge();
+        EnemyRecord* e = spawn(stage_type_id(copy.enemy_row), r.at, parameter);
+        EXPECT_TRUE(frames_until("its appearance", 4, [] { return g_enemy_tallies.appeared == 1; })) << r.kind;
+        if (!alive(e)) {
+            ADD_FAILURE() << r.kind << ": gone as it came on";
+            return nullptr;
+        }
+        const i32 raised = g_encroachment_target - before.target;
+        set_gauge(before);
+        EXPECT_EQ(raised, gauge_change(r.weight, true)) << r.kind << ": the gauge as it comes on";
+        set_gauge(before);
+        if (r.to_hit) r.to_hit(*this, e);
+        return e;
+    }
+
+    static std::span<const EnemyKindRows> kind_rows(const Row& r) {
+        for (const KindListRow& k : kind_list())
+            if (std::string(k.name) == r.kind) return k.copies;
+        ADD_FAILURE() << r.kind << " is in no row of the kind list";
+        return {};
+    }
+
+    u32 carrier_parameter(const Row& r) const { return r.doubles || r.item ? r.parameter | kCarrier : r.parameter; }
+    u32 carrier_score(const Row& r) const { return r.doubles ? 2 * r.score : r.score; }
+
+    // Hurt to 0 by shots, then killed by one point more.
+    void killed_by_shots(const Row& r) {
+        EnemyRecord* e = come_on(r, carrier_parameter(r));
+        if (!e) return;
+        const u32 score = g_players[0].score;
+        const Gauge before = gauge();
+        r.parts.shape(e)->damage = 0;
+        shot_hit(r.parts.shape(e), r.hit_points);
+        frame();
+        ASSERT_TRUE(alive(e) && g_enemy_tallies.destroyed == 0) << r.kind << ": killed by shots of its hit points (alive " << alive(e) << ", escaped "
+                                                          << g_enemy_tallies.escaped << ")";
+        const Gauge hurt = gauge();
+        const i32 relief = gauge_change(r.weight, false);
+        set_gauge(hurt);
+        shot_hit(r.parts.shape(e), 1);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1) << r.kind << ": not killed by a shot past its hit points";
+        EXPECT_EQ(g_players[0].score - score, carrier_score(r)) << r.kind << ": the score of a shot kill";
+        EXPECT_EQ(g_encroachment_target - before.target, relief) << r.kind << ": the gauge on a shot kill";
+        const std::vector<test_support::LiveItem> dropped = items();
+        EXPECT_EQ(dropped.size(), r.item ? 1u : 0u) << r.kind << ": the items a carrier drops";
+        if (r.item && dropped.size() == 1) {
+            EXPECT_EQ(dropped[0].kind, 1) << r.kind;
+        }
+    }
+
+    // Hurt to 0 by a lock, then killed by one point more; a large target
+    // (512 hit points and more) scores without the chain's factor.
+    void killed_by_lock(const Row& r) {
+        EnemyRecord* e = come_on(r, carrier_parameter(r));
+        if (!e) return;
+        const u32 score = g_players[0].score;
+        lock_hit(r.parts.target(e), r.hit_points);
+        frame();
+        ASSERT_TRUE(alive(e) && g_enemy_tallies.destroyed == 0) << r.kind << ": killed by a lock of its hit points (alive " << alive(e) << ", escaped "
+                                                          << g_enemy_tallies.escaped << ")";
+        lock_hit(r.parts.target(e), 1);
+        frame();
+        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << r.kind << ": not killed by a lock past its hit points";
+        const u32 factor = r.hit_points >= 512 ? 1 : 2;  // chain 1 of ship type 0
+        EXPECT_EQ(g_players[0].score - score, factor * carrier_score(r)) << r.kind << ": the score of a lock kill";
+    }
+
+    // Inside at each edge of its box it stays; one past an edge it leaves.
+    void leaves_its_box(const Row& r) {
+        const Box b = *r.box;
+        struct Edge {
+            const char* name;
+            i16 limit;
+            bool x;
+            i16 step;
+        } edges[] = {{"left", b.left, true, -1}, {"right", b.right, true, 1}, {"top", b.top, false, -1},
+                     {"bottom", b.bottom, false, 1}};
+        for (const Edge& edge : edges) {
+            if (edge.limit == kNoLimit) continue;
+            EnemyRecord* e = come_on(r, r.parameter);
+            if (!e) return;
+            if (r.to_box) r.to_box(*this, e);
+            auto at = [&](i16 v) {
+                const i16 other = 0;
+                if (edge.x) screen_at(r.parts.target(e), v, other);
+                else screen_at(r.parts.target(e), other, v);
+                frame();
+            };
+            const Gauge before = gauge();
+            at(edge.limit);
+            EXPECT_EQ(g_enemy_tallies.escaped, 0) << r.kind << ": left at its " << edge.name << " edge " << edge.limit;
+            at(i16(edge.limit + edge.step));
+            EXPECT_EQ(g_enemy_tallies.escaped, 1)
+                << r.kind << ": stayed past its " << edge.name << " edge " << edge.limit;
+            const i32 change = g_encroachment_target - before.target;
+            if (r.escape_lowers) {
+                set_gauge(before);
+                EXPECT_EQ(change, gauge_change(r.weight, false)) << r.kind << ": the gauge on an escape";
+            } else {
+                EXPECT_EQ(change, 0) << r.kind << ": the gauge on an escape";
+            }
+            frame(2);
+            EXPECT_FALSE(alive(e)) << r.kind << ": still there two frames after leaving";
+        }
+    }
+};
+
+// ---- The rows ------------------------------------------------------------------------------------
+
+template <i32 File, u32 Objects = 1>
+void model_at(KindValues& t) {
+    t.model_file(File, Objects);
+}
+
+void twin_pod_models(KindValues& t) { t.model_entries(kTwinPodModelFile, {{2, 1}, {879, 1}}); }
+
+// The body, its two morph parts and a morph table of one vertex each.
+void morph_flyer_models(KindValues& t) {
+    std::vector<u8> bytes =
+        test_support::kind_model_file({{.entry = 2, .objects = 1}, {.entry = kMorphFlyerMorphModelEntry, .objects = 2}});
+    std::vector<tools::MorphPartDesc> rows(2);
+    for (tools::MorphPartDesc& row : rows) {
+        row.first_vertex = 1;
+        row.vertex_deltas = {{64, 0, 0, 0}};
+    }
+    const std::vector<u8> table = tools::write_morph_table(rows, tools::MorphRowOrder::CountThenFirst);
+    bytes.resize(4 + 4 * kMorphFlyerMorphTableEntry, 0);
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    t.file_bytes(kMorphFlyerModelFile, bytes);
+}
+
+// The models, with player 1 far below, out of its reach.
+template <i32 File, u32 Objects = 1>
+void model_at_player_away(KindValues& t) {
+    t.model_file(File, Objects);
+    t.player_at(0, -200000);
+}
+
+// Landed at once, it charges toward player 1: far above, where it has no
+// edge.
+void lander_models(KindValues& t) {
+    t.model_file(154, 2);
+    t.player_at(0, 200000);
+}
+
+template <ObjectState* State>
+void in_state(KindValues&, EnemyRecord* e) {
+    e->state = State;
+}
+
+template <class R, auto Field, auto Value>
+void with(KindValues&, EnemyRecord* e) {
+    reinterpret_cast<R*>(e)->*Field = Value;
+}
+template <ObjectState* State, class R, auto Field, auto Value>
+void in_state_with(KindValues& t, EnemyRecord* e) {
+    in_state<State>(t, e);
+    with<R, Field, Value>(t, e);
+}
+
+constexpr LongVector kAhead{0, 0, -32768};
+
+const Row kRows[] = {
+    // ---- Stage 1 ----
+    {.kind = "F4", .models = model_at<61>, .at = kAhead, .parameter = 0x0100, .parts = reach<F4Record>(),
+     .hit_points = 264, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-224, 224, -184, 184}, .to_box = in_state<enemy_f4_state_leave>},
+    {.kind = "F7", .models = model_at<62, 3>, .parts = reach<F7Record>(), .hit_points = 169, .score = 100,
+     .doubles = true, .item = true, .weight = 0x8000, .box = Box{-176, 176, -136, 136},
+     .to_box = in_state<enemy_f7_state_path_leave>},
+    {.kind = "swoop fighter", .models = model_at_player_away<kSwoopModelFile>, .parts = reach<SwoopFighterRecord>(),
+     .hit_points = 63, .score = 100, .doubles = true, .item = true, .weight = 0x8000,
+     .box = Box{-184, 184, -158, 158}, .to_box = with<SwoopFighterRecord, &SwoopFighterRecord::frames, u16(60)>},
+    {.kind = "rotor gunship", .models = model_at_player_away<63, 2>, .parameter = 12,
+     .parts = reach<RotorGunshipRecord>(), .hit_points = 255, .score = 100, .doubles = true, .item = true,
+     .weight = 0x8000, .box = Box{-176, 176, -136, 136},
+     .to_box = with<RotorGunshipRecord, &RotorGunshipRecord::phase, kRotorExit>},
+    // ---- Stage 2 ----
+    {.kind = "F1", .models = model_at<12>, .parts = reach<F1Record>(), .hit_points = 352,
+     .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
+     .to_box = in_state<enemy_f1_state_leave>},
+    {.kind = "F3", .models = model_at<117, 7>, .parts = lock_reach<F3Record>(), .hit_points = 255, .score = 100,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, 136},
+     .to_box = in_state<enemy_f3_state_dive>},
+    {.kind = "F5", .models = model_at<118>, .at = kAhead, .parts = reach<F5Record>(), .hit_points = 255,
+     .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, 136},
+     .to_box = with<F5Record, &F5Record::phase, kF5Run>},
+    {.kind = "F10", .models = model_at<113>, .parts = reach<F10Record>(), .hit_points = 511, .score = 100,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, kNoLimit},
+     .to_box = in_state<enemy_f10_state_leave>},
+    {.kind = "F11", .models = model_at<114, 4>, .parts = reach<F11Record>(), .hit_points = 511, .score = 200,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, 144},
+     .to_box = in_state<enemy_f11_state_leave>},
+    {.kind = "F2", .models = model_at<111>, .parts = reach<F2Record>(), .hit_points = 511, .score = 100,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-208, 208, -150, 150},
+     .to_box = in_state<enemy_f2_state_leave>},
+    {.kind = "hopping gun pod", .models = model_at_player_away<115>, .parts = reach<HopPodRecord>(),
+     .hit_points = 1024, .score = 500, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-192, 192, -160, 160}, .to_box = with<HopPodRecord, &HopPodRecord::frames, u16(60)>},
+    {.kind = "spinner drone", .models = model_at_player_away<116, 2>, .parts = reach<SpinnerDroneRecord>(),
+     .hit_points = 395, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-184, 184, -128, 128}, .to_box = with<SpinnerDroneRecord, &SpinnerDroneRecord::frames, u16(120)>},
+    {.kind = "loop fighter", .models = model_at_player_away<113>, .parts = reach<LoopFighterRecord>(),
+     .hit_points = 43, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>},
+    {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, -40000},
+     .parts = reach<DiveFighterRecord>(), .hit_points = 511, .score = 200, .weight = 0,
+     .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>},
+    {.kind = "half-loop fighter", .models = model_at_player_away<113>, .parts = reach<HalfLoopFighterRecord>(),
+     .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-184, 184, kNoLimit, 144}, .to_box = in_state<halfloop_fighter_attack>},
+    {.kind = "ring drone", .models = model_at<kRingDroneModelFile>, .parts = lock_reach<RingDroneRecord>(),
+     .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000},
+    // The tank's box is the projection of its body, not the lock-on record's point.
+    {.kind = "tank", .models = model_at<kTankModelFile, 2>, .parts = lock_reach<TankRecord>(), .hit_points = 511,
+     .score = 200, .doubles = true, .item = true, .weight = 0x10000},
+    // ---- Stage 3 ----
+    {.kind = "morph flyer", .models = morph_flyer_models, .parts = reach<MorphFlyerRecord>(),
+     .hit_points = 176, .score = 200, .doubles = true, .item = true, .weight = 0x8000,
+     .box = Box{-176, 176, -128, 128}, .to_box = in_state<enemy_morph_flyer_state_attack>},
+    {.kind = "script flyer", .not_driven = "its hit points are drawn at random (255..509)"},
+    {.kind = "formation spawner", .not_driven = "spawns script flyers; it has no hit points, score or box"},
+    {.kind = "rocker", .models = model_at<137>, .parts = reach<RockerRecord>(), .hit_points = 176, .score = 200,
+     .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136}},
+    {.kind = "warp strafer", .models = model_at<kWarpStraferModelFile>, .parameter = 1,
+     .parts = reach<WarpStraferRecord>(), .hit_points = 511, .score = 200, .doubles = true, .item = true,
+     .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = in_state<enemy_warp_strafer_state_strafe>,
+     .to_box = in_state<enemy_warp_strafer_state_leave>},
+    // ---- Stage 4 ----
+    {.kind = "F8", .models = model_at<155, 4>, .parts = lock_reach<F8Record>(), .hit_points = 511, .score = 100,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -184, 184},
+     .to_box = in_state<enemy_f8_state_guard>},
+    {.kind = "rotorcraft", .models = model_at<kRotorcraftModelFile, 4>, .parts = lock_reach<RotorcraftRecord>(),
+     .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-224, 224, -184, 184}, .to_hit = in_state<enemy_rotorcraft_state_attack>,
+     .to_box = in_state<enemy_rotorcraft_state_attack>},
+    {.kind = "gunship", .models = model_at<kGunshipModelFile, 4>, .parts = lock_reach<GunshipRecord>(),
+     .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-224, 224, -184, 184}, .to_box = in_state<enemy_gunship_state_hover>},
+    {.kind = "F6", .models = model_at<154, 2>, .at = kAhead, .parts = reach<F6Record>(), .hit_points = 255,
+     .score = 100, .doubles = true, .item = true, .weight = 0x8000, .box = Box{-176, 176, -136, 136},
+     .to_box = with<F6Record, &F6Record::phase, kF6Leave>},
+    {.kind = "lander", .models = lander_models, .parts = reach<LanderRecord>(), .hit_points = 263,
+     .score = 200, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, kNoLimit, 136},
+     .to_hit = [](KindValues& t, EnemyRecord*) { t.frame(); },  // landed: its descent's last frame runs the charge too
+     .to_box = in_state<enemy_lander_state_charge>},
+    {.kind = "F9", .models = model_at<150>, .parts = reach<F9Record>(), .hit_points = 219, .score = 100,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, kNoLimit, 144},
+     .to_box = in_state<enemy_f9_state_attack>},
+    // ---- Stage 5 ----
+    {.kind = "looper", .models = model_at<171>, .parts = reach<LooperRecord>(), .hit_points = 511, .score = 200,
+     .doubles = true, .item = true, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, -144, kNoLimit},
+     .to_box = in_state<enemy_looper_state_leave>},
+    {.kind = "seeker pod", .models = model_at_player_away<kSeekerPodModelFile, 3>, .parts = reach<SeekerPodRecord>(),
+     .hit_points = 1023, .score = 100, .weight = 0x10000, .box = Box{-192, 192, -152, 152},
+     .to_box = [](KindValues&, EnemyRecord* e) {
+         auto* p = reinterpret_cast<SeekerPodRecord*>(e);
+         e->state = enemy_seeker_pod_state_home;
+         p->home_time = 1000;  // not yet at the end of its homing, far from the player: no burst
+         p->dist = 0x7FFFFFFF;
+     }},
+    {.kind = "twin-pod", .models = twin_pod_models, .parts = reach<TwinPodRecord>(), .hit_points = 352,
+     .score = 200, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -152, 152},
+     .to_box = in_state<enemy_twin_pod_state_hover>},
+    // ---- Stage 6 ----
+    {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
+     .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
+     .to_box = in_state<enemy_twinjet_state_leave>},
+    {.kind = "climbing gunship", .models = model_at_player_away<198, 2>, .parts = reach<ClimbGunshipRecord>(),
+     .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-176, 176, -136, kNoLimit}, .to_box = in_state<climb_gunship_peel>},
+    {.kind = "trail fighter", .models = model_at_player_away<195>, .parts = reach<TrailFighterRecord>(),
+     .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
+     .box = Box{-192, 192, -152, 152}, .to_box = in_state<trail_fighter_cruise>},
+    {.kind = "path fighter", .models = model_at_player_away<193, 4>, .at = {0, 20000, 0},
+     .parts = reach<PathFighterRecord>(), .hit_points = 511, .score = 100, .doubles = true, .item = true,
+     .weight = 0x10000},
+    // ---- Driven by a boss: their values are held by the boss and boss-part tests ----
+    {.kind = "bit", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "stage-15 boss drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "ring turret", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "satellite unit", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "satellite ring", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "satellite", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
+    // ---- Not yet driven ----
+    {.kind = "armoured gunship", .not_driven = "PENDING"},
+    {.kind = "chain carrier", .not_driven = "PENDING"},
+    {.kind = "claw cruiser", .not_driven = "PENDING"},
+    {.kind = "cross rotor", .not_driven = "PENDING"},
+    {.kind = "dropship", .not_driven = "PENDING"},
+    {.kind = "drum gunship", .not_driven = "PENDING"},
+    {.kind = "folding gunship", .not_driven = "PENDING"},
+    {.kind = "launch carrier", .not_driven = "PENDING"},
+    {.kind = "carrier drone", .not_driven = "PENDING"},
+    {.kind = "payload gunship", .not_driven = "PENDING"},
+    {.kind = "serpent", .not_driven = "PENDING"},
+    {.kind = "turret craft", .not_driven = "PENDING"},
+    {.kind = "twin-arm gunship", .not_driven = "PENDING"},
+    {.kind = "twin-claw enemy", .not_driven = "PENDING"},
+    {.kind = "volley gunship", .not_driven = "PENDING"},
+    {.kind = "item carrier", .not_driven = "PENDING"},
+    {.kind = "warning flyer", .not_driven = "PENDING"},
+    {.kind = "warning squad", .not_driven = "PENDING"},
+    {.kind = "bursting capsule", .not_driven = "PENDING"},
+    {.kind = "capsule fragment", .not_driven = "PENDING"},
+    {.kind = "gate piece", .not_driven = "PENDING"},
+    {.kind = "gate spawner", .not_driven = "PENDING"},
+    {.kind = "hatch ship", .not_driven = "PENDING"},
+    {.kind = "hatch-ship core", .not_driven = "PENDING"},
+    {.kind = "hatch-ship door", .not_driven = "PENDING"},
+    {.kind = "salvo turret", .not_driven = "PENDING"},
+    {.kind = "stage-1 beacon", .not_driven = "PENDING"},
+    {.kind = "stage-1 plate", .not_driven = "PENDING"},
+    {.kind = "stage-1 turntable", .not_driven = "PENDING"},
+    {.kind = "stage-4 carrier", .not_driven = "PENDING"},
+    {.kind = "stage-4 ground targets", .not_driven = "PENDING"},
+    {.kind = "stage-4 moving scenery", .not_driven = "PENDING"},
+    {.kind = "stage-4 rising guns", .not_driven = "PENDING"},
+    {.kind = "stage-4 tilting hatches", .not_driven = "PENDING"},
+    {.kind = "stage-5 twin-gun turrets and dock frames", .not_driven = "PENDING"},
+    {.kind = "stage-6 carrier", .not_driven = "PENDING"},
+    {.kind = "stage-6 flip panels", .not_driven = "PENDING"},
+    {.kind = "stage-6 hatches and generator starter", .not_driven = "PENDING"},
+    {.kind = "stage-6 missile cradles and cradle missiles", .not_driven = "PENDING"},
+    {.kind = "stage-6 weapons platform", .not_driven = "PENDING"},
+    {.kind = "ending craft", .not_driven = "PENDING"},
+    {.kind = "ending cradle", .not_driven = "PENDING"},
+};
+
+TEST_F(KindValues, EveryKindOfTheListHasARow) {
+    std::set<std::string> rows;
+    for (const Row& r : kRows) rows.insert(r.kind);
+    for (const KindListRow& k : kind_list()) EXPECT_TRUE(rows.count(k.name)) << k.name << " has no row";
+    for (const GlobalEnemyPlacement& k : global_kind_list()) EXPECT_TRUE(rows.count(k.kind)) << k.kind << " has no row";
+}
+
+TEST_F(KindValues, ShotsKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.parts.shape) continue;
+        SCOPED_TRACE(r.kind);
+        killed_by_shots(r);
+    }
+}
+
+TEST_F(KindValues, LocksKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.locks) continue;
+        SCOPED_TRACE(r.kind);
+        killed_by_lock(r);
+    }
+}
+
+TEST_F(KindValues, EachLeavesByItsBox) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.box) continue;
+        SCOPED_TRACE(r.kind);
+        leaves_its_box(r);
+    }
+}
+
+}  // namespace
