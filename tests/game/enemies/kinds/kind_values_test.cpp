@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,16 +37,26 @@
 #include "game/enemies/kinds/enemy_twin_pod.h"
 #include "game/enemies/kinds/enemy_twinjet.h"
 #include "game/enemies/kinds/enemy_warp_strafer.h"
+#include "game/enemies/kinds/armoured_gunship.h"
+#include "game/enemies/kinds/carrier_drone.h"
 #include "game/enemies/kinds/climb_gunship.h"
 #include "game/enemies/kinds/dive_fighter.h"
+#include "game/enemies/kinds/dropship.h"
+#include "game/enemies/kinds/drum_gunship.h"
+#include "game/enemies/kinds/enemy_cross_rotor.h"
+#include "game/enemies/kinds/folding_gunship.h"
 #include "game/enemies/kinds/halfloop_fighter.h"
 #include "game/enemies/kinds/hop_pod.h"
+#include "game/enemies/kinds/item_carrier.h"
 #include "game/enemies/kinds/loop_fighter.h"
 #include "game/enemies/kinds/path_fighter.h"
 #include "game/enemies/kinds/rotor_gunship.h"
 #include "game/enemies/kinds/spinner_drone.h"
 #include "game/enemies/kinds/swoop_fighter.h"
 #include "game/enemies/kinds/trail_fighter.h"
+#include "game/enemies/kinds/twin_arm_gunship.h"
+#include "game/enemies/kinds/volley_gunship.h"
+#include "game/enemies/kinds/warning_squad.h"
 #include "game/flow/kind_list.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/items.h"
@@ -83,6 +94,20 @@ struct Box {
     i16 left, right, top, bottom;
 };
 
+// A target of a kind beside the one its row drives (an arm, a pod, a
+// drum): hurt to 0 and killed by a lock, and by a shot where it has a
+// sphere of its own, it credits the score given.
+struct Piece {
+    const char* name;
+    LockTarget* (*target)(EnemyRecord*);
+    CollisionShape* (*shape)(EnemyRecord*) = nullptr;  // null: shots never hurt it
+    i32 hit_points = 0;
+    u32 lock_score = 0;        // credited for a lock kill, chain factor and all
+    u32 shot_score = 0;        // credited for a shot kill
+    bool kills_kind = false;   // its kill is the kind's kill
+    void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;  // where it can be hurt
+};
+
 struct Row {
     const char* kind;               // as the kind list names it
     const char* not_driven = nullptr;  // why the row is not driven, in one line
@@ -99,16 +124,21 @@ struct Row {
     bool locks = true;      // locks hurt it
     std::optional<Box> box{};      // null: it leaves by no screen box
     bool escape_lowers = false;     // an escape lowers the gauge as a kill does
+    bool tallied = true;            // its coming on, kills and escapes count in the stage's tallies and raise the gauge
+    std::optional<u32> global_id{};  // a global type, come on in stage 1
     // Puts a kind that came on into a state where it can be hurt.
     void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;
     // Puts a kind that came on into the state that tests its box.
     void (*to_box)(KindValues&, EnemyRecord*) = nullptr;
+    std::span<const Piece> pieces{};  // its other targets
 };
 
 class KindValues : public test_support::KindHarness {
 public:
     using KindHarness::file_bytes;
     using KindHarness::frame;
+    using KindHarness::frames_until;
+    using KindHarness::shot_hit;
     using KindHarness::player_at;
     using KindHarness::model_entries;
     using KindHarness::model_file;
@@ -140,23 +170,27 @@ public:
 
     // A fresh stage of the row's copy with the kind spawned and come on.
     EnemyRecord* come_on(const Row& r, u32 parameter) {
-        const EnemyKindRows& copy = kind_rows(r)[r.copy];
-        stage(copy.stage);
+        const bool global = r.global_id.has_value();
+        const EnemyKindRows* copy = global ? nullptr : &kind_rows(r)[r.copy];
+        stage(global ? kStage1 : copy->stage);
         item_pool_init();
         gauge_percent(50);  // away from both ends, where the gauge clamps
         if (r.models) r.models(*this);
         const Gauge before = gauge();
-        EnemyRecord* e = spawn(stage_type_id(copy.enemy_row), r.at, parameter);
-        EXPECT_TRUE(frames_until("its appearance", 4, [] { return g_enemy_tallies.appeared == 1; })) << r.kind;
+        EnemyRecord* e = spawn(global ? *r.global_id : stage_type_id(copy->enemy_row), r.at, parameter);
+        if (r.tallied) {
+            EXPECT_TRUE(frames_until("its appearance", 4, [] { return g_enemy_tallies.appeared == 1; })) << r.kind;
+        } else {
+            frame();
+        }
         if (!alive(e)) {
             ADD_FAILURE() << r.kind << ": gone as it came on";
             return nullptr;
         }
         const i32 raised = g_encroachment_target - before.target;
         set_gauge(before);
-        EXPECT_EQ(raised, gauge_change(r.weight, true)) << r.kind << ": the gauge as it comes on";
+        EXPECT_EQ(raised, r.tallied ? gauge_change(r.weight, true) : 0) << r.kind << ": the gauge as it comes on";
         set_gauge(before);
-        if (r.to_hit) r.to_hit(*this, e);
         return e;
     }
 
@@ -174,6 +208,7 @@ public:
     void killed_by_shots(const Row& r) {
         EnemyRecord* e = come_on(r, carrier_parameter(r));
         if (!e) return;
+        if (r.to_hit) r.to_hit(*this, e);
         const u32 score = g_players[0].score;
         const Gauge before = gauge();
         r.parts.shape(e)->damage = 0;
@@ -186,7 +221,12 @@ public:
         set_gauge(hurt);
         shot_hit(r.parts.shape(e), 1);
         frame();
-        EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1) << r.kind << ": not killed by a shot past its hit points";
+        if (r.tallied) {
+            EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1) << r.kind << ": not killed by a shot past its hit points";
+        } else {
+            frame(2);
+            EXPECT_FALSE(alive(e)) << r.kind << ": not killed by a shot past its hit points";
+        }
         EXPECT_EQ(g_players[0].score - score, carrier_score(r)) << r.kind << ": the score of a shot kill";
         EXPECT_EQ(g_encroachment_target - before.target, relief) << r.kind << ": the gauge on a shot kill";
         const std::vector<test_support::LiveItem> dropped = items();
@@ -201,6 +241,7 @@ public:
     void killed_by_lock(const Row& r) {
         EnemyRecord* e = come_on(r, carrier_parameter(r));
         if (!e) return;
+        if (r.to_hit) r.to_hit(*this, e);
         const u32 score = g_players[0].score;
         lock_hit(r.parts.target(e), r.hit_points);
         frame();
@@ -208,9 +249,36 @@ public:
                                                           << g_enemy_tallies.escaped << ")";
         lock_hit(r.parts.target(e), 1);
         frame();
-        EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << r.kind << ": not killed by a lock past its hit points";
+        if (r.tallied) {
+            EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << r.kind << ": not killed by a lock past its hit points";
+        } else {
+            frame(2);
+            EXPECT_FALSE(alive(e)) << r.kind << ": not killed by a lock past its hit points";
+        }
         const u32 factor = r.hit_points >= 512 ? 1 : 2;  // chain 1 of ship type 0
         EXPECT_EQ(g_players[0].score - score, factor * carrier_score(r)) << r.kind << ": the score of a lock kill";
+    }
+
+    // A piece hurt to 0 and then killed, by a lock or by a shot.
+    void piece_killed(const Row& r, const Piece& piece, bool by_lock) {
+        EnemyRecord* e = come_on(r, r.parameter);
+        if (!e) return;
+        if (piece.to_hit) piece.to_hit(*this, e);
+        auto hurt = [&](i32 damage) {
+            if (by_lock) lock_hit(piece.target(e), damage);
+            else shot_hit(piece.shape(e), damage);
+            frame();
+        };
+        const char* how = by_lock ? "a lock" : "a shot";
+        const u32 score = g_players[0].score;
+        hurt(piece.hit_points);
+        ASSERT_EQ(g_players[0].score, score) << r.kind << " " << piece.name << ": killed by " << how << " of its hit points";
+        ASSERT_EQ(g_enemy_tallies.destroyed, 0) << r.kind << " " << piece.name;
+        hurt(1);
+        EXPECT_EQ(g_players[0].score - score, by_lock ? piece.lock_score : piece.shot_score)
+            << r.kind << " " << piece.name << ": the score of " << how << " past its hit points";
+        EXPECT_EQ(g_enemy_tallies.destroyed, piece.kills_kind ? 1 : 0)
+            << r.kind << " " << piece.name << ": the kind's kill tally after " << how << " kill";
     }
 
     // Inside at each edge of its box it stays; one past an edge it leaves.
@@ -236,9 +304,15 @@ public:
             };
             const Gauge before = gauge();
             at(edge.limit);
-            EXPECT_EQ(g_enemy_tallies.escaped, 0) << r.kind << ": left at its " << edge.name << " edge " << edge.limit;
+            if (r.tallied) {
+                EXPECT_EQ(g_enemy_tallies.escaped, 0) << r.kind << ": left at its " << edge.name << " edge " << edge.limit;
+            } else {
+                at(0);
+                at(0);
+                EXPECT_TRUE(alive(e)) << r.kind << ": left at its " << edge.name << " edge " << edge.limit;
+            }
             at(i16(edge.limit + edge.step));
-            EXPECT_EQ(g_enemy_tallies.escaped, 1)
+            EXPECT_EQ(g_enemy_tallies.escaped, r.tallied ? 1 : 0)
                 << r.kind << ": stayed past its " << edge.name << " edge " << edge.limit;
             const i32 change = g_encroachment_target - before.target;
             if (r.escape_lowers) {
@@ -308,6 +382,55 @@ void in_state_with(KindValues& t, EnemyRecord* e) {
 
 constexpr LongVector kAhead{0, 0, -32768};
 
+// ---- Kinds of several targets ----
+
+// The drum gunship's first 4,096 points break its drum away (300 by a
+// shot, nothing by a lock); the body takes 1,024 more.
+const Piece kDrumPieces[] = {
+    {.name = "drum", .target = reach<DrumGunshipRecord>().target, .shape = reach<DrumGunshipRecord>().shape,
+     .hit_points = 4095, .lock_score = 0, .shot_score = 300},
+};
+void drum_broken(KindValues& t, EnemyRecord* e) {
+    t.shot_hit(&reinterpret_cast<DrumGunshipRecord*>(e)->shape, 4096);
+    t.frame();
+}
+
+// The twin-arm gunship's arms take locks once it attacks.
+template <int Arm>
+LockTarget* twin_arm(EnemyRecord* e) {
+    return &reinterpret_cast<TwinArmGunshipRecord*>(e)->arm_targets[Arm];
+}
+void twin_arm_attacking(KindValues& t, EnemyRecord* e) {
+    EXPECT_TRUE(t.frames_until("the twin-arm gunship's attack", 2000,
+                               [e] { return e->state == twin_arm_gunship_attack; }));
+}
+const Piece kTwinArmPieces[] = {
+    {.name = "left arm", .target = twin_arm<0>, .hit_points = 511, .lock_score = 400, .to_hit = twin_arm_attacking},
+    {.name = "right arm", .target = twin_arm<1>, .hit_points = 511, .lock_score = 400, .to_hit = twin_arm_attacking},
+};
+
+// The item carrier's pod (two items) comes first; its body only after.
+const Piece kItemCarrierPieces[] = {
+    {.name = "pod", .target = [](EnemyRecord* e) { return &reinterpret_cast<ItemCarrierRecord*>(e)->pod_target; },
+     .shape = [](EnemyRecord* e) { return &reinterpret_cast<ItemCarrierRecord*>(e)->pod_box; }, .hit_points = 511,
+     .lock_score = 400, .shot_score = 200},
+};
+
+// Come to its hover (the frame that reaches it runs the hover too).
+template <ObjectState* Hover>
+void hovering(KindValues& t, EnemyRecord* e) {
+    EXPECT_TRUE(t.frames_until("its hover", 600, [e] { return e->state == Hover; }));
+    t.frame();
+}
+
+template <i32 File, u32 Entry, u32 Objects = 1>
+void model_entry_at(KindValues& t) {
+    t.model_entries(File, {{Entry, Objects}});
+}
+void warning_flyer_models(KindValues& t) {
+    t.model_entries(kWarningModelFile, {{kWarningBodyEntry, 1}, {kWarningWingEntry, 1}});
+}
+
 const Row kRows[] = {
     // ---- Stage 1 ----
     {.kind = "F4", .models = model_at<61>, .at = kAhead, .parameter = 0x0100, .parts = reach<F4Record>(),
@@ -323,6 +446,9 @@ const Row kRows[] = {
      .parts = reach<RotorGunshipRecord>(), .hit_points = 255, .score = 100, .doubles = true, .item = true,
      .weight = 0x8000, .box = Box{-176, 176, -136, 136},
      .to_box = with<RotorGunshipRecord, &RotorGunshipRecord::phase, kRotorExit>},
+    {.kind = "drum gunship", .models = model_at_player_away<64, 6>, .parts = reach<DrumGunshipRecord>(),
+     .hit_points = 1023, .score = 500, .weight = 0x50000, .box = Box{kNoLimit, kNoLimit, -152, kNoLimit},
+     .to_hit = drum_broken, .to_box = in_state<drum_gunship_leave>, .pieces = kDrumPieces},
     // ---- Stage 2 ----
     {.kind = "F1", .models = model_at<12>, .parts = reach<F1Record>(), .hit_points = 352,
      .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
@@ -357,6 +483,14 @@ const Row kRows[] = {
     {.kind = "half-loop fighter", .models = model_at_player_away<113>, .parts = reach<HalfLoopFighterRecord>(),
      .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-184, 184, kNoLimit, 144}, .to_box = in_state<halfloop_fighter_attack>},
+    {.kind = "twin-arm gunship", .models = model_at_player_away<122, 4>, .parts = {
+         [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->body_target; },
+         [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->shape; }}, .hit_points = 6143, .score = 1000, .weight = 0x80000,
+     .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces},
+    {.kind = "dropship", .models = model_entry_at<19, 1681>, .at = {4096, 0, -16384}, .parameter = 1, .parts = {
+         [](EnemyRecord* e) { return &reinterpret_cast<DropshipRecord*>(e)->target; }, nullptr},
+     .hit_points = 1023, .score = 1000, .weight = 0x50000, .box = Box{-180, 180, -140, kNoLimit},
+     .to_hit = hovering<dropship_hover>, .to_box = in_state<dropship_hover>},
     {.kind = "ring drone", .models = model_at<kRingDroneModelFile>, .parts = lock_reach<RingDroneRecord>(),
      .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000},
     // The tank's box is the projection of its body, not the lock-on record's point.
@@ -374,6 +508,9 @@ const Row kRows[] = {
      .parts = reach<WarpStraferRecord>(), .hit_points = 511, .score = 200, .doubles = true, .item = true,
      .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = in_state<enemy_warp_strafer_state_strafe>,
      .to_box = in_state<enemy_warp_strafer_state_leave>},
+    {.kind = "volley gunship", .models = model_at_player_away<141, 5>, .parts = reach<VolleyGunshipRecord>(),
+     .hit_points = 6143, .score = 800, .weight = 0x80000, .box = Box{-192, 192, -152, kNoLimit},
+     .to_box = in_state<volley_gunship_leave>},
     // ---- Stage 4 ----
     {.kind = "F8", .models = model_at<155, 4>, .parts = lock_reach<F8Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -184, 184},
@@ -410,6 +547,15 @@ const Row kRows[] = {
     {.kind = "twin-pod", .models = twin_pod_models, .parts = reach<TwinPodRecord>(), .hit_points = 352,
      .score = 200, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -152, 152},
      .to_box = in_state<enemy_twin_pod_state_hover>},
+    {.kind = "folding gunship", .models = model_at_player_away<18, 7>, .parts = reach<FoldingGunshipRecord>(),
+     .hit_points = 5119, .score = 700, .weight = 0x50000, .box = Box{-184, 184, kNoLimit, kNoLimit},
+     .to_box = in_state<folding_gunship_leave>},
+    {.kind = "armoured gunship", .copy = 2, .models = model_at_player_away<180, 4>, .parameter = 2,
+     .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .weight = 0xF0000,
+     .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>},
+    {.kind = "carrier drone", .models = model_at_player_away<kCarrierDroneModelFile>,
+     .parts = reach<CarrierDroneRecord>(), .hit_points = 131, .score = 100, .weight = 0,
+     .box = Box{-176, 176, -136, kNoLimit}, .tallied = false},
     // ---- Stage 6 ----
     {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
      .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
@@ -424,6 +570,20 @@ const Row kRows[] = {
      .parts = reach<PathFighterRecord>(), .hit_points = 511, .score = 100, .doubles = true, .item = true,
      .weight = 0x10000},
     // ---- Driven by a boss: their values are held by the boss and boss-part tests ----
+    // ---- Stage 9 ----
+    // Its screen point is taken afresh from its position before its box is tested.
+    {.kind = "cross rotor", .models = model_at_player_away<kCrossRotorModelFile, 3>, .at = {0, 0, -4096},
+     .parts = reach<CrossRotorRecord>(), .hit_points = 1023, .score = 200, .doubles = true, .item = true,
+     .weight = 0},
+    // ---- Global types ----
+    {.kind = "item carrier", .models = model_at<kCarrierModelFile, 2>, .parts = {}, .weight = 0, .locks = false,
+     .tallied = false, .global_id = kEnemyItemCarrier, .pieces = kItemCarrierPieces},
+    // It leaves the screen silently, no tally and no gauge.
+    {.kind = "warning flyer", .models = warning_flyer_models, .at = {1000, 20000, 0}, .parameter = 1 << 8,
+     .parts = {nullptr, [](EnemyRecord* e) { return &reinterpret_cast<WarningFlyerRecord*>(e)->shape; }},
+     .hit_points = 256, .score = 10, .weight = 0x10000, .locks = false, .tallied = false,
+     .global_id = kEnemyWarningMember},
+    {.kind = "warning squad", .not_driven = "the warning flyers' spawner: no hit points, score or box of its own"},
     {.kind = "bit", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     {.kind = "drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     {.kind = "stage-15 boss drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
@@ -433,24 +593,13 @@ const Row kRows[] = {
     {.kind = "satellite", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     // ---- Not yet driven ----
-    {.kind = "armoured gunship", .not_driven = "PENDING"},
     {.kind = "chain carrier", .not_driven = "PENDING"},
     {.kind = "claw cruiser", .not_driven = "PENDING"},
-    {.kind = "cross rotor", .not_driven = "PENDING"},
-    {.kind = "dropship", .not_driven = "PENDING"},
-    {.kind = "drum gunship", .not_driven = "PENDING"},
-    {.kind = "folding gunship", .not_driven = "PENDING"},
     {.kind = "launch carrier", .not_driven = "PENDING"},
-    {.kind = "carrier drone", .not_driven = "PENDING"},
     {.kind = "payload gunship", .not_driven = "PENDING"},
     {.kind = "serpent", .not_driven = "PENDING"},
     {.kind = "turret craft", .not_driven = "PENDING"},
-    {.kind = "twin-arm gunship", .not_driven = "PENDING"},
     {.kind = "twin-claw enemy", .not_driven = "PENDING"},
-    {.kind = "volley gunship", .not_driven = "PENDING"},
-    {.kind = "item carrier", .not_driven = "PENDING"},
-    {.kind = "warning flyer", .not_driven = "PENDING"},
-    {.kind = "warning squad", .not_driven = "PENDING"},
     {.kind = "bursting capsule", .not_driven = "PENDING"},
     {.kind = "capsule fragment", .not_driven = "PENDING"},
     {.kind = "gate piece", .not_driven = "PENDING"},
@@ -497,6 +646,17 @@ TEST_F(KindValues, LocksKillAtTheStatedHitPointsForTheStatedScore) {
         if (r.not_driven || !r.locks) continue;
         SCOPED_TRACE(r.kind);
         killed_by_lock(r);
+    }
+}
+
+TEST_F(KindValues, EachTargetOfAKindIsHurtAndKilled) {
+    for (const Row& r : kRows) {
+        if (r.not_driven) continue;
+        for (const Piece& piece : r.pieces) {
+            SCOPED_TRACE(std::string(r.kind) + " " + piece.name);
+            piece_killed(r, piece, true);
+            if (piece.shape) piece_killed(r, piece, false);
+        }
     }
 }
 
