@@ -39,6 +39,8 @@
 #include "game/enemies/kinds/enemy_warp_strafer.h"
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kinds/carrier_drone.h"
+#include "game/enemies/kinds/chain_carrier.h"
+#include "game/enemies/kinds/claw_cruiser.h"
 #include "game/enemies/kinds/climb_gunship.h"
 #include "game/enemies/kinds/dive_fighter.h"
 #include "game/enemies/kinds/dropship.h"
@@ -48,15 +50,20 @@
 #include "game/enemies/kinds/halfloop_fighter.h"
 #include "game/enemies/kinds/hop_pod.h"
 #include "game/enemies/kinds/item_carrier.h"
+#include "game/enemies/kinds/launch_carrier.h"
 #include "game/enemies/kinds/loop_fighter.h"
 #include "game/enemies/kinds/path_fighter.h"
 #include "game/enemies/kinds/rotor_gunship.h"
 #include "game/enemies/kinds/spinner_drone.h"
 #include "game/enemies/kinds/swoop_fighter.h"
 #include "game/enemies/kinds/trail_fighter.h"
+#include "game/enemies/kinds/turret_craft.h"
+#include "game/enemies/kinds/twin_claw.h"
 #include "game/enemies/kinds/twin_arm_gunship.h"
 #include "game/enemies/kinds/volley_gunship.h"
 #include "game/enemies/kinds/warning_squad.h"
+#include "game/enemies/shots/boss_beam.h"
+#include "game/enemies/shots/homing_missile.h"
 #include "game/flow/kind_list.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/items.h"
@@ -120,6 +127,7 @@ struct Row {
     u32 score = 0;          // by a shot, of a plain one
     bool doubles = false;   // a carrier scores twice as much
     bool item = false;      // a carrier drops its item
+    bool item_bits = true;  // bits 28-31 of its parameter are the item's (else the kind's own)
     u32 weight = 0;         // the gauge weight, 0x10000 = 1 %
     bool locks = true;      // locks hurt it
     std::optional<Box> box{};      // null: it leaves by no screen box
@@ -137,6 +145,7 @@ class KindValues : public test_support::KindHarness {
 public:
     using KindHarness::file_bytes;
     using KindHarness::frame;
+    using KindHarness::lock_hit;
     using KindHarness::frames_until;
     using KindHarness::shot_hit;
     using KindHarness::player_at;
@@ -201,12 +210,38 @@ public:
         return {};
     }
 
-    u32 carrier_parameter(const Row& r) const { return r.doubles || r.item ? r.parameter | kCarrier : r.parameter; }
-    u32 carrier_score(const Row& r) const { return r.doubles ? 2 * r.score : r.score; }
+    static u32 carrier_parameter(const Row& r) { return r.item_bits ? r.parameter | kCarrier : r.parameter; }
+    static u32 carrier_score(const Row& r) { return r.doubles ? 2 * r.score : r.score; }
 
-    // Hurt to 0 by shots, then killed by one point more.
+    // Alive after damage of all its hit points.
+    ::testing::AssertionResult survived(const Row& r, EnemyRecord* e, const char* how) {
+        if (alive(e) && g_enemy_tallies.destroyed == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << r.kind << ": killed by " << how << " of its hit points (alive "
+                                             << alive(e) << ", escaped " << g_enemy_tallies.escaped << ")";
+    }
+    // Killed: the tally of the way it died, or gone for a kind untallied.
+    void expect_killed(const Row& r, EnemyRecord* e, u16 tally, const char* how) {
+        if (r.tallied) {
+            EXPECT_EQ(tally, 1) << r.kind << ": not killed by " << how << " past its hit points";
+        } else {
+            frame(2);
+            EXPECT_FALSE(alive(e)) << r.kind << ": not killed by " << how << " past its hit points";
+        }
+    }
+
+    // The items on the field after a kill: a carrier's, or none.
+    void expect_items(const Row& r, bool carrier) {
+        const std::vector<test_support::LiveItem> dropped = items();
+        const bool dropping = carrier && r.item;
+        EXPECT_EQ(dropped.size(), dropping ? 1u : 0u) << r.kind << ": the items dropped (carrier " << carrier << ")";
+        if (dropping && dropped.size() == 1) {
+            EXPECT_EQ(dropped[0].kind, 1) << r.kind;
+        }
+    }
+
+    // A plain one hurt to 0 by shots, then killed by one point more.
     void killed_by_shots(const Row& r) {
-        EnemyRecord* e = come_on(r, carrier_parameter(r));
+        EnemyRecord* e = come_on(r, r.parameter);
         if (!e) return;
         if (r.to_hit) r.to_hit(*this, e);
         const u32 score = g_players[0].score;
@@ -214,29 +249,20 @@ public:
         r.parts.shape(e)->damage = 0;
         shot_hit(r.parts.shape(e), r.hit_points);
         frame();
-        ASSERT_TRUE(alive(e) && g_enemy_tallies.destroyed == 0) << r.kind << ": killed by shots of its hit points (alive " << alive(e) << ", escaped "
-                                                          << g_enemy_tallies.escaped << ")";
+        ASSERT_TRUE(survived(r, e, "shots"));
         const Gauge hurt = gauge();
         const i32 relief = gauge_change(r.weight, false);
         set_gauge(hurt);
         shot_hit(r.parts.shape(e), 1);
         frame();
-        if (r.tallied) {
-            EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1) << r.kind << ": not killed by a shot past its hit points";
-        } else {
-            frame(2);
-            EXPECT_FALSE(alive(e)) << r.kind << ": not killed by a shot past its hit points";
-        }
-        EXPECT_EQ(g_players[0].score - score, carrier_score(r)) << r.kind << ": the score of a shot kill";
+        expect_killed(r, e, g_enemy_tallies.destroyed_by_shots, "a shot");
+        EXPECT_EQ(g_players[0].score - score, r.score) << r.kind << ": the score of a shot kill";
         EXPECT_EQ(g_encroachment_target - before.target, relief) << r.kind << ": the gauge on a shot kill";
-        const std::vector<test_support::LiveItem> dropped = items();
-        EXPECT_EQ(dropped.size(), r.item ? 1u : 0u) << r.kind << ": the items a carrier drops";
-        if (r.item && dropped.size() == 1) {
-            EXPECT_EQ(dropped[0].kind, 1) << r.kind;
-        }
+        expect_items(r, false);
     }
 
-    // Hurt to 0 by a lock, then killed by one point more; a large target
+    // A carrier (item bits set: a kind without carriers takes no notice)
+    // hurt to 0 by a lock, then killed by one point more; a large target
     // (512 hit points and more) scores without the chain's factor.
     void killed_by_lock(const Row& r) {
         EnemyRecord* e = come_on(r, carrier_parameter(r));
@@ -245,18 +271,13 @@ public:
         const u32 score = g_players[0].score;
         lock_hit(r.parts.target(e), r.hit_points);
         frame();
-        ASSERT_TRUE(alive(e) && g_enemy_tallies.destroyed == 0) << r.kind << ": killed by a lock of its hit points (alive " << alive(e) << ", escaped "
-                                                          << g_enemy_tallies.escaped << ")";
+        ASSERT_TRUE(survived(r, e, "a lock"));
         lock_hit(r.parts.target(e), 1);
         frame();
-        if (r.tallied) {
-            EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1) << r.kind << ": not killed by a lock past its hit points";
-        } else {
-            frame(2);
-            EXPECT_FALSE(alive(e)) << r.kind << ": not killed by a lock past its hit points";
-        }
+        expect_killed(r, e, g_enemy_tallies.destroyed_by_locks, "a lock");
         const u32 factor = r.hit_points >= 512 ? 1 : 2;  // chain 1 of ship type 0
         EXPECT_EQ(g_players[0].score - score, factor * carrier_score(r)) << r.kind << ": the score of a lock kill";
+        expect_items(r, r.item_bits);
     }
 
     // A piece hurt to 0 and then killed, by a lock or by a shot.
@@ -423,6 +444,112 @@ void hovering(KindValues& t, EnemyRecord* e) {
     t.frame();
 }
 
+
+// A lock-on record reached through the record.
+template <class R, auto Member>
+LockTarget* target_at(EnemyRecord* e) {
+    return &(reinterpret_cast<R*>(e)->*Member);
+}
+template <class R, auto Member, int I>
+LockTarget* target_of(EnemyRecord* e) {
+    return &(reinterpret_cast<R*>(e)->*Member)[I];
+}
+
+// The chain carrier's two segments (no item, no tally).
+const Piece kChainPieces[] = {
+    {.name = "first segment",
+     .target = [](EnemyRecord* e) { return &reinterpret_cast<ChainCarrierRecord*>(e)->segment1.target; },
+     .hit_points = 1023, .lock_score = 500},
+    {.name = "second segment",
+     .target = [](EnemyRecord* e) { return &reinterpret_cast<ChainCarrierRecord*>(e)->segment2.target; },
+     .hit_points = 1023, .lock_score = 500},
+};
+
+// The turret craft's turret goes first (it takes locks from its second
+// frame); the body takes locks once it is gone.
+LockTarget* craft_turret(EnemyRecord* e) { return &reinterpret_cast<TurretCraftRecord*>(e)->turret.target; }
+void craft_turret_started(KindValues& t, EnemyRecord*) { t.frame(2); }
+void craft_turret_gone(KindValues& t, EnemyRecord* e) {
+    craft_turret_started(t, e);
+    t.lock_hit(craft_turret(e), 1536);
+    t.frame(4);
+}
+const Piece kCraftPieces[] = {
+    {.name = "turret", .target = craft_turret, .hit_points = 1535, .lock_score = 100, .to_hit = craft_turret_started},
+};
+
+// The launch carrier's parts beside its core, each with a score of its own.
+template <int I>
+LockTarget* carrier_part(EnemyRecord* e) {
+    return &reinterpret_cast<LaunchCarrierRecord*>(e)->parts[I].target;
+}
+const Piece kLaunchCarrierPieces[] = {
+    {.name = "pod 0", .target = carrier_part<0>, .hit_points = 511, .lock_score = 400},
+    {.name = "pod 1", .target = carrier_part<1>, .hit_points = 511, .lock_score = 400},
+    {.name = "wing 2", .target = carrier_part<2>, .hit_points = 511, .lock_score = 200},
+    {.name = "wing 3", .target = carrier_part<3>, .hit_points = 511, .lock_score = 400},
+    {.name = "pod 4", .target = carrier_part<5>, .hit_points = 511, .lock_score = 200},
+    {.name = "pod 5", .target = carrier_part<6>, .hit_points = 511, .lock_score = 200},
+};
+void launch_carrier_models(KindValues& t) {
+    t.model_file(kLaunchCarrierModelFile, kLaunchCarrierModels);
+    t.model_file(kCarrierDroneModelFile, 1);
+    t.player_at(0, -200000);
+}
+
+// The claw cruiser's arms and pods (its targets from its third frame).
+void claw_cruiser_models(KindValues& t) {
+    t.model_entries(kClawCruiserRows[kClawCruiserStage6].model_file,
+                    {{.entry = kBeamModelEntry, .objects = 1},
+                     {.entry = kClawCruiserFirstEntry, .objects = 16},
+                     {.entry = kClawCruiserSecondEntry, .objects = 16}});
+    t.player_at(0, -30000);
+}
+void cruiser_targets_up(KindValues& t, EnemyRecord*) { t.frame(3); }
+template <int I>
+CollisionShape* cruiser_arm_shape(EnemyRecord* e) {
+    return &reinterpret_cast<ClawCruiserRecord*>(e)->arm_shape[I];
+}
+const Piece kClawCruiserPieces[] = {
+    {.name = "left arm", .target = target_of<ClawCruiserRecord, &ClawCruiserRecord::arm_target, 0>,
+     .shape = cruiser_arm_shape<0>, .hit_points = 5119, .lock_score = 800, .shot_score = 800,
+     .to_hit = cruiser_targets_up},
+    {.name = "right arm", .target = target_of<ClawCruiserRecord, &ClawCruiserRecord::arm_target, 1>,
+     .shape = cruiser_arm_shape<1>, .hit_points = 5119, .lock_score = 800, .shot_score = 800,
+     .to_hit = cruiser_targets_up},
+    {.name = "pod 0", .target = target_of<ClawCruiserRecord, &ClawCruiserRecord::pod_target, 0>, .hit_points = 2559,
+     .lock_score = 300, .to_hit = cruiser_targets_up},
+    {.name = "pod 3", .target = target_of<ClawCruiserRecord, &ClawCruiserRecord::pod_target, 3>, .hit_points = 2559,
+     .lock_score = 300, .to_hit = cruiser_targets_up},
+};
+
+// The twin-claw enemy's arms (each a kill of the enemy) and claws (never).
+void twin_claw_models(KindValues& t) {
+    t.model_file(kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels);
+    t.model_file(kHomingMissileModelFile, 1);
+    t.player_at(0, -30000);
+}
+template <int I>
+LockTarget* twin_claw_arm(EnemyRecord* e) {
+    return &reinterpret_cast<TwinClawRecord*>(e)->arms[I].target;
+}
+template <int I>
+LockTarget* twin_claw_claw(EnemyRecord* e) {
+    return &reinterpret_cast<TwinClawRecord*>(e)->arms[I].claw.target;
+}
+template <int I>
+CollisionShape* twin_claw_claw_sphere(EnemyRecord* e) {
+    return &reinterpret_cast<TwinClawRecord*>(e)->arms[I].claw.sphere;
+}
+const Piece kTwinClawPieces[] = {
+    {.name = "left arm", .target = twin_claw_arm<0>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true},
+    {.name = "right arm", .target = twin_claw_arm<1>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true},
+    {.name = "left claw", .target = twin_claw_claw<0>, .shape = twin_claw_claw_sphere<0>, .hit_points = 3583,
+     .lock_score = 1000, .shot_score = 1000},
+    {.name = "right claw", .target = twin_claw_claw<1>, .shape = twin_claw_claw_sphere<1>, .hit_points = 3583,
+     .lock_score = 1000, .shot_score = 1000},
+};
+
 template <i32 File, u32 Entry, u32 Objects = 1>
 void model_entry_at(KindValues& t) {
     t.model_entries(File, {{Entry, Objects}});
@@ -491,6 +618,12 @@ const Row kRows[] = {
          [](EnemyRecord* e) { return &reinterpret_cast<DropshipRecord*>(e)->target; }, nullptr},
      .hit_points = 1023, .score = 1000, .weight = 0x50000, .box = Box{-180, 180, -140, kNoLimit},
      .to_hit = hovering<dropship_hover>, .to_box = in_state<dropship_hover>},
+    {.kind = "chain carrier", .models = model_at_player_away<kChainModelFile, 3>,
+     .parts = {[](EnemyRecord* e) { return &reinterpret_cast<ChainCarrierRecord*>(e)->head.target; }, nullptr},
+     .hit_points = 2559, .score = 1000, .doubles = true, .item = true, .weight = 0x50000, .pieces = kChainPieces},
+    // Its turret, shot down first, drops the item.
+    {.kind = "turret craft", .models = model_at_player_away<123, 7>, .parts = lock_reach<TurretCraftRecord>(),
+     .hit_points = 511, .score = 300, .item = true, .weight = 0x30000, .to_hit = craft_turret_gone, .pieces = kCraftPieces},
     {.kind = "ring drone", .models = model_at<kRingDroneModelFile>, .parts = lock_reach<RingDroneRecord>(),
      .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000},
     // The tank's box is the projection of its body, not the lock-on record's point.
@@ -511,6 +644,10 @@ const Row kRows[] = {
     {.kind = "volley gunship", .models = model_at_player_away<141, 5>, .parts = reach<VolleyGunshipRecord>(),
      .hit_points = 6143, .score = 800, .weight = 0x80000, .box = Box{-192, 192, -152, kNoLimit},
      .to_box = in_state<volley_gunship_leave>},
+    {.kind = "twin-claw enemy", .models = twin_claw_models, .parts = {
+         target_at<TwinClawRecord, &TwinClawRecord::turret_target>,
+         [](EnemyRecord* e) { return &reinterpret_cast<TwinClawRecord*>(e)->turret_sphere; }},
+     .hit_points = 8703, .score = 1000, .doubles = true, .item = true, .weight = 0xA0000, .pieces = kTwinClawPieces},
     // ---- Stage 4 ----
     {.kind = "F8", .models = model_at<155, 4>, .parts = lock_reach<F8Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -184, 184},
@@ -551,11 +688,13 @@ const Row kRows[] = {
      .hit_points = 5119, .score = 700, .weight = 0x50000, .box = Box{-184, 184, kNoLimit, kNoLimit},
      .to_box = in_state<folding_gunship_leave>},
     {.kind = "armoured gunship", .copy = 2, .models = model_at_player_away<180, 4>, .parameter = 2,
-     .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .weight = 0xF0000,
+     .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .item_bits = false, .weight = 0xF0000,
      .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>},
     {.kind = "carrier drone", .models = model_at_player_away<kCarrierDroneModelFile>,
      .parts = reach<CarrierDroneRecord>(), .hit_points = 131, .score = 100, .weight = 0,
      .box = Box{-176, 176, -136, kNoLimit}, .tallied = false},
+    {.kind = "launch carrier", .models = launch_carrier_models, .parts = {carrier_part<4>, nullptr},
+     .hit_points = 1535, .score = 1000, .weight = 0x50000, .pieces = kLaunchCarrierPieces},
     // ---- Stage 6 ----
     {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
      .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
@@ -566,6 +705,9 @@ const Row kRows[] = {
     {.kind = "trail fighter", .models = model_at_player_away<195>, .parts = reach<TrailFighterRecord>(),
      .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-192, 192, -152, 152}, .to_box = in_state<trail_fighter_cruise>},
+    {.kind = "claw cruiser", .models = claw_cruiser_models, .at = {20000, 0, -18848},
+     .parts = {target_at<ClawCruiserRecord, &ClawCruiserRecord::target>, nullptr}, .hit_points = 14335,
+     .score = 3000, .weight = 0xA0000, .to_hit = cruiser_targets_up, .pieces = kClawCruiserPieces},
     {.kind = "path fighter", .models = model_at_player_away<193, 4>, .at = {0, 20000, 0},
      .parts = reach<PathFighterRecord>(), .hit_points = 511, .score = 100, .doubles = true, .item = true,
      .weight = 0x10000},
@@ -593,13 +735,8 @@ const Row kRows[] = {
     {.kind = "satellite", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
     // ---- Not yet driven ----
-    {.kind = "chain carrier", .not_driven = "PENDING"},
-    {.kind = "claw cruiser", .not_driven = "PENDING"},
-    {.kind = "launch carrier", .not_driven = "PENDING"},
     {.kind = "payload gunship", .not_driven = "PENDING"},
     {.kind = "serpent", .not_driven = "PENDING"},
-    {.kind = "turret craft", .not_driven = "PENDING"},
-    {.kind = "twin-claw enemy", .not_driven = "PENDING"},
     {.kind = "bursting capsule", .not_driven = "PENDING"},
     {.kind = "capsule fragment", .not_driven = "PENDING"},
     {.kind = "gate piece", .not_driven = "PENDING"},
