@@ -116,9 +116,9 @@ struct Piece {
 };
 
 struct Row {
-    const char* kind;               // as the kind list names it
+    const char* kind;                  // as the kind list names it
     const char* not_driven = nullptr;  // why the row is not driven, in one line
-    u32 copy = 0;                   // the copy driven
+    u32 copy = 0;                      // the copy driven
     void (*models)(KindValues&) = nullptr;
     LongVector at{};
     u32 parameter = 0;
@@ -130,9 +130,10 @@ struct Row {
     bool item_bits = true;  // bits 28-31 of its parameter are the item's (else the kind's own)
     u32 weight = 0;         // the gauge weight, 0x10000 = 1 %
     bool locks = true;      // locks hurt it
-    std::optional<Box> box{};      // null: it leaves by no screen box
-    bool escape_lowers = false;     // an escape lowers the gauge as a kill does
-    bool tallied = true;            // its coming on, kills and escapes count in the stage's tallies and raise the gauge
+    std::optional<Box> box{};  // null: it leaves by no screen box
+    // Its coming on, kills and escapes count in the stage's tallies, and its
+    // coming on raises the gauge.
+    bool tallied = true;
     std::optional<u32> global_id{};  // a global type, come on in stage 1
     // Puts a kind that came on into a state where it can be hurt.
     void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;
@@ -145,12 +146,12 @@ class KindValues : public test_support::KindHarness {
 public:
     using KindHarness::file_bytes;
     using KindHarness::frame;
-    using KindHarness::lock_hit;
     using KindHarness::frames_until;
-    using KindHarness::shot_hit;
-    using KindHarness::player_at;
+    using KindHarness::lock_hit;
     using KindHarness::model_entries;
     using KindHarness::model_file;
+    using KindHarness::player_at;
+    using KindHarness::shot_hit;
 
     // The shown gauge and its target as they stand.
     struct Gauge {
@@ -180,7 +181,9 @@ public:
     // A fresh stage of the row's copy with the kind spawned and come on.
     EnemyRecord* come_on(const Row& r, u32 parameter) {
         const bool global = r.global_id.has_value();
-        const EnemyKindRows* copy = global ? nullptr : &kind_rows(r)[r.copy];
+        const std::span<const EnemyKindRows> copies = global ? std::span<const EnemyKindRows>{} : kind_rows(r);
+        if (!global && r.copy >= copies.size()) return nullptr;
+        const EnemyKindRows* copy = global ? nullptr : &copies[r.copy];
         stage(global ? kStage1 : copy->stage);
         item_pool_init();
         gauge_percent(50);  // away from both ends, where the gauge clamps
@@ -293,7 +296,8 @@ public:
         const char* how = by_lock ? "a lock" : "a shot";
         const u32 score = g_players[0].score;
         hurt(piece.hit_points);
-        ASSERT_EQ(g_players[0].score, score) << r.kind << " " << piece.name << ": killed by " << how << " of its hit points";
+        ASSERT_EQ(g_players[0].score, score)
+            << r.kind << " " << piece.name << ": killed by " << how << " of its hit points";
         ASSERT_EQ(g_enemy_tallies.destroyed, 0) << r.kind << " " << piece.name;
         hurt(1);
         EXPECT_EQ(g_players[0].score - score, by_lock ? piece.lock_score : piece.shot_score)
@@ -335,13 +339,7 @@ public:
             at(i16(edge.limit + edge.step));
             EXPECT_EQ(g_enemy_tallies.escaped, r.tallied ? 1 : 0)
                 << r.kind << ": stayed past its " << edge.name << " edge " << edge.limit;
-            const i32 change = g_encroachment_target - before.target;
-            if (r.escape_lowers) {
-                set_gauge(before);
-                EXPECT_EQ(change, gauge_change(r.weight, false)) << r.kind << ": the gauge on an escape";
-            } else {
-                EXPECT_EQ(change, 0) << r.kind << ": the gauge on an escape";
-            }
+            EXPECT_EQ(g_encroachment_target, before.target) << r.kind << ": the gauge on an escape";
             frame(2);
             EXPECT_FALSE(alive(e)) << r.kind << ": still there two frames after leaving";
         }
@@ -612,7 +610,8 @@ const Row kRows[] = {
      .box = Box{-184, 184, kNoLimit, 144}, .to_box = in_state<halfloop_fighter_attack>},
     {.kind = "twin-arm gunship", .models = model_at_player_away<122, 4>, .parts = {
          [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->body_target; },
-         [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->shape; }}, .hit_points = 6143, .score = 1000, .weight = 0x80000,
+         [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->shape; }},
+     .hit_points = 6143, .score = 1000, .weight = 0x80000,
      .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces},
     {.kind = "dropship", .models = model_entry_at<19, 1681>, .at = {4096, 0, -16384}, .parameter = 1, .parts = {
          [](EnemyRecord* e) { return &reinterpret_cast<DropshipRecord*>(e)->target; }, nullptr},
@@ -726,41 +725,67 @@ const Row kRows[] = {
      .hit_points = 256, .score = 10, .weight = 0x10000, .locks = false, .tallied = false,
      .global_id = kEnemyWarningMember},
     {.kind = "warning squad", .not_driven = "the warning flyers' spawner: no hit points, score or box of its own"},
-    {.kind = "bit", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "stage-15 boss drone", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "ring turret", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "satellite unit", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "satellite ring", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "satellite", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it, and the boss-part tests hold its values"},
-    // ---- Not yet driven ----
-    {.kind = "payload gunship", .not_driven = "PENDING"},
-    {.kind = "serpent", .not_driven = "PENDING"},
-    {.kind = "bursting capsule", .not_driven = "PENDING"},
-    {.kind = "capsule fragment", .not_driven = "PENDING"},
-    {.kind = "gate piece", .not_driven = "PENDING"},
-    {.kind = "gate spawner", .not_driven = "PENDING"},
-    {.kind = "hatch ship", .not_driven = "PENDING"},
-    {.kind = "hatch-ship core", .not_driven = "PENDING"},
-    {.kind = "hatch-ship door", .not_driven = "PENDING"},
-    {.kind = "salvo turret", .not_driven = "PENDING"},
-    {.kind = "stage-1 beacon", .not_driven = "PENDING"},
-    {.kind = "stage-1 plate", .not_driven = "PENDING"},
-    {.kind = "stage-1 turntable", .not_driven = "PENDING"},
-    {.kind = "stage-4 carrier", .not_driven = "PENDING"},
-    {.kind = "stage-4 ground targets", .not_driven = "PENDING"},
-    {.kind = "stage-4 moving scenery", .not_driven = "PENDING"},
-    {.kind = "stage-4 rising guns", .not_driven = "PENDING"},
-    {.kind = "stage-4 tilting hatches", .not_driven = "PENDING"},
-    {.kind = "stage-5 twin-gun turrets and dock frames", .not_driven = "PENDING"},
-    {.kind = "stage-6 carrier", .not_driven = "PENDING"},
-    {.kind = "stage-6 flip panels", .not_driven = "PENDING"},
-    {.kind = "stage-6 hatches and generator starter", .not_driven = "PENDING"},
-    {.kind = "stage-6 missile cradles and cradle missiles", .not_driven = "PENDING"},
-    {.kind = "stage-6 weapons platform", .not_driven = "PENDING"},
-    {.kind = "ending craft", .not_driven = "PENDING"},
-    {.kind = "ending cradle", .not_driven = "PENDING"},
+    {.kind = "bit", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "drone", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "stage-15 boss drone", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "ring turret", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "satellite unit", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "satellite ring", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "satellite", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
+    // ---- Set pieces, scenery and kinds driven by their own fixtures ----
+    {.kind = "payload gunship",
+     .not_driven = "its hull target comes at frame 360 of a carried flight; payload_gunship_test.cpp has the carrier"},
+    {.kind = "serpent",
+     .not_driven = "its head and segment damage run through its scripted world-mode flight; serpent_test.cpp drives them"},
+    {.kind = "bursting capsule",
+     .not_driven = "scenery that breaks open on the stage clock: no hit points (its fragments are the targets)"},
+    {.kind = "capsule fragment",
+     .not_driven = "placed by its capsule in the stage-2 world; stage2_objects_test.cpp drives its lock and shot kills"},
+    {.kind = "gate piece",
+     .not_driven = "scenery on a track: no hit points, no lock-on record, no box"},
+    {.kind = "gate spawner",
+     .not_driven = "places the gate pieces: no hit points, score or box"},
+    {.kind = "hatch ship",
+     .not_driven = "a carrier of its core and doors with no target of its own"},
+    {.kind = "hatch-ship core",
+     .not_driven = "placed and fed by its hatch ship; stage2_hatchship_test.cpp drives its kill"},
+    {.kind = "hatch-ship door",
+     .not_driven = "placed and fed by its hatch ship; stage2_hatchship_test.cpp drives it"},
+    {.kind = "salvo turret",
+     .not_driven = "mounted on the stage-4 carrier by a script; salvo_turret_test.cpp drives its kills and escape"},
+    {.kind = "stage-1 beacon",
+     .not_driven = "scenery on a track: no hit points, no lock-on record, no box"},
+    {.kind = "stage-1 plate",
+     .not_driven = "scenery on a track: no hit points, no lock-on record, no box"},
+    {.kind = "stage-1 turntable",
+     .not_driven = "scenery on a track: no hit points, no lock-on record, no box"},
+    {.kind = "stage-4 carrier",
+     .not_driven = "a set piece on the stage clock (its pods die only from frame 3400); stage4_carrier_test.cpp drives it"},
+    {.kind = "stage-4 ground targets",
+     .not_driven = "world-fixed set pieces placed by their spawners; stage4_ground_targets_test.cpp drives their kills"},
+    {.kind = "stage-4 moving scenery",
+     .not_driven = "scenery on a track: no hit points, no lock-on record, no box"},
+    {.kind = "stage-4 rising guns",
+     .not_driven = "world-fixed set pieces placed by their spawners; stage4_rising_gun_test.cpp drives them"},
+    {.kind = "stage-4 tilting hatches",
+     .not_driven = "world-fixed set pieces placed by their spawners; stage4_tilt_hatch_test.cpp drives them"},
+    {.kind = "stage-5 twin-gun turrets and dock frames",
+     .not_driven = "world-fixed set pieces placed by their spawner; stage5_turret_test.cpp drives them"},
+    {.kind = "stage-6 carrier",
+     .not_driven = "a set piece whose core and pods follow its attack phases; stage6_carrier_test.cpp drives them"},
+    {.kind = "stage-6 flip panels",
+     .not_driven = "world-fixed panels placed by their spawner; stage6_panels_test.cpp drives them"},
+    {.kind = "stage-6 hatches and generator starter",
+     .not_driven = "world-fixed hatches placed by their spawner; stage6_panels_test.cpp drives them"},
+    {.kind = "stage-6 missile cradles and cradle missiles",
+     .not_driven = "placed on the weapons platform by its hatches; stage6_cradles_test.cpp drives them"},
+    {.kind = "stage-6 weapons platform",
+     .not_driven = "carries its hatches and pop-up turrets; stage6_platform_test.cpp drives them"},
+    {.kind = "ending craft",
+     .not_driven = "a cut-scene object on the stage clock: takes no hits"},
+    {.kind = "ending cradle",
+     .not_driven = "a cut-scene object on the stage clock: takes no hits"},
 };
 
 TEST_F(KindValues, EveryKindOfTheListHasARow) {
