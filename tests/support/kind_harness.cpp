@@ -318,6 +318,16 @@ void KindHarness::shot_hit(CollisionShape* shape, i32 damage, u8 result) {
     shape->result = result;
 }
 
+::testing::AssertionResult KindHarness::frames_until(const char* what, u32 limit, const std::function<bool()>& done,
+                                                    const std::function<void()>& step) {
+    for (u32 n = 0; !done(); ++n) {
+        if (n == limit) return ::testing::AssertionFailure() << what << " never came within " << limit << " frames";
+        if (step) step();
+        else frame();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<EnemyRecord*> KindHarness::enemies(u32 type_id) {
     auto out = live_of<EnemyRecord>(g_enemy_pool.stage_heap.get(), type_id);
     for (EnemyRecord* g : live_of<EnemyRecord>(g_enemy_pool.generator_heap.get(), type_id)) out.push_back(g);

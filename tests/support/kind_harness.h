@@ -65,6 +65,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -186,6 +187,13 @@ protected:
     // the frame counter and the packet buffer on as frame does.
     void shot_frame(u32 n = 1);
     void effect_frame(u32 n = 1);
+    // Frames until `done` holds, at most `limit` of them (a wait that can
+    // never end fails instead of running on): success after the frame in
+    // which it came (none when it held already), else a failure naming
+    // `what`. `step` runs one frame of the test's own instead of frame().
+    //     ASSERT_TRUE(frames_until("the hover", 400, [&] { return r->phase == kRotorHover; }));
+    ::testing::AssertionResult frames_until(const char* what, u32 limit, const std::function<bool()>& done,
+                                            const std::function<void()>& step = nullptr);
 
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);

@@ -53,7 +53,7 @@ protected:
     // On into the barrage.
     void to_barrage(ArmouredGunshipRecord* g) {
         to_attack_centred(g);
-        while (g->attack_phase < 2) hold(g);
+        ASSERT_TRUE(frames_until("the barrage", 2000, [&] { return g->attack_phase >= 2; }, [&] { hold(g); }));
     }
     // Frames with the gunship kept in the middle of the screen (the
     // harness's camera does not turn y as the game's does).
@@ -227,7 +227,9 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
         to_attack(g);
         for (i32& p : g->header.position) p = 0;  // in the middle of the screen
         g->base_y = 0;
-        while (g->attack_phase < 3 && g->header.state == armoured_gunship_attack) frame();
+        ASSERT_TRUE(frames_until("the attack's last phase", 4000, [&] {
+            return g->attack_phase >= 3 || g->header.state != armoured_gunship_attack;
+        })) << c.rank;
         EXPECT_EQ(g->attack_phase, 3) << c.rank;
         EXPECT_EQ(g->first_sweep, c.pairs) << c.rank;
         EXPECT_EQ(g->volley_count, c.final_switch) << c.rank;
@@ -242,7 +244,8 @@ TEST_F(Armoured, TheBarrageAndTheFinalVolleyByRank) {
                                             double(a->position[2] - b->position[2]));
             EXPECT_NEAR(apart, 2 * 13312, 4);
         }
-        while (g->header.state == armoured_gunship_attack) frame();
+        ASSERT_TRUE(frames_until("the leave", 4000, [&] { return g->header.state != armoured_gunship_attack; }))
+            << c.rank;
         ASSERT_EQ(g->header.state, armoured_gunship_leave);
         // The final volley on the leave's first frame.
         EXPECT_EQ(shots(3).size(), c.final_switch ? 2u : 0u) << c.rank;
@@ -255,7 +258,7 @@ TEST_F(Armoured, TheBarrageIntervalDoublesBelowRank64) {
         g_rank = rank;
         auto* g = gunship(kArmouredPlain);
         to_attack(g);
-        while (g->attack_phase < 2) frame();
+        ASSERT_TRUE(frames_until("the barrage", 2000, [&] { return g->attack_phase >= 2; })) << rank;
         const i32 base = g->volley_interval >> (rank < 64 ? 1 : 0);
         EXPECT_GE(base, (50 - (rank >> 5)) >> 1) << rank;
         EXPECT_LE(base, (54 - (rank >> 5)) >> 1) << rank;

@@ -56,7 +56,8 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     std::vector<i16> modes{c->mode};
     // The hull rises 55 x 352 as its arms open and sinks as they close.
     std::vector<i32> heights{c->header.position[2]};
-    while (alive(c) && c->header.state == claw_cruiser_run) {
+    for (int frames = 0; alive(c) && c->header.state == claw_cruiser_run; ++frames) {
+        ASSERT_LT(frames, 2000) << "the cruiser's leave never came";
         all();
         if (c->mode != modes.back()) {
             modes.push_back(c->mode);
@@ -251,11 +252,11 @@ TEST_F(Cruiser, BeamsGrowHurtOnlyInPhase3AndStopAtModeTimer150) {
     ASSERT_EQ(beams.size(), 2u);
     auto* b = reinterpret_cast<BeamRecord*>(beams[0]);
     EXPECT_EQ(b->harmless, 1);
-    while (c->beam_phase != 3) all();
+    ASSERT_TRUE(frames_until("the beams' firing phase", 600, [&] { return c->beam_phase == 3; }, [&] { all(); }));
     EXPECT_EQ(c->beam_width, 2048);
     all();
     EXPECT_EQ(b->harmless, 0) << "the firing phase";
-    while (c->mode_timer <= 153) all();
+    ASSERT_TRUE(frames_until("the beams' end", 600, [&] { return c->mode_timer > 153; }, [&] { all(); }));
     EXPECT_EQ(shots(u16(beam_type_id(kBeamStage6))).size(), 0u);
     EXPECT_EQ(c->beam_count, -1) << "none left, the beam sound stopped";
 }

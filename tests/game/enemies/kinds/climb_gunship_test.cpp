@@ -72,7 +72,8 @@ TEST_F(ClimbGunship, HoverThenPeelWithTheAimedShotFromRank128) {
         stage(kStage6);
         g_rank = rank;
         auto* g = gunship({1000, -32768, -16384});
-        while (g->header.state == climb_gunship_rise) frame();  // the hover's first frame too
+        // The hover's first frame too.
+        ASSERT_TRUE(frames_until("the hover", 400, [&] { return g->header.state != climb_gunship_rise; })) << rank;
         frame(179);
         EXPECT_TRUE(g->header.state == climb_gunship_hover);
         screen_at(&g->target, -5, 0);

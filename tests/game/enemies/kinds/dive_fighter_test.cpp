@@ -33,6 +33,7 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
         auto* f = fighter(row);
         u32 n = 0;
         while (f->header.state == dive_fighter_descend) {
+            ASSERT_LT(n, 2000u) << "the turn never came " << row;
             EXPECT_EQ(f->header.velocity[2], -720) << row;
             EXPECT_EQ(f->header.angles[1], 8192) << row;
             const i32 z = f->header.position[2];
@@ -50,7 +51,7 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
 
 TEST_F(DiveFighter, TheTurnEndsOnlyOnBothExactTargets) {
     auto* f = fighter(1);
-    while (f->header.state == dive_fighter_descend) frame();
+    ASSERT_TRUE(frames_until("the turn", 2000, [&] { return f->header.state != dive_fighter_descend; }));
     u32 n = 0;
     while (f->header.state == dive_fighter_turn && n < 2000) {
         const bool both = f->heading.current == kDiveTurnHeading && f->pitch.current == 0;

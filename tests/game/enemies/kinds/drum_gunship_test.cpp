@@ -48,12 +48,12 @@ TEST_F(Drum, VolleysIntervalAndSpinByRank) {
         EXPECT_EQ(d->drum_spin, c.spin) << c.rank;
         // One strafe fires its volleys (each moves the barrels on).
         i16 volleys = 0, muzzle = d->muzzle;
-        while (d->header.state == drum_gunship_strafe) {
+        EXPECT_TRUE(frames_until("the strafe's end", 2000, [&] { return d->header.state != drum_gunship_strafe; }, [&] {
             d->header.position[1] = 10000;  // in view, where its shots can start
             frame();
             if (d->muzzle != muzzle) ++volleys;
             muzzle = d->muzzle;
-        }
+        })) << c.rank;
         EXPECT_EQ(volleys, c.volleys) << c.rank;
         // Two shots a volley, every other volley (the odd barrels) at half
         // the speed class.
@@ -108,13 +108,13 @@ TEST_F(Drum, ABrokenDrumStopsTheVolleys) {
     EXPECT_EQ(g_enemy_tallies.destroyed, 0);
     // No volley resets the count again; the drum still turns.
     const i16 angle = d->drum_angle;
-    while (d->header.state == drum_gunship_strafe) {
+    EXPECT_TRUE(frames_until("the strafe's end", 2000, [&] { return d->header.state != drum_gunship_strafe; }, [&] {
         const i16 count = d->fire_count;
         frame();
         if (d->header.state == drum_gunship_strafe) {
             EXPECT_EQ(d->fire_count, count + 1);
         }
-    }
+    }));
     EXPECT_NE(d->drum_angle, angle);
     EXPECT_EQ(d->drum_state, kDrumGone);  // 63 frames of fall, then its explosion
 }
@@ -125,11 +125,11 @@ TEST_F(Drum, TheExitWaitsForTheFallingDrum) {
     shot_hit(&d->shape, 5000);
     frame();
     ASSERT_EQ(d->drum_state, kDrumFalling);
-    while (d->drum_state == kDrumFalling) {
+    EXPECT_TRUE(frames_until("the drum's end", 600, [&] { return d->drum_state != kDrumFalling; }, [&] {
         screen_at(&d->target, 0, -153);
         frame();
         EXPECT_EQ(g_enemy_tallies.escaped, 0);
-    }
+    }));
     screen_at(&d->target, 0, -152);  // still on screen
     frame();
     EXPECT_EQ(g_enemy_tallies.escaped, 0);

@@ -82,7 +82,7 @@ TEST_F(F5, RiseHoverRunAndSwoopAway) {
         EXPECT_EQ(f->phase, kF5Run) << side;
         EXPECT_EQ(f->brake, f->header.position[0] > 0 ? 1 : -1) << side;
         const i32 x = f->header.position[0];
-        while (alive(f) && f->range_left >= 0) frame();
+        ASSERT_TRUE(frames_until("the brake", 2000, [&] { return !alive(f) || f->range_left < 0; })) << side;
         ASSERT_TRUE(alive(f)) << side;
         frame(10);
         EXPECT_GT((f->header.position[0] - x) * f->brake, 10 * 32) << side;
@@ -243,7 +243,7 @@ TEST_F(F6, BurstGates) {
         player_at(0, -40000);
         auto* f = spawn<F6Record>(kF6, {0, 0, 0}, c.fire_time << 8);
         frame();
-        while (f->phase != kF6Aim) frame();
+        ASSERT_TRUE(frames_until("the aim", 2000, [&] { return f->phase == kF6Aim; })) << c.rank;
         frame(41);
         EXPECT_EQ(f->phase, kF6Hold) << c.rank << " " << c.fire_time;
         EXPECT_EQ(shots(kShotSpinningBullet).size(), c.shots) << c.rank << " " << c.fire_time;

@@ -53,11 +53,11 @@ TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
         EXPECT_EQ(g->volley_interval, 80 / c.shots);
         // Every shot is fired, the first from the tables' entry of the count.
         i32 fired = 0;
-        while (g->header.state == folding_gunship_attack) {
+        EXPECT_TRUE(frames_until("the attack's end", 2000, [&] { return g->header.state != folding_gunship_attack; }, [&] {
             const i16 left = g->shots_left;
             frame();
             if (g->shots_left < left) ++fired;
-        }
+        }));
         EXPECT_EQ(fired, c.shots) << c.variant << " " << c.rank;
         EXPECT_EQ(g->header.state, folding_gunship_leave);
     }

@@ -51,11 +51,11 @@ TEST_F(Carrier, EntersOnTheSideAwayFromTheFollow) {
 
 TEST_F(Carrier, SweepsAcrossInAHalfCosine) {
     auto* c = carrier();
-    while (c->move_phase == kCarrierEnter) frame();
+    ASSERT_TRUE(frames_until("the sweep", 2000, [&] { return c->move_phase != kCarrierEnter; }));
     const i32 anchor = c->anchor_x;
     frame();  // the sweep's first frames barely move it
     EXPECT_LE(std::abs(c->header.position[0] - anchor), 8);
-    while (!(c->move_phase == kCarrierSweep && c->timer == 261)) frame();
+    ASSERT_TRUE(frames_until("the sweep's frame 261", 2000, [&] { return c->move_phase == kCarrierSweep && c->timer == 261; }));
     EXPECT_EQ(c->header.position[0] - anchor, 49152);  // side -1: toward +x
     frame();
     EXPECT_EQ(c->move_phase, kCarrierLeave);
@@ -146,7 +146,7 @@ TEST_F(Carrier, TheBodyDropsItsOwnItemAndDiesSlowly) {
 TEST_F(Carrier, LeavingWithoutItsBodyDestroyedDropsNothingMore) {
     auto* c = carrier();
     burst_pod(c);
-    while (c->move_phase != kCarrierLeave) frame();
+    ASSERT_TRUE(frames_until("the leave", 2000, [&] { return c->move_phase == kCarrierLeave; }));
     screen_at(&c->body_target, 0, 185);
     frame();
     EXPECT_EQ(c->header.state, kind_end_next_frame<kItemCarrierTail>);

@@ -160,7 +160,7 @@ TEST_F(MorphFlyer, TheAttackTurnsBackAfter90Frames) {
     g_rank = 128;
     player_at(60000, -30000);
     MorphFlyerRecord* r = flyer({0, 0, 0}, 0xC800);
-    while (r->header.state.get() == enemy_morph_flyer_state_cross) frame();
+    ASSERT_TRUE(frames_until("the attack", 2000, [&] { return r->header.state.get() != enemy_morph_flyer_state_cross; }));
     ASSERT_EQ(r->header.state.get(), enemy_morph_flyer_state_attack);
     const u16 course_speed = r->course.max_speed;
     const size_t shots_at_start = shots(kShotSpinningBullet).size();

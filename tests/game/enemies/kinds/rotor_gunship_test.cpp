@@ -66,7 +66,7 @@ TEST_F(Rotor, OneShotFromRank64NoneBelow) {
         g_rank = rank;
         player_at(-40000, 0);  // away from the muzzle's point on the plane
         auto* r = gunship(0 | 10 << 8);  // point 0, fires at aim frame 10
-        while (alive(r) && r->phase != kRotorHover) frame();
+        ASSERT_TRUE(frames_until("the hover", 2000, [&] { return !alive(r) || r->phase == kRotorHover; })) << rank;
         ASSERT_EQ(r->phase, kRotorHover);
         frame(40);
         EXPECT_EQ(shots(0).size(), rank < 64 ? 0u : 1u) << rank;
@@ -155,13 +155,13 @@ TEST_F(Rotor, ItFacesThePlayerThenEitherExitCarriesItOff) {
         stage(kStage1);
         player_at(-40000, -20000);
         auto* r = gunship(exit << 16);
-        while (alive(r) && r->phase != kRotorHover) frame();
+        ASSERT_TRUE(frames_until("the hover", 2000, [&] { return !alive(r) || r->phase == kRotorHover; })) << exit;
         ASSERT_EQ(r->phase, kRotorHover) << exit;
         const double to_player = std::atan2(double(g_players[0].y) - r->header.position[1],
                                             double(g_players[0].x) - r->header.position[0]);
         const i16 off = i16(r->header.angles[2] - u16(std::lround(to_player * 32768 / M_PI) - 0x4000));
         EXPECT_LE(std::abs(off), 600) << exit;
-        while (alive(r) && r->phase != kRotorExit) frame();
+        ASSERT_TRUE(frames_until("the exit", 2000, [&] { return !alive(r) || r->phase == kRotorExit; })) << exit;
         const i32 x = r->header.position[0], y = r->header.position[1];
         frame(60);
         EXPECT_GT(r->exit_speed, 200) << exit;

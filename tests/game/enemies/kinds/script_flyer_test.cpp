@@ -267,7 +267,7 @@ TEST_F(ScriptFlyer, TrailIsAStripThroughItsPointsFromRedToGreen) {
     frame(40);
     // A new point takes the flyer's velocity; between samples every point
     // moves on by its own, which loses a sixteenth a frame.
-    while (r->frame_counter % 3 != 0) frame();
+    ASSERT_TRUE(frames_until("a trail frame", 3, [&] { return r->frame_counter % 3 == 0; }));
     frame();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(point(0).velocity[i], drift(r->header.velocity[i])) << i;
     const FlyerTrailPoint was = point(3);

@@ -53,7 +53,7 @@ TEST_F(SeekerPod, BurstLowersTheGaugeLeavingDoesNot) {
     const i32 before = g_encroachment_target;
     frame();
     screen_at(&p->target, 300, 0);
-    while (alive(p) && p->header.state != enemy_seeker_pod_state_home) frame();
+    ASSERT_TRUE(frames_until("the homing", 2000, [&] { return !alive(p) || p->header.state == enemy_seeker_pod_state_home; }));
     screen_at(&p->target, 300, 0);
     frame(3);
     EXPECT_FALSE(alive(p));

@@ -1,6 +1,7 @@
 // The turret craft, its course steps, its turret and its death.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 #include "game/enemies/kinds/turret_craft.h"
 #include "game/play/gauges/encroachment.h"
@@ -226,6 +227,22 @@ TEST_F(TurretCraft, TurretFirstThenTheBody) {
     frame(10);
     EXPECT_FALSE(alive(c));
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
+}
+
+// The turret follows player 1: it settles on the ship to its left, then
+// swings round to the ship on its right.
+TEST_F(TurretCraft, TheTurretFollowsTheShip) {
+    TurretCraftRecord* c = craft(0);
+    frame(2);
+    player_at(-60000, 8000);
+    frame(120);
+    const u16 left = c->turret.angle;
+    EXPECT_LE(std::abs(i16(c->turret.wanted - left)), 256) << "settled on the ship";
+    player_at(60000, 8000);
+    frame(120);
+    const u16 right = c->turret.angle;
+    EXPECT_LE(std::abs(i16(c->turret.wanted - right)), 256) << "settled on the ship";
+    EXPECT_GE(std::abs(i16(right - left)), 0x6000) << "about half a turn between the two";
 }
 
 // Once the turret is gone the body is a target the player's sight locks,

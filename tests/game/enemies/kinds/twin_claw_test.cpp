@@ -370,7 +370,7 @@ TEST_F(TwinClaw, TheTailSwingsOnAndSwaysAgainstTheSidewaysSpeed) {
     TwinClawRecord* t = twin_claw();
     auto turn = [t](int k) { return turn_z(t->tail.nodes[k]); };
     // Coming in fast, the sway is near its fullest.
-    while (t->cursor.step == twinclaw_step_enter) frame();
+    ASSERT_TRUE(frames_until("the hover", 2000, [&] { return t->cursor.step != twinclaw_step_enter; }));
     for (int k = 0; k < 3; ++k) {
         const i16 sway = i16(t->tail.angle[k]);
         ASSERT_LT(sway, -1000) << k;
@@ -498,12 +498,14 @@ TEST_F(TwinClaw, TheTurretsBurstsAndSalvoFireTheirShotsByRank) {
         TwinClawRecord* t = twin_claw(kTwinClawNoMissiles);
         to_hover(t, 224);
         EXPECT_EQ(shots(0).size(), c.first_burst) << c.rank;
-        while (alive(t) && t->cursor.step == twinclaw_step_hover) frame();
+        ASSERT_TRUE(frames_until("the leave", 4000, [&] { return !alive(t) || t->cursor.step != twinclaw_step_hover; }))
+            << c.rank;
         EXPECT_EQ(shots(0).size(), c.bursts) << c.rank;
         std::vector<size_t> volleys;
         size_t seen = shots(0).size();
         int last = -100, f = 0;
         while (alive(t) && t->header.state == twinclaw_run) {
+            ASSERT_LT(f, 4000) << "the twin-claw enemy's end never came " << c.rank;
             frame();
             ++f;
             if (shots(0).size() == seen) continue;

@@ -48,7 +48,9 @@ TEST_F(TwinPod, ShotsWhileSwoopingAndHovering) {
         EXPECT_EQ(shots(6).size(), 0u);
         on_screen(p, 1);
         EXPECT_EQ(shots(6).size(), 1u);
-        while (alive(p) && p->header.state != enemy_twin_pod_state_hover) on_screen(p, 1);
+        ASSERT_TRUE(frames_until("the hover", 2000,
+                                 [&] { return !alive(p) || p->header.state == enemy_twin_pod_state_hover; },
+                                 [&] { on_screen(p, 1); })) << c.rank;
         ASSERT_EQ(p->header.state.get(), enemy_twin_pod_state_hover) << c.rank;
         const i16 count = p->shot_count;
         i32 hover = 0;
@@ -81,6 +83,7 @@ TEST_F(TwinPod, CrashLeavingTheScreenIsNotTallied) {
     frame();
     i32 frames = 1;
     while (alive(p) && p->header.state == enemy_twin_pod_state_crash) {
+        ASSERT_LT(frames, 600) << "the crash's end never came";
         screen_at(&p->target, 0, 0);
         frame();
         ++frames;

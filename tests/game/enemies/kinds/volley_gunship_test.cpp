@@ -30,7 +30,7 @@ protected:
     // The volleys' shots: pairs until the gunship closes its arms.
     size_t volley_shots(VolleyGunshipRecord* v, u16 type) {
         until(v, volley_gunship_volleys);
-        while (alive(v) && v->header.state == volley_gunship_volleys) frame();
+        EXPECT_TRUE(frames_until("the volleys' end", 2000, [&] { return !alive(v) || v->header.state != volley_gunship_volleys; }));
         return shots(type).size();
     }
 };

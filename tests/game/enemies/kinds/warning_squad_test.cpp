@@ -112,7 +112,7 @@ TEST_F(Squad, AnOddSideStartsVisibleAndHidesBelowTheLine) {
     auto* f = flyer(1, 0, {1000, 17000, 0});
     EXPECT_EQ(f->mode, kWarningVisible);
     EXPECT_EQ(f->fade, 8);
-    while (f->header.position[1] >= 16384) frame();
+    ASSERT_TRUE(frames_until("the lower field", 2000, [&] { return f->header.position[1] < 16384; }));
     frame();
     EXPECT_EQ(f->mode, kWarningFadingOut);
     EXPECT_NE(f->shape.flags & kShapeNoWeaponTest, 0);

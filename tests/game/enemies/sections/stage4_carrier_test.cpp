@@ -150,7 +150,7 @@ TEST_F(Stage4Carrier, OnePodKillCrashesItAll) {
     EXPECT_EQ(payload_->crash_flag, 1);
     const auto before = g_enemy_tallies;
     ASSERT_EQ(enemies(kTurret).size(), 2u);
-    while (c->crash_frame < 30) clock_frame();
+    ASSERT_TRUE(frames_until("the crash's frame 30", 600, [&] { return c->crash_frame >= 30; }, [&] { clock_frame(); }));
     for (EnemyRecord* t : enemies(kTurret)) EXPECT_EQ(reinterpret_cast<SalvoTurretRecord*>(t)->crash_flag, 0);
     clock_frame();
     for (EnemyRecord* t : enemies(kTurret)) EXPECT_EQ(reinterpret_cast<SalvoTurretRecord*>(t)->crash_flag, 1);

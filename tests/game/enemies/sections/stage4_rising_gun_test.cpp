@@ -33,7 +33,7 @@ protected:
         frame();
         g->header.position[0] = g->header.position[1] = 0;
         g->state_countdown = 0;
-        while (g->header.state.get() != stage4_rising_gun_combat) frame();
+        EXPECT_TRUE(frames_until("the combat", 600, [&] { return g->header.state.get() == stage4_rising_gun_combat; }));
         return g;
     }
 };

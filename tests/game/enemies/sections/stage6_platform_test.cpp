@@ -250,10 +250,10 @@ TEST_F(Stage6Platform, UnwokenTurretStaysHidden) {
 TEST_F(Stage6Platform, TurretRisesThenTracksItsTarget) {
     PopupTurretRecord* t = lone_turret();
     const i32 deck = t->base_part.y;
-    while (t->header.state.get() != popup_turret_unfold1) frame();
+    ASSERT_TRUE(frames_until("the first unfolding", 600, [&] { return t->header.state.get() == popup_turret_unfold1; }));
     EXPECT_EQ(t->base_part.y - deck, 18688);
     t->target.x = t->target.y = t->target.z = 0x7fffffff;
-    while (t->header.state.get() != popup_turret_spinup) frame();
+    ASSERT_TRUE(frames_until("the spin-up", 600, [&] { return t->header.state.get() == popup_turret_spinup; }));
     EXPECT_EQ(t->target.y, 0x7fffffff);  // not yet lockable while unfolding
     frame();
     EXPECT_EQ(t->target.x, t->view[0]);
@@ -265,7 +265,7 @@ TEST_F(Stage6Platform, TurretRisesThenTracksItsTarget) {
 // whatever stage its gun had reached.
 TEST_F(Stage6Platform, TurretKill) {
     PopupTurretRecord* t = lone_turret();
-    while (t->header.state.get() != popup_turret_unfold2) frame();
+    ASSERT_TRUE(frames_until("the second unfolding", 600, [&] { return t->header.state.get() == popup_turret_unfold2; }));
     g_players[0].score = 0;
     lock_hit(&t->target, kS6PopupTurretHitPoints + 1);
     frame();
