@@ -47,6 +47,8 @@ TEST(WindowPlace, TheFrameAndTheWorkAreaCount) {
         {"a top panel and a frame", {0, 0, 1920, 1080}, {0, 32, 1920, 1048}, bordered, {320, 86, 1280, 960}},
         {"a wide screen with a frame: factor 4", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, titled, {320, 70, 1280, 960}},
         {"just fits with the frame", {0, 0, 1288, 988}, {0, 0, 1288, 988}, bordered, {4, 24, 1280, 960}},
+        {"a portrait screen: the width decides", {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, bordered,
+         {60, 610, 960, 720}},
         {"a second display", {1280, 0, 1920, 1200}, {1280, 0, 1920, 1200}, titled, {1600, 130, 1280, 960}},
         {"too small for factor 1: at the top-left, title bar on screen", {0, 0, 300, 200}, {0, 0, 300, 200},
          bordered, {4, 24, 320, 240}},

@@ -227,8 +227,14 @@ TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
          }(), nullptr},
         {"a pad with one button, 31", joystick({{14, 31}}), nullptr},
     };
+    // Loaded before each case: nothing of it may be left after a refusal.
+    tools::ConfigSgs before = tools::ConfigSgs::unbound();
+    before.bindings[0][0] = scan::Q;
+    before.large_screen = 1;
+    before.filler = 0x77;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        start(&before);
         {
             std::ofstream f(dir.file("config.sgs"), std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char*>(k.bytes.data()), std::streamsize(k.bytes.size()));
