@@ -1,10 +1,9 @@
 #include "platform/input/pad_words.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "host/debug.h"
 #include "host/fs.h"
@@ -122,7 +121,7 @@ u32 missing_pad_word(u32 player, i32 selector, const u8 (&keyboard)[host::kKeybo
     if (player > 1) return 0;
     static constexpr const char* kSubject[2] = {"player 1's missing pad", "player 2's missing pad"};
     host::notice_once(kSubject[player],
-                      "config.sgs gives player %u pad %d, which is not attached; player %u plays with the "
+                      "config.sgs gives player %u pad %d, which is not there; player %u plays with the "
                       "keyboard's built-in keys instead (%s)",
                       player + 1, selector, player + 1, kBuiltInKeyNames[player]);
     u32 w = 0;

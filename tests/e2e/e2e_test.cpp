@@ -336,7 +336,7 @@ std::vector<ControllerFile> controller_files() {
     u32 seed = 2024;
     for (u8& b : noise) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
     return {
-        {"MissingPad", readme.bytes(), "vanterrow: config.sgs gives player 1 pad 1, which is not attached;"},
+        {"MissingPad", readme.bytes(), "vanterrow: config.sgs gives player 1 pad 1, which is not there;"},
         {"ThreeBytes", {0x12, 0x34, 0x56}, "vanterrow: config.sgs cannot be a controller layout (3 bytes,"},
         {"Zeros", std::vector<u8>(tools::ConfigSgs::kSize, 0),
          "vanterrow: config.sgs cannot be a controller layout (it binds no key"},

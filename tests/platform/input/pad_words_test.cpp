@@ -287,7 +287,7 @@ TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
         {scan::Numpad0, 0},  // player 2's built-in keys stay unbound: its device is there
     };
     for (const Case& k : keys) EXPECT_EQ(pads_with_key(k.key), k.pads) << "key " << int(k.key);
-    const char* kMissing = "vanterrow: config.sgs gives player 1 pad 1, which is not attached; player 1 plays with "
+    const char* kMissing = "vanterrow: config.sgs gives player 1 pad 1, which is not there; player 1 plays with "
                            "the keyboard's built-in keys instead (arrow keys, Z, X, S, Y, H, L, Return)\n";
     EXPECT_EQ(said.text(), kMissing);
 
@@ -302,7 +302,7 @@ TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
     in.set_key(scan::Z, true);
     read_pads();
     EXPECT_EQ(read_pads(), u32(pad::Cross));
-    EXPECT_EQ(said.count("which is not attached"), 1) << "said once in a run";
+    EXPECT_EQ(said.count("which is not there"), 1) << "said once in a run";
 
     // Player 2 on a second pad that is not there: its own built-in keys.
     c.selectors[1] = 2;
@@ -311,7 +311,7 @@ TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
     EXPECT_EQ(pads_with_key(scan::Space), p2(pad::Start));
     EXPECT_EQ(pads_with_key(scan::Numpad8), p2(pad::Up));
     EXPECT_EQ(pads_with_key(scan::Z), 0u) << "player 1's pad is attached";
-    EXPECT_TRUE(said.contains("config.sgs gives player 2 pad 2, which is not attached; player 2 plays with the "
+    EXPECT_TRUE(said.contains("config.sgs gives player 2 pad 2, which is not there; player 2 plays with the "
                               "keyboard's built-in keys instead (numeric pad"));
 }
 
