@@ -30,6 +30,34 @@ ScaleRect picture_place(int width, int height, int area_w, int area_h, bool fill
 
 namespace {
 
+// The part of `a` that lies on `b`; empty when none does.
+ScaleRect overlap(const ScaleRect& a, const ScaleRect& b) {
+    const i64 x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const i64 x1 = std::min(i64(a.x) + a.w, i64(b.x) + b.w), y1 = std::min(i64(a.y) + a.h, i64(b.y) + b.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+}  // namespace
+
+ScaleRect window_place(int width, int height, const ScaleRect& screen, const ScaleRect& work_area,
+                       const WindowFrame& frame) {
+    ScaleRect area = screen.w > 0 && screen.h > 0 ? overlap(work_area, screen) : work_area;
+    if (area.w <= 0 || area.h <= 0) area = screen;
+    if (width <= 0 || height <= 0 || area.w <= 0 || area.h <= 0) return {};
+    const int top = std::max(frame.top, 0), left = std::max(frame.left, 0);
+    const int frame_w = left + std::max(frame.right, 0), frame_h = top + std::max(frame.bottom, 0);
+    const int k = std::max(1, std::min((area.w - frame_w) / width, (area.h - frame_h) / height));
+    ScaleRect r;
+    r.w = width * k;
+    r.h = height * k;
+    r.x = area.x + std::max(0, (area.w - r.w - frame_w) / 2) + left;
+    r.y = area.y + std::max(0, (area.h - r.h - frame_h) / 2) + top;
+    return r;
+}
+
+namespace {
+
 // One target row from a row of target colours, by the picture column of
 // each target column.
 template <class P>

@@ -26,6 +26,24 @@ struct ScaleRect {
 // size of its own aspect that fits.
 ScaleRect picture_place(int width, int height, int area_w, int area_h, bool fill);
 
+// The frame a window manager draws around a window's client area (title
+// bar and borders), in pixels.
+struct WindowFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const WindowFrame&) const = default;
+};
+
+// Where a window that shows a picture of width × height enlarged by a whole
+// factor goes: its client area, the largest whole multiple of the picture
+// that fits the work area (the part of the screen that panels leave free;
+// the whole screen when the work area is empty or off it) together with
+// its frame, and placed so that the framed window is centred there. At
+// least factor 1: a framed window larger than the work area starts at the
+// work area's top-left corner, its title bar on screen. Empty when neither
+// area is known.
+ScaleRect window_place(int width, int height, const ScaleRect& screen, const ScaleRect& work_area,
+                       const WindowFrame& frame);
+
 // A surface to write into: 2 or 4 bytes a pixel, `pitch` bytes a row, and
 // the 32,768 X1R5G5B5 colours in its pixel format (16-bit surfaces in the low
 // half of each entry); the top bit of a picture's pixel is not read.

@@ -53,6 +53,7 @@ struct WindowState {
     u32 surface_format = 0;          // the format of `colours`
     std::vector<u32> colours;        // the X1R5G5B5 colours in that format
     PictureScaler scaler;
+    WindowFrame fitted_frame;  // the frame counted when the window was last fitted
     bool repaint = true;  // the whole surface is cleared, written and shown at the next present
 
     u32 frames = 0;
@@ -161,10 +162,50 @@ void close_if_gone(WindowState& s) {
     post_locked(s, {s.handle, WM_CLOSE, 0, 0});
 }
 
+// The frame the window manager has drawn around the window; none while it
+// has not framed it (yet).
+WindowFrame window_frame(SDL_Window* window) {
+    WindowFrame f;
+    if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) != 0) return {};
+    return f;
+}
+
+// A window shows the picture enlarged by a whole factor, so every pixel
+// becomes the same square of screen pixels: the largest factor by which the
+// window, with the frame the window manager draws around it, fits the
+// usable part of its display (host/picture_scale.h).
+void size_window(WindowState& s) {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(s.sdl_window));
+    SDL_Rect screen{}, usable{};
+    if (SDL_GetDisplayBounds(display, &screen) != 0) screen = {};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {};
+    const WindowFrame frame = window_frame(s.sdl_window);
+    s.fitted_frame = frame;
+    const ScaleRect at = window_place(std::max(s.width, 1), std::max(s.height, 1), {screen.x, screen.y, screen.w, screen.h},
+                                      {usable.x, usable.y, usable.w, usable.h}, frame);
+    if (at.w <= 0) {
+        // Nothing known of the display: the picture as it is, centred.
+        SDL_SetWindowSize(s.sdl_window, std::max(s.width, 1), std::max(s.height, 1));
+        SDL_SetWindowPosition(s.sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        return;
+    }
+    SDL_SetWindowSize(s.sdl_window, at.w, at.h);
+    SDL_SetWindowPosition(s.sdl_window, at.x, at.y);
+}
+
+// The window manager frames a window only after it is shown, and says how
+// (SDL learns the frame from its events): a window is fitted again whenever
+// its frame is not the one it was fitted with.
+void refit_to_frame(WindowState& s) {
+    if (s.full_screen || !s.sdl_window || x11_window_gone()) return;
+    if (window_frame(s.sdl_window) != s.fitted_frame) size_window(s);
+}
+
 void pump(WindowState& s) {
     if (s.backend == Backend::Sdl) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) translate(s, e);
+        refit_to_frame(s);
     }
     close_if_gone(s);
 }
@@ -206,23 +247,6 @@ void close_on_stop_request(WindowState& s) {
     if (!g_stop_requested.exchange(false) || !s.handle) return;
     std::lock_guard<std::mutex> g(s.lock);
     post_locked(s, {s.handle, WM_CLOSE, 0, 0});
-}
-
-// The largest whole factor by which width x height fits the usable area of
-// the window's display (at least 1).
-int whole_scale(SDL_Window* window, int width, int height) {
-    SDL_Rect usable{};
-    const int display = SDL_GetWindowDisplayIndex(window);
-    if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 1;
-    return std::max(1, std::min(usable.w / width, usable.h / height));
-}
-
-// A window shows the picture enlarged by a whole factor, so every pixel
-// becomes the same square of screen pixels.
-void size_window(WindowState& s) {
-    const int k = whole_scale(s.sdl_window, s.width, s.height);
-    SDL_SetWindowSize(s.sdl_window, std::max(s.width, 1) * k, std::max(s.height, 1) * k);
-    SDL_SetWindowPosition(s.sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool open_sdl(WindowState& s, const char* title) {

@@ -7,8 +7,10 @@
 //    minimised/restored -> WM_SIZE SIZE_MINIMIZED/SIZE_RESTORED, the close
 //    button -> WM_CLOSE, keys -> WM_KEYDOWN/WM_KEYUP with virtual-key codes.
 //    If SDL video cannot start, the headless backend takes over. A window
-//    shows the picture enlarged by the largest whole factor that fits the
-//    screen; full screen scales it to the screen, keeping its aspect.
+//    shows the picture enlarged by the largest whole factor with which it,
+//    its frame included, fits the display's usable area, centred there (see
+//    window_place in host/picture_scale.h); full screen scales it to the
+//    screen, keeping its aspect.
 //  - Headless: no window; window_show posts WM_ACTIVATEAPP 1 (the synthesised
 //    activation). window_wait_message returns after at most 16 ms, since
 //    nothing but posts can ever arrive. Chosen without being asked for (no

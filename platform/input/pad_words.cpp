@@ -1,9 +1,11 @@
 #include "platform/input/pad_words.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
 #include "platform/input/input_devices.h"
@@ -32,6 +34,12 @@ constexpr u32 kFirstDirectionEntry = 10, kLastDirectionEntry = 13;
 constexpr u32 kUsedEntries = 16;
 constexpr i32 kJoystickButtons = 32;
 
+bool is_direction_entry(u32 entry) { return entry >= kFirstDirectionEntry && entry <= kLastDirectionEntry; }
+// Entries 2 and 5 take the two masks that feed no button.
+bool entry_feeds_button(u32 entry) {
+    return kBindingOrder[entry] != button_index::Unused1 && kBindingOrder[entry] != button_index::Unused2;
+}
+
 // The default layout: {entry, player 1 key, player 2 key}.
 struct DefaultBinding {
     u8 entry, player1, player2;
@@ -49,6 +57,36 @@ constexpr DefaultBinding kDefaultBindings[] = {
     {12, host::scan::Left, host::scan::Numpad4},    // left
     {13, host::scan::Right, host::scan::Numpad6},   // right
 };
+
+// The built-in keys of players 1 and 2, named for the person at the keyboard.
+constexpr const char* kBuiltInKeyNames[2] = {"arrow keys, Z, X, S, Y, H, L, Return",
+                                             "numeric pad 8 2 4 6, 0, minus, Insert, Home, 1, 3, Space"};
+
+// Player 1's device selector and its used binding entries: a file that ends
+// before them cannot hold player 1's controls.
+constexpr u32 kPlayer1End = InputConfig::kBindingOffset + 4 * kUsedEntries;
+
+// Why the bytes of a controller file cannot be a layout, or "" when they can.
+// They can when they hold player 1's controls, name a device for player 1
+// that exists (0 the keyboard, 1..4 a pad), and bind at least one of player
+// 1's buttons to a key (1..255; no key has code 0) or, for a pad, to a pad
+// button (0..31). Anything else would leave the player the game drives
+// without controls. What lies beyond player 1's controls is taken as it is.
+std::string layout_fault(const std::vector<u8>& data) {
+    if (data.size() < kPlayer1End)
+        return std::to_string(data.size()) + " bytes, too short for player 1's controls, which take " +
+               std::to_string(kPlayer1End);
+    const i32 selector = i32(host::load_le32(&data[InputConfig::kSelectorOffset]));
+    if (selector < 0 || selector > i32(kJoystickSlots))
+        return "player 1's device is " + std::to_string(selector) + ", where 0 is the keyboard and 1 to 4 a pad";
+    const bool pad = selector != 0;
+    for (u32 i = 0; i < kUsedEntries; ++i) {
+        if (!entry_feeds_button(i) || (pad && is_direction_entry(i))) continue;
+        const i32 code = i32(host::load_le32(&data[InputConfig::kBindingOffset + 4 * i]));
+        if (pad ? code >= 0 && code < kJoystickButtons : code > 0 && code < host::kKeyboardStateSize) return "";
+    }
+    return pad ? "it binds no pad button to any of player 1's buttons" : "it binds no key to any of player 1's buttons";
+}
 
 void set_default_block() {
     std::memset(g_input_config.bytes, 0, sizeof g_input_config.bytes);
@@ -76,10 +114,26 @@ u32 keyboard_word(u32 player, const u8 (&keyboard)[host::kKeyboardStateSize]) {
     return w;
 }
 
+// A player whose file names a pad that is not there (never attached, failed
+// to open, or unplugged) plays with the built-in keys of the keyboard, and
+// is told so once in a run; players 3 and 4 have none.
+u32 missing_pad_word(u32 player, i32 selector, const u8 (&keyboard)[host::kKeyboardStateSize]) {
+    if (player > 1) return 0;
+    static constexpr const char* kSubject[2] = {"player 1's missing pad", "player 2's missing pad"};
+    host::notice_once(kSubject[player],
+                      "config.sgs gives player %u pad %d, which is not there; player %u plays with the "
+                      "keyboard's built-in keys instead (%s)",
+                      player + 1, selector, player + 1, kBuiltInKeyNames[player]);
+    u32 w = 0;
+    for (const DefaultBinding& b : kDefaultBindings)
+        if (keyboard[player == 0 ? b.player1 : b.player2] & 0x80) w |= g_binding_masks[b.entry];
+    return w;
+}
+
 u32 joystick_word(u32 player, const host::JoystickState& js) {
     u32 w = 0;
     for (u32 i = 0; i < kUsedEntries; ++i) {
-        if (i >= kFirstDirectionEntry && i <= kLastDirectionEntry) continue;
+        if (is_direction_entry(i)) continue;
         const i32 button = g_input_config.binding(player, i);
         if (button < 0 || button >= kJoystickButtons) continue;
         if (js.buttons[button] & 0x80) w |= g_binding_masks[i];
@@ -111,8 +165,19 @@ void InputConfig::set_i32(u32 offset, i32 value) {
 }
 
 u32 read_input_config() {
+    const std::string path = host::resolve_path("config.sgs");
     std::vector<u8> data;
-    if (!host::read_file(host::resolve_path("config.sgs"), data)) {
+    if (!host::read_file(path, data)) {
+        // No file is the usual case; one that is there but cannot be read
+        // is told.
+        if (::access(path.c_str(), F_OK) == 0)
+            host::notice("config.sgs cannot be read; the game plays with the built-in keyboard layout");
+        set_default_block();
+        return 0;
+    }
+    if (const std::string fault = layout_fault(data); !fault.empty()) {
+        host::notice("config.sgs cannot be a controller layout (%s); the game plays with the built-in keyboard layout",
+                     fault.c_str());
         set_default_block();
         return 0;
     }
@@ -140,7 +205,8 @@ void build_player_inputs(const u8 (&keyboard)[host::kKeyboardStateSize], const h
         if (selector == 0)
             w = keyboard_word(p, keyboard);
         else if (selector >= 1 && selector <= i32(kJoystickSlots))
-            w = joystick_word(p, joysticks[selector - 1]);
+            w = input_slot_device(u32(selector - 1)) ? joystick_word(p, joysticks[selector - 1])
+                                                     : missing_pad_word(p, selector, keyboard);
         // Any other selector names no device: the player gets no input.
         g_player_inputs[p] = w;
     }

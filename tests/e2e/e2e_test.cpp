@@ -29,6 +29,7 @@
 #include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tools/config_sgs.h"
 
 namespace {
 
@@ -223,11 +224,14 @@ std::string golden_path(const char* png) { return std::string(VT_SOURCE_DIR) + "
     return test_support::matches_golden_rgb(golden, width, height, rgb);
 }
 
+// A file put beside the program before it starts: its name and bytes.
+using FileBeside = std::pair<std::string, std::vector<u8>>;
+
 // The program in a fresh folder of its own (where it writes its sample data),
 // on the script, for `frames` frames; the frames of `goldens` are compared
 // with their pictures.
 Played play(const std::string& program, unsigned frames, const std::string& script = script_path(),
-            const std::vector<Golden>& goldens = {}) {
+            const std::vector<Golden>& goldens = {}, const std::vector<FileBeside>& files = {}) {
     testing_support::TempDir dir;
     std::string golden_frames;
     for (const Golden& g : goldens) {
@@ -240,6 +244,11 @@ Played play(const std::string& program, unsigned frames, const std::string& scri
     if (ec) {
         ADD_FAILURE() << "cannot copy " << program << ": " << ec.message();
         return run;
+    }
+    for (const auto& [name, bytes] : files) {
+        std::ofstream f(dir.file(name), std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!f) ADD_FAILURE() << "cannot write " << name;
     }
     run.status = testing_support::run_program({.exe = dir.file("vanterrow"),
                                                .dir = dir.path(),
@@ -343,6 +352,85 @@ TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndRoute, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// A controller file beside the program that names a pad that is not there
+// (the README's example, on a machine without a pad: headless runs have
+// none) or that cannot be a layout: the short game plays with the keys of
+// the built-in layout exactly as without the file, in both builds, and one
+// line on standard error says why.
+struct ControllerFile {
+    const char* name;
+    std::vector<u8> bytes;
+    const char* told;
+};
+
+void PrintTo(const ControllerFile& file, std::ostream* os) { *os << file.name; }
+
+std::vector<ControllerFile> controller_files() {
+    tools::ConfigSgs readme;  // as the README's example writes it
+    readme.selectors[0] = 1;
+    for (i32& b : readme.bindings[0]) b = -1;
+    const i32 pad_buttons[][2] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {9, 6}, {8, 7}};
+    for (auto [entry, button] : pad_buttons) readme.bindings[0][entry] = button;
+    std::vector<u8> noise(tools::ConfigSgs::kSize);
+    u32 seed = 2024;
+    for (u8& b : noise) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+    return {
+        {"MissingPad", readme.bytes(), "vanterrow: config.sgs gives player 1 pad 1, which is not there;"},
+        {"ThreeBytes", {0x12, 0x34, 0x56}, "vanterrow: config.sgs cannot be a controller layout (3 bytes,"},
+        {"Zeros", std::vector<u8>(tools::ConfigSgs::kSize, 0),
+         "vanterrow: config.sgs cannot be a controller layout (it binds no key"},
+        {"RandomBytes", noise, "vanterrow: config.sgs cannot be a controller layout (player 1's device is"},
+    };
+}
+
+const Route& route_named(const std::string& name) {
+    for (const Route& r : kRoutes)
+        if (name == r.name) return r;
+    ADD_FAILURE() << "no route " << name;
+    return kRoutes[0];
+}
+
+class EndToEndControllerFile : public ::testing::TestWithParam<ControllerFile> {};
+
+TEST_P(EndToEndControllerFile, PlaysWithTheBuiltInKeys) {
+    const ControllerFile& file = GetParam();
+    const Route& route = route_named("SkippedLaunch");
+    const std::string script = script_path(route.script);
+    const unsigned end = script_end(script);
+    ASSERT_GT(end, 0u);
+    const std::vector<FileBeside> beside = {{"config.sgs", file.bytes}};
+    const Played without = play(release_program(), end, script);
+    const Played release = play(release_program(), end, script, {}, beside);
+    {
+        SCOPED_TRACE("release");
+        expect_summary(route, release);
+    }
+    EXPECT_EQ(release.summary, without.summary);
+    EXPECT_EQ(first_difference(without.hashes, release.hashes), "") << "without the file (left), with it (right)";
+    auto told_once = [&](const Played& run) {
+        std::size_t n = 0;
+        for (std::size_t at = run.log.find("vanterrow: config.sgs"); at != std::string::npos;
+             at = run.log.find("vanterrow: config.sgs", at + 1))
+            ++n;
+        EXPECT_EQ(n, 1u) << run.log;
+        EXPECT_NE(run.log.find(file.told), std::string::npos) << run.log;
+    };
+    told_once(release);
+
+    const std::string debug = debug_program();
+    struct stat st {};
+    if (::stat(debug.c_str(), &st) != 0) GTEST_SKIP() << "no debug build of the program at " << debug;
+    const Played checked = play(debug, end, script, {}, beside);
+    EXPECT_EQ(checked.summary, release.summary);
+    EXPECT_EQ(first_difference(release.hashes, checked.hashes), "");
+    told_once(checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndControllerFile, ::testing::ValuesIn(controller_files()),
+                         [](const ::testing::TestParamInfo<ControllerFile>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The first part of game.keys (the menus and the start of stage 1) twice:
 // the same pictures frame by frame.

@@ -28,6 +28,41 @@ TEST(PicturePlace, WholeFactorInAWindowAndTheAspectFullScreen) {
     for (const Case& c : cases) EXPECT_EQ(picture_place(320, 240, c.area_w, c.area_h, c.fill), c.want) << c.name;
 }
 
+// The window's client area: the largest whole factor with which it fits the
+// work area together with the window manager's frame, the framed window
+// centred there.
+TEST(WindowPlace, TheFrameAndTheWorkAreaCount) {
+    struct Case {
+        const char* name;
+        ScaleRect screen, work;
+        WindowFrame frame;
+        ScaleRect want;
+    };
+    const ScaleRect s1280{0, 0, 1280, 960};
+    const WindowFrame titled{20, 0, 0, 0}, bordered{24, 4, 4, 4};
+    const Case cases[] = {
+        {"no frame, no panel: factor 4 exactly", s1280, s1280, {}, {0, 0, 1280, 960}},
+        {"a title bar: factor 3", s1280, s1280, titled, {160, 130, 960, 720}},
+        {"a bottom panel", s1280, {0, 0, 1280, 936}, {}, {160, 108, 960, 720}},
+        {"a top panel and a frame", {0, 0, 1920, 1080}, {0, 32, 1920, 1048}, bordered, {320, 86, 1280, 960}},
+        {"a wide screen with a frame: factor 4", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, titled, {320, 70, 1280, 960}},
+        {"just fits with the frame", {0, 0, 1288, 988}, {0, 0, 1288, 988}, bordered, {4, 24, 1280, 960}},
+        {"a portrait screen: the width decides", {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, bordered,
+         {60, 610, 960, 720}},
+        {"a second display", {1280, 0, 1920, 1200}, {1280, 0, 1920, 1200}, titled, {1600, 130, 1280, 960}},
+        {"too small for factor 1: at the top-left, title bar on screen", {0, 0, 300, 200}, {0, 0, 300, 200},
+         bordered, {4, 24, 320, 240}},
+        {"no work area: the screen", s1280, {}, titled, {160, 130, 960, 720}},
+        {"a work area off the screen: the screen", s1280, {2000, 0, 100, 100}, {}, {0, 0, 1280, 960}},
+        {"a work area past the screen's edge: the part on it", s1280, {0, -100, 1280, 1060}, titled,
+         {160, 130, 960, 720}},
+        {"no screen known: the work area", {}, {0, 0, 1280, 940}, titled, {160, 120, 960, 720}},
+        {"a frame the system gives as negative counts as none", s1280, s1280, {-5, -5, -5, -5}, {0, 0, 1280, 960}},
+        {"nothing known", {}, {}, titled, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(window_place(320, 240, c.screen, c.work, c.frame), c.want) << c.name;
+}
+
 // A target of 32- or 16-bit pixels whose colour table gives each picture
 // colour as itself plus a mark, so that every written pixel shows where it
 // came from.

@@ -259,7 +259,9 @@ TEST_F(Pads, VibrationDrivesTheSineEffect) {
 }
 
 // Player 1's selector picks slot (selector + 4) mod 5, whatever value the
-// file holds; an empty slot falls back to the first that holds a device.
+// block holds (a file with one outside 0..4 is refused, so such values are
+// set here in the block itself); an empty slot falls back to the first that
+// holds a device.
 TEST_F(Pads, VibrationSlotFromAnySelector) {
     u64 first = in.plug({});
     u64 second = in.plug({});
@@ -276,10 +278,8 @@ TEST_F(Pads, VibrationSlotFromAnySelector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
-        tools::ConfigSgs cfg = tools::ConfigSgs::defaults();
-        cfg.selectors[0] = c.selector;
-        ASSERT_TRUE(cfg.write(dir.file("config.sgs")));
         load_input_config(1);
+        g_input_config.set_i32(InputConfig::kSelectorOffset, c.selector);
         const std::size_t before = in.effect_log().size();
         vibration_init();
         ASSERT_GT(in.effect_log().size(), before);

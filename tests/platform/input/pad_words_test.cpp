@@ -1,10 +1,12 @@
 // The controller file and the pad words, driven through the scripted input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "host/debug.h"
 #include "host/input.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
@@ -130,9 +132,10 @@ TEST_F(PadWords, KeyboardBindingTable) {
     for (const Case& c : cases) EXPECT_EQ(pads_with_key(c.key), c.pads) << "key " << int(c.key);
 }
 
-// A file of any length is read as one block: a short one fills only what it
-// holds (the rest keeps the block loaded before, here the built-in one), a
-// long one gives its first 796 bytes; either way the file counts as read.
+// A file that holds player 1's controls is read as one block: a short one
+// fills only what it holds (the rest keeps the block loaded before, here the
+// built-in one), a long one gives its first 796 bytes. One too short for
+// player 1's controls is not read at all.
 TEST_F(PadWords, ShortAndLongFilesFillWhatTheyHold) {
     tools::ConfigSgs c = tools::ConfigSgs::unbound();
     c.bindings[0][0] = scan::Q;  // cross, at 0x5C..0x5F
@@ -140,13 +143,15 @@ TEST_F(PadWords, ShortAndLongFilesFillWhatTheyHold) {
     struct Case {
         const char* what;
         std::size_t size;
-        u32 q, z, x;  // the pads with Q, Z (old cross) and X (old circle) held
+        u32 read;
+        u32 q, z, n0;  // the pads with Q, Z (old cross) and numeric-pad 0 (player 2's old cross) held
     } cases[] = {
-        {"empty", 0, 0, pad::Cross, pad::Circle},
-        {"up to cross", 0x60, pad::Cross, 0, pad::Circle},
-        {"up to circle", 0x64, pad::Cross, 0, 0},
-        {"one byte short", 795, pad::Cross, 0, 0},
-        {"oversized", 900, pad::Cross, 0, 0},
+        {"empty", 0, 0, 0, pad::Cross, p2(pad::Cross)},
+        {"up to cross", 0x60, 0, 0, pad::Cross, p2(pad::Cross)},
+        {"one byte short of player 1's controls", 0x9B, 0, 0, pad::Cross, p2(pad::Cross)},
+        {"up to player 1's controls", 0x9C, 1, pad::Cross, 0, p2(pad::Cross)},
+        {"one byte short", 795, 1, pad::Cross, 0, 0},
+        {"oversized", 900, 1, pad::Cross, 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -158,12 +163,156 @@ TEST_F(PadWords, ShortAndLongFilesFillWhatTheyHold) {
             std::ofstream f(dir.file("config.sgs"), std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         }
+        EXPECT_EQ(read_input_config(), k.read);
         start();
-        EXPECT_EQ(read_input_config(), 1u);
         EXPECT_EQ(pads_with_key(scan::Q), k.q);
         EXPECT_EQ(pads_with_key(scan::Z), k.z);
-        EXPECT_EQ(pads_with_key(scan::X), k.x);
+        EXPECT_EQ(pads_with_key(scan::Numpad0), k.n0);
     }
+}
+
+// A file that cannot be a layout (one that would leave player 1 without
+// controls) is refused with one line that says why; the game then has the
+// built-in block, exactly as without a file. Files at the edge of each
+// reason are read.
+TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
+    start();
+    const InputConfig builtin = g_input_config;
+
+    auto keyboard = [](std::initializer_list<std::pair<u32, i32>> bound) {
+        tools::ConfigSgs c = tools::ConfigSgs::unbound();
+        for (auto [entry, code] : bound) c.bindings[0][entry] = code;
+        return c.bytes();
+    };
+    auto joystick = [](std::initializer_list<std::pair<u32, i32>> bound) {
+        tools::ConfigSgs c = tools::ConfigSgs::unbound();
+        c.selectors[0] = 1;
+        for (auto [entry, code] : bound) c.bindings[0][entry] = code;
+        return c.bytes();
+    };
+    auto with_selector = [](i32 selector) {
+        tools::ConfigSgs c = tools::ConfigSgs::defaults();
+        c.selectors[0] = selector;
+        return c.bytes();
+    };
+    std::vector<u8> noise(kInputConfigSize);
+    u32 seed = 12345;
+    for (u8& b : noise) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
+
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* refused;  // the reason given, null when the file is read
+    } cases[] = {
+        {"3 bytes", {0x01, 0x02, 0x03}, "3 bytes, too short for player 1's controls, which take 156"},
+        {"zeros", std::vector<u8>(kInputConfigSize, 0), "it binds no key to any of player 1's buttons"},
+        {"random bytes", noise, "player 1's device is "},
+        {"device 5", with_selector(5), "player 1's device is 5, where 0 is the keyboard and 1 to 4 a pad"},
+        {"device -1", with_selector(-1), "player 1's device is -1"},
+        {"keys only where no button is fed", keyboard({{2, scan::Z}, {5, scan::X}, {16, scan::S}}),
+         "it binds no key to any of player 1's buttons"},
+        {"key codes outside the keyboard", keyboard({{0, 256}, {1, -2}}), "it binds no key"},
+        {"a pad with only direction entries", joystick({{10, 0}, {13, 3}}),
+         "it binds no pad button to any of player 1's buttons"},
+        {"a pad with button numbers past 31", joystick({{0, 32}, {8, -5}}), "it binds no pad button"},
+        // Read: each binds one button.
+        {"device 4", with_selector(4), nullptr},
+        {"one key, code 1", keyboard({{15, 1}}), nullptr},
+        {"one key, code 255", keyboard({{9, 255}}), nullptr},
+        {"one key on a direction", keyboard({{12, scan::Left}}), nullptr},
+        {"a pad with every entry on button 0", [] {
+             tools::ConfigSgs c;
+             c.selectors[0] = 1;
+             return c.bytes();
+         }(), nullptr},
+        {"a pad with one button, 31", joystick({{14, 31}}), nullptr},
+    };
+    // Loaded before each case: nothing of it may be left after a refusal.
+    tools::ConfigSgs before = tools::ConfigSgs::unbound();
+    before.bindings[0][0] = scan::Q;
+    before.large_screen = 1;
+    before.filler = 0x77;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        start(&before);
+        {
+            std::ofstream f(dir.file("config.sgs"), std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(k.bytes.data()), std::streamsize(k.bytes.size()));
+        }
+        host::DebugCapture said;
+        start();
+        if (!k.refused) {
+            EXPECT_EQ(said.text(), "");
+            EXPECT_EQ(0, std::memcmp(g_input_config.bytes, k.bytes.data(), kInputConfigSize));
+            continue;
+        }
+        EXPECT_EQ(said.count("vanterrow: config.sgs cannot be a controller layout ("), 1) << said.text();
+        EXPECT_TRUE(said.contains(k.refused)) << said.text();
+        EXPECT_TRUE(said.contains("); the game plays with the built-in keyboard layout\n")) << said.text();
+        EXPECT_EQ(0, std::memcmp(g_input_config.bytes, builtin.bytes, kInputConfigSize));
+        EXPECT_EQ(pads_with_key(scan::Z), u32(pad::Cross));
+        EXPECT_EQ(pads_with_key(scan::Up), u32(pad::Up));
+    }
+}
+
+// A config.sgs that is there but cannot be read is told; the built-in layout
+// plays.
+TEST_F(PadWords, AnUnreadableFileIsTold) {
+    ASSERT_EQ(::mkdir(dir.file("config.sgs").c_str(), 0755), 0);
+    host::DebugCapture said;
+    start();
+    EXPECT_EQ(said.text(), "vanterrow: config.sgs cannot be read; the game plays with the built-in keyboard layout\n");
+    EXPECT_EQ(pads_with_key(scan::Z), u32(pad::Cross));
+}
+
+// The README's example: player 1 on the first pad. Without that pad player 1
+// plays with the built-in keys, said once; a pad that is there plays, and
+// when it is unplugged the keys take over again.
+TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
+    tools::ConfigSgs c = tools::ConfigSgs::unbound();
+    c.selectors[0] = 1;
+    const i32 pad_buttons[][2] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {9, 6}, {8, 7}};
+    for (auto [entry, button] : pad_buttons) c.bindings[0][entry] = button;
+    for (i32& b : c.bindings[1]) b = 0;  // player 2 on the keyboard, no key bound
+    host::notice_once_reset();
+    host::DebugCapture said;
+    start(&c);
+    struct Case {
+        u8 key;
+        u32 pads;
+    } keys[] = {
+        {scan::Z, pad::Cross}, {scan::X, pad::Circle}, {scan::S, pad::Square}, {scan::Y, pad::Triangle},
+        {scan::H, pad::L1},    {scan::L, pad::R1},     {scan::Return, pad::Start}, {scan::Up, pad::Up},
+        {scan::Down, pad::Down}, {scan::Left, pad::Left}, {scan::Right, pad::Right},
+        {scan::Numpad0, 0},  // player 2's built-in keys stay unbound: its device is there
+    };
+    for (const Case& k : keys) EXPECT_EQ(pads_with_key(k.key), k.pads) << "key " << int(k.key);
+    const char* kMissing = "vanterrow: config.sgs gives player 1 pad 1, which is not there; player 1 plays with "
+                           "the keyboard's built-in keys instead (arrow keys, Z, X, S, Y, H, L, Return)\n";
+    EXPECT_EQ(said.text(), kMissing);
+
+    // The pad attached: it plays, the keys do not.
+    const u64 pad1 = in.plug({});
+    start(&c);
+    in.set_button(pad1, 6, true);  // SELECT
+    EXPECT_EQ(pads_with_key(scan::Z), u32(pad::Select));
+    in.set_button(pad1, 6, false);
+    // Unplugged: the losing poll keeps the words, then the keys play again.
+    in.unplug(pad1);
+    in.set_key(scan::Z, true);
+    read_pads();
+    EXPECT_EQ(read_pads(), u32(pad::Cross));
+    EXPECT_EQ(said.count("which is not there"), 1) << "said once in a run";
+
+    // Player 2 on a second pad that is not there: its own built-in keys.
+    c.selectors[1] = 2;
+    in.plug({});
+    start(&c);
+    EXPECT_EQ(pads_with_key(scan::Space), p2(pad::Start));
+    EXPECT_EQ(pads_with_key(scan::Numpad8), p2(pad::Up));
+    EXPECT_EQ(pads_with_key(scan::Z), 0u) << "player 1's pad is attached";
+    EXPECT_TRUE(said.contains("config.sgs gives player 2 pad 2, which is not there; player 2 plays with the "
+                              "keyboard's built-in keys instead (numeric pad"));
 }
 
 TEST_F(PadWords, SelectorsChooseTheDevice) {
