@@ -14,6 +14,7 @@
 #include "game/render/projection.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/target_checks.h"
 #include "tests/support/kind_models.h"
 
 namespace {
@@ -375,6 +376,82 @@ TEST_F(Boss14Test, TheWeaponsAreLockedWhereTheirPartsAre) {
     b->wing_guns[1].piece.source[0] = 12345;
     boss14_tail(b, false, false);
     EXPECT_EQ(b->wing_guns[1].piece.source[0], 12345);
+}
+
+// Every target of the boss takes a lock in the sight and lives at exactly
+// its hit points (area level 2); one more destroys it: the body by a lock or
+// by a shot on any of its shapes, for no score of its own; the cannons by a
+// lock or a shot for 1,000; the wing guns by locks only for 800; an open
+// hatch by locks only for 1,500.
+TEST_F(Boss14Test, EveryTargetLocksAndTakesItsDamage) {
+    enum Piece { kBody, kCannon, kWingGun, kHatch };
+    struct Case {
+        const char* what;
+        Piece piece;
+        i32 side;
+        i32 hit_points;
+        bool shots;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"body", kBody, 0, 102399, true, 0},         {"left cannon", kCannon, 0, 15359, true, 1000},
+        {"right cannon", kCannon, 1, 15359, true, 1000}, {"left wing gun", kWingGun, 0, 10239, false, 800},
+        {"right wing gun", kWingGun, 1, 10239, false, 800}, {"left hatch", kHatch, 0, 7679, false, 1500},
+        {"right hatch", kHatch, 1, 7679, false, 1500},
+    };
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            if (!lock && !c.shots) continue;  // no shape to shoot
+            SCOPED_TRACE(std::string("stage-14 boss, ") + c.what + (lock ? ", lock" : ", shot"));
+            g_stage_end_state = 0;  // as the body's death leaves it
+            ASSERT_NE(start(boss14_attack_scatter), nullptr);
+            if (c.piece == kHatch) boss14_hatch_open(b, c.side);
+            run(3);
+            LockTarget* target = c.piece == kBody      ? &b->target
+                                 : c.piece == kCannon  ? &b->cannons[c.side].target
+                                 : c.piece == kWingGun ? &b->wing_guns[c.side].target
+                                                       : &b->hatches[c.side].target;
+            const i32* hit_points = c.piece == kBody      ? &b->hit_points
+                                    : c.piece == kCannon  ? &b->cannons[c.side].hit_points
+                                    : c.piece == kWingGun ? &b->wing_guns[c.side].hit_points
+                                                          : &b->hatches[c.side].hit_points;
+            const auto destroyed = [&] {
+                switch (c.piece) {
+                    case kBody: return state() == boss14_death;
+                    case kCannon: return (b->cannons[c.side].piece.flags & kB14WeaponDestroyed) != 0;
+                    case kWingGun: return (b->wing_guns[c.side].piece.flags & kB14WeaponDestroyed) != 0;
+                    case kHatch: return (b->hatches[c.side].flags & kB14WeaponDestroyed) != 0;
+                }
+                return false;
+            };
+            const auto hit = [&](i32 damage) {
+                if (lock) lock_hit(target, damage);
+                else if (c.piece == kBody) shot_hit(&b->shapes[kBoss14BodyShapes - 1], damage);
+                else shot_hit(&b->cannons[c.side].shape, damage);
+            };
+            {
+                test_support::OpenSight sight(target);
+                run();
+                EXPECT_GE(target_lock_count(target), 1) << "locked in the sight";
+            }
+            if (c.piece == kBody) {
+                for (const CollisionShape& s : b->shapes) EXPECT_TRUE(boss_submitted(&s)) << "shootable";
+            } else {
+                EXPECT_TRUE(c.piece != kCannon || boss_submitted(&b->cannons[c.side].shape)) << "shootable";
+            }
+            EXPECT_EQ(*hit_points, c.hit_points);
+            g_players[0].score = 0;
+            hit(c.hit_points);
+            run();
+            EXPECT_EQ(*hit_points, 0);
+            EXPECT_FALSE(destroyed()) << "alive at exactly its hit points";
+            hit(1);
+            run();
+            EXPECT_TRUE(destroyed());
+            EXPECT_EQ(g_players[0].score, c.score);
+            stop();
+        }
+    }
 }
 
 TEST_F(Boss14Test, AClosedHatchDropsItsLocksAndTakesNoDamage) {

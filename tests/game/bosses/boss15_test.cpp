@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/bosses/boss_defeat.h"
@@ -26,6 +28,7 @@
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -245,6 +248,87 @@ TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
         EXPECT_EQ((part(kBoss15Hull).shape.result & kShapeHitBody1) != 0, away == 0) << away;
         if (away) {
             for (i32 i : {kBoss15SideA, kBoss15SideB}) EXPECT_EQ(part(i).shape.result & kShapeHitBody1, 0) << i;
+        }
+    }
+}
+
+TEST_F(Boss15Test, TheHullsLifeByModeAndAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 hull;
+    };
+    for (const Case& c : {Case{kGameModeOriginal, 0, 76799}, Case{kGameModeOriginal, 1, 76799},
+                          Case{kGameModeOriginal, 2, 76799}, Case{kGameModeOriginal, 3, 81919},
+                          Case{kGameModeOriginal, 4, 102399}, Case{kGameModeOriginal, 5, 102399},
+                          Case{kGameModeSpecial, 7, 81919}}) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        start(boss15_phase_a_setup);
+        EXPECT_EQ(part(kBoss15Hull).hit_points, c.hull)
+            << "stage-15 boss, mode " << int(c.mode) << ", area level " << c.level;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
+}
+
+// Every target of the boss takes a lock in the sight (the hull, shots
+// only, does not) and takes its damage in phase A: the core target's goes
+// to the hull; a side unit lives at exactly 16,383 and one more by a lock
+// or a shot blows it off for 1,000; a pod lives at exactly 4,607 and one
+// more by a lock shoots it off for 200.
+TEST_F(Boss15Test, EveryTargetLocksAndTakesItsDamage) {
+    struct Case {
+        const char* what;
+        i32 part;
+        i32 hit_points;  // 0: the core target, whose damage goes to the hull
+        bool shots;
+        u32 score;
+    };
+    std::vector<Case> cases = {{"core", kBoss15Head, 0, false, 0},
+                               {"side unit 4", kBoss15SideA, 16383, true, 1000},
+                               {"side unit 5", kBoss15SideB, 16383, true, 1000}};
+    for (i32 pod = kBoss15FirstPod; pod < kBoss15FirstPod + kBoss15Pods; ++pod) cases.push_back({"pod", pod, 4607, false, 200});
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            if (!lock && !c.shots) continue;
+            SCOPED_TRACE(std::string("stage-15 boss, ") + c.what + " (part " + std::to_string(c.part) + ")" +
+                         (lock ? ", lock" : ", shot"));
+            start(boss15_phase_a_setup);
+            run();
+            Boss15Part& p = part(c.part);
+            {
+                test_support::OpenSight sight(&p.target);
+                run();
+                EXPECT_GE(target_lock_count(&p.target), 1) << "locked in the sight";
+                EXPECT_EQ(target_lock_count(&part(kBoss15Hull).target), 0) << "the hull takes no locks";
+            }
+            EXPECT_EQ(boss_submitted(&p.shape), c.shots) << "shootable";
+            EXPECT_TRUE(boss_submitted(&part(kBoss15Hull).shape)) << "the hull is shootable";
+            const auto hit = [&](i32 damage) {
+                if (lock) lock_hit(&p.target, damage);
+                else shot_hit(&p.shape, damage);
+            };
+            if (c.hit_points == 0) {
+                const i32 hull = part(kBoss15Hull).hit_points;
+                hit(500);
+                run();
+                EXPECT_EQ(part(kBoss15Hull).hit_points, hull - 500);
+                stop();
+                continue;
+            }
+            EXPECT_EQ(p.hit_points, c.hit_points);
+            const auto lost = [&] { return c.score == 1000 ? b->sides[c.part - kBoss15SideA].lost == 1 : p.hidden == 1; };
+            g_players[0].score = 0;
+            hit(c.hit_points);
+            run();
+            EXPECT_FALSE(lost()) << "alive at exactly its hit points";
+            EXPECT_EQ(p.hit_points, 0);
+            hit(1);
+            run();
+            EXPECT_TRUE(lost());
+            EXPECT_EQ(g_players[0].score, c.score);
+            stop();
         }
     }
 }
@@ -621,7 +705,7 @@ TEST_F(Boss15Test, AReleasedBoltFadesFromFrame120AndGoesAfter136) {
     bolt.released = 1;
     for (const Case& c : {Case{0, 128, 256}, Case{119, 128, 256}, Case{120, 128, 256}, Case{128, 64, 128},
                           Case{132, 18, 37}, Case{136, 0, 0}}) {
-        while (bolt.frame <= c.c) run();
+        run_until([&] { return bolt.frame > c.c; }, 140, "the bolt's frame");
         EXPECT_EQ(bolt.colour[0], c.colour) << c.c;
         EXPECT_EQ(bolt.strength, c.strength) << c.c;
         EXPECT_NE(slot->handler.get(), nullptr);
@@ -964,7 +1048,7 @@ TEST_F(Boss15DroneTest, ItsGlowGrowsFromBlackToItsKeysAndBackAfterFrame200) {
     const Case cases[] = {{0, 0, 0x01000000}, {25, 8, 0x017F7F7F}, {49, 15, 0x01FDFDFD}, {50, 16, 0x01FFFFFF},
                           {220, 32, 0x017F7F7F}, {240, 48, 0x01000000}};
     for (const Case& c : cases) {
-        while (d->timer < c.t) frame();
+        run_until([&] { return d->timer >= c.t; }, 250, "the drone's frame");
         const u32 buffer = g_packet_buffer_index & 1;
         frame();
         const i32 size = buffer ? c.size + c.size / 12 : c.size;

@@ -742,7 +742,7 @@ TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
         {491, 1, kRingBreakOffNow, 0, -16384},
     };
     for (const Case& c : cases) {
-        while (ring.timer < c.t) run();
+        run_until([&] { return ring.timer >= c.t; }, 500, "the ring's frame");
         EXPECT_EQ(block.tilt.target, c.tilt_target) << c.t;
         EXPECT_EQ(block.spin.target, c.spin_target) << c.t;
         EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
@@ -15,6 +16,7 @@
 #include "game/runtime/game_state.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -219,6 +221,62 @@ protected:
         return out;
     }
 };
+
+// Every target of the boss-class enemy takes a lock in the sight, lives at
+// exactly its hit points, and one more by a lock or by a shot destroys it
+// for its score: the body 2,000 (19,455 armed, 8,191 burst), each arm
+// 1,000 (3,583).
+TEST_F(GiantPhases, EveryTargetLocksAndDiesToALockOrAShotForItsScore) {
+    struct Case {
+        const char* what;
+        u32 parameter;
+        i32 arm;  // -1: the body
+        i32 hit_points;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"armed body", kPuffs, -1, 19455, 2000},
+        {"burst body", 0x101, -1, 8191, 2000},
+        {"arm 0", kPuffs, 0, 3583, 1000},
+        {"arm 1", kPuffs, 1, 3583, 1000},
+    };
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            SCOPED_TRACE(std::string("boss-class enemy, ") + c.what + (lock ? ", lock" : ", shot"));
+            GiantRecord* g = armed_at_row(c.parameter == kPuffs ? 2 : 1, c.parameter);  // a sweep, an orbit
+            frame(3);
+            if (c.arm >= 0) {  // launched onto the play plane, where shots reach it
+                g->arm_state[c.arm] = 3;
+                frame();
+                frames_until([&] { return g->arm_state[c.arm] != 4; }, 400);
+            }
+            LockTarget* target = c.arm < 0 ? &g->target : &g->arm_target[c.arm];
+            CollisionShape* shape = c.arm < 0 ? &g->shape : &g->arm_shape[c.arm];
+            const auto destroyed = [&] {
+                return c.arm < 0 ? g->header.state == giant_state_dying : g->arm_gone[c.arm] == kGiantArmDestroyed;
+            };
+            {
+                test_support::OpenSight sight(target);
+                frame();
+                EXPECT_GE(target_lock_count(target), 1) << "locked in the sight";
+            }
+            EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, shape)) << "shootable";
+            EXPECT_EQ(target->hit_points, c.hit_points);
+            if (lock) lock_hit(target, c.hit_points);
+            else shot_hit(shape, c.hit_points);
+            frame();
+            EXPECT_FALSE(destroyed()) << "alive at exactly its hit points";
+            const u32 score = g_players[0].score;
+            if (lock) lock_hit(target, 1);
+            else shot_hit(shape, 1);
+            frame();
+            EXPECT_TRUE(destroyed());
+            EXPECT_EQ(g_players[0].score - score, c.score);
+            g->header.state = nullptr;
+            frame();
+        }
+    }
+}
 
 // In the sweep either arm takes the damage of a lock and of a shot.
 TEST_F(GiantPhases, EitherArmTakesItsHitsInTheSweep) {

@@ -10,6 +10,7 @@
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
 
 namespace {
@@ -41,8 +42,14 @@ protected:
     }
     // Frames until the drone runs `state` (at most `limit`).
     void until(DroneRecord* d, ObjectState* state, int limit = 1500) {
-        for (int i = 0; i < limit && alive(d) && d->header.state != state; ++i) frame();
+        ASSERT_TRUE(test_support::wait_for("the drone's awaited state", limit,
+                                           [&] { return !alive(d) || d->header.state == state; }, [&] { frame(); }));
         ASSERT_EQ(d->header.state, state);
+    }
+    // Frames until `done` holds, failing after `limit` frames naming `what`.
+    template <class Done>
+    ::testing::AssertionResult frames_until(const char* what, Done done, u32 limit = 1000) {
+        return test_support::wait_for(what, limit, done, [&] { frame(); });
     }
     // A drone through its unfolding, chasing.
     DroneRecord* chasing() {
@@ -66,9 +73,9 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
     EXPECT_EQ(d->fly_phase, kDroneStraightOut);
     EXPECT_EQ(packet_cluts(d->model, 0), std::vector<u16>(2, u16(0x4BB8)));
     EXPECT_EQ(palette_row(0), std::vector<u16>(16, u16(0xFFFE)));
-    for (int i = 0; i < 1000 && d->fly_phase == kDroneStraightOut; ++i) frame();
+    ASSERT_TRUE(frames_until("the end of the straight flight", [&] { return d->fly_phase != kDroneStraightOut; }));
     ASSERT_EQ(d->fly_phase, kDroneSwoop);
-    for (int i = 0; i < 1000 && d->fly_phase == kDroneSwoop; ++i) frame();
+    ASSERT_TRUE(frames_until("the end of the swoop", [&] { return d->fly_phase != kDroneSwoop; }));
     ASSERT_EQ(d->fly_phase, kDroneUnfold);
     EXPECT_GT(d->header.position[2], -8192);
 
@@ -80,7 +87,7 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
         i32 unfold;
     } steps[] = {{30, 0}, {45, 2048}, {60, 4096}, {75, 6144}, {90, 8192}};
     for (const Step& s : steps) {
-        while (d->timer <= s.timer) frame();
+        ASSERT_TRUE(frames_until("the unfolding's frame", [&] { return d->timer > s.timer; }, 200)) << s.timer;
         EXPECT_EQ(d->unfold, s.unfold) << s.timer;
         const u32 b = g_packet_buffer_index ^ 1;  // the buffer of the frame just run
         const i32 w = s.unfold;
@@ -103,7 +110,7 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
 
 TEST_F(Drone, PaletteFadesFromWhiteIntoItsGlowAndTheNinthSharesTheFirst) {
     DroneRecord* d = launch();
-    for (int i = 0; i < 1000 && !(d->fly_phase == kDroneUnfold && d->timer > 75); ++i) frame();
+    ASSERT_TRUE(frames_until("the unfolding's frame 76", [&] { return d->fly_phase == kDroneUnfold && d->timer > 75; }));
     ASSERT_GT(d->unfold, 4096);
     ASSERT_LT(d->unfold, 8192);
     const std::vector<u16> row = palette_row(0);

@@ -9,6 +9,7 @@
 #include "game/play/pools/shots.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -26,6 +27,13 @@ struct Boss {
 
 class Satellite : public test_support::KindHarness {
 protected:
+    // Frames until the unit's morph angle reaches `angle` (it climbs by 85
+    // a frame), failing after 60.
+    ::testing::AssertionResult morph_to(SatelliteUnitRecord* u, i32 angle) {
+        return test_support::wait_for("the morph angle", 60, [&] { return u->morph_angle >= angle; },
+                                      [&] { frame(); })
+               << " (" << angle << ")";
+    }
     void SetUp() override {
         KindHarness::SetUp();
         stage(kStage19);
@@ -99,12 +107,12 @@ TEST_F(Satellite, MorphBlendsTheBaseFormTowardThePlusForm) {
     SatelliteUnitRecord* u = unit(1, kSatEmerge);
     command(u, kSatSwingOut);
     // Swinging out the angle climbs by 85 a frame to 4,096.
-    while (u->morph_angle < 2048) frame();
+    ASSERT_TRUE(morph_to(u, 2048));
     const i32 a = u->morph_angle;
     const u32 b = g_packet_buffer_index ^ 1;
     const ShortVector v = u->vertices[b].get()[0];
     EXPECT_EQ(v.z, -kFixtureHalf + 800 * satellite_morph_weight(a) / 4096);
-    while (u->morph_angle < 4096) frame();
+    ASSERT_TRUE(morph_to(u, 4096));
     EXPECT_EQ(u->morph_dir, 0);
 }
 
@@ -211,9 +219,9 @@ TEST_F(Satellite, UnitZeroFadesItsPaletteForTheBoss) {
     SatelliteUnitRecord* u = unit(0, kSatEmerge);
     EXPECT_EQ(boss_->palette[1], 0xFFFF) << "the base form's row";
     command(u, kSatSwingOut);
-    while (u->morph_angle < 1500) frame();
+    ASSERT_TRUE(morph_to(u, 1500));
     for (u16 c : boss_->palette) EXPECT_EQ(c, 0xFFFE) << "white between the forms";
-    while (u->morph_angle < 4096) frame();
+    ASSERT_TRUE(morph_to(u, 4096));
     EXPECT_EQ(boss_->palette[0], 0x0842) << "the plus form's row";
     u16 row[16];
     const VramRect rect{880, 298, 16, 1};
