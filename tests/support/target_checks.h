@@ -1,11 +1,10 @@
 // Player 1 ready to lock onto one target, for tests that check it can be
-// locked at all: eight free lock slots, a lock limit of eight, no locks in
-// use and the sight a 33-pixel square around the target's last screen
-// point (where its last target_update put it; the whole screen before it
-// has one), so that the targets around it do not use up the lock limit
-// first. A target whose owner runs its target_update then takes a lock in
-// that frame; one that is off, hidden or never updated takes none. Put
-// back at the end.
+// locked at all: 64 free lock slots, a lock limit of 64, no locks in use
+// and the sight a 33-pixel square around the target's last screen point
+// (where its last target_update put it; the whole screen before it has
+// one). A target whose owner runs its target_update then takes a lock in
+// that frame, whatever its neighbours take; one that is off, hidden or
+// never updated takes none. Put back at the end.
 //
 // shape_submitted tells whether a frame put a collision shape into the
 // collision pass's shape buffer: only a submitted shape can be hit by the
@@ -17,7 +16,6 @@
 #include "game/play/player/player.h"
 #include "host/le_bytes.h"
 #include "host/ptr32.h"
-#include "tests/support/lock_slots.h"
 
 namespace test_support {
 
@@ -31,12 +29,19 @@ public:
         p.sight_lower = placed ? i16(target->screen_y + 16) : 300;
         p.sight_width = placed ? 33 : 800;
         p.sight_height = placed ? 33 : 600;
-        p.lock_limit = 8;
+        p.slot_first = &slots_[0];
+        p.slot_last = &slots_[kSlots - 1];
+        p.slot_stride = sizeof(LockSlot);
+        lock_slots_clear(&p);
+        p.lock_limit = kSlots;
         p.lock_count = 0;
         p.lock_disabled = 0;
     }
     ~OpenSight() {
         PlayerRecord& p = g_players[0];
+        lock_slots_clear(&p);
+        p.slot_first = saved_.slot_first, p.slot_last = saved_.slot_last, p.slot_stride = saved_.slot_stride;
+        p.lock_head = saved_.lock_head, p.lock_tail = saved_.lock_tail;
         p.sight_right = saved_.sight_right, p.sight_lower = saved_.sight_lower;
         p.sight_width = saved_.sight_width, p.sight_height = saved_.sight_height;
         p.lock_limit = saved_.lock_limit, p.lock_count = saved_.lock_count;
@@ -44,14 +49,12 @@ public:
     }
     OpenSight(const OpenSight&) = delete;
     OpenSight& operator=(const OpenSight&) = delete;
-    // Lets go of every lock, as after a volley.
-    void clear() {
-        lock_slots_clear(&g_players[0]);
-        g_players[0].lock_count = 0;
-    }
 
 private:
-    PlayerLockSlots slots_;
+    static constexpr u8 kSlots = 64;
+    // Lock slots live in the low arena in the game; static storage of a
+    // non-PIE test binary lies low as well.
+    static inline LockSlot slots_[kSlots] = {};
     PlayerRecord saved_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "game/bosses/stage13/boss13.h"
 #include "game/play/player/player.h"
@@ -11,6 +12,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -109,6 +111,72 @@ TEST_F(Boss13Test, PartsLoseTheirOwnersLifeAndPayTheOwnersScoreOnce) {
         run();
         EXPECT_EQ(g_players[0].score, paid) << "paid once";
         end_flag(0);
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, TheBodysLifeAndThresholdByModeAndAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 life, threshold;
+    };
+    const Case cases[] = {{0, 0, 51199, 10239},  {0, 1, 51199, 10239},  {0, 2, 51199, 10239},
+                          {0, 3, 107519, 56319}, {0, 4, 143359, 81919}, {0, 5, 143359, 81919},
+                          {1, 7, 76799, 35839}};
+    for (const Case& c : cases) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        start(idle);
+        const std::string what = "stage-13 boss, mode " + std::to_string(c.mode) + ", area level " + std::to_string(c.level);
+        EXPECT_EQ(b->life, c.life) << what;
+        EXPECT_EQ(b->parts[0].life, c.life) << what;
+        EXPECT_EQ(b->threshold, c.threshold) << what;
+        stop();
+    }
+}
+
+// Every part of the table takes a lock in the sight, reaches the collision
+// pass when it is hittable, and loses its owner's life to a lock; each key
+// part lives at exactly 12,287 and pays 1,000 one point later.
+TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
+    struct Case {
+        i32 part;
+        bool hittable;
+        i32 owner;
+    };
+    const Case cases[] = {{0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18},
+                          {21, true, 21},  {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23},
+                          {27, true, 27},  {28, true, 27},  {29, false, 27}, {30, true, 30},  {31, false, 30},
+                          {32, true, 32},  {33, true, 32},  {34, false, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stage-13 boss, part " + std::to_string(c.part));
+        g_area_level = 0;
+        start(idle);
+        run();
+        Boss13Part& part = b->parts[c.part];
+        {
+            test_support::OpenSight sight(&part.target);
+            run();
+            EXPECT_GE(target_lock_count(&part.target), 1) << "locked in the sight";
+        }
+        EXPECT_EQ(boss_submitted(&part.shape), c.hittable) << "shootable";
+        const i32 life = b->parts[c.owner].life;
+        EXPECT_EQ(life, c.owner == 0 ? 51199 : 12287);
+        lock_hit(&part.target, 100);
+        run();
+        EXPECT_EQ(b->parts[c.owner].life, life - 100);
+        if (c.owner == c.part && c.owner != 0) {
+            g_players[0].score = 0;
+            if (c.hittable) shot_hit(&part.shape, life - 100);
+            run();
+            EXPECT_EQ(b->parts[c.owner].life, c.hittable ? 0 : life - 100);
+            EXPECT_EQ(g_players[0].score, 0u) << "alive at exactly 0";
+            lock_hit(&part.target, c.hittable ? 1 : life - 99);
+            run();
+            EXPECT_LT(b->parts[c.owner].life, 0);
+            EXPECT_EQ(g_players[0].score, 1000u);
+        }
         stop();
     }
 }

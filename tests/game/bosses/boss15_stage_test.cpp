@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "game/frontend/records/area_results.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
@@ -56,6 +57,7 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
         } seen;
         for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
             runner.run(1, [&](u32) {
+                if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
                 Boss15Work* b = boss();
                 if (!b) return;
                 BossState* s = b->head.state.get();
@@ -108,6 +110,8 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
         if (!c.no_bonus && c.area_level == 2) {
             EXPECT_GE(seen.end, 0);
             EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
+            EXPECT_NEAR(i32(g_area_results.boss_time), seen.defeat - seen.phase_a, 2)
+                << "the stage-15 boss times its fight from its first phase A to its defeat";
         }
         g_area_level = 1;
     }
