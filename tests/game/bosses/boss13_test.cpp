@@ -78,13 +78,13 @@ TEST_F(Boss13Test, PartsLoseTheirOwnersLifeAndPayTheOwnersScoreOnce) {
         u32 score;     // paid after the hit
     };
     const Case cases[] = {
-        {"a part of pod 0 lowers its key part", 19, 5000, false, false, 0, 0, 18, kBoss13KeyLife - 5000, 0},
-        {"the owner goes below 0: 1,000", 19, kBoss13KeyLife + 1, false, false, 0, 0, 18, -1, 1000},
-        {"the special attack deals a sixth", 21, 6005, true, false, 0, 0, 21, kBoss13KeyLife - 1000, 0},
-        {"a shot on a shape", 24, 300, false, true, 0, 0, 23, kBoss13KeyLife - 300, 0},
+        {"a part of pod 0 lowers its key part", 19, 5000, false, false, 0, 0, 18, 12287 - 5000, 0},
+        {"the owner goes below 0: 1,000", 19, 12287 + 1, false, false, 0, 0, 18, -1, 1000},
+        {"the special attack deals a sixth", 21, 6005, true, false, 0, 0, 21, 12287 - 1000, 0},
+        {"a shot on a shape", 24, 300, false, true, 0, 0, 23, 12287 - 300, 0},
         {"the body pays no part score", 0, 80000, false, true, 0, 0, 0, 51199 - 80000, 0},
-        {"invulnerable: a flash only", 18, 5000, false, false, 1, 0, 18, kBoss13KeyLife, 0},
-        {"the end flag: a flash only", 19, 5000, false, false, 0, 1, 18, kBoss13KeyLife, 0},
+        {"invulnerable: a flash only", 18, 5000, false, false, 1, 0, 18, 12287, 0},
+        {"the end flag: a flash only", 19, 5000, false, false, 0, 1, 18, 12287, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +381,7 @@ TEST_F(Boss13Test, AKeyPartShotOffDropsItsPodWithASmokeTrailTheKnockDownWithout)
     start(idle);
     run();
     const size_t blasts = effects(u16(kBoss13PartBlast)).size();
-    lock_hit(&b->parts[21].target, kBoss13KeyLife + 1);
+    lock_hit(&b->parts[21].target, 12287 + 1);
     run(2);
     for (i32 part : {21, 22}) {
         EXPECT_EQ(b->parts[part].detached, 1) << part;

@@ -64,7 +64,7 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
                 if (s == boss15_phase_a && b->phase_timer == 40) {
                     seen.special_flag_in_fight = g_special_boss_flag;
                     g_area_level = c.area_level;
-                    if (c.wear) b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
+                    if (c.wear) b->parts[kBoss15Hull].hit_points = 76799 / 4 - 1;
                     else b->phase_timer = 551, b->cycle_timer = 270;  // the run ends, the leap follows
                 }
                 // The rounds shortened: no drones (the leap's frame 120,
@@ -130,7 +130,7 @@ TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
             if (!b) return;
             g_area_level = 1;
             if (b->head.state == boss15_phase_a && b->phase_timer == 40)
-                b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+                b->parts[kBoss15Hull].hit_points = 76799 / 4 - 1;
             if (b->head.state == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
         });
         Boss15Work* b = boss();

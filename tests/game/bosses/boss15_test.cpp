@@ -187,9 +187,9 @@ TEST_F(Boss15Test, PhaseBOnlyFlashesTheHitPartsAndPhaseATakesTheDamage) {
         i32 hull_after;
         i32 side_after;
     };
-    const i32 hull = kBoss15CoreHitPoints[1];
-    for (const Case& c : {Case{boss15_phase_b_setup, hull, kBoss15SideHitPoints},
-                          Case{boss15_phase_a_setup, hull - 700, kBoss15SideHitPoints - 300}}) {
+    const i32 hull = 76799;
+    for (const Case& c : {Case{boss15_phase_b_setup, hull, 16383},
+                          Case{boss15_phase_a_setup, hull - 700, 16383 - 300}}) {
         start(c.phase);
         run();
         // The core target's damage goes to the hull, as does the hull's own.
@@ -211,10 +211,10 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         start(boss15_phase_a_setup);
         run(101);  // past frame 100: the first sweep runs
         ASSERT_GT(command_slots_count_busy(b->commands.array()), 0);
-        shot_hit(&part(kBoss15SideA).shape, kBoss15SideHitPoints + 1);
+        shot_hit(&part(kBoss15SideA).shape, 16383 + 1);
         run();
         EXPECT_EQ(b->sides[0].lost, 1);
-        EXPECT_EQ(part(kBoss15SideA).hit_points, kBoss15SideHitPoints);
+        EXPECT_EQ(part(kBoss15SideA).hit_points, 16383);
         EXPECT_EQ(b->side_lost_last, kBoss15SideA);
         run();
         EXPECT_TRUE(b->flags & kBoss15NoAttacks) << "no more attacks in this run";
@@ -339,9 +339,9 @@ TEST_F(Boss15Test, ASideUnitPays1000ToALockOrAShot) {
         run();
         g_players[0].score = 0;
         if (lock)
-            lock_hit(&part(kBoss15SideB).target, kBoss15SideHitPoints + 1);
+            lock_hit(&part(kBoss15SideB).target, 16383 + 1);
         else
-            shot_hit(&part(kBoss15SideB).shape, kBoss15SideHitPoints + 1);
+            shot_hit(&part(kBoss15SideB).shape, 16383 + 1);
         run();
         EXPECT_EQ(b->sides[1].lost, 1);
         EXPECT_EQ(g_players[0].score, 1000u) << lock;
@@ -353,11 +353,11 @@ TEST_F(Boss15Test, APodShotOffHidesAndPaysPhaseCShowsItAgain) {
     start(boss15_phase_a_setup);
     run();
     g_players[0].score = 0;
-    lock_hit(&part(9).target, kBoss15PodHitPoints + 1);
+    lock_hit(&part(9).target, 4607 + 1);
     run();
     EXPECT_EQ(part(9).hidden, 1);
     EXPECT_EQ(part(9).lockable, 0);
-    EXPECT_EQ(part(9).hit_points, kBoss15PodHitPoints) << "ready to grow back";
+    EXPECT_EQ(part(9).hit_points, 4607) << "ready to grow back";
     EXPECT_EQ(g_players[0].score, 200u) << "a large target: no chain multiplier";
     // Phase C: once its lightning is over the pods are back.
     b->head.state = boss15_phase_c_setup;
@@ -525,10 +525,10 @@ TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
 TEST_F(Boss15Test, PhaseAWithAWornCoreLeavesTheRounds) {
     start(boss15_phase_a_setup);
     run();
-    part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4;
+    part(kBoss15Hull).hit_points = 76799 / 4;
     run();
     EXPECT_EQ(b->leave_rounds, 0) << "a quarter is not yet below it";
-    part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+    part(kBoss15Hull).hit_points = 76799 / 4 - 1;
     run();
     EXPECT_EQ(b->leave_rounds, 1);
 }

@@ -414,11 +414,11 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     }
     core_hit(20000, 0x10);  // no killer bit: not a lock-on weapon
     run();
-    EXPECT_EQ(core().life, kBoss19CoreLife);
+    EXPECT_EQ(core().life, 30719);
     g_players_targetable = kPlayer1Gone;
     core_hit(20000);
     run();
-    EXPECT_EQ(core().life, kBoss19CoreLife) << "player 1 is gone";
+    EXPECT_EQ(core().life, 30719) << "player 1 is gone";
     g_players_targetable = 0;
     core_hit(30719);
     run();

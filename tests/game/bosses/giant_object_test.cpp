@@ -54,7 +54,7 @@ TEST_F(Giant, SetUpByVariant) {
     struct Case {
         u32 parameter;
         i16 life;
-    } cases[] = {{kPuffs, kGiantLifeArmed}, {0x101, kGiantLifeBurst}, {0x202, kGiantLifeBurst}};
+    } cases[] = {{kPuffs, 19455}, {0x101, 8191}, {0x202, 8191}};
     for (const Case& c : cases) {
         auto* g = giant(c.parameter);
         EXPECT_EQ(g->life, c.life) << c.parameter;
@@ -73,7 +73,7 @@ TEST_F(Giant, AModelThatCannotBeBuiltEndsTheRecordAtOnce) {
 TEST_F(Giant, ABodyAtExactlyZeroLivesAndOneMoreKillsIt) {
     auto* g = giant(kPuffs);
     frame(2);
-    lock_hit(&g->target, kGiantLifeArmed);
+    lock_hit(&g->target, 19455);
     frame();
     EXPECT_EQ(g->life, 0);
     EXPECT_NE(g->header.state, giant_state_dying);
@@ -90,7 +90,7 @@ TEST_F(Giant, LockDamageComesBeforeShapeDamage) {
     auto* g = giant(kPuffs);
     frame(2);
     // The lock damage alone kills: the shot's damage is never applied.
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     shot_hit(&g->shape, 5000);
     frame();
     EXPECT_EQ(g->header.state, giant_state_dying);
@@ -109,7 +109,7 @@ TEST_F(Giant, AHugeHitStillKills) {
 TEST_F(Giant, TheDeathRunsSeventySixFramesThenEndsAndFrees) {
     auto* g = giant(kPuffs);
     frame(2);
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     frame();
     ASSERT_EQ(g->header.state, giant_state_dying);
     EXPECT_EQ(frames_while(g, giant_state_dying), kGiantDeathFrames);
@@ -122,7 +122,7 @@ TEST_F(Giant, ABodyDeathBreaksTheArmsWithoutScore) {
     auto* g = giant(kPuffs);
     frame(2);
     ASSERT_EQ(g->arm_state[0], 0);
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     frame();
     EXPECT_EQ(g->arm_gone[0], kGiantArmDestroyed);
     EXPECT_EQ(g->arm_gone[1], kGiantArmDestroyed);
@@ -138,8 +138,8 @@ TEST_F(Giant, AnArmlessSpawnHasNoArmsToHitOrScore) {
     shot_hit(&g->arm_shape[1], 100000);
     frame();
     EXPECT_EQ(g_players[0].score, score);
-    EXPECT_EQ(g->arm_life[0], kGiantArmLife);
-    EXPECT_EQ(g->arm_life[1], kGiantArmLife);
+    EXPECT_EQ(g->arm_life[0], 3583);
+    EXPECT_EQ(g->arm_life[1], 3583);
 }
 
 TEST_F(Giant, TheArmedEntranceRunsItsDescentStepEightyOneTimes) {

@@ -15,6 +15,7 @@
 #include "tests/support/boss2_fixture.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -193,13 +194,13 @@ TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
     for (int i = 0; i < 14; ++i) {
         lock_hit(&b->target, 100000);
         frame();
-        EXPECT_EQ(b->hit_points, kBitHitPoints) << "frame " << i;
+        EXPECT_EQ(b->hit_points, 7679) << "frame " << i;
         b->target.frame_flags = 0;
     }
     EXPECT_EQ(b->delay, 0);
     lock_hit(&b->target, 100);
     frame();
-    EXPECT_EQ(b->hit_points, kBitHitPoints - 100);
+    EXPECT_EQ(b->hit_points, 7679 - 100);
 }
 
 // Burst length and aimed-fire interval by rank: the fan of bullets lasts
@@ -295,14 +296,33 @@ TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
     EXPECT_EQ(control_.record.get(), nullptr);
 }
 
-TEST_F(BossBit, ALockKillScoresAndFalls) {
-    BitRecord* b = launch();
-    to_hold(b);
-    const u32 score = g_players[0].score;
-    lock_hit(&b->target, kBitHitPoints + 1);
-    frame();
-    EXPECT_EQ(b->header.state, enemy_bit_state_fall);
-    EXPECT_GT(g_players[0].score, score);
+// Holding, the bit takes a lock in the sight and reaches the collision
+// pass; it lives at exactly 7,679 hit points and one more, by a lock or a
+// shot, makes it fall for 500 points.
+TEST_F(BossBit, ALockOrAShotKillScoresAndFalls) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "boss bit, lock" : "boss bit, shot");
+        BitRecord* b = launch();
+        to_hold(b);
+        {
+            test_support::OpenSight sight(&b->target);
+            frame();
+            EXPECT_GE(target_lock_count(&b->target), 1) << "locked in the sight";
+        }
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &b->shape)) << "shootable";
+        const u32 score = g_players[0].score;
+        if (lock) lock_hit(&b->target, 7679);
+        else shot_hit(&b->shape, 7679);
+        frame();
+        EXPECT_NE(b->header.state, enemy_bit_state_fall) << "alive at exactly its hit points";
+        if (lock) lock_hit(&b->target, 1);
+        else shot_hit(&b->shape, 1);
+        frame();
+        EXPECT_EQ(b->header.state, enemy_bit_state_fall);
+        EXPECT_EQ(g_players[0].score - score, 500u);
+        b->header.state = nullptr;
+        frame();
+    }
 }
 
 }  // namespace

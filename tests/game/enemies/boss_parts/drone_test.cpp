@@ -12,6 +12,7 @@
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -140,24 +141,48 @@ TEST_F(Drone, HitsDoNothingUntilTheChase) {
     EXPECT_EQ(d->unfold, kDroneUnfolded);
     frame();
     ASSERT_EQ(d->header.state, drone_chase);
-    EXPECT_EQ(d->target.hit_points, kDroneLife);
+    EXPECT_EQ(d->target.hit_points, 2047);
     EXPECT_EQ(d->flash, -1);
     lock_hit(&d->target, 100);
     frame();
-    EXPECT_EQ(d->target.hit_points, kDroneLife - 100);
+    EXPECT_EQ(d->target.hit_points, 2047 - 100);
     EXPECT_NE(d->flash, -1) << "flashes";
+}
+
+// Chasing, the drone takes a lock in the sight and reaches the collision
+// pass; it lives at exactly 2,047 hit points, by a lock or a shot.
+TEST_F(Drone, ChasingItLocksAndLivesAtExactlyItsHitPoints) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "stage-13 drone, lock" : "stage-13 drone, shot");
+        DroneRecord* d = chasing();
+        {
+            test_support::OpenSight sight(&d->target);
+            frame();
+            EXPECT_GE(target_lock_count(&d->target), 1) << "locked in the sight";
+        }
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &d->box)) << "shootable";
+        if (lock) lock_hit(&d->target, 2047);
+        else shot_hit(&d->box, 2047);
+        frame();
+        EXPECT_EQ(d->header.state, drone_chase) << "alive at exactly its hit points";
+        if (lock) lock_hit(&d->target, 1);
+        else shot_hit(&d->box, 1);
+        frame();
+        EXPECT_EQ(d->header.state, drone_burst);
+        frame(30);
+    }
 }
 
 TEST_F(Drone, ScoresOnceByTheFirstRouteBelowZero) {
     for (bool lock_first : {true, false}) {
         DroneRecord* d = chasing();
         const u32 score = g_players[0].score;
-        if (lock_first) lock_hit(&d->target, kDroneLife + 1);
+        if (lock_first) lock_hit(&d->target, 2047 + 1);
         else lock_hit(&d->target, 10);
-        shot_hit(&d->box, kDroneLife + 1);
+        shot_hit(&d->box, 2047 + 1);
         frame();
         EXPECT_EQ(d->header.state, drone_burst) << lock_first;
-        EXPECT_EQ(g_players[0].score - score, kDroneScore) << lock_first;
+        EXPECT_EQ(g_players[0].score - score, 500u) << lock_first;
         frame(30);
         EXPECT_FALSE(alive(d));
     }

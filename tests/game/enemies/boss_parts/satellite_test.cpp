@@ -11,6 +11,7 @@
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 #include "tests/support/listed_heap_fake.h"
 
 namespace {
@@ -151,6 +152,36 @@ TEST_F(Satellite, SettlesAfterTheFirstFramesOfEmergingAndSwinging) {
     for (i32 i = 0; i < 3; ++i) EXPECT_EQ(u->transform.t[i], u->slot->local.t[i] + boss_->part.t[i]) << i;
 }
 
+// Each unit's life by its row: 30,719 for units 0 and 3, 15,359 for the
+// others. Parked, a unit takes a lock in the sight and reaches the
+// collision pass, and lives at exactly its life, by a lock or a shot.
+TEST_F(Satellite, EachUnitsLifeLocksAndShots) {
+    for (i8 k = 0; k < 6; ++k) {
+        SatelliteUnitRecord* u = unit(k, kSatEmerge);
+        EXPECT_EQ(u->life, k == 0 || k == 3 ? 30719 : 15359) << "stage-19 satellite unit " << int(k);
+    }
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "stage-19 satellite unit 1, lock" : "stage-19 satellite unit 1, shot");
+        SatelliteUnitRecord* u = unit(1, kSatEmerge);
+        command(u, kSatPark);
+        frame(2);
+        {
+            test_support::OpenSight sight(&u->target);
+            frame();
+            EXPECT_GE(target_lock_count(&u->target), 1) << "locked in the sight";
+        }
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &u->box)) << "shootable";
+        if (lock) lock_hit(&u->target, 15359);
+        else shot_hit(&u->box, 15359);
+        frame();
+        EXPECT_NE(u->current_mode, kSatGone) << "alive at exactly its life";
+        if (lock) lock_hit(&u->target, 1);
+        else shot_hit(&u->box, 1);
+        frame();
+        EXPECT_EQ(u->current_mode, kSatGone);
+    }
+}
+
 TEST_F(Satellite, ScoresOnceAndStaysGone) {
     for (bool lock_first : {true, false}) {
         SatelliteUnitRecord* u = unit(1, kSatEmerge);
@@ -160,7 +191,7 @@ TEST_F(Satellite, ScoresOnceAndStaysGone) {
         lock_hit(&u->target, lock_first ? 20000 : 10);
         shot_hit(&u->box, 20000);
         frame();
-        EXPECT_EQ(g_players[0].score - score, kSatelliteUnitScore) << lock_first;
+        EXPECT_EQ(g_players[0].score - score, 800u) << lock_first;
         EXPECT_EQ(u->current_mode, kSatGone);
         EXPECT_EQ(u->slot->command, kSatGone);
         EXPECT_EQ(effects(kEffectShotBurst).size(), 16u * (lock_first ? 1 : 2));

@@ -145,10 +145,10 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     frame(80);
     SatelliteRecord* s = satellites()[0];
     const u32 score = g_players[0].score;
-    shot_hit(&s->weapon_shape, kSatelliteHitPoints + 1);
+    shot_hit(&s->weapon_shape, 10239 + 1);
     frame();
     EXPECT_EQ(s->header.state, enemy_satellite_state_shrink);
-    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
+    EXPECT_EQ(g_players[0].score - score, 3500u);
     frame(45);
     EXPECT_EQ(satellites().size(), kRingSatellites - 1);
     command(kRingCommandEnd, 0);
@@ -184,10 +184,10 @@ TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
     for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k]->header.angles[2], u16(spins[k] + 1152)) << k;
     // Flung out, they can still be shot down.
     const u32 score = g_players[0].score;
-    shot_hit(&all[0]->weapon_shape, kSatelliteHitPoints + 1);
+    shot_hit(&all[0]->weapon_shape, 10239 + 1);
     frame();
     EXPECT_EQ(all[0]->header.state, enemy_satellite_state_shrink);
-    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
+    EXPECT_EQ(g_players[0].score - score, 3500u);
     size_t left = kRingSatellites;
     u32 frames = 0;
     for (; alive(r) && frames < 600; ++frames) {
