@@ -13,7 +13,9 @@
 #include "game/bosses/giant/giant_object.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/target_checks.h"
@@ -368,6 +370,42 @@ TEST_F(GiantPhases, AnOpenArmFiresOneClawShotBelowRank64AndTwoFromIt) {
         if (fired.size() == 2) {
             EXPECT_EQ(fired[1] - fired[0], 15) << "a claw shot every 15 frames";
         }
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+}
+
+// An open arm aims at the ship: its claw shot flies toward the ship
+// wherever the ship is, and the arm turns to face it.
+TEST_F(GiantPhases, AnOpenArmAimsItsClawShotAtTheShip) {
+    for (const auto& [px, py] : {std::pair<i32, i32>{-40000, 4000}, {40000, 36000}, {0, -30000}}) {
+        SCOPED_TRACE(::testing::Message() << "boss-class enemy's arm, the ship at " << px << ", " << py);
+        GiantRecord* g = armed_at_row(2);
+        frame();
+        player_at(px, py);
+        g->arm_state[0] = 5;  // arrived: the claws open, fire and close
+        const std::vector<ShotRecord*> before = shots(2);
+        ShotRecord* claw = nullptr;
+        ASSERT_TRUE(test_support::wait_for(
+            "the arm's claw shot", 40,
+            [&] {
+                for (ShotRecord* s : shots(2))
+                    if (std::find(before.begin(), before.end(), s) == before.end()) claw = s;
+                return claw != nullptr;
+            },
+            [&] { frame(); }));
+        const double to_ship = std::atan2(double(py - claw->position[1]), double(px - claw->position[0]));
+        const double flies = claw->angle * 2 * M_PI / 65536;  // its heading
+        EXPECT_NEAR(std::remainder(flies - to_ship, 2 * M_PI), 0.0, 0.02) << "the shot flies at the ship";
+        frame(12);
+        const double faces = g->arm_pose[0].az * 2 * M_PI / 65536;
+        EXPECT_NEAR(std::remainder(faces - std::atan2(double(py - g->arm_pose[0].y), double(px - g->arm_pose[0].x)),
+                                   2 * M_PI),
+                    0.0, 0.35)
+            << "the arm turns to the ship";
+        clear_ordering_tables();
+        frame();
+        EXPECT_GT(packets_linked(g->models[0], g_packet_buffer_index ^ 1), 0u) << "the body is drawn";
         g->header.state = giant_state_end;
         frame(2);
     }
