@@ -764,6 +764,24 @@ TEST_F(Boss15Test, AStreamFiresByRankUntilTheCommandsStop) {
     }
 }
 
+// In phase A the body turns toward the ship and its head aims at it: with
+// the ship to the left of the boss both swing left of straight up, to the
+// right both swing right.
+TEST_F(Boss15Test, TheBodyAndTheHeadTurnToTheShip) {
+    for (const i32 side : {-1, 1}) {
+        SCOPED_TRACE(side < 0 ? "stage-15 boss, the ship to the left" : "stage-15 boss, the ship to the right");
+        start(boss15_phase_a_setup);
+        run();
+        const i32 heading = b->angles[2];
+        const i32 aim = b->head_aim;
+        player_at(side * 50000, -32768 + 8192);
+        run(60);
+        EXPECT_LT(side * (b->angles[2] - heading), -0x2000) << "the body turns to the ship";
+        EXPECT_LT(side * (b->head_aim - aim), -0x2000) << "the head aims at the ship";
+        stop();
+    }
+}
+
 TEST_F(Boss15Test, AMissileVolleyLaunchesItsCountAlongTheHeadsAimThenEnds) {
     start_commands();
     player_at(24576, 8192);  // well away from the head's muzzle
