@@ -1,6 +1,7 @@
 #include "tests/support/boss_harness.h"
 #include "tests/support/target_checks.h"
 
+#include "game/play/gauges/encroachment.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -69,6 +70,12 @@ u32 BossHarness::run_until(const std::function<bool()>& done, u32 limit, const c
 
 u32 BossHarness::run_until_state(BossState* state, u32 limit) {
     return run_until([&] { return boss_ && boss_->state == state; }, limit, "the boss's awaited state");
+}
+
+i32 BossHarness::gauge_rise(u32 n) {
+    const i32 before = g_encroachment_target;
+    run(n);
+    return g_encroachment_target - before;
 }
 
 bool BossHarness::boss_submitted(const CollisionShape* shape) const { return shape_submitted(boss_shapes_, shape); }

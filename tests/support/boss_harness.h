@@ -69,6 +69,8 @@ protected:
     u32 run_until_state(BossState* state, u32 limit);
     // Frees the boss; nothing without one.
     void stop();
+    // The encroachment target's change over the next n frames of the fight.
+    i32 gauge_rise(u32 n);
 
     // The work record; null before start and after stop.
     template <class W>

@@ -1,5 +1,5 @@
 // Player 1 ready to lock onto one target, for tests that check it can be
-// locked at all: 64 free lock slots, a lock limit of 64, no locks in use
+// locked at all (locks_in_sight below runs a frame so): 64 free lock slots, a lock limit of 64, no locks in use
 // and the sight a 33-pixel square around the target's last screen point
 // (where its last target_update put it; the whole screen before it has
 // one). A target whose owner runs its target_update then takes a lock in
@@ -57,6 +57,14 @@ private:
     static inline LockSlot slots_[kSlots] = {};
     PlayerRecord saved_;
 };
+
+// One frame (`step`) with the sight on the target: whether it took a lock.
+template <class Step>
+bool locks_in_sight(const LockTarget* target, Step&& step) {
+    OpenSight sight(target);
+    step();
+    return target_lock_count(target) > 0;
+}
 
 // The shape has an entry in the buffer (the frame's g_shape_buffer, or a
 // copy of it).

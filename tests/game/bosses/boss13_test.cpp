@@ -155,11 +155,7 @@ TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
         start(idle);
         run();
         Boss13Part& part = b->parts[c.part];
-        {
-            test_support::OpenSight sight(&part.target);
-            run();
-            EXPECT_GE(target_lock_count(&part.target), 1) << "locked in the sight";
-        }
+        EXPECT_TRUE(test_support::locks_in_sight(&part.target, [&] { run(); })) << "locked in the sight";
         EXPECT_EQ(boss_submitted(&part.shape), c.hittable) << "shootable";
         const i32 life = b->parts[c.owner].life;
         EXPECT_EQ(life, c.owner == 0 ? 51199 : 12287);
@@ -168,15 +164,31 @@ TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
         EXPECT_EQ(b->parts[c.owner].life, life - 100);
         if (c.owner == c.part && c.owner != 0) {
             g_players[0].score = 0;
-            if (c.hittable) shot_hit(&part.shape, life - 100);
+            lock_hit(&part.target, life - 100);
             run();
-            EXPECT_EQ(b->parts[c.owner].life, c.hittable ? 0 : life - 100);
+            EXPECT_EQ(b->parts[c.owner].life, 0);
             EXPECT_EQ(g_players[0].score, 0u) << "alive at exactly 0";
-            lock_hit(&part.target, c.hittable ? 1 : life - 99);
+            if (c.hittable) shot_hit(&part.shape, 1);
+            else lock_hit(&part.target, 1);
             run();
             EXPECT_LT(b->parts[c.owner].life, 0);
             EXPECT_EQ(g_players[0].score, 1000u);
         }
+        stop();
+    }
+}
+
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(Boss13Test, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        start(idle);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-13 boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "stage-13 boss, the stage ending";
+        g_stage_end_state = 0;
         stop();
     }
 }

@@ -12,10 +12,11 @@
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
 #include "game/render/projection.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
-#include "tests/support/target_checks.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -429,11 +430,7 @@ TEST_F(Boss14Test, EveryTargetLocksAndTakesItsDamage) {
                 else if (c.piece == kBody) shot_hit(&b->shapes[kBoss14BodyShapes - 1], damage);
                 else shot_hit(&b->cannons[c.side].shape, damage);
             };
-            {
-                test_support::OpenSight sight(target);
-                run();
-                EXPECT_GE(target_lock_count(target), 1) << "locked in the sight";
-            }
+            EXPECT_TRUE(test_support::locks_in_sight(target, [&] { run(); })) << "locked in the sight";
             if (c.piece == kBody) {
                 for (const CollisionShape& s : b->shapes) EXPECT_TRUE(boss_submitted(&s)) << "shootable";
             } else {
@@ -451,6 +448,23 @@ TEST_F(Boss14Test, EveryTargetLocksAndTakesItsDamage) {
             EXPECT_EQ(g_players[0].score, c.score);
             stop();
         }
+    }
+}
+
+// In its fight patterns the boss's timer step raises the encroachment
+// target by 180 a frame (360 in the special mode) as it counts its time
+// down; and the boss is drawn.
+TEST_F(Boss14Test, TheGaugeRisesWhileItFightsAndItIsDrawn) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        run();
+        const i32 time_left = b->time_left;
+        clear_ordering_tables();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-14 boss, mode " << int(mode);
+        EXPECT_EQ(time_left - b->time_left, 10);
+        EXPECT_GT(packets_linked(b->instances[0], g_packet_buffer_index ^ 1), 0u) << "the stage-14 boss's body is drawn";
+        stop();
     }
 }
 

@@ -252,6 +252,22 @@ TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
     }
 }
 
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(Boss15Test, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        start(boss15_phase_a_setup);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-15 boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "stage-15 boss, the stage ending";
+        g_stage_end_state = 0;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
+}
+
 TEST_F(Boss15Test, TheHullsLifeByModeAndAreaLevel) {
     struct Case {
         u8 mode;
@@ -297,12 +313,8 @@ TEST_F(Boss15Test, EveryTargetLocksAndTakesItsDamage) {
             start(boss15_phase_a_setup);
             run();
             Boss15Part& p = part(c.part);
-            {
-                test_support::OpenSight sight(&p.target);
-                run();
-                EXPECT_GE(target_lock_count(&p.target), 1) << "locked in the sight";
-                EXPECT_EQ(target_lock_count(&part(kBoss15Hull).target), 0) << "the hull takes no locks";
-            }
+            EXPECT_TRUE(test_support::locks_in_sight(&p.target, [&] { run(); })) << "locked in the sight";
+            EXPECT_FALSE(test_support::locks_in_sight(&part(kBoss15Hull).target, [&] { run(); })) << "the hull takes no locks";
             EXPECT_EQ(boss_submitted(&p.shape), c.shots) << "shootable";
             EXPECT_TRUE(boss_submitted(&part(kBoss15Hull).shape)) << "the hull is shootable";
             const auto hit = [&](i32 damage) {

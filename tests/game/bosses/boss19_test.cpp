@@ -407,11 +407,7 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     ASSERT_NE(start(boss19_state_final_setup), nullptr);
     run(5);
     EXPECT_EQ(core().life, 30719);
-    {
-        test_support::OpenSight sight(&core().target);
-        run();
-        EXPECT_GE(target_lock_count(&core().target), 1) << "the stage-19 boss's core locked in the sight";
-    }
+    EXPECT_TRUE(test_support::locks_in_sight(&core().target, [&] { run(); })) << "the stage-19 boss's core locked in the sight";
     core_hit(20000, 0x10);  // no killer bit: not a lock-on weapon
     run();
     EXPECT_EQ(core().life, 30719);

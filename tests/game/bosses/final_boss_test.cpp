@@ -212,6 +212,8 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
         }
         EXPECT_EQ(p.destroyed, 1) << int(c.part);
         EXPECT_EQ(g_players[0].score, c.score) << "final boss, part " << int(c.part) << (c.lock ? ", lock" : ", shot");
+        EXPECT_FALSE(test_support::locks_in_sight(&p.target, [&] { run(); })) << "final boss, part " << int(c.part) << " gone: no lock";
+        EXPECT_FALSE(boss_submitted(&p.shape)) << "final boss, part " << int(c.part) << " gone: no shots";
         if (hatch) {
             // A hatch takes its four children with it: none can be locked.
             for (i32 k = 1; k <= 4; ++k) EXPECT_EQ(b->parts[c.part + k].lockable, 0) << int(c.part) << " " << k;
@@ -262,13 +264,26 @@ TEST_F(FinalBossTest, EveryPartLocksAndIsShootableByItsRow) {
         const bool lockable = i == 0 || (i >= 2 && i <= 10) || i == 14 || i == 18 || i == 23 || i == 28 || i == 33;
         const bool shape = i < 2 || i > 5;
         FinalBossPart& p = b->parts[i];
-        {
-            test_support::OpenSight sight(&p.target);
-            run();
-            EXPECT_EQ(target_lock_count(&p.target) > 0, lockable) << "final boss, part " << i << " locked";
-        }
+        EXPECT_EQ(test_support::locks_in_sight(&p.target, [&] { run(); }), lockable) << "final boss, part " << i << " locked";
         EXPECT_EQ(boss_submitted(&p.shape), shape) << "final boss, part " << i << " shootable";
     }
+}
+
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(FinalBossTest, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        ASSERT_NE(start(final_boss_attack_loop), nullptr);
+        final_boss_set_fight_hit_points(b);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "final boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "final boss, the stage ending";
+        g_stage_end_state = 0;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
 }
 
 TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {

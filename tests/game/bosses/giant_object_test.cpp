@@ -257,11 +257,7 @@ TEST_F(GiantPhases, EveryTargetLocksAndDiesToALockOrAShotForItsScore) {
             const auto destroyed = [&] {
                 return c.arm < 0 ? g->header.state == giant_state_dying : g->arm_gone[c.arm] == kGiantArmDestroyed;
             };
-            {
-                test_support::OpenSight sight(target);
-                frame();
-                EXPECT_GE(target_lock_count(target), 1) << "locked in the sight";
-            }
+            EXPECT_TRUE(test_support::locks_in_sight(target, [&] { frame(); })) << "locked in the sight";
             EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, shape)) << "shootable";
             EXPECT_EQ(target->hit_points, c.hit_points);
             if (lock) lock_hit(target, c.hit_points);

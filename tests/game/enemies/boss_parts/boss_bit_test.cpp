@@ -304,11 +304,7 @@ TEST_F(BossBit, ALockOrAShotKillScoresAndFalls) {
         SCOPED_TRACE(lock ? "boss bit, lock" : "boss bit, shot");
         BitRecord* b = launch();
         to_hold(b);
-        {
-            test_support::OpenSight sight(&b->target);
-            frame();
-            EXPECT_GE(target_lock_count(&b->target), 1) << "locked in the sight";
-        }
+        EXPECT_TRUE(test_support::locks_in_sight(&b->target, [&] { frame(); })) << "locked in the sight";
         EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &b->shape)) << "shootable";
         const u32 score = g_players[0].score;
         if (lock) lock_hit(&b->target, 7679);

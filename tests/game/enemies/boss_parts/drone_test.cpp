@@ -155,11 +155,7 @@ TEST_F(Drone, ChasingItLocksAndLivesAtExactlyItsHitPoints) {
     for (const bool lock : {true, false}) {
         SCOPED_TRACE(lock ? "stage-13 drone, lock" : "stage-13 drone, shot");
         DroneRecord* d = chasing();
-        {
-            test_support::OpenSight sight(&d->target);
-            frame();
-            EXPECT_GE(target_lock_count(&d->target), 1) << "locked in the sight";
-        }
+        EXPECT_TRUE(test_support::locks_in_sight(&d->target, [&] { frame(); })) << "locked in the sight";
         EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &d->box)) << "shootable";
         if (lock) lock_hit(&d->target, 2047);
         else shot_hit(&d->box, 2047);

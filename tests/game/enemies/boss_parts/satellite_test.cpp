@@ -165,11 +165,7 @@ TEST_F(Satellite, EachUnitsLifeLocksAndShots) {
         SatelliteUnitRecord* u = unit(1, kSatEmerge);
         command(u, kSatPark);
         frame(2);
-        {
-            test_support::OpenSight sight(&u->target);
-            frame();
-            EXPECT_GE(target_lock_count(&u->target), 1) << "locked in the sight";
-        }
+        EXPECT_TRUE(test_support::locks_in_sight(&u->target, [&] { frame(); })) << "locked in the sight";
         EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &u->box)) << "shootable";
         if (lock) lock_hit(&u->target, 15359);
         else shot_hit(&u->box, 15359);
