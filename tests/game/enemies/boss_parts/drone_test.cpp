@@ -2,6 +2,8 @@
 // command byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/boss_parts/drone.h"
@@ -166,6 +168,35 @@ TEST_F(Drone, ChasingItLocksAndLivesAtExactlyItsHitPoints) {
         frame();
         EXPECT_EQ(d->header.state, drone_burst);
         frame(30);
+    }
+}
+
+// Chasing, the drone swings across the ship's x and holds to the ship's y
+// wherever the ship goes.
+TEST_F(Drone, ChasingItFollowsTheShip) {
+    for (const i32 py : {30000, -70000}) {
+        player_at(0, -py);
+        DroneRecord* d = chasing();
+        player_at(0, py);
+        const i32 y = d->header.position[1];
+        frame(90);
+        EXPECT_LT(std::abs(d->header.position[1] - py), std::abs(y - py) - 16384)
+            << "the stage-13 drone turns to the ship's y " << py;
+        d->header.state = nullptr;
+        frame();
+    }
+    for (const i32 px : {30000, -30000}) {
+        player_at(px, 0);
+        DroneRecord* d = chasing();
+        i32 low = d->header.position[0], high = low;
+        for (i32 f = 0; f < 240; ++f) {
+            frame();
+            low = std::min(low, d->header.position[0]), high = std::max(high, d->header.position[0]);
+        }
+        EXPECT_LT(low, px) << "the stage-13 drone swings across the ship's x " << px;
+        EXPECT_GT(high, px) << "the stage-13 drone swings across the ship's x " << px;
+        d->header.state = nullptr;
+        frame();
     }
 }
 
