@@ -3,6 +3,7 @@
 // which these tests do not run, to be counted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "game/enemies/boss_parts/boss_bit.h"
@@ -13,6 +14,7 @@
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
 #include "tests/support/boss2_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/target_checks.h"
@@ -264,20 +266,31 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
         frame();
     }
     // The first aimed shot of a bit above the player leaves from the upper
-    // muzzle.
-    stage(kStage12);
-    player_at(-32768, -40000);
-    BitRecord* b = launch();
-    to_hold(b);
-    command(kBitCommandAttack);
-    for (int i = 0; i < 240 && shots(kSpriteShot).empty(); ++i) frame();
-    ASSERT_FALSE(shots(kSpriteShot).empty());
-    const ShotRecord* s = shots(kSpriteShot)[0];
-    const i32 dx = s->position[0] - b->header.position[0], dy = s->position[1] - b->header.position[1];
-    EXPECT_GT(i64(dx) * (g_players[0].x - b->header.position[0]) + i64(dy) * (g_players[0].y - b->header.position[1]),
-              0)
-        << "the muzzle turned toward the player before firing";
-    EXPECT_EQ(b->muzzle, 0);
+    // muzzle, turned toward the ship wherever the ship is.
+    // Once below it, once straight out beyond it from the middle of the
+    // screen.
+    for (const bool beyond : {false, true}) {
+        SCOPED_TRACE(beyond ? "boss bit, the ship beyond it" : "boss bit, the ship below it");
+        stage(kStage12);
+        player_at(-32768, -40000);
+        BitRecord* b = launch();
+        to_hold(b);
+        if (beyond) player_at(2 * b->header.position[0], 2 * b->header.position[1]);
+        command(kBitCommandAttack);
+        ASSERT_TRUE(test_support::wait_for("the bit's aimed shot", 240, [&] { return !shots(kSpriteShot).empty(); },
+                                           [&] { frame(); }));
+        const ShotRecord* s = shots(kSpriteShot)[0];
+        const i32 dx = s->position[0] - b->header.position[0], dy = s->position[1] - b->header.position[1];
+        const i32 tx = g_players[0].x - b->header.position[0], ty = g_players[0].y - b->header.position[1];
+        EXPECT_GT(i64(dx) * tx + i64(dy) * ty, 0) << "the muzzle turned toward the player before firing";
+        // It fires once the muzzle is within 768 of 4,096 of the ship's way.
+        EXPECT_LT(std::abs(std::remainder(std::atan2(double(dy), double(dx)) - std::atan2(double(ty), double(tx)), 2 * M_PI)),
+                  768 * 2 * M_PI / 4096)
+            << "and fires at the ship";
+        EXPECT_TRUE(beyond || b->muzzle == 0) << "the upper muzzle";
+        b->header.state = enemy_bit_end;
+        frame();
+    }
 }
 
 TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
