@@ -7,8 +7,8 @@
 
 #include <string>
 #include <vector>
-#include "game/frontend/records/area_results.h"
 #include "game/bosses/stage12/boss12.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/stage/stage_script.h"

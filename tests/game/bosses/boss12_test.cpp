@@ -795,9 +795,11 @@ TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
     start(boss12_attack_b_setup);
     run();  // the body's root takes its place
     const i32 y = b->head.position[1];
+    const i32 core_y = core().lock_point.y;
     run(10);
     EXPECT_EQ(b->walking, 1);
     EXPECT_EQ(b->head.position[1] - y, 10 * 64 * 32);
+    EXPECT_EQ(core().lock_point.y - core_y, 10 * 64 * 32) << "the core's lock point goes with the body";
     motions.walk_root = saved;
     host::arena_free(track);
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/frontend/records/area_results.h"
 #include "game/bosses/stage13/boss13.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"

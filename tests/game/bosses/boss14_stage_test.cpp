@@ -6,8 +6,8 @@
 
 #include <string>
 #include <vector>
-#include "game/frontend/records/area_results.h"
 #include "game/bosses/stage14/boss14.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_cannot_start.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "game/frontend/records/area_results.h"
 #include "game/bosses/stage15/boss15.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"

@@ -165,6 +165,11 @@ TEST_F(Satellite, EachUnitsLifeLocksAndShots) {
         SatelliteUnitRecord* u = unit(1, kSatEmerge);
         command(u, kSatPark);
         frame(2);
+        clear_ordering_tables();
+        frame();
+        u32 drawn = 0;
+        for (const ModelInstance* m : {&u->form_a, &u->form_b, &u->form_c}) drawn += packets_linked(*m, g_packet_buffer_index ^ 1);
+        EXPECT_GT(drawn, 0u) << "drawn in its form";
         EXPECT_TRUE(test_support::locks_in_sight(&u->target, [&] { frame(); })) << "locked in the sight";
         EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &u->box)) << "shootable";
         if (lock) lock_hit(&u->target, 15359);

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "game/play/gauges/encroachment.h"
 #include "game/enemies/shots/burst_missile.h"
 #include "game/enemies/shots/enemy_shots.h"
 #include "game/enemies/shots/spiral_seed.h"
 #include "game/enemies/shots/stage14_launcher.h"
 #include "game/enemies/shots/stage14_sprites.h"
 #include "game/play/effects/effects.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/play/lock/lock_on.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
