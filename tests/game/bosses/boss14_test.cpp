@@ -468,6 +468,24 @@ TEST_F(Boss14Test, TheGaugeRisesWhileItFightsAndItIsDrawn) {
     }
 }
 
+// In the wing-gun sweep the body turns toward the ship and the turret aims
+// at it: with the ship to one side and then to the other, both turn the
+// other way.
+TEST_F(Boss14Test, TheBodyAndTheTurretTurnToTheShip) {
+    i32 heading[2] = {}, turret[2] = {};
+    for (const i32 side : {0, 1}) {
+        ASSERT_NE(start(boss14_attack_sweep), nullptr);
+        run();
+        player_at(side ? 60000 : -60000, -20000);
+        run(40);
+        heading[side] = i16(b->heading);
+        turret[side] = boss14_rotation(b, 2, 2);
+        stop();
+    }
+    EXPECT_GT(heading[0], heading[1]) << "the stage-14 boss turns to the ship";
+    EXPECT_GT(turret[0], turret[1]) << "the stage-14 boss's turret aims at the ship";
+}
+
 TEST_F(Boss14Test, AClosedHatchDropsItsLocksAndTakesNoDamage) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     Boss14Hatch& h = b->hatches[0];
