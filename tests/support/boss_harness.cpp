@@ -1,5 +1,7 @@
 #include "tests/support/boss_harness.h"
+#include "tests/support/target_checks.h"
 
+#include "game/play/gauges/encroachment.h"
 #include "game/play/pools/effect_pool.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
@@ -44,7 +46,9 @@ BossWork* BossHarness::start(const BossUnderTest& boss, BossState* state) {
 void BossHarness::run(u32 n) {
     for (u32 i = 0; i < n; ++i) {
         const u32 runaways = g_boss_runaway_loops;
+        shape_buffer_reset();
         if (boss_ && !over_) over_ = under_test_.task.frame(boss_) != 0;
+        boss_shapes_ = g_shape_buffer;
         if (g_boss_runaway_loops != runaways) {
             ADD_FAILURE() << "a boss state or command handed over to itself " << kBossLoopRounds
                           << " times in one frame (a state that never moves on); the boss stops here";
@@ -55,18 +59,26 @@ void BossHarness::run(u32 n) {
     }
 }
 
-u32 BossHarness::run_until(const std::function<bool()>& done, u32 limit) {
+u32 BossHarness::run_until(const std::function<bool()>& done, u32 limit, const char* what) {
     for (u32 n = 1; n <= limit; ++n) {
         run();
         if (done()) return n;
     }
-    ADD_FAILURE() << "not within " << limit << " frames";
+    ADD_FAILURE() << what << " never came within " << limit << " frames";
     return limit;
 }
 
 u32 BossHarness::run_until_state(BossState* state, u32 limit) {
-    return run_until([&] { return boss_ && boss_->state == state; }, limit);
+    return run_until([&] { return boss_ && boss_->state == state; }, limit, "the boss's awaited state");
 }
+
+i32 BossHarness::gauge_rise(u32 n) {
+    const i32 before = g_encroachment_target;
+    run(n);
+    return g_encroachment_target - before;
+}
+
+bool BossHarness::boss_submitted(const CollisionShape* shape) const { return shape_submitted(boss_shapes_, shape); }
 
 void BossHarness::stop() {
     if (!boss_) return;

@@ -37,6 +37,7 @@
 #pragma once
 #include <functional>
 #include "game/bosses/boss_framework.h"
+#include "game/play/lock/collision_shapes.h"
 #include "tests/support/kind_harness.h"
 
 namespace test_support {
@@ -63,11 +64,13 @@ protected:
     // n frames of the fight.
     void run(u32 n = 1);
     // Frames until the predicate holds (or the boss's state is `state`):
-    // the frames run; the test fails past the limit.
-    u32 run_until(const std::function<bool()>& done, u32 limit);
+    // the frames run; past the limit the test fails naming `what`.
+    u32 run_until(const std::function<bool()>& done, u32 limit, const char* what = "the awaited condition");
     u32 run_until_state(BossState* state, u32 limit);
     // Frees the boss; nothing without one.
     void stop();
+    // The encroachment target's change over the next n frames of the fight.
+    i32 gauge_rise(u32 n);
 
     // The work record; null before start and after stop.
     template <class W>
@@ -76,8 +79,12 @@ protected:
     }
     // The frame step has reported the fight over.
     bool over() const { return over_; }
+    // The shape was submitted to the collision pass by the boss's last
+    // frame step (target_checks.h).
+    bool boss_submitted(const CollisionShape* shape) const;
 
 private:
+    ShapeBuffer boss_shapes_{};
     BossUnderTest under_test_{};
     BossWork* boss_ = nullptr;
     bool over_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "game/bosses/stage12/boss12.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/stage/stage_script.h"
@@ -35,6 +36,7 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     } seen;
     for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
         runner.run(1, [&](u32) {
+            if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss12Work* b = boss();
             if (!b) return;
             Boss12Part& core = b->parts[kBoss12Core];
@@ -67,6 +69,8 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
     EXPECT_EQ(seen.defeat - seen.second_form, 30);
     EXPECT_EQ(seen.end - seen.defeat, 120 + 183 + 240) << "the presentation signals on its frame 182";
     EXPECT_EQ(g_players[0].score, 500000u) << "the kill bonus of area level 3";
+    EXPECT_NEAR(i32(g_area_results.boss_time), seen.defeat - seen.fight, 1)
+        << "the stage-12 boss times its fight from its first attack to its defeat";
 }
 
 // Damaged or missing boss data: the boss's models cannot be built, so its

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <string>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/boss_tasks.h"
 #include "game/bosses/stage12/boss12.h"
@@ -26,6 +27,7 @@
 #include "tests/support/boss_harness.h"
 #include "tests/support/copies.h"
 #include "tests/support/lock_slots.h"
+#include "tests/support/target_checks.h"
 #include "tools/keyframe_writer.h"
 
 namespace {
@@ -167,6 +169,110 @@ TEST_F(Boss12Test, ADefeatWithoutItsPresentationStillEndsTheStage) {
     EXPECT_EQ(g_players[0].score, 500000u) << "the bonus all the same";
     stop();
     g_area_level = 0;
+}
+
+// The core's life by copy, mode and area level, in the first form and in
+// the second (none at area level 2: the broken core ends the fight).
+TEST_F(Boss12Test, TheCoresLifeByCopyModeAndAreaLevel) {
+    struct Case {
+        Boss12Copy copy;
+        u8 mode;
+        i16 level;
+        i32 first, second;  // second -1: not checked, 0: no second form
+    };
+    const Case cases[] = {
+        {kBoss12Stage12, kGameModeOriginal, 0, 71679, 35839}, {kBoss12Stage12, kGameModeOriginal, 1, 71679, 35839},
+        {kBoss12Stage12, kGameModeOriginal, 2, 71679, 0},     {kBoss12Stage12, kGameModeOriginal, 3, 81919, 35839},
+        {kBoss12Stage12, kGameModeOriginal, 4, 97279, 46079}, {kBoss12Stage12, kGameModeOriginal, 5, 97279, 46079},
+        {kBoss12Stage16, kGameModeOriginal, 4, 97279, 46079}, {kBoss12Stage12, kGameModeSpecial, 7, 61439, -1},
+        {kBoss12Stage16, kGameModeSpecial, 7, 92159, 40959},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.copy == kBoss12Stage12 ? "stage-12" : "stage-16") + " boss, mode " +
+                                 std::to_string(c.mode) + ", area level " + std::to_string(c.level);
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        start(boss12_core_broken, c.copy);
+        EXPECT_EQ(core().hit_points, c.first) << what;
+        run();
+        if (c.second == 0) {
+            EXPECT_EQ(b->attack_kind, kBoss12KindDefeat) << what;
+        } else if (c.second > 0) {
+            EXPECT_EQ(core().hit_points, c.second) << what;
+        }
+        stop();
+    }
+}
+
+// Every part the player can aim at takes a lock in the sight and lives at
+// exactly its hit points; one more destroys it for 1,000 points. The pods
+// and the core take locks only (their shapes never reach the collision
+// pass), the arm guns shots as well; the core's life is the boss's.
+TEST_F(Boss12Test, EveryTargetLocksAndTakesItsDamage) {
+    struct Case {
+        const char* what;
+        i32 part;
+        i32 hit_points;
+        bool shots;
+    };
+    const Case cases[] = {
+        {"core", kBoss12Core, 81919, false},          {"left pod", kBoss12PodLeft, 25599, false},
+        {"right pod", kBoss12PodRight, 25599, false}, {"left gun", kBoss12GunLeft, 15359, true},
+        {"right gun", kBoss12GunRight, 15359, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            if (!lock && !c.shots) continue;
+            SCOPED_TRACE(std::string("stage-12 boss, ") + c.what + (lock ? ", lock" : ", shot"));
+            g_area_level = 3;
+            start(boss12_attack_b_setup);
+            run();
+            Boss12Part& part = b->parts[c.part];
+            EXPECT_TRUE(test_support::locks_in_sight(&part.target, [&] { run(); })) << "locked in the sight";
+            EXPECT_EQ(boss_submitted(&part.shape), c.shots) << "shootable";
+            EXPECT_EQ(part.hit_points, c.hit_points);
+            const auto hit = [&](i32 damage) {
+                if (lock) lock_hit(&part.target, damage);
+                else shot_hit(&part.shape, damage);
+            };
+            g_players[0].score = 0;
+            hit(100);
+            run();
+            EXPECT_EQ(part.hit_points, c.hit_points - 100) << "takes the damage";
+            if (c.part == kBoss12Core) {
+                stop();
+                continue;
+            }
+            hit(c.hit_points - 100);
+            run();
+            EXPECT_EQ(part.destroyed, 0) << "alive at exactly its hit points";
+            hit(1);
+            run();
+            EXPECT_EQ(part.destroyed, 1);
+            EXPECT_EQ(g_players[0].score, 1000u);
+            stop();
+        }
+    }
+}
+
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(Boss12Test, TheGaugeRisesWhileItFights) {
+    for (const Boss12Copy copy : {kBoss12Stage12, kBoss12Stage16}) {
+        for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+            const std::string what = std::string(copy == kBoss12Stage12 ? "stage-12" : "stage-16") + " boss, mode " +
+                                     std::to_string(mode);
+            g_game_mode = mode;
+            start(boss12_attack_b_setup, copy);
+            run();
+            EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << what;
+            g_stage_end_state = 1;
+            EXPECT_EQ(gauge_rise(10), 0) << what << ", the stage ending";
+            g_stage_end_state = 0;
+            stop();
+        }
+    }
+    g_game_mode = kGameModeOriginal;
 }
 
 TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {
@@ -689,9 +795,11 @@ TEST_F(Boss12Test, AWalkMovesTheBodyByItsRootTrack) {
     start(boss12_attack_b_setup);
     run();  // the body's root takes its place
     const i32 y = b->head.position[1];
+    const i32 core_y = core().lock_point.y;
     run(10);
     EXPECT_EQ(b->walking, 1);
     EXPECT_EQ(b->head.position[1] - y, 10 * 64 * 32);
+    EXPECT_EQ(core().lock_point.y - core_y, 10 * 64 * 32) << "the core's lock point goes with the body";
     motions.walk_root = saved;
     host::arena_free(track);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/bosses/stage13/boss13.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
@@ -41,6 +42,7 @@ TEST(Boss13Stage, RunsFromItsEntranceThroughBothPhasesToTheEndOfTheStage) {
     } seen;
     for (u32 f = 0; f < 6000 && seen.end < 0; ++f) {
         runner.run(1, [&](u32) {
+            if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss13Work* b = boss();
             if (!b) return;
             BossState* s = b->head.state.get();
@@ -85,6 +87,8 @@ TEST(Boss13Stage, RunsFromItsEntranceThroughBothPhasesToTheEndOfTheStage) {
     ASSERT_GE(seen.end, 0) << "the stage ends after the defeat";
     EXPECT_EQ(seen.end - seen.defeated, 240);
     EXPECT_EQ(g_players[0].score, 500000u) << "the area bonus";
+    EXPECT_NEAR(i32(g_area_results.boss_time), seen.death + 120 - seen.sweep, 2)
+        << "the stage-13 boss times its fight from its first sweep to its defeat's frame 120";
     g_area_level = 0;
 }
 

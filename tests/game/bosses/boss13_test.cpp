@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "game/bosses/stage13/boss13.h"
 #include "game/play/player/player.h"
@@ -11,6 +12,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -76,13 +78,13 @@ TEST_F(Boss13Test, PartsLoseTheirOwnersLifeAndPayTheOwnersScoreOnce) {
         u32 score;     // paid after the hit
     };
     const Case cases[] = {
-        {"a part of pod 0 lowers its key part", 19, 5000, false, false, 0, 0, 18, kBoss13KeyLife - 5000, 0},
-        {"the owner goes below 0: 1,000", 19, kBoss13KeyLife + 1, false, false, 0, 0, 18, -1, 1000},
-        {"the special attack deals a sixth", 21, 6005, true, false, 0, 0, 21, kBoss13KeyLife - 1000, 0},
-        {"a shot on a shape", 24, 300, false, true, 0, 0, 23, kBoss13KeyLife - 300, 0},
+        {"a part of pod 0 lowers its key part", 19, 5000, false, false, 0, 0, 18, 12287 - 5000, 0},
+        {"the owner goes below 0: 1,000", 19, 12287 + 1, false, false, 0, 0, 18, -1, 1000},
+        {"the special attack deals a sixth", 21, 6005, true, false, 0, 0, 21, 12287 - 1000, 0},
+        {"a shot on a shape", 24, 300, false, true, 0, 0, 23, 12287 - 300, 0},
         {"the body pays no part score", 0, 80000, false, true, 0, 0, 0, 51199 - 80000, 0},
-        {"invulnerable: a flash only", 18, 5000, false, false, 1, 0, 18, kBoss13KeyLife, 0},
-        {"the end flag: a flash only", 19, 5000, false, false, 0, 1, 18, kBoss13KeyLife, 0},
+        {"invulnerable: a flash only", 18, 5000, false, false, 1, 0, 18, 12287, 0},
+        {"the end flag: a flash only", 19, 5000, false, false, 0, 1, 18, 12287, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +111,84 @@ TEST_F(Boss13Test, PartsLoseTheirOwnersLifeAndPayTheOwnersScoreOnce) {
         run();
         EXPECT_EQ(g_players[0].score, paid) << "paid once";
         end_flag(0);
+        stop();
+    }
+}
+
+TEST_F(Boss13Test, TheBodysLifeAndThresholdByModeAndAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 life, threshold;
+    };
+    const Case cases[] = {{0, 0, 51199, 10239},  {0, 1, 51199, 10239},  {0, 2, 51199, 10239},
+                          {0, 3, 107519, 56319}, {0, 4, 143359, 81919}, {0, 5, 143359, 81919},
+                          {1, 7, 76799, 35839}};
+    for (const Case& c : cases) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        start(idle);
+        const std::string what = "stage-13 boss, mode " + std::to_string(c.mode) + ", area level " + std::to_string(c.level);
+        EXPECT_EQ(b->life, c.life) << what;
+        EXPECT_EQ(b->parts[0].life, c.life) << what;
+        EXPECT_EQ(b->threshold, c.threshold) << what;
+        stop();
+    }
+}
+
+// Every part of the table takes a lock in the sight, reaches the collision
+// pass when it is hittable, and loses its owner's life to a lock; each key
+// part lives at exactly 12,287 and pays 1,000 one point later.
+TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
+    struct Case {
+        i32 part;
+        bool hittable;
+        i32 owner;
+    };
+    const Case cases[] = {{0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18},
+                          {21, true, 21},  {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23},
+                          {27, true, 27},  {28, true, 27},  {29, false, 27}, {30, true, 30},  {31, false, 30},
+                          {32, true, 32},  {33, true, 32},  {34, false, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stage-13 boss, part " + std::to_string(c.part));
+        g_area_level = 0;
+        start(idle);
+        run();
+        Boss13Part& part = b->parts[c.part];
+        EXPECT_TRUE(test_support::locks_in_sight(&part.target, [&] { run(); })) << "locked in the sight";
+        EXPECT_EQ(boss_submitted(&part.shape), c.hittable) << "shootable";
+        const i32 life = b->parts[c.owner].life;
+        EXPECT_EQ(life, c.owner == 0 ? 51199 : 12287);
+        lock_hit(&part.target, 100);
+        run();
+        EXPECT_EQ(b->parts[c.owner].life, life - 100);
+        if (c.owner == c.part && c.owner != 0) {
+            g_players[0].score = 0;
+            lock_hit(&part.target, life - 100);
+            run();
+            EXPECT_EQ(b->parts[c.owner].life, 0);
+            EXPECT_EQ(g_players[0].score, 0u) << "alive at exactly 0";
+            if (c.hittable) shot_hit(&part.shape, 1);
+            else lock_hit(&part.target, 1);
+            run();
+            EXPECT_LT(b->parts[c.owner].life, 0);
+            EXPECT_EQ(g_players[0].score, 1000u);
+        }
+        stop();
+    }
+}
+
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(Boss13Test, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        start(idle);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-13 boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "stage-13 boss, the stage ending";
+        g_stage_end_state = 0;
         stop();
     }
 }
@@ -313,7 +393,7 @@ TEST_F(Boss13Test, AKeyPartShotOffDropsItsPodWithASmokeTrailTheKnockDownWithout)
     start(idle);
     run();
     const size_t blasts = effects(u16(kBoss13PartBlast)).size();
-    lock_hit(&b->parts[21].target, kBoss13KeyLife + 1);
+    lock_hit(&b->parts[21].target, 12287 + 1);
     run(2);
     for (i32 part : {21, 22}) {
         EXPECT_EQ(b->parts[part].detached, 1) << part;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "game/bosses/stage14/boss14.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_cannot_start.h"
@@ -43,6 +44,7 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
     bool entry_ending = true;  // the stage counts as ending while the boss flies in
     for (u32 f = 0; f < 3000 && end < 0; ++f) {
         runner.run(1, [&](u32) {
+            if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss14Work* b = boss();
             if (b && fight >= 0 && dead < 0 && i32(f) == fight + 40) {
                 g_area_level = 3;  // the kill bonus of a route's second area
@@ -76,6 +78,8 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
     ASSERT_GE(end, 0) << "the stage ends after the defeat";
     EXPECT_GT(end - dead, 240);
     EXPECT_EQ(g_players[0].score, 500000u) << "the kill bonus of area level 3";
+    EXPECT_NEAR(i32(g_area_results.boss_time), dead - fight, 2)
+        << "the stage-14 boss times its fight from the end of its entry to its death";
     g_area_level = 0;
 }
 

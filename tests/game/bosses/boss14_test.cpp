@@ -12,9 +12,11 @@
 #include "game/enemies/shots/stage_shots.h"
 #include "game/play/player/player.h"
 #include "game/render/projection.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -375,6 +377,113 @@ TEST_F(Boss14Test, TheWeaponsAreLockedWhereTheirPartsAre) {
     b->wing_guns[1].piece.source[0] = 12345;
     boss14_tail(b, false, false);
     EXPECT_EQ(b->wing_guns[1].piece.source[0], 12345);
+}
+
+// Every target of the boss takes a lock in the sight and lives at exactly
+// its hit points (area level 2); one more destroys it: the body by a lock or
+// by a shot on any of its shapes, for no score of its own; the cannons by a
+// lock or a shot for 1,000; the wing guns by locks only for 800; an open
+// hatch by locks only for 1,500.
+TEST_F(Boss14Test, EveryTargetLocksAndTakesItsDamage) {
+    enum Piece { kBody, kCannon, kWingGun, kHatch };
+    struct Case {
+        const char* what;
+        Piece piece;
+        i32 side;
+        i32 hit_points;
+        bool shots;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"body", kBody, 0, 102399, true, 0},         {"left cannon", kCannon, 0, 15359, true, 1000},
+        {"right cannon", kCannon, 1, 15359, true, 1000}, {"left wing gun", kWingGun, 0, 10239, false, 800},
+        {"right wing gun", kWingGun, 1, 10239, false, 800}, {"left hatch", kHatch, 0, 7679, false, 1500},
+        {"right hatch", kHatch, 1, 7679, false, 1500},
+    };
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            if (!lock && !c.shots) continue;  // no shape to shoot
+            SCOPED_TRACE(std::string("stage-14 boss, ") + c.what + (lock ? ", lock" : ", shot"));
+            g_stage_end_state = 0;  // as the body's death leaves it
+            ASSERT_NE(start(boss14_attack_scatter), nullptr);
+            if (c.piece == kHatch) boss14_hatch_open(b, c.side);
+            run(3);
+            LockTarget* target = c.piece == kBody      ? &b->target
+                                 : c.piece == kCannon  ? &b->cannons[c.side].target
+                                 : c.piece == kWingGun ? &b->wing_guns[c.side].target
+                                                       : &b->hatches[c.side].target;
+            const i32* hit_points = c.piece == kBody      ? &b->hit_points
+                                    : c.piece == kCannon  ? &b->cannons[c.side].hit_points
+                                    : c.piece == kWingGun ? &b->wing_guns[c.side].hit_points
+                                                          : &b->hatches[c.side].hit_points;
+            const auto destroyed = [&] {
+                switch (c.piece) {
+                    case kBody: return state() == boss14_death;
+                    case kCannon: return (b->cannons[c.side].piece.flags & kB14WeaponDestroyed) != 0;
+                    case kWingGun: return (b->wing_guns[c.side].piece.flags & kB14WeaponDestroyed) != 0;
+                    case kHatch: return (b->hatches[c.side].flags & kB14WeaponDestroyed) != 0;
+                }
+                return false;
+            };
+            const auto hit = [&](i32 damage) {
+                if (lock) lock_hit(target, damage);
+                else if (c.piece == kBody) shot_hit(&b->shapes[kBoss14BodyShapes - 1], damage);
+                else shot_hit(&b->cannons[c.side].shape, damage);
+            };
+            EXPECT_TRUE(test_support::locks_in_sight(target, [&] { run(); })) << "locked in the sight";
+            if (c.piece == kBody) {
+                for (const CollisionShape& s : b->shapes) EXPECT_TRUE(boss_submitted(&s)) << "shootable";
+            } else {
+                EXPECT_TRUE(c.piece != kCannon || boss_submitted(&b->cannons[c.side].shape)) << "shootable";
+            }
+            EXPECT_EQ(*hit_points, c.hit_points);
+            g_players[0].score = 0;
+            hit(c.hit_points);
+            run();
+            EXPECT_EQ(*hit_points, 0);
+            EXPECT_FALSE(destroyed()) << "alive at exactly its hit points";
+            hit(1);
+            run();
+            EXPECT_TRUE(destroyed());
+            EXPECT_EQ(g_players[0].score, c.score);
+            stop();
+        }
+    }
+}
+
+// In its fight patterns the boss's timer step raises the encroachment
+// target by 180 a frame (360 in the special mode) as it counts its time
+// down; and the boss is drawn.
+TEST_F(Boss14Test, TheGaugeRisesWhileItFightsAndItIsDrawn) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        ASSERT_NE(start(boss14_attack_scatter), nullptr);
+        run();
+        const i32 time_left = b->time_left;
+        clear_ordering_tables();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-14 boss, mode " << int(mode);
+        EXPECT_EQ(time_left - b->time_left, 10);
+        EXPECT_GT(packets_linked(b->instances[0], g_packet_buffer_index ^ 1), 0u) << "the stage-14 boss's body is drawn";
+        stop();
+    }
+}
+
+// In the wing-gun sweep the body turns toward the ship and the turret aims
+// at it: with the ship to one side and then to the other, both turn the
+// other way.
+TEST_F(Boss14Test, TheBodyAndTheTurretTurnToTheShip) {
+    i32 heading[2] = {}, turret[2] = {};
+    for (const i32 side : {0, 1}) {
+        ASSERT_NE(start(boss14_attack_sweep), nullptr);
+        run();
+        player_at(side ? 60000 : -60000, -20000);
+        run(40);
+        heading[side] = i16(b->heading);
+        turret[side] = boss14_rotation(b, 2, 2);
+        stop();
+    }
+    EXPECT_GT(heading[0], heading[1]) << "the stage-14 boss turns to the ship";
+    EXPECT_GT(turret[0], turret[1]) << "the stage-14 boss's turret aims at the ship";
 }
 
 TEST_F(Boss14Test, AClosedHatchDropsItsLocksAndTakesNoDamage) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 #include "game/bosses/stage15/boss15.h"
+#include "game/frontend/records/area_results.h"
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/task.h"
@@ -56,13 +57,14 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
         } seen;
         for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
             runner.run(1, [&](u32) {
+                if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
                 Boss15Work* b = boss();
                 if (!b) return;
                 BossState* s = b->head.state.get();
                 if (s == boss15_phase_a && b->phase_timer == 40) {
                     seen.special_flag_in_fight = g_special_boss_flag;
                     g_area_level = c.area_level;
-                    if (c.wear) b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[2] / 4 - 1;
+                    if (c.wear) b->parts[kBoss15Hull].hit_points = 76799 / 4 - 1;
                     else b->phase_timer = 551, b->cycle_timer = 270;  // the run ends, the leap follows
                 }
                 // The rounds shortened: no drones (the leap's frame 120,
@@ -108,6 +110,8 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
         if (!c.no_bonus && c.area_level == 2) {
             EXPECT_GE(seen.end, 0);
             EXPECT_EQ(g_players[0].score, 300000u) << "the kill bonus of area level 2";
+            EXPECT_NEAR(i32(g_area_results.boss_time), seen.defeat - seen.phase_a, 2)
+                << "the stage-15 boss times its fight from its first phase A to its defeat";
         }
         g_area_level = 1;
     }
@@ -126,7 +130,7 @@ TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
             if (!b) return;
             g_area_level = 1;
             if (b->head.state == boss15_phase_a && b->phase_timer == 40)
-                b->parts[kBoss15Hull].hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+                b->parts[kBoss15Hull].hit_points = 76799 / 4 - 1;
             if (b->head.state == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
         });
         Boss15Work* b = boss();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/bosses/boss_defeat.h"
@@ -26,6 +28,7 @@
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -184,9 +187,9 @@ TEST_F(Boss15Test, PhaseBOnlyFlashesTheHitPartsAndPhaseATakesTheDamage) {
         i32 hull_after;
         i32 side_after;
     };
-    const i32 hull = kBoss15CoreHitPoints[1];
-    for (const Case& c : {Case{boss15_phase_b_setup, hull, kBoss15SideHitPoints},
-                          Case{boss15_phase_a_setup, hull - 700, kBoss15SideHitPoints - 300}}) {
+    const i32 hull = 76799;
+    for (const Case& c : {Case{boss15_phase_b_setup, hull, 16383},
+                          Case{boss15_phase_a_setup, hull - 700, 16383 - 300}}) {
         start(c.phase);
         run();
         // The core target's damage goes to the hull, as does the hull's own.
@@ -208,10 +211,10 @@ TEST_F(Boss15Test, AShotOffSideUnitStopsTheRunAndGrowsBackUnlessTheCoreIsBroken)
         start(boss15_phase_a_setup);
         run(101);  // past frame 100: the first sweep runs
         ASSERT_GT(command_slots_count_busy(b->commands.array()), 0);
-        shot_hit(&part(kBoss15SideA).shape, kBoss15SideHitPoints + 1);
+        shot_hit(&part(kBoss15SideA).shape, 16383 + 1);
         run();
         EXPECT_EQ(b->sides[0].lost, 1);
-        EXPECT_EQ(part(kBoss15SideA).hit_points, kBoss15SideHitPoints);
+        EXPECT_EQ(part(kBoss15SideA).hit_points, 16383);
         EXPECT_EQ(b->side_lost_last, kBoss15SideA);
         run();
         EXPECT_TRUE(b->flags & kBoss15NoAttacks) << "no more attacks in this run";
@@ -249,15 +252,108 @@ TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
     }
 }
 
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(Boss15Test, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        start(boss15_phase_a_setup);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-15 boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "stage-15 boss, the stage ending";
+        g_stage_end_state = 0;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
+}
+
+TEST_F(Boss15Test, TheHullsLifeByModeAndAreaLevel) {
+    struct Case {
+        u8 mode;
+        i16 level;
+        i32 hull;
+    };
+    for (const Case& c : {Case{kGameModeOriginal, 0, 76799}, Case{kGameModeOriginal, 1, 76799},
+                          Case{kGameModeOriginal, 2, 76799}, Case{kGameModeOriginal, 3, 81919},
+                          Case{kGameModeOriginal, 4, 102399}, Case{kGameModeOriginal, 5, 102399},
+                          Case{kGameModeSpecial, 7, 81919}}) {
+        g_game_mode = c.mode;
+        g_area_level = c.level;
+        start(boss15_phase_a_setup);
+        EXPECT_EQ(part(kBoss15Hull).hit_points, c.hull)
+            << "stage-15 boss, mode " << int(c.mode) << ", area level " << c.level;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
+}
+
+// Every target of the boss takes a lock in the sight (the hull, shots
+// only, does not) and takes its damage in phase A: the core target's goes
+// to the hull; a side unit lives at exactly 16,383 and one more by a lock
+// or a shot blows it off for 1,000; a pod lives at exactly 4,607 and one
+// more by a lock shoots it off for 200.
+TEST_F(Boss15Test, EveryTargetLocksAndTakesItsDamage) {
+    struct Case {
+        const char* what;
+        i32 part;
+        i32 hit_points;  // 0: the core target, whose damage goes to the hull
+        bool shots;
+        u32 score;
+    };
+    std::vector<Case> cases = {{"core", kBoss15Head, 0, false, 0},
+                               {"side unit 4", kBoss15SideA, 16383, true, 1000},
+                               {"side unit 5", kBoss15SideB, 16383, true, 1000}};
+    for (i32 pod = kBoss15FirstPod; pod < kBoss15FirstPod + kBoss15Pods; ++pod) cases.push_back({"pod", pod, 4607, false, 200});
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            if (!lock && !c.shots) continue;
+            SCOPED_TRACE(std::string("stage-15 boss, ") + c.what + " (part " + std::to_string(c.part) + ")" +
+                         (lock ? ", lock" : ", shot"));
+            start(boss15_phase_a_setup);
+            run();
+            Boss15Part& p = part(c.part);
+            EXPECT_TRUE(test_support::locks_in_sight(&p.target, [&] { run(); })) << "locked in the sight";
+            EXPECT_FALSE(test_support::locks_in_sight(&part(kBoss15Hull).target, [&] { run(); })) << "the hull takes no locks";
+            EXPECT_EQ(boss_submitted(&p.shape), c.shots) << "shootable";
+            EXPECT_TRUE(boss_submitted(&part(kBoss15Hull).shape)) << "the hull is shootable";
+            const auto hit = [&](i32 damage) {
+                if (lock) lock_hit(&p.target, damage);
+                else shot_hit(&p.shape, damage);
+            };
+            if (c.hit_points == 0) {
+                const i32 hull = part(kBoss15Hull).hit_points;
+                hit(500);
+                run();
+                EXPECT_EQ(part(kBoss15Hull).hit_points, hull - 500);
+                stop();
+                continue;
+            }
+            EXPECT_EQ(p.hit_points, c.hit_points);
+            const auto lost = [&] { return c.score == 1000 ? b->sides[c.part - kBoss15SideA].lost == 1 : p.hidden == 1; };
+            g_players[0].score = 0;
+            hit(c.hit_points);
+            run();
+            EXPECT_FALSE(lost()) << "alive at exactly its hit points";
+            EXPECT_EQ(p.hit_points, 0);
+            hit(1);
+            run();
+            EXPECT_TRUE(lost());
+            EXPECT_EQ(g_players[0].score, c.score);
+            stop();
+        }
+    }
+}
+
 TEST_F(Boss15Test, ASideUnitPays1000ToALockOrAShot) {
     for (const bool lock : {true, false}) {
         start(boss15_phase_a_setup);
         run();
         g_players[0].score = 0;
         if (lock)
-            lock_hit(&part(kBoss15SideB).target, kBoss15SideHitPoints + 1);
+            lock_hit(&part(kBoss15SideB).target, 16383 + 1);
         else
-            shot_hit(&part(kBoss15SideB).shape, kBoss15SideHitPoints + 1);
+            shot_hit(&part(kBoss15SideB).shape, 16383 + 1);
         run();
         EXPECT_EQ(b->sides[1].lost, 1);
         EXPECT_EQ(g_players[0].score, 1000u) << lock;
@@ -269,11 +365,11 @@ TEST_F(Boss15Test, APodShotOffHidesAndPaysPhaseCShowsItAgain) {
     start(boss15_phase_a_setup);
     run();
     g_players[0].score = 0;
-    lock_hit(&part(9).target, kBoss15PodHitPoints + 1);
+    lock_hit(&part(9).target, 4607 + 1);
     run();
     EXPECT_EQ(part(9).hidden, 1);
     EXPECT_EQ(part(9).lockable, 0);
-    EXPECT_EQ(part(9).hit_points, kBoss15PodHitPoints) << "ready to grow back";
+    EXPECT_EQ(part(9).hit_points, 4607) << "ready to grow back";
     EXPECT_EQ(g_players[0].score, 200u) << "a large target: no chain multiplier";
     // Phase C: once its lightning is over the pods are back.
     b->head.state = boss15_phase_c_setup;
@@ -441,10 +537,10 @@ TEST_F(Boss15Test, PhaseEBreaksTheCoreAtFrame1801WithoutTheBonus) {
 TEST_F(Boss15Test, PhaseAWithAWornCoreLeavesTheRounds) {
     start(boss15_phase_a_setup);
     run();
-    part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4;
+    part(kBoss15Hull).hit_points = 76799 / 4;
     run();
     EXPECT_EQ(b->leave_rounds, 0) << "a quarter is not yet below it";
-    part(kBoss15Hull).hit_points = kBoss15CoreHitPoints[1] / 4 - 1;
+    part(kBoss15Hull).hit_points = 76799 / 4 - 1;
     run();
     EXPECT_EQ(b->leave_rounds, 1);
 }
@@ -621,7 +717,7 @@ TEST_F(Boss15Test, AReleasedBoltFadesFromFrame120AndGoesAfter136) {
     bolt.released = 1;
     for (const Case& c : {Case{0, 128, 256}, Case{119, 128, 256}, Case{120, 128, 256}, Case{128, 64, 128},
                           Case{132, 18, 37}, Case{136, 0, 0}}) {
-        while (bolt.frame <= c.c) run();
+        run_until([&] { return bolt.frame > c.c; }, 140, "the bolt's frame");
         EXPECT_EQ(bolt.colour[0], c.colour) << c.c;
         EXPECT_EQ(bolt.strength, c.strength) << c.c;
         EXPECT_NE(slot->handler.get(), nullptr);
@@ -676,6 +772,24 @@ TEST_F(Boss15Test, AStreamFiresByRankUntilTheCommandsStop) {
         EXPECT_EQ(command_slots_count_busy(b->commands.array()), 1) << "it never ends by itself";
         boss15_commands_stop(b->commands.array());
         EXPECT_TRUE(new_shots(0, 25).empty());
+        stop();
+    }
+}
+
+// In phase A the body turns toward the ship and its head aims at it: with
+// the ship to the left of the boss both swing left of straight up, to the
+// right both swing right.
+TEST_F(Boss15Test, TheBodyAndTheHeadTurnToTheShip) {
+    for (const i32 side : {-1, 1}) {
+        SCOPED_TRACE(side < 0 ? "stage-15 boss, the ship to the left" : "stage-15 boss, the ship to the right");
+        start(boss15_phase_a_setup);
+        run();
+        const i32 heading = b->angles[2];
+        const i32 aim = b->head_aim;
+        player_at(side * 50000, -32768 + 8192);
+        run(60);
+        EXPECT_LT(side * (b->angles[2] - heading), -0x2000) << "the body turns to the ship";
+        EXPECT_LT(side * (b->head_aim - aim), -0x2000) << "the head aims at the ship";
         stop();
     }
 }
@@ -964,7 +1078,7 @@ TEST_F(Boss15DroneTest, ItsGlowGrowsFromBlackToItsKeysAndBackAfterFrame200) {
     const Case cases[] = {{0, 0, 0x01000000}, {25, 8, 0x017F7F7F}, {49, 15, 0x01FDFDFD}, {50, 16, 0x01FFFFFF},
                           {220, 32, 0x017F7F7F}, {240, 48, 0x01000000}};
     for (const Case& c : cases) {
-        while (d->timer < c.t) frame();
+        run_until([&] { return d->timer >= c.t; }, 250, "the drone's frame");
         const u32 buffer = g_packet_buffer_index & 1;
         frame();
         const i32 size = buffer ? c.size + c.size / 12 : c.size;

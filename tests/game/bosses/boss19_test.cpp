@@ -28,6 +28,7 @@
 #include "game/scene/tunnel.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/target_checks.h"
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/listed_heap_fake.h"
 
@@ -405,16 +406,23 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
 
     ASSERT_NE(start(boss19_state_final_setup), nullptr);
     run(5);
-    EXPECT_EQ(core().life, kBoss19CoreLife);
+    EXPECT_EQ(core().life, 30719);
+    EXPECT_TRUE(test_support::locks_in_sight(&core().target, [&] { run(); })) << "the stage-19 boss's core locked in the sight";
     core_hit(20000, 0x10);  // no killer bit: not a lock-on weapon
     run();
-    EXPECT_EQ(core().life, kBoss19CoreLife);
+    EXPECT_EQ(core().life, 30719);
     g_players_targetable = kPlayer1Gone;
     core_hit(20000);
     run();
-    EXPECT_EQ(core().life, kBoss19CoreLife) << "player 1 is gone";
+    EXPECT_EQ(core().life, 30719) << "player 1 is gone";
     g_players_targetable = 0;
-    core_hit(kBoss19CoreLife + 1);
+    core_hit(30719);
+    run();
+    EXPECT_EQ(core().life, 0);
+    EXPECT_EQ(b->core_destroyed, 0) << "alive at exactly its life";
+    g_area_level = 3;
+    g_players[0].score = 0;
+    core_hit(1);
     b->head.position[0] = 12288, b->head.position[1] = -8192, b->head.position[2] = 4096;  // where it breaks
     run();
     EXPECT_EQ(b->sub_phase, 11);
@@ -427,6 +435,7 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     const u32 shot_down = g_bosses_shot_down;
     run_until([] { return g_stage_end_state == -1; }, 700);
     EXPECT_EQ(g_bosses_shot_down, shot_down + 1) << "the defeat bonus";
+    EXPECT_EQ(g_players[0].score, 500000u) << "the stage-19 boss's kill bonus at area level 3";
     EXPECT_EQ(g_ending_request, 1);
 }
 
@@ -742,7 +751,7 @@ TEST_F(Boss19Test, ARingTurnsFiresAndLetsGoOnItsTimeline) {
         {491, 1, kRingBreakOffNow, 0, -16384},
     };
     for (const Case& c : cases) {
-        while (ring.timer < c.t) run();
+        run_until([&] { return ring.timer >= c.t; }, 500, "the ring's frame");
         EXPECT_EQ(block.tilt.target, c.tilt_target) << c.t;
         EXPECT_EQ(block.spin.target, c.spin_target) << c.t;
         EXPECT_EQ(block.roll.target, c.t > 10 ? -5120 : 0) << c.t;

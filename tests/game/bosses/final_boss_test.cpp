@@ -11,6 +11,8 @@
 #include "game/bosses/final/final_boss_homing.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
+#include "game/play/gauges/encroachment.h"
+#include "game/play/player/items.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
 #include "game/render/rotation.h"
@@ -19,6 +21,7 @@
 #include "tests/support/boss_harness.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/target_checks.h"
 #include <cstdlib>
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/collision_shapes.h"
@@ -104,17 +107,48 @@ TEST_F(FinalBossTest, TheEndClosesTheGameOrGoesOnToStage19) {
 
 TEST_F(FinalBossTest, TheEndAwardsTheKillBonusOnceUnlessTimedOut) {
     g_area_level = 5;
+    g_ending_request = 0;
     g_players[0].continues_used = 5;
     ASSERT_NE(start(final_boss_end), nullptr);
     const u32 before = g_players[0].score;
     for (int f = 0; f < 10; ++f) final_boss_end(&b->head);
-    EXPECT_EQ(g_players[0].score - before, boss_kill_bonus());
+    EXPECT_EQ(g_players[0].score - before, 2000000u) << "the final boss's kill bonus at area level 5";
     stop();
     ASSERT_NE(start(final_boss_end), nullptr);
     b->no_bonus = 1;
     const u32 again = g_players[0].score;
     final_boss_end(&b->head);
     EXPECT_EQ(g_players[0].score, again);
+}
+
+// In the special mode the end drops eight items from the stage-9 table, its
+// row the last digit of the gauge's percent, with the kill bonus of the
+// special mode.
+TEST_F(FinalBossTest, TheSpecialModesEndDropsItsOwnItems) {
+    struct Case {
+        u16 percent;
+        u32 kinds[4];  // items of kind 1, 2, 3 (none: 0)
+    };
+    const Case cases[] = {{10, {4, 3, 1}}, {21, {1, 1, 0}}, {32, {2, 2, 0}}, {43, {3, 2, 0}},
+                          {54, {3, 3, 0}}, {65, {4, 3, 0}}, {76, {3, 3, 0}}, {97, {3, 2, 0}},
+                          {98, {2, 2, 0}}, {9, {1, 1, 0}}};
+    g_game_mode = kGameModeSpecial;
+    g_area_level = 7;
+    g_ending_request = 0;
+    for (const Case& c : cases) {
+        ASSERT_NE(start(final_boss_end), nullptr);
+        item_pool_init();
+        g_encroachment_percent = c.percent;
+        g_players[0].score = 0;
+        final_boss_end(&b->head);
+        u32 kinds[4] = {};
+        for (const auto& item : items()) ++kinds[std::min<u32>(item.kind & kItemKindMask, 3) - 1];
+        for (u32 k = 0; k < 3; ++k)
+            EXPECT_EQ(kinds[k], c.kinds[k]) << "final boss, percent " << c.percent << ", kind " << k + 1;
+        EXPECT_EQ(g_players[0].score, 8000000u) << "the special mode's kill bonus";
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
 }
 
 // ---- Rank, damage, hit points ------------------------------------------------------------
@@ -154,9 +188,11 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
     struct Case {
         u8 part;
         bool lock;
+        u32 score;
     };
-    for (const Case& c : {Case{6, true}, Case{8, false}, Case{kFbTurretLeft, true}, Case{kFbTurretRight, false},
-                          Case{kFbHatches[0], true}, Case{kFbHatches[3], false}}) {
+    for (const Case& c : {Case{6, true, 900}, Case{8, false, 900}, Case{kFbTurretLeft, true, 2500},
+                          Case{kFbTurretRight, false, 2500}, Case{kFbHatches[0], true, 500},
+                          Case{kFbHatches[3], false, 500}}) {
         ASSERT_NE(start(final_boss_phase4), nullptr);
         run_until_state(final_boss_attack_loop, 600);
         FinalBossPart& p = b->parts[c.part];
@@ -175,8 +211,9 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
             run();
         }
         EXPECT_EQ(p.destroyed, 1) << int(c.part);
-        EXPECT_EQ(g_players[0].score, p.row->score) << int(c.part) << " " << c.lock;
-        EXPECT_GT(p.row->score, 0u);
+        EXPECT_EQ(g_players[0].score, c.score) << "final boss, part " << int(c.part) << (c.lock ? ", lock" : ", shot");
+        EXPECT_FALSE(test_support::locks_in_sight(&p.target, [&] { run(); })) << "final boss, part " << int(c.part) << " gone: no lock";
+        EXPECT_FALSE(boss_submitted(&p.shape)) << "final boss, part " << int(c.part) << " gone: no shots";
         if (hatch) {
             // A hatch takes its four children with it: none can be locked.
             for (i32 k = 1; k <= 4; ++k) EXPECT_EQ(b->parts[c.part + k].lockable, 0) << int(c.part) << " " << k;
@@ -213,6 +250,40 @@ TEST_F(FinalBossTest, PhaseSixBeamsThenHomesThenMovesOn) {
         EXPECT_EQ(b->no_bonus, late ? 1 : 0);
         stop();
     }
+}
+
+// Which parts take locks and which reach the collision pass, by the part
+// table: 0 both; 1 a shape only; 2-5 locks only; the pods, the side turrets
+// and the hatches both; the turrets' and the hatches' other parts shapes
+// only.
+TEST_F(FinalBossTest, EveryPartLocksAndIsShootableByItsRow) {
+    ASSERT_NE(start(final_boss_attack_loop), nullptr);
+    final_boss_set_fight_hit_points(b);
+    run(2);
+    for (i32 i = 0; i < kFinalBossParts; ++i) {
+        const bool lockable = i == 0 || (i >= 2 && i <= 10) || i == 14 || i == 18 || i == 23 || i == 28 || i == 33;
+        const bool shape = i < 2 || i > 5;
+        FinalBossPart& p = b->parts[i];
+        EXPECT_EQ(test_support::locks_in_sight(&p.target, [&] { run(); }), lockable) << "final boss, part " << i << " locked";
+        EXPECT_EQ(boss_submitted(&p.shape), shape) << "final boss, part " << i << " shootable";
+    }
+}
+
+// While it fights the boss raises the encroachment target by 180 a frame
+// (360 in the special mode), and not at all once the stage is ending.
+TEST_F(FinalBossTest, TheGaugeRisesWhileItFights) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        g_game_mode = mode;
+        ASSERT_NE(start(final_boss_attack_loop), nullptr);
+        final_boss_set_fight_hit_points(b);
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "final boss, mode " << int(mode);
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << "final boss, the stage ending";
+        g_stage_end_state = 0;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
 }
 
 TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {

@@ -6,15 +6,19 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ TEST_F(Giant, SetUpByVariant) {
     struct Case {
         u32 parameter;
         i16 life;
-    } cases[] = {{kPuffs, kGiantLifeArmed}, {0x101, kGiantLifeBurst}, {0x202, kGiantLifeBurst}};
+    } cases[] = {{kPuffs, 19455}, {0x101, 8191}, {0x202, 8191}};
     for (const Case& c : cases) {
         auto* g = giant(c.parameter);
         EXPECT_EQ(g->life, c.life) << c.parameter;
@@ -71,7 +75,7 @@ TEST_F(Giant, AModelThatCannotBeBuiltEndsTheRecordAtOnce) {
 TEST_F(Giant, ABodyAtExactlyZeroLivesAndOneMoreKillsIt) {
     auto* g = giant(kPuffs);
     frame(2);
-    lock_hit(&g->target, kGiantLifeArmed);
+    lock_hit(&g->target, 19455);
     frame();
     EXPECT_EQ(g->life, 0);
     EXPECT_NE(g->header.state, giant_state_dying);
@@ -88,7 +92,7 @@ TEST_F(Giant, LockDamageComesBeforeShapeDamage) {
     auto* g = giant(kPuffs);
     frame(2);
     // The lock damage alone kills: the shot's damage is never applied.
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     shot_hit(&g->shape, 5000);
     frame();
     EXPECT_EQ(g->header.state, giant_state_dying);
@@ -107,7 +111,7 @@ TEST_F(Giant, AHugeHitStillKills) {
 TEST_F(Giant, TheDeathRunsSeventySixFramesThenEndsAndFrees) {
     auto* g = giant(kPuffs);
     frame(2);
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     frame();
     ASSERT_EQ(g->header.state, giant_state_dying);
     EXPECT_EQ(frames_while(g, giant_state_dying), kGiantDeathFrames);
@@ -120,7 +124,7 @@ TEST_F(Giant, ABodyDeathBreaksTheArmsWithoutScore) {
     auto* g = giant(kPuffs);
     frame(2);
     ASSERT_EQ(g->arm_state[0], 0);
-    lock_hit(&g->target, kGiantLifeArmed + 1);
+    lock_hit(&g->target, 19455 + 1);
     frame();
     EXPECT_EQ(g->arm_gone[0], kGiantArmDestroyed);
     EXPECT_EQ(g->arm_gone[1], kGiantArmDestroyed);
@@ -136,8 +140,8 @@ TEST_F(Giant, AnArmlessSpawnHasNoArmsToHitOrScore) {
     shot_hit(&g->arm_shape[1], 100000);
     frame();
     EXPECT_EQ(g_players[0].score, score);
-    EXPECT_EQ(g->arm_life[0], kGiantArmLife);
-    EXPECT_EQ(g->arm_life[1], kGiantArmLife);
+    EXPECT_EQ(g->arm_life[0], 3583);
+    EXPECT_EQ(g->arm_life[1], 3583);
 }
 
 TEST_F(Giant, TheArmedEntranceRunsItsDescentStepEightyOneTimes) {
@@ -219,6 +223,58 @@ protected:
         return out;
     }
 };
+
+// Every target of the boss-class enemy takes a lock in the sight, lives at
+// exactly its hit points, and one more by a lock or by a shot destroys it
+// for its score: the body 2,000 (19,455 armed, 8,191 burst), each arm
+// 1,000 (3,583).
+TEST_F(GiantPhases, EveryTargetLocksAndDiesToALockOrAShotForItsScore) {
+    struct Case {
+        const char* what;
+        u32 parameter;
+        i32 arm;  // -1: the body
+        i32 hit_points;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"armed body", kPuffs, -1, 19455, 2000},
+        {"burst body", 0x101, -1, 8191, 2000},
+        {"arm 0", kPuffs, 0, 3583, 1000},
+        {"arm 1", kPuffs, 1, 3583, 1000},
+    };
+    for (const Case& c : cases) {
+        for (const bool lock : {true, false}) {
+            SCOPED_TRACE(std::string("boss-class enemy, ") + c.what + (lock ? ", lock" : ", shot"));
+            GiantRecord* g = armed_at_row(c.parameter == kPuffs ? 2 : 1, c.parameter);  // a sweep, an orbit
+            frame(3);
+            if (c.arm >= 0) {  // launched onto the play plane, where shots reach it
+                g->arm_state[c.arm] = 3;
+                frame();
+                frames_until([&] { return g->arm_state[c.arm] != 4; }, 400);
+            }
+            LockTarget* target = c.arm < 0 ? &g->target : &g->arm_target[c.arm];
+            CollisionShape* shape = c.arm < 0 ? &g->shape : &g->arm_shape[c.arm];
+            const auto destroyed = [&] {
+                return c.arm < 0 ? g->header.state == giant_state_dying : g->arm_gone[c.arm] == kGiantArmDestroyed;
+            };
+            EXPECT_TRUE(test_support::locks_in_sight(target, [&] { frame(); })) << "locked in the sight";
+            EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, shape)) << "shootable";
+            EXPECT_EQ(target->hit_points, c.hit_points);
+            if (lock) lock_hit(target, c.hit_points);
+            else shot_hit(shape, c.hit_points);
+            frame();
+            EXPECT_FALSE(destroyed()) << "alive at exactly its hit points";
+            const u32 score = g_players[0].score;
+            if (lock) lock_hit(target, 1);
+            else shot_hit(shape, 1);
+            frame();
+            EXPECT_TRUE(destroyed());
+            EXPECT_EQ(g_players[0].score - score, c.score);
+            g->header.state = nullptr;
+            frame();
+        }
+    }
+}
 
 // In the sweep either arm takes the damage of a lock and of a shot.
 TEST_F(GiantPhases, EitherArmTakesItsHitsInTheSweep) {
@@ -310,6 +366,42 @@ TEST_F(GiantPhases, AnOpenArmFiresOneClawShotBelowRank64AndTwoFromIt) {
         if (fired.size() == 2) {
             EXPECT_EQ(fired[1] - fired[0], 15) << "a claw shot every 15 frames";
         }
+        g->header.state = giant_state_end;
+        frame(2);
+    }
+}
+
+// An open arm aims at the ship: its claw shot flies toward the ship
+// wherever the ship is, and the arm turns to face it.
+TEST_F(GiantPhases, AnOpenArmAimsItsClawShotAtTheShip) {
+    for (const auto& [px, py] : {std::pair<i32, i32>{-40000, 4000}, {40000, 36000}, {0, -30000}}) {
+        SCOPED_TRACE(::testing::Message() << "boss-class enemy's arm, the ship at " << px << ", " << py);
+        GiantRecord* g = armed_at_row(2);
+        frame();
+        player_at(px, py);
+        g->arm_state[0] = 5;  // arrived: the claws open, fire and close
+        const std::vector<ShotRecord*> before = shots(2);
+        ShotRecord* claw = nullptr;
+        ASSERT_TRUE(test_support::wait_for(
+            "the arm's claw shot", 40,
+            [&] {
+                for (ShotRecord* s : shots(2))
+                    if (std::find(before.begin(), before.end(), s) == before.end()) claw = s;
+                return claw != nullptr;
+            },
+            [&] { frame(); }));
+        const double to_ship = std::atan2(double(py - claw->position[1]), double(px - claw->position[0]));
+        const double flies = claw->angle * 2 * M_PI / 65536;  // its heading
+        EXPECT_NEAR(std::remainder(flies - to_ship, 2 * M_PI), 0.0, 0.02) << "the shot flies at the ship";
+        frame(12);
+        const double faces = g->arm_pose[0].az * 2 * M_PI / 65536;
+        EXPECT_NEAR(std::remainder(faces - std::atan2(double(py - g->arm_pose[0].y), double(px - g->arm_pose[0].x)),
+                                   2 * M_PI),
+                    0.0, 0.35)
+            << "the arm turns to the ship";
+        clear_ordering_tables();
+        frame();
+        EXPECT_GT(packets_linked(g->models[0], g_packet_buffer_index ^ 1), 0u) << "the body is drawn";
         g->header.state = giant_state_end;
         frame(2);
     }

@@ -113,6 +113,30 @@ TEST_F(Gallery, IndexClampAndWrap) {
     EXPECT_EQ(g_card_status, 0);
 }
 
+// The last picture of each level: an index past it is clamped to it, right
+// from it comes back to picture 0, left from picture 0 goes to it, and the
+// menu's mark counts the pictures up to it.
+TEST_F(Gallery, TheLastPictureOfEachLevel) {
+    for (const auto& [level, last] : {std::pair<u8, u8>{1, 2}, {2, 5}, {3, 8}, {4, 11}}) {
+        ScreenRunner& r = start(level, 200);
+        shown();
+        EXPECT_EQ(g_option_mode.gallery_index, last) << "level " << int(level);
+        r.press(key::Right);
+        shown();
+        EXPECT_EQ(g_option_mode.gallery_index, 0) << "level " << int(level);
+        r.press(key::Left);
+        shown();
+        EXPECT_EQ(g_option_mode.gallery_index, last) << "level " << int(level);
+        r.press(key::Triangle);
+        EXPECT_TRUE(r.finish(60));
+        r_.reset();
+        g_settings.gallery_viewed = (1u << last) - 1;
+        EXPECT_TRUE(gallery_has_unviewed()) << "the last one unseen, level " << int(level);
+        g_settings.gallery_viewed = (1u << (last + 1)) - 1;
+        EXPECT_FALSE(gallery_has_unviewed()) << "all seen, level " << int(level);
+    }
+}
+
 TEST_F(Gallery, OnlyOnePictureAtLevelZero) {
     ScreenRunner& r = start(0, 4);
     shown();

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include "game/render/fog.h"
+#include "game/runtime/display.h"
 #include "game/scene/scene_player.h"
+#include "game/scene/scene_prims.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tools/corridor_models.h"
 
@@ -90,6 +92,35 @@ TEST_F(ScenePlayer, TheFirstWalkOnlyMarks) {
     // Slot 3 came below 36864 at the top: a new cell, marked.
     EXPECT_EQ(g_scene_a.slots[3].last_position, 36184);
     EXPECT_TRUE(g_scene_a.slots[3].line.refresh_flags & 0x80);
+}
+
+// An owner's fade pulls the line objects drawn this frame to the fade
+// colour in the packets of the frame's own buffer; the other buffer, which
+// the display may still be showing, keeps its colours.
+TEST_F(ScenePlayer, TheFadeWritesTheBufferOfTheFrame) {
+    // The first record's colour word in buffer b of a slot's line object.
+    const auto colour = [](u32 slot, u32 b) {
+        const u32* area = from32<u32>(g_scene_a.slots[slot].line.buffer[1]);
+        const u32 kind = area[0] >> 16;
+        const SceneKindRow& k = g_scene_kinds[kind];
+        return area[1 + b * k.packet_words + (scene_kind_semi(kind) ? 2 : 0) + 1];
+    };
+    const u32 saved_buffer = g_packet_buffer_index;
+    for (const u32 buffer : {0u, 1u}) {
+        scene_player_start();
+        g_packet_buffer_index = buffer ^ 1;
+        scene_player_draw();  // marks the cells
+        g_scene_a.distance += kSceneStep;
+        scene_player_draw();  // draws them into the other buffer, unfaded
+        const u32 other = colour(8, buffer ^ 1);
+        ASSERT_GT(other & 0xFF00, 0x7000u) << "slot 8 is nearly clear of the fog";
+        for (SceneSlot& s : g_scene_a.slots) s.fade = 1, s.fade_factor = 4096;
+        g_packet_buffer_index = buffer;
+        scene_player_draw();
+        EXPECT_EQ(colour(8, buffer) & 0xFFFFFF, 0u) << "fully the fade colour, buffer " << buffer;
+        EXPECT_EQ(colour(8, buffer ^ 1), other) << "the other buffer untouched, buffer " << buffer;
+    }
+    g_packet_buffer_index = saved_buffer;
 }
 
 TEST_F(ScenePlayer, PartsOutsideTheBoundsAreLeftOutButNotTheLines) {

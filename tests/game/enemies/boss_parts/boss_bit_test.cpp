@@ -3,6 +3,7 @@
 // which these tests do not run, to be counted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "game/enemies/boss_parts/boss_bit.h"
@@ -13,8 +14,10 @@
 #include "game/runtime/game_state.h"
 #include "host/arena.h"
 #include "tests/support/boss2_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -193,13 +196,13 @@ TEST_F(BossBit, BitBNeitherDrawsNorCanBeHitDuringItsDelay) {
     for (int i = 0; i < 14; ++i) {
         lock_hit(&b->target, 100000);
         frame();
-        EXPECT_EQ(b->hit_points, kBitHitPoints) << "frame " << i;
+        EXPECT_EQ(b->hit_points, 7679) << "frame " << i;
         b->target.frame_flags = 0;
     }
     EXPECT_EQ(b->delay, 0);
     lock_hit(&b->target, 100);
     frame();
-    EXPECT_EQ(b->hit_points, kBitHitPoints - 100);
+    EXPECT_EQ(b->hit_points, 7679 - 100);
 }
 
 // Burst length and aimed-fire interval by rank: the fan of bullets lasts
@@ -263,20 +266,31 @@ TEST_F(BossBit, AimsWithTheFartherMuzzle) {
         frame();
     }
     // The first aimed shot of a bit above the player leaves from the upper
-    // muzzle.
-    stage(kStage12);
-    player_at(-32768, -40000);
-    BitRecord* b = launch();
-    to_hold(b);
-    command(kBitCommandAttack);
-    for (int i = 0; i < 240 && shots(kSpriteShot).empty(); ++i) frame();
-    ASSERT_FALSE(shots(kSpriteShot).empty());
-    const ShotRecord* s = shots(kSpriteShot)[0];
-    const i32 dx = s->position[0] - b->header.position[0], dy = s->position[1] - b->header.position[1];
-    EXPECT_GT(i64(dx) * (g_players[0].x - b->header.position[0]) + i64(dy) * (g_players[0].y - b->header.position[1]),
-              0)
-        << "the muzzle turned toward the player before firing";
-    EXPECT_EQ(b->muzzle, 0);
+    // muzzle, turned toward the ship wherever the ship is.
+    // Once below it, once straight out beyond it from the middle of the
+    // screen.
+    for (const bool beyond : {false, true}) {
+        SCOPED_TRACE(beyond ? "boss bit, the ship beyond it" : "boss bit, the ship below it");
+        stage(kStage12);
+        player_at(-32768, -40000);
+        BitRecord* b = launch();
+        to_hold(b);
+        if (beyond) player_at(2 * b->header.position[0], 2 * b->header.position[1]);
+        command(kBitCommandAttack);
+        ASSERT_TRUE(test_support::wait_for("the bit's aimed shot", 240, [&] { return !shots(kSpriteShot).empty(); },
+                                           [&] { frame(); }));
+        const ShotRecord* s = shots(kSpriteShot)[0];
+        const i32 dx = s->position[0] - b->header.position[0], dy = s->position[1] - b->header.position[1];
+        const i32 tx = g_players[0].x - b->header.position[0], ty = g_players[0].y - b->header.position[1];
+        EXPECT_GT(i64(dx) * tx + i64(dy) * ty, 0) << "the muzzle turned toward the player before firing";
+        // It fires once the muzzle is within 768 of 4,096 of the ship's way.
+        EXPECT_LT(std::abs(std::remainder(std::atan2(double(dy), double(dx)) - std::atan2(double(ty), double(tx)), 2 * M_PI)),
+                  768 * 2 * M_PI / 4096)
+            << "and fires at the ship";
+        EXPECT_TRUE(beyond || b->muzzle == 0) << "the upper muzzle";
+        b->header.state = enemy_bit_end;
+        frame();
+    }
 }
 
 TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
@@ -295,14 +309,29 @@ TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
     EXPECT_EQ(control_.record.get(), nullptr);
 }
 
-TEST_F(BossBit, ALockKillScoresAndFalls) {
-    BitRecord* b = launch();
-    to_hold(b);
-    const u32 score = g_players[0].score;
-    lock_hit(&b->target, kBitHitPoints + 1);
-    frame();
-    EXPECT_EQ(b->header.state, enemy_bit_state_fall);
-    EXPECT_GT(g_players[0].score, score);
+// Holding, the bit takes a lock in the sight and reaches the collision
+// pass; it lives at exactly 7,679 hit points and one more, by a lock or a
+// shot, makes it fall for 500 points.
+TEST_F(BossBit, ALockOrAShotKillScoresAndFalls) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "boss bit, lock" : "boss bit, shot");
+        BitRecord* b = launch();
+        to_hold(b);
+        EXPECT_TRUE(test_support::locks_in_sight(&b->target, [&] { frame(); })) << "locked in the sight";
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &b->shape)) << "shootable";
+        const u32 score = g_players[0].score;
+        if (lock) lock_hit(&b->target, 7679);
+        else shot_hit(&b->shape, 7679);
+        frame();
+        EXPECT_NE(b->header.state, enemy_bit_state_fall) << "alive at exactly its hit points";
+        if (lock) lock_hit(&b->target, 1);
+        else shot_hit(&b->shape, 1);
+        frame();
+        EXPECT_EQ(b->header.state, enemy_bit_state_fall);
+        EXPECT_EQ(g_players[0].score - score, 500u);
+        b->header.state = nullptr;
+        frame();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // command byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/boss_parts/drone.h"
@@ -10,7 +12,9 @@
 #include "game/play/player/player.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 
 namespace {
 
@@ -41,8 +45,14 @@ protected:
     }
     // Frames until the drone runs `state` (at most `limit`).
     void until(DroneRecord* d, ObjectState* state, int limit = 1500) {
-        for (int i = 0; i < limit && alive(d) && d->header.state != state; ++i) frame();
+        ASSERT_TRUE(test_support::wait_for("the drone's awaited state", limit,
+                                           [&] { return !alive(d) || d->header.state == state; }, [&] { frame(); }));
         ASSERT_EQ(d->header.state, state);
+    }
+    // Frames until `done` holds, failing after `limit` frames naming `what`.
+    template <class Done>
+    ::testing::AssertionResult frames_until(const char* what, Done done, u32 limit = 1000) {
+        return test_support::wait_for(what, limit, done, [&] { frame(); });
     }
     // A drone through its unfolding, chasing.
     DroneRecord* chasing() {
@@ -66,9 +76,9 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
     EXPECT_EQ(d->fly_phase, kDroneStraightOut);
     EXPECT_EQ(packet_cluts(d->model, 0), std::vector<u16>(2, u16(0x4BB8)));
     EXPECT_EQ(palette_row(0), std::vector<u16>(16, u16(0xFFFE)));
-    for (int i = 0; i < 1000 && d->fly_phase == kDroneStraightOut; ++i) frame();
+    ASSERT_TRUE(frames_until("the end of the straight flight", [&] { return d->fly_phase != kDroneStraightOut; }));
     ASSERT_EQ(d->fly_phase, kDroneSwoop);
-    for (int i = 0; i < 1000 && d->fly_phase == kDroneSwoop; ++i) frame();
+    ASSERT_TRUE(frames_until("the end of the swoop", [&] { return d->fly_phase != kDroneSwoop; }));
     ASSERT_EQ(d->fly_phase, kDroneUnfold);
     EXPECT_GT(d->header.position[2], -8192);
 
@@ -80,7 +90,7 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
         i32 unfold;
     } steps[] = {{30, 0}, {45, 2048}, {60, 4096}, {75, 6144}, {90, 8192}};
     for (const Step& s : steps) {
-        while (d->timer <= s.timer) frame();
+        ASSERT_TRUE(frames_until("the unfolding's frame", [&] { return d->timer > s.timer; }, 200)) << s.timer;
         EXPECT_EQ(d->unfold, s.unfold) << s.timer;
         const u32 b = g_packet_buffer_index ^ 1;  // the buffer of the frame just run
         const i32 w = s.unfold;
@@ -103,7 +113,7 @@ TEST_F(Drone, FliesOutSwoopsUnfoldsAndChases) {
 
 TEST_F(Drone, PaletteFadesFromWhiteIntoItsGlowAndTheNinthSharesTheFirst) {
     DroneRecord* d = launch();
-    for (int i = 0; i < 1000 && !(d->fly_phase == kDroneUnfold && d->timer > 75); ++i) frame();
+    ASSERT_TRUE(frames_until("the unfolding's frame 76", [&] { return d->fly_phase == kDroneUnfold && d->timer > 75; }));
     ASSERT_GT(d->unfold, 4096);
     ASSERT_LT(d->unfold, 8192);
     const std::vector<u16> row = palette_row(0);
@@ -133,24 +143,73 @@ TEST_F(Drone, HitsDoNothingUntilTheChase) {
     EXPECT_EQ(d->unfold, kDroneUnfolded);
     frame();
     ASSERT_EQ(d->header.state, drone_chase);
-    EXPECT_EQ(d->target.hit_points, kDroneLife);
+    EXPECT_EQ(d->target.hit_points, 2047);
     EXPECT_EQ(d->flash, -1);
     lock_hit(&d->target, 100);
     frame();
-    EXPECT_EQ(d->target.hit_points, kDroneLife - 100);
+    EXPECT_EQ(d->target.hit_points, 2047 - 100);
     EXPECT_NE(d->flash, -1) << "flashes";
+}
+
+// Chasing, the drone takes a lock in the sight and reaches the collision
+// pass; it lives at exactly 2,047 hit points, by a lock or a shot.
+TEST_F(Drone, ChasingItLocksAndLivesAtExactlyItsHitPoints) {
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "stage-13 drone, lock" : "stage-13 drone, shot");
+        DroneRecord* d = chasing();
+        EXPECT_TRUE(test_support::locks_in_sight(&d->target, [&] { frame(); })) << "locked in the sight";
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &d->box)) << "shootable";
+        if (lock) lock_hit(&d->target, 2047);
+        else shot_hit(&d->box, 2047);
+        frame();
+        EXPECT_EQ(d->header.state, drone_chase) << "alive at exactly its hit points";
+        if (lock) lock_hit(&d->target, 1);
+        else shot_hit(&d->box, 1);
+        frame();
+        EXPECT_EQ(d->header.state, drone_burst);
+        frame(30);
+    }
+}
+
+// Chasing, the drone swings across the ship's x and holds to the ship's y
+// wherever the ship goes.
+TEST_F(Drone, ChasingItFollowsTheShip) {
+    for (const i32 py : {30000, -70000}) {
+        player_at(0, -py);
+        DroneRecord* d = chasing();
+        player_at(0, py);
+        const i32 y = d->header.position[1];
+        frame(90);
+        EXPECT_LT(std::abs(d->header.position[1] - py), std::abs(y - py) - 16384)
+            << "the stage-13 drone turns to the ship's y " << py;
+        d->header.state = nullptr;
+        frame();
+    }
+    for (const i32 px : {30000, -30000}) {
+        player_at(px, 0);
+        DroneRecord* d = chasing();
+        i32 low = d->header.position[0], high = low;
+        for (i32 f = 0; f < 240; ++f) {
+            frame();
+            low = std::min(low, d->header.position[0]), high = std::max(high, d->header.position[0]);
+        }
+        EXPECT_LT(low, px) << "the stage-13 drone swings across the ship's x " << px;
+        EXPECT_GT(high, px) << "the stage-13 drone swings across the ship's x " << px;
+        d->header.state = nullptr;
+        frame();
+    }
 }
 
 TEST_F(Drone, ScoresOnceByTheFirstRouteBelowZero) {
     for (bool lock_first : {true, false}) {
         DroneRecord* d = chasing();
         const u32 score = g_players[0].score;
-        if (lock_first) lock_hit(&d->target, kDroneLife + 1);
+        if (lock_first) lock_hit(&d->target, 2047 + 1);
         else lock_hit(&d->target, 10);
-        shot_hit(&d->box, kDroneLife + 1);
+        shot_hit(&d->box, 2047 + 1);
         frame();
         EXPECT_EQ(d->header.state, drone_burst) << lock_first;
-        EXPECT_EQ(g_players[0].score - score, kDroneScore) << lock_first;
+        EXPECT_EQ(g_players[0].score - score, 500u) << lock_first;
         frame(30);
         EXPECT_FALSE(alive(d));
     }

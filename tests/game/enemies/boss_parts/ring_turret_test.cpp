@@ -9,9 +9,11 @@
 #include "game/play/pools/effect_pool.h"
 #include "game/play/pools/shots.h"
 #include "game/render/rotation.h"
+#include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/listed_heap_fake.h"
 
 namespace {
 
@@ -118,9 +120,13 @@ TEST_F(RingTurret, SitsOnTheRingAndTakesNoHarm) {
 }
 
 TEST_F(RingTurret, BreaksOffHangsAndExplodes) {
+    const int live = test_support::g_alloc_live;
     RingTurretRecord* t = turret(0);
     tilt(0);
-    frame(2);
+    frame();
+    clear_ordering_tables();
+    frame();
+    EXPECT_GT(packets_linked(t->model, g_packet_buffer_index ^ 1), 0u) << "the ring turret is drawn";
     t->mode = kRingBreakOffNow;
     frame();
     EXPECT_EQ(t->header.state, ring_turret_dying);
@@ -136,6 +142,7 @@ TEST_F(RingTurret, BreaksOffHangsAndExplodes) {
     EXPECT_EQ(t->header.state, object_end_free_model);
     frame();
     EXPECT_FALSE(alive(t));
+    EXPECT_EQ(test_support::g_alloc_live, live) << "its model freed";
 }
 
 TEST_F(RingTurret, BreaksOffWhenFacingTheShipOrEndsOffScreen) {

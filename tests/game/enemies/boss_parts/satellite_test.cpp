@@ -9,7 +9,9 @@
 #include "game/play/pools/shots.h"
 #include "game/runtime/display.h"
 #include "tests/support/boss_objects_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/target_checks.h"
 #include "tests/support/listed_heap_fake.h"
 
 namespace {
@@ -26,6 +28,13 @@ struct Boss {
 
 class Satellite : public test_support::KindHarness {
 protected:
+    // Frames until the unit's morph angle reaches `angle` (it climbs by 85
+    // a frame), failing after 60.
+    ::testing::AssertionResult morph_to(SatelliteUnitRecord* u, i32 angle) {
+        return test_support::wait_for("the morph angle", 60, [&] { return u->morph_angle >= angle; },
+                                      [&] { frame(); })
+               << " (" << angle << ")";
+    }
     void SetUp() override {
         KindHarness::SetUp();
         stage(kStage19);
@@ -99,12 +108,12 @@ TEST_F(Satellite, MorphBlendsTheBaseFormTowardThePlusForm) {
     SatelliteUnitRecord* u = unit(1, kSatEmerge);
     command(u, kSatSwingOut);
     // Swinging out the angle climbs by 85 a frame to 4,096.
-    while (u->morph_angle < 2048) frame();
+    ASSERT_TRUE(morph_to(u, 2048));
     const i32 a = u->morph_angle;
     const u32 b = g_packet_buffer_index ^ 1;
     const ShortVector v = u->vertices[b].get()[0];
     EXPECT_EQ(v.z, -kFixtureHalf + 800 * satellite_morph_weight(a) / 4096);
-    while (u->morph_angle < 4096) frame();
+    ASSERT_TRUE(morph_to(u, 4096));
     EXPECT_EQ(u->morph_dir, 0);
 }
 
@@ -143,6 +152,37 @@ TEST_F(Satellite, SettlesAfterTheFirstFramesOfEmergingAndSwinging) {
     for (i32 i = 0; i < 3; ++i) EXPECT_EQ(u->transform.t[i], u->slot->local.t[i] + boss_->part.t[i]) << i;
 }
 
+// Each unit's life by its row: 30,719 for units 0 and 3, 15,359 for the
+// others. Parked, a unit takes a lock in the sight and reaches the
+// collision pass, and lives at exactly its life, by a lock or a shot.
+TEST_F(Satellite, EachUnitsLifeLocksAndShots) {
+    for (i8 k = 0; k < 6; ++k) {
+        SatelliteUnitRecord* u = unit(k, kSatEmerge);
+        EXPECT_EQ(u->life, k == 0 || k == 3 ? 30719 : 15359) << "stage-19 satellite unit " << int(k);
+    }
+    for (const bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "stage-19 satellite unit 1, lock" : "stage-19 satellite unit 1, shot");
+        SatelliteUnitRecord* u = unit(1, kSatEmerge);
+        command(u, kSatPark);
+        frame(2);
+        clear_ordering_tables();
+        frame();
+        u32 drawn = 0;
+        for (const ModelInstance* m : {&u->form_a, &u->form_b, &u->form_c}) drawn += packets_linked(*m, g_packet_buffer_index ^ 1);
+        EXPECT_GT(drawn, 0u) << "drawn in its form";
+        EXPECT_TRUE(test_support::locks_in_sight(&u->target, [&] { frame(); })) << "locked in the sight";
+        EXPECT_TRUE(test_support::shape_submitted(g_shape_buffer, &u->box)) << "shootable";
+        if (lock) lock_hit(&u->target, 15359);
+        else shot_hit(&u->box, 15359);
+        frame();
+        EXPECT_NE(u->current_mode, kSatGone) << "alive at exactly its life";
+        if (lock) lock_hit(&u->target, 1);
+        else shot_hit(&u->box, 1);
+        frame();
+        EXPECT_EQ(u->current_mode, kSatGone);
+    }
+}
+
 TEST_F(Satellite, ScoresOnceAndStaysGone) {
     for (bool lock_first : {true, false}) {
         SatelliteUnitRecord* u = unit(1, kSatEmerge);
@@ -152,7 +192,7 @@ TEST_F(Satellite, ScoresOnceAndStaysGone) {
         lock_hit(&u->target, lock_first ? 20000 : 10);
         shot_hit(&u->box, 20000);
         frame();
-        EXPECT_EQ(g_players[0].score - score, kSatelliteUnitScore) << lock_first;
+        EXPECT_EQ(g_players[0].score - score, 800u) << lock_first;
         EXPECT_EQ(u->current_mode, kSatGone);
         EXPECT_EQ(u->slot->command, kSatGone);
         EXPECT_EQ(effects(kEffectShotBurst).size(), 16u * (lock_first ? 1 : 2));
@@ -211,9 +251,9 @@ TEST_F(Satellite, UnitZeroFadesItsPaletteForTheBoss) {
     SatelliteUnitRecord* u = unit(0, kSatEmerge);
     EXPECT_EQ(boss_->palette[1], 0xFFFF) << "the base form's row";
     command(u, kSatSwingOut);
-    while (u->morph_angle < 1500) frame();
+    ASSERT_TRUE(morph_to(u, 1500));
     for (u16 c : boss_->palette) EXPECT_EQ(c, 0xFFFE) << "white between the forms";
-    while (u->morph_angle < 4096) frame();
+    ASSERT_TRUE(morph_to(u, 4096));
     EXPECT_EQ(boss_->palette[0], 0x0842) << "the plus form's row";
     u16 row[16];
     const VramRect rect{880, 298, 16, 1};

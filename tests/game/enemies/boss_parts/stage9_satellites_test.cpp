@@ -4,11 +4,14 @@
 // end once no satellite is left.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 #include "game/enemies/boss_parts/stage9_satellites.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/shots.h"
 #include "tests/support/copies.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
@@ -110,12 +113,9 @@ TEST_F(Satellites, TheTurnArmsTheWeaponShapesForTheChase) {
     frame();
     EXPECT_EQ(block_->status, kRingTurning);
     EXPECT_EQ(r->mode, 2);
-    u32 frames = 0;
-    while (r->header.state != enemy_satellite_ring_state_chase && frames < 600) {
-        frame();
-        ++frames;
-    }
-    ASSERT_EQ(r->header.state, enemy_satellite_ring_state_chase);
+    ASSERT_TRUE(test_support::wait_for("the ring's chase", 600,
+                                       [&] { return r->header.state == enemy_satellite_ring_state_chase; },
+                                       [&] { frame(); }));
     EXPECT_EQ(r->header.angles[0], 0);
     EXPECT_EQ(r->header.angles[1], 0x8000);
     for (SatelliteRecord* s : satellites()) {
@@ -125,6 +125,14 @@ TEST_F(Satellites, TheTurnArmsTheWeaponShapesForTheChase) {
     frame();
     EXPECT_EQ(g_shape_buffer.used, satellites().size() * 2 * kShapeEntrySizes[kShapeSphere])
         << "each submits its weapon and body spheres every frame";
+    // Chasing, the ring closes in on the ship wherever the ship goes.
+    for (const auto& [px, py] : {std::pair<i32, i32>{40000, 20000}, {-40000, -20000}}) {
+        player_at(px, py);
+        const auto distance = [&] { return std::hypot(double(r->header.position[0] - px), double(r->header.position[1] - py)); };
+        const double before = distance();
+        frame(120);
+        EXPECT_LT(distance(), before * 3 / 4) << "the stage-9 satellite ring chases the ship at " << px << ", " << py;
+    }
 }
 
 TEST_F(Satellites, ABodyHitExplodesIntoAVolley) {
@@ -145,10 +153,10 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     frame(80);
     SatelliteRecord* s = satellites()[0];
     const u32 score = g_players[0].score;
-    shot_hit(&s->weapon_shape, kSatelliteHitPoints + 1);
+    shot_hit(&s->weapon_shape, 10239 + 1);
     frame();
     EXPECT_EQ(s->header.state, enemy_satellite_state_shrink);
-    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
+    EXPECT_EQ(g_players[0].score - score, 3500u);
     frame(45);
     EXPECT_EQ(satellites().size(), kRingSatellites - 1);
     command(kRingCommandEnd, 0);
@@ -184,10 +192,10 @@ TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
     for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(all[k]->header.angles[2], u16(spins[k] + 1152)) << k;
     // Flung out, they can still be shot down.
     const u32 score = g_players[0].score;
-    shot_hit(&all[0]->weapon_shape, kSatelliteHitPoints + 1);
+    shot_hit(&all[0]->weapon_shape, 10239 + 1);
     frame();
     EXPECT_EQ(all[0]->header.state, enemy_satellite_state_shrink);
-    EXPECT_EQ(g_players[0].score - score, kSatelliteScore);
+    EXPECT_EQ(g_players[0].score - score, 3500u);
     size_t left = kRingSatellites;
     u32 frames = 0;
     for (; alive(r) && frames < 600; ++frames) {

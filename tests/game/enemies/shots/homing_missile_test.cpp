@@ -181,10 +181,10 @@ TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
     HomingMissileRecord* m = launch(0);
     shot_frame(3);
     const u32 score = g_players[0].score;
-    lock_hit(&m->target, kHomingMissileHitPoints + 1);
+    lock_hit(&m->target, 43 + 1);
     shot_frame();
     EXPECT_EQ(m->header.state, homing_missile_end);
-    EXPECT_GT(g_players[0].score, score);
+    EXPECT_EQ(g_players[0].score - score, 2 * 50u) << "50, doubled as a lock's first kill";
     EXPECT_EQ(g_enemy_tallies.destroyed, 0);
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     shot_frame(3);  // its end ran on the kill's frame too
@@ -197,7 +197,7 @@ TEST_F(Missile, ALockKillScoresAndEndsFiveFramesLater) {
 TEST_F(Missile, ShotsWearItDownToo) {
     HomingMissileRecord* m = launch(0);
     shot_frame();
-    shot_hit(&m->box, kHomingMissileHitPoints);
+    shot_hit(&m->box, 43);
     shot_frame();
     EXPECT_EQ(m->target.hit_points, 0);
     EXPECT_EQ(m->header.state, homing_missile_fly);

@@ -52,7 +52,7 @@ TEST_F(LashBeam, HoldsForItsFramesThenFades) {
         EXPECT_EQ(b->joint_count, 31);
         EXPECT_EQ(b->width_timer, 32);
         i32 held = 0;
-        while (alive(b) && b->phase == kLashHold) {
+        while (alive(b) && b->phase == kLashHold && held <= c.held) {
             shot_frame();
             if (b->phase == kLashHold) ++held;
         }

@@ -8,6 +8,7 @@
 #include "game/enemies/shots/stage14_launcher.h"
 #include "game/enemies/shots/stage14_sprites.h"
 #include "game/play/effects/effects.h"
+#include "game/play/gauges/encroachment.h"
 #include "game/play/lock/lock_on.h"
 #include "game/render/rotation.h"
 #include "game/runtime/game_state.h"
@@ -157,11 +158,13 @@ TEST_F(BurstMissile, FlyingInItCanBeShotDown) {
     EXPECT_LT(m->header.position[1], 10000);
     EXPECT_EQ(m->header.position[0], 0);
     const u32 score = g_players[0].score;
+    const i32 gauge = g_encroachment_target;
     m->box.result = 1;
-    m->box.damage = kBurstMissileHitPoints + 1;
+    m->box.damage = 219 + 1;
     shot_frame();
     EXPECT_EQ(m->header.state, object_end_free_model_at52);
     EXPECT_EQ(g_players[0].score - score, 50u);
+    EXPECT_EQ(g_encroachment_target - gauge, -1638) << "the burst missile's kill lowers the gauge";
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     EXPECT_TRUE(shots(kShotSpinningBullet).empty());
 }
@@ -204,9 +207,14 @@ TEST_F(BurstMissile, RisesToThePlaneAndBurstsIntoARing) {
     stage(kStage14);
     BurstMissileRecord* shot_down = launch({0, 0, -6000}, 0);
     shot_frame(2);
-    lock_hit(&shot_down->target, kBurstMissileHitPoints + 1);
+    lock_hit(&shot_down->target, 219);
+    shot_frame();
+    EXPECT_NE(shot_down->header.state, object_end_free_model_at52) << "alive at exactly 219";
+    const u32 score = g_players[0].score;
+    lock_hit(&shot_down->target, 1);
     shot_frame();
     EXPECT_EQ(shot_down->header.state, object_end_free_model_at52);
+    EXPECT_EQ(g_players[0].score - score, 2 * 50u) << "50, doubled as a lock's first kill";
     EXPECT_EQ(effects(kEffectExplosionSprite2).size(), 1u);
     EXPECT_TRUE(shots(kShotSpinningBullet).empty());
 }

@@ -76,7 +76,7 @@ TEST_F(Stage19, ShotsWearTheSphereDownToo) {
     shot_hit(&e->shape, hit_points);
     shot_frame();
     EXPECT_EQ(e->phase, kSphereDie);
-    EXPECT_GT(g_players[0].score, score);
+    EXPECT_EQ(g_players[0].score - score, 73900u) << "the stage-19 energy sphere's score";
 }
 
 // It rolls at the player wherever the player is, its hit sphere as large

@@ -1,0 +1,28 @@
+// A bounded wait for tests that run frames until something happens: a
+// planted fault that keeps the awaited thing from coming must fail the
+// test, never hang it.
+//
+//   ASSERT_TRUE(test_support::wait_for("the drone's chase", 1500,
+//                                      [&] { return d->header.state == drone_chase; },
+//                                      [&] { frame(); }));
+//
+// `step` runs (one frame, usually) until `done` holds, at most `limit`
+// times; the result fails naming what never came and the limit.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "host/types.h"
+
+namespace test_support {
+
+template <class Done, class Step>
+::testing::AssertionResult wait_for(const char* what, u32 limit, Done&& done, Step&& step) {
+    for (u32 i = 0; i < limit; ++i) {
+        if (done()) return ::testing::AssertionSuccess();
+        step();
+    }
+    if (done()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " never came within " << limit << " frames";
+}
+
+}  // namespace test_support
