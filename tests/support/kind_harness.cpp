@@ -1,5 +1,7 @@
 #include "tests/support/kind_harness.h"
 
+#include "tests/support/bounded_wait.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -25,6 +27,7 @@
 #include "game/runtime/sound_effects.h"
 #include "game/runtime/task.h"
 #include "host/arena.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/play_state.h"
 #include "tools/model_writer.h"
@@ -320,12 +323,10 @@ void KindHarness::shot_hit(CollisionShape* shape, i32 damage, u8 result) {
 
 ::testing::AssertionResult KindHarness::frames_until(const char* what, u32 limit, const std::function<bool()>& done,
                                                     const std::function<void()>& step) {
-    for (u32 n = 0; !done(); ++n) {
-        if (n == limit) return ::testing::AssertionFailure() << what << " never came within " << limit << " frames";
+    return test_support::wait_for(what, limit, done, [&] {
         if (step) step();
         else frame();
-    }
-    return ::testing::AssertionSuccess();
+    });
 }
 
 std::vector<EnemyRecord*> KindHarness::enemies(u32 type_id) {
