@@ -198,8 +198,7 @@ void playback_picture(const u16* pixels, int width, int height, int pitch_bytes)
     if (std::FILE* f = p.hashes.get("frame hashes"))
         std::fprintf(f, "%u %016llx\n", p.frame,
                      static_cast<unsigned long long>(picture_hash(pixels, width, height, pitch_bytes)));
-    const u32 every = run_options().dump_every;
-    if (every && p.frame % every == 0 && !p.dump_failed) {
+    if (dumps_frame(run_options(), p.frame) && !p.dump_failed) {
         std::vector<u8> rgb(std::size_t(width) * height * 3);
         rgb555_to_rgb(pixels, width, height, pitch_bytes, rgb.data());
         const std::string path = numbered_dump_path(p.frame);

@@ -14,8 +14,9 @@
 //
 // Pictures presented during a frame (host/window.h) are tagged with its
 // number: their hashes go to VANTERROW_HASHES as "frame hash" lines, and
-// every frame divisible by VANTERROW_DUMP_EVERY is written as a PNG whose
-// name ends in the six-digit frame number. Pictures presented outside the
+// every frame divisible by VANTERROW_DUMP_EVERY, or named by
+// VANTERROW_DUMP_FRAMES, is written as a PNG whose name ends in the
+// six-digit frame number. Pictures presented outside the
 // game's frames (the display's start-up) are not.
 //
 // What each frame cost: the main thread's processor time from frame_begin

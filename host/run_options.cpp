@@ -51,6 +51,7 @@ RunOptions read_env() {
     o.pace_from = env_count("VANTERROW_PACE_FROM");
     o.hashes_path = env_path("VANTERROW_HASHES", o.start_dir);
     o.dump_every = env_count("VANTERROW_DUMP_EVERY");
+    if (const char* list = std::getenv("VANTERROW_DUMP_FRAMES")) o.dump_frames = parse_frame_list(list);
     o.frame_costs_path = env_path("VANTERROW_FRAME_COSTS", o.start_dir);
     return o;
 }
@@ -61,6 +62,36 @@ RunOptions& options() {
 }
 
 }  // namespace
+
+std::vector<RunOptions::FrameRange> parse_frame_list(const std::string& text) {
+    std::vector<RunOptions::FrameRange> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(at, comma - at);
+        at = comma + 1;
+        // "N" or "N-M", digits only, N <= M.
+        const std::size_t dash = item.find('-');
+        const std::string first = item.substr(0, dash), last = dash == std::string::npos ? first : item.substr(dash + 1);
+        auto number = [](const std::string& digits, u32& value) {
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            value = u32(std::stoul(digits));
+            return true;
+        };
+        RunOptions::FrameRange r{};
+        if (number(first, r.first) && number(last, r.last) && r.first <= r.last) out.push_back(r);
+    }
+    return out;
+}
+
+bool dumps_frame(const RunOptions& o, u32 frame) {
+    if (o.dump_every && frame % o.dump_every == 0) return true;
+    for (const RunOptions::FrameRange& r : o.dump_frames)
+        if (frame >= r.first && frame <= r.last) return true;
+    return false;
+}
 
 const RunOptions& run_options() { return options(); }
 void set_run_options(const RunOptions& o) { options() = o; }

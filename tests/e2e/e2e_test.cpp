@@ -3,7 +3,10 @@
 // folder, to the script's last step, and its summary line at exit must
 // show the game the script plays. The debug build (the sanitizers) plays
 // the same script to the same end: it must end cleanly, say the same and
-// present the same frames, frame by frame, over the whole script.
+// present the same frames, frame by frame, over the whole script. A route's
+// golden frames (a frame of its release run and a picture in
+// tests/e2e/golden/) must match byte for byte; VANTERROW_REGEN_GOLDEN=1
+// writes them anew, to be looked at before they are checked in.
 //
 // To extend a game: add steps to its script (the run ends at its last
 // step) and tighten its row below to what the longer game reaches. A new
@@ -15,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,11 +61,20 @@ struct Expected {
     Check check = Check::Equal;
 };
 
-// A scripted game: its key script in tests/e2e/ and its summary's checks.
+// A frame of a route's release run that must match a golden picture in
+// tests/e2e/golden/.
+struct Golden {
+    unsigned frame;
+    const char* png;
+};
+
+// A scripted game: its key script in tests/e2e/, its summary's checks and
+// the frames it must show exactly.
 struct Route {
     const char* name;
     const char* script;
     std::vector<Expected> expected;
+    std::vector<Golden> goldens = {};
 };
 
 const Route kRoutes[] = {
@@ -171,7 +184,10 @@ const Route kRoutes[] = {
          {"end", "playing"},
          {"last_stage", "1"},
          {"kills", "5", Check::AtLeast},  // the ship is the player's again after the skip
-     }},
+     },
+     // The first ship type's wide shot flies from the ship, drawn from the
+     // sample play pack's weapon pictures.
+     {{1894, "wide_shot.png"}}},
 };
 
 bool holds(const Expected& e, const std::string& got) {
@@ -195,11 +211,28 @@ struct Played {
     std::string log;
 };
 
+std::string golden_path(const char* png) { return std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/" + png; }
+
+// A dumped picture compared with its golden.
+::testing::AssertionResult matches_golden_png(const std::string& dumped, const std::string& golden) {
+    int width = 0, height = 0;
+    std::vector<u8> rgb;
+    if (!host::png_read_rgb(dumped, width, height, rgb))
+        return ::testing::AssertionFailure() << "no picture at " << dumped;
+    return test_support::matches_golden_rgb(golden, width, height, rgb);
+}
+
 // The program in a fresh folder of its own (where it writes its sample data),
-// on the script, for `frames` frames.
+// on the script, for `frames` frames; the frames of `goldens` are compared
+// with their pictures.
 Played play(const std::string& program, unsigned frames, const std::string& script = script_path(),
-            const std::string& dump = "") {
+            const std::vector<Golden>& goldens = {}) {
     testing_support::TempDir dir;
+    std::string golden_frames;
+    for (const Golden& g : goldens) {
+        if (!golden_frames.empty()) golden_frames += ',';
+        golden_frames += std::to_string(g.frame);
+    }
     Played run;
     std::error_code ec;
     fs::copy_file(program, dir.file("vanterrow"), ec);
@@ -210,19 +243,25 @@ Played play(const std::string& program, unsigned frames, const std::string& scri
     run.status = testing_support::run_program({.exe = dir.file("vanterrow"),
                                                .dir = dir.path(),
                                                .frames = std::to_string(frames),
-                                               .dump = dump,
+                                               .dump = goldens.empty() ? "" : dir.file("shot.png"),
                                                .log = dir.file("log.txt"),
                                                .out = dir.file("out.txt"),
                                                .env = {{"VANTERROW_KEYS", script},
                                                        {"VANTERROW_UNPACED", "1"},
                                                        {"VANTERROW_QUIET", "1"},
-                                                       {"VANTERROW_HASHES", dir.file("hashes.txt")}},
+                                                       {"VANTERROW_HASHES", dir.file("hashes.txt")},
+                                                       {"VANTERROW_DUMP_FRAMES", golden_frames}},
                                                .timeout_seconds = 1500});
     std::istringstream out(dir.read("out.txt"));
     for (std::string line; std::getline(out, line);)
         if (line.rfind("vanterrow: games=", 0) == 0) run.summary = line;
     run.hashes = dir.read("hashes.txt");
     run.log = dir.read("log.txt");
+    for (const Golden& g : goldens) {
+        char dumped[32];
+        std::snprintf(dumped, sizeof dumped, "shot_%06u.png", g.frame);
+        EXPECT_TRUE(matches_golden_png(dir.file(dumped), golden_path(g.png))) << "frame " << g.frame;
+    }
     return run;
 }
 
@@ -277,7 +316,7 @@ TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
     const std::string script = script_path(route.script);
     const unsigned end = script_end(script);
     ASSERT_GT(end, 0u);
-    const Played release = play(release_program(), end, script);
+    const Played release = play(release_program(), end, script, route.goldens);
     {
         SCOPED_TRACE("release");
         expect_summary(route, release);
@@ -303,20 +342,6 @@ TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndRoute, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
-
-// The same game's frame 1,900: the first ship type's wide shot flies from
-// the ship, drawn from the sample play pack's weapon pictures.
-TEST(EndToEnd, TheFirstShipTypesShotIsDrawn) {
-    testing_support::TempDir out;
-    const std::string png = out.file("frame.png");
-    const Played run = play(release_program(), 1901, script_path("launch_skip.keys"), png);
-    ASSERT_EQ(run.status, 0) << run.log;
-    int width = 0, height = 0;
-    std::vector<u8> rgb;
-    ASSERT_TRUE(host::png_read_rgb(png, width, height, rgb));
-    EXPECT_TRUE(test_support::matches_golden_rgb(std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/wide_shot.png", width,
-                                                 height, rgb));
-}
 
 // The first part of game.keys (the menus and the start of stage 1) twice:
 // the same pictures frame by frame.

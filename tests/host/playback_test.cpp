@@ -127,6 +127,7 @@ TEST_F(PlaybackTest, PicturesOfFramesGetHashLinesAndNumberedDumps) {
     options_.hashes_path = dir_.file("hashes.txt");
     options_.dump_path = dir_.file("shot.png");
     options_.dump_every = 2;
+    options_.dump_frames = {{3, 3}};
     set_run_options(options_);
     ASSERT_TRUE(playback_open());
     // 2 x 2 pixels, rows 6 bytes apart: the padding is not part of the hash.
@@ -147,6 +148,7 @@ TEST_F(PlaybackTest, PicturesOfFramesGetHashLinesAndNumberedDumps) {
     EXPECT_TRUE(dir_.exists("shot_000000.png"));
     EXPECT_FALSE(dir_.exists("shot_000001.png"));
     EXPECT_TRUE(dir_.exists("shot_000002.png"));
+    EXPECT_TRUE(dir_.exists("shot_000003.png")) << "named in the list";
     EXPECT_FALSE(dir_.exists("shot.png")) << "the last frame is written at exit only";
 }
 
@@ -192,6 +194,31 @@ TEST_F(PlaybackTest, NumberedDumpsWithoutADumpNameGoWhereTheRunStarted) {
     window_present(&pixel, 1, 1, 2);
     frame_end();
     EXPECT_TRUE(dir_.exists("frame_000000.png"));
+}
+
+TEST(FrameList, NamesFramesAndRangesAndLeavesOutWhatIsNeither) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<u32, u32>> ranges;
+    };
+    const Case cases[] = {
+        {"16883-16903,60720", {{16883, 16903}, {60720, 60720}}},
+        {"0", {{0, 0}}},
+        {"", {}},
+        {"5-3,x,7-,-7,1 2,8", {{8, 8}}},
+        {"9999999999,4", {{4, 4}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<u32, u32>> got;
+        for (const RunOptions::FrameRange& r : parse_frame_list(c.text)) got.emplace_back(r.first, r.last);
+        EXPECT_EQ(got, c.ranges) << c.text;
+    }
+    RunOptions o;
+    o.dump_frames = parse_frame_list("10-12");
+    EXPECT_FALSE(dumps_frame(o, 9));
+    EXPECT_TRUE(dumps_frame(o, 10));
+    EXPECT_TRUE(dumps_frame(o, 12));
+    EXPECT_FALSE(dumps_frame(o, 13));
 }
 
 TEST_F(PlaybackTest, DamagedOrMissingScriptIsRefusedWithAClearMessage) {

@@ -47,7 +47,7 @@ int run_program(const ProgramRun& run, ProgramUsage* usage) {
         }
         // Nothing of the caller's own runs leaks in.
         for (const char* name : {"VANTERROW_KEYS", "VANTERROW_RECORD", "VANTERROW_UNPACED", "VANTERROW_HASHES",
-                                 "VANTERROW_DUMP_EVERY"})
+                                 "VANTERROW_DUMP_EVERY", "VANTERROW_DUMP_FRAMES"})
             unsetenv(name);
         for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));

@@ -339,7 +339,7 @@ namespace {
 
 // The fight left alone: the first phase's cycle (sweeps, dive, climb,
 // return, web sweep, retreat, descend, sweeps again), the second phase's
-// (shed, strafing pattern, roam, rise, shed again), and the Part's fixed
+// (shed, strafing pattern, roam, rise, shed again), and the fight's fixed
 // lengths: a 551-frame entrance, a 301-frame retreat.
 TEST_F(Boss13Test, ThePhasesFollowOneAnotherLeftAlone) {
     struct Case {

@@ -65,7 +65,7 @@ TEST_F(TrailFighter, TheFifthSegmentEndsInTheCruise) {
     }
 }
 
-// (rank >> 6) + 1 shots: the Part's "1 to 3" holds only to rank 191.
+// (rank >> 6) + 1 shots: one to three up to rank 191, more above it.
 TEST_F(TrailFighter, DeathBurstByRank) {
     struct Case {
         u16 rank;
