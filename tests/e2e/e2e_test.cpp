@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +78,17 @@ struct Route {
     std::vector<Golden> goldens = {};
 };
 
+// Goldens of every frame from `first` to `last`, named <stem>_<frame>.png.
+std::vector<Golden> golden_frames(unsigned first, unsigned last, const char* stem) {
+    static std::deque<std::string> names;  // the rows keep pointers to them
+    std::vector<Golden> out;
+    for (unsigned f = first; f <= last; ++f) {
+        names.push_back(std::string(stem) + "_" + std::to_string(f) + ".png");
+        out.push_back({f, names.back().c_str()});
+    }
+    return out;
+}
+
 const Route kRoutes[] = {
     {"FinalRun",
      "game.keys",
@@ -92,7 +104,11 @@ const Route kRoutes[] = {
          {"results", "1", Check::AtLeast},    // the area results after the boss stage
          {"place", "1"},                      // the ranking shows the game at the top
          {"name", "ACE"},                     // the profile made in the option mode
-     }},
+     },
+     // After a continue in stage 16 the ship window slides in, its frame
+     // darkest first, and comes to rest: every frame of it shows the frame
+     // alone, no glyph of the fonts that share its page.
+     golden_frames(16883, 16907, "ship_window_slide")},
     {"AreasFiveFourThree",
      "areas_5_4_3.keys",
      {
@@ -125,7 +141,11 @@ const Route kRoutes[] = {
          {"boss_class", "1", Check::AtLeast},
          {"results", "3"},
          {"ending", "sprites"},  // played whole, hands off
-     }},
+     },
+     // The ranking after the ending, its first page shown whole: the place
+     // numbers, names, scores and ordinals in the small and fixed fonts,
+     // which the ending's pictures keep clear of.
+     {{77500, "ranking_after_sprites.png"}}},
     {"AreasFiveThreeFive",
      "areas_5_3_5.keys",
      {
@@ -141,7 +161,9 @@ const Route kRoutes[] = {
          {"boss_class", "1", Check::AtLeast},
          {"results", "3"},
          {"ending", "slideshow"},  // the credits and the slideshow, whole
-     }},
+     },
+     // The ranking after the ending, as after the sprite-screen ending.
+     {{61200, "ranking_after_slideshow.png"}}},
     {"AreasThreeFive",
      "areas_3_5.keys",
      {
