@@ -107,8 +107,13 @@ const Route kRoutes[] = {
      },
      // After a continue in stage 16 the ship window slides in, its frame
      // darkest first, and comes to rest: every frame of it shows the frame
-     // alone, no glyph of the fonts that share its page.
-     golden_frames(16883, 16907, "ship_window_slide")},
+     // alone, no glyph of the fonts that share its page. Then it shows the
+     // ship's picture, name and weapon.
+     [] {
+         std::vector<Golden> g = golden_frames(16883, 16907, "ship_window_slide");
+         g.push_back({16940, "ship_window_shown.png"});
+         return g;
+     }()},
     {"AreasFiveFourThree",
      "areas_5_4_3.keys",
      {

@@ -14,6 +14,7 @@
 #include "game/play/lock/lock_textures.h"
 #include "tools/font_image.h"
 #include "tools/hud_pictures.h"
+#include "tools/play_pages.h"
 #include "tools/title_pictures.h"
 
 namespace {
@@ -62,6 +63,33 @@ TEST(HudPictures, CellsAreTheGames) {
     for (int k = 0; k < 2; ++k) EXPECT_EQ(kShipWindowBarBlink[k], kShipWindowBarBlinkCluts[k]);
 }
 
+// The font pack's first image list: the fonts and the loading plates.
+std::vector<tools::TimImage> fonts_and_plates() {
+    std::vector<tools::TimImage> pack = tools::font_images();
+    for (const tools::TimImage& im : tools::loading_plate_images()) pack.push_back(im);
+    return pack;
+}
+
+// The whole font pack: then the HUD pictures and tables.
+std::vector<tools::TimImage> font_pack() {
+    std::vector<tools::TimImage> pack = fonts_and_plates();
+    for (const tools::TimImage& im : tools::hud_page_images(pack)) pack.push_back(im);
+    return pack;
+}
+
+// The blocks of the direct-colour images (the colour tables) that the whole
+// font pack writes.
+std::vector<tools::TimBlock> font_pack_tables() {
+    std::vector<tools::TimBlock> out;
+    for (const tools::TimImage& im : font_pack())
+        if (im.mode == 2) out.push_back(im.pixels);
+    return out;
+}
+
+bool overlap(const tools::TimBlock& a, int x, int y, int w, int h) {
+    return a.x < x + w && x < a.x + a.w && a.y < y + h && y < a.y + a.h;
+}
+
 // Which texel values a table shows (a bit per value).
 u16 shown(const tools::TimImage& table) {
     u16 bits = 0;
@@ -71,8 +99,7 @@ u16 shown(const tools::TimImage& table) {
 }
 
 TEST(HudPictures, EachTableShowsItsOwnBits) {
-    std::vector<tools::TimImage> pack = tools::font_images();
-    for (const tools::TimImage& im : tools::loading_plate_images()) pack.push_back(im);
+    const std::vector<tools::TimImage> pack = fonts_and_plates();
     std::map<u16, u16> tables;  // the last image of each table word wins, as in video memory
     for (const tools::TimImage& im : pack)
         if (im.mode == 2 && im.pixels.h == 1) tables[u16(im.pixels.x / 16 | im.pixels.y << 6)] = shown(im);
@@ -114,8 +141,7 @@ TEST(HudPictures, EachTableShowsItsOwnBits) {
 // and the sight lie too, with 0x5032: in the names' cells that table shows
 // the names' letters and nothing else.
 TEST(HudPictures, TheShipNamesCellsShowOnlyTheNames) {
-    std::vector<tools::TimImage> pack = tools::font_images();
-    for (const tools::TimImage& im : tools::loading_plate_images()) pack.push_back(im);
+    const std::vector<tools::TimImage> pack = fonts_and_plates();
     const std::vector<tools::TimImage> hud = tools::hud_page_images(pack);
     const tools::TimImage& page = hud[1];
     ASSERT_EQ(page.pixels.x, (tools::hud_pictures_layout::kHudPage2 & 15) * 64);
@@ -146,8 +172,7 @@ TEST(HudPictures, TheShipNamesCellsShowOnlyTheNames) {
 // glyph of the large font holds a piece of the frame, which texts drawn
 // with a table that shows every bit (the ranking's, the results') would show.
 TEST(HudPictures, TheShipWindowAndTheLargeFontKeepApart) {
-    std::vector<tools::TimImage> pack = tools::font_images();
-    for (const tools::TimImage& im : tools::loading_plate_images()) pack.push_back(im);
+    const std::vector<tools::TimImage> pack = fonts_and_plates();
     const std::vector<tools::TimImage> hud = tools::hud_page_images(pack);
     std::map<u16, u16> tables;
     for (const tools::TimImage& im : hud)
@@ -216,23 +241,30 @@ TEST(HudPictures, NoColourTableLiesOverAGlyph) {
             glyphs.push_back({font::kWindowPage, g.u, g.v, g.width, g.height});
         }
     }
-    std::vector<tools::TimImage> pack = tools::font_images();
-    for (const tools::TimImage& im : tools::loading_plate_images()) pack.push_back(im);
-    for (const tools::TimImage& im : tools::hud_page_images(pack)) pack.push_back(im);
-    int tables = 0;
-    for (const tools::TimImage& im : pack) {
-        if (im.mode != 2) continue;
-        ++tables;
-        const tools::TimBlock& t = im.pixels;
+    const std::vector<tools::TimBlock> tables = font_pack_tables();
+    ASSERT_GT(tables.size(), 100u);
+    for (const tools::TimBlock& t : tables)
         for (const Cell& g : glyphs) {
             const int x = (g.page & 15) * 64 + g.u / 4, x_end = (g.page & 15) * 64 + (g.u + g.w + 3) / 4;
-            const int y = (g.page >> 4 & 1) * 256 + g.v;
-            EXPECT_FALSE(t.x < x_end && x < t.x + t.w && t.y < y + g.h && y < t.y + t.h)
+            EXPECT_FALSE(overlap(t, x, (g.page >> 4 & 1) * 256 + g.v, x_end - x, g.h))
                 << "table at (" << t.x << ", " << t.y << ") over a glyph of page " << std::hex << g.page << " at u "
                 << std::dec << g.u << ", v " << g.v;
         }
-    }
-    EXPECT_GT(tables, 100);
+}
+
+// A game loads the play pack after the font pack: its weapon pictures
+// (page 0x1D) leave every colour table of the font pack as it is, the ship
+// window's ship pictures' among them (x 864-895, y 316-319).
+TEST(HudPictures, ThePlayPackLeavesTheFontPacksTables) {
+    std::vector<tools::TimBlock> pictures;
+    for (const tools::TimImage& im : tools::play_page_images())
+        if (im.mode != 2) pictures.push_back(im.pixels);  // not the play pack's own tables
+    ASSERT_GE(pictures.size(), 4u);
+    for (const tools::TimBlock& t : font_pack_tables())
+        for (const tools::TimBlock& b : pictures)
+            EXPECT_FALSE(overlap(t, b.x, b.y, b.w, b.h))
+                << "table at (" << t.x << ", " << t.y << ") under the picture at (" << b.x << ", " << b.y << ") "
+                << b.w << " x " << b.h;
 }
 
 }  // namespace
