@@ -15,6 +15,7 @@
 #include "tools/font_image.h"
 #include "tools/hud_pictures.h"
 #include "tools/play_pages.h"
+#include "tools/result_packs.h"
 #include "tools/title_pictures.h"
 
 namespace {
@@ -265,6 +266,27 @@ TEST(HudPictures, ThePlayPackLeavesTheFontPacksTables) {
             EXPECT_FALSE(overlap(t, b.x, b.y, b.w, b.h))
                 << "table at (" << t.x << ", " << t.y << ") under the picture at (" << b.x << ", " << b.y << ") "
                 << b.w << " x " << b.h;
+}
+
+// The ranking draws "Ranking" and the ship's name in the large font, with
+// the shimmer of its titles' table and with the large font's own: the
+// ranking pack's copies of both show the glyphs' ink, never the HUD's
+// pictures (the lock-on markers, the ship window's frame) that share the
+// large font's page.
+TEST(HudPictures, TheRankingsLargeTextShowsNoPicture) {
+    int checked = 0;
+    for (const tools::TimImage& im : tools::ranking_pack_images()) {
+        if (im.mode != 2 || im.pixels.h != 1) continue;
+        const u16 word = u16(im.pixels.x / 16 | im.pixels.y << 6);
+        for (u16 table : {u16(0x50B2), kLoadingPlateClut})
+            if (word == table || word == table + kSecondBuffer) {
+                ++checked;
+                const u16 bits = shown(im);
+                EXPECT_EQ(bits & 0x0022, 0x0022) << std::hex << word << ": the ink, also over a picture";
+                EXPECT_EQ(bits & 0x0010, 0) << std::hex << word << ": a picture alone";
+            }
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 }  // namespace
