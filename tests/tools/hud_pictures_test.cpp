@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "game/frontend/area_results_screen.h"
 #include "game/frontend/hud.h"
@@ -274,19 +275,19 @@ TEST(HudPictures, ThePlayPackLeavesTheFontPacksTables) {
 // pictures (the lock-on markers, the ship window's frame) that share the
 // large font's page.
 TEST(HudPictures, TheRankingsLargeTextShowsNoPicture) {
-    int checked = 0;
+    std::set<u16> checked;
     for (const tools::TimImage& im : tools::ranking_pack_images()) {
         if (im.mode != 2 || im.pixels.h != 1) continue;
         const u16 word = u16(im.pixels.x / 16 | im.pixels.y << 6);
         for (u16 table : {u16(0x50B2), kLoadingPlateClut})
             if (word == table || word == table + kSecondBuffer) {
-                ++checked;
+                checked.insert(word);
                 const u16 bits = shown(im);
                 EXPECT_EQ(bits & 0x0022, 0x0022) << std::hex << word << ": the ink, also over a picture";
                 EXPECT_EQ(bits & 0x0010, 0) << std::hex << word << ": a picture alone";
             }
     }
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked.size(), 4u) << "both tables, both buffers";
 }
 
 }  // namespace
