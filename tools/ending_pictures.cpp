@@ -231,7 +231,7 @@ TimImage backdrop_image() {
     Texels stored{320, 240};
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) stored.set(x, y, sky.at((x + 64) % 320, y));
-    TimImage image = eight_bit(stored, 0, 320, 512, 256);
+    TimImage image = eight_bit(stored, 0, 320, 512, 0);
     std::vector<u16> palette(256, 0);
     const int night[3] = {0, 0, 16}, dusk[3] = {48, 40, 112};
     const std::vector<u16> colours = scene_colours(night, dusk);
@@ -310,7 +310,7 @@ std::vector<u32> ending_file_words() {
     kept[kPictureEntry] = u32(kept.size());
     Texels picture = story_picture(320, 240, 41, nullptr);
     clear_window(picture, kStoryText[3]);
-    TimImage picture_image = eight_bit(picture, 0, 320, 512, 256);
+    TimImage picture_image = eight_bit(picture, 0, 320, 512, 0);
     append_bytes(kept, tim_bytes({picture_image}));
     kept[kPaletteEntry] = u32(kept.size());
     std::vector<u16> palette(256, 0);

@@ -9,7 +9,7 @@
 // console image, 6 its 256-colour table and 7-9 the slideshow's pictures,
 // each a compressed console image (tools/lzss_writer.h), 10 the sprite
 // screen's arc model (a plain gate frame) and 11 its backdrop, a compressed
-// 8-bit console image of 320 x 240 texels at x 512, y 256 with its 256
+// 8-bit console image of 320 x 240 texels at x 512, y 0 with its 256
 // colours at x 768, y 308 (0x4D30), the left 64 texels stored after the
 // right 256 (x 640). Then the image list that the set uploads:
 //   - the staff roll's glyphs in 4-bit page 12 (x 768, y 0): characters 32
@@ -27,10 +27,13 @@
 //   - the closing pair (a 64 x 64 tile in page 11 at u 192 and a 200 x 64
 //     banner in page 12 at v 96) and the single picture (128 x 64 in page 12
 //     at v 160), colour table 0x4DB7.
-// The credits' loaded picture is 320 x 240 texels of 8 bits in pages 0x98
-// and 0x9A (x 512, y 256) with its table at x 768, y 307; the slideshow's
+// The credits' loaded picture is 320 x 240 texels of 8 bits in pages 0x88
+// and 0x8A (x 512, y 0) with its table at x 768, y 307; the slideshow's
 // pictures are 256 x 240 texels of 4 bits in pages 8 to 10, tables 0x4DB8
-// to 0x4DBA.
+// to 0x4DBA. The two 8-bit pictures lie over the first three story
+// pictures, which have been shown by then, and never over the fonts' pages
+// 0x1A and 0x1B (x 640 to 767, y 256): the ranking that follows the ending
+// draws its texts from those without loading them again.
 #pragma once
 #include <vector>
 #include "host/types.h"

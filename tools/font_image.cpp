@@ -55,9 +55,12 @@ struct FontBands {
     const u8* advance;
     int first_v, band;
     int gap_first, gap_end;  // rows the bands pass over
+    int corner_first, corner_end, corner_u;  // rows the bands end in at corner_u
 };
 constexpr FontBands kBands[3] = {
-    {kLargeAdvance, 0, 24, kLargeFontGapFirst, kLargeFontGapEnd}, {kMediumAdvance, 128, 16, 0, 0}, {kSmallAdvance, 64, 11, 0, 0}};
+    {kLargeAdvance, 0, 24, kLargeFontGapFirst, kLargeFontGapEnd, 0, 0, 256},
+    {kMediumAdvance, 128, 16, 0, 0, 0, 0, 256},
+    {kSmallAdvance, 64, 11, 0, 0, kWindowFadeTablesFirstRow, kWindowFadeTablesEndRow, kWindowFadeTablesU}};
 
 }  // namespace
 
@@ -67,7 +70,8 @@ GlyphCell proportional_cell(Font font, int row) {
     for (int r = 1; r <= row; ++r) {
         const int a = f.advance[r];
         if (a == 0) continue;
-        if (u + a > 256) {
+        const bool cornered = v < f.corner_end && v + f.band > f.corner_first;
+        if (u + a > (cornered ? f.corner_u : 256)) {
             u = 0;
             v += f.band;
             if (v < f.gap_end && v + f.band > f.gap_first) v = f.gap_end;

@@ -7,7 +7,9 @@
 // Layout (4-bit texture pages; texel value 0 transparent, 1 ink; page word p
 // lies at video memory x (p & 15) x 64, y (p >> 4 & 1) x 256):
 //   page 0x1A (video memory x 640, y 256):
-//     v  64 -  96  small font (bands of 11 lines)
+//     v  64 -  96  small font (bands of 11 lines; in rows 72-79 they end
+//                  at u 192, where the ship window's fade colour tables
+//                  lie: tools/hud_pictures.h)
 //     v 102 - 122  fixed 7 x 7 font (rows of 8-texel cells; u 128, v 102 blank)
 //     v 123 - 162  debug font, 8 x 8 cells, codes 32-100: u = (code - 32) mod
 //                  16 x 8, v = 123 + (code - 32) div 16 x 8 (the glyph one
@@ -51,6 +53,8 @@ namespace tools {
 namespace font_layout {
 
 inline constexpr u16 kFontPage = 0x1A;       // debug, fixed and small fonts
+// Page 0x1A's rows [first, end) from u 192 on: the ship window's fade tables.
+inline constexpr int kWindowFadeTablesFirstRow = 72, kWindowFadeTablesEndRow = 80, kWindowFadeTablesU = 192;
 inline constexpr u16 kLargeFontPage = 0x1B;  // large font
 inline constexpr int kLargeFontGapFirst = 120, kLargeFontGapEnd = 192;  // page rows the large font leaves
 inline constexpr u16 kWindowPage = 0x1F;     // text window glyphs and the medium font

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "host/debug_font.h"
+#include "tools/font_image.h"
 
 namespace tools {
 
@@ -189,6 +190,39 @@ void ship_name(Page& p, const ShipName& n) {
                 if (glyph_ink(u8(*c), x * host::kDebugGlyphWidth / width, y / 2)) p.mark(u + x, v + y);
 }
 
+// The ship window's frame: two lines round its cell, but only above and
+// below the rows where glyphs of the large font lie (its last bands, rows
+// 192-233): texts in that font drawn with a table that shows the pictures'
+// bit would show them. What is left are the frame's top and bottom edges
+// with their corners.
+void ship_window_frame(Page& p) {
+    const Piece& f = kShipWindowFrame;
+    int glyphs_first = f.v + f.h, glyphs_end = f.v;
+    for (int row = 0; row < font_layout::kFontRows[font_layout::Large]; ++row) {
+        const font_layout::GlyphCell g = font_layout::proportional_cell(font_layout::Large, row);
+        if (g.height == 0 || g.u >= f.u + f.w || g.v + g.height <= f.v || g.v >= f.v + f.h) continue;
+        glyphs_first = std::min(glyphs_first, int(g.v));
+        glyphs_end = std::max(glyphs_end, g.v + g.height);
+    }
+    Page frame{p.word};
+    frame.outline(f.u, f.v, f.w, f.h);
+    frame.outline(f.u + 2, f.v + 2, f.w - 4, f.h - 4);
+    for (int v = glyphs_first; v < glyphs_end; ++v)
+        for (int u = f.u; u < f.u + f.w; ++u) frame.texels[std::size_t(v * kTexels + u)] = 0;
+    for (std::size_t i = 0; i < frame.texels.size(); ++i) p.texels[i] |= frame.texels[i];
+}
+
+// The ship window's frame, and its bar, a strip of segments like a gauge's
+// in the cell's top seven rows: the bar is drawn at (0, 57) and the window
+// comes to rest at (4, 64), so the strip sits on the frame's top edge.
+void ship_window(Page& p) {
+    ship_window_frame(p);
+    const Piece& b = kShipWindowBar;
+    constexpr int kStrip = 7;
+    p.outline(b.u, b.v, b.w, kStrip);
+    for (int x = 2; x + 4 <= b.w - 2; x += 6) p.rect(b.u + x, b.v + 2, 4, kStrip - 4);
+}
+
 void page_1b(Page& p) {
     for (const Piece& f : kFrame) p.outline(f.u, f.v, f.w, f.h);
     for (const Piece& s : kStrips) p.rect(s.u, s.v, s.w, s.h);
@@ -208,6 +242,7 @@ void page_1b(Page& p) {
         sight(p, kSightFirst.u + kSightWidth * (k % kSightsPerRow), kSightFirst.v + kSightHeight * (k / kSightsPerRow),
               k);
     for (const ShipName& n : kShipNames) ship_name(p, n);
+    ship_window(p);
 }
 
 // ---- Colour tables ---------------------------------------------------------------
@@ -235,6 +270,10 @@ constexpr HudTable kHudTables[] = {
 // The ship window's ship pictures are the ship icons with room before them,
 // in a colour of their variant.
 constexpr u16 kShipPictureColours[4] = {rgb(31, 12, 11), rgb(12, 15, 23), rgb(24, 18, 6), rgb(18, 18, 20)};
+// The ship window's frame at its full level (its fade tables are darker),
+// and the two colours its bar blinks between.
+constexpr int kShipWindowColour[3] = {12, 22, 31};
+constexpr u16 kShipWindowBlinkColours[2] = {rgb(31, 31, 31), rgb(31, 20, 4)};
 // Tables a font shares with the HUD, and the colour of the HUD's bit there
 // (0x5033: the digits of the area results' boss time and bonus and of the
 // final tally's gauge).
@@ -305,6 +344,14 @@ std::vector<TimImage> hud_page_images(const std::vector<TimImage>& font_pack) {
     for (int variant = 0; variant < 4; ++variant)
         for (u16 buffer : {0, 1})
             out.push_back(hud_table(u16(kShipPictureTables[variant] + buffer), kShipPictureColours[variant]));
+    // The ship window's frame tables, dark to full (the full one is also
+    // the bar's), and the bar's blink.
+    for (int level = 0; level < 5; ++level) {
+        const int* c = kShipWindowColour;
+        const u16 colour = rgb(c[0] * (level + 1) / 5, c[1] * (level + 1) / 5, c[2] * (level + 1) / 5);
+        for (u16 word : kShipWindowFades[level]) out.push_back(hud_table(word, colour));
+    }
+    for (int k = 0; k < 2; ++k) out.push_back(hud_table(kShipWindowBarBlink[k], kShipWindowBlinkColours[k]));
     return out;
 }
 

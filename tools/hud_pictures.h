@@ -40,8 +40,16 @@
 //     text-window tables], the chain labels [0x5030]; the lock-on markers,
 //     nine 24 x 24 cells a ship type from (0, 24) [0x48F2, 0x4932], the
 //     sight, nine 32 x 24 cells from (0, 120) [0x48F0 .. 0x49B1, which show
-//     bit 3], and the ship window's five ship names, cells of 50 to 70 x 16
-//     at v 120 and 136 [0x5032].
+//     bit 3], the ship window's five ship names, cells of 50 to 70 x 16
+//     at v 120 and 136 [0x5032], and the ship window's frame (0, 185)
+//     134 x 55, over the sight's last row and the large font's last bands
+//     (its lines kept out of the glyphs' cells, which texts in that font
+//     read with tables that show every bit), and its bar (2, 242) 108 x 12
+//     [the frame's fade tables, dark to full:
+//     0x522B, 0x52AB, 0x532B, 0x53AB, 0x503E and the second buffer's
+//     0x526B, 0x52EB, 0x536B, 0x53EB, 0x50FE; the bar's 0x503E and its
+//     blink's 0x503A and 0x50BA]. The frame's dimmer tables lie in page
+//     0x1A at u 192-255, v 72-79, which the small font leaves free.
 // Each table has its second display buffer's copy 0xC0 further on (the ship
 // pictures': the next table).
 #pragma once
@@ -89,6 +97,12 @@ inline constexpr Piece kBossTimeMarks[2] = {{112, 58, 4, 5}, {120, 58, 8, 5}};
 inline constexpr Piece kBossBonusLabel = {112, 50, 74, 8}, kBossBonusSign = {192, 50, 16, 8};
 inline constexpr u16 kBossBonusTable = 0x5039;
 inline constexpr u16 kShipPictureTables[4] = {0x4F36, 0x4F76, 0x4FB6, 0x4FF6};
+// The ship window's frame and bar (page 0x1B) and their tables.
+inline constexpr Piece kShipWindowFrame = {0, 185, 134, 55}, kShipWindowBar = {2, 242, 108, 12};
+inline constexpr u16 kShipWindowFades[5][2] = {
+    {0x522B, 0x526B}, {0x52AB, 0x52EB}, {0x532B, 0x536B}, {0x53AB, 0x53EB}, {0x503E, 0x50FE}};
+inline constexpr u16 kShipWindowBarTable = 0x503E;
+inline constexpr u16 kShipWindowBarBlink[2] = {0x503A, 0x50BA};
 inline constexpr u16 kSightTables[8] = {0x48F0, 0x4930, 0x4970, 0x49B0, 0x48F1, 0x4931, 0x4971, 0x49B1};
 // The ship window's name cells, ships 0-4, and the names drawn there.
 struct ShipName {

@@ -1,6 +1,7 @@
 #include "tools/play_pages.h"
 
 #include <algorithm>
+#include <cstddef>
 #include "host/debug_font.h"
 #include "tools/font_image.h"
 
@@ -19,8 +20,19 @@ struct Page {
     void set(int u, int v, u8 value) {
         if (u >= 0 && u < 256 && v >= v_first && v <= v_last) texels[std::size_t(v * 256 + u)] = value;
     }
-    TimImage image() const { return band(v_first, v_last); }
-    TimImage band(int first, int last) const { return page4_rows_image(page, first, last, texels); }
+    TimImage image() const { return band({v_first, v_last}); }
+    // Rows [first, last] from u 0 up to u_end.
+    TimImage band(const WeaponBand& b) const {
+        TimImage im = page4_rows_image(page, b.first, b.last, texels);
+        const std::size_t words = std::size_t(b.u_end / 4);
+        std::vector<u16> kept;
+        for (std::size_t row = 0; row < im.pixels.h; ++row)
+            kept.insert(kept.end(), im.pixels.data.begin() + std::ptrdiff_t(row * im.pixels.w),
+                        im.pixels.data.begin() + std::ptrdiff_t(row * im.pixels.w + words));
+        im.pixels.w = u16(words);
+        im.pixels.data = kept;
+        return im;
+    }
 };
 
 // A glow filling the w x h cell at (u, v): 15 at its middle down to 1 at
@@ -80,7 +92,7 @@ std::vector<TimImage> play_page_images() {
     Page digit{kDigitPage, kDigitRow, kDigitRow + kDigitHeight - 1};
     digits(digit);
     std::vector<TimImage> out;
-    for (const WeaponBand& b : kWeaponBands) out.push_back(weapon.band(b.first, b.last));
+    for (const WeaponBand& b : kWeaponBands) out.push_back(weapon.band(b));
     out.push_back(medium_font_image(kWeaponPage));
     out.push_back(digit.image());
     for (u16 table : {kWeaponClut, u16(kWeaponClut + 0xC0)}) {

@@ -28,13 +28,15 @@ namespace play_pages_layout {
 inline constexpr u32 kPlayPackFiles[2] = {29, 30};  // com/zzcom.bin, com/zzcoms.bin
 inline constexpr u16 kWeaponPage = 0x1D;
 inline constexpr u16 kWeaponClut = 0x48F3;
-// The weapon rows written: the rest of v 0-79 holds colour tables (the
-// sprite pages' at video memory y 275-287, the fonts' at y 320-327), which
-// the weapon pictures leave as they are.
+// The weapon rows written, each from u 0 to u_end: the rest of v 0-79
+// holds colour tables (the sprite pages' at video memory y 275-287, the
+// ship window's ship pictures' at y 316-319 from x 864, the fonts' at
+// y 320-327), which the weapon pictures leave as they are.
 struct WeaponBand {
     int first, last;
+    int u_end = 256;
 };
-inline constexpr WeaponBand kWeaponBands[3] = {{0, 18}, {32, 63}, {72, 79}};
+inline constexpr WeaponBand kWeaponBands[4] = {{0, 18}, {32, 59}, {60, 63, 128}, {72, 79}};
 inline constexpr u16 kDigitPage = 0x1C;
 inline constexpr int kDigitRow = 229, kDigitHeight = 24;
 struct DigitCell {

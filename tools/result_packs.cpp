@@ -175,16 +175,25 @@ TimImage map_table() {
     return clut_row_image(u16(kMapTableX / 16 | kMapTableY << 6), colours);
 }
 
+// The titles' table, which the ranking's large-font texts ("Ranking", the
+// ship's name) run their shimmer from, as its medium-font ones do.
+constexpr u16 kTitles = 0x50B2;
+
 // Entry 0 transparent, 2 the frames of picture cells (grey), the rest ink;
-// the large font's table shows its ink alone.
+// the large font's tables show its ink alone (the titles' not even the
+// LOADING plate's bit), never the HUD's pictures and the sight that share
+// its page (tools/hud_pictures.h).
 TimImage clut_image(const ClutRow& c) {
     std::vector<u16> colours(16, c.ink);
     colours[0] = 0;
     colours[2] = 0x4210;
-    if (c.word == kLabels || c.word == kLabels + kSecondBuffer) colours[kPlateTexel] = 0x2463;  // the plates' dark blue
-    if (c.word == hud_pictures_layout::kLoadingPlateClut || c.word == hud_pictures_layout::kLoadingPlateClut + kSecondBuffer)
+    auto is = [&c](u16 word) { return c.word == word || c.word == word + kSecondBuffer; };
+    if (is(kLabels)) colours[kPlateTexel] = 0x2463;  // the plates' dark blue
+    if (is(hud_pictures_layout::kLoadingPlateClut))
         for (int i = 0; i < 16; ++i)
             colours[std::size_t(i)] = hud_pictures_layout::large_text_table_shows(i) ? c.ink : 0;
+    if (is(kTitles))
+        for (int i = 0; i < 16; ++i) colours[std::size_t(i)] = (i & 3) == 1 ? c.ink : 0;
     return clut_row_image(c.word, colours);
 }
 

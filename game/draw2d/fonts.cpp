@@ -63,19 +63,31 @@ constexpr Gap kNoGap = {0, 0};
 // Page 0x1B's rows 120-191 hold the ship window's ship names and the sight.
 constexpr Gap kNameAndSightRows = {120, 192};
 
-// Packs the glyphs left to right in rows of 256 texels, one band per row,
-// from v0 down, a band that would reach into the gap going below it. Rows
-// with no advance, and the space, hold no image.
+// The right end of a page's rows [first, end) that a font's bands stop
+// short of: from u `from` on they hold something else.
+struct Corner {
+    int first, end;  // [first, end)
+    int from;
+};
+constexpr Corner kNoCorner = {0, 0, 256};
+// Page 0x1A's rows 72-79 from u 192 on are the ship window's fade colour
+// tables (x 688-703, y 328-335, words 0x522B-0x53EB).
+constexpr Corner kShipWindowFadeTables = {72, 80, 192};
+
+// Packs the glyphs left to right in rows of 256 texels (or up to the
+// corner), one band per row, from v0 down, a band that would reach into the
+// gap going below it. Rows with no advance, and the space, hold no image.
 template <std::size_t N>
 constexpr std::array<GlyphRow, N> pack(const u8 (&advance)[N], Shape (*shape)(int), int v0, int band, int v_limit,
-                                       Gap gap = kNoGap) {
+                                       Gap gap = kNoGap, Corner corner = kNoCorner) {
     std::array<GlyphRow, N> rows{};
     int u = 0, v = v0;
     for (std::size_t r = 0; r < N; ++r) {
         const int a = advance[r];
         rows[r].advance = u8(a);
         if (r == 0 || a == 0) continue;
-        if (u + a > 256) {
+        const int right = v < corner.end && v + band > corner.first ? corner.from : 256;
+        if (u + a > right) {
             u = 0;
             v += band;
             if (v < gap.end && v + band > gap.first) v = gap.end;
@@ -107,7 +119,8 @@ constexpr std::array<u16, 64> fixed7_table() {
 
 constexpr std::array<GlyphRow, kLargeRows> kLarge = pack(kLargeAdvance, large_shape, 0, 24, 256, kNameAndSightRows);
 constexpr std::array<GlyphRow, kMediumRows> kMedium = pack(kMediumAdvance, medium_shape, 128, 16, 192);
-constexpr std::array<GlyphRow, kSmallRows> kSmall = pack(kSmallAdvance, small_shape, 64, 11, 102);
+constexpr std::array<GlyphRow, kSmallRows> kSmall =
+    pack(kSmallAdvance, small_shape, 64, 11, 102, kNoGap, kShipWindowFadeTables);
 
 }  // namespace
 

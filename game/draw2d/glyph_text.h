@@ -13,10 +13,11 @@
 // own): 4-bit texture pages; the glyphs of the proportional fonts are packed
 // left to right in rows of 256 texels, one band per row (large: 24 lines in
 // page 0x1B from v 0, passing over v 120-191, where the ship window's ship
-// names and the sight lie; medium: 16 lines in page 0x1F from v 128; small: 11 lines in
-// page 0x1A from v 64), each glyph at the top of its band, as wide as its
-// advance. The fixed font lies at v 102-122 and the debug font at
-// v 123-162 of page 0x1A.
+// names and the sight lie; medium: 16 lines in page 0x1F from v 128; small:
+// 11 lines in page 0x1A from v 64, its bands stopping short of u 192 in
+// rows 72-79, where the ship window's fade colour tables lie), each glyph
+// at the top of its band, as wide as its advance. The fixed font lies at
+// v 102-122 and the debug font at v 123-162 of page 0x1A.
 //
 // The title pictures (8-bit pages 0x98 and 0x9A) cover pages 0x1A and 0x1B
 // while they are loaded; the screens shown over the title backdrop (the

@@ -6,6 +6,20 @@
 
 inline constexpr i32 kShipChoices = 5;  // ships 0-2 of the first set, 3-4 of the second
 
+// The cells of the window's frame and of its bar in page 0x1B, and their
+// colour tables: the frame's by fade level, dark to full, for display
+// buffers 0 and 1; the bar's, and the two it blinks between while the
+// window closes.
+struct ShipWindowCell {
+    u8 u, v, w, h;
+};
+inline constexpr ShipWindowCell kShipWindowFrameCell = {0, 185, 134, 55};
+inline constexpr ShipWindowCell kShipWindowBarCell = {2, 242, 108, 12};
+inline constexpr u16 kShipWindowFadeCluts[5][2] = {
+    {0x522B, 0x526B}, {0x52AB, 0x52EB}, {0x532B, 0x536B}, {0x53AB, 0x53EB}, {0x503E, 0x50FE}};
+inline constexpr u16 kShipWindowBarClut = 0x503E;
+inline constexpr u16 kShipWindowBarBlinkCluts[2] = {0x503A, 0x50BA};
+
 // A draw-mode packet followed by the sprite it governs.
 struct WindowPair {
     u32 mode[2];

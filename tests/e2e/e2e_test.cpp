@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,6 +72,17 @@ struct Route {
     std::vector<Golden> goldens = {};
 };
 
+// Goldens of every frame from `first` to `last`, named <stem>_<frame>.png.
+std::vector<Golden> golden_frames(unsigned first, unsigned last, const char* stem) {
+    static std::deque<std::string> names;  // the rows keep pointers to them
+    std::vector<Golden> out;
+    for (unsigned f = first; f <= last; ++f) {
+        names.push_back(std::string(stem) + "_" + std::to_string(f) + ".png");
+        out.push_back({f, names.back().c_str()});
+    }
+    return out;
+}
+
 const Route kRoutes[] = {
     {"FinalRun",
      "game.keys",
@@ -89,7 +101,16 @@ const Route kRoutes[] = {
      },
      // PLAY RESULT once its values have opened: the name's letters in their
      // boxes under the NAME label, every number and grade inside its box.
-     {{31400, "play_result.png"}}},
+     // Before it, after a continue in stage 16, the ship window slides in,
+     // its frame darkest first, and comes to rest: every frame of it shows
+     // the frame alone, no glyph of the fonts that share its page. Then it
+     // shows the ship's picture, name and weapon.
+     [] {
+         std::vector<Golden> g = golden_frames(16883, 16907, "ship_window_slide");
+         g.push_back({16940, "ship_window_shown.png"});
+         g.push_back({31400, "play_result.png"});
+         return g;
+     }()},
     {"AreasFiveFourThree",
      "areas_5_4_3.keys",
      {
@@ -124,8 +145,13 @@ const Route kRoutes[] = {
          {"ending", "sprites"},  // played whole, hands off
      },
      // The credits of the stage-19 ending: the staff roll passes left of the
-     // second and the third story passage.
-     {{71700, "credits_stage19_second_passage.png"}, {72060, "credits_stage19_third_passage.png"}}},
+     // second and the third story passage. Then the ranking after the
+     // ending, its first page shown whole: the place numbers, names, scores
+     // and ordinals in the small and fixed fonts, which the ending's
+     // pictures keep clear of.
+     {{71700, "credits_stage19_second_passage.png"},
+      {72060, "credits_stage19_third_passage.png"},
+      {77500, "ranking_after_sprites.png"}}},
     {"AreasFiveThreeFive",
      "areas_5_3_5.keys",
      {
@@ -143,8 +169,11 @@ const Route kRoutes[] = {
          {"ending", "slideshow"},  // the credits and the slideshow, whole
      },
      // The credits: the staff roll passes left of the first and the third
-     // story passage, over pictures that carry no caption.
-     {{55200, "credits_first_passage.png"}, {56160, "credits_third_passage.png"}}},
+     // story passage, over pictures that carry no caption. Then the ranking
+     // after the ending, as after the sprite-screen ending.
+     {{55200, "credits_first_passage.png"},
+      {56160, "credits_third_passage.png"},
+      {61200, "ranking_after_slideshow.png"}}},
     {"AreasThreeFive",
      "areas_3_5.keys",
      {

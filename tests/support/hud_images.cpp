@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "game/frontend/hud.h"
+#include "game/frontend/ship_window.h"
 #include "host/debug_font.h"
 #include "tests/support/vram_images.h"
 
@@ -119,8 +120,6 @@ constexpr ClutColour kCluts[] = {
     {0x4F76, 230, 120, 90},  {0x4FB6, 120, 200, 120}, {0x4FF6, 150, 150, 150}, {0x503F, 240, 240, 240}, {0x507F, 150, 190, 255},
     {0x50BF, 255, 150, 40},
 };
-// The ship window's fade tables, dark to full, both buffers given.
-constexpr u16 kFades[5][2] = {{0x522B, 0x526B}, {0x52AB, 0x52EB}, {0x532B, 0x536B}, {0x53AB, 0x53EB}, {0x503E, 0x50FE}};
 
 u16 shade(u8 r, u8 g, u8 b, i32 num, i32 den) {
     return colour15(u8(r * num / den), u8(g * num / den), u8(b * num / den));
@@ -134,7 +133,7 @@ void upload_cluts() {
             clut(w, {colour15(c.r, c.g, c.b), shade(c.r, c.g, c.b, 1, 2), shade(c.r, c.g, c.b, 3, 4)});
     }
     for (i32 level = 0; level < 5; ++level)
-        for (u16 w : kFades[level])
+        for (u16 w : kShipWindowFadeCluts[level])
             clut(w, {shade(160, 200, 255, level + 1, 5), shade(40, 60, 110, level + 1, 5), shade(20, 30, 70, level + 1, 5)});
 }
 

@@ -1,6 +1,7 @@
 // The ending's sample file against the game's tables: the staff roll's
 // glyph cells and colour table, the places the story pictures keep clear,
-// the entries of the offset table, and pictures that decode whole.
+// the entries of the offset table, pictures that decode whole, and pictures
+// that keep clear of the fonts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +10,8 @@
 #include "game/frontend/presentation/lzss_picture.h"
 #include "game/frontend/presentation/staff_roll.h"
 #include "tools/ending_pictures.h"
+#include "tools/font_image.h"
+#include "tools/resource_writer.h"
 
 namespace {
 
@@ -101,6 +104,81 @@ TEST(EndingPicturesCrosscheck, TableBImagesLieWhereEnd1PutsThem) {
         EXPECT_EQ(im[12 + k].tpage, page(b::kFinalPictureX[k], b::kFinalPictureY[k])) << k;
         EXPECT_EQ(im[12 + k].clut, b::kFinalClut + k) << k;
     }
+}
+
+// A block of video memory, x and width in 16-bit words.
+struct Block {
+    u32 x, y, w, h;
+};
+
+bool overlap(const Block& a, const Block& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
+
+// The blocks (colour table and pixels) of the console images in `bytes`,
+// one after another.
+void image_blocks(const u8* bytes, std::size_t size, std::vector<Block>& out) {
+    std::size_t at = 0;
+    while (at + 8 <= size && le32(bytes + at) == 0x10) {
+        const u32 flags = le32(bytes + at + 4);
+        at += 8;
+        for (int block = (flags & 8) ? 2 : 1; block > 0 && at + 12 <= size; --block) {
+            const u32 length = le32(bytes + at), xy = le32(bytes + at + 4), wh = le32(bytes + at + 8);
+            out.push_back({xy & 0xFFFF, xy >> 16, wh & 0xFFFF, wh >> 16});
+            at += length;
+        }
+    }
+}
+
+// The blocks of the image lists in a file's words.
+void listed_blocks(const std::vector<u32>& words, std::vector<Block>& out) {
+    for (std::size_t i = 0; i < words.size();) {
+        if (words[i] == tools::data_layout::kTagKeptBlock && i + 1 < words.size()) {
+            i += 2 + words[i + 1];
+        } else if (words[i] == tools::data_layout::kTagImageList) {
+            for (i += 2; i < words.size() && words[i] != 0; i += 1 + words[i])
+                image_blocks(reinterpret_cast<const u8*>(&words[i + 1]), words[i] * 4, out);
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The ranking that follows every ending draws its texts from the fonts'
+// pages without loading them again: nothing the endings upload, at their
+// set's load or later (the credits' 8-bit picture, the sprite screen's
+// backdrop, the slideshow), may lie over the font images.
+TEST(EndingPicturesCrosscheck, NothingTheEndingsLoadLiesOverTheFonts) {
+    std::vector<Block> fonts;
+    for (const tools::TimImage& im : tools::font_images())
+        if (im.mode == 0) fonts.push_back({im.pixels.x, im.pixels.y, im.pixels.w, im.pixels.h});
+    ASSERT_EQ(fonts.size(), 3u);
+
+    std::vector<Block> loaded;
+    listed_blocks(tools::ending1_file_words(), loaded);
+    const std::vector<u32> words = tools::ending_file_words();
+    listed_blocks(words, loaded);
+    const std::size_t listed = loaded.size();
+    const u32* table = words.data() + 2;  // the kept block's offset table
+    const std::size_t table_bytes = (words.size() - 2) * 4;
+    const u8* base = reinterpret_cast<const u8*>(table);
+    image_blocks(base + table[layout::kPictureEntry] * 4, table_bytes - table[layout::kPictureEntry] * 4, loaded);
+    for (u32 e : {layout::kPaletteEntry, layout::kSlideEntry, layout::kSlideEntry + 1, layout::kSlideEntry + 2,
+                  layout::kBackdropEntry}) {
+        const CompressedPicture picture(base + table[e] * 4, table_bytes - table[e] * 4);
+        std::vector<u8> out(lzss_decoded_length(picture));
+        ASSERT_EQ(lzss_decode_copy2(picture, out), out.size()) << e;
+        image_blocks(out.data(), out.size(), loaded);
+    }
+    EXPECT_GT(listed, 20u);
+    EXPECT_GE(loaded.size(), listed + 6) << "the kept pictures and tables";
+    for (const Block& b : loaded)
+        for (const Block& f : fonts)
+            EXPECT_FALSE(overlap(b, f)) << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h
+                                        << " over the font image at (" << f.x << ", " << f.y << ")";
 }
 
 }  // namespace

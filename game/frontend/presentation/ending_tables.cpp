@@ -8,9 +8,12 @@
 // page 11, which also holds the closing pair's left tile; the closing pair's
 // right part and the single picture lie in page 12 below the staff roll's
 // glyphs. The fourth pair is the 8-bit picture the credits load later (pages
-// 0x98 and 0x9A, palette row 307), and the slideshow's three pictures are
-// decoded over pages 8 to 10 once the credits are over. Rows of the table
-// that no screen built so far shows are left empty.
+// 0x88 and 0x8A, palette row 307) over the first three pairs' pictures,
+// which have been shown by then; the sprite screen's backdrop lies there
+// too. Both keep clear of the fonts' pages, which the ranking after the
+// ending draws from without loading them again. The slideshow's three
+// pictures are decoded over pages 8 to 10 once the credits are over. Rows
+// of the table that no screen built so far shows are left empty.
 #include "game/frontend/presentation/ending_kit.h"
 #include "game/render/step_script_words.h"
 
@@ -26,7 +29,7 @@ inline constexpr u16 kClutScreen = kEndingClutScreen, kClutPanels = kEndingClutS
 inline constexpr u16 kClutBackdrop = kEndingClutBackdrop;
 
 constexpr u16 page4(u16 x64, u16 y256) { return u16(x64 | y256 << 4); }
-inline constexpr u16 kPicturePages[2] = {0x98, 0x9A};
+inline constexpr u16 kPicturePages[2] = {0x88, 0x8A};
 
 // show / hide, second pass off / on.
 constexpr ScriptStep show() { return script_step(ending_step_and_flags, 0xFE); }

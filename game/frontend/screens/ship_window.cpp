@@ -26,7 +26,6 @@ constexpr ShipRow kShips[kShipChoices] = {
 };
 constexpr char kRebooting[] = "\n\nREBOOTING.\n\n\n";
 constexpr u16 kPictureCluts[4] = {0x4F36, 0x4F76, 0x4FB6, 0x4FF6};
-constexpr u16 kFadeCluts[5][2] = {{0x522B, 0x526B}, {0x52AB, 0x52EB}, {0x532B, 0x536B}, {0x53AB, 0x53EB}, {0x503E, 0x50FE}};
 constexpr u16 kShipPaletteX[kShipChoices] = {928, 896, 912, 944, 960};
 constexpr i16 kShipPaletteY = 316;
 constexpr u32 kSemi = 0x01000000u;
@@ -234,7 +233,7 @@ void bar_step(ShipWindow& w) {
             break;
         case 20:
             ++w.bar_counter;
-            w.bar[b].sprite.clut = u16((w.bar_counter & 2) ? 0x50BA : 0x503A);
+            w.bar[b].sprite.clut = kShipWindowBarBlinkCluts[(w.bar_counter & 2) ? 1 : 0];
             pair_link(&w.bar[b], 0, 57);
             break;
         default: break;
@@ -338,7 +337,7 @@ i32 window_step(ShipWindow& w) {
         default: return 0;  // gone
     }
     const u32 b = buffer();
-    w.frame[b].sprite.clut = kFadeCluts[std::min<u32>(w.fade, 4)][b];
+    w.frame[b].sprite.clut = kShipWindowFadeCluts[std::min<u32>(w.fade, 4)][b];
     pair_link(&w.frame[b], w.x, w.y);
     return busy;
 }
@@ -349,8 +348,10 @@ void ship_window_open(PlayerRecord*, i32 ship) {
     ShipWindow& w = g_ship_window;
     text_close(w);
     for (u32 b = 0; b < 2; ++b) {
-        pair_set(&w.frame[b], 0, 185, 134, 55, kFadeCluts[0][b], grey(128), kHudPage2);
-        pair_set(&w.bar[b], 2, 242, 108, 12, 0x503E, grey(128), kHudPage2);
+        const ShipWindowCell& f = kShipWindowFrameCell;
+        const ShipWindowCell& bar = kShipWindowBarCell;
+        pair_set(&w.frame[b], f.u, f.v, f.w, f.h, kShipWindowFadeCluts[0][b], grey(128), kHudPage2);
+        pair_set(&w.bar[b], bar.u, bar.v, bar.w, bar.h, kShipWindowBarClut, grey(128), kHudPage2);
     }
     w.picture_state = w.name_state = w.text_state = w.bar_state = 0;
     w.bar_counter = 0;

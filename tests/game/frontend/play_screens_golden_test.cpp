@@ -122,8 +122,9 @@ TEST_F(PlayScreenFrames, ShipWindowWhileJoining) {
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window")));
 }
 
-// The same over the sample font pack: the ship's picture, its name clear of
-// the large font and the sight that share its page, and its weapon text.
+// The same over the sample font pack: the window's frame and its bar, the
+// ship's picture, its name clear of the large font and the sight that share
+// its page, and its weapon text.
 TEST_F(PlayScreenFrames, ShipWindowOnTheSampleFontPack) {
     ScreenRunner r(on_the_sample_font_pack<ship_window_joining_body>);
     add_font_pack(r);
