@@ -100,8 +100,27 @@ TEST_F(Notice, LongLinesBreakAndTheOldestMessagesMakeRoom) {
                                                                "NOT TIM FORMAT", "FILE: C"}));
     ASSERT_TRUE(frame());
     EXPECT_TRUE(shows("FILE: C"));
+    // Eight lines fit: a fourth message of two lines drops none.
+    screen_notice_show("NOT TIM FORMAT", "FILE: D");
+    EXPECT_EQ(screen_notice_lines().size(), kNoticeLines);
+    EXPECT_EQ(screen_notice_lines().front(), "NOT TIM FORMAT");
     // A word longer than the line is cut at the column.
     EXPECT_EQ(wrap_text("ABCDEFG HI", 4), (std::vector<std::string>{"ABCD", "EFG ", "HI"}));
+}
+
+// One message longer than the panel stays whole; the panel shows as many
+// of its lines as fit.
+TEST_F(Notice, AMessageLongerThanThePanelShowsItsFirstLines) {
+    std::string long_line;
+    for (int i = 0; i < 10; ++i) long_line += "LINE" + std::to_string(i) + std::string(44, '.') + " ";
+    screen_notice_show(long_line.c_str());
+    EXPECT_EQ(screen_notice_lines().size(), 10u);
+    host::d3d_log_enable(true);
+    host::d3d_log_clear();
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(host::d3d_log_lines({host::D3DCall::DrawDebugText}).size(), kNoticeLines);
+    EXPECT_TRUE(shows("LINE7"));
+    EXPECT_FALSE(shows("LINE8"));
 }
 
 }  // namespace
