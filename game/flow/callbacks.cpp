@@ -17,6 +17,7 @@
 #include "platform/display/display_device.h"
 #include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
+#include "platform/display/screen_notice.h"
 #include "platform/display/uv_calibration.h"
 #include "platform/app/app_frame.h"
 #include "platform/app/core_settings.h"
@@ -51,17 +52,7 @@ void sample_data_notice_draw() {
     if (why.empty() || !g_d3dx_context) return;
     constexpr std::size_t kColumns = 38;
     std::vector<std::string> lines = {"SAMPLE DATA NOT WRITTEN:"};
-    // The reason in lines of at most kColumns, broken after a space where
-    // there is one.
-    for (std::size_t at = 0; at < why.size();) {
-        std::size_t n = std::min(kColumns, why.size() - at);
-        if (at + n < why.size()) {
-            const std::size_t space = why.rfind(' ', at + n);
-            if (space != std::string::npos && space > at) n = space + 1 - at;
-        }
-        lines.push_back(why.substr(at, n));
-        at += n;
-    }
+    for (std::string& line : wrap_text(why, kColumns)) lines.push_back(std::move(line));
     const float h = float(g_screen_height);
     const float bottom = g_frame_state == 1 ? 28.0f : 4.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -176,6 +167,7 @@ u32 pc_frame_callback() {
     bgm_command_run();
     if (g_overlay_and_pacing) draw_fps_overlay();
     sample_data_notice_draw();
+    screen_notice_draw(g_player_inputs[0] | g_player_inputs[1]);
     end_scene();
     if (g_frame_state == 1) {
         // Calibration frames go straight to the context, without vertical

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/tim_reader.h"
 #include "game/runtime/debug_text.h"
 #include "game/runtime/frame.h"
@@ -15,7 +14,7 @@
 #include "host/arena.h"
 #include "host/debug.h"
 #include "game/runtime/records.h"
-#include "platform/display/display_device.h"
+#include "platform/display/screen_notice.h"
 #include "platform/file_io.h"
 
 Ptr32<u32> g_resource_cursor;
@@ -90,42 +89,26 @@ void print_at(i16 x, i16 y, const char* text) {
     debug_text(text);
 }
 
-// Writes a line at a pen position of the debug text with the display
-// device's own font: white, at the same place on the screen.
-void device_text_at(i16 x, i16 y, const char* text) {
-    if (!g_d3dx_context) return;
-    const DrawEnvironment* env = g_current_draw_env;
-    const float w = env && env->clip.w > 0 ? float(env->clip.w) : 320.0f;
-    const float h = env && env->clip.h > 0 ? float(env->clip.h) : 240.0f;
-    const float px = float((env ? env->offset_x - env->clip.x : 160) + x);
-    const float py = float((env ? env->offset_y - env->clip.y : 120) + y);
-    g_d3dx_context->draw_debug_text(px / w, py / h, 0xFFFFFF, text);
-}
-
-// An error frame: one or two lines (the second one line below the first)
-// printed with the debug text, then the frame that shows them. When the
-// debug text cannot be seen (the font pack is the file that failed, or
-// start-up has not set the printer up yet), the lines are also written onto
-// that frame with the display device's own font, so that a bad data file
-// never shows as a silent black frame.
 // Error frames shown in the run, and how many there were when the last set
 // load began.
 u32 g_error_frames = 0;
 u32 g_error_frames_before_set = 0;
 
+// An error frame: one or two lines (the second one line below the first)
+// printed with the debug text, then the frame that shows them. The same
+// lines are held over the next few seconds of frames in the display
+// device's own font (screen_notice_show): what the game draws after the
+// error frame covers the debug text, and the font pack may be the very file
+// that failed.
 void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, bool stop_sound = true) {
     ++g_error_frames;
-    const bool visible = debug_text_visible();
     print_at(x, y, line1);
     if (line2) print_at(x, i16(y + 8), line2);
+    screen_notice_show(line1, line2);
     if (stop_sound)
         display_error_frame();
     else
         present_message_frame();
-    if (!visible) {
-        device_text_at(x, y, line1);
-        if (line2) device_text_at(x, i16(y + 8), line2);
-    }
 }
 
 // The loader's error frame: the message and the path one line below it.
@@ -150,6 +133,12 @@ void malloc_error(i32 id) {
 }
 
 void not_tim_error(i32 id) { data_file_error(id, kNotTimFormatMessage); }
+
+// A texture-bearing file or pack without its end tag: an empty one is
+// named as such, anything else is no tagged image data.
+void no_end_tag_error(i32 id, u32 file_words) {
+    data_file_error(id, file_words == 0 ? kFileEmptyMessage : kNotTimFormatMessage);
+}
 
 void area_overflow_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
@@ -241,7 +230,7 @@ u32* squeeze_textured(u32* file, u32 words) {
         }
     }
     // No end tag: the file is cut short, or is no tagged data at all.
-    not_tim_error(g_uploading_id);
+    no_end_tag_error(g_uploading_id, words);
     return end;
 }
 
@@ -491,11 +480,17 @@ void texture_pack_load(i32 id) {
     g_uploading_id = id;
     u32* p = block;
     while (p < end && *p != kTagEnd) {
-        if (*p != kTagImageList) not_tim_error(id);
+        const bool tagged = *p == kTagImageList;
+        if (!tagged) not_tim_error(id);
+        // Mended: a list under a wrong tag that holds no image at all ends
+        // the walk, as nothing from there on is image data. A zeroed pack
+        // was walked three words at a time, with the load yield a frame for
+        // each, and held the game for thousands of frames.
+        if (!tagged && (end - p < 3 || p[2] == 0)) break;
         p = texture_image_list_upload(p, end);
     }
     // A pack that ends without its end tag (an empty one too) is cut short.
-    if (p >= end) not_tim_error(id);
+    if (p >= end) no_end_tag_error(id, words_of(size));
     g_uploading_id = -1;
     mem_free(block);
     g_resource_files[id].data = nullptr;

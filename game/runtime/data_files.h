@@ -13,9 +13,11 @@
 // Data errors are shown, not thrown: the loader prints an upper-case message
 // and the upper-cased path with the debug text, presents that frame
 // (display_error_frame) and goes on; the same lines go to the debug-string
-// sink. A failed load returns -1 (or null) and copies nothing. Damage found
-// in what a file holds (data_file_error) is shown once in a run for each
-// file, however often the file is loaded or read.
+// sink, and are held on screen for a few seconds in the display device's
+// own font (platform/display/screen_notice.h). A failed load returns -1 (or
+// null) and copies nothing. Damage found in what a file holds
+// (data_file_error) is shown once in a run for each file, however often the
+// file is loaded or read.
 //
 // Texture-bearing files and texture packs are 32-bit little-endian words in
 // tagged blocks; a tag is four ASCII digits read as one word:
@@ -102,7 +104,8 @@ inline constexpr u16 kSetIndexMask = 0x0FFF;
 // area is refused with "RESOURCE AREA OVERFLOW" and ends the set there. A
 // texture-bearing file whose walk meets no end tag is cut short or is not
 // tagged data at all (a zeroed file): "NOT TIM FORMAT" names it
-// (data_file_error), and what it brought stays as it is.
+// (data_file_error; "FILE IS EMPTY" for a file of no bytes), and what it
+// brought stays as it is.
 void resource_set_load(const u16* list);
 void resource_area_reset();
 
@@ -129,12 +132,11 @@ u32 resource_load_serial(i32 id);
 u32* resource_entry(i32 id, i32 n);
 
 // Damage found in a loaded file: the message and, one line below it,
-// "FILE: " and the upper-cased file name on the error frame (the debug
-// text, or the display device's own font where that cannot be seen), and
-// "<message> FILE: <NAME>" on the debug-string sink. Once in a run for each
-// file (-1: data in no file): later damage found in the same file is not
-// shown again. True when this call showed it. Its frame stops every sound
-// (display_error_frame).
+// "FILE: " and the upper-cased file name on the error frame (and held on
+// screen after it), and "<message> FILE: <NAME>" on the debug-string sink.
+// Once in a run for each file (-1: data in no file): later damage found in
+// the same file is not shown again. True when this call showed it. Its
+// frame stops every sound (display_error_frame).
 bool data_file_error(i32 id, const char* message);
 // The same for a sound file that belongs to the resource file (a bank's
 // samples, to the bank's header file), named by `file_name`, once for the
@@ -145,6 +147,9 @@ bool sound_file_error(i32 id, const char* message, const char* file_name);
 void data_file_errors_forget();
 // What resource_entry reports of an entry past the end of its file.
 inline constexpr const char* kFileCutShortMessage = "FILE CUT SHORT";
+// What a texture-bearing file or pack of no bytes at all reports, where
+// one that holds no tagged image data reports "NOT TIM FORMAT".
+inline constexpr const char* kFileEmptyMessage = "FILE IS EMPTY";
 
 // Uploads the image runs of the list whose tag is at p, reading no further
 // than end; then waits one frame when the load-yield flag is set. Returns
@@ -152,8 +157,10 @@ inline constexpr const char* kFileCutShortMessage = "FILE CUT SHORT";
 u32* texture_image_list_upload(u32* p, const u32* end);
 // Loads the file as a block, uploads its image lists and frees the block.
 // A tag other than "1000" shows "NOT TIM FORMAT" with the file's name (once:
-// data_file_error) and is read as an image list all the same; so does a
-// pack that ends without its end tag.
+// data_file_error) and is read as an image list all the same, unless that
+// list holds no image: then the walk ends there. A pack that ends without
+// its end tag shows "NOT TIM FORMAT" too ("FILE IS EMPTY" when it has no
+// bytes at all).
 void texture_pack_load(i32 id);
 
 void load_yield_set();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
-#include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/runtime/display.h"
 #include "game/runtime/packet_words.h"
 #include "host/ptr32.h"
@@ -77,15 +76,6 @@ void debug_text_begin_frame() {
 void debug_text_set_colour(i32 index) {
     const i32 row = index >= 0 && index <= 5 ? index : 5;
     g_debug_text_colour = u32(g_debug_text_cluts[row][g_ot_buffer_index & 1]) << 16;
-}
-
-bool debug_text_visible() {
-    if (!s.current) return false;
-    const u16 clut = u16(g_debug_text_colour >> 16);
-    const i32 x = (clut & 0x3F) * 16, y = clut >> 6;
-    for (i32 i = 1; i < 16; ++i)
-        if (vram_read(x + i, y) != 0) return true;
-    return false;
 }
 
 void debug_text(const char* text) {

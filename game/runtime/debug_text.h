@@ -34,9 +34,6 @@ void debug_text_init();
 // entry 2).
 void debug_text_begin_frame();
 void debug_text_set_colour(i32 index);
-// True when printed debug text can be seen: the printer is set up and the
-// current colour's table in video memory has ink (the font pack loaded it).
-bool debug_text_visible();
 void debug_text(const char* text);
 void debug_text_centred(const char* text);
 void debug_uint(u32 value);

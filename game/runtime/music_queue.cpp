@@ -2,10 +2,15 @@
 // streamed voice 0 through it, once a frame.
 #include "game/runtime/music_queue.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include "game/runtime/music.h"
 #include "game/runtime/sound_effects.h"
+#include "host/debug.h"
 #include "platform/audio/voices.h"
 #include "platform/audio/wav_load.h"
+#include "platform/display/screen_notice.h"
 
 BgmCommandQueue g_bgm_queue;
 i32 g_bgm_volume = 0;
@@ -16,6 +21,25 @@ namespace {
 
 constexpr i32 kMusicVoice = 0;
 constexpr u32 kStreamBufferMs = 2000;
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+// A track whose file is missing or damaged: one line for the person running
+// the program and the same held on screen, once in a run for each file; the
+// game goes on without that music. A load that failed on a sound file is
+// the sound system's (no device), and says nothing here.
+void music_file_fault(const char* name) {
+    const char* why = wav_file_fault(name, true);
+    if (!why) return;
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!host::notice_once(path.c_str(), "music file %s: %s; the game goes on without that music", path.c_str(), why))
+        return;
+    screen_notice_show(("NO MUSIC: " + upper(why)).c_str(), ("FILE: " + upper(path)).c_str());
+}
 
 }  // namespace
 
@@ -41,7 +65,7 @@ void bgm_command_run() {
             voice_unload_range(kMusicVoice, kMusicVoice, 0);
             u32 track = record[0] >> 24;
             const char* name = track < kBgmTrackCount ? g_bgm_files[track] : nullptr;
-            load_wav_voice(kMusicVoice, name, kLoadStreamed, kStreamBufferMs);
+            if (!load_wav_voice(kMusicVoice, name, kLoadStreamed, kStreamBufferMs) && name) music_file_fault(name);
             voice_set_volume(kMusicVoice, g_bgm_volume);
             g_bgm_loop = record[1];
             voice_play(kMusicVoice, g_bgm_loop != 0 ? 1 : 0);

@@ -50,6 +50,8 @@ const char* source_name(const void* source, u32 flags) {
     return (flags & kLoadFromMemory) ? "(memory image)" : static_cast<const char*>(source);
 }
 
+constexpr const char* kNotStreamable = "4-bit samples cannot be streamed";
+
 bool fail(const char* name, const char* why) {
     host::debug_printf("WAV load failed: %s: %s\n", name, why);
     return false;
@@ -62,23 +64,24 @@ struct WavHeader {
     u32 data_size = 0;
 };
 
-// Walks the chunks up to the data size and checks what the loader relies on.
-bool read_header(WavSource& src, const char* name, WavHeader* h) {
+// Walks the chunks up to the data size and checks what the loader relies
+// on: null, or what is wrong with the file.
+const char* header_fault(WavSource& src, WavHeader* h) {
     bool have_fmt = false;
     for (;;) {
         u8 tag[4];
-        if (!src.read(tag, 4)) return fail(name, "no data chunk");
+        if (!src.read(tag, 4)) return "no data chunk";
         u32 size;
         if (std::memcmp(tag, "RIFF", 4) == 0) {
-            if (!src.read32(&size)) return fail(name, "file too short");
+            if (!src.read32(&size)) return "file too short";
         } else if (std::memcmp(tag, "WAVE", 4) == 0) {
             // a bare tag
         } else if (std::memcmp(tag, "fmt ", 4) == 0) {
-            if (!src.read32(&size)) return fail(name, "file too short");
-            if (size < 16) return fail(name, "fmt chunk shorter than 16 bytes");
-            if (size > src.size - src.pos) return fail(name, "fmt chunk larger than the file");
+            if (!src.read32(&size)) return "file too short";
+            if (size < 16) return "fmt chunk shorter than 16 bytes";
+            if (size > src.size - src.pos) return "fmt chunk larger than the file";
             std::vector<u8> f(std::max<u32>(size, 18), 0);
-            if (!src.read(f.data(), size)) return fail(name, "file too short");
+            if (!src.read(f.data(), size)) return "file too short";
             h->fmt.format_tag = host::load_le16(&f[0]);
             h->fmt.channels = host::load_le16(&f[2]);
             h->fmt.samples_per_sec = host::load_le32(&f[4]);
@@ -88,25 +91,30 @@ bool read_header(WavSource& src, const char* name, WavHeader* h) {
             h->fmt.extra_size = size >= 18 ? host::load_le16(&f[16]) : 0;
             have_fmt = true;
         } else if (std::memcmp(tag, "data", 4) == 0) {
-            if (!have_fmt) return fail(name, "data chunk before the fmt chunk");
-            if (!src.read32(&h->data_size)) return fail(name, "file too short");
+            if (!have_fmt) return "data chunk before the fmt chunk";
+            if (!src.read32(&h->data_size)) return "file too short";
             h->data_start = src.pos;
             break;
         } else {
-            if (!src.read32(&size) || !src.skip(size)) return fail(name, "chunk larger than the file");
+            if (!src.read32(&size) || !src.skip(size)) return "chunk larger than the file";
         }
     }
     const host::WaveFormat& f = h->fmt;
-    if (f.channels == 0) return fail(name, "zero channels");
+    if (f.channels == 0) return "zero channels";
     // The block alignment of compressed samples sizes the conversion; that
     // of PCM follows from its channels and sample size (pcm_voice_format).
     if (f.format_tag != host::WAVE_FORMAT_PCM) {
-        if (f.block_align == 0) return fail(name, "zero block alignment");
+        if (f.block_align == 0) return "zero block alignment";
         const u32 frame = f.bits_per_sample == 4 ? 4u * f.channels : u32(f.channels) * f.bits_per_sample / 8;
-        if (f.block_align < frame) return fail(name, "block alignment too small for its channels");
+        if (f.block_align < frame) return "block alignment too small for its channels";
     }
-    if (h->data_size > src.size - h->data_start) return fail(name, "data chunk larger than the file");
-    return true;
+    if (h->data_size > src.size - h->data_start) return "data chunk larger than the file";
+    return nullptr;
+}
+
+bool read_header(WavSource& src, const char* name, WavHeader* h) {
+    const char* why = header_fault(src, h);
+    return why ? fail(name, why) : true;
 }
 
 // Reads up to n bytes of sample data from the voice's current position, never
@@ -236,19 +244,22 @@ std::FILE* wav_open_file(const char* name) {
     return host::open_read_stream(buf, kWavImageLimit);
 }
 
-bool wav_file_sound(const char* name) {
+const char* wav_file_fault(const char* name, bool streamed) {
     std::FILE* file = wav_open_file(name);
-    if (!file) return false;
+    if (!file) return "missing or cannot be opened";
     WavSource src;
     src.file = file;
     const bool sized = std::fseek(file, 0, SEEK_END) == 0;
     const long size = sized ? std::ftell(file) : -1;
     src.size = u32(std::min<u64>(u64(std::max(size, 0L)), 0xFFFFFFFFu));
     WavHeader h;
-    const bool sound = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0 && read_header(src, name, &h);
+    const char* why = size < 0 || std::fseek(file, 0, SEEK_SET) != 0 ? "cannot be read" : header_fault(src, &h);
     std::fclose(file);
-    return sound;
+    if (!why && streamed && h.fmt.bits_per_sample == 4) why = kNotStreamable;
+    return why;
 }
+
+bool wav_file_sound(const char* name) { return wav_file_fault(name) == nullptr; }
 
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags) {
     SoundVoice* v = voice_slot(voice);
@@ -386,7 +397,7 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
     if (fmt.bits_per_sample == 4) {
         if (streamed) {
             // Streams are read raw by the reader thread: 4-bit data would play as noise.
-            fail(name, "4-bit samples cannot be streamed");
+            fail(name, kNotStreamable);
             return abandon(v, file);
         }
         // Converted to 16-bit PCM, whose frame fields follow below.

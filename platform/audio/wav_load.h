@@ -37,9 +37,12 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds);
 // read at once and served from memory (host::open_read_stream).
 inline constexpr std::size_t kWavImageLimit = 1u << 20;
 std::FILE* wav_open_file(const char* name);
-// The file opens and its chunks and format are what the loader relies on:
+// What keeps the file from loading, as a short phrase ("missing or cannot
+// be opened", "no data chunk", ...); null when it opens and its chunks and
+// format are what the loader relies on (for a stream too, when `streamed`):
 // a load that fails on a sound file is the sound system's (no device, no
 // free voice), not the file's.
+const char* wav_file_fault(const char* name, bool streamed = false);
 bool wav_file_sound(const char* name);
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags);
 // Fills count bytes at offset from the voice's sample source (file or

@@ -12,6 +12,7 @@
 #include "host/release.h"
 #include "platform/app/app_frame.h"
 #include "platform/display/device_textures.h"
+#include "platform/display/screen_notice.h"
 
 using namespace host;
 
@@ -43,23 +44,35 @@ void paint_texture(F&& paint) {
     t->unlock();
 }
 
-// Whether a measurement can give v: 0.0, or a positive normal number no
-// larger than the last trial coordinate before the device is given up on.
-bool measurable(float v) {
-    return v == 0.0f ? !std::signbit(v) : std::isnormal(v) && v > 0.0f && v <= kGiveUp + kCoarse;
+// Whether a measurement can give v for a column: 0.0 for column 0 only,
+// else a positive normal number no larger than the last trial coordinate
+// before the device is given up on.
+bool measurable(float v, u32 column) {
+    return v == 0.0f ? column == 0 && !std::signbit(v) : std::isnormal(v) && v > 0.0f && v <= kGiveUp + kCoarse;
+}
+
+// A stored result that cannot be taken: the terminal and the screen say
+// why, and that the measurement runs again.
+void stored_tables_damaged(const std::string& why) {
+    host::notice("%s is damaged (%s): the display is measured again and the file rewritten", kUvSaveName, why.c_str());
+    screen_notice_show("CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN");
 }
 
 // Reads a stored result. Mended: only a whole, sound file is taken; a
 // damaged one (wrong size, a value no measurement gives) is ignored, so the
-// measurement runs again and rewrites it.
+// measurement runs again and rewrites it, and says why.
 void load_stored_tables() {
     std::vector<u8> bytes;
-    if (!read_file(resolve_path(kUvSaveName), bytes) || bytes.size() != kUvSaveSize) return;
+    if (!read_file(resolve_path(kUvSaveName), bytes)) return;  // none yet
+    if (bytes.size() != kUvSaveSize)
+        return stored_tables_damaged(std::to_string(bytes.size()) + " bytes where " + std::to_string(kUvSaveSize) +
+                                     " belong");
     float tables[2][256];
     for (u32 i = 0; i < 512; ++i) {
         const u32 bits = host::load_le32(&bytes[i * 4]);
         float v = std::bit_cast<float>(bits);
-        if (!measurable(v)) return;
+        if (!measurable(v, i % 256))
+            return stored_tables_damaged("value " + std::to_string(i) + " is one no measurement gives");
         tables[i / 256][i % 256] = v;
     }
     std::memcpy(g_uv_tables, tables, sizeof tables);

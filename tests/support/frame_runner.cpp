@@ -80,6 +80,9 @@ FrameRunner::FrameRunner(const FrameRunnerOptions& options)
     EXPECT_TRUE(tools::PackBuilder().end().write(cwd_->file("com/com.bin")));
     // The sound banks' samples, which the banks load as their headers come.
     for (u32 bank = 0; bank < tools::data_layout::kSoundBankCount; ++bank) EXPECT_TRUE(tools::write_bank_sounds(cwd_->path(), bank));
+    // The music, which the screens play as they open.
+    for (u32 track = 0; track < tools::data_layout::kMusicTrackCount; ++track)
+        EXPECT_TRUE(tools::write_music_track(cwd_->path(), track));
     const std::vector<u8> uv = tools::uv_save_matching_soft_device();
     EXPECT_TRUE(host::write_file_atomic(cwd_->file(kUvSaveName), uv.data(), uv.size()));
 

@@ -5,8 +5,8 @@
 // states in effect, and a hash of the back buffer it presented.
 //
 // Construction, in a fresh temporary current folder holding the font pack
-// (com/t_asc.bin), the sound banks' samples and a "UVSAVE.BIN" that matches
-// the software device:
+// (com/t_asc.bin), the sound banks' samples, the music tracks and a
+// "UVSAVE.BIN" that matches the software device:
 // the init callback's settings (as a new process has them: both random
 // generators seeded as at start, 320 x 240 in a window), the create-display
 // callback (the device start and its black frames), then frame callbacks

@@ -20,6 +20,7 @@
 #include "platform/display/display_device.h"
 #include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
+#include "platform/display/screen_notice.h"
 #include "platform/display/uv_calibration.h"
 #include "tests/support/soft_display.h"
 
@@ -51,6 +52,7 @@ void reset_display_state() {
     device_textures_reset();
     uv_calibration_reset();
     fps_overlay_reset();
+    screen_notice_reset();
     reset_renderer_globals();
 }
 

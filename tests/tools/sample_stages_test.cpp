@@ -488,7 +488,7 @@ TEST_F(SampleStages, ADamagedFileShowsOneMessageAndTheGameGoesOn) {
     const Case cases[] = {
         {1, "r1/e12hmR1.bin", Damage::StoredRelocated, nullptr, 400, After::Plays},
         {1, "r1/e12hmR1.bin", Damage::ModelZeroed, "MODEL DATA ERROR FILE: R1/E12HMR1.BIN", 400, After::Plays},
-        {1, "r1/e12hmR1.bin", Damage::Emptied, "NOT TIM FORMAT FILE: R1/E12HMR1.BIN", 400, After::Plays},
+        {1, "r1/e12hmR1.bin", Damage::Emptied, "FILE IS EMPTY FILE: R1/E12HMR1.BIN", 400, After::Plays},
         {1, "r1/scr1.bin", Damage::Halved, "NOT TIM FORMAT FILE: R1/SCR1.BIN", 100, After::Plays},
         {1, "r1/scr1.bin", Damage::Zeroed, "NOT TIM FORMAT FILE: R1/SCR1.BIN", 100, After::Plays},
         {1, "prg/prg1.bin", Damage::Halved, "STAGE DATA ERROR FILE: PRG/PRG1.BIN", 100, After::Ends},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,10 +8,12 @@
 #include "game/flow/callbacks.h"
 #include "game/runtime/music_queue.h"
 #include "game/runtime/pads.h"
+#include "host/debug.h"
 #include "host/ptr32.h"
 #include "host/run_options.h"
 #include "host/sound.h"
 #include "platform/audio/voices.h"
+#include "platform/display/screen_notice.h"
 #include "tools/wav_writer.h"
 #include "game/runtime/music.h"
 #include "tests/support/temp_cwd.h"
@@ -92,6 +95,56 @@ TEST_F(Callbacks, VolumeThenPlayInOneFrame) {
     bgm_command_push(kBgmStop, 0);
     bgm_command_run();
     EXPECT_EQ(voice_is_playing(0), 0);
+}
+
+// A track whose file cannot play is named once in a run, on standard error
+// and on screen, with what is wrong; the game goes on without it. A sound
+// file that the sound system cannot play (no device) is no fault of the
+// file and says nothing.
+TEST_F(Callbacks, AMissingOrDamagedTrackIsNamedOnce) {
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;  // empty: no file
+        const char* fault;      // null: none
+    } cases[] = {
+        {"missing", {}, "missing or cannot be opened"},
+        {"zeroed", std::vector<u8>(4096, 0), "no data chunk"},
+        {"4-bit samples", tools::WavBuilder().fmt_ima_adpcm(1, 16000, 256).data(std::vector<u8>(256, 0)).bytes(),
+         "4-bit samples cannot be streamed"},
+        {"sound, with no sound system", tools::WavBuilder().fmt(1, 1, 16000, 16).data(std::vector<u8>(64, 0)).bytes(),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::notice_once_reset();
+        screen_notice_reset();
+        std::filesystem::remove(dir.file("bgm/no08stage1.wav"));
+        if (!c.bytes.empty()) {
+            std::ofstream(dir.file("bgm/no08stage1.wav"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        if (!c.fault) sound_system_shutdown();
+        host::DebugCapture told;
+        for (int i = 0; i < 2; ++i) {
+            play_track(1);
+            bgm_command_run();
+            EXPECT_EQ(voice_is_playing(0), 0);
+        }
+        if (!c.fault) {
+            EXPECT_EQ(told.count("vanterrow: "), 0) << told.text();
+            EXPECT_TRUE(screen_notice_lines().empty());
+            continue;
+        }
+        EXPECT_EQ(told.count("vanterrow: "), 1) << told.text();
+        EXPECT_EQ(told.count(std::string("vanterrow: music file bgm/no08stage1.wav: ") + c.fault +
+                             "; the game goes on without that music\n"),
+                  1)
+            << told.text();
+        std::string shown = std::string("NO MUSIC: ") + c.fault;
+        for (char& ch : shown) ch = char(std::toupper(u8(ch)));
+        EXPECT_EQ(screen_notice_lines(), (std::vector<std::string>{shown, "FILE: BGM/NO08STAGE1.WAV"}));
+    }
+    screen_notice_reset();
 }
 
 TEST_F(Callbacks, MinimiseAndRestore) {

@@ -130,7 +130,7 @@ TEST_F(EndScreenFrames, PlayResultAfterTheFinalRunsEndingKeepsItsLetters) {
         end_body();
     });
     add_files(r);
-    EXPECT_TRUE(tools::write_resource_files(r.folder(), {52, 31}));
+    EXPECT_TRUE(tools::write_resource_files(r.folder(), {52, 10, 31, 261, 262}));  // the whole set, without a data error
     ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
     int width = 0, height = 0, gw = 0, gh = 0;
     std::vector<u8> drawn, want;

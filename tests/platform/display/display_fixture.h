@@ -15,6 +15,7 @@
 #include "platform/display/display_device.h"
 #include "platform/display/fps_overlay.h"
 #include "platform/display/frame_pacing.h"
+#include "platform/display/screen_notice.h"
 #include "platform/display/uv_calibration.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,6 +47,7 @@ protected:
         device_textures_reset();
         uv_calibration_reset();
         fps_overlay_reset();
+        screen_notice_reset();
         g_polygon_count = 0;
         g_primary_format = 0;
     }

@@ -8,6 +8,7 @@
 #include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
+#include "platform/display/screen_notice.h"
 #include "tools/uv_save.h"
 #include "tests/platform/display/display_fixture.h"
 
@@ -102,6 +103,8 @@ TEST_F(Calibration, FixtureMatchesTheSoftwareDevice) {
     EXPECT_EQ(std::bit_cast<u32>(g_uv_tables[0][1]), tools::kSoftDeviceColumn1Bits);
 }
 
+// A damaged file is measured again, and the terminal and the screen say
+// why: one line naming the fault, one message held on screen.
 TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
     start();
     run();
@@ -109,13 +112,21 @@ TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
     auto store = [](const std::vector<u8>& bytes) {
         ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), bytes.data(), bytes.size()));
         uv_calibration_reset();
+        screen_notice_reset();
     };
+    const std::vector<std::string> shown = {"CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN"};
     // A short file: measured again in full and rewritten.
     std::vector<u8> short_file = good;
     short_file.resize(1000);
     store(short_file);
+    DebugCapture told;
     EXPECT_GT(run(), 512u);
     EXPECT_EQ(file(), good);
+    EXPECT_EQ(told.count("vanterrow: UVSAVE.BIN is damaged (1000 bytes where 2048 belong): the display is measured "
+                         "again and the file rewritten\n"),
+              1)
+        << told.text();
+    EXPECT_EQ(screen_notice_lines(), shown);
 
     // Values no measurement gives, with entry 1 still matching the device
     // (but for the first case): the file is not trusted, so the measurement
@@ -131,14 +142,24 @@ TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
         {"a denormal", 2, 0x00000001},
         {"-0.0", 0, 0x80000000},
         {"past the last trial coordinate", 511, 0x3F9A0000},  // 1.203125
+        {"0.0 past column 0 (a zeroed file)", 5, 0x00000000},
     };
     store(good);
+    told.clear();
     ASSERT_LT(run(60), 60u) << "the sound file ends the measurement early";
+    EXPECT_EQ(told.text(), "");
+    EXPECT_TRUE(screen_notice_lines().empty());
     for (const Case& c : cases) {
         std::vector<u8> bad = good;
         host::store_le32(&bad[4 * c.entry], c.bits);
         store(bad);
+        told.clear();
         EXPECT_GT(run(60), 60u) << c.what;
+        EXPECT_EQ(told.count("vanterrow: UVSAVE.BIN is damaged (value " + std::to_string(c.entry) +
+                             " is one no measurement gives)"),
+                  1)
+            << c.what << ": " << told.text();
+        EXPECT_EQ(screen_notice_lines(), shown) << c.what;
     }
 }
 

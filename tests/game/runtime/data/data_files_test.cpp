@@ -330,23 +330,24 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
     clut_off.clut->w = 16;
     clut_off.clut->h = 1;
     clut_off.clut->data = std::vector<u16>(16, 0x7FFF);
+    const char* const kNotTim = "NOT TIM FORMAT";
     struct Case {
         const char* what;
         std::vector<u8> bytes;
-        int messages;
+        const char* message;  // null: none
     } cases[] = {
-        {"empty", {}, 1},
-        {"seven bytes", seven, 1},
-        {"no end tag", tools::word_bytes(no_end), 1},
-        {"zeroed", std::vector<u8>(16384, 0), 1},
-        {"every word a wrong tag", tools::word_bytes(std::vector<u32>(999, tag_word("2000"))), 1},
-        {"bad image id", tools::word_bytes(bad_id), 1},
-        {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), 1},
-        {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), 1},
-        {"CLUT past the right edge", PackBuilder().image_list({clut_off}).end().bytes(), 1},
-        {"on the last row", PackBuilder().image_list({image_at(920, 511, 0x700)}).end().bytes(), 0},
-        {"at column 0", PackBuilder().image_list({image_at(0, 303, 0x700)}).end().bytes(), 0},
-        {"below video memory (skipped)", PackBuilder().image_list({image_at(920, 512, 0x700)}).end().bytes(), 0},
+        {"empty", {}, kFileEmptyMessage},
+        {"seven bytes", seven, kNotTim},
+        {"no end tag", tools::word_bytes(no_end), kNotTim},
+        {"zeroed", std::vector<u8>(16384, 0), kNotTim},
+        {"every word a wrong tag", tools::word_bytes(std::vector<u32>(999, tag_word("2000"))), kNotTim},
+        {"bad image id", tools::word_bytes(bad_id), kNotTim},
+        {"past the right edge", PackBuilder().image_list({image_at(1023, 303, 0x700)}).end().bytes(), kNotTim},
+        {"past the bottom row", PackBuilder().image_list({tall}).end().bytes(), kNotTim},
+        {"CLUT past the right edge", PackBuilder().image_list({clut_off}).end().bytes(), kNotTim},
+        {"on the last row", PackBuilder().image_list({image_at(920, 511, 0x700)}).end().bytes(), nullptr},
+        {"at column 0", PackBuilder().image_list({image_at(0, 303, 0x700)}).end().bytes(), nullptr},
+        {"below video memory (skipped)", PackBuilder().image_list({image_at(920, 512, 0x700)}).end().bytes(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,10 +355,38 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
         data_file_errors_forget();
         put("com/t_asc.bin", c.bytes);
         texture_pack_load(kFont);
-        EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN"), c.messages);
-        EXPECT_EQ(errors(), c.messages);
+        EXPECT_EQ(debug_.count(" FILE: "), c.message ? 1 : 0) << debug_.text();
+        if (c.message) {
+            EXPECT_EQ(debug_.count(std::string(c.message) + " FILE: COM/T_ASC.BIN\n"), 1) << debug_.text();
+        }
         EXPECT_FALSE(g_resource_files[kFont].data);
     }
+}
+
+// Frames that a task takes to run `load` (at most 100).
+int frames_to_load(void (*load)()) {
+    static void (*s_load)();
+    static bool done;
+    s_load = load;
+    done = false;
+    TaskTableEntry saved[kTaskTableRows];
+    std::memcpy(saved, g_task_table, sizeof saved);
+    g_task_table[kTaskAttract].entry = [](void*, u32) {
+        s_load();
+        done = true;
+        task_wait(1000);
+    };
+    task_system_init();
+    task_create(kTaskAttract, 0, 0);
+    int frames = 0;
+    while (!done && frames < 100) {
+        task_run_all();
+        task_tidy();
+        ++frames;
+    }
+    task_kill(kTaskSelAllOthers);
+    std::memcpy(g_task_table, saved, sizeof saved);
+    return frames;
 }
 
 // With the load-yield flag set, a task's set load waits one frame per image
@@ -368,33 +397,56 @@ TEST_F(DataFiles, UploadsYieldOnceAListWhenAsked) {
                            .image_list({image_at(918, 302, 2)})
                            .end()
                            .bytes());
-    static bool done;
-    TaskTableEntry saved[kTaskTableRows];
-    std::memcpy(saved, g_task_table, sizeof saved);
-    g_task_table[kTaskAttract].entry = [](void*, u32) {
+    auto load = [] {
         static const u16 set[] = {kScene, 0};
         resource_set_load(set);
-        done = true;
-        task_wait(1000);
     };
-    auto frames_to_load = [&] {
-        done = false;
-        task_system_init();
-        task_create(kTaskAttract, 0, 0);
-        int frames = 0;
-        while (!done && frames < 10) {
-            task_run_all();
-            task_tidy();
-            ++frames;
-        }
-        task_kill(kTaskSelAllOthers);
-        return frames;
-    };
-    const int plain = frames_to_load();
+    const int plain = frames_to_load(load);
     load_yield_set();
-    EXPECT_EQ(frames_to_load(), plain + 2);
+    EXPECT_EQ(frames_to_load(load), plain + 2);
     load_yield_clear();
-    std::memcpy(g_task_table, saved, sizeof saved);
+}
+
+// A damaged pack that a task loads with the yield set costs no more frames
+// than its image lists: a zeroed font or common pack, once read three words
+// and a frame at a time, held the game for thousands of frames.
+TEST_F(DataFiles, ADamagedPackLoadsInTheFramesOfItsLists) {
+    struct Case {
+        const char* what;
+        std::vector<u32> words;
+        int lists;
+    } cases[] = {
+        {"zeroed", std::vector<u32>(4096, 0), 0},
+        {"a wrong tag before a list of one image",
+         [] {
+             std::vector<u32> w = PackBuilder().image_list({image_at(916, 302, 1)}).end().words();
+             w[0] = 0;
+             return w;
+         }(),
+         1},
+        {"one list, then zeros", [] {
+             std::vector<u32> w = PackBuilder().image_list({image_at(916, 302, 1)}).words();
+             w.resize(w.size() + 4096, 0);
+             return w;
+         }(),
+         1},
+    };
+    load_yield_set();
+    auto load = [] { texture_pack_load(kFont); };
+    put_words("com/t_asc.bin", PackBuilder().end().words());
+    const int no_list = frames_to_load(load);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_words("com/t_asc.bin", c.words);
+        data_file_errors_forget();
+        debug_.clear();
+        EXPECT_EQ(frames_to_load(load), no_list + c.lists);
+        EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN\n"), 1) << debug_.text();
+        if (c.lists) {
+            EXPECT_EQ(vram_read(916, 302), 1);
+        }
+    }
+    load_yield_clear();
 }
 
 }  // namespace

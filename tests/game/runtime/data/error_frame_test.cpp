@@ -1,6 +1,7 @@
 // Data-error frames through the real frame: the message printed with the
-// debug text when the font is there, and written in the display device's
-// own font when it is not (the font pack itself failed at start-up).
+// debug text on the error frame, and held in the display device's own font
+// over that frame and the next few seconds of frames, whether the game's
+// font is there or not (the font pack itself failed at start-up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
 #include "game/runtime/task.h"
+#include "platform/display/screen_notice.h"
 #include "tests/support/frame_runner.h"
 
 namespace {
@@ -23,11 +25,31 @@ int draws(const std::vector<std::string>& calls) {
     return int(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("DrawPrimitive", 0) == 0; }));
 }
 
-TEST(ErrorFrame, WithoutTheFontPackStartUpWritesTheMessageInTheDeviceFont) {
-    test_support::FrameRunner runner({.font_pack = false});
-    const auto& calls = runner.startup_frames()[0].calls;
-    EXPECT_EQ(count(calls, "DrawDebugText(PC-FILE OPEN ERROR)"), 1);
-    EXPECT_EQ(count(calls, "DrawDebugText(./COM/T_ASC.BIN)"), 1);
+// The frames, from the first, whose outline writes the line in the device
+// font.
+u32 frames_with(const std::vector<test_support::FrameRecord>& frames, const std::string& line) {
+    u32 n = 0;
+    while (n < frames.size() && count(frames[n].calls, "DrawDebugText(" + line + ")") == 1) ++n;
+    return n;
+}
+
+// A flow that loads nothing.
+void idle_flow(void*, u32) {
+    for (;;) task_wait(1);
+}
+
+TEST(ErrorFrame, WithoutTheFontPackStartUpsMessageIsHeldInTheDeviceFont) {
+    const TaskTableEntry saved = g_task_table[kTaskGameFlow];
+    g_task_table[kTaskGameFlow].entry = idle_flow;
+    {
+        test_support::FrameRunner runner({.font_pack = false});
+        std::vector<test_support::FrameRecord> frames = runner.startup_frames();
+        runner.run(kNoticeFrames);
+        frames.insert(frames.end(), runner.frames().begin(), runner.frames().end());
+        EXPECT_EQ(frames_with(frames, "PC-FILE OPEN ERROR"), kNoticeFrames);
+        EXPECT_EQ(frames_with(frames, "./COM/T_ASC.BIN"), kNoticeFrames);
+    }
+    g_task_table[kTaskGameFlow] = saved;
 }
 
 // A flow that asks for a file the folder does not have, once.
@@ -36,19 +58,21 @@ void load_missing_file(void*, u32) {
     for (;;) task_wait(1);
 }
 
-TEST(ErrorFrame, WithTheFontTheDebugTextDrawsTheMessage) {
+TEST(ErrorFrame, WithTheFontTheDebugTextDrawsTheMessageAndTheDeviceFontHoldsIt) {
     const TaskTableEntry saved = g_task_table[kTaskGameFlow];
     g_task_table[kTaskGameFlow].entry = load_missing_file;
     {
         test_support::FrameRunner runner;
         EXPECT_EQ(draws(runner.startup_frames()[0].calls), 0) << "start-up found its font";
-        runner.run(2);
+        runner.run(kNoticeFrames + 1);
         // The flow's first frame: the error frame walks the message's glyph
-        // sprites ("PC-FILE OPEN ERROR" has 16, the path more); the device
-        // font stays unused.
+        // sprites ("PC-FILE OPEN ERROR" has 16, the path more); the finished
+        // frame, and the frames after it, hold it in the device font.
         const auto& calls = runner.frames()[1].calls;
         EXPECT_GE(draws(calls), 16 + 8);
-        for (const std::string& c : calls) EXPECT_EQ(c.rfind("DrawDebugText", 0), std::string::npos) << c;
+        const std::vector<test_support::FrameRecord> from_error(runner.frames().begin() + 1, runner.frames().end());
+        EXPECT_EQ(frames_with(from_error, "PC-FILE OPEN ERROR"), kNoticeFrames);
+        EXPECT_EQ(frames_with(from_error, "./AAAAAAAA.AAA"), kNoticeFrames);
     }
     g_task_table[kTaskGameFlow] = saved;
 }

@@ -1,0 +1,161 @@
+// Damaged and missing data through the program itself, headless and
+// unpaced on its sample data: each fault's message stands on the screen in
+// the display device's own letters for at least the time a player needs to
+// read it, however the frames after the fault draw and whatever the damaged
+// file was (the game's own font included), and the game goes on; the debug
+// build presents the same frames.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "host/png.h"
+#include "platform/display/screen_notice.h"
+#include "tests/support/run_program.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kDumpEvery = 10;
+
+enum class Damage { Zeroed, Halved, Missing };
+
+struct Case {
+    const char* name;
+    const char* file;
+    Damage damage;
+    bool scripted;  // plays game.keys (the menus, then stage 1), else the attract loop
+    unsigned frames;
+    std::vector<std::string> lines;  // the message on the screen
+    const char* said;                // in the summary line or on standard error
+};
+
+const Case kCases[] = {
+    // The stage's program, found damaged as stage 1 begins: the stage ends and
+    // the game goes on to the next one.
+    {"StageProgram", "prg/prg1.bin", Damage::Zeroed, true, 5700, {"STAGE DATA ERROR", "FILE: PRG/PRG1.BIN"},
+     "stages=2 last_stage=6"},
+    // A sound sample of the bank that start-up loads.
+    {"SoundSample", "vab/wav/00_coin_0000.wav", Damage::Zeroed, false, 400,
+     {"WAV LOAD FAILED", "FILE: ./VAB/WAV/00_COIN_0000.WAV"}, "games=0"},
+    // The game's font, at start-up, and the common pictures, as a game
+    // begins: the game starts all the same (the zeroed packs once took
+    // thousands of frames to load, one frame for every three words).
+    {"FontPack", "com/t_asc.bin", Damage::Zeroed, true, 6500, {"NOT TIM FORMAT", "FILE: COM/T_ASC.BIN"}, "games=1"},
+    {"CommonPack", "com/com.bin", Damage::Zeroed, true, 6500, {"NOT TIM FORMAT", "FILE: COM/COM.BIN"}, "games=1"},
+    // The demo's pictures, in the attract loop.
+    {"DemoPictures", "com/delpl.bin", Damage::Zeroed, false, 2200, {"NOT TIM FORMAT", "FILE: COM/DELPL.BIN"},
+     "games=0"},
+    // The attract loop's music.
+    {"Music", "bgm/no01atract.wav", Damage::Missing, false, 2200,
+     {"NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO01ATRACT.WAV"},
+     "vanterrow: music file bgm/no01atract.wav: missing or cannot be opened; the game goes on without that music"},
+    // The calibration's stored result, at start-up: measured again.
+    {"Calibration", "UVSAVE.BIN", Damage::Halved, false, 400,
+     {"CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN"},
+     "vanterrow: UVSAVE.BIN is damaged (1024 bytes where 2048 belong)"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string debug_program() {
+    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
+    return named && *named ? named : VT_DEBUG_PROGRAM;
+}
+
+class DamagedData : public ::testing::TestWithParam<Case> {
+protected:
+    // The sample folder with the case's damage, in dir.
+    static void prepare(const testing_support::TempDir& dir, const Case& c) {
+        std::error_code ec;
+        fs::copy_file(testing_support::build_dir() + "/vanterrow", dir.file("vanterrow"), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_EQ(testing_support::run_program(
+                      {.exe = dir.file("vanterrow"), .dir = dir.path(), .frames = "1", .dump = "", .log = dir.file("log.txt")}),
+                  0);
+        const std::string path = dir.file(c.file);
+        ASSERT_TRUE(fs::is_regular_file(path)) << "the sample folder has " << c.file;
+        const std::uintmax_t size = fs::file_size(path);
+        switch (c.damage) {
+            case Damage::Zeroed: dir.write(c.file, std::string(size, '\0')); break;
+            case Damage::Halved: fs::resize_file(path, size / 2); break;
+            case Damage::Missing: fs::remove(path); break;
+        }
+    }
+    struct Run {
+        int status = -1;
+        std::string out, log, hashes;
+    };
+    // The program in dir (the release one, or `program`), dumping every
+    // kDumpEvery-th frame when `dumps`.
+    static Run run(const testing_support::TempDir& dir, const Case& c, bool dumps, const std::string& program = "") {
+        if (!program.empty()) fs::copy_file(program, dir.file("vanterrow"), fs::copy_options::overwrite_existing);
+        std::vector<std::pair<std::string, std::string>> env = {{"VANTERROW_UNPACED", "1"},
+                                                                {"VANTERROW_HASHES", dir.file("hashes.txt")}};
+        if (c.scripted) env.push_back({"VANTERROW_KEYS", std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"});
+        if (dumps) env.push_back({"VANTERROW_DUMP_EVERY", std::to_string(kDumpEvery)});
+        Run r;
+        r.status = testing_support::run_program({.exe = dir.file("vanterrow"),
+                                                 .dir = dir.path(),
+                                                 .frames = std::to_string(c.frames),
+                                                 .dump = dumps ? dir.file("shot.png") : "",
+                                                 .log = dir.file("log.txt"),
+                                                 .out = dir.file("out.txt"),
+                                                 .env = env,
+                                                 .timeout_seconds = 600});
+        r.out = dir.read("out.txt");
+        r.log = dir.read("log.txt");
+        r.hashes = dir.read("hashes.txt");
+        return r;
+    }
+    // Whether the dumped frame shows every line of the message.
+    static bool shows(const testing_support::TempDir& dir, unsigned frame, const std::vector<std::string>& lines) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%06u.png", frame);
+        int w = 0, h = 0;
+        std::vector<u8> rgb;
+        if (!host::png_read_rgb(dir.file(name), w, h, rgb)) return false;
+        for (const std::string& line : lines)
+            if (!test_support::picture_shows_text(rgb, w, h, line)) return false;
+        return true;
+    }
+};
+
+TEST_P(DamagedData, TheMessageStaysReadableAndTheGameGoesOn) {
+    const Case& c = GetParam();
+    testing_support::TempDir dir, checked_dir;
+    prepare(dir, c);
+    if (HasFatalFailure()) return;
+    fs::copy(dir.path(), checked_dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+    const Run release = run(dir, c, true);
+    ASSERT_EQ(release.status, 0) << release.log;
+    EXPECT_NE((release.out + release.log).find(c.said), std::string::npos) << release.out << release.log;
+
+    // The first dumped frame with the message, and every one after it for
+    // the time it is held whatever the player presses.
+    unsigned first = 0;
+    while (first < c.frames && !shows(dir, first, c.lines)) first += kDumpEvery;
+    ASSERT_LT(first, c.frames) << "no frame shows the message";
+    for (unsigned f = first; f < first + kNoticeReadFrames; f += kDumpEvery)
+        EXPECT_TRUE(shows(dir, f, c.lines)) << "frame " << f << ", the message first shown in frame " << first;
+
+    struct stat st {};
+    if (::stat(debug_program().c_str(), &st) != 0) GTEST_SKIP() << "no debug build of the program at " << debug_program();
+    const Run checked = run(checked_dir, c, false, debug_program());
+    ASSERT_EQ(checked.status, 0) << checked.log;
+    EXPECT_EQ(checked.out, release.out);
+    EXPECT_FALSE(release.hashes.empty());
+    EXPECT_TRUE(checked.hashes == release.hashes) << "release and debug frames differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, DamagedData, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
