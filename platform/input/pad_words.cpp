@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/debug.h"
 #include "host/fs.h"
 #include "host/le_bytes.h"
+#include "platform/display/screen_notice.h"
 #include "platform/input/input_devices.h"
 
 u32 g_button_masks[kButtonMaskCount];
@@ -120,10 +122,14 @@ u32 keyboard_word(u32 player, const u8 (&keyboard)[host::kKeyboardStateSize]) {
 u32 missing_pad_word(u32 player, i32 selector, const u8 (&keyboard)[host::kKeyboardStateSize]) {
     if (player > 1) return 0;
     static constexpr const char* kSubject[2] = {"player 1's missing pad", "player 2's missing pad"};
-    host::notice_once(kSubject[player],
-                      "config.sgs gives player %u pad %d, which is not there; player %u plays with the "
-                      "keyboard's built-in keys instead (%s)",
-                      player + 1, selector, player + 1, kBuiltInKeyNames[player]);
+    if (host::notice_once(kSubject[player],
+                          "config.sgs gives player %u pad %d, which is not there; player %u plays with the "
+                          "keyboard's built-in keys instead (%s)",
+                          player + 1, selector, player + 1, kBuiltInKeyNames[player])) {
+        char line[64];
+        std::snprintf(line, sizeof line, "PLAYER %u: PAD %d IS NOT THERE, KEYBOARD USED", player + 1, selector);
+        screen_notice_show(line, "FILE: CONFIG.SGS");
+    }
     u32 w = 0;
     for (const DefaultBinding& b : kDefaultBindings)
         if (keyboard[player == 0 ? b.player1 : b.player2] & 0x80) w |= g_binding_masks[b.entry];
@@ -170,14 +176,17 @@ u32 read_input_config() {
     if (!host::read_file(path, data)) {
         // No file is the usual case; one that is there but cannot be read
         // is told.
-        if (::access(path.c_str(), F_OK) == 0)
+        if (::access(path.c_str(), F_OK) == 0) {
             host::notice("config.sgs cannot be read; the game plays with the built-in keyboard layout");
+            screen_notice_show("CONTROLLER FILE CANNOT BE READ: KEYBOARD USED", "FILE: CONFIG.SGS");
+        }
         set_default_block();
         return 0;
     }
     if (const std::string fault = layout_fault(data); !fault.empty()) {
         host::notice("config.sgs cannot be a controller layout (%s); the game plays with the built-in keyboard layout",
                      fault.c_str());
+        screen_notice_show("CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS");
         set_default_block();
         return 0;
     }

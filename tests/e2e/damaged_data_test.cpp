@@ -3,7 +3,8 @@
 // the display device's own letters for at least the time a player needs to
 // read it, however the frames after the fault draw and whatever the damaged
 // file was (the game's own font included), and the game goes on; the debug
-// build presents the same frames.
+// build presents the same frames. A controller file that cannot be used is
+// told the same way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
+#include "tools/config_sgs.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kDumpEvery = 10;
 
-enum class Damage { Zeroed, Halved, Missing };
+enum class Damage { Zeroed, Halved, Missing, Written };
 
 struct Case {
     const char* name;
@@ -34,7 +36,19 @@ struct Case {
     unsigned frames;
     std::vector<std::string> lines;  // the message on the screen
     const char* said;                // in the summary line or on standard error
+    std::vector<u8> bytes = {};      // what a Written file holds
 };
+
+// The README's controller file: player 1 on the first pad, which a
+// headless run does not have.
+std::vector<u8> controller_file_of_a_missing_pad() {
+    tools::ConfigSgs c;
+    c.selectors[0] = 1;
+    for (i32& b : c.bindings[0]) b = -1;
+    const i32 pad_buttons[][2] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {9, 6}, {8, 7}};
+    for (auto [entry, button] : pad_buttons) c.bindings[0][entry] = button;
+    return c.bytes();
+}
 
 const Case kCases[] = {
     // The stage's program, found damaged as stage 1 begins: the stage ends and
@@ -60,6 +74,14 @@ const Case kCases[] = {
     {"Calibration", "UVSAVE.BIN", Damage::Halved, false, 400,
      {"CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN"},
      "vanterrow: UVSAVE.BIN is damaged (1024 bytes where 2048 belong)"},
+    // A controller file beside the program that cannot be a layout, and one
+    // that gives player 1 a pad that is not there: the keyboard plays.
+    {"ControllerFile", "config.sgs", Damage::Written, false, 400,
+     {"CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS"},
+     "vanterrow: config.sgs cannot be a controller layout (3 bytes", {0x12, 0x34, 0x56}},
+    {"ControllerPad", "config.sgs", Damage::Written, false, 400,
+     {"PLAYER 1: PAD 1 IS NOT THERE, KEYBOARD USED", "FILE: CONFIG.SGS"},
+     "vanterrow: config.sgs gives player 1 pad 1, which is not there", controller_file_of_a_missing_pad()},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -80,12 +102,17 @@ protected:
                       {.exe = dir.file("vanterrow"), .dir = dir.path(), .frames = "1", .dump = "", .log = dir.file("log.txt")}),
                   0);
         const std::string path = dir.file(c.file);
+        if (c.damage == Damage::Written) {
+            dir.write(c.file, std::string(c.bytes.begin(), c.bytes.end()));
+            return;
+        }
         ASSERT_TRUE(fs::is_regular_file(path)) << "the sample folder has " << c.file;
         const std::uintmax_t size = fs::file_size(path);
         switch (c.damage) {
             case Damage::Zeroed: dir.write(c.file, std::string(size, '\0')); break;
             case Damage::Halved: fs::resize_file(path, size / 2); break;
             case Damage::Missing: fs::remove(path); break;
+            case Damage::Written: break;
         }
     }
     struct Run {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 #include "host/png.h"
+#include "platform/display/screen_notice.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -387,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndRoute, ::testing::ValuesIn(kRoutes),
 // (the README's example, on a machine without a pad: headless runs have
 // none) or that cannot be a layout: the short game plays with the keys of
 // the built-in layout exactly as without the file, in both builds, and one
-// line on standard error says why.
+// line on standard error says why (the screen says it too, over the first
+// frames: damaged_data_test.cpp).
 struct ControllerFile {
     const char* name;
     std::vector<u8> bytes;
@@ -414,6 +416,15 @@ std::vector<ControllerFile> controller_files() {
     };
 }
 
+// The hash lines of the frames from `first` on.
+std::string frames_from(const std::string& hashes, unsigned first) {
+    std::istringstream lines(hashes);
+    std::string out;
+    for (std::string line; std::getline(lines, line);)
+        if (std::strtoul(line.c_str(), nullptr, 10) >= first) out += line + '\n';
+    return out;
+}
+
 const Route& route_named(const std::string& name) {
     for (const Route& r : kRoutes)
         if (name == r.name) return r;
@@ -437,7 +448,12 @@ TEST_P(EndToEndControllerFile, PlaysWithTheBuiltInKeys) {
         expect_summary(route, release);
     }
     EXPECT_EQ(release.summary, without.summary);
-    EXPECT_EQ(first_difference(without.hashes, release.hashes), "") << "without the file (left), with it (right)";
+    // Once the message on the screen has gone (it comes with the first
+    // frames that read the pads), the same frames.
+    const unsigned after_message = kNoticeFrames + 60;
+    EXPECT_EQ(first_difference(frames_from(without.hashes, after_message), frames_from(release.hashes, after_message)),
+              "")
+        << "without the file (left), with it (right)";
     auto told_once = [&](const Played& run) {
         std::size_t n = 0;
         for (std::size_t at = run.log.find("vanterrow: config.sgs"); at != std::string::npos;

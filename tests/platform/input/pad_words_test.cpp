@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/debug.h"
 #include "host/input.h"
+#include "platform/display/screen_notice.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
 #include "tests/support/temp_cwd.h"
@@ -240,15 +243,19 @@ TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
             f.write(reinterpret_cast<const char*>(k.bytes.data()), std::streamsize(k.bytes.size()));
         }
         host::DebugCapture said;
+        screen_notice_reset();
         start();
         if (!k.refused) {
             EXPECT_EQ(said.text(), "");
+            EXPECT_TRUE(screen_notice_lines().empty());
             EXPECT_EQ(0, std::memcmp(g_input_config.bytes, k.bytes.data(), kInputConfigSize));
             continue;
         }
         EXPECT_EQ(said.count("vanterrow: config.sgs cannot be a controller layout ("), 1) << said.text();
         EXPECT_TRUE(said.contains(k.refused)) << said.text();
         EXPECT_TRUE(said.contains("); the game plays with the built-in keyboard layout\n")) << said.text();
+        EXPECT_EQ(screen_notice_lines(),
+                  (std::vector<std::string>{"CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS"}));
         EXPECT_EQ(0, std::memcmp(g_input_config.bytes, builtin.bytes, kInputConfigSize));
         EXPECT_EQ(pads_with_key(scan::Z), u32(pad::Cross));
         EXPECT_EQ(pads_with_key(scan::Up), u32(pad::Up));
@@ -260,8 +267,11 @@ TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
 TEST_F(PadWords, AnUnreadableFileIsTold) {
     ASSERT_EQ(::mkdir(dir.file("config.sgs").c_str(), 0755), 0);
     host::DebugCapture said;
+    screen_notice_reset();
     start();
     EXPECT_EQ(said.text(), "vanterrow: config.sgs cannot be read; the game plays with the built-in keyboard layout\n");
+    EXPECT_EQ(screen_notice_lines(),
+              (std::vector<std::string>{"CONTROLLER FILE CANNOT BE READ: KEYBOARD USED", "FILE: CONFIG.SGS"}));
     EXPECT_EQ(pads_with_key(scan::Z), u32(pad::Cross));
 }
 
@@ -275,6 +285,7 @@ TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
     for (auto [entry, button] : pad_buttons) c.bindings[0][entry] = button;
     for (i32& b : c.bindings[1]) b = 0;  // player 2 on the keyboard, no key bound
     host::notice_once_reset();
+    screen_notice_reset();
     host::DebugCapture said;
     start(&c);
     struct Case {
@@ -290,6 +301,8 @@ TEST_F(PadWords, AMissingPadLeavesThePlayerTheBuiltInKeys) {
     const char* kMissing = "vanterrow: config.sgs gives player 1 pad 1, which is not there; player 1 plays with "
                            "the keyboard's built-in keys instead (arrow keys, Z, X, S, Y, H, L, Return)\n";
     EXPECT_EQ(said.text(), kMissing);
+    const std::vector<std::string> kShown = {"PLAYER 1: PAD 1 IS NOT THERE, KEYBOARD USED", "FILE: CONFIG.SGS"};
+    EXPECT_EQ(screen_notice_lines(), kShown);
 
     // The pad attached: it plays, the keys do not.
     const u64 pad1 = in.plug({});
