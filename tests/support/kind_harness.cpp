@@ -341,6 +341,19 @@ std::vector<EffectRecord*> KindHarness::effects(u16 type) {
 
 bool KindHarness::alive(const void* record) { return static_cast<const EnemyRecord*>(record)->state.addr != 0; }
 
+bool KindHarness::submitted(const CollisionShape* shape) {
+    // Entries begin with their shape's address; their sizes go by its type.
+    for (u32 at = 0; at + 4 <= g_shape_buffer.used;) {
+        u32 word;
+        std::memcpy(&word, g_shape_buffer.bytes + at, 4);
+        const auto* entry = from32<const CollisionShape>(word);
+        if (entry == shape) return true;
+        if (!entry || entry->type >= kShapeTypeCount) return false;
+        at += kShapeEntrySizes[entry->type];
+    }
+    return false;
+}
+
 const std::vector<SoundCall>& KindHarness::sounds() { return g_sounds; }
 
 u32 KindHarness::rand_draws() {

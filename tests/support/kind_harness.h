@@ -54,7 +54,8 @@
 // (lock_hit, lock_flags, special_hit), the target's screen point (screen_at; 0x7FFF =
 // off screen) and the shape's result (shot_hit). It observes the real
 // pools and counters: enemies / shots / effects of a type with their
-// fields, g_enemy_tallies, the groups, player 1's score, g_vibration, the
+// fields, the shapes registered in the last frame (submitted),
+// g_enemy_tallies, the groups, player 1's score, g_vibration, the
 // library generator's draws since the seed (rand_draws), and the dropped
 // items in their slots (items), and the sound effects asked for (sounds:
 // every se_play, se_play_volume and se_stop since SetUp, in order).
@@ -209,6 +210,9 @@ protected:
     static std::vector<ShotRecord*> shots(u16 type);
     static std::vector<EffectRecord*> effects(u16 type);
     static bool alive(const void* record);
+    // The shape was registered in the last frame (it is in that frame's
+    // shape buffer), so the collision pass could hit it.
+    static bool submitted(const CollisionShape* shape);
     // The dropped items, in slot order.
     static std::vector<LiveItem> items();
     // library_rand calls since the seed.

@@ -1,6 +1,8 @@
 // The chain carrier of stage 2 and its cargo.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/kinds/chain_carrier.h"
 #include "game/enemies/kinds/twin_arm_gunship.h"
@@ -139,6 +141,23 @@ TEST_F(Chain, AHeadAtItsPathsEndHidesAndEscapesOnceTheFirstSegmentHasFinished) {
     EXPECT_FALSE(alive(c));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(g_enemy_tallies.destroyed, 0);
+}
+
+// The head flies its track through the world, a track frame a game frame
+// from the track's frame 250 (variant 0), passing (-335, 11140, 478) at
+// frame 840 and (-9413, 6400, 601) at frame 1730.
+TEST_F(Chain, TheHeadFliesItsTrack) {
+    auto* c = chain(0);
+    const ChainPart& h = c->head;
+    const auto at = [&h] {
+        return std::array<i32, 3>{h.header.position[0], h.header.position[1], h.header.position[2]};
+    };
+    EXPECT_EQ(h.motion.motion.track.frame, 251);  // its first frame has run
+    frame(589);
+    EXPECT_EQ(h.motion.motion.track.frame, 840);
+    EXPECT_EQ(at(), (std::array<i32, 3>{-335 * 32, 11140 * 32, 478 * 32}));
+    frame(890);
+    EXPECT_EQ(at(), (std::array<i32, 3>{-9413 * 32, 6400 * 32, 601 * 32}));
 }
 
 TEST_F(Chain, EndsAtOnceOutsideStage2OrWithAnUnknownVariantOrAFailedBuild) {

@@ -56,12 +56,15 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     std::vector<i16> modes{c->mode};
     // The hull rises 55 x 352 as its arms open and sinks as they close.
     std::vector<i32> heights{c->header.position[2]};
+    // Each row turns it toward its heading.
+    std::vector<i16> headings{i16(c->heading.target)};
     for (int frames = 0; alive(c) && c->header.state == claw_cruiser_run; ++frames) {
         ASSERT_LT(frames, 2000) << "the cruiser's leave never came";
         all();
         if (c->mode != modes.back()) {
             modes.push_back(c->mode);
             heights.push_back(c->header.position[2] - heights[0]);
+            headings.push_back(i16(c->heading.target));
             // The pods open for their volleys and close as the arms open.
             if (c->mode == 1 || c->mode == 3)
                 for (i16 pod : c->pod_state) {
@@ -75,6 +78,9 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     EXPECT_EQ(modes, (std::vector<i16>{0, 1, 2, 3, 4, 5, 3, 6, 1, 7}));
     heights[0] = 0;
     EXPECT_EQ(heights, (std::vector<i32>{0, 0, 352, 19360, 19360, 19360, 19360, 19360 - 352, 0, 0}));
+    EXPECT_EQ(headings, (std::vector<i16>{-2048, -10240, -16384, -16384, -16384, -11264, -11264, -16384, -16384,
+                                          -16384}));
+    EXPECT_EQ(i16(c->header.angles[2]), -16384) << "its nose came round";
     EXPECT_EQ(c->frame, kClawCruiserEscapeFrame);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(c->header.state, object_end_free_models32);

@@ -65,6 +65,40 @@ TEST_F(Drum, VolleysIntervalAndSpinByRank) {
     }
 }
 
+// Strafing, it speeds up 8 a frame toward player 1, to 512 at most, and
+// loses an eighth of its speed while the player lies within eight frames
+// of travel ahead; braked to a stop, it climbs off 32 a frame faster, up to
+// 2,080.
+TEST_F(Drum, TheStrafeChasesThePlayerAndTheLeaveClimbsFromRest) {
+    player_at(1000000, -60000);  // far to the right
+    auto* d = drum(0);  // high enough to stay in view until it climbs
+    until(d, drum_gunship_strafe);
+    EnemyRecord& e = d->header;
+    for (i32 v = e.velocity[0]; v < 512; v = e.velocity[0]) {
+        frame();
+        ASSERT_EQ(e.velocity[0], std::min(v + 8, 512));
+    }
+    struct Step {
+        i32 player_dx;  // from the gunship
+        i32 vx;         // after the frame
+    } steps[] = {{1000, 448}, {1000000, 456}, {-1000, 448}, {-1000000, 440}};
+    for (const Step& s : steps) {
+        g_players[0].x = e.position[0] + s.player_dx;
+        const i32 x = e.position[0];
+        frame();
+        EXPECT_EQ(e.velocity[0], s.vx) << s.player_dx;
+        EXPECT_EQ(e.position[0], x + s.vx) << s.player_dx;
+    }
+    until(d, drum_gunship_leave);
+    EXPECT_EQ(e.velocity[1], 32);
+    for (i32 vy = 64; vy <= 2080; vy += 32) {
+        frame();
+        ASSERT_EQ(e.velocity[1], vy);
+    }
+    frame();
+    EXPECT_EQ(e.velocity[1], 2080);
+}
+
 TEST_F(Drum, DamageWithTheDrumOnBreaksItInsteadOfKilling) {
     auto* d = drum();
     const u32 score = g_players[0].score;

@@ -120,6 +120,31 @@ TEST_F(Carrier, ThePodBurstsForElevenFramesAndDropsItemsOneAndTwo) {
     EXPECT_EQ(g_players[0].score - score, pod_score);  // awarded once
 }
 
+// Shots find its boxes where they are: the pod's below the centre while the
+// pod is there, and the body's about the centre once it is gone.
+TEST_F(Carrier, ShotsFindThePodsBoxThenTheBodys) {
+    struct Box {
+        i32 dx, dy, dz, width, height, depth;  // the corner from the position
+    };
+    const auto expect_box = [](const ItemCarrierRecord* c, const CollisionShape& s, const Box& b) {
+        EXPECT_TRUE(submitted(&s));
+        EXPECT_EQ(s.box.x, c->header.position[0] + b.dx);
+        EXPECT_EQ(s.box.y, c->header.position[1] + b.dy);
+        EXPECT_EQ(s.box.z, c->header.position[2] + b.dz);
+        EXPECT_EQ(s.box.width, b.width);
+        EXPECT_EQ(s.box.height, b.height);
+        EXPECT_EQ(s.box.depth, b.depth);
+    };
+    const Box pod{-2512, -7120, -2416, 5024, 5600, 4832}, body{-4320, -1648, -2416, 8640, 6496, 4832};
+    auto* c = carrier();
+    ASSERT_TRUE(frames_until("the sweep", 2000, [&] { return c->move_phase != kCarrierEnter; }));  // down to the plane
+    expect_box(c, c->pod_box, pod);
+    burst_pod(c);
+    frame();
+    expect_box(c, c->body_box, body);
+    EXPECT_FALSE(submitted(&c->pod_box));
+}
+
 TEST_F(Carrier, TheBodyDropsItsOwnItemAndDiesSlowly) {
     auto* c = carrier(0x20000000);
     burst_pod(c);

@@ -3,9 +3,10 @@
 // doubling, a large target's missing chain factor), the gauge's change as
 // it comes on, on a kill and on an escape, the item a carrier drops, and
 // the screen box it leaves by. Each row is driven through the kind
-// harness: the kind comes on, is hurt to exactly 0 and killed by a shot,
-// likewise by a lock, and is left at each edge of its box; a kind of the
-// list without a row fails, by name.
+// harness: the kind comes on, is hurt to exactly 0 (and stays a target
+// that registers its shape) and killed by a shot, likewise by a lock, and
+// is left at each edge of its box; a kind of the list without a row fails,
+// by name.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -216,6 +217,12 @@ public:
     static u32 carrier_parameter(const Row& r) { return r.item_bits ? r.parameter | kCarrier : r.parameter; }
     static u32 carrier_score(const Row& r) { return r.doubles ? 2 * r.score : r.score; }
 
+    // Still a target: its run updated it (the damage read and cleared), so
+    // the lock-on can go on locking and hurting it; likewise its shape for
+    // the collision pass.
+    static bool refreshed(const LockTarget& t) { return t.damage == 0 && !(t.frame_flags & kTargetKillerMask); }
+    static bool refreshed(const CollisionShape& s) { return s.damage == 0 && s.result == 0; }
+
     // Alive after damage of all its hit points.
     ::testing::AssertionResult survived(const Row& r, EnemyRecord* e, const char* how) {
         if (alive(e) && g_enemy_tallies.destroyed == 0) return ::testing::AssertionSuccess();
@@ -253,6 +260,7 @@ public:
         shot_hit(r.parts.shape(e), r.hit_points);
         frame();
         ASSERT_TRUE(survived(r, e, "shots"));
+        EXPECT_TRUE(refreshed(*r.parts.shape(e))) << r.kind << ": its shape not registered at 0 hit points";
         const Gauge hurt = gauge();
         const i32 relief = gauge_change(r.weight, false);
         set_gauge(hurt);
@@ -275,6 +283,7 @@ public:
         lock_hit(r.parts.target(e), r.hit_points);
         frame();
         ASSERT_TRUE(survived(r, e, "a lock"));
+        EXPECT_TRUE(refreshed(*r.parts.target(e))) << r.kind << ": its target not updated at 0 hit points";
         lock_hit(r.parts.target(e), 1);
         frame();
         expect_killed(r, e, g_enemy_tallies.destroyed_by_locks, "a lock");
@@ -299,6 +308,11 @@ public:
         ASSERT_EQ(g_players[0].score, score)
             << r.kind << " " << piece.name << ": killed by " << how << " of its hit points";
         ASSERT_EQ(g_enemy_tallies.destroyed, 0) << r.kind << " " << piece.name;
+        if (by_lock) {
+            EXPECT_TRUE(refreshed(*piece.target(e))) << r.kind << " " << piece.name << ": not updated at 0 hit points";
+        } else {
+            EXPECT_TRUE(refreshed(*piece.shape(e))) << r.kind << " " << piece.name << ": not registered at 0 hit points";
+        }
         hurt(1);
         EXPECT_EQ(g_players[0].score - score, by_lock ? piece.lock_score : piece.shot_score)
             << r.kind << " " << piece.name << ": the score of " << how << " past its hit points";
@@ -539,9 +553,17 @@ template <int I>
 CollisionShape* twin_claw_claw_sphere(EnemyRecord* e) {
     return &reinterpret_cast<TwinClawRecord*>(e)->arms[I].claw.sphere;
 }
+// An arm is a target only once its claw is broken.
+template <int I>
+void twin_claw_claw_broken(KindValues& t, EnemyRecord* e) {
+    t.lock_hit(twin_claw_claw<I>(e), 3584);
+    t.frame();
+}
 const Piece kTwinClawPieces[] = {
-    {.name = "left arm", .target = twin_claw_arm<0>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true},
-    {.name = "right arm", .target = twin_claw_arm<1>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true},
+    {.name = "left arm", .target = twin_claw_arm<0>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true,
+     .to_hit = twin_claw_claw_broken<0>},
+    {.name = "right arm", .target = twin_claw_arm<1>, .hit_points = 1535, .lock_score = 1000, .kills_kind = true,
+     .to_hit = twin_claw_claw_broken<1>},
     {.name = "left claw", .target = twin_claw_claw<0>, .shape = twin_claw_claw_sphere<0>, .hit_points = 3583,
      .lock_score = 1000, .shot_score = 1000},
     {.name = "right claw", .target = twin_claw_claw<1>, .shape = twin_claw_claw_sphere<1>, .hit_points = 3583,

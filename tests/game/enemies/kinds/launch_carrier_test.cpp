@@ -306,6 +306,49 @@ TEST_F(LaunchCarrier, EachLivePartOffersItsTarget) {
     }
 }
 
+// Each part is locked where it sits on the ship: its offset turned as the
+// ship is (course 4: half a turn about x, heading 0), x 32, from the ship's
+// position; the rear pods at their targets' own points. A pod's shots and
+// flames leave from that point too.
+TEST_F(LaunchCarrier, EachPartIsLockedWhereItSitsOnTheShip) {
+    LaunchCarrierRecord* c = carrier(4);
+    frame();
+    struct Case {
+        u32 part;
+        i32 x, y, z;  // on the ship, geometry units
+    } cases[] = {{kPod0, -2000, 1000, 224}, {kPod1, -2000, -1000, 224}, {kWing2, 3000, -266, -173},
+                 {kWing3, 3000, 266, -173},   {kCore, -607, 0, 620},       {kPod4, 900, -270, 210},
+                 {kPod5, 900, 270, 210}};
+    const i32* at = c->header.position;
+    for (const Case& k : cases) {
+        const CarrierPart& p = c->parts[k.part];
+        const i32 point[3] = {at[0] + 32 * k.x, at[1] - 32 * k.y, at[2] - 32 * k.z};
+        EXPECT_EQ(p.target.x, point[0]) << k.part;
+        EXPECT_EQ(p.target.y, point[1]) << k.part;
+        EXPECT_EQ(p.target.z, point[2]) << k.part;
+        if (k.part == kWing2 || k.part == kWing3 || k.part == kCore) continue;
+        EXPECT_TRUE(std::equal(point, point + 3, p.anchor)) << k.part << ": its shots' point";
+    }
+}
+
+// It crosses the world on its course: the course speed along its heading,
+// x 32, each frame, and the course's climb in y (courses 3, 4 and 8 head
+// along x).
+TEST_F(LaunchCarrier, CrossesTheWorldAtItsCoursesSpeed) {
+    struct Case {
+        u32 course;
+        i32 dx, dy;  // a frame
+    } cases[] = {{3, -8 * 32, 0}, {4, -16 * 32, 0}, {8, 8 * 32, 224}};
+    for (const Case& k : cases) {
+        stage(kLaunchCarrierStage);
+        LaunchCarrierRecord* c = carrier(k.course);
+        const i32 x = c->header.position[0], y = c->header.position[1];
+        frame(10);
+        EXPECT_EQ(c->header.position[0], x + 10 * k.dx) << k.course;
+        EXPECT_EQ(c->header.position[1], y + 10 * k.dy) << k.course;
+    }
+}
+
 class CarrierDrone : public LaunchCarrier {
 protected:
     // As the carrier leaves it: falling away along -y.

@@ -182,10 +182,10 @@ TEST_F(TurretCraft, FireWindowAndNearPlayer) {
         u16 turn;
         size_t shots;
     };
-    for (const Case k : {Case{0, 0, 40, 0, 0, 2}, Case{0, 0, 31, 0, 0, 0}, Case{0, 0, 22, 23, 0, 0},
-                         Case{0, 0, 23, 23, 0, 2}, Case{160, 64, 0, 40, 0, 2}, Case{161, 0, 0, 40, 0, 0},
-                         Case{0, -111, 0, 40, 0, 0}, Case{0, 65, 0, 40, 0, 0}, Case{0, 0, 40, 0, 4096, 2},
-                         Case{0, 0, 40, 0, 4097, 0}}) {
+    for (const Case k : {Case{0, 0, 40, 0, 0, 2}, Case{0, 0, 32, 0, 0, 2}, Case{0, 0, 31, 0, 0, 0},
+                         Case{0, 0, 22, 23, 0, 0}, Case{0, 0, 23, 23, 0, 2}, Case{160, 64, 0, 40, 0, 2},
+                         Case{161, 0, 0, 40, 0, 0}, Case{0, -111, 0, 40, 0, 0}, Case{0, 65, 0, 40, 0, 0},
+                         Case{0, 0, 40, 0, 4096, 2}, Case{0, 0, 40, 0, 4097, 0}}) {
         SCOPED_TRACE(testing::Message() << k.turret_x << " " << k.turret_y << " " << k.player_dx << " " << k.turn);
         t.target.screen_x = k.turret_x;
         t.target.screen_y = k.turret_y;
@@ -238,6 +238,9 @@ TEST_F(TurretCraft, TheTurretFollowsTheShip) {
     frame(120);
     const u16 left = c->turret.angle;
     EXPECT_LE(std::abs(i16(c->turret.wanted - left)), 256) << "settled on the ship";
+    // It keeps the ship's screen point, which its near-ship rule measures.
+    EXPECT_EQ(c->turret.player_screen[0], -60000 / 256);
+    EXPECT_EQ(c->turret.player_screen[1], 8000 / 256);
     player_at(60000, 8000);
     frame(120);
     const u16 right = c->turret.angle;

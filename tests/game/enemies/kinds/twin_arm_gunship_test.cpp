@@ -9,6 +9,7 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/effect_pool.h"
+#include "game/render/camera.h"
 #include "game/render/rotation.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
@@ -199,6 +200,9 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         auto* g = gunship(c.variant, {7, 9, 0});
         EXPECT_EQ(g->header.state, twin_arm_gunship_side_entry) << c.variant;
         EXPECT_EQ(g->header.position[2], -24576) << c.variant;
+        i32 row = 0;  // on its screen row, whatever the spawn's y
+        ASSERT_TRUE(screen_row_to_playfield(c.variant == 2 ? -136 : -150, -768, &row));
+        EXPECT_EQ(g->header.position[1], row * 32) << c.variant;
         EXPECT_EQ(g->speed, 2047);
         EXPECT_EQ(g->heading, 0xC000);
         // It starts on its side and flies straight down at 2047 a frame.
@@ -226,7 +230,8 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         i32 arm_hp;
         u32 score;
         i32 killer_above;
-    } cases[] = {{0, kTwinArmArmHitPoints, 200, 1}, {2, kTwinArmArmHitPointsTough, 400, -1}};
+        i32 arm;
+    } cases[] = {{0, kTwinArmArmHitPoints, 200, 1, 1}, {2, kTwinArmArmHitPointsTough, 400, -1, 0}};
     for (const Case& c : cases) {
         stage(kStage2);
         g_players[0].score = 0;
@@ -234,27 +239,29 @@ TEST_F(TwinArm, ArmKillScoresStopsTheSteeringAndFallsApart) {
         at_the_plane(g);
         frame();
         ASSERT_EQ(g->header.state, twin_arm_gunship_attack);
-        EXPECT_EQ(g->arm_targets[1].hit_points, c.arm_hp);
-        g->arm_targets[1].flags |= kTargetLarge;  // scored at its base, no chain multiplier
+        LockTarget& arm = g->arm_targets[c.arm];
+        EXPECT_EQ(arm.hit_points, c.arm_hp);
+        arm.flags |= kTargetLarge;  // scored at its base, no chain multiplier
         // Its killer above it: the push goes down, away from it.
         player_at(0, g->header.position[1] + c.killer_above * 30000);
-        lock_hit(&g->arm_targets[1], c.arm_hp + 1);
+        lock_hit(&arm, c.arm_hp + 1);
         frame();
         EXPECT_TRUE(c.killer_above > 0 ? g->header.velocity[1] <= -128 + 8 : g->header.velocity[1] >= 128 - 8)
             << c.variant << " " << g->header.velocity[1];
         EXPECT_EQ(g_players[0].score, c.score) << c.variant;
-        EXPECT_EQ(g->arm_state[1], 2);  // broken, one frame drawn
+        EXPECT_EQ(g->arm_state[c.arm], 2);  // broken, one frame drawn
         EXPECT_EQ(g_enemy_tallies.destroyed, 0);
-        // Knocked toward +x (arm 1), the push only decays while it breaks.
+        // Knocked toward the lost arm's side (arm 1: +x), the push only
+        // decays while it breaks.
         const i32 vx = g->header.velocity[0], vy = g->header.velocity[1];
-        EXPECT_GE(vx, 256 - (256 >> 4));
+        EXPECT_GE((c.arm == 1 ? 1 : -1) * vx, 256 - (256 >> 4)) << c.arm;
         frame();
         EXPECT_EQ(g->header.velocity[0], vx - (vx >> 4));
         EXPECT_EQ(g->header.velocity[1], vy - (vy >> 4));
         frame(62);
-        EXPECT_EQ(g->arm_state[1], kTwinArmGone);
+        EXPECT_EQ(g->arm_state[c.arm], kTwinArmGone);
         EXPECT_EQ(g->speed, 64);
-        EXPECT_EQ(g->arm_state[0], kTwinArmIntact);
+        EXPECT_EQ(g->arm_state[1 - c.arm], kTwinArmIntact);
     }
 }
 
@@ -355,22 +362,25 @@ TEST_F(TwinArm, BurstsOfBothArmsThenLeaveAndEscape) {
     EXPECT_EQ(g->header.state, object_end_free_models7);
 }
 
-// Attacking, it circles (heading 20 a frame, the way of its side) at 96
-// while a cycle of two bursts runs, the second a quarter faster; between
-// cycles it speeds up 8 a frame to 320 and, from volley frame 70, eases
-// back by 1/16. Each arm turns onto player 1 from its shoulder, so once
-// turned its shots head for the player.
+// Attacking, it circles (heading 20 a frame, the way of its side: a side
+// entry's by where it rose, a held one's by its variant) at 96 while a
+// cycle of two bursts runs, the second a quarter faster; between cycles it
+// speeds up 8 a frame to 320 and, from volley frame 70, eases back by
+// 1/16. Each arm turns onto player 1 from its shoulder, so once turned its
+// shots head for the player.
 TEST_F(TwinArm, TheAttackCirclesAndEachArmAimsItsBurstsAtThePlayer) {
     struct Case {
+        u32 parameter;
         i32 x;
         u16 heading;
         i32 turn;
-    } cases[] = {{0, 0x2000, -20}, {4096, 0x6000, 20}};
+    } cases[] = {{2, 0, 0x2000, -20}, {2, 4096, 0x6000, 20}, {1, 0, 0x6000, 20}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
         stage(kStage2);
         g_rank = 64;
         player_at(-6000, -30000);
-        auto* g = gunship(2);
+        auto* g = gunship(c.parameter);
         EnemyRecord& e = g->header;
         e.state = twin_arm_gunship_rise;
         e.position[0] = c.x;
