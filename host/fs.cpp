@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -258,9 +259,38 @@ bool read_file(const std::string& path, std::vector<u8>& out) {
     return ok;
 }
 
+bool names_file(int fd, const std::string& path) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+int create_own_temp(const std::string& path, std::string* temp) {
+    const std::string base = path + "." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = base;
+        if (attempt) name += '_' + std::to_string(attempt);
+        name += kOwnTempSuffix;
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another copy clearing leftovers may remove the new file before it
+        // is locked: then it is made again.
+        if (::flock(fd, LOCK_EX) == 0 && names_file(fd, name)) {
+            *temp = name;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size) {
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp;
+    int fd = create_own_temp(path, &tmp);
     if (fd < 0) return false;
     const u8* p = static_cast<const u8*>(data);
     std::size_t left = size;
@@ -275,11 +305,11 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
         p += w;
         left -= std::size_t(w);
     }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return replace_file(tmp, path) == FileReplace::kReplaced;
+    // The lock is kept until the file is in place (replace_file syncs its
+    // data and removes it on failure).
+    const bool replaced = replace_file(tmp, path) == FileReplace::kReplaced;
+    ::close(fd);
+    return replaced;
 }
 
 namespace {

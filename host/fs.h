@@ -43,9 +43,11 @@ void file_images_keep(const std::vector<std::string>& windows_paths, std::size_t
 // Whole-file helpers (paths already resolved). read_file returns false when
 // the file cannot be opened or read.
 bool read_file(const std::string& path, std::vector<u8>& out);
-// Writes to a temporary file beside the target and puts it in place with
-// replace_file, so a failed write leaves the old file intact. True only
-// when the new file is in place and durable.
+// Writes to a temporary file of this process's own beside the target
+// (create_own_temp) and puts it in place with replace_file, so a failed
+// write leaves the old file intact and two copies of the program writing
+// one file never mix their bytes: the last to finish wins. True only when
+// the new file is in place and durable.
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size);
 
 // Puts the temporary file `temp` (written and closed) in place of `path`:
@@ -57,6 +59,20 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 // written goes through here (the memory cards, write_file_atomic).
 enum class FileReplace { kReplaced, kFolderNotSynced, kFailed };
 FileReplace replace_file(const std::string& temp, const std::string& path);
+// Creates the temporary file for writing `path`: its name is `path`, this
+// process's id and kOwnTempSuffix ("SAVE.4711.tmp"), so that two copies of
+// the program writing into one folder never write the same file. It is
+// created new and locked (flock, exclusive) for as long as the returned
+// descriptor is open, so that one no process holds is known to be a
+// leftover of a write that never finished. A name that exists already
+// belongs to a copy of the same id in another process namespace, or to a
+// leftover of one: the next name is tried. -1 with errno set when the
+// folder refuses it.
+constexpr char kOwnTempSuffix[] = ".tmp";
+int create_own_temp(const std::string& path, std::string* temp);
+// The descriptor still names the file at `path` (no one removed or replaced it).
+bool names_file(int fd, const std::string& path);
+
 // Folders synced by replace_file since the program started (tests).
 u32 folder_syncs();
 

@@ -36,18 +36,13 @@ CardStream g_stream;
 
 constexpr i32 kMaxListStart = 14;
 
-// The temporary file of a card file being written is its path, this
-// process's id and this suffix ("SAVE.4711.tmp"), so that two copies of the
-// program saving into one folder never write the same file. Its writer holds
-// an exclusive lock (flock) on it from its creation until it has replaced
-// the card file or been removed: one that no process holds was left by a
+// A card file is written to a temporary file of this process's own
+// (host::create_own_temp): one that no process holds locked was left by a
 // write that never finished (a crash, a kill), while one that is held is
 // another copy's save under way and is left alone.
-constexpr char kTempSuffix[] = ".tmp";
-
 bool is_temp_name(const std::string& name) {
-    const std::size_t n = sizeof kTempSuffix - 1;
-    return name.size() > n && name.compare(name.size() - n, n, kTempSuffix) == 0;
+    const std::size_t n = sizeof host::kOwnTempSuffix - 1;
+    return name.size() > n && name.compare(name.size() - n, n, host::kOwnTempSuffix) == 0;
 }
 
 const char* folder_of(i32 slot) { return slot == 0 ? "A" : "B"; }
@@ -114,46 +109,11 @@ void save_refused(const std::string& path, int error) {
     host::notice("cannot save %s: %s", path.c_str(), std::strerror(error));
 }
 
-// The descriptor still names the file at `path` (no one removed or replaced it).
-bool names_file(int fd, const std::string& path) {
-    struct stat held, named;
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
-// Creates this process's temporary file for the card file at `path` and
-// locks it; the descriptor (the lock lasts while it is open), or -1 with
-// errno set when the folder refuses it. A name that exists already belongs
-// to a copy of the same id in another process namespace, or to a leftover
-// of one: the next name is tried.
-int create_temp(const std::string& path, std::string* temp) {
-    const std::string base = path + "." + std::to_string(::getpid());
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = base;
-        if (attempt) name += '_' + std::to_string(attempt);
-        name += kTempSuffix;
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        // Another copy clearing leftovers may remove the new file before it
-        // is locked: then it is made again.
-        if (::flock(fd, LOCK_EX) == 0 && names_file(fd, name)) {
-            *temp = name;
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Removes a temporary file that no process holds.
 void remove_unheld_temp(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(fd, name)) ::unlink(name.c_str());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && host::names_file(fd, name)) ::unlink(name.c_str());
     ::close(fd);
 }
 
@@ -190,7 +150,7 @@ i32 memcard_create(i32 slot, const char* name, i32) {
     // in place as every save does (its temporary file renamed). Here only
     // whether it can be made is tried, with such a temporary file.
     std::string temp;
-    const int fd = create_temp(path, &temp);
+    const int fd = host::create_own_temp(path, &temp);
     if (fd < 0) {
         save_refused(path, errno);
         return kCardCannotCreate;
@@ -225,7 +185,7 @@ i32 memcard_find_file(i32 slot, const char* pattern, CardDirEntry* entries, i32*
     CardDirEntry* prev = nullptr;
     CardDirEntry* next_free = entries;
     for (const Listed& e : listed) {
-        // A temporary file is not a card file (see kTempSuffix).
+        // A temporary file is not a card file (see is_temp_name).
         if (!e.is_file || is_temp_name(e.name)) continue;
         ++n;
         if (n == limit) break;
@@ -256,7 +216,7 @@ i32 memcard_open(i32 slot, const char* name, i32 mode) {
     } else if (mode & 2) {
         g_stream.writing = true;
         g_stream.target = path;
-        const int fd = create_temp(path, &g_stream.temp);
+        const int fd = host::create_own_temp(path, &g_stream.temp);
         g_stream.held = fd < 0 ? -1 : ::dup(fd);
         g_card_file = g_stream.held < 0 ? nullptr : ::fdopen(fd, "w+b");
         if (!g_card_file) {

@@ -5,7 +5,7 @@
 // poll the last command and result with memcard_last_result.
 //
 // A write never damages the old save: opening for writing (mode bit 1 only)
-// writes a temporary file beside it ("<name>.tmp"), and memcard_close renames
+// writes a temporary file beside it ("<name>.<process id>.tmp"), and memcard_close renames
 // it over the old file only when every write succeeded and syncs the folder;
 // otherwise the old file stays and the close records result 2. Temporary
 // files are not listed as card files; one left by a crash is removed when a

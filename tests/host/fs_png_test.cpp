@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/fs.h"
 #include "host/png.h"
@@ -19,6 +24,18 @@ std::string make_temp_dir() {
 }
 
 void touch(const std::string& p) { std::ofstream(p) << "x"; }
+
+// The names in folder `dir`, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(ResolvePath, BackslashesAndCaseInsensitiveComponents) {
     std::string root = make_temp_dir();
@@ -227,7 +244,41 @@ TEST(WriteFileAtomic, ReplacesWholeFile) {
     ASSERT_TRUE(host::write_file_atomic(root + "/dir/inner", "kept", 4));
     EXPECT_FALSE(host::write_file_atomic(root + "/dir", "x", 1));
     EXPECT_TRUE(host::read_file(root + "/dir/inner", got));
-    EXPECT_FALSE(host::read_file(root + "/dir.tmp", got));
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"dir", "save.bin"})) << "no temporary file stays";
+}
+
+// Two copies of the program writing one file at once (two processes here)
+// each write a temporary file of their own: every write lands whole, and a
+// file already there under this process's temporary name (a copy of the
+// same id elsewhere, or a leftover) is neither written nor removed.
+TEST(WriteFileAtomic, TwoWritersNeverFailOrMixEachOthersWrites) {
+    const std::string root = make_temp_dir();
+    const std::string p = root + "/UVSAVE.BIN";
+    const std::string leftover = p + "." + std::to_string(::getpid()) + ".tmp";
+    ASSERT_TRUE(host::write_file_atomic(leftover, "theirs", 6));
+    constexpr int kWrites = 60;
+    auto write_many = [&](char fill) {
+        const std::string bytes(4096, fill);
+        int failed = 0;
+        for (int i = 0; i < kWrites; ++i) failed += !host::write_file_atomic(p, bytes.data(), bytes.size());
+        return failed;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(write_many('A'));
+    const int failed = write_many('B');
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other writer's failed writes";
+    EXPECT_EQ(failed, 0) << "this writer's failed writes";
+    std::vector<u8> got;
+    ASSERT_TRUE(host::read_file(p, got));
+    ASSERT_EQ(got.size(), 4096u);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [&](u8 b) { return b == got[0]; })) << "one writer's bytes only";
+    ASSERT_TRUE(host::read_file(leftover, got));
+    EXPECT_EQ(std::string(got.begin(), got.end()), "theirs");
+    EXPECT_EQ(names_in(root).size(), 2u) << "no temporary file of the two writers stays";
 }
 
 TEST(Png, RoundTripOf555Pixels) {
