@@ -1,7 +1,6 @@
 #include "tools/play_pages.h"
 
 #include <algorithm>
-#include <cstddef>
 #include "host/debug_font.h"
 #include "tools/font_image.h"
 
@@ -22,17 +21,7 @@ struct Page {
     }
     TimImage image() const { return band({v_first, v_last}); }
     // Rows [first, last] from u 0 up to u_end.
-    TimImage band(const WeaponBand& b) const {
-        TimImage im = page4_rows_image(page, b.first, b.last, texels);
-        const std::size_t words = std::size_t(b.u_end / 4);
-        std::vector<u16> kept;
-        for (std::size_t row = 0; row < im.pixels.h; ++row)
-            kept.insert(kept.end(), im.pixels.data.begin() + std::ptrdiff_t(row * im.pixels.w),
-                        im.pixels.data.begin() + std::ptrdiff_t(row * im.pixels.w + words));
-        im.pixels.w = u16(words);
-        im.pixels.data = kept;
-        return im;
-    }
+    TimImage band(const WeaponBand& b) const { return page4_rows_image(page, b.first, b.last, texels, b.u_end); }
 };
 
 // A glow filling the w x h cell at (u, v): 15 at its middle down to 1 at

@@ -52,15 +52,15 @@ bool write_tim_file(const std::string& path, const std::vector<TimImage>& images
     return host::write_file_atomic(path, bytes.data(), bytes.size());
 }
 
-TimImage page4_rows_image(u16 page, int first, int last, const std::vector<u8>& texels) {
+TimImage page4_rows_image(u16 page, int first, int last, const std::vector<u8>& texels, int u_end) {
     TimImage im;
     im.mode = 0;
     im.pixels.x = u16((page & 15) * 64);
     im.pixels.y = u16((page >> 4 & 1) * 256 + first);
-    im.pixels.w = 64;
+    im.pixels.w = u16(u_end / 4);
     im.pixels.h = u16(last - first + 1);
     for (int v = first; v <= last; ++v)
-        for (int u = 0; u < 256; u += 4) {
+        for (int u = 0; u < u_end; u += 4) {
             const u8* t = &texels[std::size_t(v * 256 + u)];
             im.pixels.data.push_back(u16(t[0] | t[1] << 4 | t[2] << 8 | t[3] << 12));
         }

@@ -36,8 +36,9 @@ struct TimImage {
 TimImage clut_row_image(u16 clut_word, const std::vector<u16>& colours);
 
 // Rows [first, last] of a 4-bit texture page (page word: x (p & 15) x 64,
-// y (p >> 4 & 1) x 256) from its 256 x 256 texels, row by row.
-TimImage page4_rows_image(u16 page, int first, int last, const std::vector<u8>& texels);
+// y (p >> 4 & 1) x 256) from its 256 x 256 texels, row by row, each from u
+// 0 up to u_end (a multiple of 4).
+TimImage page4_rows_image(u16 page, int first, int last, const std::vector<u8>& texels, int u_end = 256);
 
 // The little-endian bytes of the images, in order. Each block's data is
 // padded to whole words.

@@ -5,12 +5,13 @@
 // poll the last command and result with memcard_last_result.
 //
 // A write never damages the old save: opening for writing (mode bit 1 only)
-// writes a temporary file beside it ("<name>.<process id>.tmp"), and memcard_close renames
-// it over the old file only when every write succeeded and syncs the folder;
-// otherwise the old file stays and the close records result 2. Temporary
-// files are not listed as card files; one left by a crash is removed when a
-// card file of its slot is next opened. A save that the folder refuses is
-// told on standard error, once in a run (host::notice).
+// writes a temporary file beside it ("<name>.<process id>.tmp"), and
+// memcard_close renames it over the old file only when every write
+// succeeded and syncs the folder; otherwise the old file stays and the
+// close records result 2. Temporary files are not listed as card files; one
+// left by a crash is removed when a card file of its slot is next opened
+// (another copy's save under way is left alone). A save that the folder
+// refuses is told on standard error, once in a run (host::notice).
 // Main thread only.
 #pragma once
 #include <cstdio>

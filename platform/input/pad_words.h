@@ -4,7 +4,7 @@
 // from the binding table of "config.sgs" (a keyboard scan code or a joystick
 // button per binding entry) and, for a joystick player, from the stick. A
 // player 1 or 2 whose pad is not attached plays with that player's built-in
-// keys instead, and is told so once on standard error.
+// keys instead, and is told so once, on standard error and on the screen.
 // read_pads packs players 1 and 2 into console pad words. The input bits are
 // the game's: it fills g_button_masks and calls remap_virtual_buttons;
 // until then every word is 0.
@@ -71,7 +71,7 @@ void load_input_config(u32 flag);
 // file, or one that cannot be a layout (too short to hold player 1's device
 // and bindings, player 1's device outside 0..4, or none of player 1's
 // buttons bound to a key or pad button), or cannot be read. The last two
-// are told on standard error. A file that can be a layout is read as far as
+// are told on standard error and on the screen. A file that can be a layout is read as far as
 // it goes: a shorter one fills only what it holds, bytes past 796 are not
 // read.
 u32 read_input_config();

@@ -7,7 +7,6 @@
 // told the same way.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,10 +14,10 @@
 #include <vector>
 #include "host/png.h"
 #include "platform/display/screen_notice.h"
+#include "tests/e2e/e2e_programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
-#include "tools/config_sgs.h"
 
 namespace {
 
@@ -38,17 +37,6 @@ struct Case {
     const char* said;                // in the summary line or on standard error
     std::vector<u8> bytes = {};      // what a Written file holds
 };
-
-// The README's controller file: player 1 on the first pad, which a
-// headless run does not have.
-std::vector<u8> controller_file_of_a_missing_pad() {
-    tools::ConfigSgs c;
-    c.selectors[0] = 1;
-    for (i32& b : c.bindings[0]) b = -1;
-    const i32 pad_buttons[][2] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {9, 6}, {8, 7}};
-    for (auto [entry, button] : pad_buttons) c.bindings[0][entry] = button;
-    return c.bytes();
-}
 
 const Case kCases[] = {
     // The stage's program, found damaged as stage 1 begins: the stage ends and
@@ -81,22 +69,17 @@ const Case kCases[] = {
      "vanterrow: config.sgs cannot be a controller layout (3 bytes", {0x12, 0x34, 0x56}},
     {"ControllerPad", "config.sgs", Damage::Written, false, 400,
      {"PLAYER 1: PAD 1 IS NOT THERE, KEYBOARD USED", "FILE: CONFIG.SGS"},
-     "vanterrow: config.sgs gives player 1 pad 1, which is not there", controller_file_of_a_missing_pad()},
+     "vanterrow: config.sgs gives player 1 pad 1, which is not there", e2e::readme_pad_config()},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::string debug_program() {
-    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
-    return named && *named ? named : VT_DEBUG_PROGRAM;
-}
 
 class DamagedData : public ::testing::TestWithParam<Case> {
 protected:
     // The sample folder with the case's damage, in dir.
     static void prepare(const testing_support::TempDir& dir, const Case& c) {
         std::error_code ec;
-        fs::copy_file(testing_support::build_dir() + "/vanterrow", dir.file("vanterrow"), ec);
+        fs::copy_file(e2e::release_program(), dir.file("vanterrow"), ec);
         ASSERT_FALSE(ec) << ec.message();
         ASSERT_EQ(testing_support::run_program(
                       {.exe = dir.file("vanterrow"), .dir = dir.path(), .frames = "1", .dump = "", .log = dir.file("log.txt")}),
@@ -173,9 +156,8 @@ TEST_P(DamagedData, TheMessageStaysReadableAndTheGameGoesOn) {
     for (unsigned f = first; f < first + kNoticeReadFrames; f += kDumpEvery)
         EXPECT_TRUE(shows(dir, f, c.lines)) << "frame " << f << ", the message first shown in frame " << first;
 
-    struct stat st {};
-    if (::stat(debug_program().c_str(), &st) != 0) GTEST_SKIP() << "no debug build of the program at " << debug_program();
-    const Run checked = run(checked_dir, c, false, debug_program());
+    if (!e2e::debug_program_built()) GTEST_SKIP() << "no debug build of the program at " << e2e::debug_program();
+    const Run checked = run(checked_dir, c, false, e2e::debug_program());
     ASSERT_EQ(checked.status, 0) << checked.log;
     EXPECT_EQ(checked.out, release.out);
     EXPECT_FALSE(release.hashes.empty());

@@ -16,7 +16,6 @@
 // break a game's course.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +28,18 @@
 #include <vector>
 #include "host/png.h"
 #include "platform/display/screen_notice.h"
+#include "tests/e2e/e2e_programs.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/config_sgs.h"
 
 namespace {
+
+using e2e::debug_program;
+using e2e::debug_program_built;
+using e2e::readme_pad_config;
+using e2e::release_program;
 
 namespace fs = std::filesystem;
 
@@ -316,8 +321,6 @@ std::map<std::string, std::string> fields(const std::string& summary) {
     return out;
 }
 
-std::string release_program() { return testing_support::build_dir() + "/vanterrow"; }
-
 // The first frame whose line differs, or "" when the hashes agree.
 std::string first_difference(const std::string& a, const std::string& b) {
     std::istringstream x(a), y(b);
@@ -327,13 +330,6 @@ std::string first_difference(const std::string& a, const std::string& b) {
         if (!gx && !gy) return "";
         if (lx != ly || gx != gy) return (gx ? lx : "(none)") + " against " + (gy ? ly : "(none)");
     }
-}
-
-std::string debug_program() {
-    // The debug preset's program beside this build (VANTERROW_DEBUG_BIN
-    // names another).
-    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
-    return named && *named ? named : VT_DEBUG_PROGRAM;
 }
 
 void expect_summary(const Route& route, const Played& run) {
@@ -367,8 +363,7 @@ TEST_P(EndToEndRoute, PlaysToItsEndInBothBuildsWithTheSameFrames) {
     EXPECT_GE(std::count(release.hashes.begin(), release.hashes.end(), '\n'), std::ptrdiff_t(end) - 10);
 
     const std::string debug = debug_program();
-    struct stat st {};
-    if (::stat(debug.c_str(), &st) != 0)
+    if (!debug_program_built())
         GTEST_SKIP() << "no debug build of the program at " << debug
                      << ": build the debug preset first (./test.sh does) to play the script under the sanitizers";
     const Played checked = play(debug, end, script);
@@ -399,16 +394,11 @@ struct ControllerFile {
 void PrintTo(const ControllerFile& file, std::ostream* os) { *os << file.name; }
 
 std::vector<ControllerFile> controller_files() {
-    tools::ConfigSgs readme;  // as the README's example writes it
-    readme.selectors[0] = 1;
-    for (i32& b : readme.bindings[0]) b = -1;
-    const i32 pad_buttons[][2] = {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {6, 4}, {7, 5}, {9, 6}, {8, 7}};
-    for (auto [entry, button] : pad_buttons) readme.bindings[0][entry] = button;
     std::vector<u8> noise(tools::ConfigSgs::kSize);
     u32 seed = 2024;
     for (u8& b : noise) b = u8((seed = seed * 1103515245u + 12345u) >> 16);
     return {
-        {"MissingPad", readme.bytes(), "vanterrow: config.sgs gives player 1 pad 1, which is not there;"},
+        {"MissingPad", readme_pad_config(), "vanterrow: config.sgs gives player 1 pad 1, which is not there;"},
         {"ThreeBytes", {0x12, 0x34, 0x56}, "vanterrow: config.sgs cannot be a controller layout (3 bytes,"},
         {"Zeros", std::vector<u8>(tools::ConfigSgs::kSize, 0),
          "vanterrow: config.sgs cannot be a controller layout (it binds no key"},
@@ -465,8 +455,7 @@ TEST_P(EndToEndControllerFile, PlaysWithTheBuiltInKeys) {
     told_once(release);
 
     const std::string debug = debug_program();
-    struct stat st {};
-    if (::stat(debug.c_str(), &st) != 0) GTEST_SKIP() << "no debug build of the program at " << debug;
+    if (!debug_program_built()) GTEST_SKIP() << "no debug build of the program at " << debug;
     const Played checked = play(debug, end, script, {}, beside);
     EXPECT_EQ(checked.summary, release.summary);
     EXPECT_EQ(first_difference(release.hashes, checked.hashes), "");

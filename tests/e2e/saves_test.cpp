@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 #include "game/flow/sample_data.h"
 #include "host/le_bytes.h"
+#include "tests/e2e/e2e_programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/save_image_writer.h"
@@ -33,11 +33,8 @@ const std::string kCard = std::string("A/") + layout::kFileName;
 
 // The programs to run: the release build's, and the debug build's when it is there.
 std::vector<std::string> programs() {
-    std::vector<std::string> out = {testing_support::build_dir() + "/vanterrow"};
-    const char* named = std::getenv("VANTERROW_DEBUG_BIN");
-    const std::string debug = named && *named ? named : VT_DEBUG_PROGRAM;
-    struct stat st {};
-    if (::stat(debug.c_str(), &st) == 0) out.push_back(debug);
+    std::vector<std::string> out = {e2e::release_program()};
+    if (e2e::debug_program_built()) out.push_back(e2e::debug_program());
     return out;
 }
 

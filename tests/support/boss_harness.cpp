@@ -78,6 +78,21 @@ i32 BossHarness::gauge_rise(u32 n) {
     return g_encroachment_target - before;
 }
 
+void BossHarness::expect_gauge_rise_while_fighting(const std::string& boss, const std::function<void()>& start_fight) {
+    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
+        const std::string what = boss + ", mode " + std::to_string(mode);
+        g_game_mode = mode;
+        start_fight();
+        run();
+        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << what;
+        g_stage_end_state = 1;
+        EXPECT_EQ(gauge_rise(10), 0) << what << ", the stage ending";
+        g_stage_end_state = 0;
+        stop();
+    }
+    g_game_mode = kGameModeOriginal;
+}
+
 bool BossHarness::boss_submitted(const CollisionShape* shape) const { return shape_submitted(boss_shapes_, shape); }
 
 void BossHarness::stop() {

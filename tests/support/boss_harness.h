@@ -36,6 +36,7 @@
 // fights.
 #pragma once
 #include <functional>
+#include <string>
 #include "game/bosses/boss_framework.h"
 #include "game/play/lock/collision_shapes.h"
 #include "tests/support/kind_harness.h"
@@ -71,6 +72,11 @@ protected:
     void stop();
     // The encroachment target's change over the next n frames of the fight.
     i32 gauge_rise(u32 n);
+    // In each game mode, a fight begun by `start_fight` (then one frame
+    // run) raises the encroachment target by 180 a frame (360 in the
+    // special mode), and not at all while the stage ends; failures name
+    // `boss`. Leaves the original mode set.
+    void expect_gauge_rise_while_fighting(const std::string& boss, const std::function<void()>& start_fight);
 
     // The work record; null before start and after stop.
     template <class W>

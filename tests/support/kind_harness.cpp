@@ -1,7 +1,5 @@
 #include "tests/support/kind_harness.h"
 
-#include "tests/support/bounded_wait.h"
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -30,6 +28,7 @@
 #include "tests/support/bounded_wait.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/play_state.h"
+#include "tests/support/target_checks.h"
 #include "tools/model_writer.h"
 
 namespace test_support {
@@ -341,18 +340,7 @@ std::vector<EffectRecord*> KindHarness::effects(u16 type) {
 
 bool KindHarness::alive(const void* record) { return static_cast<const EnemyRecord*>(record)->state.addr != 0; }
 
-bool KindHarness::submitted(const CollisionShape* shape) {
-    // Entries begin with their shape's address; their sizes go by its type.
-    for (u32 at = 0; at + 4 <= g_shape_buffer.used;) {
-        u32 word;
-        std::memcpy(&word, g_shape_buffer.bytes + at, 4);
-        const auto* entry = from32<const CollisionShape>(word);
-        if (entry == shape) return true;
-        if (!entry || entry->type >= kShapeTypeCount) return false;
-        at += kShapeEntrySizes[entry->type];
-    }
-    return false;
-}
+bool KindHarness::submitted(const CollisionShape* shape) { return test_support::shape_submitted(g_shape_buffer, shape); }
 
 const std::vector<SoundCall>& KindHarness::sounds() { return g_sounds; }
 

@@ -1,16 +1,18 @@
 // Player 1 ready to lock onto one target, for tests that check it can be
-// locked at all (locks_in_sight below runs a frame so): 64 free lock slots, a lock limit of 64, no locks in use
-// and the sight a 33-pixel square around the target's last screen point
+// locked at all (locks_in_sight below runs a frame so): 64 free lock
+// slots, a lock limit of 64, no locks in use and the sight a 33-pixel
+// square around the target's last screen point
 // (where its last target_update put it; the whole screen before it has
 // one). A target whose owner runs its target_update then takes a lock in
 // that frame, whatever its neighbours take; one that is off, hidden or
 // never updated takes none. Put back at the end.
 //
-// shape_submitted tells whether a frame put a collision shape into the
-// collision pass's shape buffer: only a submitted shape can be hit by the
-// player's shots.
+// submitted_shapes and shape_submitted tell which collision shapes a frame
+// put into the collision pass's shape buffer: only a submitted shape can
+// be hit by the player's shots.
 #pragma once
 #include <algorithm>
+#include <vector>
 #include "game/play/lock/collision_shapes.h"
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
@@ -66,16 +68,24 @@ bool locks_in_sight(const LockTarget* target, Step&& step) {
     return target_lock_count(target) > 0;
 }
 
-// The shape has an entry in the buffer (the frame's g_shape_buffer, or a
-// copy of it).
-inline bool shape_submitted(const ShapeBuffer& buffer, const CollisionShape* shape) {
+// The shapes that have an entry in the buffer (the frame's g_shape_buffer,
+// or a copy of it), in order. Entries begin with their shape's address;
+// their sizes go by its type. The walk stops at an entry it cannot read.
+inline std::vector<const CollisionShape*> submitted_shapes(const ShapeBuffer& buffer) {
+    std::vector<const CollisionShape*> out;
     const u32 limit = std::min<u32>(buffer.used, kShapeBufferSize);
     for (u32 at = 0; at + 4 <= limit;) {
         const CollisionShape* s = from32<const CollisionShape>(host::load_le32(buffer.bytes + at));
-        if (s == shape) return true;
-        at += kShapeEntrySizes[std::min<u8>(s->type, kShapeTypeCount - 1)];
+        if (!s || s->type >= kShapeTypeCount) break;
+        out.push_back(s);
+        at += kShapeEntrySizes[s->type];
     }
-    return false;
+    return out;
+}
+
+inline bool shape_submitted(const ShapeBuffer& buffer, const CollisionShape* shape) {
+    const std::vector<const CollisionShape*> shapes = submitted_shapes(buffer);
+    return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
 }
 
 }  // namespace test_support

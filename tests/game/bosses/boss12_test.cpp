@@ -258,21 +258,9 @@ TEST_F(Boss12Test, EveryTargetLocksAndTakesItsDamage) {
 // While it fights the boss raises the encroachment target by 180 a frame
 // (360 in the special mode), and not at all once the stage is ending.
 TEST_F(Boss12Test, TheGaugeRisesWhileItFights) {
-    for (const Boss12Copy copy : {kBoss12Stage12, kBoss12Stage16}) {
-        for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
-            const std::string what = std::string(copy == kBoss12Stage12 ? "stage-12" : "stage-16") + " boss, mode " +
-                                     std::to_string(mode);
-            g_game_mode = mode;
-            start(boss12_attack_b_setup, copy);
-            run();
-            EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << what;
-            g_stage_end_state = 1;
-            EXPECT_EQ(gauge_rise(10), 0) << what << ", the stage ending";
-            g_stage_end_state = 0;
-            stop();
-        }
-    }
-    g_game_mode = kGameModeOriginal;
+    for (const Boss12Copy copy : {kBoss12Stage12, kBoss12Stage16})
+        expect_gauge_rise_while_fighting(copy == kBoss12Stage12 ? "stage-12 boss" : "stage-16 boss",
+                                         [&] { start(boss12_attack_b_setup, copy); });
 }
 
 TEST_F(Boss12Test, ArmGunsDieToShotsAndStopBeingShootable) {

@@ -255,17 +255,7 @@ TEST_F(Boss15Test, TheHullIsTouchedOverItsOutline) {
 // While it fights the boss raises the encroachment target by 180 a frame
 // (360 in the special mode), and not at all once the stage is ending.
 TEST_F(Boss15Test, TheGaugeRisesWhileItFights) {
-    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
-        g_game_mode = mode;
-        start(boss15_phase_a_setup);
-        run();
-        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "stage-15 boss, mode " << int(mode);
-        g_stage_end_state = 1;
-        EXPECT_EQ(gauge_rise(10), 0) << "stage-15 boss, the stage ending";
-        g_stage_end_state = 0;
-        stop();
-    }
-    g_game_mode = kGameModeOriginal;
+    expect_gauge_rise_while_fighting("stage-15 boss", [&] { start(boss15_phase_a_setup); });
 }
 
 TEST_F(Boss15Test, TheHullsLifeByModeAndAreaLevel) {

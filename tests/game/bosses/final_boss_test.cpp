@@ -272,18 +272,10 @@ TEST_F(FinalBossTest, EveryPartLocksAndIsShootableByItsRow) {
 // While it fights the boss raises the encroachment target by 180 a frame
 // (360 in the special mode), and not at all once the stage is ending.
 TEST_F(FinalBossTest, TheGaugeRisesWhileItFights) {
-    for (const u8 mode : {kGameModeOriginal, kGameModeSpecial}) {
-        g_game_mode = mode;
+    expect_gauge_rise_while_fighting("final boss", [&] {
         ASSERT_NE(start(final_boss_attack_loop), nullptr);
         final_boss_set_fight_hit_points(b);
-        run();
-        EXPECT_EQ(gauge_rise(10), mode == kGameModeSpecial ? 3600 : 1800) << "final boss, mode " << int(mode);
-        g_stage_end_state = 1;
-        EXPECT_EQ(gauge_rise(10), 0) << "final boss, the stage ending";
-        g_stage_end_state = 0;
-        stop();
-    }
-    g_game_mode = kGameModeOriginal;
+    });
 }
 
 TEST_F(FinalBossTest, DamageAlsoWearsTheLinkedPart) {

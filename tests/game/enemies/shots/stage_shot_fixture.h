@@ -11,6 +11,7 @@
 #include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/kind_models.h"
+#include "tests/support/target_checks.h"
 
 namespace test_support {
 
@@ -39,17 +40,7 @@ protected:
         }
     }
     // The shapes submitted in the last frame, in order.
-    static std::vector<const CollisionShape*> submitted() {
-        std::vector<const CollisionShape*> out;
-        for (u32 at = 0; at < g_shape_buffer.used;) {
-            u32 address;
-            std::memcpy(&address, g_shape_buffer.bytes + at, 4);
-            const auto* s = from32<const CollisionShape>(address);
-            out.push_back(s);
-            at += kShapeEntrySizes[s->type];
-        }
-        return out;
-    }
+    static std::vector<const CollisionShape*> submitted() { return test_support::submitted_shapes(g_shape_buffer); }
     // A resource file with a one-cube fixture model at each entry (entry n
     // is word n + 1 of the file, where resource_entry finds it).
     void models_at(i32 file, std::initializer_list<u32> entries) {
