@@ -97,6 +97,22 @@ TEST_F(EndScreenFrames, PlayResult) {
     ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
     EXPECT_EQ(g_end_sequence->message, kMessageNewBest);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result")));
+    // The next frame, from the other display buffer's packets and tables.
+    r.frames(1);
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result_next_frame")));
+}
+
+// A game that ended in its first area: that area's grade and the mark of
+// the two others, and beside them the overall grade, which is the first
+// area's.
+TEST_F(EndScreenFrames, PlayResultAfterOneArea) {
+    original_game();
+    g_area_results.area_index = 0;
+    g_area_results.encroachment_average = g_area_results.encroachment[0];
+    ScreenRunner r(end_body);
+    add_files(r);
+    ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 150; }));
+    EXPECT_TRUE(test_support::matches_golden_frame(golden("play_result_one_area")));
 }
 
 // A new best after an earlier game that beat no best: the YOUR BEST box

@@ -9,6 +9,7 @@
 #include "game/draw2d/sprite_pair.h"
 #include "game/frontend/area_results_screen.h"
 #include "game/frontend/records/area_results.h"
+#include "game/frontend/ship_window.h"
 #include "game/play/gauges/gauge_attack.h"
 #include "game/runtime/data_files.h"
 #include "tests/game/frontend/play_screen_fixture.h"
@@ -130,6 +131,41 @@ TEST_F(PlayScreenFrames, ShipWindowOnTheSampleFontPack) {
     add_font_pack(r);
     ship_window_choose(r);
     EXPECT_TRUE(test_support::matches_golden_frame(golden("ship_window_sample")));
+}
+
+// The bar below the ship window blinks while the player chooses: drawn 40
+// frames of every 61. Once the ship is taken it shows in every frame as the
+// window closes, its colour table changing every two frames.
+TEST_F(PlayScreenFrames, ShipWindowBarBlinks) {
+    ScreenRunner r([] {
+        display_set_320();
+        test_support::hud_images_upload();
+        ship_window_joining_body();
+    });
+    r.frames(120);
+    ASSERT_EQ(g_players[0].present, 1);
+    // Whether the frame linked the bar (it sets the bar's place when it does).
+    const auto bar_drawn = [&] {
+        for (WindowPair& bar : g_ship_window.bar) bar.sprite.xy = {-999, -999};
+        r.frames(1);
+        return g_ship_window.bar[0].sprite.xy.x != -999 || g_ship_window.bar[1].sprite.xy.x != -999;
+    };
+    i32 drawn = 0;
+    for (i32 f = 0; f < 61; ++f) drawn += bar_drawn();
+    EXPECT_EQ(drawn, 40) << "frames of 61 with the bar";
+
+    // The choice is read in the frames when the window is not busy.
+    for (i32 tries = 0; tries < 30 && !g_ship_window.closing; ++tries) r.press(key::Cross);
+    ASSERT_TRUE(g_ship_window.closing) << "the ship taken";
+    std::string tables;
+    for (i32 f = 0; f < 8 && g_ship_window.closing; ++f) {
+        EXPECT_TRUE(bar_drawn()) << "closing, frame " << f;
+        const u32 b = g_ship_window.bar[1].sprite.xy.x != -999 ? 1 : 0;
+        tables += std::to_string(g_ship_window.bar[b].sprite.clut == kShipWindowBarBlinkCluts[1]);
+    }
+    EXPECT_EQ(tables.size(), 8u) << "the window closes";
+    EXPECT_TRUE(tables == "01100110" || tables == "11001100" || tables == "10011001" || tables == "00110011")
+        << tables;
 }
 
 // The results of the second area: the gauge came down from 35.25 % by the
