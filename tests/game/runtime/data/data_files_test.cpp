@@ -4,9 +4,12 @@
 
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "data_fixture.h"
+#include "game/runtime/data_errors.h"
+#include "game/runtime/display.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"
+#include "platform/heap_listed.h"
 
 namespace {
 
@@ -279,26 +282,40 @@ TEST_F(DataFiles, AZeroedPictureFileOfASetIsNamedOnce) {
 }
 
 TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
+    // The blocks of the listed heap.
+    const auto blocks = [] {
+        u32 n = 0;
+        for (const HeapListNode* h = g_heap_list; h; h = h->next) ++n;
+        return n;
+    };
     put("com/t_asc.bin", PackBuilder()
                              .image_list({image_at(906, 301, 0x100), image_at(908, 301, 0x200)})
                              .image_list({image_at(910, 301, 0x300)})
                              .end()
                              .bytes());
+    data_file_errors_forget();
+    const u32 before = blocks();
     texture_pack_load(kFont);
     EXPECT_EQ(vram_read(906, 301), 0x100);
     EXPECT_EQ(vram_read(909, 301), 0x201);
     EXPECT_EQ(vram_read(910, 301), 0x300);
     EXPECT_FALSE(g_resource_files[kFont].data);
+    EXPECT_EQ(blocks(), before) << "the pack's block is freed";
     EXPECT_EQ(errors(), 0);
+    EXPECT_FALSE(data_errors_shown_since_set_load());
 
-    // Another tag: the message, then the block is read as a list all the
-    // same. Damaged image data gets the same message.
+    // Another tag: the message, on a frame of its own, then the block is
+    // read as a list all the same. Damaged image data gets the same message.
     std::vector<u32> words = PackBuilder().image_list({image_at(912, 301, 0x400)}).end().words();
     words[0] = tag_word("2000");
     put_words("com/t_asc.bin", words);
+    const u32 buffer = g_ot_buffer_index;
     texture_pack_load(kFont);
     EXPECT_TRUE(debug_.contains("NOT TIM FORMAT FILE: COM/T_ASC.BIN\n"));
+    EXPECT_NE(g_ot_buffer_index, buffer) << "the message's frame was presented";
+    EXPECT_TRUE(data_errors_shown_since_set_load());
     EXPECT_EQ(vram_read(912, 301), 0x400);
+    EXPECT_EQ(blocks(), before);
     debug_.clear();
     data_file_errors_forget();
     std::vector<u32> damaged = PackBuilder().image_list({image_at(914, 301, 0x500)}).end().words();
