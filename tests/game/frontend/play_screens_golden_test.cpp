@@ -168,6 +168,37 @@ TEST_F(PlayScreenFrames, ShipWindowBarBlinks) {
         << tables;
 }
 
+// The window opened, shown until it rests and closed, twice over: the
+// second round (the next continue) runs as the first did.
+i32 g_window_frames[2][2];  // [round][until it rests, until it has closed]
+void ship_window_twice_body() {
+    display_set_320();
+    test_support::hud_images_upload();
+    PlayerRecord* p = &g_players[0];
+    for (i32 round = 0; round < 2; ++round) {
+        ship_window_open(p, 1);
+        i32& rest = g_window_frames[round][0];
+        for (rest = 1; rest < 600 && ship_window_step(p, 1, 0); ++rest) task_wait(1);
+        task_wait(1);  // one step of the window a frame
+        i32& closed = g_window_frames[round][1];
+        for (closed = 1; closed < 600 && ship_window_close(p); ++closed) task_wait(1);
+        task_wait(1);
+    }
+    for (;;) task_wait(1);
+}
+
+TEST_F(PlayScreenFrames, ShipWindowOpensAndClosesAgain) {
+    ScreenRunner r(ship_window_twice_body);
+    r.frames(1500);
+    EXPECT_LT(g_window_frames[0][0], 600) << "the window comes to rest";
+    // Its text is typed over and it flies off for 16 frames, however
+    // windows of earlier tests closed.
+    EXPECT_GT(g_window_frames[0][1], 16) << "the window's close is played";
+    EXPECT_LT(g_window_frames[0][1], 600) << "the window closes";
+    EXPECT_EQ(g_window_frames[1][0], g_window_frames[0][0]) << "the second round comes to rest as the first";
+    EXPECT_EQ(g_window_frames[1][1], g_window_frames[0][1]) << "the second round closes as the first";
+}
+
 // The results of the second area: the gauge came down from 35.25 % by the
 // boss bonus; the tally shows the grade and its points, the areas'
 // percentages beside the map and the rank.
