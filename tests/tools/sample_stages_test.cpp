@@ -444,9 +444,10 @@ TEST_F(SampleStages, TheCameraPassesTheKindsAtFixedPlaces) {
 // One damaged file of the sample folder at a time, through the stage's own
 // loaders and objects: every damage the program can find gives one clear
 // message on the error frame, naming the file, and nothing else; the stage
-// goes on with what the file still holds, or ends as its Part says (a
-// stage without its content, a boss stage whose boss cannot start). A
-// stored "relocated" byte is not damage: the model is read as ever.
+// goes on with what the file still holds, or ends the way the game ends
+// such a stage (a stage without its content, a boss stage whose boss
+// cannot start). A stored "relocated" byte is not damage: the model is
+// read as ever.
 enum class Damage { Zeroed, Halved, Emptied, CutTo12, StoredRelocated, ModelZeroed };
 
 std::vector<u8> damaged(std::vector<u8> b, Damage d) {
@@ -621,7 +622,8 @@ TEST_F(SampleWaves, Stage6PathFightersCarrierAndPlatform) {
 }
 
 // What a stage of the sample game brings, each seen at least once: the
-// shots and kinds that the Parts place there, doing what they exist for.
+// shots and kinds that the stage's waves and scripts bring there, doing
+// what they exist for.
 struct Sighting {
     const char* what;
     std::function<bool()> seen;
