@@ -49,6 +49,15 @@ const Cell kResultCells[kResultPictureCount] = {
     {0, 196, 44, 28, kShips, kPagePictures, nullptr},  // five ships side by side
 };
 
+// Pages 0x0A and 0x0B: x 640 and x 704 in video memory.
+const Cell kEndPictureCells[kEndPictureCount] = {
+    {0, 0, 256, 80, 0x4131, 0x0A, "GAME OVER"},
+    {0, 0, 256, 80, 0x4132, 0x0B, "ALL CLEAR"},
+};
+// Light red for a game that was not completed, light green for a completed
+// one: the colours of the band that sweeps the crosses beside the picture.
+constexpr u16 kEndPictureInks[kEndPictureCount] = {0x421F, 0x43F0};
+
 std::vector<ClutRow> result_cluts() {
     return {
         {0x40B3, 0x7FFF}, {0x40B6, 0x03FF}, {0x40B7, 0x7F88}, {0x40BA, 0x021F}, {0x4030, 0x1442},
@@ -83,6 +92,23 @@ struct Page4 {
 constexpr u8 kFrameTexel = 2, kPlateTexel = 3;
 constexpr int kPlates[] = {11, 13, 22, 23, 24, 25, 26, 27};
 
+// Text in the 5 x 7 glyphs scaled by `scale` and a texel bolder (the
+// screens are 512 wide: a stroke one texel wide can fall between the pixels
+// of a 320-wide window), a glyph every 6 x scale + 1 texels from x, up to
+// the texel `right`.
+void draw_text(Page4& p, const char* text, int x, int top, int right, int scale) {
+    const int glyph = host::kDebugGlyphWidth * scale + 1;
+    for (; *text && x + glyph <= right; ++text, x += glyph + scale) {
+        const u8* g = host::debug_font_glyph(u8(*text));
+        for (int r = 0; r < host::kDebugGlyphHeight * scale; ++r)
+            for (int k = 0; k < host::kDebugGlyphWidth * scale; ++k)
+                if (g[r / scale] >> (4 - k / scale) & 1) p.set(x + k, top + r, 1), p.set(x + k + 1, top + r, 1);
+    }
+}
+
+// The width of a text drawn at `scale`.
+int text_width(const char* text, int scale) { return (6 * scale + 1) * int(std::strlen(text)) - scale; }
+
 void draw_cell(Page4& p, const Cell& c, bool plate = false) {
     if (!c.label) {
         for (int y = 0; y < c.h; ++y)
@@ -92,19 +118,25 @@ void draw_cell(Page4& p, const Cell& c, bool plate = false) {
             }
         return;
     }
-    // The 5 x 7 glyphs a texel bolder (the screens are 512 wide: a stroke
-    // one texel wide can fall between the pixels of a 320-wide window), a
-    // texel in from the cell's left edge where they fit.
-    constexpr int kBoldWidth = host::kDebugGlyphWidth + 1, kLabelAdvance = kBoldWidth + 1;
-    const int top = c.v + (c.h - host::kDebugGlyphHeight) / 2;
-    const int width = kLabelAdvance * int(std::strlen(c.label)) - 1;
-    int x = c.u + std::clamp(c.w - width, 0, 1);
-    for (const char* s = c.label; *s && x + kBoldWidth <= c.u + c.w; ++s, x += kLabelAdvance) {
-        const u8* g = host::debug_font_glyph(u8(*s));
-        for (int r = 0; r < host::kDebugGlyphHeight; ++r)
-            for (int k = 0; k < host::kDebugGlyphWidth; ++k)
-                if (g[r] >> (4 - k) & 1) p.set(x + k, top + r, 1), p.set(x + k + 1, top + r, 1);
-    }
+    // A texel in from the cell's left edge where the text fits.
+    draw_text(p, c.label, c.u + std::clamp(c.w - text_width(c.label, 1), 0, 1),
+              c.v + (c.h - host::kDebugGlyphHeight) / 2, c.u + c.w, 1);
+}
+
+// The final results' picture: its text four times as large, centred, in a
+// frame two texels wide and four in from the picture's edges; the rest
+// clear, so that the crosses and the band show around the letters.
+constexpr int kEndTextScale = 4, kEndFrameInset = 4, kEndFrameWidth = 2;
+
+void draw_end_picture(Page4& p, const Cell& c) {
+    for (int y = kEndFrameInset; y < c.h - kEndFrameInset; ++y)
+        for (int x = kEndFrameInset; x < c.w - kEndFrameInset; ++x) {
+            const int in = std::min({x - kEndFrameInset, y - kEndFrameInset, c.w - 1 - kEndFrameInset - x,
+                                     c.h - 1 - kEndFrameInset - y});
+            if (in < kEndFrameWidth) p.set(c.u + x, c.v + y, kFrameTexel);
+        }
+    draw_text(p, c.label, c.u + (c.w - text_width(c.label, kEndTextScale)) / 2,
+              c.v + (c.h - host::kDebugGlyphHeight * kEndTextScale) / 2, c.u + c.w, kEndTextScale);
 }
 
 TimImage page_image(u16 page, const Page4& p) {
@@ -224,6 +256,15 @@ std::vector<TimImage> result_pack_images() {
     out.push_back(map_image(kResultCells[kMapPicture]));
     out.push_back(map_table());
     for (const ClutRow& c : result_cluts()) push_clut(out, c);
+    // The final results' pictures: only their rows of their pages, whose
+    // other rows the pack leaves as they are.
+    for (int i = 0; i < kEndPictureCount; ++i) {
+        const Cell& c = kEndPictureCells[i];
+        Page4 p;
+        draw_end_picture(p, c);
+        out.push_back(page4_rows_image(c.page, c.v, c.v + c.h - 1, p.texels));
+        out.push_back(clut_image({c.clut, kEndPictureInks[i]}));
+    }
     return out;
 }
 

@@ -155,8 +155,11 @@ const Route kRoutes[] = {
      // ending, its first page shown whole: the place numbers, names, scores
      // and ordinals in the small and fixed fonts, which the ending's
      // pictures keep clear of.
+     // Between them, without a profile, the end-of-game screen shows its
+     // closing banner alone, as after every game of the original mode.
      {{71700, "credits_stage19_second_passage.png"},
       {72060, "credits_stage19_third_passage.png"},
+      {76750, "closing_banner_after_ending.png"},
       {77500, "ranking_after_sprites.png"}}},
     {"AreasFiveThreeFive",
      "areas_5_3_5.keys",
@@ -176,9 +179,11 @@ const Route kRoutes[] = {
      },
      // The credits: the staff roll passes left of the first and the third
      // story passage, over pictures that carry no caption. Then the ranking
-     // after the ending, as after the sprite-screen ending.
+     // after the ending, as after the sprite-screen ending, and before it
+     // the same closing banner.
      {{55200, "credits_first_passage.png"},
       {56160, "credits_third_passage.png"},
+      {60460, "closing_banner_after_ending.png"},
       {61200, "ranking_after_slideshow.png"}}},
     {"AreasThreeFive",
      "areas_3_5.keys",
@@ -215,7 +220,10 @@ const Route kRoutes[] = {
          {"end", "special"},               // the ship's one life lost
          {"stages", "1", Check::AtLeast},  // 1, then 2 with today's waves
          {"continues", "0"},               // the special mode offers none
-     }},
+     },
+     // The final results' intro once its curtains have covered the white
+     // screen: the picture of a game that was not completed over the crosses.
+     {{5700, "final_results_game_over.png"}}},
     {"SkippedLaunch",
      "launch_skip.keys",
      {

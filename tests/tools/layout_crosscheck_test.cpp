@@ -374,17 +374,18 @@ TEST(LayoutCrosscheck, MenuPictures) {
     for (const Scalar& c : cluts) EXPECT_EQ(c.writer, c.game) << c.what;
 }
 
-// The results pack's pictures: every cell of the game's table as the writer
-// draws it, with its colour table and page.
+// The results pack's pictures: every cell of the game's tables as the
+// writer draws it, with its colour table and page.
 TEST(LayoutCrosscheck, ResultPictures) {
     namespace pics = tools::result_packs_layout;
     static_assert(pics::kResultPictureCount == kResultPictureCount);
     static_assert(pics::kMapPicture == kPicMap && pics::kShipPictures == kPicShips);
-    for (i32 i = 0; i < kResultPictureCount; ++i) {
-        const SpriteImage& g = g_result_pictures[i];
-        const pics::Cell& w = pics::kResultCells[i];
-        EXPECT_TRUE(g.u == w.u && g.v == w.v && g.width == w.w && g.height == w.h && g.clut == w.clut &&
-                    g.tpage == w.page)
-            << "picture " << i;
-    }
+    static_assert(pics::kEndPictureCount == kEndPictureCount);
+    auto same = [](const SpriteImage& g, const pics::Cell& w) {
+        return g.u == w.u && g.v == w.v && g.width == w.w && g.height == w.h && g.clut == w.clut && g.tpage == w.page;
+    };
+    for (i32 i = 0; i < kResultPictureCount; ++i)
+        EXPECT_TRUE(same(g_result_pictures[i], pics::kResultCells[i])) << "picture " << i;
+    for (i32 i = 0; i < kEndPictureCount; ++i)
+        EXPECT_TRUE(same(g_end_pictures[i], pics::kEndPictureCells[i])) << "final results picture " << i;
 }

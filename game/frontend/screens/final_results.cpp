@@ -14,6 +14,7 @@
 #include "game/frontend/records.h"
 #include "game/frontend/screens/band_line.h"
 #include "game/frontend/screens/motion.h"
+#include "game/frontend/screens/result_pictures.h"
 #include "game/frontend/screens/screen_sprite.h"
 #include "game/play/gauges/encroachment.h"
 #include "game/play/player/player.h"
@@ -25,6 +26,11 @@
 #include "game/runtime/random.h"
 #include "game/runtime/task.h"
 #include "host/ptr32.h"
+
+const SpriteImage g_end_pictures[kEndPictureCount] = {
+    {0, 0, 256, 80, 0x4131, 0x0A},  // video memory x 640
+    {0, 0, 256, 80, 0x4132, 0x0B},  // x 704
+};
 
 namespace {
 
@@ -168,7 +174,7 @@ void crosses_step(i32 frame) {
 
 // The ending picture: additive at level l, subtractive at l / 2.
 void picture_init(bool completed) {
-    const SpriteImage image = {0, 0, 256, 80, u16(completed ? 0x4132 : 0x4131), u16(completed ? 0x0B : 0x0A)};
+    const SpriteImage& image = g_end_pictures[completed ? kEndPictureCompleted : kEndPictureNotCompleted];
     for (u32 b = 0; b < 2; ++b) {
         SpriteImage add = image, sub = image;
         add.tpage = u16(image.tpage | 0x20);

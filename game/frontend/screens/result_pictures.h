@@ -44,3 +44,12 @@ inline constexpr u16 kPageLabels = 0x08, kPagePictures = 0x09, kPageMap = 0x8C, 
               kPageBackRight = 0x19;
 
 extern const SpriteImage g_result_pictures[kResultPictureCount];
+
+// The special mode's final results: the picture that says how the game
+// ended, 256 x 80, each in a page and with a colour table of its own.
+enum EndPicture : u16 {
+    kEndPictureNotCompleted,
+    kEndPictureCompleted,
+    kEndPictureCount,
+};
+extern const SpriteImage g_end_pictures[kEndPictureCount];

@@ -235,5 +235,24 @@ TEST_F(EndScreenFrames, FinalResultsCurtainsCloseThenTheClearColourTurnsBlack) {
     EXPECT_EQ(g_end_sequence->no_bonus, 1);
 }
 
+// Once the curtains have gone, the picture that says how the game ended
+// stands on the black screen over the crosses: GAME OVER by the red band of
+// a game that was not completed, ALL CLEAR by the green band of a completed
+// one.
+TEST_F(EndScreenFrames, FinalResultsIntroShowsHowTheGameEnded) {
+    for (const auto& [completed, name] : {std::pair{0, "final_results_intro_not_completed"},
+                                          std::pair{1, "final_results_intro_completed"}}) {
+        SCOPED_TRACE(name);
+        g_ranking_display = nullptr;
+        g_end_sequence = nullptr;
+        g_game_mode = kGameModeSpecial;
+        g_ending_request = u8(completed);
+        ScreenRunner r(end_body);
+        add_files(r);
+        ASSERT_TRUE(until(r, [] { return g_end_sequence && g_end_sequence->frame == 250; }));
+        EXPECT_TRUE(test_support::matches_golden_frame(golden(name)));
+    }
+}
+
 }  // namespace
 }  // namespace frontend_test
