@@ -2,8 +2,8 @@
 // rows that the stages' enemy lists fill, every kind of the game's kind list
 // comes on in the waves as the list says, the built kinds' copies have their
 // models in their model files, the stages' files, records and tile maps are
-// the game's, and the ships and the stage-12 boss sit at the words the game
-// reads.
+// the game's, the ships and the stage-12 boss sit at the words the game
+// reads, and stage 8's grid picture lies where the panel grid reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
