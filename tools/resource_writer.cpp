@@ -19,6 +19,7 @@
 #include "tools/sample_stage.h"
 #include "tools/sample_waves.h"
 #include "tools/select_pictures.h"
+#include "tools/stage8_pictures.h"
 #include "tools/play_pages.h"
 #include "tools/sprite_pages.h"
 #include "tools/title_pictures.h"
@@ -91,6 +92,7 @@ std::vector<u8> data_file_bytes(u32 id) {
         if (id == file) return PackBuilder().image_list(play_page_images()).end().bytes();
     for (u32 file : sample_models_layout::kBoss15PackFiles)
         if (id == file) return PackBuilder().image_list(sample_boss15_images()).end().bytes();
+    if (id == stage8_pictures_layout::kPackFile) return PackBuilder().image_list(stage8_picture_images()).end().bytes();
     if (id == kTitleFile) return word_bytes(title_pack_words());
     if (id == kSelectFile) return word_bytes(select_pack_words());
     if (id == ending_pictures_layout::kEndingFile) return word_bytes(ending_file_words());

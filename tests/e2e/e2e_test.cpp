@@ -150,14 +150,19 @@ const Route kRoutes[] = {
          {"results", "3"},
          {"ending", "sprites"},  // played whole, hands off
      },
-     // The credits of the stage-19 ending: the staff roll passes left of the
-     // second and the third story passage. Then the ranking after the
-     // ending, its first page shown whole: the place numbers, names, scores
-     // and ordinals in the small and fixed fonts, which the ending's
-     // pictures keep clear of.
+     // Stage 8's opening flight: the panel grid's grid flips into view on
+     // its darkened panel, hangs over the gates and the ship's nose, which
+     // show through it, and fades out. The credits of the stage-19 ending:
+     // the staff roll passes left of the second and the third story passage.
+     // Then the ranking after the ending, its first page shown whole: the
+     // place numbers, names, scores and ordinals in the small and fixed
+     // fonts, which the ending's pictures keep clear of.
      // Between them, without a profile, the end-of-game screen shows its
      // closing banner alone, as after every game of the original mode.
-     {{71700, "credits_stage19_second_passage.png"},
+     {{56234, "stage8_grid_flipping_in.png"},
+      {56360, "stage8_grid_over_the_ship.png"},
+      {56380, "stage8_grid_fading_out.png"},
+      {71700, "credits_stage19_second_passage.png"},
       {72060, "credits_stage19_third_passage.png"},
       {76750, "closing_banner_after_ending.png"},
       {77500, "ranking_after_sprites.png"}}},
@@ -177,11 +182,15 @@ const Route kRoutes[] = {
          {"results", "3"},
          {"ending", "slideshow"},  // the credits and the slideshow, whole
      },
-     // The credits: the staff roll passes left of the first and the third
-     // story passage, over pictures that carry no caption. Then the ranking
-     // after the ending, as after the sprite-screen ending, and before it
-     // the same closing banner.
-     {{55200, "credits_first_passage.png"},
+     // Stage 8's panel grid flipping in and hanging over the gates, the
+     // scenery showing through its darkened panel. The credits: the staff
+     // roll passes left of the first and the third story passage, over
+     // pictures that carry no caption. Then the ranking after the ending, as
+     // after the sprite-screen ending, and before it the same closing
+     // banner.
+     {{45857, "stage8_grid_flipping_in_second_route.png"},
+      {45930, "stage8_grid_over_the_gates.png"},
+      {55200, "credits_first_passage.png"},
       {56160, "credits_third_passage.png"},
       {60460, "closing_banner_after_ending.png"},
       {61200, "ranking_after_slideshow.png"}}},

@@ -2,11 +2,12 @@
 // rows that the stages' enemy lists fill, every kind of the game's kind list
 // comes on in the waves as the list says, the built kinds' copies have their
 // models in their model files, the stages' files, records and tile maps are
-// the game's, and the ships and the stage-12 boss sit at the words the game
-// reads.
+// the game's, the ships and the stage-12 boss sit at the words the game
+// reads, and stage 8's grid picture lies where the panel grid reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/giant/giant_object.h"
@@ -81,6 +82,7 @@
 #include "game/enemies/shots/boss_shots.h"
 #include "game/enemies/shots/homing_missile.h"
 #include "game/flow/kind_list.h"
+#include "game/frontend/presentation/panel_grid.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/enemy_pool.h"
 #include "game/stage/stage_content.h"
@@ -88,6 +90,7 @@
 #include "tools/sample_models.h"
 #include "tools/sample_stage.h"
 #include "tools/sample_waves.h"
+#include "tools/stage8_pictures.h"
 
 namespace {
 
@@ -339,6 +342,25 @@ TEST(SampleDataCrosscheck, TheFinalBossShapesFitItsModel) {
         EXPECT_EQ(high.x, hi[0]) << "part " << part;
         EXPECT_EQ(high.y, hi[1]) << "part " << part;
         EXPECT_EQ(high.z, hi[2]) << "part " << part;
+    }
+}
+
+// Stage 8's grid picture lies where the panel grid's quads read it: their
+// page, colour table and texels, cell by cell.
+TEST(SampleDataCrosscheck, TheStage8GridPictureIsWhereThePanelGridReadsIt) {
+    namespace G = tools::stage8_pictures_layout;
+    const auto work = std::make_unique<PanelGridWork>();
+    panel_grid_init(work.get());
+    const i32 cw = G::kGridWidth / G::kGridColumns, ch = G::kGridHeight / G::kGridRows;
+    ASSERT_EQ(std::size(work->grid[0]), std::size_t(G::kGridColumns * G::kGridRows));
+    for (i32 k = 0; k < G::kGridColumns * G::kGridRows; ++k) {
+        const PacketFT4& q = work->grid[0][k];
+        EXPECT_EQ(q.tpage, G::kGridPage) << k;
+        EXPECT_EQ(q.clut, G::kGridClut) << k;
+        EXPECT_EQ(q.uv0.u, k % G::kGridColumns * cw) << k;
+        EXPECT_EQ(q.uv0.v, k / G::kGridColumns * ch) << k;
+        EXPECT_EQ(q.uv3.u, q.uv0.u + cw) << k;
+        EXPECT_EQ(q.uv3.v, q.uv0.v + ch) << k;
     }
 }
 

@@ -107,20 +107,22 @@ void set_modulated(ScreenVertex* v, u32 n, const Rgb* c, bool specular) {
 void set_add_pass(ScreenVertex* v, u32 n, const Rgb* c, bool raw, TexturedKind kind) {
     switch (kind) {
         case TexturedKind::PolygonFt4:
-            // QUIRK: the flat textured quad's second pass selects the texel's
-            // colour and alpha for raw and modulated packets alike and blends
-            // ONE, INVSRCALPHA, so its opaque texels replace the inverted
-            // destination instead of adding to it; a head colour above 128
-            // still adds its specular part. The other textured kinds add.
-            set_colour_op(D3DTOP_SELECTARG1);
+            // QUIRK: the flat textured quad's second pass takes the texel's
+            // alpha and blends ONE, INVSRCALPHA, so its opaque texels replace
+            // the inverted destination instead of adding to it; a head colour
+            // above 128 adds its specular part. The other textured kinds add.
+            // Mended: a modulated packet's texels are scaled by its colour,
+            // as in the other kinds, so that a dim or fading subtractive copy
+            // takes away only that much of the picture under it instead of
+            // blacking it out whatever its colour. Raw packets draw the texel
+            // unchanged. Pinned by Drawers.SubtractiveFlatQuadTakesAwayTexelTimesColour.
             set_alpha_op(D3DTOP_SELECTARG1);
-            fill_white(v, n);
-            if (!raw && above_128(c[0])) {
-                set_specular(1);
-                const u32 excess = console_colour_to_specular(c[0].r, c[0].g, c[0].b);
-                for (u32 i = 0; i < n; ++i) v[i].specular = excess;
-            } else {
+            if (raw) {
+                set_colour_op(D3DTOP_SELECTARG1);
                 set_specular(0);
+                fill_white(v, n);
+            } else {
+                set_modulated(v, n, c, above_128(c[0]));
             }
             set_src_blend(D3DBLEND_ONE);
             set_dest_blend(D3DBLEND_INVSRCALPHA);

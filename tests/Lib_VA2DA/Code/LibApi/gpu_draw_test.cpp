@@ -18,6 +18,8 @@
 #include "platform/display/display_device.h"
 #include "platform/display/uv_calibration.h"
 #include "tests/support/draw_log.h"
+#include "tests/support/frame_builder.h"
+#include "tests/support/golden_frame.h"
 #include "tests/support/render_fixture.h"
 
 using namespace host;
@@ -363,9 +365,11 @@ TEST_F(Drawers, SubtractiveSecondPassOfTexturedKinds) {
         {"FT3 modulated, none above 128", ft3(100, false), D3DTOP_MODULATE, D3DTOP_SELECTARG2, 0, D3DBLEND_ONE,
          D3DBLEND_ONE, 0xFFC88080, 0},
         {"FT3 raw", ft3(200, true), D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, 0, D3DBLEND_ONE, D3DBLEND_ONE, 0xFFFFFFFF, 0},
-        // the flat textured quad's own second pass
-        {"FT4 modulated above 128", ft4(200, false), D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 1, D3DBLEND_ONE,
-         D3DBLEND_INVSRCALPHA, 0xFFFFFFFF, 0xFF240000},
+        // the flat textured quad's own blend in the second pass
+        {"FT4 modulated above 128", ft4(200, false), D3DTOP_MODULATE, D3DTOP_SELECTARG1, 1, D3DBLEND_ONE,
+         D3DBLEND_INVSRCALPHA, 0xFFFF8080, 0xFF240000},
+        {"FT4 modulated, none above 128", ft4(100, false), D3DTOP_MODULATE, D3DTOP_SELECTARG1, 0, D3DBLEND_ONE,
+         D3DBLEND_INVSRCALPHA, 0xFFC88080, 0},
         {"FT4 raw", ft4(200, true), D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA,
          0xFFFFFFFF, 0},
         {"SPRITE above 128: texel unchanged plus the excess", sprite(200), D3DTOP_MODULATE, D3DTOP_SELECTARG2, 1,
@@ -388,6 +392,36 @@ TEST_F(Drawers, SubtractiveSecondPassOfTexturedKinds) {
         EXPECT_EQ(d[1].rs[D3DRENDERSTATE_DESTBLEND], c.dest);
         EXPECT_EQ(d[1].diffuse(0), c.diffuse0);
         EXPECT_EQ(d[1].specular(0), c.specular0);
+    }
+}
+
+// A subtractive flat textured quad takes away its texels times its colour:
+// over a grey ground, a quad of white texels with the mask bit (as the white
+// shadow table gives them) leaves the ground at colour 0 and takes away half
+// of white at 64 and all of it at 128; a raw one takes away all of it. (The
+// masked texels' alpha of 1/15 and the 16-bit target between the passes
+// make it approximate.)
+TEST_F(Drawers, SubtractiveFlatQuadTakesAwayTexelTimesColour) {
+    const std::vector<u16> white(16, 0xFFFF);
+    const u16 clut = load_clut16(white.data(), 0, 480);
+    const std::vector<u16> index0(64 * 16, 0);
+    const u16 page = load_texture_page(index0.data(), 0, 2, 640, 0, 256, 16);
+    struct Case {
+        u8 grey;
+        bool raw;
+        int want;
+    } cases[] = {{0, false, 200}, {32, false, 136}, {64, false, 72}, {128, false, 0}, {0, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.grey) + (c.raw ? " raw" : " modulated"));
+        test_support::FrameBuilder s;
+        s.add(s.f4({0, 0, 64, 32}, {200, 200, 200, 0}));
+        s.add(s.ft4({0, 0, 64, 32}, {0, 0, 63, 15}, {page, clut}, c.grey, true, c.raw));
+        s.walk();
+        int w = 0, h = 0;
+        std::vector<u8> rgb;
+        ASSERT_TRUE(test_support::back_buffer_rgb(w, h, rgb));
+        const std::size_t middle = (std::size_t(32) * std::size_t(w) + 64) * 3;  // (32, 16) on the 2x target
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(rgb[middle + k], c.want, 16) << "channel " << k;
     }
 }
 
