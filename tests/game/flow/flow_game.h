@@ -40,9 +40,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    ::testing::AssertionResult play_until(const char* what, const std::function<bool()>& done, u32 limit = 8000);
+    ::testing::AssertionResult play_until(const char* what, const std::function<bool()>& done, u32 limit = 3000);
     // The game's end: its records stored and the save asked for.
-    ::testing::AssertionResult play_game(u32 limit = 8000);
+    ::testing::AssertionResult play_game(u32 limit = 3000);
 
     static const TaskSlot* task_slot(i32 id);
     host::ScriptedInput& input() { return runner_->input(); }

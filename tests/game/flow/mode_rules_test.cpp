@@ -32,8 +32,6 @@
 #include "game/runtime/stage_ids.h"
 #include "tests/game/flow/fakes.h"
 #include "tests/game/flow/flow_game.h"
-#include "tests/support/bounded_wait.h"
-#include "tests/support/frame_runner.h"
 
 namespace {
 
@@ -56,7 +54,6 @@ struct GaugeEnemy {
 // The gauge around the last kill, taken inside the dying enemy's run.
 struct KillSeen {
     i32 shown_before, target_before, shown_after, target_after;
-    u32 points;
 } g_kill;
 
 constexpr u32 kGaugeEnemy = kStageTypeBase;
@@ -69,11 +66,11 @@ i32 gauge_enemy_live(void* record) {
         target_update(&e.target);
         return 0;
     }
-    g_kill = {g_encroachment, g_encroachment_target, 0, 0, 0};
+    g_kill = {g_encroachment, g_encroachment_target, 0, 0};
     if (e.kill == kByShot) {
         enemy_destroyed_by_shot(&e.enemy, kShapeHitWeapon1, 0);
     } else {
-        g_kill.points = target_award_score(&e.target, kEnemyBase);
+        target_award_score(&e.target, kEnemyBase);
         enemy_destroyed_by_lock(&e.enemy, e.target.frame_flags, 0);
     }
     g_kill.shown_after = g_encroachment;
@@ -149,7 +146,7 @@ TEST_P(ModeLives, AGameStartsWithTheLivesOfItsModeAndSetting) {
         in_play = g_players[0].present && g_players[0].active;
         return true;
     };
-    ASSERT_TRUE(play_until("the first stage", [] { return !g_fakes.visits.empty(); }));
+    ASSERT_TRUE(play_until("the first stage", [] { return !g_fakes.visits.empty(); }, 1500));
     EXPECT_TRUE(in_play);
     EXPECT_EQ(lives, row.lives);
     EXPECT_EQ(g_game_mode, row.menu);
@@ -314,7 +311,8 @@ TEST_P(ModeGauge, RisesPerEnemyAndFallsPerKill) {
             ++row;
         }
     };
-    ASSERT_TRUE(play_until("every row's kill", [&] { return row == mode.rows.size(); }));
+    ASSERT_TRUE(play_until("every row's kill", [&] { return row == mode.rows.size(); }, 1500));
+    ASSERT_EQ(g_players[0].ship_type, 0) << "the chain tables of the first ship type";
     EXPECT_EQ(start_shown, mode.start) << "the gauge a game starts with";
     EXPECT_EQ(start_tier, mode.tier);
     for (std::size_t i = 0; i < mode.rows.size(); ++i) {
@@ -383,14 +381,14 @@ TEST_P(ModeFullGauge, DoesWhatItsModeSays) {
         locks_kept = alive(enemy) && target_lock_count(&enemy->target) > 0;
         g_stage_end_state = -1;
     };
-    ASSERT_TRUE(play_until("30 frames of a full gauge", [&] { return full_frames > 30; }));
+    ASSERT_TRUE(play_until("30 frames of a full gauge", [&] { return full_frames > 30; }, 5000));
     EXPECT_EQ(g_end_flag, row.ends ? 1 : 0);
     EXPECT_EQ(g_encroachment_control.stop, row.costs ? 0 : 1) << "the original mode's gauge stops at full";
     EXPECT_EQ(locks_kept, !row.ends) << "an ending game lets go of its locks";
     const i64 costly = std::count(score_steps.begin(), score_steps.end(), -1000);
     EXPECT_EQ(costly, row.costs ? i64(score_steps.size()) : 0) << ::testing::PrintToString(score_steps);
     const std::size_t played = g_fakes.visits.size();
-    ASSERT_TRUE(play_until("the next stage", [&] { return g_fakes.visits.size() > played; }));
+    ASSERT_TRUE(play_until("the next stage", [&] { return g_fakes.visits.size() > played; }, 600));
     EXPECT_EQ(g_fakes.visits.back().stage, row.next_stage);
     EXPECT_EQ(g_end_flag, row.ends ? -1 : 0) << "the final run";
 }
@@ -444,16 +442,23 @@ TEST_P(ModeRanking, AScoreEqualToTheLastPlaceStaysOut) {
         if (g_end_sequence->frame == 1) message = g_end_sequence->message;
         input().set_key(host::scan::Z, g_end_sequence->frame > 200 && (frame_ & 1));  // on to the save
     };
+    RankingTable before[kGameModes][kProfileShips];
+    std::memcpy(before, g_ranking_tables, sizeof before);
     ASSERT_TRUE(play_game());
     ASSERT_EQ(g_players[0].ship_type + 3 * g_players[0].ship_set, i32(kShip));
     EXPECT_EQ(g_players[0].game_best, last);
-    const RankingTable& own = g_ranking_tables[mode][kShip];
-    const RankingTable& other = g_ranking_tables[mode][kOtherShip];
-    EXPECT_EQ(own[kRankingPlaces - 1].score, last);
-    EXPECT_NE(std::memcmp(own[kRankingPlaces - 1].name, "ACE", 3), 0) << "the equal score stays out";
-    EXPECT_EQ(other[kRankingPlaces - 1].score, last + 1) << "one more enters at the last place";
-    EXPECT_EQ(std::memcmp(other[kRankingPlaces - 1].name, "ACE", 3), 0);
-    EXPECT_EQ(g_record_keeping.ranking_place[kShip], kNoPlace);
+    // The one entry that changes: the other ship's last place.
+    RankingEntry& entered = before[mode][kOtherShip][kRankingPlaces - 1];
+    entered = {last + 1, {'A', 'C', 'E'}, 0};
+    for (u32 m = 0; m < kGameModes; ++m)
+        for (u32 s = 0; s < kProfileShips; ++s)
+            for (u32 i = 0; i < kRankingPlaces; ++i) {
+                const RankingEntry &got = g_ranking_tables[m][s][i], &want = before[m][s][i];
+                EXPECT_TRUE(got.score == want.score && std::memcmp(got.name, want.name, 3) == 0 &&
+                            got.profile == want.profile)
+                    << "mode " << m << ", ship " << s << ", place " << i << ": " << got.score;
+            }
+    EXPECT_EQ(g_record_keeping.ranking_place[kShip], kNoPlace) << "the equal score stays out";
     if (!mode) {
         EXPECT_EQ(message, kMessageNewBest) << "a new best, not a place in the ranking";
     }
@@ -509,7 +514,7 @@ TEST_P(DemoRules, ADemoFliesByTheOriginalRulesOutsideAGame) {
         }
         if (g_encroachment >= kGaugeFull) ++full_frames;
     };
-    ASSERT_TRUE(play_until("20 frames of a full gauge in the demo", [&] { return full_frames > 20; }, 3000));
+    ASSERT_TRUE(play_until("20 frames of a full gauge in the demo", [&] { return full_frames > 20; }, 1000));
     EXPECT_EQ(start.mode, kGameModeOriginal);
     EXPECT_EQ(start.phase, 1) << "outside a game";
     EXPECT_EQ(start.lives, row.lives);
