@@ -1,6 +1,7 @@
 // Player 1's lock slots for a test that locks onto an object and checks its
 // locks are freed: a slot area of eight, cleared, taken back at the end.
 #pragma once
+#include <vector>
 #include "game/play/lock/lock_on.h"
 #include "game/play/player/player.h"
 
@@ -29,5 +30,13 @@ private:
     // non-PIE test binary lies low as well.
     static inline LockSlot slots_[8] = {};
 };
+
+// The targets of the list on which player 1 still holds a lock.
+inline std::vector<LockTarget*> locked_targets(const std::vector<LockTarget*>& targets) {
+    std::vector<LockTarget*> out;
+    for (LockTarget* t : targets)
+        if (target_lock_count(t) > 0) out.push_back(t);
+    return out;
+}
 
 }  // namespace test_support

@@ -181,7 +181,10 @@ i32 ranking_score_qualifies() {
     if (k.not_ranked & (1u << k.top_ship)) return 0;
     const u32 best = player1_standing().game_best;
     const RankingTable& t = tables[k.top_ship];
-    if (t[kRankingPlaces - 1].score > best) return 0;
+    // Mended: a best equal to the last place does not enter the table
+    // (ranking_insert wants more), so it does not qualify either; taking it
+    // as qualified announced a place that the ranking never shows.
+    if (t[kRankingPlaces - 1].score >= best) return 0;
     const i32 own = find_from_bottom(t, [&](const RankingEntry& e) { return same_name(e.name, k.profile.name); });
     return own < 0 || t[own].score <= best ? 1 : 0;
 }

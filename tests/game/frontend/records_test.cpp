@@ -265,7 +265,8 @@ TEST_F(RecordsTest, ScoreQualifiesForTheTableOfTheTopShip) {
         i32 expected;
     };
     const Case cases[] = {
-        {"takes a place", "ACE", 0x00, 10000, -1, 1},
+        {"one above place 13 takes a place", "ACE", 0x00, 10001, -1, 1},
+        {"equal to place 13 stays out, as ranking_insert keeps it out", "ACE", 0x00, 10000, -1, 0},
         {"below place 13", "ACE", 0x00, 9999, -1, 0},
         {"no new best for the ship", "ACE", 0x04, 90000, -1, 0},
         {"no name", "\0\0\0", 0x00, 90000, -1, 0},
