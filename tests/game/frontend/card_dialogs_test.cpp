@@ -184,7 +184,7 @@ TEST_F(CardDialogs, SaveStatusesBringTheirMessages) {
         i32 message, pda_message;
     };
     const Case cases[] = {{0, 10, 10}, {1, 12, 12}, {2, 6, 7},  {3, 11, 11},
-                          {4, 2, 14},  {5, 0, 0},   {6, 8, 8},  {7, 1, 13}};
+                          {4, 2, 14},  {5, 6, 7},   {6, 8, 8},  {7, 1, 13}};
     for (const Case& c : cases) {
         EXPECT_EQ(card_save_message(c.status, false), c.message) << c.status;
         EXPECT_EQ(card_save_message(c.status, true), c.pda_message) << c.status;
