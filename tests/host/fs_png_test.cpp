@@ -16,6 +16,7 @@
 
 #include "host/fs.h"
 #include "host/png.h"
+#include "tests/support/open_descriptors.h"
 
 namespace {
 
@@ -266,18 +267,23 @@ private:
 // A write killed before its file is in place leaves its temporary file: the
 // next write of that file removes every such leftover that no process holds,
 // and nothing else (another file's, a write under way, a name of another
-// shape, a folder).
+// shape, a folder). Writing again and again leaves no descriptor open.
 TEST(WriteFileAtomic, LeftoversOfUnfinishedWritesGo) {
     const std::string root = make_temp_dir();
-    for (const char* name : {"UVSAVE.BIN.11.tmp", "UVSAVE.BIN.12_3.tmp", "OTHER.BIN.11.tmp", "UVSAVE.BIN.tmp",
-                             "UVSAVE.BIN.1x.tmp", "UVSAVE.BIN.11", "XUVSAVE.BIN.11.tmp"})
-        touch(root + "/" + name);
+    for (const char* name : {"UVSAVE.BIN.90.tmp", "UVSAVE.BIN.19_10.tmp"}) touch(root + "/" + name);
+    const std::vector<std::string> others = {"OTHER.BIN.11.tmp",  "UVSAVE.BIN..tmp",   "UVSAVE.BIN.11",
+                                             "UVSAVE.BIN.1x.tmp", "UVSAVE.BIN.7_.tmp", "UVSAVE.BIN.tmp",
+                                             "UVSAVE.BIN.x_3.tmp", "XUVSAVE.BIN.11.tmp"};
+    for (const std::string& name : others) touch(root + "/" + name);
     ASSERT_EQ(::mkdir((root + "/UVSAVE.BIN.14.tmp").c_str(), 0755), 0);
     Held under_way(root + "/UVSAVE.BIN.13.tmp");
-    ASSERT_TRUE(host::write_file_atomic(root + "/UVSAVE.BIN", "new", 3));
-    EXPECT_EQ(names_in(root), (std::vector<std::string>{"OTHER.BIN.11.tmp", "UVSAVE.BIN", "UVSAVE.BIN.11",
-                                                        "UVSAVE.BIN.13.tmp", "UVSAVE.BIN.14.tmp", "UVSAVE.BIN.1x.tmp",
-                                                        "UVSAVE.BIN.tmp", "XUVSAVE.BIN.11.tmp"}));
+    const std::size_t descriptors = testing_support::open_descriptors();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(host::write_file_atomic(root + "/UVSAVE.BIN", "new", 3));
+    EXPECT_EQ(testing_support::open_descriptors(), descriptors);
+    std::vector<std::string> kept = others;
+    for (const char* name : {"UVSAVE.BIN", "UVSAVE.BIN.13.tmp", "UVSAVE.BIN.14.tmp"}) kept.push_back(name);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names_in(root), kept);
 }
 
 // Two copies of the program writing one file at once (two processes here)
