@@ -288,7 +288,65 @@ int create_own_temp(const std::string& path, std::string* temp) {
     return -1;
 }
 
+namespace {
+
+bool all_digits(const std::string& s, std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool is_own_temp_name(const std::string& name, const std::string& file_name) {
+    const std::size_t suffix = sizeof kOwnTempSuffix - 1;
+    if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kOwnTempSuffix) != 0) return false;
+    if (file_name.empty()) return true;
+    // file_name "." process id ["_" attempt] suffix
+    const std::size_t id = file_name.size() + 1, end = name.size() - suffix;
+    if (name.size() <= id + suffix || name.compare(0, file_name.size(), file_name) != 0 || name[id - 1] != '.')
+        return false;
+    const std::size_t underscore = name.find('_', id);
+    if (underscore == std::string::npos || underscore > end) return all_digits(name, id, end);
+    return all_digits(name, id, underscore) && all_digits(name, underscore + 1, end);
+}
+
+void remove_if_unheld(const std::string& temp) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(fd, temp)) ::unlink(temp.c_str());
+    ::close(fd);
+}
+
+void remove_leftover_temps(const std::string& folder, const std::string& file_name) {
+    const int saved_errno = errno;
+    std::vector<std::string> temps;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (is_own_temp_name(e->d_name, file_name)) temps.push_back(folder + "/" + e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& t : temps) {
+        struct stat st;
+        if (::lstat(t.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove_if_unheld(t);
+    }
+    errno = saved_errno;
+}
+
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size) {
+    remove_leftover_temps(folder_of(path), name_of(path));
     std::string tmp;
     int fd = create_own_temp(path, &tmp);
     if (fd < 0) return false;
@@ -298,8 +356,10 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
         ssize_t w = ::write(fd, p, left);
         if (w < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             ::close(fd);
             ::unlink(tmp.c_str());
+            errno = error;
             return false;
         }
         p += w;
@@ -308,7 +368,9 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
     // The lock is kept until the file is in place (replace_file syncs its
     // data and removes it on failure).
     const bool replaced = replace_file(tmp, path) == FileReplace::kReplaced;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return replaced;
 }
 
@@ -323,19 +385,15 @@ bool sync_path(const std::string& path, int flags) {
     return ::close(fd) == 0 && ok;
 }
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 FileReplace replace_file(const std::string& temp, const std::string& path) {
     // The data first: a rename that outlives its data would leave an empty
     // or partial file under the old name.
     if (!sync_path(temp, O_WRONLY) || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
+        errno = error;
         return FileReplace::kFailed;
     }
     ++g_folder_syncs;

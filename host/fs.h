@@ -46,8 +46,10 @@ bool read_file(const std::string& path, std::vector<u8>& out);
 // Writes to a temporary file of this process's own beside the target
 // (create_own_temp) and puts it in place with replace_file, so a failed
 // write leaves the old file intact and two copies of the program writing
-// one file never mix their bytes: the last to finish wins. True only when
-// the new file is in place and durable.
+// one file never mix their bytes: the last to finish wins. Leftovers of
+// earlier writes of the same file that never finished go first
+// (remove_leftover_temps). True only when the new file is in place and
+// durable; false with errno saying why (EACCES, ENOSPC, ...).
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size);
 
 // Puts the temporary file `temp` (written and closed) in place of `path`:
@@ -55,8 +57,9 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t si
 // so that after a crash or a power loss `path` holds either its old bytes
 // or all of the new ones. kFailed removes `temp` and leaves `path` as it
 // was; kFolderNotSynced: the new file is in place, but its name may not
-// survive a power loss. Every writer of a file that must not be lost half
-// written goes through here (the memory cards, write_file_atomic).
+// survive a power loss. Either leaves errno saying why. Every writer of a
+// file that must not be lost half written goes through here (the memory
+// cards, write_file_atomic).
 enum class FileReplace { kReplaced, kFolderNotSynced, kFailed };
 FileReplace replace_file(const std::string& temp, const std::string& path);
 // Creates the temporary file for writing `path`: its name is `path`, this
@@ -70,6 +73,19 @@ FileReplace replace_file(const std::string& temp, const std::string& path);
 // folder refuses it.
 constexpr char kOwnTempSuffix[] = ".tmp";
 int create_own_temp(const std::string& path, std::string* temp);
+// Whether `name` (a name in a folder, without the folder) is one that
+// create_own_temp gives the file `file_name` ("SAVE.4711.tmp",
+// "SAVE.4711_2.tmp"); with an empty file_name, whether it ends in
+// kOwnTempSuffix, as every temporary file in a folder that holds nothing
+// else does.
+bool is_own_temp_name(const std::string& name, const std::string& file_name);
+// Removes the temporary file at `temp` unless a process holds it (its write
+// under way): one no process holds was left by a write that never finished
+// (a crash, a kill).
+void remove_if_unheld(const std::string& temp);
+// Removes the leftovers in `folder` of the writes of `file_name` (of every
+// file when empty, see is_own_temp_name) that no process holds.
+void remove_leftover_temps(const std::string& folder, const std::string& file_name);
 // The descriptor still names the file at `path` (no one removed or replaced it).
 bool names_file(int fd, const std::string& path);
 

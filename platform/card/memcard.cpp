@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <vector>
 #include "host/debug.h"
 #include "host/fs.h"
+#include "platform/display/screen_notice.h"
 
 std::FILE* g_card_file = nullptr;
 i32 g_card_command = 0;
@@ -29,6 +30,7 @@ struct CardStream {
     bool failed = false;
     int error = 0;
     int held = -1;
+    i32 slot = 0;
     std::string target;
     std::string temp;
 };
@@ -39,11 +41,9 @@ constexpr i32 kMaxListStart = 14;
 // A card file is written to a temporary file of this process's own
 // (host::create_own_temp): one that no process holds locked was left by a
 // write that never finished (a crash, a kill), while one that is held is
-// another copy's save under way and is left alone.
-bool is_temp_name(const std::string& name) {
-    const std::size_t n = sizeof host::kOwnTempSuffix - 1;
-    return name.size() > n && name.compare(name.size() - n, n, host::kOwnTempSuffix) == 0;
-}
+// another copy's save under way and is left alone. The card folders hold
+// card files only, so every such name in them is one.
+bool is_temp_name(const std::string& name) { return host::is_own_temp_name(name, ""); }
 
 const char* folder_of(i32 slot) { return slot == 0 ? "A" : "B"; }
 
@@ -99,31 +99,60 @@ bool list_folder(i32 slot, const char* pattern, std::vector<Listed>& out) {
 
 bool block_size_ok(i32 size) { return size >= 0 && size % kCardSector == 0; }
 
-// A save the folder refuses (read-only, full, or not a folder at all) is
-// told to the person running the program, once in a run; the game shows
-// its own card message.
-void save_refused(const std::string& path, int error) {
+// Why a save was refused, for the person who must mend it.
+enum class Refusal {
+    kFolder,      // the slot's folder is not there and cannot be made
+    kUnreadable,  // the card file there cannot be read (so is not written over)
+    kWrite,       // the folder or the disk refuses the new file
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// One line: the path as the person finds it beside the program.
+std::string refusal_text(i32 slot, const std::string& path, Refusal what, int error) {
+    const std::string folder = upper(folder_path(slot)), file = upper(path);
+    switch (what) {
+        case Refusal::kFolder:
+            return error == ENOTDIR ? folder + " IS NOT A FOLDER" : "FOLDER " + folder + " CANNOT BE MADE";
+        case Refusal::kUnreadable: return file + " CANNOT BE READ";
+        case Refusal::kWrite: break;
+    }
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS: return "FOLDER " + folder + " IS READ-ONLY";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "THE DISK IS FULL";
+        default: return file + ": " + upper(std::strerror(error));
+    }
+}
+
+// A save that the system refuses is held on the screen with its reason, in
+// the display's own letters (the game's card messages say only that it was
+// not saved), and told on standard error once in a run.
+void save_refused(i32 slot, const std::string& path, Refusal what, int error) {
+    screen_notice_show(("NOT SAVED: " + refusal_text(slot, path, what, error)).c_str());
     static bool told = false;
     if (told) return;
     told = true;
     host::notice("cannot save %s: %s", path.c_str(), std::strerror(error));
 }
 
-// Removes a temporary file that no process holds.
-void remove_unheld_temp(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && host::names_file(fd, name)) ::unlink(name.c_str());
-    ::close(fd);
+// 0 when the slot's folder is there (made now if need be), else why not.
+int folder_ready(i32 slot) {
+    const std::string folder = folder_path(slot);
+    const int made = ::mkdir(folder.c_str(), 0755) == 0 ? 0 : errno;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return made ? made : errno;
 }
 
 // Removes the temporary files that writes which never finished left behind.
-void remove_stale_temps(i32 slot) {
-    std::vector<Listed> entries;
-    if (!list_folder(slot, "*", entries)) return;
-    for (const Listed& e : entries)
-        if (e.is_file && is_temp_name(e.name)) remove_unheld_temp(folder_path(slot) + "/" + e.name);
-}
+void remove_stale_temps(i32 slot) { host::remove_leftover_temps(folder_path(slot), ""); }
 
 }  // namespace
 
@@ -140,10 +169,21 @@ i32 memcard_report_ready(i32) {
 i32 memcard_create(i32 slot, const char* name, i32) {
     memcard_create_folders();
     const std::string path = card_path(slot, name);
-    if (::access(path.c_str(), F_OK) == 0) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return kCardCannotCreate;
-        ::close(fd);
+    if (const int error = folder_ready(slot)) {
+        save_refused(slot, path, Refusal::kFolder, error);
+        return kCardNoFolder;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        // It exists: only a card file that can be read may be written over.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool readable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
+        if (!readable) {
+            save_refused(slot, path, Refusal::kUnreadable, error);
+            return kCardCannotOpen;
+        }
         return kCardExists;
     }
     // The file appears whole or not at all: the write that follows puts it
@@ -152,8 +192,8 @@ i32 memcard_create(i32 slot, const char* name, i32) {
     std::string temp;
     const int fd = host::create_own_temp(path, &temp);
     if (fd < 0) {
-        save_refused(path, errno);
-        return kCardCannotCreate;
+        save_refused(slot, path, Refusal::kWrite, errno);
+        return kCardCannotOpen;
     }
     ::unlink(temp.c_str());
     ::close(fd);
@@ -171,7 +211,7 @@ i32 memcard_erase_slot(i32 slot) {
     // another copy's save under way.
     for (const Listed& e : entries) {
         if (!e.is_file) continue;
-        if (is_temp_name(e.name)) remove_unheld_temp(folder_path(slot) + "/" + e.name);
+        if (is_temp_name(e.name)) host::remove_if_unheld(folder_path(slot) + "/" + e.name);
         else memcard_delete(slot, e.name.c_str());
     }
     return 0;
@@ -215,12 +255,13 @@ i32 memcard_open(i32 slot, const char* name, i32 mode) {
         g_card_file = std::fopen(path.c_str(), (mode & 2) ? "r+b" : "rb");
     } else if (mode & 2) {
         g_stream.writing = true;
+        g_stream.slot = slot;
         g_stream.target = path;
         const int fd = host::create_own_temp(path, &g_stream.temp);
         g_stream.held = fd < 0 ? -1 : ::dup(fd);
         g_card_file = g_stream.held < 0 ? nullptr : ::fdopen(fd, "w+b");
         if (!g_card_file) {
-            save_refused(path, errno);
+            save_refused(slot, path, Refusal::kWrite, errno);
             if (fd >= 0) {
                 ::unlink(g_stream.temp.c_str());
                 ::close(fd);
@@ -303,7 +344,7 @@ void memcard_close() {
         const bool kept = ::access(g_stream.target.c_str(), F_OK) == 0;
         host::debug_printf("card: writing %s failed; %s\n", g_stream.target.c_str(),
                            kept ? "the old file is kept" : "no card file was made");
-        if (g_stream.error) save_refused(g_stream.target, g_stream.error);
+        if (g_stream.error) save_refused(g_stream.slot, g_stream.target, Refusal::kWrite, g_stream.error);
     }
     g_stream = CardStream{};
 }

@@ -10,9 +10,15 @@
 // succeeded and syncs the folder; otherwise the old file stays and the
 // close records result 2. Temporary files are not listed as card files; one
 // left by a crash is removed when a card file of its slot is next opened
-// (another copy's save under way is left alone). A save that the folder
-// refuses is told on standard error, once in a run (host::notice).
-// Main thread only.
+// (another copy's save under way is left alone).
+//
+// A save that the system refuses (a read-only folder, a full disk, a card
+// file that cannot be read, a slot folder that cannot be made) fails with a
+// result the game's card messages take as "not saved" (1, 2 or 5, never 4,
+// which they take for an unformatted card), and its reason is held on the
+// screen in the display's own letters, one line (screen_notice.h: "NOT
+// SAVED: FOLDER A IS READ-ONLY") and told on standard error once in a run
+// (host::notice). Main thread only.
 #pragma once
 #include <cstdio>
 #include "host/ptr32.h"
@@ -26,6 +32,7 @@ inline constexpr i32 kCardCmdReadData = 5;
 inline constexpr i32 kCardCmdWriteData = 6;
 // Result codes.
 inline constexpr i32 kCardDone = 0;
+inline constexpr i32 kCardNoFolder = 1;  // the slot's folder is not there (no card)
 inline constexpr i32 kCardIoFailed = 2;
 inline constexpr i32 kCardCannotCreate = 4;
 inline constexpr i32 kCardCannotOpen = 5;
@@ -53,8 +60,10 @@ extern i32 g_card_result;
 void memcard_create_folders();
 // Card check: records command 2, result 0; returns 1 (both slots present).
 i32 memcard_report_ready(i32 slot = 0);
-// 0 the file can be made, 6 it existed already (content untouched), 4
-// failed (the folder refuses it). A card file appears whole or not at all:
+// 0 the file can be made, 6 it existed already (content untouched); a
+// refused save (see above): 1 the slot's folder is not there and cannot be
+// made, 5 the card file there cannot be read or the folder refuses a new
+// one. A card file appears whole or not at all:
 // the new file is put in place by the write that follows, as every save is
 // (a kill before then leaves no card file, never an empty one); until then
 // nothing of it is seen. The block count has no effect here.

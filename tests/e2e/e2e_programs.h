@@ -24,6 +24,11 @@ inline bool debug_program_built() {
     return ::stat(debug_program().c_str(), &st) == 0;
 }
 
+// A golden picture of tests/e2e/golden/.
+inline std::string golden_path(const std::string& png) {
+    return std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/" + png;
+}
+
 // The README's controller file: player 1 on the first pad (a headless run
 // has none), its buttons on pad buttons 0 to 7, player 2 with no key bound.
 inline std::vector<u8> readme_pad_config() {

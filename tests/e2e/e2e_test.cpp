@@ -26,7 +26,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "host/png.h"
 #include "platform/display/screen_notice.h"
 #include "tests/e2e/e2e_programs.h"
 #include "tests/support/golden_frame.h"
@@ -266,17 +265,6 @@ struct Played {
     std::string log;
 };
 
-std::string golden_path(const char* png) { return std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/" + png; }
-
-// A dumped picture compared with its golden.
-::testing::AssertionResult matches_golden_png(const std::string& dumped, const std::string& golden) {
-    int width = 0, height = 0;
-    std::vector<u8> rgb;
-    if (!host::png_read_rgb(dumped, width, height, rgb))
-        return ::testing::AssertionFailure() << "no picture at " << dumped;
-    return test_support::matches_golden_rgb(golden, width, height, rgb);
-}
-
 // A file put beside the program before it starts: its name and bytes.
 using FileBeside = std::pair<std::string, std::vector<u8>>;
 
@@ -323,7 +311,8 @@ Played play(const std::string& program, unsigned frames, const std::string& scri
     for (const Golden& g : goldens) {
         char dumped[32];
         std::snprintf(dumped, sizeof dumped, "shot_%06u.png", g.frame);
-        EXPECT_TRUE(matches_golden_png(dir.file(dumped), golden_path(g.png))) << "frame " << g.frame;
+        EXPECT_TRUE(test_support::matches_golden_png(dir.file(dumped), e2e::golden_path(g.png)))
+            << "frame " << g.frame;
     }
     return run;
 }

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "host/fs.h"
 #include "host/png.h"
+#include "tests/support/open_descriptors.h"
 
 namespace {
 
@@ -238,24 +241,62 @@ TEST(WriteFileAtomic, ReplacesWholeFile) {
     ASSERT_TRUE(host::read_file(p, got));
     EXPECT_EQ(std::string(got.begin(), got.end()), "new");
     // A folder that does not exist fails and writes nothing; a folder in
-    // the file's place stays, and the temporary file goes.
+    // the file's place stays, and the temporary file goes. Either says why.
     EXPECT_FALSE(host::write_file_atomic(root + "/no/such/file", "x", 1));
+    EXPECT_EQ(errno, ENOENT);
     ASSERT_EQ(::mkdir((root + "/dir").c_str(), 0755), 0);
     ASSERT_TRUE(host::write_file_atomic(root + "/dir/inner", "kept", 4));
     EXPECT_FALSE(host::write_file_atomic(root + "/dir", "x", 1));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(host::read_file(root + "/dir/inner", got));
     EXPECT_EQ(names_in(root), (std::vector<std::string>{"dir", "save.bin"})) << "no temporary file stays";
 }
 
+// A file held locked, as a write under way holds its temporary file.
+class Held {
+public:
+    explicit Held(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~Held() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+// A write killed before its file is in place leaves its temporary file: the
+// next write of that file removes every such leftover that no process holds,
+// and nothing else (another file's, a write under way, a name of another
+// shape, a folder). Writing again and again leaves no descriptor open.
+TEST(WriteFileAtomic, LeftoversOfUnfinishedWritesGo) {
+    const std::string root = make_temp_dir();
+    for (const char* name : {"UVSAVE.BIN.90.tmp", "UVSAVE.BIN.19_10.tmp"}) touch(root + "/" + name);
+    const std::vector<std::string> others = {"OTHER.BIN.11.tmp",  "UVSAVE.BIN..tmp",   "UVSAVE.BIN.11",
+                                             "UVSAVE.BIN.1x.tmp", "UVSAVE.BIN.7_.tmp", "UVSAVE.BIN.tmp",
+                                             "UVSAVE.BIN.x_3.tmp", "XUVSAVE.BIN.11.tmp"};
+    for (const std::string& name : others) touch(root + "/" + name);
+    ASSERT_EQ(::mkdir((root + "/UVSAVE.BIN.14.tmp").c_str(), 0755), 0);
+    Held under_way(root + "/UVSAVE.BIN.13.tmp");
+    const std::size_t descriptors = testing_support::open_descriptors();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(host::write_file_atomic(root + "/UVSAVE.BIN", "new", 3));
+    EXPECT_EQ(testing_support::open_descriptors(), descriptors);
+    std::vector<std::string> kept = others;
+    for (const char* name : {"UVSAVE.BIN", "UVSAVE.BIN.13.tmp", "UVSAVE.BIN.14.tmp"}) kept.push_back(name);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names_in(root), kept);
+}
+
 // Two copies of the program writing one file at once (two processes here)
 // each write a temporary file of their own: every write lands whole, and a
-// file already there under this process's temporary name (a copy of the
-// same id elsewhere, or a leftover) is neither written nor removed.
+// file already there under this process's temporary name that another
+// process holds (a copy of the same id in another process namespace) is
+// neither written nor removed.
 TEST(WriteFileAtomic, TwoWritersNeverFailOrMixEachOthersWrites) {
     const std::string root = make_temp_dir();
     const std::string p = root + "/UVSAVE.BIN";
     const std::string leftover = p + "." + std::to_string(::getpid()) + ".tmp";
     ASSERT_TRUE(host::write_file_atomic(leftover, "theirs", 6));
+    Held theirs(leftover);
     constexpr int kWrites = 60;
     auto write_many = [&](char fill) {
         const std::string bytes(4096, fill);

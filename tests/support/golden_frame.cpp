@@ -69,4 +69,12 @@ bool back_buffer_rgb(int& width, int& height, std::vector<u8>& rgb) {
     return matches_golden_rgb(png_path, w, h, rgb);
 }
 
+::testing::AssertionResult matches_golden_png(const std::string& dumped, const std::string& png_path) {
+    int width = 0, height = 0;
+    std::vector<u8> rgb;
+    if (!host::png_read_rgb(dumped, width, height, rgb))
+        return ::testing::AssertionFailure() << "no picture at " << dumped;
+    return matches_golden_rgb(png_path, width, height, rgb);
+}
+
 }  // namespace test_support

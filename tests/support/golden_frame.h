@@ -23,6 +23,8 @@ bool back_buffer_rgb(int& width, int& height, std::vector<u8>& rgb);
                                               const std::vector<u8>& rgb);
 // Compares the back buffer with the PNG at png_path.
 ::testing::AssertionResult matches_golden_frame(const std::string& png_path);
+// Compares a picture a run dumped (a PNG) with the PNG at png_path.
+::testing::AssertionResult matches_golden_png(const std::string& dumped, const std::string& png_path);
 
 // True when VANTERROW_REGEN_GOLDEN=1.
 bool regenerating_golden_frames();

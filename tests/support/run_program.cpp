@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 #include "host/key_script.h"
+#include "tests/support/file_permissions.h"
 
 namespace testing_support {
 
@@ -66,6 +67,8 @@ int run_program(const ProgramRun& run, ProgramUsage* usage) {
                                  "VANTERROW_DUMP_EVERY", "VANTERROW_DUMP_FRAMES"})
             unsetenv(name);
         for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
+        if (run.file_permissions_bind && geteuid() == 0 && !bind_file_permissions_for_exec())
+            _exit(kCannotBindPermissions);
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }

@@ -27,7 +27,12 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> env = {};  // set in the program's environment
     int timeout_seconds = 60;
     std::function<void(int pid)> started = {};  // called with the program's process id once it is started
+    // The program is bound by file permissions even when the test runs as
+    // root (file_permissions.h); it does not start, and the run's status is
+    // kCannotBindPermissions, when that cannot be.
+    bool file_permissions_bind = false;
 };
+inline constexpr int kCannotBindPermissions = 124;
 
 // What a run cost: processor time (user and system) and wall time.
 struct ProgramUsage {

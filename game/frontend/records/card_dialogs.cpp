@@ -33,7 +33,9 @@ constexpr i32 kSaveAskFormat = 15;
 constexpr i32 kSaveChecking = 16;
 
 constexpr i8 kLoadTable[2][9] = {{-1, -1, 1, 3, 0, -1, -1, -1, 6}, {-1, -1, 2, 3, 4, -1, -1, -1, 6}};
-constexpr i8 kSaveTable[2][8] = {{10, 12, 6, 11, 2, 0, 8, 1}, {10, 12, 7, 11, 14, 0, 8, 13}};
+// A card file that cannot be opened for writing (5) is a write error: it
+// says so and that nothing was saved, as the other failed writes do.
+constexpr i8 kSaveTable[2][8] = {{10, 12, 6, 11, 2, 6, 8, 1}, {10, 12, 7, 11, 14, 7, 8, 13}};
 constexpr i8 kFormatFailureTable[2][2] = {{12, 12}, {6, 7}};
 
 // Runs the dialog's pool and waits a frame, n times.
@@ -202,7 +204,8 @@ void card_save_dialog() {
                 status = kCardCannotCreate;
             }
         }
-        if (status == 1 || status == kCardIoFailed || status == 7) ask(kCopy, kSaveNotSaved);
+        if (status == kCardNoFolder || status == kCardIoFailed || status == kCardCannotOpen || status == 7)
+            ask(kCopy, kSaveNotSaved);
         retry = status != 0;
     }
     if (declined) card_dialog_wait(kCopy, 15);

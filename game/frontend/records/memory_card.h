@@ -3,8 +3,10 @@
 // report progress in g_card_status (game/runtime/records.h):
 //   -4 requested, -3 checking the card, -2 writing, -1 reading (any negative
 //   value: still running), 0 done, positive: the failure code
-//   (2 read or write error, 3 no memory, 4 cannot create, 5 cannot open (on
-//   reading: no save), 6 exists and may not be overwritten, 8 damaged save).
+//   (1 no card (its folder cannot be made), 2 read or write error, 3 no
+//   memory, 4 cannot create (an unformatted card), 5 cannot open (on
+//   reading: no save; on writing: the save was refused), 6 exists and may
+//   not be overwritten, 8 damaged save).
 // Callers start one operation, then poll g_card_status once a frame until it
 // is no longer negative. Card slot 0 only.
 //

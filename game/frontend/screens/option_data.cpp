@@ -26,7 +26,9 @@ PacketTag* screen_entry() { return &g_front_ot[4]; }
 // ---- Card flows ----------------------------------------------------------------------
 
 constexpr i8 kLoadMessages[2][9] = {{20, 25, 12, 21, 7, 37, 0, 0, 36}, {20, 25, 13, 21, 29, 37, 0, 0, 36}};
-constexpr i8 kSaveMessages[2][8] = {{17, 25, 12, 18, 7, 0, 15, 6}, {17, 25, 13, 18, 29, 0, 15, 28}};
+// A card file that cannot be opened for writing (5) shows the card error,
+// as a failed write does, and then "not saved".
+constexpr i8 kSaveMessages[2][8] = {{17, 25, 12, 18, 7, 12, 15, 6}, {17, 25, 13, 18, 29, 13, 15, 28}};
 
 enum CardStep : u8 {
     kLoadAsk,

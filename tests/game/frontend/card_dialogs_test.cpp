@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "game/frontend/card_dialogs.h"
@@ -13,8 +16,10 @@
 #include "game/runtime/pads.h"
 #include "platform/card/memcard.h"
 #include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/file_permissions.h"
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace frontend_test {
 namespace {
@@ -69,6 +74,12 @@ const CardPort kPort = {
     .indication_off = card_request_done_7,
     .erase_slot = [](i32) { return g_card->erase; },
 };
+
+// A file's bytes ("" when it cannot be read).
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Writes below the current folder (the runner's).
 void write_file(const std::string& name, const std::vector<u8>& bytes) {
@@ -184,7 +195,7 @@ TEST_F(CardDialogs, SaveStatusesBringTheirMessages) {
         i32 message, pda_message;
     };
     const Case cases[] = {{0, 10, 10}, {1, 12, 12}, {2, 6, 7},  {3, 11, 11},
-                          {4, 2, 14},  {5, 0, 0},   {6, 8, 8},  {7, 1, 13}};
+                          {4, 2, 14},  {5, 6, 7},   {6, 8, 8},  {7, 1, 13}};
     for (const Case& c : cases) {
         EXPECT_EQ(card_save_message(c.status, false), c.message) << c.status;
         EXPECT_EQ(card_save_message(c.status, true), c.pda_message) << c.status;
@@ -258,6 +269,60 @@ TEST_F(CardDialogs, FormatQuestion) {
         const std::vector<i32> seen = run(r, kMenuSaveDialog, {{15, {key::Right}}});
         EXPECT_EQ(seen, (std::vector<i32>{16, 2, 15, 16, 3, 12, 4, 0}));
     }
+}
+
+// A save the system refuses says that the card could not be written (or is
+// not there) and that nothing was saved, then asks whether to try again:
+// never the format question, however it was refused. The old save stays.
+// Root passes over file permissions: the dialog runs without the
+// capabilities that let it.
+TEST_F(CardDialogs, ARefusedSaveSaysNotSavedAndNeverOffersToFormat) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool old_save, folder_is_file, file_is_folder, file_unreadable, folder_read_only;
+        std::vector<i32> seen;
+    };
+    const std::vector<i32> write_error = {16, 6, 11, 0};
+    const Case cases[] = {
+        {"a file where the card folder belongs", false, true, false, false, false, {16, 12, 11, 0}},
+        {"a folder where the save belongs", false, false, true, false, false, write_error},
+        {"a save that cannot be read", true, false, false, true, false, write_error},
+        {"a first save into a read-only folder", false, false, false, false, true, write_error},
+        {"a save over an old one in a read-only folder", true, false, false, false, true, write_error},
+    };
+    g_settings.flags = kSettingsAutoSave;
+    testing_support::PermissionCases permissions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!permissions.runs(c.file_unreadable || c.folder_read_only)) continue;
+        card_ = Card{};
+        ScreenRunner r(card_save_dialog);
+        const std::string folder = r.folder() + "/A", save = folder + "/" + kSaveFileName;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (c.folder_is_file) {
+            write_file("A", {1, 2, 3});
+        } else {
+            fs::create_directory(folder);
+            if (c.old_save) save_file(false);
+            if (c.file_is_folder) fs::create_directory(save);
+        }
+        const std::string before = c.old_save ? read_bytes(save) : "";
+        if (c.file_unreadable) ::chmod(save.c_str(), 0);
+        if (c.folder_read_only) ::chmod(folder.c_str(), 0555);
+        {
+            testing_support::FilePermissionsBind bind;
+            EXPECT_EQ(run(r, kMenuSaveDialog), c.seen);
+        }
+        ::chmod(folder.c_str(), 0755);
+        if (c.old_save) {
+            ::chmod(save.c_str(), 0644);
+            EXPECT_EQ(read_bytes(save), before) << "the old save stays";
+        }
+        fs::remove_all(folder, ec);
+    }
+    if (permissions.left_out()) GTEST_SKIP() << testing_support::PermissionCases::kLeftOut;
 }
 
 }  // namespace

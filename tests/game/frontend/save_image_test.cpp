@@ -552,11 +552,12 @@ TEST_F(CardTasks, AFailedWriteKeepsTheOldSave) {
     }
     EXPECT_EQ(dir_.read(kSavePath), old);
 
-    // A card that cannot hold the file: its folder is a file.
+    // A slot whose folder cannot be made (a file stands in its place): no
+    // card, so not saved; never an unformatted card, which offers to format.
     TempDir other;
     CurrentDir in_other(other.path());
     other.write("A", "not a folder");
-    EXPECT_EQ(write(0), kCardCannotCreate);
+    EXPECT_EQ(write(0), kCardNoFolder);
 }
 
 void parked_task(void*, u32) {

@@ -11,12 +11,18 @@
 #include "host/debug.h"
 #include "host/fs.h"
 #include "platform/card/memcard.h"
+#include "platform/display/screen_notice.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using testing_support::CurrentDir;
+using testing_support::FilePermissionsBind;
+using testing_support::PermissionCases;
+using testing_support::open_descriptors;
 using testing_support::FileSizeLimit;
 using testing_support::TempDir;
 
@@ -82,10 +88,74 @@ TEST_F(Memcard, CreateReportsNewExistingAndFailure) {
     CurrentDir in_other(other.path());
     other.write("A", "not a folder");
     host::DebugCapture told;
-    EXPECT_EQ(memcard_create(0, "SAVE"), kCardCannotCreate);
+    EXPECT_EQ(memcard_create(0, "SAVE"), kCardNoFolder);
     EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
     EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardCannotOpen));
     EXPECT_EQ(told.count("vanterrow: cannot save"), 1) << told.text();
+}
+
+// A save the system refuses fails with a result the game's messages take
+// for "not saved" (never 4, an unformatted card, whose message offers to
+// format the card), keeps the old card file and leaves nothing behind, and
+// its reason is held on the screen. The read-only cases take away the
+// capabilities with which root passes over file permissions.
+TEST_F(Memcard, RefusedSavesFailAndSayWhyOnTheScreen) {
+    struct Case {
+        const char* what;
+        const char* card_file;  // the card file's content, or null for none
+        bool file_is_folder, folder_is_file, file_unreadable, folder_read_only;
+        i32 created;  // memcard_create; an existing file is then written over
+        std::vector<std::string> notice;
+    };
+    const std::vector<std::string> read_only = {"NOT SAVED: FOLDER A IS READ-ONLY"};
+    const std::vector<std::string> unreadable = {"NOT SAVED: A/SAVE CANNOT BE READ"};
+    const Case cases[] = {
+        {"a file where the slot's folder belongs", nullptr, false, true, false, false, kCardNoFolder,
+         {"NOT SAVED: A IS NOT A FOLDER"}},
+        {"a folder where the card file belongs", nullptr, true, false, false, false, kCardCannotOpen, unreadable},
+        {"a card file that cannot be read", "old save", false, false, true, false, kCardCannotOpen, unreadable},
+        {"a first save into a read-only folder", nullptr, false, false, false, true, kCardCannotOpen, read_only},
+        {"a save over a card file in a read-only folder", "old save", false, false, false, true, kCardExists,
+         read_only},
+    };
+    std::vector<u8> block(128, 0x5A);
+    PermissionCases permissions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!permissions.runs(c.file_unreadable || c.folder_read_only)) continue;
+        TempDir card;
+        CurrentDir in_card(card.path());
+        if (c.folder_is_file) {
+            card.write("A", "not a folder");
+        } else {
+            ASSERT_EQ(::mkdir(card.file("A").c_str(), 0755), 0);
+            if (c.file_is_folder) ::mkdir(card.file("A/SAVE").c_str(), 0755);
+            if (c.card_file) card.write("A/SAVE", c.card_file);
+            if (c.file_unreadable) ::chmod(card.file("A/SAVE").c_str(), 0);
+            if (c.folder_read_only) ::chmod(card.file("A").c_str(), 0555);
+        }
+        screen_notice_reset();
+        {
+            FilePermissionsBind bind;
+            EXPECT_EQ(memcard_create(0, "SAVE"), c.created);
+            if (c.created == kCardExists) {
+                EXPECT_EQ(memcard_write(0, "SAVE", block.data(), 0, 128), 1);
+                EXPECT_EQ(last(), std::make_pair(kCardCmdWrite, kCardCannotOpen));
+                memcard_close();
+            }
+        }
+        EXPECT_EQ(screen_notice_lines(), c.notice);
+        ::chmod(card.file("A").c_str(), 0755);
+        if (c.card_file) {
+            ::chmod(card.file("A/SAVE").c_str(), 0644);
+            EXPECT_EQ(card.read("A/SAVE"), c.card_file) << "the old card file stays";
+        }
+        if (!c.folder_is_file) {
+            EXPECT_TRUE(temps_in(card, "A").empty());
+        }
+    }
+    screen_notice_reset();
+    if (permissions.left_out()) GTEST_SKIP() << PermissionCases::kLeftOut;
 }
 
 TEST_F(Memcard, ReadResultsOfTheTable) {
@@ -220,6 +290,7 @@ TEST_F(Memcard, FullDiskSaysWhatIsLeft) {
         ::unlink(dir_.file("A/SAVE").c_str());
         if (c.old_file) dir_.write("A/SAVE", "old save");
         host::DebugCapture told;
+        screen_notice_reset();
         std::vector<u8> image(2688, 0x5A);
         {
             FileSizeLimit full(1024);
@@ -234,7 +305,37 @@ TEST_F(Memcard, FullDiskSaysWhatIsLeft) {
         EXPECT_EQ(dir_.read("A/SAVE"), c.old_file ? "old save" : "");
         EXPECT_EQ(dir_.exists("A/SAVE"), c.old_file);
         EXPECT_TRUE(temps_in(dir_, "A").empty());
+        EXPECT_EQ(screen_notice_lines(), (std::vector<std::string>{"NOT SAVED: THE DISK IS FULL"}));
     }
+    screen_notice_reset();
+}
+
+// Every save lets go of its file and of its lock, whether it lands, is
+// refused or fails: saving again and again leaves no descriptor open.
+TEST_F(Memcard, SavesLeaveNoDescriptorOpen) {
+    std::vector<u8> image(2688 - 2688 % 128, 0x5A);
+    struct Case {
+        const char* what;
+        const char* name;
+        i32 size;
+    } cases[] = {
+        {"a first save and saves over it", "SAVE", i32(image.size())},
+        {"a refused block", "SAVE", 100},
+        {"a folder where the file belongs", "FOLDER", i32(image.size())},
+    };
+    ::mkdir(dir_.file("A/FOLDER").c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = open_descriptors();
+        for (int i = 0; i < 20; ++i) {
+            memcard_report_ready(0);
+            memcard_create(0, c.name, 1);
+            memcard_write(0, c.name, image.data(), 0, c.size);
+            memcard_close();
+        }
+        EXPECT_EQ(open_descriptors(), before);
+    }
+    EXPECT_EQ(dir_.read("A/SAVE").size(), image.size());
 }
 
 TEST_F(Memcard, NameMappingAndDelete) {
