@@ -10,10 +10,13 @@
 namespace host {
 
 std::string instance_lock_path(const char* name) {
+    // Only an absolute runtime folder counts: a relative one would name a
+    // different file from each folder the program is started in.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime && *runtime ? runtime : "/tmp";
+    const bool usable = runtime && runtime[0] == '/';
+    std::string path = usable ? runtime : "/tmp";
     path.append("/").append(name);
-    if (!(runtime && *runtime)) path.append(".").append(std::to_string(::getuid()));
+    if (!usable) path.append(".").append(std::to_string(::getuid()));
     return path;
 }
 

@@ -1,7 +1,7 @@
 // The single-instance guard: our stand-in for a named mutex. A lock file
-// named after the mutex lives in the user's runtime folder ($XDG_RUNTIME_DIR,
-// else /tmp, where the user id is appended to the name so that users do not
-// block one another) and is held with flock while the process runs; the
+// named after the mutex lives in the user's runtime folder ($XDG_RUNTIME_DIR
+// when it is an absolute path; else /tmp, where the user id is appended to
+// the name so that users do not block one another) and is held with flock while the process runs; the
 // system drops it when the process ends, however it ends.
 #pragma once
 #include <string>

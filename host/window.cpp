@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include "host/debug.h"
@@ -224,27 +225,26 @@ void release_sdl(WindowState& s) {
 // Ctrl+C (SIGINT), a request to end (SIGTERM) and a closed terminal
 // (SIGHUP) close the window as its close button does, so the run ends the
 // way a closed window ends it: the frame under way, and a save in it, is
-// finished first. A second one of the same signal ends the process at once.
-// A signal ignored when the program started (nohup, a background job) stays
-// ignored.
+// finished first. A request that comes before the window exists closes it
+// as soon as it does. The first stop signal gives every stop signal back
+// its default action, so a second one ends the process at once. A signal
+// ignored when the program started (nohup, a background job) stays ignored.
 std::atomic<bool> g_stop_requested{false};
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Which of kStopSignals have our handler; written before it is installed.
+volatile sig_atomic_t g_stop_caught[std::size(kStopSignals)] = {};
 
-void on_stop_signal(int sig) {
+void on_stop_signal(int) {
     g_stop_requested = true;
-    ::signal(sig, SIG_DFL);
-}
-
-void catch_stop_signals() {
-    for (int sig : kStopSignals) {
-        struct sigaction now {};
-        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-        ::signal(sig, on_stop_signal);
-    }
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (g_stop_caught[i]) ::sigaction(kStopSignals[i], &dfl, nullptr);
 }
 
 void close_on_stop_request(WindowState& s) {
-    if (!g_stop_requested.exchange(false) || !s.handle) return;
+    if (!s.handle || !g_stop_requested.exchange(false)) return;
     std::lock_guard<std::mutex> g(s.lock);
     post_locked(s, {s.handle, WM_CLOSE, 0, 0});
 }
@@ -338,6 +338,27 @@ void show_sdl_frame(WindowState& s, const u16* pixels, int width, int height, in
 
 }  // namespace
 
+void window_catch_stop_signals() {
+    // SDL, started later (the window, joysticks, sound), leaves the stop
+    // signals to us: it would otherwise take over one whose default action
+    // the first stop signal gave back, and the second would not end the
+    // process.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The handler runs with every stop signal held back, so one that comes
+    // while it runs waits for it and then finds the default action.
+    struct sigaction catcher {};
+    catcher.sa_handler = on_stop_signal;
+    sigemptyset(&catcher.sa_mask);
+    for (int sig : kStopSignals) sigaddset(&catcher.sa_mask, sig);
+    catcher.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        struct sigaction now {};
+        if (::sigaction(kStopSignals[i], nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        g_stop_caught[i] = 1;
+        ::sigaction(kStopSignals[i], &catcher, nullptr);
+    }
+}
+
 WindowHandle window_create(const char* title, int width, int height, WindowProc proc) {
     WindowState& s = state();
     if (s.handle) return 0;  // one main window only
@@ -354,7 +375,6 @@ WindowHandle window_create(const char* title, int width, int height, WindowProc 
             if (run_options().no_display || !run_options().headless)
                 notice("no display: running headless (no window, no sound); stop with Ctrl+C");
         }
-        catch_stop_signals();
     }
     std::lock_guard<std::mutex> g(s.lock);
     s.handle = kMainWindow;

@@ -15,9 +15,11 @@
 //    activation). window_wait_message returns after at most 16 ms, since
 //    nothing but posts can ever arrive. Chosen without being asked for (no
 //    display, or no SDL video), it says so once on standard error.
-// In both, Ctrl+C posts WM_CLOSE once (a second one ends the process). An
-// SDL window that another client destroys (X11, host/x11_watch.h) posts
-// WM_CLOSE once too, and presents show nothing from then on.
+// In both, a stop signal (Ctrl+C, SIGTERM, SIGHUP; see
+// window_catch_stop_signals) posts WM_CLOSE once (a second one ends the
+// process). An SDL window that another client destroys (X11,
+// host/x11_watch.h) posts WM_CLOSE once too, and presents show nothing from
+// then on.
 //  - Scripted (tests): like headless, but nothing is synthesised; the test
 //    posts every message, and an idle hook runs when the loop would wait.
 //
@@ -81,6 +83,14 @@ struct WindowMessage {
 
 // The window procedure: returns the message's result.
 using WindowProc = i64 (*)(WindowHandle window, u32 message, u32 wparam, i64 lparam);
+
+// Makes SIGINT, SIGTERM and SIGHUP ask for the window to close, as its close
+// button does: called once, first thing at program start, so a signal during
+// start-up closes the window as soon as it exists instead of ending the
+// process. The first of them gives all three their default action back, so
+// a second one ends the process at once. A signal ignored at the call (the
+// program was started with nohup or as a background job) stays ignored.
+void window_catch_stop_signals();
 
 // Creates the (hidden until shown) window with a client area of width ×
 // height. Returns 0 on failure.

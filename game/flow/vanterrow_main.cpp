@@ -30,6 +30,9 @@ constexpr std::size_t kHeapKeptBytes = 4u << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else, so that a stop signal during start-up ends the
+    // run cleanly rather than by the signal's default action.
+    host::window_catch_stop_signals();
     vblank_note_program_start();
     // The environment is read before the game moves to its own folder, so
     // file names in it count from where the program was started.

@@ -2,8 +2,10 @@
 #pragma once
 #include <sys/stat.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+#include "game/flow/sample_data.h"
 #include "host/types.h"
 #include "tests/support/run_program.h"
 #include "tools/config_sgs.h"
@@ -27,6 +29,26 @@ inline bool debug_program_built() {
 // A golden picture of tests/e2e/golden/.
 inline std::string golden_path(const std::string& png) {
     return std::string(VT_SOURCE_DIR) + "/tests/e2e/golden/" + png;
+}
+
+// The programs a case runs: the release program, and the debug program when
+// it is built.
+inline std::vector<std::string> programs() {
+    std::vector<std::string> out = {release_program()};
+    if (debug_program_built()) out.push_back(debug_program());
+    return out;
+}
+
+// Puts a copy of the program and its sample data into the folder `dir`;
+// false, with the reason in *why, when it cannot.
+inline bool program_folder(const std::string& dir, const std::string& program, std::string* why) {
+    std::error_code ec;
+    std::filesystem::copy_file(program, dir + "/vanterrow", ec);
+    if (ec) {
+        *why = program + ": " + ec.message();
+        return false;
+    }
+    return sample_data_write(dir, why);
 }
 
 // The README's controller file: player 1 on the first pad (a headless run

@@ -20,7 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "game/flow/sample_data.h"
 #include "host/le_bytes.h"
 #include "host/png.h"
 #include "platform/display/screen_notice.h"
@@ -40,13 +39,6 @@ using testing_support::TempDir;
 const std::string kScript = std::string(VT_SOURCE_DIR) + "/tests/e2e/saves.keys";
 const std::string kCard = std::string("A/") + layout::kFileName;
 
-// The programs to run: the release build's, and the debug build's when it is there.
-std::vector<std::string> programs() {
-    std::vector<std::string> out = {e2e::release_program()};
-    if (e2e::debug_program_built()) out.push_back(e2e::debug_program());
-    return out;
-}
-
 // The save on the card before the run: whole, with seven lives where the
 // game's own settings (with AUTO SAVE off, nothing of the card is taken at
 // start-up) have three.
@@ -54,11 +46,8 @@ constexpr u8 kOldLives = 7, kNewLives = 3;
 
 // A folder with the program, its sample data and the old save.
 void prepare(const TempDir& dir, const std::string& program) {
-    std::error_code ec;
-    fs::copy_file(program, dir.file("vanterrow"), ec);
-    ASSERT_FALSE(ec) << program << ": " << ec.message();
     std::string why;
-    ASSERT_TRUE(sample_data_write(dir.path(), &why)) << why;
+    ASSERT_TRUE(e2e::program_folder(dir.path(), program, &why)) << why;
     ASSERT_TRUE(fs::create_directory(dir.file("A")));
     tools::SaveImageFields old;
     old.settings.lives = kOldLives;
@@ -137,7 +126,7 @@ private:
 // way its window's close button does: the save under way is finished and
 // in place, and the program ends with status 0.
 TEST(Saves, AStopSignalDuringASaveLetsItFinish) {
-    for (const std::string& program : programs()) {
+    for (const std::string& program : e2e::programs()) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(program + ", " + strsignal(sig));
             TempDir dir;
@@ -156,7 +145,7 @@ TEST(Saves, AStopSignalDuringASaveLetsItFinish) {
 // Two copies save into one folder at the same time, thirty times each: no
 // save of either fails, and the card ends with a whole save.
 TEST(Saves, TwoCopiesOnOneFolderNeverFailEachOthersSaves) {
-    for (const std::string& program : programs()) {
+    for (const std::string& program : e2e::programs()) {
         SCOPED_TRACE(program);
         TempDir dir;
         prepare(dir, program);

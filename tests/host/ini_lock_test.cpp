@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
+#include <string>
 #include "host/ini.h"
 #include "host/instance_lock.h"
 #include "tests/support/temp_dir.h"
@@ -57,6 +59,32 @@ TEST(InstanceLock, SecondAcquireFailsUntilReleased) {
     instance_lock_release(second);
     setenv("XDG_RUNTIME_DIR", dir.file("missing").c_str(), 1);
     EXPECT_EQ(instance_lock_acquire("ZevGameLibMutex", &first), InstanceLockResult::Unavailable);
+}
+
+// The runtime folder holds the lock only when it is an absolute path; an
+// empty, missing or relative one falls back to /tmp with the user id.
+TEST(InstanceLock, RelativeRuntimeFolderIsIgnored) {
+    const std::string fallback = "/tmp/ZevGameLibMutex." + std::to_string(::getuid());
+    testing_support::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", "");
+    struct Case {
+        const char* value;  // null: unset
+        std::string want;
+    } cases[] = {
+        {"/run/user/7", "/run/user/7/ZevGameLibMutex"},
+        {nullptr, fallback},
+        {"", fallback},
+        {"run", fallback},
+        {"./run", fallback},
+        {"../run/user", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("XDG_RUNTIME_DIR", c.value, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(instance_lock_path("ZevGameLibMutex"), c.want);
+    }
 }
 
 }  // namespace

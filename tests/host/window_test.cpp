@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <vector>
+#include "host/input.h"
 #include "host/msgbox.h"
 #include "host/png.h"
 #include "host/run_options.h"
@@ -137,6 +141,25 @@ TEST(MessageBox, ResponderSeesTheCaptionAsGivenAndDefaultAnswersFirstButton) {
     EXPECT_EQ(message_box("Use this device?", "Attention", MB_YESNO), IDYES);
     EXPECT_EQ(message_box("No device.", "", MB_OK), IDOK);
     set_run_options(saved);
+}
+
+// A stop signal asks the window to close; the first gives every stop
+// signal its default action back, and SDL started after it (here by the
+// joysticks) takes none of them over, so a second one ends the process.
+TEST(StopSignalsDeathTest, SecondSignalEndsTheProcessAfterSdlStarts) {
+    EXPECT_EXIT(
+        {
+            window_catch_stop_signals();
+            ::raise(SIGTERM);
+            RunOptions live;
+            live.headless = false;
+            set_run_options(live);
+            input_create();
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "")
+        << "the second stop signal did not end the process";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //                                      [&] { frame(); }));
 //
 // `step` runs (one frame, usually) until `done` holds, at most `limit`
-// times; the result fails naming what never came and the limit.
+// times; the result fails naming what never came and the limit (in
+// `steps`: "frames" unless the caller's steps are something else).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,13 +17,14 @@
 namespace test_support {
 
 template <class Done, class Step>
-::testing::AssertionResult wait_for(const char* what, u32 limit, Done&& done, Step&& step) {
+::testing::AssertionResult wait_for(const char* what, u32 limit, Done&& done, Step&& step,
+                                    const char* steps = "frames") {
     for (u32 i = 0; i < limit; ++i) {
         if (done()) return ::testing::AssertionSuccess();
         step();
     }
     if (done()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << what << " never came within " << limit << " frames";
+    return ::testing::AssertionFailure() << what << " never came within " << limit << " " << steps;
 }
 
 }  // namespace test_support

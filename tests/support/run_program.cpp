@@ -44,6 +44,7 @@ int run_program(const ProgramRun& run, ProgramUsage* usage) {
         // Started as a shell starts a program in the foreground, whatever the
         // test runner ignores.
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        for (int sig : run.ignored) signal(sig, SIG_IGN);
         setenv("VANTERROW_HEADLESS", "1", 1);
         setenv("VANTERROW_FRAMES", run.frames.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", run.dir.c_str(), 1);

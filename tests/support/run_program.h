@@ -25,6 +25,7 @@ struct ProgramRun {
     std::string log;     // standard error goes here when not empty (debug strings kept)
     std::string out = {};  // standard output goes here when not empty
     std::vector<std::pair<std::string, std::string>> env = {};  // set in the program's environment
+    std::vector<int> ignored = {};  // signals the program starts with ignored (as nohup starts it)
     int timeout_seconds = 60;
     std::function<void(int pid)> started = {};  // called with the program's process id once it is started
     // The program is bound by file permissions even when the test runs as

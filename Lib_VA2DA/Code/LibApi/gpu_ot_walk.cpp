@@ -168,12 +168,13 @@ void execute_second(const u8* p) {
 // and at most `limit`: a frame's tables are mostly empty, and the walk
 // passes over such a run as the steps it is. The entry lies in the table
 // found last (ot_is_table_entry has just said so), and only that table's
-// words are read.
+// words are read: a run that reaches its first entry stops there, even
+// where that entry links to a table laid just below it.
 u32 empty_entries(u32 entry, u32 limit) {
     const ot_detail::LastTable& table = ot_detail::g_last_table;
     const __m128i below = _mm_set_epi32(-4, -8, -12, -16);
     u32 n = 0;
-    while (n + 8 <= limit && entry - table.start >= 28) {
+    while (n + 8 <= limit && entry >= table.start + 28) {
         // The eight words from entry − 28 to entry, and the addresses of
         // the entries below each.
         const __m128i high = _mm_loadu_si128(from32<const __m128i>(entry - 12));

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -348,26 +352,60 @@ TEST_F(Walk, TheTestCheckFailsATestDuringWhichAWalkFaulted) {
 }
 
 // Every empty entry is a step of the walk: the step limit falls where it
-// would walking them one by one, inside a run of them. (After the tests of
-// the note the first overlong walk writes.)
+// would walking them one by one, on the very step, after runs of them.
+// (After the tests of the note the first overlong walk writes.)
 TEST_F(Walk, StepLimitCountsEachEmptyEntry) {
     const i32 n = i32(kWalkMaxSteps) + 8;
     test_support::PacketBuffer big(std::size_t(n) * 4 + 64);
     PacketTag* t = big.table(n);
     // The walk's first step is entry n − 2, so entry 1007 is step n − 1009
-    // and its packet the next; below it entry j is step n − 1 − j: entry 7
-    // would be step max, seven steps after a whole number of eight-entry
-    // runs from entry 1006, with empty entries below it.
+    // and its packet the next; below it entry j is step n − 1 − j. Entry 9
+    // is step max − 2, after a run from entry 1006 that the limit cuts at a
+    // whole number of eight entries and five single entries: its first
+    // packet is the last step, its second would be step max.
     ot_add_packet(&t[1007], f3(100));
+    link_in_order(&t[9], {f3(9), f3(2)});
     ot_add_packet(&t[3], f3(3));
     DebugCapture capture;
     DrawRecorder rec;
     const WalkFaults before = walk_faults();
     draw_ordering_table(&t[n - 1]);
-    ASSERT_EQ(rec.draws().size(), 1u);
-    EXPECT_EQ((rec.draws()[0].diffuse(0) >> 16) & 0xFF, 100u);
+    std::vector<u32> reds;
+    for (const auto& d : rec.draws()) reds.push_back((d.diffuse(0) >> 16) & 0xFF);
+    EXPECT_EQ(reds, (std::vector<u32>{100, 9})) << "the limit falls after entry 9's first packet, before its second";
     EXPECT_EQ(walk_faults().overlong, before.overlong + 1);
     test_support::walk_faults_expected();
+}
+
+// The skip over a run of empty entries reads the words of the table it is
+// in and no others. Here a table's bottom entry links to the table laid
+// just below it (as tables laid one after another and chained are), a
+// one-entry table at the start of readable memory; the upper table's eight
+// empty entries are one run, and the walk goes on into the lower table and
+// its packet without touching the page below. Run in a child process, so
+// that a read there fails this test by name instead of ending the tests.
+TEST(WalkDeathTest, EntrySkipReadsNothingBelowItsTable) {
+    test_support::StartedRenderer renderer;
+    ASSERT_TRUE(renderer.ok());
+    test_support::FrameBuilder frame;
+    constexpr std::uintptr_t kPage = 4096;
+    test_support::PacketBuffer memory(3 * kPage);
+    const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(memory.bytes(3 * kPage));
+    u8* guard = reinterpret_cast<u8*>((raw + kPage - 1) & ~(kPage - 1));
+    PacketTag* lower = clear_ordering_table_reversed(reinterpret_cast<PacketTag*>(guard + kPage), 1);
+    PacketTag* upper = clear_ordering_table_reversed(lower + 1, 9);
+    upper[0] = addr32(lower);
+    ot_add_packet(&lower[0], frame.f3({0, 0}, {10, 0}, {0, 10}, {7, 0, 0, 0}));
+    EXPECT_EXIT(
+        {
+            ::mprotect(guard, kPage, PROT_NONE);
+            DrawRecorder rec;
+            draw_ordering_table(&upper[8]);
+            std::_Exit(rec.draws().size() == 1 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << "the skip over the upper table's entries read below that table (a crash), or lost the lower table's "
+           "packet (status 3)";
 }
 
 }  // namespace
