@@ -49,7 +49,8 @@ void screen_notice_show(const char* line1, const char* line2 = nullptr);
 // it: a button pressed anew while the messages have been up for
 // kNoticeReadFrames takes them down, and its bits are cleared from the word
 // from then on until the button is released, so that the press acts
-// nowhere else. Once a frame, where the game reads its pads.
+// nowhere else. Where the game reads its pads (a second reading of the same
+// word changes nothing).
 u32 screen_notice_take_press(u32 word);
 // Draws the held messages over the frame and counts the frame. Once a
 // frame, after everything else drawn.
