@@ -72,6 +72,9 @@ inline constexpr u8 Escape = 0x01, Key1 = 0x02, Key0 = 0x0B, Minus = 0x0C, Equal
 // The scan code a key of the real keyboard produces, from its SDL scan code
 // (for the standard keys the USB HID usage number); 0 = none.
 u8 scan_code_from_sdl(int sdl_scancode);
+// Whether some key of the real keyboard produces the scan code (1..255):
+// a code no key sends can never be pressed.
+bool scan_code_sent(int code);
 
 inline constexpr int kKeyboardStateSize = 256;
 

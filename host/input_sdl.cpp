@@ -298,6 +298,16 @@ u8 scan_code_from_sdl(int sdl_scancode) {
     return kScanTable[sdl_scancode];
 }
 
+bool scan_code_sent(int code) {
+    static const std::array<bool, kKeyboardStateSize> sent = [] {
+        std::array<bool, kKeyboardStateSize> t{};
+        for (const u8 c : kScanTable) t[c] = true;
+        t[0] = false;
+        return t;
+    }();
+    return code > 0 && code < kKeyboardStateSize && sent[std::size_t(code)];
+}
+
 input_detail::Backend& input_detail::sdl_backend() {
     static SdlBackend b;
     return b;

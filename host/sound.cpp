@@ -242,10 +242,10 @@ bool sdl_open(Core* c) {
 }
 
 bool valid_pcm(const WaveFormat& f) {
-    return f.format_tag == WAVE_FORMAT_PCM && (f.channels == 1 || f.channels == 2) &&
+    return f.format_tag == WAVE_FORMAT_PCM && f.channels >= 1 && f.channels <= kMaxBufferChannels &&
            (f.bits_per_sample == 8 || f.bits_per_sample == 16) &&
-           f.block_align == f.channels * f.bits_per_sample / 8 && f.samples_per_sec >= 100 &&
-           f.samples_per_sec <= 200000;
+           f.block_align == f.channels * f.bits_per_sample / 8 && f.samples_per_sec >= kMinBufferRate &&
+           f.samples_per_sec <= kMaxBufferRate;
 }
 
 }  // namespace

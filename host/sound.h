@@ -8,7 +8,8 @@
 // ever opened, and tests pull the mix themselves with sound_render.
 //
 // Buffers hold PCM only (8-bit unsigned or 16-bit signed, one or two
-// channels, any rate; other rates are resampled linearly). Every buffer
+// channels, 100 to 200,000 frames a second, resampled linearly to the
+// output's rate). Every buffer
 // operation runs under the device's lock, so a lock/unlock pair is applied
 // atomically with respect to the mixing thread: lock hands out a private copy
 // of the region and unlock writes it back.
@@ -79,6 +80,14 @@ inline constexpr i32 DSBVOLUME_MAX = 0;
 
 inline constexpr u16 WAVE_FORMAT_PCM = 1;
 inline constexpr u16 WAVE_FORMAT_IMA_ADPCM = 0x11;
+
+// What a buffer takes: PCM of 1 to kMaxBufferChannels channels, 8 or 16 bits,
+// kMinBufferRate to kMaxBufferRate frames a second, the block alignment
+// one frame. Any other format is refused (DSERR_BADFORMAT, or
+// DSERR_INVALIDPARAM for PCM).
+inline constexpr u32 kMinBufferRate = 100;
+inline constexpr u32 kMaxBufferRate = 200000;
+inline constexpr u16 kMaxBufferChannels = 2;
 
 // The wave format record (WAVEFORMATEX) as plain fields.
 struct WaveFormat {

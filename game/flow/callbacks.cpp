@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <vector>
 #include "game/flow/game_frame.h"
 #include "game/flow/sample_data.h"
 #include "host/debug.h"
@@ -42,26 +41,6 @@ constexpr u32 kButtonMasks[16] = {0x2000, 0x1000, 0x0800, 0x8000, 0x4000, 0x0400
 
 }  // namespace
 
-// The notice of a sample set that could not be written, over the bottom of
-// every frame in the display device's own font (the game's font may be the
-// very file that is missing): what failed and why, in lines that fit. While
-// the calibration runs (which it does in full, its file missing too) the
-// notice stands above the calibration's pulsing line.
-void sample_data_notice_draw() {
-    const std::string& why = sample_data_failure();
-    if (why.empty() || !g_d3dx_context) return;
-    constexpr std::size_t kColumns = 38;
-    std::vector<std::string> lines = {"SAMPLE DATA NOT WRITTEN:"};
-    for (std::string& line : wrap_text(why, kColumns)) lines.push_back(std::move(line));
-    const float h = float(g_screen_height);
-    const float bottom = g_frame_state == 1 ? 28.0f : 4.0f;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const float y = (h - 10.0f * float(lines.size() - i) - bottom) / h;
-        g_d3dx_context->draw_debug_text(1.0f / float(g_screen_width), y + 1.0f / h, 0x000000, lines[i].c_str());
-        g_d3dx_context->draw_debug_text(0.0f, y, 0xFFFF60, lines[i].c_str());
-    }
-}
-
 void install_button_masks() { std::copy(kButtonMasks, kButtonMasks + 16, g_button_masks); }
 
 u32 set_exe_directory() {
@@ -91,11 +70,7 @@ u8 read_test_ini_full_screen() {
 u32 pc_init_callback() {
     set_exe_directory();
     // A program with no data folder beside it starts on the sample set.
-    std::string why;
-    if (sample_data_needed(".") && !sample_data_write(".", &why)) {
-        sample_data_failure_set(why);
-        host::debug_printf("sample data: the sample data folder could not be written (%s)\n", why.c_str());
-    }
+    sample_data_ensure(".");
     // The sound banks load dozens of sample files in one frame; read now,
     // each then costs one status query there.
     host::file_images_keep(se_sample_files(), kWavImageLimit);
@@ -166,8 +141,7 @@ u32 pc_frame_callback() {
     }
     bgm_command_run();
     if (g_overlay_and_pacing) draw_fps_overlay();
-    sample_data_notice_draw();
-    screen_notice_draw(g_player_inputs[0] | g_player_inputs[1]);
+    screen_notice_draw();
     end_scene();
     if (g_frame_state == 1) {
         // Calibration frames go straight to the context, without vertical

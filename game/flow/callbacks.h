@@ -44,7 +44,4 @@ u8 read_test_ini_full_screen();
 // Fills the button-mask table of the pad reading (the input bit of each
 // console button); the create-display callback does it.
 void install_button_masks();
-// Over every frame while the sample set could not be written
-// (sample_data_failure): the reason, at the bottom of the screen.
-void sample_data_notice_draw();
 void set_game_frame_rate(u32 rate);

@@ -8,14 +8,13 @@
 #include <filesystem>
 #include <set>
 #include "host/fs.h"
+#include "platform/display/screen_notice.h"
 #include "tools/resource_writer.h"
 #include "tools/uv_save.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string g_failure;
 
 // The first folder of a data path ("com/com.bin", "vab\wav\00_coin"), or
 // empty for a file at the root.
@@ -133,5 +132,9 @@ bool sample_data_write(const std::string& root, std::string* why) {
     return move_staged(root, staging, why);
 }
 
-void sample_data_failure_set(const std::string& why) { g_failure = why; }
-const std::string& sample_data_failure() { return g_failure; }
+bool sample_data_ensure(const std::string& root) {
+    std::string why;
+    if (!sample_data_needed(root) || sample_data_write(root, &why)) return true;
+    tell_player("the sample data folder could not be written (" + why + ")", "SAMPLE DATA NOT WRITTEN:", why);
+    return false;
+}

@@ -30,8 +30,7 @@ bool sample_data_needed(const std::string& root);
 // could not be written, with the file and the system's reason in *why when
 // given; nothing of it is then in place.
 bool sample_data_write(const std::string& root, std::string* why = nullptr);
-
-// The program's notice when its sample set could not be written: set by the
-// init callback, drawn over every frame (callbacks.cpp).
-void sample_data_failure_set(const std::string& why);
-const std::string& sample_data_failure();
+// Writes the sample set into `root` when it needs one; a set that cannot be
+// written is told to the player, on standard error and on screen ("SAMPLE
+// DATA NOT WRITTEN:" and why). False then.
+bool sample_data_ensure(const std::string& root);

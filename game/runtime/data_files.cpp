@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <string>
 
 #include "Lib_VA2DA/Code/LibApi/tim_reader.h"
 #include "game/runtime/debug_text.h"
@@ -68,8 +69,8 @@ void forget_area_files() {
         if (in_area(e.data.get())) e.data = nullptr;
 }
 
-// Upper-cases a-z only.
-void upper_case(char* s) {
+// Upper-cases a-z only, in place.
+void upper_case_in_place(char* s) {
     for (; *s; ++s)
         if (*s >= 'a' && *s <= 'z') *s = char(*s - 'a' + 'A');
 }
@@ -79,7 +80,7 @@ struct UpperName {
     explicit UpperName(const char* name) {
         std::strncpy(text, name ? name : "", sizeof text - 1);
         text[sizeof text - 1] = 0;
-        upper_case(text);
+        upper_case_in_place(text);
     }
 };
 
@@ -95,16 +96,16 @@ u32 g_error_frames = 0;
 u32 g_error_frames_before_set = 0;
 
 // An error frame: one or two lines (the second one line below the first)
-// printed with the debug text, then the frame that shows them. The same
-// lines are held over the next few seconds of frames in the display
-// device's own font (screen_notice_show): what the game draws after the
-// error frame covers the debug text, and the font pack may be the very file
-// that failed.
+// printed with the debug text, then the frame that shows them. The player
+// is told the same lines once in a run (tell_player): on standard error, and
+// held over the next few seconds of frames in the display device's own
+// font, as what the game draws after the error frame covers the debug text
+// and the font pack may be the very file that failed.
 void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, bool stop_sound = true) {
     ++g_error_frames;
     print_at(x, y, line1);
     if (line2) print_at(x, i16(y + 8), line2);
-    screen_notice_show(line1, line2);
+    tell_player(line2 ? std::string(line1) + " " + line2 : line1, line1, line2 ? line2 : "");
     if (stop_sound)
         display_error_frame();
     else
@@ -113,9 +114,8 @@ void error_frame(i16 x, i16 y, const char* line1, const char* line2 = nullptr, b
 
 // The loader's error frame: the message and the path one line below it.
 void pc_file_error(const char* message) {
-    upper_case(g_path);
+    upper_case_in_place(g_path);
     debug_text_set_colour(0);
-    host::debug_printf("%s %s\n", message, g_path);
     error_frame(-144, -80, message, g_path);
 }
 
@@ -128,7 +128,6 @@ void malloc_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
     char line[sizeof name.text + 24] = "FILE MALLOC ERROR: ";
     std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
-    host::debug_printf("%s\n", line);
     error_frame(-120, -80, line);
 }
 
@@ -143,7 +142,6 @@ void no_end_tag_error(i32 id, u32 file_words) {
 void area_overflow_error(i32 id) {
     UpperName name(g_resource_files[id].name.get());
     debug_text_set_colour(0);
-    host::debug_printf("RESOURCE AREA OVERFLOW %s\n", name.text);
     error_frame(-144, -80, "RESOURCE AREA OVERFLOW", name.text);
 }
 
@@ -257,16 +255,26 @@ void pc_path_prefix_set(const char* prefix) {
 
 u32 pc_file_read_calls(u32 size) { return size <= kReadChunk ? 1 : (size - 1) / kReadChunk + 1; }
 
-i32 pc_file_load(const char* name) {
+namespace {
+// Appends the name at the path cursor; false when it does not fit (what
+// fits is kept, for the message).
+bool path_append(const char* name) {
     const std::size_t len = std::strlen(name);
     if (g_path_cursor + len + 1 > kPathBufferSize) {
-        // Keep what fits, for the message; read nothing.
         std::memcpy(g_path + g_path_cursor, name, kPathBufferSize - 1 - g_path_cursor);
         g_path[kPathBufferSize - 1] = 0;
-        pc_file_name_overflow();
-        return -1;
+        return false;
     }
     std::memcpy(g_path + g_path_cursor, name, len + 1);
+    return true;
+}
+}  // namespace
+
+i32 pc_file_load(const char* name) {
+    if (!path_append(name)) {
+        pc_file_name_overflow();  // nothing is read
+        return -1;
+    }
 
     const FileHandle file = file_open(g_path, 0, 0);
     if (file == kInvalidFileHandle) {
@@ -438,7 +446,6 @@ bool report_once(i32 id, const char* message, const char* file_name, bool stop_s
     UpperName name(file_name ? file_name : named ? g_resource_files[id].name.get() : "(NONE)");
     char line[sizeof name.text + 8] = "FILE: ";
     std::strncat(line, name.text, sizeof line - std::strlen(line) - 1);
-    host::debug_printf("%s %s\n", message, line);
     error_frame(-120, -80, message, line, stop_sound);
     return true;
 }
@@ -448,6 +455,13 @@ bool data_file_error(i32 id, const char* message) { return report_once(id, messa
 
 bool sound_file_error(i32 id, const char* message, const char* file_name) {
     return report_once(id, message, file_name, false);
+}
+
+void data_file_open_error(i32 id) {
+    if (u32(id) >= kResourceFileCount) return;
+    pc_path_prefix_set(".");
+    path_append(g_resource_files[id].name.get());
+    pc_file_open_error();
 }
 
 bool data_errors_shown_since_set_load() { return g_error_frames != g_error_frames_before_set; }

@@ -12,9 +12,9 @@
 //
 // Data errors are shown, not thrown: the loader prints an upper-case message
 // and the upper-cased path with the debug text, presents that frame
-// (display_error_frame) and goes on; the same lines go to the debug-string
-// sink, and are held on screen for a few seconds in the display device's
-// own font (platform/display/screen_notice.h). A failed load returns -1 (or
+// (display_error_frame) and goes on; the player is told the same lines once
+// in a run, on standard error and held on screen for a few seconds in the
+// display device's own font (tell_player, platform/display/screen_notice.h). A failed load returns -1 (or
 // null) and copies nothing. Damage found in what a file holds
 // (data_file_error) is shown once in a run for each file, however often the
 // file is loaded or read.
@@ -133,7 +133,7 @@ u32* resource_entry(i32 id, i32 n);
 
 // Damage found in a loaded file: the message and, one line below it,
 // "FILE: " and the upper-cased file name on the error frame (and held on
-// screen after it), and "<message> FILE: <NAME>" on the debug-string sink.
+// screen after it), and "<message> FILE: <NAME>" on standard error.
 // Once in a run for each file (-1: data in no file): later damage found in
 // the same file is not shown again. True when this call showed it. Its
 // frame stops every sound (display_error_frame).
@@ -143,6 +143,11 @@ bool data_file_error(i32 id, const char* message);
 // resource file; its frame leaves the sound playing, and the game goes on
 // with the sounds that did load.
 bool sound_file_error(i32 id, const char* message, const char* file_name);
+// A file that was read but holds nothing where its data must be: the
+// loader's message of a file that cannot be opened ("PC-FILE OPEN ERROR"
+// and the file's path as the loader writes it), shown as for a missing
+// file, every time.
+void data_file_open_error(i32 id);
 // Forgets which files were reported (game start-up).
 void data_file_errors_forget();
 // What resource_entry reports of an entry past the end of its file.

@@ -3,7 +3,6 @@
 #include "game/runtime/music_queue.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include "game/runtime/music.h"
 #include "game/runtime/sound_effects.h"
@@ -22,23 +21,17 @@ namespace {
 constexpr i32 kMusicVoice = 0;
 constexpr u32 kStreamBufferMs = 2000;
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-// A track whose file is missing or damaged: one line for the person running
-// the program and the same held on screen, once in a run for each file; the
-// game goes on without that music. A load that failed on a sound file is
+// A track whose file is missing, damaged or unplayable: one line for the
+// person running the program and the same held on screen, once in a run for
+// each file; the game goes on without that music. A load that failed on a sound file is
 // the sound system's (no device), and says nothing here.
 void music_file_fault(const char* name) {
-    const char* why = wav_file_fault(name, true);
-    if (!why) return;
+    const std::string why = wav_file_fault(name, true);
+    if (why.empty()) return;
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!host::notice_once(path.c_str(), "music file %s: %s; the game goes on without that music", path.c_str(), why))
-        return;
-    screen_notice_show(("NO MUSIC: " + upper(why)).c_str(), ("FILE: " + upper(path)).c_str());
+    tell_player("music file " + path + ": " + why + "; the game goes on without that music",
+                "NO MUSIC: " + upper_case(why), "FILE: " + upper_case(path));
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ extern u8 g_bgm_minimised;      // minimising paused the music
 inline constexpr u32 kBgmSetVolume = 0, kBgmPlay = 1, kBgmStop = 2, kBgmPause = 3, kBgmResume = 4;
 
 void bgm_command_push(u32 command, u32 argument);
-// Runs the queued commands. A track whose file is missing or damaged plays
-// nothing: it is named once in a run, on standard error and held on screen
-// (platform/display/screen_notice.h), and the game goes on without it.
+// Runs the queued commands. A track whose file is missing, damaged or of a
+// format the sound device cannot play plays nothing: it is named once in a
+// run, on standard error and held on screen (tell_player,
+// platform/display/screen_notice.h), and the game goes on without it.
 void bgm_command_run();
 // Minimising pauses the music and scales the held sound-effect voices to
 // silence; restoring resumes what minimising paused.

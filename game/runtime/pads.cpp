@@ -5,6 +5,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/records.h"
 #include "platform/card/memcard.h"
+#include "platform/display/screen_notice.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/pad_words.h"
 #include "platform/service_stubs.h"
@@ -130,7 +131,8 @@ void pad_system_init() {
 }
 
 void pad_read() {
-    u32 word = read_pads() | g_pad_keys;
+    // A press that takes down the messages on screen is theirs alone.
+    u32 word = screen_notice_take_press(read_pads() | g_pad_keys);
     PadPort& p1 = g_pad_ports[0];
     p1.status = 0;
     p1.type = 0x42;

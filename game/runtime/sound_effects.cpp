@@ -67,8 +67,8 @@ bool sounds_allowed() { return g_phase < 0 || g_se_in_attract; }
 
 // Claims a slot and loads the bank's samples 0 .. m - 1 (m = the largest
 // sample number of its programs), stopping at the first that fails; a
-// file that is missing or damaged is named on the error frame (once for the
-// bank: sound_file_error). A bank
+// file that is missing, damaged or of a format the sound device cannot play
+// is named on the error frame (once for the bank: sound_file_error). A bank
 // that is loaded already is left as it is: claiming a second slot would
 // orphan the first handle, whose voices no close could reach any more, and
 // reload every sample. A full slot table refuses the load.

@@ -18,7 +18,7 @@
 #include "host/types.h"
 
 // What the error frame says of a bank's sample that cannot be loaded
-// (missing or damaged), naming it.
+// (missing, damaged or of a format the sound device cannot play), naming it.
 inline constexpr const char* kWavLoadFailedMessage = "WAV LOAD FAILED";
 
 inline constexpr u32 kSoundBankCount = 24;

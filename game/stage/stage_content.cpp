@@ -213,6 +213,9 @@ const StageContent& stage_content_open(i32 stage) {
     const i32 file = stage_program_file(stage);
     const u32* data = file >= 0 ? g_resource_files[file].data.get() : nullptr;
     u32 size = 0;
+    // An empty file brings no content, as a missing one does, and is told
+    // as a missing one is (which its load already told).
+    if (data && resource_loaded_bytes(file) == 0) data_file_open_error(file);
     if (!data || resource_file_holding(data, &size) != file) return stage_content_read(stage, nullptr, 0);
     return stage_content_read(stage, reinterpret_cast<const u8*>(data), size);
 }

@@ -30,7 +30,9 @@
 // or that is damaged gives an empty content: every track empty (the stage
 // ends as it begins), no events, waves or tiles; one debug line says why,
 // and "STAGE DATA ERROR" names the file on the error frame (once for the
-// file, data_file_error). The keys of a track must come in frame order.
+// file, data_file_error). An empty file gives an empty content too, told as
+// a missing one is ("PC-FILE OPEN ERROR" and its path). The keys of a track
+// must come in frame order.
 #pragma once
 #include "game/play/motion/motion.h"
 #include "game/stage/stage_objects.h"

@@ -117,6 +117,26 @@ bool read_header(WavSource& src, const char* name, WavHeader* h) {
     return why ? fail(name, why) : true;
 }
 
+// What of a sound format the sound device cannot play, as a short phrase,
+// or "" when a voice can take it (4-bit IMA ADPCM is taken as the 16-bit PCM
+// it converts to). Checked at load, so that such a file is refused with its
+// name and the reason instead of failing in the device.
+std::string device_fault(const host::WaveFormat& f) {
+    using std::to_string;
+    const bool four_bit = f.bits_per_sample == 4;
+    if (four_bit && f.format_tag != host::WAVE_FORMAT_IMA_ADPCM)
+        return "4-bit samples of format " + to_string(f.format_tag) + " cannot be converted to PCM";
+    if (!four_bit && f.bits_per_sample != 8 && f.bits_per_sample != 16)
+        return to_string(f.bits_per_sample) + "-bit samples (the sound device plays 8 or 16)";
+    if (!four_bit && f.format_tag != host::WAVE_FORMAT_PCM)
+        return "samples of format " + to_string(f.format_tag) + " (the sound device plays PCM, format 1)";
+    if (f.channels > host::kMaxBufferChannels)
+        return to_string(f.channels) + " channels (the sound device plays 1 or 2)";
+    if (f.samples_per_sec < host::kMinBufferRate || f.samples_per_sec > host::kMaxBufferRate)
+        return to_string(f.samples_per_sec) + " Hz (the sound device plays 100 to 200,000 Hz)";
+    return "";
+}
+
 // Reads up to n bytes of sample data from the voice's current position, never
 // past the data chunk. -1 when the read call failed.
 i64 read_data(SoundVoice& v, std::FILE* file, u8* dst, u32 n) {
@@ -191,7 +211,7 @@ u32 convert_adpcm(const ReadFn& read, const host::WaveFormat& source, const host
 }
 
 // The fastest PCM a voice plays: 200,000 frames a second of 16-bit stereo.
-constexpr u64 kMaxPcmBytesPerSecond = 200000 * 4;
+constexpr u64 kMaxPcmBytesPerSecond = u64(host::kMaxBufferRate) * host::kMaxBufferChannels * 2;
 
 // A PCM voice plays frames of its channels and sample size at its rate,
 // whatever block alignment and bytes per second the file stores: those two
@@ -204,13 +224,16 @@ host::WaveFormat pcm_voice_format(host::WaveFormat f) {
 }
 
 // A stream buffer holds `milliseconds` of the stored bytes per second,
-// rounded up to a multiple of 64. A stored value of zero or one far beyond
-// any PCM a voice plays is held to one 64-byte step and to what the fastest
-// PCM needs for that time.
-u32 stream_buffer_bytes(u32 stored_bytes_per_second, u32 milliseconds) {
+// rounded up to a multiple of 64. A stored value below what the voice's
+// frames take (`played_bytes_per_second`), zero included, is raised to that,
+// so the buffer always holds its time of sound; one far beyond any PCM a
+// voice plays is held to what the fastest PCM needs for that time; and the
+// buffer is never less than one 64-byte step.
+u32 stream_buffer_bytes(u32 stored_bytes_per_second, u32 played_bytes_per_second, u32 milliseconds) {
     auto round_up = [](u64 bytes) { return (bytes + 63) / 64 * 64; };
-    const u64 most = std::min<u64>(round_up(kMaxPcmBytesPerSecond * milliseconds / 1000), 0x0FFFFFC0);
-    return u32(std::clamp<u64>(round_up(u64(stored_bytes_per_second) * milliseconds / 1000), 64, std::max<u64>(most, 64)));
+    const u64 most = std::max<u64>(std::min<u64>(round_up(kMaxPcmBytesPerSecond * milliseconds / 1000), 0x0FFFFFC0), 64);
+    const u64 least = std::clamp<u64>(round_up(u64(played_bytes_per_second) * milliseconds / 1000), 64, most);
+    return u32(std::clamp<u64>(round_up(u64(stored_bytes_per_second) * milliseconds / 1000), least, most));
 }
 
 u32 creation_flags(u32 load_flags) {
@@ -244,7 +267,7 @@ std::FILE* wav_open_file(const char* name) {
     return host::open_read_stream(buf, kWavImageLimit);
 }
 
-const char* wav_file_fault(const char* name, bool streamed) {
+std::string wav_file_fault(const char* name, bool streamed) {
     std::FILE* file = wav_open_file(name);
     if (!file) return "missing or cannot be opened";
     WavSource src;
@@ -255,11 +278,12 @@ const char* wav_file_fault(const char* name, bool streamed) {
     WavHeader h;
     const char* why = size < 0 || std::fseek(file, 0, SEEK_SET) != 0 ? "cannot be read" : header_fault(src, &h);
     std::fclose(file);
-    if (!why && streamed && h.fmt.bits_per_sample == 4) why = kNotStreamable;
-    return why;
+    if (why) return why;
+    if (streamed && h.fmt.bits_per_sample == 4) return kNotStreamable;
+    return device_fault(h.fmt);
 }
 
-bool wav_file_sound(const char* name) { return wav_file_fault(name) == nullptr; }
+bool wav_file_sound(const char* name) { return wav_file_fault(name).empty(); }
 
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags) {
     SoundVoice* v = voice_slot(voice);
@@ -388,6 +412,10 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
 
     WavHeader h;
     if (!read_header(src, name, &h)) return abandon(v, file);
+    if (const std::string why = device_fault(h.fmt); !why.empty()) {
+        fail(name, why.c_str());
+        return abandon(v, file);
+    }
     v.data_start = h.data_start;
     v.data_end = h.data_start + h.data_size;
     if (v.flags.load() & kVoiceFromMemory) v.memory_cursor = v.memory_base + h.data_start;
@@ -411,7 +439,7 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds) {
 
     const u32 create = creation_flags(flags);
     if (streamed) {
-        v.buffer_bytes = stream_buffer_bytes(source_fmt.avg_bytes_per_sec, milliseconds);
+        v.buffer_bytes = stream_buffer_bytes(source_fmt.avg_bytes_per_sec, fmt.avg_bytes_per_sec, milliseconds);
         if (!voice_create_buffer(voice, &fmt, v.buffer_bytes, create)) return abandon(v, file);
         v.file = file;
         if (!voice_fill(file, voice, 0, v.buffer_bytes)) return abandon(v, file);

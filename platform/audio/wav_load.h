@@ -4,14 +4,18 @@
 // The loader walks the chunks itself: "RIFF" and its size, the bare "WAVE"
 // tag, "fmt " (at least 16 bytes), any other chunk skipped by its size with
 // no pad byte after an odd size, and "data", which ends the walk. It checks
-// the format before it trusts it; a damaged file fails the load with a debug
+// the format before it trusts it, and that the sound device plays it (PCM
+// of 8 or 16 bits, or 4-bit IMA ADPCM, in one or two channels, at 100 to
+// 200,000 Hz); a damaged or unplayable file fails the load with a debug
 // string naming the file and the fault. 4-bit IMA ADPCM samples of a static
 // voice are converted to 16-bit PCM. A PCM voice plays frames of its
 // channels and sample size, whatever block alignment and bytes per second
 // the file stores; a stream's buffer is sized by the stored bytes per
-// second, held between 64 bytes and what the fastest PCM needs.
+// second, held between what the voice's own frames take (and 64 bytes)
+// and what the fastest PCM needs.
 #pragma once
 #include <cstdio>
+#include <string>
 #include "host/sound.h"
 #include "host/types.h"
 
@@ -38,11 +42,12 @@ i32 load_wav_voice(i32 voice, const void* source, u32 flags, u32 milliseconds);
 inline constexpr std::size_t kWavImageLimit = 1u << 20;
 std::FILE* wav_open_file(const char* name);
 // What keeps the file from loading, as a short phrase ("missing or cannot
-// be opened", "no data chunk", ...); null when it opens and its chunks and
-// format are what the loader relies on (for a stream too, when `streamed`):
-// a load that fails on a sound file is the sound system's (no device, no
-// free voice), not the file's.
-const char* wav_file_fault(const char* name, bool streamed = false);
+// be opened", "no data chunk", "24-bit samples (the sound device plays 8 or
+// 16)", ...); empty when it opens, its chunks and format are what the
+// loader relies on and the sound device plays its format (for a stream too,
+// when `streamed`): a load that fails on a sound file is the sound system's
+// (no device, no free voice), not the file's.
+std::string wav_file_fault(const char* name, bool streamed = false);
 bool wav_file_sound(const char* name);
 i32 voice_create_buffer(i32 voice, const host::WaveFormat* format, u32 size, u32 flags);
 // Fills count bytes at offset from the voice's sample source (file or

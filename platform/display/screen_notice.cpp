@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/debug.h"
 #include "platform/display/display_device.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr u32 kFirstLineColour = 0xFFFF60u, kLineColour = 0xFFFFFFu;
 struct Notice {
     std::vector<std::vector<std::string>> messages;
     u32 frames_up = 0;
-    u32 last_inputs = 0;
+    u32 last_word = 0;
+    u32 used_up = 0;  // bits of the press that took the messages down, while held
 };
 Notice g_notice;
 
@@ -70,6 +72,12 @@ void draw_panel(const std::vector<DrawnLine>& lines) {
 
 }  // namespace
 
+std::string upper_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
 std::vector<std::string> wrap_text(const std::string& text, std::size_t columns) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -95,12 +103,29 @@ void screen_notice_show(const char* line1, const char* line2) {
     g_notice.frames_up = 0;
 }
 
-void screen_notice_draw(u32 inputs) {
+bool tell_player(const std::string& console, const std::string& line1, const std::string& line2) {
+    const std::string key = line1 + '\n' + line2;
+    if (!host::notice_once(key.c_str(), "%s", console.c_str())) return false;
+    screen_notice_show(line1.c_str(), line2.empty() ? nullptr : line2.c_str());
+    return true;
+}
+
+u32 screen_notice_take_press(u32 word) {
     Notice& n = g_notice;
-    const bool pressed = (inputs & ~n.last_inputs) != 0;
-    n.last_inputs = inputs;
+    const u32 pressed = word & ~n.last_word;
+    n.last_word = word;
+    n.used_up &= word;
+    if (pressed && !n.messages.empty() && n.frames_up >= kNoticeReadFrames) {
+        n.messages.clear();
+        n.used_up |= pressed;
+    }
+    return word & ~n.used_up;
+}
+
+void screen_notice_draw() {
+    Notice& n = g_notice;
     if (n.messages.empty()) return;
-    if (n.frames_up >= kNoticeFrames || (n.frames_up >= kNoticeReadFrames && pressed)) {
+    if (n.frames_up >= kNoticeFrames) {
         n.messages.clear();
         return;
     }

@@ -1,6 +1,7 @@
 #include "platform/display/uv_calibration.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,6 +31,9 @@ constexpr u16 kWhite = 0xFFFF, kBlack = 0xF000;
 const u32 kSavedStates[5] = {D3DRENDERSTATE_FOGENABLE, D3DRENDERSTATE_LIGHTING, D3DRENDERSTATE_CULLMODE,
                              D3DRENDERSTATE_COLORKEYENABLE, D3DRENDERSTATE_ALPHABLENDENABLE};
 
+// The second line of every message about the file.
+constexpr const char* kUvSaveLine = "FILE: UVSAVE.BIN";
+
 constexpr UvCalibration kInitial = {0, 0, 0, 0, 0.0f, kCoarse, nullptr, {}, {}, 0.0f, 0.002f, false};
 
 float start_coordinate(u32 column) { return static_cast<float>(column) * kScale; }
@@ -54,8 +58,8 @@ bool measurable(float v, u32 column) {
 // A stored result that cannot be taken: the terminal and the screen say
 // why, and that the measurement runs again.
 void stored_tables_damaged(const std::string& why) {
-    host::notice("%s is damaged (%s): the display is measured again and the file rewritten", kUvSaveName, why.c_str());
-    screen_notice_show("CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN");
+    tell_player(std::string(kUvSaveName) + " is damaged (" + why + "): the display is measured again and the file rewritten",
+                "CALIBRATION FILE DAMAGED: MEASURING AGAIN", kUvSaveLine);
 }
 
 // Reads a stored result. Mended: only a whole, sound file is taken; a
@@ -78,15 +82,26 @@ void load_stored_tables() {
     std::memcpy(g_uv_tables, tables, sizeof tables);
 }
 
+// A result that could not be stored: the terminal and the screen say why,
+// and that the next start measures again.
+void tables_not_saved(int error) {
+    const std::string why = error ? std::strerror(error) : "reason unknown";
+    tell_player("cannot save the measurement to " + std::string(kUvSaveName) + " (" + why +
+                    "): the display is measured again at the next start",
+                "CALIBRATION NOT SAVED: " + upper_case(why), kUvSaveLine);
+}
+
 // Stores the tables, unless the file already holds these very bytes (the
-// usual start, whose stored result matched).
+// usual start, whose stored result matched). A failure keeps the tables for
+// this run, and is told.
 void save_tables() {
     std::vector<u8> bytes(kUvSaveSize);
     for (u32 i = 0; i < 512; ++i) host::store_le32(&bytes[i * 4], std::bit_cast<u32>(g_uv_tables[i / 256][i % 256]));
     const std::string path = resolve_path(kUvSaveName);
     std::vector<u8> stored;
     if (read_file(path, stored) && stored == bytes) return;
-    write_file_atomic(path, bytes.data(), bytes.size());  // a failure keeps the tables for this run
+    errno = 0;
+    if (!write_file_atomic(path, bytes.data(), bytes.size())) tables_not_saved(errno);
 }
 
 void draw_quad() {

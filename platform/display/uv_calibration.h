@@ -6,8 +6,9 @@
 // little-endian floats), written only when its bytes change; a stored result
 // that still matches the device ends the measurement early on the next
 // start. A full measurement is told once on standard error (what runs and
-// for how long); a damaged stored result is told why, on standard error and
-// held on screen (screen_notice.h). Main thread, inside the scene.
+// for how long); a damaged stored result, and a result that cannot be
+// stored, are told why, on standard error and held on screen
+// (tell_player, screen_notice.h). Main thread, inside the scene.
 #pragma once
 #include "host/d3d.h"
 #include "host/types.h"

@@ -34,6 +34,7 @@ constexpr PadWord kPadBitOfMask[kButtonMaskCount] = {
 // from the stick instead.
 constexpr u32 kFirstDirectionEntry = 10, kLastDirectionEntry = 13;
 constexpr u32 kUsedEntries = 16;
+constexpr u32 kStartEntry = 8;
 constexpr i32 kJoystickButtons = 32;
 
 bool is_direction_entry(u32 entry) { return entry >= kFirstDirectionEntry && entry <= kLastDirectionEntry; }
@@ -61,6 +62,9 @@ constexpr DefaultBinding kDefaultBindings[] = {
 };
 
 // The built-in keys of players 1 and 2, named for the person at the keyboard.
+// The second line of every message about the file.
+constexpr const char* kConfigFileLine = "FILE: CONFIG.SGS";
+
 constexpr const char* kBuiltInKeyNames[2] = {"arrow keys, Z, X, S, Y, H, L, Return",
                                              "numeric pad 8 2 4 6, 0, minus, Insert, Home, 1, 3, Space"};
 
@@ -70,10 +74,12 @@ constexpr u32 kPlayer1End = InputConfig::kBindingOffset + 4 * kUsedEntries;
 
 // Why the bytes of a controller file cannot be a layout, or "" when they can.
 // They can when they hold player 1's controls, name a device for player 1
-// that exists (0 the keyboard, 1..4 a pad), and bind at least one of player
-// 1's buttons to a key (1..255; no key has code 0) or, for a pad, to a pad
-// button (0..31). Anything else would leave the player the game drives
-// without controls. What lies beyond player 1's controls is taken as it is.
+// that exists (0 the keyboard, 1..4 a pad), bind at least one of player 1's
+// buttons to a key (1..255; no key has code 0) or, for a pad, to a pad
+// button (0..31), and bind player 1's START, without which no game can
+// begin, to a key that some key of the keyboard sends or to a pad button.
+// Anything else would leave the player the game drives without controls.
+// What lies beyond player 1's controls is taken as it is.
 std::string layout_fault(const std::vector<u8>& data) {
     if (data.size() < kPlayer1End)
         return std::to_string(data.size()) + " bytes, too short for player 1's controls, which take " +
@@ -82,12 +88,21 @@ std::string layout_fault(const std::vector<u8>& data) {
     if (selector < 0 || selector > i32(kJoystickSlots))
         return "player 1's device is " + std::to_string(selector) + ", where 0 is the keyboard and 1 to 4 a pad";
     const bool pad = selector != 0;
-    for (u32 i = 0; i < kUsedEntries; ++i) {
-        if (!entry_feeds_button(i) || (pad && is_direction_entry(i))) continue;
-        const i32 code = i32(host::load_le32(&data[InputConfig::kBindingOffset + 4 * i]));
-        if (pad ? code >= 0 && code < kJoystickButtons : code > 0 && code < host::kKeyboardStateSize) return "";
+    auto binds = [pad](i32 code) { return pad ? code >= 0 && code < kJoystickButtons : code > 0 && code < host::kKeyboardStateSize; };
+    auto code_of = [&data](u32 entry) { return i32(host::load_le32(&data[InputConfig::kBindingOffset + 4 * entry])); };
+    bool any = false;
+    for (u32 i = 0; i < kUsedEntries && !any; ++i)
+        any = entry_feeds_button(i) && !(pad && is_direction_entry(i)) && binds(code_of(i));
+    if (!any)
+        return pad ? "it binds no pad button to any of player 1's buttons" : "it binds no key to any of player 1's buttons";
+    const i32 start = code_of(kStartEntry);
+    if (!binds(start)) return pad ? "it binds no pad button to player 1's START" : "it binds no key to player 1's START";
+    if (!pad && !host::scan_code_sent(start)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "it binds player 1's START to key code 0x%02X, which no key sends", u32(start));
+        return text;
     }
-    return pad ? "it binds no pad button to any of player 1's buttons" : "it binds no key to any of player 1's buttons";
+    return "";
 }
 
 void set_default_block() {
@@ -121,15 +136,14 @@ u32 keyboard_word(u32 player, const u8 (&keyboard)[host::kKeyboardStateSize]) {
 // is told so once in a run; players 3 and 4 have none.
 u32 missing_pad_word(u32 player, i32 selector, const u8 (&keyboard)[host::kKeyboardStateSize]) {
     if (player > 1) return 0;
-    static constexpr const char* kSubject[2] = {"player 1's missing pad", "player 2's missing pad"};
-    if (host::notice_once(kSubject[player],
-                          "config.sgs gives player %u pad %d, which is not there; player %u plays with the "
-                          "keyboard's built-in keys instead (%s)",
-                          player + 1, selector, player + 1, kBuiltInKeyNames[player])) {
-        char line[64];
-        std::snprintf(line, sizeof line, "PLAYER %u: PAD %d IS NOT THERE, KEYBOARD USED", player + 1, selector);
-        screen_notice_show(line, "FILE: CONFIG.SGS");
-    }
+    char line[64];
+    std::snprintf(line, sizeof line, "PLAYER %u: PAD %d IS NOT THERE, KEYBOARD USED", player + 1, selector);
+    char console[256];
+    std::snprintf(console, sizeof console,
+                  "config.sgs gives player %u pad %d, which is not there; player %u plays with the keyboard's "
+                  "built-in keys instead (%s)",
+                  player + 1, selector, player + 1, kBuiltInKeyNames[player]);
+    tell_player(console, line, kConfigFileLine);
     u32 w = 0;
     for (const DefaultBinding& b : kDefaultBindings)
         if (keyboard[player == 0 ? b.player1 : b.player2] & 0x80) w |= g_binding_masks[b.entry];
@@ -176,17 +190,16 @@ u32 read_input_config() {
     if (!host::read_file(path, data)) {
         // No file is the usual case; one that is there but cannot be read
         // is told.
-        if (::access(path.c_str(), F_OK) == 0) {
-            host::notice("config.sgs cannot be read; the game plays with the built-in keyboard layout");
-            screen_notice_show("CONTROLLER FILE CANNOT BE READ: KEYBOARD USED", "FILE: CONFIG.SGS");
-        }
+        if (::access(path.c_str(), F_OK) == 0)
+            tell_player("config.sgs cannot be read; the game plays with the built-in keyboard layout",
+                        "CONTROLLER FILE CANNOT BE READ: KEYBOARD USED", kConfigFileLine);
         set_default_block();
         return 0;
     }
     if (const std::string fault = layout_fault(data); !fault.empty()) {
-        host::notice("config.sgs cannot be a controller layout (%s); the game plays with the built-in keyboard layout",
-                     fault.c_str());
-        screen_notice_show("CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS");
+        tell_player("config.sgs cannot be a controller layout (" + fault +
+                        "); the game plays with the built-in keyboard layout",
+                    "CONTROLLER FILE DAMAGED: KEYBOARD USED", kConfigFileLine);
         set_default_block();
         return 0;
     }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unplayable_wavs.h"
 
 namespace {
 
@@ -25,20 +27,36 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kDumpEvery = 10;
 
-enum class Damage { Zeroed, Halved, Missing, Written };
+enum class Damage { Zeroed, Halved, Missing, Written, Folder };
 
 struct Case {
-    const char* name;
-    const char* file;
+    std::string name;
+    std::string file;
     Damage damage;
     bool scripted;  // plays game.keys (the menus, then stage 1), else the attract loop
     unsigned frames;
     std::vector<std::string> lines;  // the message on the screen
-    const char* said;                // in the summary line or on standard error
+    std::string said;                // in the summary line or on standard error
     std::vector<u8> bytes = {};      // what a Written file holds
 };
 
-const Case kCases[] = {
+// A controller file of the default layout with player 1's START bound to
+// this code.
+std::vector<u8> start_bound_to(i32 code) {
+    tools::ConfigSgs c = tools::ConfigSgs::defaults();
+    c.bindings[0][8] = code;
+    return c.bytes();
+}
+
+// The lines of a message as the panel of the 320-pixel screen breaks them.
+std::vector<std::string> panel_lines(const std::string& first, const std::string& file) {
+    constexpr std::size_t kColumns = 49;
+    std::vector<std::string> lines = wrap_text(first, kColumns);
+    lines.push_back(file);
+    return lines;
+}
+
+const Case kFixedCases[] = {
     // The stage's program, found damaged as stage 1 begins: the stage ends and
     // the game goes on to the next one.
     {"StageProgram", "prg/prg1.bin", Damage::Zeroed, true, 5700, {"STAGE DATA ERROR", "FILE: PRG/PRG1.BIN"},
@@ -70,7 +88,41 @@ const Case kCases[] = {
     {"ControllerPad", "config.sgs", Damage::Written, false, 400,
      {"PLAYER 1: PAD 1 IS NOT THERE, KEYBOARD USED", "FILE: CONFIG.SGS"},
      "vanterrow: config.sgs gives player 1 pad 1, which is not there", e2e::readme_pad_config()},
+    // A controller file with which player 1 could never start a game.
+    {"ControllerStartUnbound", "config.sgs", Damage::Written, false, 400,
+     {"CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS"},
+     "vanterrow: config.sgs cannot be a controller layout (it binds no key to player 1's START)", start_bound_to(-1)},
+    {"ControllerStartOnNoKey", "config.sgs", Damage::Written, false, 400,
+     {"CONTROLLER FILE DAMAGED: KEYBOARD USED", "FILE: CONFIG.SGS"},
+     "vanterrow: config.sgs cannot be a controller layout (it binds player 1's START to key code 0x54, which no key "
+     "sends)",
+     start_bound_to(0x54)},
+    // An empty stage program: told as a missing one is; the stage ends and
+    // the game goes on to the next one.
+    {"EmptyStageProgram", "prg/prg1.bin", Damage::Written, true, 5700, {"PC-FILE OPEN ERROR", "./PRG/PRG1.BIN"},
+     "stages=2 last_stage=6"},
+    // A calibration result that cannot be saved (a folder stands where the
+    // file goes): measured in full, then told.
+    {"CalibrationNotSaved", "UVSAVE.BIN", Damage::Folder, false, 4900,
+     {"CALIBRATION NOT SAVED: IS A DIRECTORY", "FILE: UVSAVE.BIN"},
+     "vanterrow: cannot save the measurement to UVSAVE.BIN (Is a directory): the display is measured again at the "
+     "next start"},
 };
+
+// Every case: the fixed ones, then music and a sound effect in each format
+// the sound device cannot play.
+std::vector<Case> all_cases() {
+    std::vector<Case> cases(std::begin(kFixedCases), std::end(kFixedCases));
+    for (const test_support::UnplayableWav& w : test_support::unplayable_wavs()) {
+        cases.push_back({std::string("Music") + w.name, "bgm/no01atract.wav", Damage::Written, false, 2200,
+                         panel_lines(upper_case("NO MUSIC: " + w.fault), "FILE: BGM/NO01ATRACT.WAV"),
+                         "vanterrow: music file bgm/no01atract.wav: " + w.fault, w.bytes});
+        cases.push_back({std::string("SoundSample") + w.name, "vab/wav/00_coin_0000.wav", Damage::Written, false, 400,
+                         {"WAV LOAD FAILED", "FILE: ./VAB/WAV/00_COIN_0000.WAV"},
+                         "vanterrow: WAV LOAD FAILED FILE: ./VAB/WAV/00_COIN_0000.WAV", w.bytes});
+    }
+    return cases;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -89,13 +141,18 @@ protected:
             dir.write(c.file, std::string(c.bytes.begin(), c.bytes.end()));
             return;
         }
+        if (c.damage == Damage::Folder) {
+            fs::remove(path);
+            fs::create_directory(path);
+            return;
+        }
         ASSERT_TRUE(fs::is_regular_file(path)) << "the sample folder has " << c.file;
         const std::uintmax_t size = fs::file_size(path);
         switch (c.damage) {
             case Damage::Zeroed: dir.write(c.file, std::string(size, '\0')); break;
             case Damage::Halved: fs::resize_file(path, size / 2); break;
             case Damage::Missing: fs::remove(path); break;
-            case Damage::Written: break;
+            case Damage::Written: case Damage::Folder: break;
         }
     }
     struct Run {
@@ -103,12 +160,17 @@ protected:
         std::string out, log, hashes;
     };
     // The program in dir (the release one, or `program`), dumping every
-    // kDumpEvery-th frame when `dumps`.
-    static Run run(const testing_support::TempDir& dir, const Case& c, bool dumps, const std::string& program = "") {
+    // kDumpEvery-th frame when `dumps`; it plays the key script `keys` when
+    // one is named.
+    static Run run(const testing_support::TempDir& dir, const Case& c, bool dumps, const std::string& program = "",
+                   const std::string& keys = "") {
         if (!program.empty()) fs::copy_file(program, dir.file("vanterrow"), fs::copy_options::overwrite_existing);
         std::vector<std::pair<std::string, std::string>> env = {{"VANTERROW_UNPACED", "1"},
                                                                 {"VANTERROW_HASHES", dir.file("hashes.txt")}};
-        if (c.scripted) env.push_back({"VANTERROW_KEYS", std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"});
+        if (!keys.empty())
+            env.push_back({"VANTERROW_KEYS", keys});
+        else if (c.scripted)
+            env.push_back({"VANTERROW_KEYS", std::string(VT_SOURCE_DIR) + "/tests/e2e/game.keys"});
         if (dumps) env.push_back({"VANTERROW_DUMP_EVERY", std::to_string(kDumpEvery)});
         Run r;
         r.status = testing_support::run_program({.exe = dir.file("vanterrow"),
@@ -164,7 +226,61 @@ TEST_P(DamagedData, TheMessageStaysReadableAndTheGameGoesOn) {
     EXPECT_TRUE(checked.hashes == release.hashes) << "release and debug frames differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, DamagedData, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// The frame hashes of a run, by frame.
+std::map<unsigned, std::string> hashes_by_frame(const std::string& text) {
+    std::map<unsigned, std::string> out;
+    std::istringstream in(text);
+    unsigned frame = 0;
+    std::string hash;
+    while (in >> frame >> hash) out[frame] = hash;
+    return out;
+}
+
+// The press that takes a message down is used up by it: a START that would
+// end the attract loop's opening does nothing else. The run with the press
+// shows the same frames as the run without it once the message would have
+// gone by itself (and before the press); between the two, its message is
+// down. The debug build shows the same frames.
+using PressOnAMessage = DamagedData;
+
+TEST_F(PressOnAMessage, IsUsedUpByTheMessage) {
+    Case c = {"PressOnAMessage", "bgm/no01atract.wav", Damage::Missing, false, 2500,
+              {"NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO01ATRACT.WAV"}, "games=0"};
+    testing_support::TempDir pressed, still, checked;
+    prepare(still, c);
+    if (HasFatalFailure()) return;
+    fs::copy(still.path(), pressed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(still.path(), checked.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+    // Without a press: where the message first shows (to kDumpEvery frames).
+    const Run without = run(still, c, true);
+    ASSERT_EQ(without.status, 0) << without.log;
+    unsigned first = 0;
+    while (first < c.frames && !shows(still, first, c.lines)) first += kDumpEvery;
+    ASSERT_LT(first + kNoticeFrames + 100, c.frames) << "no frame shows the message in time";
+
+    // START (Return) once the message has been up long enough to be read.
+    const unsigned press = first + kNoticeReadFrames + kDumpEvery;
+    pressed.write("press.keys", std::to_string(press) + " Return\n+3 -\n");
+    const Run with = run(pressed, c, false, "", pressed.file("press.keys"));
+    ASSERT_EQ(with.status, 0) << with.log;
+    const auto a = hashes_by_frame(with.hashes), b = hashes_by_frame(without.hashes);
+    ASSERT_TRUE(a.count(press - 1) && a.count(press + 1) && b.count(press - 1) && b.count(press + 1));
+    EXPECT_EQ(a.at(press - 1), b.at(press - 1));
+    EXPECT_NE(a.at(press + 1), b.at(press + 1)) << "the press took the message down";
+    unsigned differing = 0;
+    for (unsigned f = first + kNoticeFrames + kDumpEvery; f < c.frames - 1; ++f)
+        if (a.count(f) != b.count(f) || (a.count(f) && a.at(f) != b.at(f))) ++differing;
+    EXPECT_EQ(differing, 0u) << "frames after the message differ: the press acted in the game";
+
+    if (!e2e::debug_program_built()) GTEST_SKIP() << "no debug build of the program at " << e2e::debug_program();
+    checked.write("press.keys", std::to_string(press) + " Return\n+3 -\n");
+    const Run debug = run(checked, c, false, e2e::debug_program(), checked.file("press.keys"));
+    ASSERT_EQ(debug.status, 0) << debug.log;
+    EXPECT_TRUE(debug.hashes == with.hashes) << "release and debug frames differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, DamagedData, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

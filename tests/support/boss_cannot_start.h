@@ -46,6 +46,7 @@ struct CannotStartCase {
 inline void expect_boss_cannot_start(const ScenarioOptions& options, const std::string& shown, bool no_memory) {
     g_boss_work = nullptr;
     data_file_errors_forget();
+    host::notice_once_reset();  // told anew, as in a run of its own
     // As at the program's start: an earlier stage left running would count
     // as this one's start a frame early.
     g_stage_end_state = -1;

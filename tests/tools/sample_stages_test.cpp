@@ -509,6 +509,7 @@ TEST_F(SampleStages, ADamagedFileShowsOneMessageAndTheGameGoesOn) {
         ASSERT_FALSE(sound.empty());
         ASSERT_TRUE(put_bytes(path, damaged(sound, c.damage)));
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         host::DebugCapture log;
         g_enemy_tallies = {};
         start(c.stage, 0);

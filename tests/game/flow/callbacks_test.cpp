@@ -17,6 +17,7 @@
 #include "tools/wav_writer.h"
 #include "game/runtime/music.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/unplayable_wavs.h"
 
 namespace {
 
@@ -103,17 +104,21 @@ TEST_F(Callbacks, VolumeThenPlayInOneFrame) {
 // file and says nothing.
 TEST_F(Callbacks, AMissingOrDamagedTrackIsNamedOnce) {
     struct Case {
-        const char* what;
+        std::string what;
         std::vector<u8> bytes;  // empty: no file
-        const char* fault;      // null: none
-    } cases[] = {
+        std::string fault;      // empty: none
+    };
+    std::vector<Case> cases = {
         {"missing", {}, "missing or cannot be opened"},
         {"zeroed", std::vector<u8>(4096, 0), "no data chunk"},
         {"4-bit samples", tools::WavBuilder().fmt_ima_adpcm(1, 16000, 256).data(std::vector<u8>(256, 0)).bytes(),
          "4-bit samples cannot be streamed"},
         {"sound, with no sound system", tools::WavBuilder().fmt(1, 1, 16000, 16).data(std::vector<u8>(64, 0)).bytes(),
-         nullptr},
+         ""},
     };
+    // Sound the device cannot play is named as damage is.
+    for (test_support::UnplayableWav& w : test_support::unplayable_wavs())
+        cases.push_back({w.name, std::move(w.bytes), w.fault});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host::notice_once_reset();
@@ -123,26 +128,33 @@ TEST_F(Callbacks, AMissingOrDamagedTrackIsNamedOnce) {
             std::ofstream(dir.file("bgm/no08stage1.wav"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
         }
-        if (!c.fault) sound_system_shutdown();
+        if (c.fault.empty()) sound_system_shutdown();
         host::DebugCapture told;
         for (int i = 0; i < 2; ++i) {
             play_track(1);
             bgm_command_run();
             EXPECT_EQ(voice_is_playing(0), 0);
         }
-        if (!c.fault) {
+        if (c.fault.empty()) {
             EXPECT_EQ(told.count("vanterrow: "), 0) << told.text();
             EXPECT_TRUE(screen_notice_lines().empty());
             continue;
         }
         EXPECT_EQ(told.count("vanterrow: "), 1) << told.text();
-        EXPECT_EQ(told.count(std::string("vanterrow: music file bgm/no08stage1.wav: ") + c.fault +
+        EXPECT_EQ(told.count("vanterrow: music file bgm/no08stage1.wav: " + c.fault +
                              "; the game goes on without that music\n"),
                   1)
             << told.text();
-        std::string shown = std::string("NO MUSIC: ") + c.fault;
+        std::string shown = "NO MUSIC: " + c.fault;
         for (char& ch : shown) ch = char(std::toupper(u8(ch)));
-        EXPECT_EQ(screen_notice_lines(), (std::vector<std::string>{shown, "FILE: BGM/NO08STAGE1.WAV"}));
+        // Broken into lines that fit, the file's line last.
+        std::vector<std::string> lines = screen_notice_lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), "FILE: BGM/NO08STAGE1.WAV");
+        lines.pop_back();
+        std::string joined;
+        for (const std::string& l : lines) joined += l;
+        EXPECT_EQ(joined, shown);
     }
     screen_notice_reset();
 }

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include "game/flow/sample_data.h"
+#include "host/debug.h"
+#include "platform/display/screen_notice.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -74,6 +76,17 @@ TEST(SampleData, ASetThatCannotBeWrittenLeavesNothingAndSaysWhy) {
     }
     EXPECT_EQ(why.rfind("cannot write ", 0), 0u) << why;
     EXPECT_NE(why.find("File too large"), std::string::npos) << why;
+    // The program's start tells the player, on the terminal and on screen.
+    {
+        host::DebugCapture told;
+        FileSizeLimit limit(16 * 1024);
+        EXPECT_FALSE(sample_data_ensure(dir.path()));
+        EXPECT_EQ(told.text(), "vanterrow: the sample data folder could not be written (" + why + ")\n");
+    }
+    const std::vector<std::string> shown = screen_notice_lines();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "SAMPLE DATA NOT WRITTEN:");
+    EXPECT_EQ(shown[1].rfind("cannot write ", 0), 0u) << shown[1];
     EXPECT_TRUE(files_below(dir.path()).empty()) << "nothing of a failed set is left in place";
     EXPECT_TRUE(sample_data_needed(dir.path())) << "the next start writes the set again";
 

@@ -398,6 +398,7 @@ TEST(ModelCheck, DamagedModelsAreRefusedAndNeverBuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         host::DebugCapture debug;
         LoadedModel m(c.bytes);
         ASSERT_NE(m.model, nullptr);

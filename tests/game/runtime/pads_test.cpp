@@ -10,6 +10,7 @@
 #include "game/runtime/records.h"
 #include "host/input.h"
 #include "platform/input/input_devices.h"
+#include "platform/display/screen_notice.h"
 #include "platform/input/pad_words.h"
 #include "tests/support/temp_cwd.h"
 #include "tools/config_sgs.h"
@@ -171,6 +172,30 @@ TEST_F(Pads, PauseRequestOnlyDuringAStage) {
     g_stage_running = 0;
     pad_read();
     EXPECT_EQ(g_pause_request, 0);
+}
+
+// The START that takes down the messages on screen, by its key and by the
+// window's Enter at once, pauses nothing and is no press of the pad; the
+// next START is.
+TEST_F(Pads, ThePressThatTakesDownTheMessagesActsNowhere) {
+    g_stage_running = 1;
+    frame(0);
+    screen_notice_show("NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO08STAGE1.WAV");
+    for (u32 f = 0; f < kNoticeReadFrames; ++f) screen_notice_draw();
+    hold(padbit::Start);
+    g_pad_keys = padbit::Start;
+    pad_read();
+    pad_read();
+    pad_update();
+    pad_read();
+    EXPECT_TRUE(screen_notice_lines().empty());
+    EXPECT_EQ(g_pause_request, 0);
+    EXPECT_EQ(g_pad_state[0].buttons, 0);
+    frame(0);
+    frame(padbit::Start);
+    pad_read();
+    EXPECT_EQ(g_pause_request, 1);
+    g_stage_running = 0;
 }
 
 TEST_F(Pads, SoftResetAfterSixtyFramesSpreadOut) {

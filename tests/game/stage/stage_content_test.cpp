@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "host/debug.h"
 #include "game/runtime/data_files.h"
 #include "game/stage/stage_content.h"
+#include "platform/display/screen_notice.h"
+#include "tools/resource_writer.h"
 #include "host/le_bytes.h"
 #include "tests/game/stage/stage_fixture.h"
 #include "tools/wave_script.h"
@@ -135,6 +138,7 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
         c.damage(bytes);
         debug_.clear();
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         const StageContent& content = stage_content_read(12, bytes.data(), u32(bytes.size()));
         EXPECT_EQ(content.tracks[kTrackPath].key_count, 0) << c.what;
         EXPECT_EQ(stage_events_of(1), nullptr) << c.what;
@@ -167,6 +171,26 @@ TEST_F(StageContentTest, DamagedContentIsRefusedWhole) {
     debug_.clear();
     stage_content_read(1, b.data(), u32(b.size()));
     EXPECT_TRUE(debug_.contains("tile map of a stage without tiles"));
+}
+
+// An empty program file brings no content, as a missing one does, and is
+// told as a missing one is, on the terminal and on screen.
+TEST_F(StageContentTest, AnEmptyFileIsToldAsAMissingOne) {
+    const i32 file = stage_program_file(1);
+    const u16 set[] = {u16(kSetWhole | file), 0};
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        if (empty) {
+            ASSERT_TRUE(tools::write_data_file(cwd_.path(), g_resource_files[file].name.get(), {}));
+        }
+        host::notice_once_reset();
+        screen_notice_reset();
+        debug_.clear();
+        resource_set_load(set);
+        EXPECT_EQ(stage_content_open(1).tracks[kTrackPath].key_count, 0);
+        EXPECT_EQ(debug_.count("vanterrow: PC-FILE OPEN ERROR ./PRG/PRG1.BIN\n"), 1) << debug_.text();
+        EXPECT_EQ(screen_notice_lines(), (std::vector<std::string>{"PC-FILE OPEN ERROR", "./PRG/PRG1.BIN"}));
+    }
 }
 
 TEST_F(StageContentTest, AStageWithoutItsFileHasEmptyContent) {

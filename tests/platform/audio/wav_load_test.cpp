@@ -7,6 +7,7 @@
 #include "host/le_bytes.h"
 
 #include "audio_fixture.h"
+#include "tests/support/unplayable_wavs.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ TEST_F(WavLoadTest, StreamPadsWithTheSilenceOfItsSampleSize) {
 }
 
 // The buffer holds the milliseconds at the bytes per second the file stores,
-// even where that disagrees with its channels, sample size and rate; only a
-// value that would make no buffer or a huge one is held in bounds.
+// even where that is more than its channels, sample size and rate take; a
+// value below that (zero or one included) is raised to it, so the buffer
+// holds its time of sound, and one far beyond any PCM is held down.
 TEST_F(WavLoadTest, StreamBufferSizes) {
     struct Case {
         u16 channels;
@@ -88,8 +90,11 @@ TEST_F(WavLoadTest, StreamBufferSizes) {
         {1, 16000, 16, 32000, 2000, 64000},    // already a multiple
         {1, 22050, 8, 22050, 2000, 44160},     // 44,100 rounded up
         {2, 44100, 16, 176400, 1, 192},        // 176 rounded up
-        {2, 44100, 16, 88200, 2000, 176448},   // half the true rate: as stored
-        {1, 16000, 16, 0, 2000, 64},           // none: one step of 64
+        {2, 44100, 16, 352800, 2000, 705600},  // twice the true rate: as stored
+        {2, 44100, 16, 88200, 2000, 352832},   // half the true rate: the true one
+        {2, 44100, 16, 1, 2000, 352832},       // one byte a second
+        {1, 16000, 16, 0, 2000, 64000},        // none
+        {1, 100, 8, 0, 1, 64},                 // a tenth of a byte: one step of 64
         {1, 16000, 16, 52000000, 2000, 1600000},    // held to 200 kHz 16-bit stereo
         {1, 16000, 16, 0xFFFFFFFF, 2000, 1600000},
     };
@@ -271,6 +276,35 @@ TEST_F(WavLoadTest, LoopingTinyClipFillsARegionWithoutAReadPerPass) {
     voice_read_samples(v, file, next, 2);
     EXPECT_EQ(std::vector<u8>(next, next + 2), (std::vector<u8>{2, 3}));
     std::fclose(file);
+}
+
+// A well-formed file whose format the sound device cannot play is refused
+// at load, naming the file and why, as a damaged one is; the check of a
+// file before it is loaded gives the same reason. So is PCM-sized sound of
+// another format.
+TEST_F(WavLoadTest, FormatsTheDeviceCannotPlayAreRefusedByName) {
+    std::vector<test_support::UnplayableWav> cases = test_support::unplayable_wavs();
+    cases.push_back({"A-law", WavBuilder().fmt(6, 1, 8000, 8).data(std::vector<u8>(64, 0)).bytes(),
+                     "samples of format 6 (the sound device plays PCM, format 1)"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = put("t.wav", c.bytes);
+        EXPECT_EQ(wav_file_fault(path.c_str()), c.fault);
+        EXPECT_EQ(wav_file_fault(path.c_str(), true), c.fault);
+        for (u32 flags : {0u, kLoadStreamed}) {
+            host::DebugCapture cap;
+            EXPECT_EQ(load_wav_voice(4, path.c_str(), flags, 2000), 0);
+            EXPECT_EQ(cap.text(), "WAV load failed: " + path + ": " + c.fault + "\n");
+            EXPECT_EQ(g_sound_voices[4].buffer, nullptr);
+        }
+    }
+    // The edges of what it plays.
+    for (const auto& bytes : {tools::pcm8_wav(2, 100, {1, 2, 3, 4, 5, 6}), tools::pcm16_wav(1, 200000, {1, 2, 3})}) {
+        const std::string path = put("t.wav", bytes);
+        EXPECT_EQ(wav_file_fault(path.c_str()), "");
+        EXPECT_EQ(load_wav_voice(4, path.c_str(), 0, 0), 1);
+        voice_unload_range(4, 4, 0);
+    }
 }
 
 TEST_F(WavLoadTest, BufferCreationFailureNamesTheError) {

@@ -1,6 +1,7 @@
 // Messages held on screen over the frames, in the display device's own font.
 #include <functional>
 
+#include "host/debug.h"
 #include "platform/display/screen_notice.h"
 #include "tests/platform/display/display_fixture.h"
 #include "tests/support/golden_frame.h"
@@ -16,12 +17,13 @@ protected:
         DisplayTest::SetUp();
         start();
     }
-    // One frame: the picture cleared, then the notice over it with these
-    // inputs held. True when the notice was drawn.
+    // One frame: the pads read with these inputs held, the picture
+    // cleared, then the notice over it. True when the notice was drawn.
     bool frame(u32 inputs = 0) {
+        screen_notice_take_press(inputs);
         begin_scene();
         clear_frame(1);
-        screen_notice_draw(inputs);
+        screen_notice_draw();
         end_scene();
         return !screen_notice_lines().empty();
     }
@@ -73,6 +75,45 @@ TEST_F(Notice, APressAfterTheReadingTimeTakesItDown) {
         screen_notice_show("STAGE DATA ERROR", "FILE: PRG/PRG1.BIN");
         EXPECT_EQ(frames_shown(c.inputs), c.shown) << c.what;
     }
+}
+
+// The press that takes the messages down is theirs: the game sees none of
+// it while it is held, and sees the same button again once it has been
+// released and pressed anew. Other buttons held meanwhile pass.
+TEST_F(Notice, ThePressThatTakesItDownIsUsedUp) {
+    constexpr u32 kLeft = 0x8000, kCross = 0x40, kStart = 0x800;
+    frame(kCross);
+    screen_notice_show("NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO05SELECT.WAV");
+    for (u32 f = 0; f < kNoticeReadFrames; ++f) ASSERT_TRUE(frame(kCross));
+    EXPECT_EQ(screen_notice_take_press(kCross | kLeft), kCross) << "the dismissing Left";
+    EXPECT_TRUE(screen_notice_lines().empty());
+    EXPECT_EQ(screen_notice_take_press(kCross | kLeft), kCross) << "still held";
+    EXPECT_EQ(screen_notice_take_press(kLeft | kStart), kStart) << "Left still held, a new START passes";
+    EXPECT_EQ(screen_notice_take_press(kStart), kStart) << "Left released";
+    EXPECT_EQ(screen_notice_take_press(kLeft), kLeft) << "pressed anew";
+    // A press in the reading time is the game's.
+    screen_notice_show("NOT TIM FORMAT", "FILE: COM/T_ASC.BIN");
+    ASSERT_TRUE(frame(0));
+    EXPECT_EQ(screen_notice_take_press(kStart), kStart);
+    EXPECT_FALSE(screen_notice_lines().empty());
+}
+
+// One call tells the player on the terminal and on screen, once in a run:
+// the same message again, even once it is down, says nothing anywhere.
+TEST_F(Notice, TellPlayerTellsTheTerminalAndTheScreenOnce) {
+    host::DebugCapture cap;
+    EXPECT_TRUE(tell_player("music file bgm/no05select.wav: missing or cannot be opened",
+                            "NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO05SELECT.WAV"));
+    EXPECT_EQ(cap.text(), "vanterrow: music file bgm/no05select.wav: missing or cannot be opened\n");
+    EXPECT_EQ(screen_notice_lines(),
+              (std::vector<std::string>{"NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO05SELECT.WAV"}));
+    screen_notice_reset();
+    EXPECT_FALSE(tell_player("told again", "NO MUSIC: MISSING OR CANNOT BE OPENED", "FILE: BGM/NO05SELECT.WAV"));
+    EXPECT_TRUE(screen_notice_lines().empty());
+    // Another message, of one line.
+    EXPECT_TRUE(tell_player("the sample data folder could not be written", "SAMPLE DATA NOT WRITTEN:"));
+    EXPECT_EQ(screen_notice_lines(), (std::vector<std::string>{"SAMPLE DATA NOT WRITTEN:"}));
+    EXPECT_EQ(cap.count("vanterrow: "), 2);
 }
 
 TEST_F(Notice, AnotherMessageJoinsAndStartsTheCountAgain) {

@@ -113,6 +113,7 @@ TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
         ASSERT_TRUE(write_file_atomic(resolve_path(kUvSaveName), bytes.data(), bytes.size()));
         uv_calibration_reset();
         screen_notice_reset();
+        notice_once_reset();  // each as a start of its own
     };
     const std::vector<std::string> shown = {"CALIBRATION FILE DAMAGED: MEASURING AGAIN", "FILE: UVSAVE.BIN"};
     // A short file: measured again in full and rewritten.
@@ -161,6 +162,24 @@ TEST_F(Calibration, DamagedFilesAreMeasuredAgain) {
             << c.what << ": " << told.text();
         EXPECT_EQ(screen_notice_lines(), shown) << c.what;
     }
+}
+
+// A result that cannot be stored (here a folder stands where the file
+// goes) is kept for the run, and the terminal and the screen say so and
+// why, once the measurement is over.
+TEST_F(Calibration, AResultThatCannotBeSavedIsTold) {
+    ASSERT_TRUE(std::filesystem::create_directory(resolve_path(kUvSaveName)));
+    start();
+    DebugCapture told;
+    EXPECT_GT(run(), 512u);
+    expect_sound_tables();
+    EXPECT_TRUE(std::filesystem::is_directory(resolve_path(kUvSaveName)));
+    EXPECT_EQ(told.count("vanterrow: cannot save the measurement to UVSAVE.BIN (Is a directory): the display is "
+                         "measured again at the next start\n"),
+              1)
+        << told.text();
+    EXPECT_EQ(screen_notice_lines(),
+              (std::vector<std::string>{"CALIBRATION NOT SAVED: IS A DIRECTORY", "FILE: UVSAVE.BIN"}));
 }
 
 TEST_F(Calibration, MessagePulsesAtTheBottom) {

@@ -16,12 +16,13 @@ protected:
     void SetUp() override {
         for (u32 k = 0; k < 16; ++k) g_button_masks[k] = 1u << k;
         remap_virtual_buttons();
-        // Player 1 on joystick slot 0 with cross on button 0, player 2 on the
-        // default keys.
+        // Player 1 on joystick slot 0 with cross on button 0 and START on
+        // button 9 (key 8 for the keyboard), player 2 on the default keys.
         cfg = tools::ConfigSgs::defaults();
         cfg.selectors[0] = 1;
         for (i32& b : cfg.bindings[0]) b = -1;
         cfg.bindings[0][0] = 0;
+        cfg.bindings[0][8] = 9;
     }
     void start() {
         ASSERT_TRUE(cfg.write(dir.file("config.sgs")));

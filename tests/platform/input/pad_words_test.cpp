@@ -110,6 +110,7 @@ TEST_F(PadWords, KeyboardBindingTable) {
     c.bindings[0][14] = scan::Q;    // L2
     c.bindings[0][15] = scan::W;    // R2
     c.bindings[0][9] = scan::Tab;   // SELECT
+    c.bindings[0][8] = scan::G;     // START
     c.bindings[0][2] = scan::A;     // feeds no button
     c.bindings[0][5] = scan::D;     // feeds no button
     c.bindings[0][0] = 256;         // outside the keyboard state: ignored
@@ -127,6 +128,7 @@ TEST_F(PadWords, KeyboardBindingTable) {
         {scan::Q, pad::L2 | p2(pad::Start)},
         {scan::W, pad::R2},
         {scan::Tab, pad::Select},
+        {scan::G, pad::Start},
         {scan::A, 0},
         {scan::D, 0},
         {scan::E, 0},
@@ -142,6 +144,7 @@ TEST_F(PadWords, KeyboardBindingTable) {
 TEST_F(PadWords, ShortAndLongFilesFillWhatTheyHold) {
     tools::ConfigSgs c = tools::ConfigSgs::unbound();
     c.bindings[0][0] = scan::Q;  // cross, at 0x5C..0x5F
+    c.bindings[0][8] = scan::G;  // START, at 0x7C..0x7F
     const std::vector<u8> full = c.bytes();
     struct Case {
         const char* what;
@@ -218,21 +221,29 @@ TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
         {"a pad with only direction entries", joystick({{10, 0}, {13, 3}}),
          "it binds no pad button to any of player 1's buttons"},
         {"a pad with button numbers past 31", joystick({{0, 32}, {8, -5}}), "it binds no pad button"},
-        // Read: each binds one button.
+        // START unbound, or on a code no key sends: no game could begin.
+        {"START unbound", keyboard({{0, scan::Z}, {10, scan::Up}, {9, scan::Space}}),
+         "it binds no key to player 1's START"},
+        {"START on code 0", keyboard({{0, scan::Z}, {8, 0}}), "it binds no key to player 1's START"},
+        {"START on a code no key sends", keyboard({{0, scan::Z}, {8, 0x54}}),
+         "it binds player 1's START to key code 0x54, which no key sends"},
+        {"START on code 255", keyboard({{8, 255}}), "key code 0xFF, which no key sends"},
+        {"a pad without START", joystick({{0, 0}, {8, 32}}), "it binds no pad button to player 1's START"},
+        // Read: START and nothing else bound.
         {"device 4", with_selector(4), nullptr},
-        {"one key, code 1", keyboard({{15, 1}}), nullptr},
-        {"one key, code 255", keyboard({{9, 255}}), nullptr},
-        {"one key on a direction", keyboard({{12, scan::Left}}), nullptr},
+        {"START alone, code 1", keyboard({{8, 1}}), nullptr},
+        {"START on the numeric pad's Enter", keyboard({{8, scan::NumpadEnter}}), nullptr},
         {"a pad with every entry on button 0", [] {
              tools::ConfigSgs c;
              c.selectors[0] = 1;
              return c.bytes();
          }(), nullptr},
-        {"a pad with one button, 31", joystick({{14, 31}}), nullptr},
+        {"a pad with START alone, on 31", joystick({{8, 31}}), nullptr},
     };
     // Loaded before each case: nothing of it may be left after a refusal.
     tools::ConfigSgs before = tools::ConfigSgs::unbound();
     before.bindings[0][0] = scan::Q;
+    before.bindings[0][8] = scan::G;
     before.large_screen = 1;
     before.filler = 0x77;
     for (const Case& k : cases) {
@@ -243,6 +254,7 @@ TEST_F(PadWords, FilesThatCannotBeALayoutGiveTheBuiltInOne) {
             f.write(reinterpret_cast<const char*>(k.bytes.data()), std::streamsize(k.bytes.size()));
         }
         host::DebugCapture said;
+        host::notice_once_reset();  // each case as a run of its own
         screen_notice_reset();
         start();
         if (!k.refused) {
@@ -333,6 +345,7 @@ TEST_F(PadWords, SelectorsChooseTheDevice) {
     c.selectors[0] = 1;   // player 1: joystick slot 0
     for (i32& b : c.bindings[0]) b = -1;
     c.bindings[0][0] = 0; // cross on button 0
+    c.bindings[0][8] = 9; // START on button 9
     c.selectors[1] = 5;   // no such device: player 2 gets nothing
     u64 pad1 = in.plug({});
     start(&c);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/debug.h"
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "data_fixture.h"
 #include "game/runtime/data_errors.h"
@@ -84,6 +85,7 @@ TEST_F(DataFiles, FailuresShowOneMessageAndReadNothing) {
     }
     // resource_load of a missing file: no block, the entry not loaded.
     debug_.clear();
+    host::notice_once_reset();  // its path was told above
     EXPECT_EQ(resource_load(kZz), nullptr);
     EXPECT_FALSE(g_resource_files[kZz].data);
     EXPECT_EQ(errors(), 1);
@@ -227,6 +229,7 @@ TEST_F(DataFiles, EntriesAreBoundedByTheirOwnFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         debug_.clear();
         EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
         EXPECT_EQ(resource_entry(c.file, c.entry), nullptr);
@@ -269,6 +272,7 @@ TEST_F(DataFiles, AZeroedPictureFileOfASetIsNamedOnce) {
         put(c.file, std::vector<u8>(std::filesystem::file_size(path), 0));
         resource_area_reset();
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         debug_.clear();
         resource_set_load(c.set);
         EXPECT_EQ(debug_.count(" FILE: "), 1) << debug_.text();
@@ -294,6 +298,7 @@ TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
                              .end()
                              .bytes());
     data_file_errors_forget();
+    host::notice_once_reset();  // told anew, as in a run of its own
     const u32 before = blocks();
     texture_pack_load(kFont);
     EXPECT_EQ(vram_read(906, 301), 0x100);
@@ -318,6 +323,7 @@ TEST_F(DataFiles, TexturePacksUploadEveryListAndFreeTheirBlock) {
     EXPECT_EQ(blocks(), before);
     debug_.clear();
     data_file_errors_forget();
+    host::notice_once_reset();  // told anew, as in a run of its own
     std::vector<u32> damaged = PackBuilder().image_list({image_at(914, 301, 0x500)}).end().words();
     damaged[5] = 4;  // the pixel block's length, below its header
     put_words("com/t_asc.bin", damaged);
@@ -370,6 +376,7 @@ TEST_F(DataFiles, DamagedTexturePacksShowTheirMessage) {
         SCOPED_TRACE(c.what);
         debug_.clear();
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         put("com/t_asc.bin", c.bytes);
         texture_pack_load(kFont);
         EXPECT_EQ(debug_.count(" FILE: "), c.message ? 1 : 0) << debug_.text();
@@ -456,6 +463,7 @@ TEST_F(DataFiles, ADamagedPackLoadsInTheFramesOfItsLists) {
         SCOPED_TRACE(c.what);
         put_words("com/t_asc.bin", c.words);
         data_file_errors_forget();
+        host::notice_once_reset();  // told anew, as in a run of its own
         debug_.clear();
         EXPECT_EQ(frames_to_load(load), no_list + c.lists);
         EXPECT_EQ(debug_.count("NOT TIM FORMAT FILE: COM/T_ASC.BIN\n"), 1) << debug_.text();

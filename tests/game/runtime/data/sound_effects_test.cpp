@@ -7,6 +7,8 @@
 #include "data_fixture.h"
 #include "game/runtime/heap.h"
 #include "game/runtime/resource_sets.h"
+#include "host/debug.h"
+#include "tests/support/unplayable_wavs.h"
 
 namespace {
 
@@ -28,6 +30,23 @@ protected:
 // Bank 1: program 0 allocates (65/65), program 2 has channel 2, program 34
 // is 127/127, program 55 loops on channel 20.
 constexpr i32 kAllocated = 0, kFixed = 2, kLoud = 34, kLooping = 55;
+
+// A sample the sound device cannot play is named as a damaged one is, and
+// ends its bank's load there.
+TEST_F(SoundEffects, ASampleTheDeviceCannotPlayIsNamed) {
+    for (const test_support::UnplayableWav& w : test_support::unplayable_wavs()) {
+        SCOPED_TRACE(w.name);
+        put_bank_samples(4);
+        put("vab/wav/01_selct_0002.wav", w.bytes);
+        se_banks_close_keep0();
+        data_file_errors_forget();
+        host::notice_once_reset();
+        debug_.clear();
+        se_bank_load_samples(4);
+        EXPECT_EQ(slot_samples(4), 2);
+        EXPECT_EQ(debug_.count("WAV LOAD FAILED FILE: ./VAB/WAV/01_SELCT_0002.WAV\n"), 1) << debug_.text();
+    }
+}
 
 TEST_F(SoundEffects, LevelsScaleByMasterAndVolume) {
     struct Case {
@@ -175,6 +194,7 @@ TEST_F(SoundEffects, BanksLoadTheirSamplesAndCloseByGroup) {
     const auto voices = std::to_array(g_bank_voice_used);
     std::fill(std::begin(g_bank_voice_used), std::end(g_bank_voice_used), 1);
     data_file_errors_forget();
+    host::notice_once_reset();  // told anew, as in a run of its own
     se_bank_load_samples(4);
     std::copy(voices.begin(), voices.end(), g_bank_voice_used);
     EXPECT_EQ(slot_samples(4), 0);
