@@ -345,8 +345,10 @@ void remove_leftover_temps(const std::string& folder, const std::string& file_na
     errno = saved_errno;
 }
 
+void remove_leftover_temps_of(const std::string& path) { remove_leftover_temps(folder_of(path), name_of(path)); }
+
 bool write_file_atomic(const std::string& path, const void* data, std::size_t size) {
-    remove_leftover_temps(folder_of(path), name_of(path));
+    remove_leftover_temps_of(path);
     std::string tmp;
     int fd = create_own_temp(path, &tmp);
     if (fd < 0) return false;

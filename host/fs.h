@@ -86,6 +86,8 @@ void remove_if_unheld(const std::string& temp);
 // Removes the leftovers in `folder` of the writes of `file_name` (of every
 // file when empty, see is_own_temp_name) that no process holds.
 void remove_leftover_temps(const std::string& folder, const std::string& file_name);
+// The same for the one file at `path`: its folder's leftovers of its writes.
+void remove_leftover_temps_of(const std::string& path);
 // The descriptor still names the file at `path` (no one removed or replaced it).
 bool names_file(int fd, const std::string& path);
 

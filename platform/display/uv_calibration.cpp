@@ -92,14 +92,15 @@ void tables_not_saved(int error) {
 }
 
 // Stores the tables, unless the file already holds these very bytes (the
-// usual start, whose stored result matched). A failure keeps the tables for
-// this run, and is told.
+// usual start, whose stored result matched); the leftovers of writes of it
+// that never finished go either way. A failure keeps the tables for this
+// run, and is told.
 void save_tables() {
     std::vector<u8> bytes(kUvSaveSize);
     for (u32 i = 0; i < 512; ++i) host::store_le32(&bytes[i * 4], std::bit_cast<u32>(g_uv_tables[i / 256][i % 256]));
     const std::string path = resolve_path(kUvSaveName);
     std::vector<u8> stored;
-    if (read_file(path, stored) && stored == bytes) return;
+    if (read_file(path, stored) && stored == bytes) return host::remove_leftover_temps_of(path);
     errno = 0;
     if (!write_file_atomic(path, bytes.data(), bytes.size())) tables_not_saved(errno);
 }

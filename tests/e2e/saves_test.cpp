@@ -176,16 +176,16 @@ TEST(Saves, TwoCopiesOnOneFolderNeverFailEachOthersSaves) {
 // (another copy's write under way is left alone).
 TEST(Saves, LeftoversOfUnfinishedCalibrationWritesGo) {
     const std::string uv_save = "UVSAVE.BIN";
-    for (const std::string& program : programs()) {
-        SCOPED_TRACE(program);
+    // A damaged result is measured again and written anew; a sound one is
+    // kept as it is, not written: its leftovers go all the same.
+    for (const bool damaged : {true, false})
+    for (const std::string& program : e2e::programs()) {
+        SCOPED_TRACE(program + (damaged ? ", a damaged result" : ", a sound result"));
         TempDir dir;
-        std::error_code ec;
-        fs::copy_file(program, dir.file("vanterrow"), ec);
-        ASSERT_FALSE(ec) << program << ": " << ec.message();
         std::string why;
-        ASSERT_TRUE(sample_data_write(dir.path(), &why)) << why;
-        // A damaged result is measured again and written anew.
-        fs::resize_file(dir.file(uv_save), 1024);
+        ASSERT_TRUE(e2e::program_folder(dir.path(), program, &why)) << why;
+        if (damaged) fs::resize_file(dir.file(uv_save), 1024);
+        const std::string kept = dir.read(uv_save);
         for (int pid = 101; pid <= 111; ++pid) dir.write(uv_save + "." + std::to_string(pid) + ".tmp", "killed");
         const std::string held = uv_save + ".112.tmp";
         dir.write(held, "under way");
@@ -201,6 +201,9 @@ TEST(Saves, LeftoversOfUnfinishedCalibrationWritesGo) {
         ::close(fd);
         EXPECT_EQ(status, 0) << dir.read("log.txt");
         EXPECT_EQ(dir.read(uv_save).size(), 2048u) << "the result is written whole";
+        if (!damaged) {
+            EXPECT_EQ(dir.read(uv_save), kept) << "a sound result is kept";
+        }
         std::vector<std::string> temps;
         for (const auto& e : fs::directory_iterator(dir.path()))
             if (e.path().filename().string().starts_with(uv_save + ".")) temps.push_back(e.path().filename().string());
@@ -240,11 +243,8 @@ class RefusedSave : public ::testing::TestWithParam<Refusal> {
 protected:
     // The program, its sample data and the card as the case has it.
     static void prepare(const TempDir& dir, const Refusal& r, const std::string& program) {
-        std::error_code ec;
-        fs::copy_file(program, dir.file("vanterrow"), ec);
-        ASSERT_FALSE(ec) << program << ": " << ec.message();
         std::string why;
-        ASSERT_TRUE(sample_data_write(dir.path(), &why)) << why;
+        ASSERT_TRUE(e2e::program_folder(dir.path(), program, &why)) << why;
         if (r.folder_is_file) {
             dir.write("A", std::string("not a folder"));
             return;
