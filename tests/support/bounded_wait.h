@@ -7,7 +7,9 @@
 //                                      [&] { frame(); }));
 //
 // `step` runs (one frame, usually) until `done` holds, at most `limit`
-// times; the result fails naming what never came and the limit.
+// times; the result fails naming what never came and the limit. A step may
+// check what it sees on the way with ASSERT_*: a fatal failure in it ends
+// the wait at once, failed, so that the test stops there as a loop would.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +22,9 @@ template <class Done, class Step>
     for (u32 i = 0; i < limit; ++i) {
         if (done()) return ::testing::AssertionSuccess();
         step();
+        if (::testing::Test::HasFatalFailure())
+            return ::testing::AssertionFailure() << "a failure on the way to " << what << ", after " << i + 1
+                                                 << " frames";
     }
     if (done()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << what << " never came within " << limit << " frames";

@@ -31,6 +31,7 @@
 #include "tests/support/target_checks.h"
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     std::vector<std::pair<i32, i32>> signs;  // of each new point's x and y
     LongVector last = b->control[3];
     i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX, reach_y = 0, nearest_y = INT32_MAX;
-    while (!b->phase_flags[1]) {
+    const auto flight_frame = [&] {
         const i32 angle = b->channels[kB19AngleZ].value;
         run();
         reach_x = std::max(reach_x, std::abs(b->head.position[0]));
@@ -300,11 +301,11 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
             spin_checked = 1;
         }
         ASSERT_LT(b->phase_counter, 1200);
-        if (p.x == last.x && p.y == last.y) continue;
+        if (p.x == last.x && p.y == last.y) return;
         last = p;
         if (b->phase_flags[1]) {
             EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
-            continue;
+            return;
         }
         if (signs.empty()) {
             EXPECT_EQ(b->phase_counter, 122) << "the first point once it moves, on frame 121";
@@ -312,7 +313,8 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
         signs.push_back({(p.x > 0) - (p.x < 0), (p.y > 0) - (p.y < 0)});
         nearest_x = std::min(nearest_x, std::abs(p.x));
         nearest_y = std::min(nearest_y, std::abs(p.y));
-    }
+    };
+    ASSERT_TRUE(test_support::wait_for("the flight's leave", 1200, [&] { return b->phase_flags[1] != 0; }, flight_frame));
     EXPECT_EQ(spin_checked, 1);
     EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
     EXPECT_GT(reach_x, nearest_x / 2) << "the boss follows its points out to the sides";
@@ -338,7 +340,7 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
         ASSERT_NE(start(c.state), nullptr);
         follow_x(kCameraX * 32);
         i32 point = 0;
-        while (point < 4) {
+        const auto flight_frame = [&] {
             ASSERT_LT(b->phase_counter, 400);
             const i32 t = b->spline_t;
             const bool next = t > 4095;
@@ -367,8 +369,10 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
             for (i32 i = 0; i < 3; ++i)
                 EXPECT_EQ(b->head.position[i], boss19_spline_eval(&b->control[0].x + i, w))
                     << "axis " << i << " at counter " << b->phase_counter;
-            if (HasFailure()) return;
-        }
+        };
+        ASSERT_TRUE(test_support::wait_for("the flight's fourth point", 400,
+                                           [&] { return point >= 4 || HasFailure(); }, flight_frame));
+        if (HasFailure()) return;
         stop();
     }
 }

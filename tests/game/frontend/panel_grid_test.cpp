@@ -6,6 +6,7 @@
 #include "game/frontend/presentation/panel_grid.h"
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -125,13 +126,14 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
     for (i32 guard = 0; !g_panel_grid && guard < 100; ++guard) frame();
     ASSERT_TRUE(g_panel_grid);
     std::vector<Seen> hanging, tumbling[2];
-    while (g_panel_grid && g_panel_grid->frame <= 174) {
-        frame();
-        if (!g_panel_grid) break;
-        const i32 F = g_panel_grid->frame - 1;
-        if (F == 120) hanging = panels_seen(*g_panel_grid);
-        if (F == 172 || F == 173) tumbling[F - 172] = panels_seen(*g_panel_grid);
-    }
+    ASSERT_TRUE(test_support::wait_for(
+        "the grid's frame 175", 400, [&] { return !g_panel_grid || g_panel_grid->frame > 174; }, [&] {
+            frame();
+            if (!g_panel_grid) return;
+            const i32 F = g_panel_grid->frame - 1;
+            if (F == 120) hanging = panels_seen(*g_panel_grid);
+            if (F == 172 || F == 173) tumbling[F - 172] = panels_seen(*g_panel_grid);
+        }));
     ASSERT_EQ(hanging.size(), std::size_t(kPanelGridPanels));
     for (i32 p = 0; p < kPanelGridPanels; ++p) {
         const i32 row = p / kPanelGridColumns, column = p % kPanelGridColumns;
@@ -161,7 +163,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
         EXPECT_FALSE(a.square && b.square) << p << ": it turns";
         EXPECT_TRUE(a.x != hanging[p].x || a.y != hanging[p].y) << p << ": it has left its place";
     }
-    while (g_panel_grid) frame();
+    EXPECT_TRUE(test_support::wait_for("the grid's end", 400, [] { return !g_panel_grid; }, [&] { frame(); }));
     g_screen_offset_enabled = offsets;
     g_screen_registers.H = distance;
 }
