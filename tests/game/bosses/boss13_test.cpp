@@ -13,6 +13,7 @@
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
 #include "tests/support/target_checks.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -428,14 +429,16 @@ TEST_F(Boss13Test, ThePhasesFollowOneAnotherLeftAlone) {
         start(c.from);
         std::vector<BossState*> seen;
         std::vector<u32> first_frame;
-        for (u32 f = 0; f < 4000 && seen.size() < c.phases.size(); ++f) {
+        u32 f_next = 0;
+        ASSERT_TRUE(test_support::wait_for("every phase", 4000, [&] { return seen.size() >= c.phases.size(); }, [&] {
+            const u32 f = f_next++;
             run();
             BossState* now = state();
             if (std::find(c.phases.begin(), c.phases.end(), now) != c.phases.end() && (seen.empty() || seen.back() != now)) {
                 seen.push_back(now);
                 first_frame.push_back(f);
             }
-        }
+        }));
         EXPECT_EQ(seen, c.phases);
         if (c.from == boss13_state_enter && seen.size() == c.phases.size()) {
             EXPECT_EQ(first_frame[1] - first_frame[0], 551u) << "the entrance";

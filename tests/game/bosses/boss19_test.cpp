@@ -145,7 +145,7 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
     run();  // frame 0 asks for the opening
     i32 frames = 1;
-    while (b->opening.value < 4096 && frames < 40) run(), ++frames;
+    ASSERT_TRUE(frames_until("the core open", 39, [&] { return b->opening.value >= 4096; }, [&] { run(), ++frames; }));
     EXPECT_EQ(frames, 16);
     EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 116);
     EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], -116);
@@ -165,7 +165,7 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     // And they close again as fast.
     b->opening.request = -1;
     frames = 0;
-    while (b->opening.value > 0 && frames < 40) run(), ++frames;
+    ASSERT_TRUE(frames_until("the core closed", 40, [&] { return b->opening.value <= 0; }, [&] { run(), ++frames; }));
     EXPECT_EQ(frames, 16);
     EXPECT_EQ(b->opening.mode, 0);
     EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 0);
@@ -469,14 +469,16 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     std::vector<std::pair<i32, u8>> commands;  // frame, the command all pods got
     i32 beams = -1, leaving = -1, assault = -1;
-    for (i32 f = 0; f < 2000 && assault < 0; ++f) {
+    i32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the assault", 2000, [&] { return assault >= 0; }, [&] {
+        const i32 f = f_next++;
         const u8 before = b->pods[0].command;
         run();
         if (b->pods[0].command != before) commands.push_back({f, b->pods[0].command});
         if (beams < 0 && busy_beams() == 2) beams = f;
         if (leaving < 0 && b->phase_flags[0]) leaving = f;
         if (b->head.state == boss19_state_assault) assault = f;
-    }
+    }));
     EXPECT_EQ(beams, 86);
     ASSERT_GE(leaving, 1100);
     ASSERT_EQ(commands.size(), 4u);
@@ -497,8 +499,7 @@ TEST_F(Boss19Test, AfterTheAssaultTheFlightStartsAfresh) {
     // Frames with the shots flying on, so the rings' shots leave room for the
     // next beams.
     const auto fly_until = [this](const std::function<bool()>& done, i32 limit) {
-        for (i32 f = 0; f < limit && !done(); ++f) run(), shot_pool_run();
-        ASSERT_TRUE(done()) << "not within " << limit << " frames";
+        ASSERT_TRUE(frames_until("the awaited flight", u32(limit), done, [&] { run(), shot_pool_run(); }));
     };
     const test_support::SoundCall pulse{18, 13, false};
     i32 angle_at_leaving = -1;
