@@ -4,18 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "game/enemies/kinds/armoured_gunship.h"
+#include "game/enemies/kinds/carrier_drone.h"
 #include "game/enemies/kinds/claw_cruiser.h"
+#include "game/enemies/kinds/enemy_f2.h"
+#include "game/enemies/kinds/enemy_seeker_pod.h"
+#include "game/enemies/kinds/folding_gunship.h"
+#include "game/enemies/kinds/launch_carrier.h"
+#include "game/enemies/kinds/path_fighter.h"
+#include "game/enemies/kinds/rotor_gunship.h"
+#include "game/enemies/kinds/serpent.h"
+#include "game/enemies/kinds/twin_arm_gunship.h"
+#include "game/enemies/kinds/twin_claw.h"
+#include "game/enemies/kinds/volley_gunship.h"
+#include "game/play/motion/motion.h"
 #include "game/enemies/kinds/enemy_f4.h"
 #include "game/enemies/kinds/enemy_f6.h"
+#include "game/enemies/kinds/enemy_f11.h"
 #include "game/enemies/kinds/enemy_f8.h"
 #include "game/enemies/kinds/enemy_gunship.h"
+#include "game/enemies/kinds/enemy_lander.h"
 #include "game/enemies/kinds/enemy_rotorcraft.h"
+#include "game/enemies/kinds/enemy_tank.h"
+#include "game/enemies/kinds/enemy_warp_strafer.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "game/enemies/shots/boss_beam.h"
+#include "game/enemies/shots/homing_missile.h"
 #include "game/play/player/player.h"
 #include "game/render/camera.h"
 #include "game/render/projection.h"
@@ -24,6 +45,9 @@
 #include "tests/support/kind_harness.h"
 
 namespace {
+
+constexpr ScriptStep kChaseOnly[] = {script_step(path_step_chase)};
+StepScriptWords<kChaseOnly> g_chase_only;
 
 using test_support::Aim;
 using test_support::AimRow;
@@ -127,6 +151,153 @@ protected:
         });
     }
 
+    // F11 of an odd pattern in its attack: its course straight away from
+    // the ship (its muzzle faces back along it).
+    Aim f11() {
+        stage(kStage2);
+        model_file(kF11Rows[kF11Stage2].model_file, 4);
+        auto* f = spawn<F11Record>(kind_type_id(kF11Rows[kF11Stage2]), {0, 0, 0}, 0x11);
+        frame();
+        f->header.state = enemy_f11_state_attack;
+        return {.frame = [this, f] {
+                    f->shots_left = 5;  // attacking on
+                    f->shot_timer = 0;
+                    f->header.position[0] = 6000, f->header.position[1] = 24000, f->header.position[2] = 0;
+                    screen_at(&f->target, 0, 0);
+                    frame();
+                },
+                .aimed = [f] { return i32(f->header.angles[2]); },
+                .wanted = [f] { return toward_ship(f->header.position[0], f->header.position[1]) + 0x8000; }};
+    }
+
+    // The warp strafer leaving: its heading straight away from the ship.
+    Aim warp_strafer() {
+        stage(kStage3);
+        model_entries(kWarpStraferModelFile, {{.entry = 2, .objects = 1, .clut = 0x413C}});
+        auto* w = spawn<WarpStraferRecord>(kind_type_id(kWarpStraferRows[kWarpStraferStage3]), {}, 1);
+        frame();
+        w->header.state = enemy_warp_strafer_state_leave;
+        return {.frame = [this, w] {
+                    w->header.position[0] = -4000, w->header.position[1] = 20000, w->header.position[2] = 0;
+                    screen_at(&w->target, 0, 0);
+                    frame();
+                },
+                .aimed = [w] { return i32(w->heading.current); },
+                .wanted = [w] { return toward_ship(w->header.position[0], w->header.position[1]) + 0x8000; }};
+    }
+
+    // The lander, landed: it turns to charge at the ship where it was as
+    // it landed (held at its landing point here).
+    Aim lander() {
+        stage(kStage4);
+        model_file(154, 2);  // the stage-4 lander's models
+        auto* l = spawn<LanderRecord>(kind_type_id(kLanderRows[kLanderStage4]), {12000, 8000, 0}, 0);
+        frame(2);
+        EXPECT_EQ(l->header.state, enemy_lander_state_charge);
+        return {.frame = [this, l] {
+                    l->header.position[0] = 12000, l->header.position[1] = 8000;
+                    screen_at(&l->target, 0, 0);
+                    frame();
+                },
+                .aimed = [l] { return i32(l->header.angles[2]); },
+                .wanted = [] { return toward_ship(12000, 8000); },
+                .frames = 60};
+    }
+
+    // The tank's turret, told to aim: toward the ship from the tank's
+    // point in the camera's frame.
+    Aim tank() {
+        stage(kStage2);
+        model_file(kTankModelFile, 2);
+        auto* t = spawn<TankRecord>(kind_type_id(kTankRows[kTankStage2]), {0, 16384, 0}, 11);
+        frame(2);
+        return {.frame = [this, t] {
+                    t->header.position[0] = 2000, t->header.position[1] = 16384;
+                    t->turret.turret_flags |= kTurretAim;
+                    frame();
+                },
+                .aimed = [t] { return i32(t->turret.angle); },
+                .wanted = [t] {
+                    i32 c[3];
+                    world_to_camera(c, t->header.position);
+                    return toward_ship(c[0], c[1]);
+                }};
+    }
+
+    // The seeker pod homing: its heading toward the ship from where it is
+    // on the playfield.
+    Aim seeker_pod() {
+        stage(kStage5);
+        model_file(kSeekerPodModelFile, 3);
+        auto* p = spawn<SeekerPodRecord>(kind_type_id(kSeekerPodRows[kSeekerPodStage5]), {0, 20000, -4096}, 0);
+        frame();
+        EXPECT_TRUE(frames_until("the seeker pod's homing", 300,
+                                 [&] { return p->header.state == enemy_seeker_pod_state_home; }));
+        return {.frame = [this, p] {
+                    p->timer = 0;  // homing on
+                    p->header.position[0] = -3000, p->header.position[1] = 20000, p->header.position[2] = 0;
+                    screen_at(&p->target, 0, 0);
+                    frame();
+                },
+                .aimed = [p] { return i32(p->aim); },
+                .wanted = [p] {
+                    const LongVector at = on_playfield(p->header.position);
+                    return toward_ship(at.x, at.y);
+                }};
+    }
+
+    // F2 in its scripted attack: its heading toward the ship.
+    Aim f2() {
+        stage(kStage2);
+        model_file(kF2Rows[kF2Stage2].model_file, 1);
+        auto* f = spawn<F2Record>(kind_type_id(kF2Rows[kF2Stage2]), {0, 0, 0}, 1u << 24 | 3u << 16);  // script 1
+        EXPECT_TRUE(frames_until("F2's attack step", 400, [&] { return f->script.cursor.step == enemy_f2_step_attack; }));
+        return {.frame = [this, f] {
+                    f->script.locals.step_timer = 300;  // aiming on
+                    f->header.position[0] = 5000, f->header.position[1] = 20000;
+                    screen_at(&f->target, 0, 0);
+                    frame();
+                },
+                .aimed = [f] { return i32(f->header.angles[2]); },
+                .wanted = [f] { return toward_ship(f->header.position[0], f->header.position[1]); }};
+    }
+
+    // The rotor gunship in its aim: its nose a quarter turn short of the
+    // ship.
+    Aim rotor_gunship() {
+        stage(kStage1);
+        model_file(kRotorRows[kRotorStage1].model_file, 2, kRotorRows[kRotorStage1].flash_clut);
+        auto* r = spawn<RotorGunshipRecord>(kind_type_id(kRotorRows[kRotorStage1]), {}, 0);
+        frame();
+        return {.frame = [this, r] {
+                    r->phase = kRotorAim;
+                    r->phase_frame = 1;  // aiming on, no shot
+                    r->header.position[0] = 7000, r->header.position[1] = 18000, r->header.position[2] = 0;
+                    screen_at(&r->target, 0, 0);
+                    frame();
+                },
+                .aimed = [r] { return i32(r->header.angles[2]); },
+                .wanted = [r] { return toward_ship(r->header.position[0], r->header.position[1]) - 0x4000; }};
+    }
+
+    // A path fighter in its chase: its heading toward the ship.
+    Aim path_fighter() {
+        stage(kStage6);
+        model_file(kPathRows[kPathStage6].model_file, 4, kPathRows[kPathStage6].clut);
+        auto* f = spawn<PathFighterRecord>(kind_type_id(kPathRows[kPathStage6]), {0, 20000, 0}, 0);
+        frame();
+        f->flags &= ~(kPathLight | kPathWorld);
+        step_script_init(&f->cursor, g_chase_only.start());
+        return {.frame = [this, f] {
+                    f->step.frame = 0;  // chasing on
+                    f->header.position[0] = -8000, f->header.position[1] = 20000, f->header.position[2] = 0;
+                    screen_at(&f->target, 0, 0);
+                    frame();
+                },
+                .aimed = [f] { return i32(f->header.angles[2]); },
+                .wanted = [f] { return toward_ship(f->header.position[0], f->header.position[1]); }};
+    }
+
     // ---- Multi-part kinds ----------------------------------------------------------------
 
     // The claw cruiser in its beam mode with both arms unfolded and no
@@ -166,6 +337,199 @@ protected:
                     return toward_ship(p.x, p.y);
                 }};
     }
+    // The folding gunship, its shots spent in the attack: its nose toward
+    // the ship.
+    Aim folding_gunship() {
+        stage(kStage5);
+        model_file(kFoldingRows[kFoldingStage5].model_file, 7);
+        auto* g = spawn<FoldingGunshipRecord>(kind_type_id(kFoldingRows[kFoldingStage5]), {0, 0, -20000}, 0x100);
+        frame();
+        EXPECT_TRUE(frames_until("the folding gunship's rise", 100, [&] { return g->header.state == folding_gunship_rise; }));
+        g->header.state = folding_gunship_attack;
+        return {.frame = [this, g] {
+                    g->frame_counter = 0;  // attacking on, its shots spent
+                    g->shots_left = 0;
+                    g->header.position[0] = 3000, g->header.position[1] = 22000, g->header.position[2] = 0;
+                    screen_at(&g->target, 0, 0);
+                    frame();
+                },
+                .aimed = [g] { return i32(g->header.angles[2]); },
+                .wanted = [g] { return toward_ship(g->header.position[0], g->header.position[1]); }};
+    }
+
+    // The twin-arm gunship attacking between bursts: the body faces the
+    // ship and each arm turns toward it from the arm's point on the
+    // playfield, relative to the body.
+    TwinArmGunshipRecord* twin_arm_attacking() {
+        stage(kStage2);
+        model_file(kTwinArmRows[kTwinArmStage2].model_file, 4, kTwinArmRows[kTwinArmStage2].flash_clut);
+        auto* g = spawn<TwinArmGunshipRecord>(kind_type_id(kTwinArmRows[kTwinArmStage2]), {0, 0, -20000}, 0);
+        frame();
+        g->header.state = twin_arm_gunship_rise;  // straight to the play plane
+        g->header.position[2] = 1;
+        EXPECT_TRUE(frames_until("the twin-arm gunship's attack", 800,
+                                 [&] { return g->header.state == twin_arm_gunship_attack; }));
+        return g;
+    }
+    Aim twin_arm(std::function<i32(TwinArmGunshipRecord*)> aimed, std::function<i32(TwinArmGunshipRecord*)> wanted) {
+        TwinArmGunshipRecord* g = twin_arm_attacking();
+        return {.frame = [this, g] {
+                    g->timer = 0;  // attacking on, between bursts
+                    g->volley_timer = 0;
+                    g->firing = 0;
+                    g->header.position[0] = -2000, g->header.position[1] = 20000, g->header.position[2] = 0;
+                    screen_at(&g->body_target, 0, 0);
+                    frame();
+                },
+                .aimed = [g, aimed] { return aimed(g); },
+                .wanted = [g, wanted] { return wanted(g); }};
+    }
+    Aim twin_arm_body() {
+        return twin_arm([](TwinArmGunshipRecord* g) { return i32(g->header.angles[2]); },
+                        [](TwinArmGunshipRecord* g) { return toward_ship(g->header.position[0], g->header.position[1]); });
+    }
+    Aim twin_arm_arm(i32 k) {
+        return twin_arm([k](TwinArmGunshipRecord* g) { return i32(u16(g->header.angles[2] + g->arm_angle[k].current)); },
+                        [k](TwinArmGunshipRecord* g) {
+                            const LongVector p = on_playfield(g->arm_point[k]);
+                            return toward_ship(p.x, p.y);
+                        });
+    }
+
+    // The twin-claw enemy's turret, tracking: its barrel (pointing back
+    // along it) toward the ship from the muzzle far along it on the
+    // playfield.
+    Aim twin_claw() {
+        stage(kStage3);
+        model_file(kTwinClawRows[kTwinClawStage3].model_file, kTwinClawModels);
+        model_file(kHomingMissileModelFile, 1);
+        auto* t = spawn<TwinClawRecord>(kind_type_id(kTwinClawRows[kTwinClawStage3]), {}, kTwinClawNoMissiles);
+        frame(2);
+        t->turret_state = twinclaw_turret_idle;
+        return {.frame = [this, t] {
+                    t->turret_flags |= kTurretTracking;
+                    t->turret_flags &= ~(kTurretBurst | kTurretSalvo);
+                    t->header.position[0] = 0, t->header.position[1] = 30000;
+                    frame();
+                },
+                .aimed = [t] { return i32(u16(t->header.angles[2] + t->turret_angle)) + 0x8000; },
+                .wanted = [t] {
+                    const Matrix& w = t->turret_node.world;
+                    const LongVector far{-5760, 0, 2816};
+                    LongVector m;
+                    apply_matrix_long(&w, &far, &m);
+                    const i32 at[3] = {m.x + w.t[0] * 32, m.y + w.t[1] * 32, m.z + w.t[2] * 32};
+                    const LongVector p = on_playfield(at);
+                    return toward_ship(p.x, p.y);
+                }};
+    }
+
+    // A serpent segment homing in its attack: its turn toward the ship.
+    Aim serpent_segment() {
+        stage(kSerpentStage);
+        model_file(kSerpentModelFile, 7);
+        auto* s = spawn<SerpentRecord>(stage_type_id(kSerpentRow), {}, 0);
+        frame();
+        EXPECT_TRUE(frames_until("the serpent's release", 3000, [&] { return (s->flags & kSerpentReleased) != 0; }));
+        SerpentSegment& g = s->segments[5];
+        const auto on_screen = [this, s] {
+            for (SerpentSegment& k : s->segments) screen_at(&k.target, 0, 0);
+            screen_at(&s->target, 0, 0);
+        };
+        EXPECT_TRUE(frames_until("the segment's attack", 200, [&] { return g.cursor.step == serpent_seg_step_attack; },
+                                 [&] {
+                                     on_screen();
+                                     frame();
+                                 }));
+        return {.frame = [this, &g, on_screen] {
+                    g.step.attack.homing = 150;  // homing on
+                    g.step.attack.shots = 0;
+                    g.position[0] = 9000, g.position[1] = 20000, g.position[2] = 0;
+                    on_screen();
+                    frame();
+                },
+                .aimed = [&g] { return i32(g.step.attack.turn); },
+                .wanted = [&g] { return toward_ship(g.position[0], g.position[1]); }};
+    }
+
+    // The volley gunship between its pairs: its heading straight away from
+    // the ship below it.
+    Aim volley_gunship() {
+        stage(kStage3);
+        model_file(kVolleyRows[kVolleyStage3].model_file, 5, kVolleyFlashClut);
+        auto* v = spawn<VolleyGunshipRecord>(kind_type_id(kVolleyRows[kVolleyStage3]), {0, 0, 0}, 0);
+        frame();
+        EXPECT_TRUE(frames_until("the volleys", 600, [&] { return v->header.state == volley_gunship_volleys; }));
+        return {.frame = [this, v] {
+                    v->volley = 0;  // between the pairs of its first volley
+                    v->shot_count = i16(v->volley_shots / 2);
+                    v->timer = 0;
+                    v->header.position[0] = 0, v->header.position[1] = 20000, v->header.position[2] = 0;
+                    screen_at(&v->target, 0, 0);
+                    frame();
+                },
+                .aimed = [v] { return i32(v->header.angles[2]); },
+                .wanted = [v] { return toward_ship(v->header.position[0], v->header.position[1]) + 0x8000; }};
+    }
+
+    // The armoured gunship's barrage: each gun's shot of every pair aimed
+    // afresh at the ship from where it leaves (the gun's point on the
+    // playfield).
+    Aim armoured_gun(i32 k) {
+        stage(kStage2);
+        g_rank = 64;
+        model_file(kArmouredRows[kArmouredStage2].model_file, 4, kArmouredFlashClut);
+        auto* g = spawn<ArmouredGunshipRecord>(kind_type_id(kArmouredRows[kArmouredStage2]), {}, kArmouredPlain);
+        frame();
+        screen_at(&g->target, 0, -161);  // through the top on its first pass
+        frame();
+        const auto held = [this, g] {
+            for (i32& p : g->header.position) p = 0;
+            g->base_y = 0;
+            g->header.velocity[1] = 0;
+            screen_at(&g->target, 0, 0);
+            frame();
+        };
+        EXPECT_TRUE(frames_until("the barrage", 2000, [&] { return g->attack_phase >= 2; }, held));
+        // The newest pair, gun 0's (the left one) first; the shot pool does
+        // not run here, so they stay where they left.
+        auto pair = std::make_shared<std::vector<ShotRecord*>>();
+        return {.frame = [this, g, held, pair] {
+                    g->first_sweep = 0;  // the barrage goes on, each pair straight
+                    const std::vector<ShotRecord*> before = shots(2);
+                    held();
+                    std::vector<ShotRecord*> fresh;
+                    for (ShotRecord* s : shots(2))
+                        if (std::find(before.begin(), before.end(), s) == before.end()) fresh.push_back(s);
+                    if (fresh.size() != 2) return;
+                    std::sort(fresh.begin(), fresh.end(),
+                              [](const ShotRecord* a, const ShotRecord* b) { return a->position[0] < b->position[0]; });
+                    *pair = fresh;
+                },
+                .aimed = [pair, k] { return pair->empty() ? 0 : i32((*pair)[k]->angle); },
+                .wanted = [pair, k] {
+                    return pair->empty() ? 0x8000 : toward_ship((*pair)[k]->position[0], (*pair)[k]->position[1]);
+                }};
+    }
+
+    // A carrier drone homing on the plane: its heading toward the ship.
+    Aim carrier_drone() {
+        stage(kLaunchCarrierStage);
+        model_file(kCarrierDroneModelFile, 1);
+        auto* d = spawn<CarrierDroneRecord>(stage_type_id(kCarrierDroneRow), {0, 20000, 0});
+        d->pitch = {0, 0, 0, 1344};
+        d->heading = {49152, 49152, 0, 160};
+        frame();
+        d->header.state = carrier_drone_home;
+        return {.frame = [this, d] {
+                    d->header.position[0] = 4000, d->header.position[1] = 20000;
+                    screen_at(&d->target, 0, 0);
+                    frame();
+                },
+                .aimed = [d] { return i32(d->heading.current); },
+                .wanted = [d] { return toward_ship(d->header.position[0], d->header.position[1]); }};
+    }
+
     Aim cruiser_arm(i32 k) {
         ClawCruiserRecord* c = cruiser_beaming();
         Aim a = cruiser_part(c, &c->arm_aim[k], c->arm_point[k]);
@@ -185,6 +549,14 @@ TEST_F(KindAim, FamiliesAndWorldKindsTurnTowardTheShip) {
         {"F8's turret", [this] { return f8(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the rotorcraft's turret", [this] { return rotorcraft(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the gunship's turret", [this] { return gunship(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"F11's course in its attack", [this] { return f11(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the warp strafer's heading as it leaves", [this] { return warp_strafer(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the lander's charge", [this] { return lander(); }, {{-40000, -40000}, {40000, -30000}}, true},
+        {"the tank's turret", [this] { return tank(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the seeker pod's homing", [this] { return seeker_pod(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"F2's heading in its attack", [this] { return f2(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the rotor gunship's nose in its aim", [this] { return rotor_gunship(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the path fighter's heading in its chase", [this] { return path_fighter(); }, {{-40000, -40000}, {40000, -30000}}},
     });
 }
 
@@ -195,6 +567,18 @@ TEST_F(KindAim, MultiPartKindsTurnTheirPartsTowardTheShip) {
         {"the claw cruiser's arm 1", [this] { return cruiser_arm(1); }, {{-30000, -60000}, {30000, -60000}}},
         {"the claw cruiser's gun 0", [this] { return cruiser_gun(0); }, {{-40000, -40000}, {40000, -30000}}},
         {"the claw cruiser's gun 1", [this] { return cruiser_gun(1); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the folding gunship's nose", [this] { return folding_gunship(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the twin-arm gunship's body", [this] { return twin_arm_body(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the twin-arm gunship's arm 0", [this] { return twin_arm_arm(0); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the twin-arm gunship's arm 1", [this] { return twin_arm_arm(1); }, {{-40000, -40000}, {40000, -30000}}},
+        // Below it, within the turret's reach either side of its body.
+        {"the twin-claw enemy's turret", [this] { return twin_claw(); }, {{-30000, -60000}, {30000, -60000}}},
+        {"a serpent segment's turn", [this] { return serpent_segment(); }, {{-40000, -40000}, {40000, -30000}}},
+        // Below it: the turn toward the far side comes only there.
+        {"the volley gunship's heading", [this] { return volley_gunship(); }, {{-40000, -60000}, {40000, -60000}}},
+        {"the armoured gunship's gun 0", [this] { return armoured_gun(0); }, {{-40000, -50000}, {25000, -60000}}},
+        {"the armoured gunship's gun 1", [this] { return armoured_gun(1); }, {{-40000, -50000}, {25000, -60000}}},
+        {"the carrier drone's homing", [this] { return carrier_drone(); }, {{-40000, -40000}, {40000, -30000}}},
     });
 }
 
