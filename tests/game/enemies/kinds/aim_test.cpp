@@ -14,7 +14,13 @@
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kinds/carrier_drone.h"
 #include "game/enemies/kinds/claw_cruiser.h"
+#include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f2.h"
+#include "game/enemies/kinds/enemy_f5.h"
+#include "game/enemies/kinds/enemy_f9.h"
+#include "game/enemies/kinds/hop_pod.h"
+#include "game/enemies/kinds/swoop_fighter.h"
+#include "game/enemies/kinds/trail_fighter.h"
 #include "game/enemies/kinds/enemy_seeker_pod.h"
 #include "game/enemies/kinds/folding_gunship.h"
 #include "game/enemies/kinds/launch_carrier.h"
@@ -22,6 +28,7 @@
 #include "game/enemies/kinds/rotor_gunship.h"
 #include "game/enemies/kinds/serpent.h"
 #include "game/enemies/kinds/twin_arm_gunship.h"
+#include "game/enemies/kinds/turret_craft.h"
 #include "game/enemies/kinds/twin_claw.h"
 #include "game/enemies/kinds/volley_gunship.h"
 #include "game/play/motion/motion.h"
@@ -51,6 +58,7 @@ StepScriptWords<kChaseOnly> g_chase_only;
 
 using test_support::Aim;
 using test_support::AimRow;
+using test_support::angle_off;
 using test_support::toward_ship;
 
 class KindAim : public test_support::KindHarness {
@@ -296,6 +304,143 @@ protected:
                 },
                 .aimed = [f] { return i32(f->header.angles[2]); },
                 .wanted = [f] { return toward_ship(f->header.position[0], f->header.position[1]); }};
+    }
+
+    // The turret craft's turret: toward the ship's screen point taken back
+    // onto the plane at the craft's depth. The game's camera here (the
+    // identity turns no y, so the ship's point would come back mirrored).
+    Aim turret_craft() {
+        stage(kCraftRows[kCraftStage2].stage);
+        model_file(kCraftRows[kCraftStage2].model_file, 7);
+        game_camera({0, 0, 0});
+        auto* c = spawn<TurretCraftRecord>(kind_type_id(kCraftRows[kCraftStage2]), {0, 8000, 0}, 0);
+        frame(3);
+        return {.frame = [this, c] {
+                    c->craft_flags &= u8(~kCraftTurretAlong);
+                    c->header.position[0] = 3000, c->header.position[1] = 16000, c->header.position[2] = 0;
+                    frame();
+                },
+                .aimed = [c] { return i32(c->turret.angle); },
+                .wanted = [c] {
+                    i32 at[3];
+                    world_to_camera(at, c->header.position);
+                    return toward_ship(at[0], at[1]);
+                },
+                .tolerance = 400};
+    }
+
+    // ---- Aims taken once ----------------------------------------------------------------
+
+    // The newest shot of a type (the pool does not run here: it stays
+    // where it left), through a frame that fires it.
+    Aim volley(std::function<void()> frame, u16 type, i32 tolerance) {
+        auto shot = std::make_shared<ShotRecord*>(nullptr);
+        return {.frame = [this, frame, type, shot] {
+                    const std::vector<ShotRecord*> before = shots(type);
+                    frame();
+                    for (ShotRecord* s : shots(type))
+                        if (std::find(before.begin(), before.end(), s) == before.end()) *shot = s;
+                },
+                .aimed = [shot] { return i32((*shot)->angle); },
+                .wanted = [shot] { return toward_ship((*shot)->position[0], (*shot)->position[1]); },
+                .frames = 300,
+                .tolerance = tolerance,
+                .ready = [shot] { return *shot != nullptr; }};
+    }
+
+    // The swoop fighter's start: its heading halfway between straight down
+    // the screen and the ship.
+    Aim swoop_fighter() {
+        stage(kStage1);
+        model_file(kSwoopModelFile, 1, kSwoopClut);
+        auto* f = spawn<SwoopFighterRecord>(kind_type_id(kSwoopRows[kSwoopStage1]), {8000, 0, 0});
+        frame();
+        const i32 x = f->header.position[0], y = f->header.position[1];
+        return {.frame = [] {},
+                .aimed = [f] { return f->heading >> 12; },
+                .wanted = [x, y] {
+                    const i32 to_ship = u16(toward_ship(x, y));
+                    return (to_ship - 0xC000) / 2 + 0xC000;
+                },
+                .frames = 0};
+    }
+
+    // The hop pod's hover: its fan aimed at the ship, give or take 15
+    // degrees.
+    Aim hop_pod() {
+        stage(kStage2);
+        model_file(kHopRows[kHopStage2].model_file, 1, kHopRows[kHopStage2].clut);
+        auto* p = spawn<HopPodRecord>(kind_type_id(kHopRows[kHopStage2]), {0, 0, 0}, 0);
+        frame();
+        EXPECT_TRUE(frames_until("the hop pod's hover", 400, [&] { return p->script.cursor.step == hop_step_hover; }));
+        return {.frame = [this] { frame(); },  // the hover's first frame takes the aim
+                .aimed = [p] { return i32(p->script.hover.aim); },
+                .wanted = [p] { return toward_ship(p->header.position[0], p->header.position[1]); },
+                .frames = 1,
+                .tolerance = 15 * 65536 / 360 + 200};
+    }
+
+    // F1's volley at rank 64: one shot, at the ship.
+    Aim f1_volley() {
+        stage(kStage2);
+        g_rank = 64;
+        model_file(12, 1);  // stage 2's F1 models
+        auto* f = spawn<F1Record>(kind_type_id(kF1Rows[kF1Stage2]), {0, 0, 0}, 0x0500);
+        frame();
+        f->header.state = enemy_f1_state_volley;
+        f->timer = 0;
+        return volley(
+            [this, f] {
+                f->header.position[0] = 6000, f->header.position[1] = 16000, f->header.position[2] = 0;
+                screen_at(&f->target, 0, 0);
+                frame();
+            },
+            kShotSpinningBullet, 200);
+    }
+
+    // F5's hover shot (rank 80: at once): at the ship, give or take 64 x 16.
+    Aim f5_shot() {
+        stage(kStage2);
+        g_rank = 80;
+        model_file(kF5Rows[kF5Stage2].model_file, 1);
+        auto* f = spawn<F5Record>(kind_type_id(kF5Rows[kF5Stage2]), {0, -10000, 0}, 0);
+        frame();
+        f->timer = 55;  // the rise's last frame
+        return volley([this] { frame(); }, kShotSpinningBullet, 64 * 16 + 200);
+    }
+
+    // F9's pair in its attack: one shot each side of the ship, 512 to
+    // 1,535 off.
+    Aim f9_pair() {
+        stage(kStage4);
+        g_rank = 64;
+        model_file(kF9Rows[kF9Stage4].model_file, 1);
+        spawn(kind_type_id(kF9Rows[kF9Stage4]), {-80000, 10000, 0}, 0);
+        frame();
+        return {.frame = [this] { frame(); },
+                .aimed = [] {
+                    const std::vector<ShotRecord*> pair = shots(kShotSpinningBullet);
+                    return i32(u16(pair[0]->angle + angle_off(pair[1]->angle, pair[0]->angle) / 2));
+                },
+                .wanted = [] {
+                    const ShotRecord* s = shots(kShotSpinningBullet)[0];
+                    return toward_ship(s->position[0], s->position[1]);
+                },
+                .frames = 300,
+                .tolerance = (1535 - 512) / 2 + 200,
+                .ready = [] { return shots(kShotSpinningBullet).size() == 2; }};
+    }
+
+    // The trail fighter's death burst at rank 0: one shot at the ship
+    // seen from its point on the playfield, give or take 4,096.
+    Aim trail_burst() {
+        stage(kStage6);
+        g_rank = 0;
+        model_file(kTrailRows[kTrailStage6].model_file, 1, kTrailRows[kTrailStage6].clut);
+        auto* f = spawn<TrailFighterRecord>(kind_type_id(kTrailRows[kTrailStage6]), {4096, 20000, -4096}, 6);
+        frame();
+        lock_hit(&f->target, 512);
+        return volley([this] { frame(); }, 4, 4096 + 200);
     }
 
     // ---- Multi-part kinds ----------------------------------------------------------------
@@ -557,6 +702,22 @@ TEST_F(KindAim, FamiliesAndWorldKindsTurnTowardTheShip) {
         {"F2's heading in its attack", [this] { return f2(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the rotor gunship's nose in its aim", [this] { return rotor_gunship(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the path fighter's heading in its chase", [this] { return path_fighter(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the turret craft's turret", [this] { return turret_craft(); }, {{-40000, -40000}, {40000, -30000}}},
+    });
+}
+
+// Aims taken at a moment: a kind made afresh for each place of the ship.
+TEST_F(KindAim, AimsTakenOnceGoWhereTheShipIs) {
+    check({
+        // Level with it on either side: its halfway turn still a quarter
+        // turn apart.
+        {"the swoop fighter's start", [this] { return swoop_fighter(); }, {{-200000, 0}, {200000, 0}}, true},
+        {"the hop pod's fan", [this] { return hop_pod(); }, {{-40000, -40000}, {40000, -30000}}, true},
+        {"F1's volley", [this] { return f1_volley(); }, {{-40000, -40000}, {40000, -30000}}, true},
+        {"F5's hover shot", [this] { return f5_shot(); }, {{-40000, -40000}, {40000, -30000}}, true},
+        {"F9's pair", [this] { return f9_pair(); }, {{-20000, -60000}, {-60000, 60000}}, true},
+        // The burst spreads 4,096 either way: places a quarter turn apart.
+        {"the trail fighter's death burst", [this] { return trail_burst(); }, {{-60000, -20000}, {60000, -20000}}, true},
     });
 }
 
