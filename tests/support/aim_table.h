@@ -10,7 +10,8 @@
 // aimed angle must lie within `tolerance` of the wanted one, the angle the
 // part's rule gives for the ship where it is; the same with the ship at the
 // second place, the part made again first when it aims only `once` (a
-// volley, an aim taken at a moment). The two places must ask for aims at
+// volley, an aim taken at a moment: only such rows wait for `ready`, which
+// the first place leaves holding). The two places must ask for aims at
 // least an eighth of a turn apart, so a part that never turns fails.
 // Failures name the row.
 #pragma once
