@@ -1,0 +1,163 @@
+// The bosses' headings, heads, turrets and arms that turn toward player 1:
+// with the ship at one place, then at another, each comes round to the
+// angle its boss gives toward the ship there.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/bosses/giant/giant_object.h"
+#include "game/bosses/stage15/boss15.h"
+#include "game/play/player/player.h"
+#include "game/render/model.h"
+#include "game/runtime/heap.h"
+#include "tests/support/aim_table.h"
+#include "tests/support/boss_harness.h"
+
+namespace {
+
+// What the stage-15 boss's task does around its step.
+void boss15_release(BossWork* boss) {
+    Boss15Work* b = boss15(boss);
+    for (Ptr32<CentroidList>& c : b->centroids)
+        if (c) mem_free(c.get());
+    model_instances_free(b->instances, kBoss15Instances);
+}
+i32 boss15_frame(BossWork* boss) {
+    boss15_step(boss);
+    ++boss15(boss)->clock;
+    return boss->state ? 0 : 1;
+}
+
+using test_support::Aim;
+using test_support::toward_ship;
+
+class BossAim : public test_support::BossHarness {
+protected:
+    void check(const std::vector<test_support::AimRow>& rows) {
+        test_support::expect_aims_follow(rows, [this](i32 x, i32 y) { player_at(x, y); });
+    }
+
+    // ---- The stage-15 boss --------------------------------------------------------------
+
+    // In its first phase, held where it stands between its runs with its
+    // attacks off: its heading (1,048,576 a turn) follows the ship, and its
+    // head aims at it from the head's point.
+    Boss15Work* boss15() {
+        stop();
+        stage(kStage15);
+        model_entries(kBoss15ModelFile, {{.entry = kBoss15DroneEntry, .objects = 1},
+                                         {.entry = kBoss15ModelEntry, .objects = 10, .clut = 0x4200},
+                                         {.entry = kBoss15MissileEntry, .objects = 1}});
+        auto* b = start_boss<Boss15Work>({{sizeof(Boss15Work), boss15_init, boss15_phase_a_setup, boss15_frame},
+                                          boss15_release},
+                                         boss15_phase_a_setup);
+        EXPECT_NE(b, nullptr);
+        run();
+        return b;
+    }
+    Aim boss15_part(std::function<i32(Boss15Work*)> aimed, std::function<i32(Boss15Work*)> wanted) {
+        Boss15Work* b = boss15();
+        if (!b) return {};
+        return {.frame = [this, b] {
+                    b->flags |= kBoss15NoAttacks;
+                    b->cycle_timer = 60;  // between its runs
+                    b->phase_timer = 1;
+                    b->head.position[0] = 4000, b->head.position[1] = 24000, b->head.position[2] = 0;
+                    run();
+                },
+                .aimed = [b, aimed] { return aimed(b); },
+                .wanted = [b, wanted] { return wanted(b); },
+                .frames = 400};  // it eases round slowly
+    }
+    Aim boss15_heading() {
+        return boss15_part([](Boss15Work* b) { return b->angles[2] >> 4; },
+                           [](Boss15Work* b) { return toward_ship(b->head.position[0], b->head.position[1]); });
+    }
+    Aim boss15_head() {
+        return boss15_part([](Boss15Work* b) { return (b->angles[2] + b->head_aim) >> 4; },
+                           [](Boss15Work* b) {
+                               const i32* t = b->nodes[kBoss15Head].world.t;
+                               return toward_ship(i64(t[0]) * 32, i64(t[1]) * 32);
+                           });
+    }
+
+    // ---- The boss-class giant -----------------------------------------------------------
+
+    // Armed, in the first sweep of its programme, held on its step that
+    // faces and aims: its front (a quarter turn past its facing) toward the
+    // ship, and its turret on the ship from the turret's point.
+    GiantRecord* giant_sweeping() {
+        stop();
+        stage(kStage5);
+        model_entries(kGiantModelFile, {{.entry = kGiantModelEntry, .objects = kGiantParts},
+                                        {.entry = kGiantExtraModelEntry, .objects = 1}});
+        auto* g = spawn<GiantRecord>(kind_type_id(kGiantRows[kGiantStage5]), {}, 0x10000);
+        frame(3);
+        g->header.position[0] = 0, g->header.position[1] = 16384, g->header.position[2] = 0;
+        g->header.velocity[0] = g->header.velocity[1] = g->header.velocity[2] = 0;
+        g->phase_index = 2;  // the first sweep
+        g->header.state = giant_phase_next;
+        frame();
+        return g;
+    }
+    Aim giant_part(std::function<i32(GiantRecord*)> aimed, std::function<i32(GiantRecord*)> wanted) {
+        GiantRecord* g = giant_sweeping();
+        return {.frame = [this, g] {
+                    g->step = 2;  // facing, turning its waist and aiming
+                    screen_at(&g->target, 0, 0);
+                    frame();
+                },
+                .aimed = [g, aimed] { return aimed(g); },
+                .wanted = [g, wanted] { return wanted(g); },
+                .tolerance = 400};  // it circles as it turns
+    }
+    Aim giant_facing() {
+        return giant_part([](GiantRecord* g) { return i32(g->header.angles[2]) + 0x4000; },
+                          [](GiantRecord* g) { return toward_ship(g->header.position[0], g->header.position[1]); });
+    }
+    Aim giant_turret() {
+        // Pose record 15 (the turret, part 21) turns relative to the waist
+        // (pose record 7) and the facing, a quarter turn back.
+        return giant_part(
+            [](GiantRecord* g) { return g->poses[14].az + g->poses[6].az + i32(g->header.angles[2]) + 0x4000; },
+            [](GiantRecord* g) {
+                const i32* t = g->nodes[21].world.t;
+                return toward_ship(i64(t[0]) * 32, i64(t[1]) * 32);
+            });
+    }
+    // An arm flown out, firing: it turns toward the ship (arm 1 back to
+    // front).
+    Aim giant_arm(i32 a) {
+        GiantRecord* g = giant_sweeping();
+        g->arm_state[a] = 3;  // launched onto the play plane
+        frame();
+        EXPECT_TRUE(frames_until("the giant's arm arriving", 400, [&] { return g->arm_state[a] != 4; }));
+        return {.frame = [this, g, a] {
+                    g->step = 2;
+                    g->arm_state[a] = 8;  // firing on, between its shots
+                    g->arm_counter[a] = 1;
+                    screen_at(&g->target, 0, 0);
+                    frame();
+                },
+                .aimed = [g, a] { return g->arm_pose[a].az + (a ? 0x8000 : 0); },
+                .wanted = [g, a] { return toward_ship(g->arm_pose[a].x, g->arm_pose[a].y); }};
+    }
+};
+
+TEST_F(BossAim, TheStage15BossTurnsItsHeadingAndHeadTowardTheShip) {
+    check({
+        {"the stage-15 boss's heading", [this] { return boss15_heading(); }, {{-40000, -20000}, {40000, -10000}}},
+        {"the stage-15 boss's head", [this] { return boss15_head(); }, {{-40000, -20000}, {40000, -10000}}},
+    });
+}
+
+TEST_F(BossAim, TheGiantFacesAimsAndTurnsItsArmsTowardTheShip) {
+    check({
+        {"the boss-class enemy's front", [this] { return giant_facing(); }, {{-40000, -20000}, {40000, -10000}}},
+        {"the boss-class enemy's turret", [this] { return giant_turret(); }, {{-40000, -20000}, {40000, -10000}}},
+        {"the boss-class enemy's arm 0", [this] { return giant_arm(0); }, {{-40000, -20000}, {40000, -10000}}},
+        {"the boss-class enemy's arm 1", [this] { return giant_arm(1); }, {{-40000, -20000}, {40000, -10000}}},
+    });
+}
+
+}  // namespace
