@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "game/bosses/giant/giant_object.h"
+#include "game/bosses/stage13/boss13.h"
+#include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/play/player/player.h"
 #include "game/render/model.h"
 #include "game/runtime/heap.h"
 #include "tests/support/aim_table.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/kind_models.h"
 
 namespace {
 
@@ -27,6 +30,19 @@ i32 boss15_frame(BossWork* boss) {
     ++boss15(boss)->clock;
     return boss->state ? 0 : 1;
 }
+
+// What the stage-13 and stage-14 bosses' tasks free as they end.
+void boss13_release(BossWork* boss) {
+    Boss13Work* b = boss13(boss);
+    for (Boss13Beam& beam : b->beams.beams) {
+        if (beam.quads) mem_free(beam.quads.get());
+        for (Ptr32<PacketFT4>& d : beam.dots)
+            if (d) mem_free(d.get());
+    }
+    boss13_glow_release(b);
+    model_instances_free(b->instances, kBoss13Parts);
+}
+void boss14_release(BossWork* boss) { model_instances_free(boss14(boss)->instances, kBoss14Instances); }
 
 using test_support::Aim;
 using test_support::toward_ship;
@@ -79,6 +95,59 @@ protected:
                                const i32* t = b->nodes[kBoss15Head].world.t;
                                return toward_ship(i64(t[0]) * 32, i64(t[1]) * 32);
                            });
+    }
+
+    // ---- The stage-13 and stage-14 bosses ------------------------------------------------
+
+    // The stage-13 boss as its web sweep begins, held there: its roll
+    // (1,048,576 a turn) eases toward the ship, kept between 2,304 and
+    // 3,840 of 4,096 (below it).
+    Aim boss13_roll() {
+        stop();
+        stage(kStage13);
+        model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
+                                         {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
+                                         {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},
+                                         {.entry = kBoss13BeamFrameAEntry, .objects = 1},
+                                         {.entry = kBoss13BeamFrameBEntry, .objects = 1}});
+        auto* b = start_boss<Boss13Work>({g_boss13_task_row, boss13_release}, boss13_state_web_sweep);
+        if (!b) return {};
+        return {.frame = [this, b] {
+                    b->step = 0;  // turning toward the ship
+                    b->timer = 0;
+                    b->head.position[0] = 0, b->head.position[1] = 24000;
+                    run();
+                },
+                .aimed = [b] { return b->roll.value >> 4; },
+                .wanted = [b] {
+                    const i32 a = u16(toward_ship(b->head.position[0], b->head.position[1]));
+                    return a < 16384 || a > 61440 ? 61440 : a < 36864 ? 36864 : a;
+                },
+                .frames = 400,
+                .tolerance = 300};
+    }
+
+    // The stage-14 boss between the moves of its scatter attack: its
+    // heading a quarter turn short of the ship.
+    Aim boss14_heading() {
+        stop();
+        stage(kStage14);
+        std::vector<u8> file(12, 0);  // the boss's objects at entry 2 (word 3)
+        const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
+        file.insert(file.end(), model.begin(), model.end());
+        file_bytes(kBoss14ModelFile, file);
+        auto* b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release}, boss14_attack_scatter);
+        if (!b) return {};
+        b->flags = kB14Phase2;
+        return {.frame = [this, b] {
+                    b->step = 2;  // damped, turning and aiming
+                    b->counter = 1;
+                    b->head.position[0] = 0, b->head.position[1] = 24000;
+                    run();
+                },
+                .aimed = [b] { return i32(b->heading); },
+                .wanted = [b] { return toward_ship(b->head.position[0], b->head.position[1]) - 0x4000; },
+                .frames = 300};
     }
 
     // ---- The boss-class giant -----------------------------------------------------------
@@ -148,6 +217,16 @@ TEST_F(BossAim, TheStage15BossTurnsItsHeadingAndHeadTowardTheShip) {
     check({
         {"the stage-15 boss's heading", [this] { return boss15_heading(); }, {{-40000, -20000}, {40000, -10000}}},
         {"the stage-15 boss's head", [this] { return boss15_head(); }, {{-40000, -20000}, {40000, -10000}}},
+    });
+}
+
+TEST_F(BossAim, TheStage13And14BossesTurnTowardTheShip) {
+    // Below them: within the stage-13 boss's roll and clear of the stage-14
+    // boss's turn back.
+    check({
+        {"the stage-13 boss's roll in its web sweep", [this] { return boss13_roll(); },
+         {{-40000, -20000}, {40000, -10000}}},
+        {"the stage-14 boss's heading", [this] { return boss14_heading(); }, {{-40000, -20000}, {40000, -10000}}},
     });
 }
 
