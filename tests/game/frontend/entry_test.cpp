@@ -176,10 +176,11 @@ TEST_F(Entry, AConfirmClosesTheWindowUploadsThePaletteOnceAndWaitsForTheLaunch) 
     const u16 zeros[16] = {};
     load_vram_rect(&row, zeros, 0);
     int frames = 0;
-    while (block.state == entry_state_close_ship_window && frames < 300) {
-        machine_frame();
-        ++frames;
-    }
+    ASSERT_TRUE(test_support::wait_for("the ship window's close", 300,
+                                       [&] { return block.state != entry_state_close_ship_window; }, [&] {
+                                           machine_frame();
+                                           ++frames;
+                                       }));
     EXPECT_EQ(g_ship_window.state, 32);
     copy_vram_to_memory(&row, colours);
     EXPECT_EQ(colours[0], 0);

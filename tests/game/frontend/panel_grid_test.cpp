@@ -45,9 +45,7 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
     i32 first_panel = -1, last_panel = -1;
     std::vector<i32> quads;  // by F
-    i32 guard = 0;
-    while (!g_panel_grid && guard++ < 100) frame();
-    ASSERT_TRUE(g_panel_grid);
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return g_panel_grid != nullptr; }, [&] { frame(); }));
     for (i32 f = 0; f < kPanelGridEnd + 1; ++f) {
         frame();
         if (!g_panel_grid) break;
@@ -70,12 +68,11 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
     // After F = 210 nothing is drawn; the work goes back and the task ends
     // 3 + 16 frames later.
     i32 rest = 0;
-    while (alive() && rest < 40) {
+    EXPECT_TRUE(test_support::wait_for("the grid task's end", 40, [&] { return !alive(); }, [&] {
         frame();
         EXPECT_EQ(panel_quads(), 0);
         ++rest;
-    }
-    EXPECT_FALSE(alive());
+    }));
     EXPECT_GE(rest, 16);
     void* again = mem_alloc(64);
     EXPECT_EQ(again, probe);
@@ -123,8 +120,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
     enable_screen_offset();
     set_projection_distance(176);
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
-    for (i32 guard = 0; !g_panel_grid && guard < 100; ++guard) frame();
-    ASSERT_TRUE(g_panel_grid);
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return g_panel_grid != nullptr; }, [&] { frame(); }));
     std::vector<Seen> hanging, tumbling[2];
     ASSERT_TRUE(test_support::wait_for(
         "the grid's frame 175", 400, [&] { return !g_panel_grid || g_panel_grid->frame > 174; }, [&] {

@@ -721,13 +721,18 @@ TEST_F(KindAim, AimsTakenOnceGoWhereTheShipIs) {
     });
 }
 
-TEST_F(KindAim, MultiPartKindsTurnTheirPartsTowardTheShip) {
-    // The ship below the hull on either side: within both arms' reach.
+TEST_F(KindAim, TheClawCruiserTurnsItsArmsAndGunsTowardTheShip) {
+    // The ship below the hull, within both arms' reach.
     check({
         {"the claw cruiser's arm 0", [this] { return cruiser_arm(0); }, {{-30000, -60000}, {30000, -60000}}},
         {"the claw cruiser's arm 1", [this] { return cruiser_arm(1); }, {{-30000, -60000}, {30000, -60000}}},
         {"the claw cruiser's gun 0", [this] { return cruiser_gun(0); }, {{-40000, -40000}, {40000, -30000}}},
         {"the claw cruiser's gun 1", [this] { return cruiser_gun(1); }, {{-40000, -40000}, {40000, -30000}}},
+    });
+}
+
+TEST_F(KindAim, MultiPartKindsTurnTheirPartsTowardTheShip) {
+    check({
         {"the folding gunship's nose", [this] { return folding_gunship(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the twin-arm gunship's body", [this] { return twin_arm_body(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the twin-arm gunship's arm 0", [this] { return twin_arm_arm(0); }, {{-40000, -40000}, {40000, -30000}}},
@@ -741,6 +746,22 @@ TEST_F(KindAim, MultiPartKindsTurnTheirPartsTowardTheShip) {
         {"the armoured gunship's gun 1", [this] { return armoured_gun(1); }, {{-40000, -50000}, {25000, -60000}}},
         {"the carrier drone's homing", [this] { return carrier_drone(); }, {{-40000, -40000}, {40000, -30000}}},
     });
+}
+
+// Past their reach (arm 0 from -24,576 to 8,192 of the hull's angle, arm 1
+// from -8,192 to 24,576) the arms stop at an end of it.
+TEST_F(KindAim, TheClawCruisersArmsStopAtTheEndsOfTheirReach) {
+    // The ship straight above the hull, whose nose points down the screen:
+    // beyond both arms' reach.
+    player_at(0, 60000);
+    ClawCruiserRecord* c = cruiser_beaming();
+    Aim a = cruiser_part(c, &c->arm_aim[0], c->arm_point[0]);
+    for (u32 f = 0; f < 400; ++f) a.frame();
+    const i16 reach[2][2] = {{-24576, 8192}, {-8192, 24576}};
+    for (i32 k = 0; k < 2; ++k) {
+        const i16 at = i16(c->arm_aim[k].current);
+        EXPECT_TRUE(at == reach[k][0] || at == reach[k][1]) << "the claw cruiser's arm " << k << " at " << at;
+    }
 }
 
 }  // namespace
