@@ -13,6 +13,7 @@
 #include "game/runtime/pads.h"
 #include "platform/card/memcard.h"
 #include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include <cstddef>
 #include <cstdio>
 

@@ -17,6 +17,7 @@
 #include "game/scene/background.h"
 #include "tests/game/frontend/ending_fixture.h"
 #include "tests/game/frontend/image_place.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {

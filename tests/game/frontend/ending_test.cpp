@@ -35,6 +35,7 @@
 #include "tests/support/temp_cwd.h"
 #include "tools/ending_pictures.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {

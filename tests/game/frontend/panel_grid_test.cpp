@@ -45,7 +45,7 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
     i32 first_panel = -1, last_panel = -1;
     std::vector<i32> quads;  // by F
-    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return g_panel_grid != nullptr; }, [&] { frame(); }));
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return bool(g_panel_grid); }, [&] { frame(); }));
     for (i32 f = 0; f < kPanelGridEnd + 1; ++f) {
         frame();
         if (!g_panel_grid) break;
@@ -120,7 +120,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
     enable_screen_offset();
     set_projection_distance(176);
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
-    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return g_panel_grid != nullptr; }, [&] { frame(); }));
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return bool(g_panel_grid); }, [&] { frame(); }));
     std::vector<Seen> hanging, tumbling[2];
     ASSERT_TRUE(test_support::wait_for(
         "the grid's frame 175", 400, [&] { return !g_panel_grid || g_panel_grid->frame > 174; }, [&] {

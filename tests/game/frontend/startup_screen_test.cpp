@@ -13,6 +13,7 @@
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
