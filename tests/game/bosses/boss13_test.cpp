@@ -12,21 +12,13 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/target_checks.h"
 #include "tests/support/bounded_wait.h"
 
 namespace {
 
-void boss13_release(BossWork* boss) {
-    Boss13Work* b = boss13(boss);
-    for (Boss13Beam& beam : b->beams.beams) {
-        if (beam.quads) mem_free(beam.quads.get());
-        for (Ptr32<PacketFT4>& d : beam.dots)
-            if (d) mem_free(d.get());
-    }
-    boss13_glow_release(b);
-    model_instances_free(b->instances, kBoss13Parts);
-}
+using test_support::boss13_release;
 
 // A state that holds the boss where it is: the part update and the pod
 // check, nothing started.
@@ -41,11 +33,7 @@ protected:
     void SetUp() override {
         BossHarness::SetUp();
         stage(kStage13);
-        model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
-                                         {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13BeamFrameAEntry, .objects = 1},
-                                         {.entry = kBoss13BeamFrameBEntry, .objects = 1}});
+        model_entries(kBoss13ModelFile, test_support::boss13_models());
         player_at(0, -8192);
     }
     void TearDown() override {

@@ -14,17 +14,13 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/stage_scenario.h"
 #include "tests/support/bounded_wait.h"
 
 namespace {
 
-std::vector<u8> boss4_fixture() {
-    std::vector<u8> file(12, 0);
-    const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
-    file.insert(file.end(), model.begin(), model.end());
-    return file;
-}
+using test_support::boss4_fixture;
 
 test_support::ScenarioOptions options_with(std::vector<std::pair<i32, std::vector<u8>>> files) {
     test_support::ScenarioOptions options;

@@ -15,20 +15,14 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/target_checks.h"
 
 namespace {
 
-void boss14_release(BossWork* boss) { model_instances_free(boss14(boss)->instances, kBoss14Instances); }
-
-// r14/boss4.bin with the boss's 40 objects at entry 2 (word 3).
-std::vector<u8> boss4_fixture() {
-    std::vector<u8> file(12, 0);
-    const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
-    file.insert(file.end(), model.begin(), model.end());
-    return file;
-}
+using test_support::boss14_release;
+using test_support::boss4_fixture;
 
 class Boss14Test : public test_support::BossHarness {
 protected:

@@ -27,25 +27,15 @@
 #include "game/runtime/heap.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/target_checks.h"
 #include "tests/support/bounded_wait.h"
 
 namespace {
 
-void boss15_release(BossWork* boss) {
-    Boss15Work* b = boss15(boss);
-    for (Ptr32<CentroidList>& c : b->centroids)
-        if (c) mem_free(c.get());
-    model_instances_free(b->instances, kBoss15Instances);
-}
-
-// The task's frame: one step, the clock; over when a phase has ended.
-i32 boss15_frame(BossWork* boss) {
-    boss15_step(boss);
-    ++boss15(boss)->clock;
-    return boss->state ? 0 : 1;
-}
+using test_support::boss15_frame;
+using test_support::boss15_release;
 
 // A frame of the command slots alone, the body held where it is.
 i32 boss15_commands_frame(BossWork* boss) {

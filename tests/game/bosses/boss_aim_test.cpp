@@ -14,36 +14,15 @@
 #include "game/runtime/heap.h"
 #include "tests/support/aim_table.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/kind_models.h"
 
 namespace {
 
-// What the stage-15 boss's task does around its step.
-void boss15_release(BossWork* boss) {
-    Boss15Work* b = boss15(boss);
-    for (Ptr32<CentroidList>& c : b->centroids)
-        if (c) mem_free(c.get());
-    model_instances_free(b->instances, kBoss15Instances);
-}
-i32 boss15_frame(BossWork* boss) {
-    boss15_step(boss);
-    ++boss15(boss)->clock;
-    return boss->state ? 0 : 1;
-}
-
-// What the stage-13 and stage-14 bosses' tasks free as they end.
-void boss13_release(BossWork* boss) {
-    Boss13Work* b = boss13(boss);
-    for (Boss13Beam& beam : b->beams.beams) {
-        if (beam.quads) mem_free(beam.quads.get());
-        for (Ptr32<PacketFT4>& d : beam.dots)
-            if (d) mem_free(d.get());
-    }
-    boss13_glow_release(b);
-    model_instances_free(b->instances, kBoss13Parts);
-}
-void boss14_release(BossWork* boss) { model_instances_free(boss14(boss)->instances, kBoss14Instances); }
-
+using test_support::boss13_release;
+using test_support::boss14_release;
+using test_support::boss15_frame;
+using test_support::boss15_release;
 using test_support::Aim;
 using test_support::toward_ship;
 
@@ -105,11 +84,7 @@ protected:
     Aim boss13_roll() {
         stop();
         stage(kStage13);
-        model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
-                                         {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13BeamFrameAEntry, .objects = 1},
-                                         {.entry = kBoss13BeamFrameBEntry, .objects = 1}});
+        model_entries(kBoss13ModelFile, test_support::boss13_models());
         auto* b = start_boss<Boss13Work>({g_boss13_task_row, boss13_release}, boss13_state_web_sweep);
         if (!b) return {};
         return {.frame = [this, b] {
@@ -132,10 +107,7 @@ protected:
     Aim boss14_heading() {
         stop();
         stage(kStage14);
-        std::vector<u8> file(12, 0);  // the boss's objects at entry 2 (word 3)
-        const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
-        file.insert(file.end(), model.begin(), model.end());
-        file_bytes(kBoss14ModelFile, file);
+        file_bytes(kBoss14ModelFile, test_support::boss4_fixture());
         auto* b = start_boss<Boss14Work>({g_boss14_task_row, boss14_release}, boss14_attack_scatter);
         if (!b) return {};
         b->flags = kB14Phase2;
