@@ -14,6 +14,7 @@
 #include "game/enemies/kinds/armoured_gunship.h"
 #include "game/enemies/kinds/carrier_drone.h"
 #include "game/enemies/kinds/claw_cruiser.h"
+#include "game/enemies/kinds/enemy_cross_rotor.h"
 #include "game/enemies/kinds/enemy_f1.h"
 #include "game/enemies/kinds/enemy_f2.h"
 #include "game/enemies/kinds/enemy_f5.h"
@@ -229,6 +230,33 @@ protected:
                     i32 c[3];
                     world_to_camera(c, t->header.position);
                     return toward_ship(c[0], c[1]);
+                }};
+    }
+
+    // The cross rotor homing: its heading a quarter turn short of a point
+    // 8,192 beyond the ship, seen from its point on the playfield (held
+    // deep below the plane here, under the game's camera: the identity
+    // would show it nowhere).
+    Aim cross_rotor() {
+        stage(kStage9);
+        model_file(kCrossRotorModelFile, 3);
+        auto* r = spawn<CrossRotorRecord>(kind_type_id(kCrossRotorRows[kCrossRotorStage9]), {0, 0, -20000}, 0);
+        game_camera({0, 0, 0});
+        frame();
+        r->script_index = 1;  // straight to the homing row
+        r->header.state = enemy_cross_rotor_script_next;
+        frame();
+        return {.frame = [this, r] {
+                    r->counter = 0;  // homing on, still far from the plane
+                    r->header.position[0] = 5000, r->header.position[1] = 20000, r->header.position[2] = -20000;
+                    screen_at(&r->target, 0, 0);
+                    frame();
+                },
+                .aimed = [r] { return i32(r->header.angles[2]); },
+                .wanted = [r] {
+                    // Toward (ship x, ship y + 8,192): from the point 8,192 lower.
+                    const LongVector s = on_playfield(r->header.position);
+                    return toward_ship(s.x, i64(s.y) - 8192) - 0x4000;
                 }};
     }
 
@@ -702,7 +730,9 @@ TEST_F(KindAim, FamiliesAndWorldKindsTurnTowardTheShip) {
         {"F2's heading in its attack", [this] { return f2(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the rotor gunship's nose in its aim", [this] { return rotor_gunship(); }, {{-40000, -40000}, {40000, -30000}}},
         {"the path fighter's heading in its chase", [this] { return path_fighter(); }, {{-40000, -40000}, {40000, -30000}}},
+        // The game's camera from here on.
         {"the turret craft's turret", [this] { return turret_craft(); }, {{-40000, -40000}, {40000, -30000}}},
+        {"the cross rotor's homing", [this] { return cross_rotor(); }, {{-40000, -40000}, {40000, -30000}}},
     });
 }
 
