@@ -3,13 +3,17 @@
 // angle its boss gives toward the ship there.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "game/bosses/final/final_boss.h"
 #include "game/bosses/giant/giant_object.h"
 #include "game/bosses/stage13/boss13.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/play/player/player.h"
+#include "game/play/pools/shots.h"
 #include "game/render/model.h"
 #include "game/runtime/heap.h"
 #include "tests/support/aim_table.h"
@@ -122,6 +126,43 @@ protected:
                 .frames = 300};
     }
 
+    // ---- The final boss -------------------------------------------------------------------
+
+    // In its attack loop's first crossing sweep (0x12), held in the part of
+    // it that fires: the turret that does not fan fires aimed pairs, the
+    // first shot of each at the ship from the muzzle's point.
+    Aim final_boss_pair() {
+        stop();
+        stage(kStage9);
+        model_entries(kFinalBossModelFile, {{2, 1, 0}, {u32(kFinalBossModelEntry), u32(kFinalBossParts), 0}});
+        g_game_mode = kGameModeOriginal;
+        g_players[0].continues_used = 0;
+        auto* b = start_boss<FinalBossWork>({g_final_boss_task_row, final_boss_release}, final_boss_attack_loop);
+        if (!b) return {};
+        final_boss_set_fight_hit_points(b);
+        b->flags[2] = 0;  // list 0: 0x34, 1, 0x12, 0x21, 0x10
+        b->flags[0] = 2;
+        b->counter[0] = 0;
+        struct Shot {
+            i32 angle = 0, x = 0, y = 0;
+        };
+        auto last = std::make_shared<Shot>();
+        return {.frame = [this, b, last] {
+                    if (b->counter[0] > 150) b->counter[0] = 31;  // the sweep goes on
+                    run();
+                    // A pair: two shots from one muzzle (a fan is three), the
+                    // aimed one first.
+                    std::map<std::pair<i32, i32>, std::vector<u16>> muzzles;
+                    for (const ShotRecord* s : shots(2)) muzzles[{s->position[0], s->position[1]}].push_back(s->angle);
+                    for (const auto& [at, angles] : muzzles)
+                        if (angles.size() == 2) *last = {angles[0], at.first, at.second};
+                    shot_pool_clear();
+                },
+                .aimed = [last] { return last->angle; },
+                .wanted = [last] { return toward_ship(last->x, last->y); },
+                .frames = 120};
+    }
+
     // ---- The boss-class giant -----------------------------------------------------------
 
     // Armed, in the first sweep of its programme, held on its step that
@@ -200,6 +241,13 @@ TEST_F(BossAim, TheStage13And14BossesTurnTowardTheShip) {
          {{-40000, -20000}, {40000, -10000}}},
         {"the stage-14 boss's heading", [this] { return boss14_heading(); }, {{-40000, -20000}, {40000, -10000}}},
     });
+}
+
+TEST_F(BossAim, TheFinalBossAimsItsPairsAtTheShip) {
+    check({
+        {"the final boss's aimed pairs", [this] { return final_boss_pair(); }, {{-40000, -20000}, {40000, -10000}}},
+    });
+    g_game_mode = 0;
 }
 
 TEST_F(BossAim, TheGiantFacesAimsAndTurnsItsArmsTowardTheShip) {
