@@ -18,6 +18,7 @@
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/stage_scenario.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace test_support {
 
@@ -54,7 +55,9 @@ inline void expect_boss_cannot_start(const ScenarioOptions& options, const std::
     FrameRunner runner;
     host::DebugCapture log;
     i32 start = -1, end = -1;
-    for (i32 f = 0; f < 60 && end < 0; ++f) {
+    i32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the stage's end", 60, [&] { return end >= 0; }, [&] {
+        const i32 f = f_next++;
         // The boss task's first frame: its record is the frame's first block.
         if (no_memory && start >= 0 && f == start + i32(options.spawn_frame) + 1) {
             g_alloc_successes = 0;
@@ -63,7 +66,7 @@ inline void expect_boss_cannot_start(const ScenarioOptions& options, const std::
         runner.run(1);
         if (start < 0 && g_stage_end_state == 0) start = f;
         if (start >= 0 && g_stage_end_state == -1) end = f;
-    }
+    }));
     g_alloc_failures = 0;
     ASSERT_GE(start, 0) << "the stage runs";
     EXPECT_GE(end, 0) << "the stage ends";

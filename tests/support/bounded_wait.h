@@ -8,7 +8,10 @@
 //
 // `step` runs (one frame, usually) until `done` holds, at most `limit`
 // times; the result fails naming what never came and the limit (in
-// `steps`: "frames" unless the caller's steps are something else).
+// `steps`: "frames" unless the caller's steps are something else). A step
+// may check what it sees on the way with ASSERT_*: a fatal failure in it
+// ends the wait at once, failed, so that the test stops there as a loop
+// would.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,6 +25,9 @@ template <class Done, class Step>
     for (u32 i = 0; i < limit; ++i) {
         if (done()) return ::testing::AssertionSuccess();
         step();
+        if (::testing::Test::HasFatalFailure())
+            return ::testing::AssertionFailure() << "a failure on the way to " << what << ", after " << i + 1
+                                                 << " " << steps;
     }
     if (done()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << what << " never came within " << limit << " " << steps;

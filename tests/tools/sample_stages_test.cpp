@@ -66,6 +66,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tools/sample_models.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -571,15 +572,18 @@ protected:
         g_run.gauge = gauge;
         g_stage_clock = 0;  // the last stage's clock until the script starts
         start(stage, 0);
-        while (g_stage_clock < until && !done()) {
-            g_players[0].lives = 5;
-            const bool fire = g_stage_clock < hold_from;
-            if (!fire) {
-                runner_->input().set_key(host::scan::S, false);
-                runner_->input().set_key(host::scan::Z, false);
-            }
-            run(1, fire);
-        }
+        // A stage clock that stops ends the play at the frame limit, failed.
+        EXPECT_TRUE(test_support::wait_for(
+            "the stage clock's mark or the awaited play", u32(until) * 2 + 600,
+            [&] { return g_stage_clock >= until || done(); }, [&] {
+                g_players[0].lives = 5;
+                const bool fire = g_stage_clock < hold_from;
+                if (!fire) {
+                    runner_->input().set_key(host::scan::S, false);
+                    runner_->input().set_key(host::scan::Z, false);
+                }
+                run(1, fire);
+            }));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/boss_cannot_start.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
         u8 special_flag_in_fight = 0;
         size_t draws_before = 0, draws_after = 0;
     } seen;
-    for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
+    u32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the stage's end", 4000, [&] { return seen.end >= 0; }, [&] {
+        const u32 f = f_next++;
         runner.run(1, [&](u32) {
             if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss12Work* b = boss();
@@ -48,7 +51,7 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
             if (b->attack_kind == kBoss12KindSecondForm && b->timer == 30) core.hit_points = -1;
         });
         Boss12Work* b = boss();
-        if (!b) continue;
+        if (!b) return;
         const size_t draws = runner.frames().back().draws.size();
         if (seen.appeared < 0 && b->body_drawn && b->work[0]) seen.appeared = i32(f), seen.draws_after = draws;
         if (seen.appeared < 0) seen.draws_before = draws;
@@ -60,7 +63,7 @@ TEST(Boss12Stage, RunsFromItsEntryToTheEndOfTheStage) {
             EXPECT_EQ(g_special_boss_flag, 0);
         }
         if (g_stage_end_state == -1) seen.end = i32(f);
-    }
+    }));
     ASSERT_GE(seen.appeared, 0);
     EXPECT_GT(seen.draws_after, seen.draws_before) << "the body is drawn from its appearance on";
     EXPECT_EQ(seen.fight - seen.appeared, 271) << "the entry lasts 511 frames, the boss appears at 240";

@@ -161,8 +161,7 @@ TEST_F(Boss12Test, DefeatPaysTheBonusUnlessTheSwayTimedOut) {
 TEST_F(Boss12Test, ADefeatWithoutItsPresentationStillEndsTheStage) {
     g_area_level = 3;
     start(boss12_defeat_setup);
-    while (spawn_effect(0x100A)) {
-    }
+    ASSERT_TRUE(frames_until("a full effect pool", 100000, [] { return !spawn_effect(0x100A); }, [] {}));
     g_players[0].score = 0;
     const u32 n = run_until([] { return g_stage_end_state == -1; }, 1000);
     EXPECT_EQ(n, 120u + 1u + 240u);

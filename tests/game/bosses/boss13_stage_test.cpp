@@ -13,6 +13,7 @@
 #include "game/runtime/game_state.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ TEST(Boss13Stage, RunsFromItsEntranceThroughBothPhasesToTheEndOfTheStage) {
         i32 sweep = -1, knockdown = -1, phase2 = -1, final_pattern = -1, death = -1, end = -1, defeated = -1;
         u8 held = 0, special_in_fight = 0;
     } seen;
-    for (u32 f = 0; f < 6000 && seen.end < 0; ++f) {
+    u32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the stage's end", 6000, [&] { return seen.end >= 0; }, [&] {
+        const u32 f = f_next++;
         runner.run(1, [&](u32) {
             if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss13Work* b = boss();
@@ -54,7 +57,7 @@ TEST(Boss13Stage, RunsFromItsEntranceThroughBothPhasesToTheEndOfTheStage) {
             }
         });
         Boss13Work* b = boss();
-        if (!b) continue;
+        if (!b) return;
         BossState* s = b->head.state.get();
         if (s == boss13_state_entrance && b->timer > 10 && b->timer < 460) seen.held |= g_player_hold_mask;
         if (seen.sweep < 0 && s == boss13_state_sweep) seen.sweep = i32(f), seen.special_in_fight = g_special_boss_flag;
@@ -75,7 +78,7 @@ TEST(Boss13Stage, RunsFromItsEntranceThroughBothPhasesToTheEndOfTheStage) {
         }
         if (seen.defeated < 0 && s == boss13_state_end) seen.defeated = i32(f);
         if (g_stage_end_state == -1) seen.end = i32(f);
-    }
+    }));
     EXPECT_NE(seen.held, 0) << "the player is held during the entrance";
     ASSERT_GE(seen.sweep, 0);
     EXPECT_EQ(seen.special_in_fight, 1);
@@ -105,18 +108,19 @@ TEST(Boss13Stage, TheFirstPhaseGoesRoundItsCycle) {
     test_support::FrameRunner runner;
     std::vector<BossState*> order;
     u8 shield_seen = 0, web_charged = 0;
-    for (u32 f = 0; f < 5000; ++f) {
+    bool back_to_the_sweep = false;
+    ASSERT_TRUE(test_support::wait_for("the sweep after the descent", 5000, [&] { return back_to_the_sweep; }, [&] {
         runner.run(1);
         Boss13Work* b = boss();
-        if (!b) continue;
+        if (!b) return;
         BossState* s = b->head.state.get();
         if (order.empty() || order.back() != s) order.push_back(s);
         shield_seen |= b->web.shield_up;
         web_charged |= b->web.charged;
-        if (order.size() > 3 && s == boss13_state_sweep && order[order.size() - 2] != boss13_state_sweep_turn &&
-            std::find(order.begin(), order.end(), boss13_state_descend) != order.end())
-            break;
-    }
+        back_to_the_sweep = order.size() > 3 && s == boss13_state_sweep &&
+                            order[order.size() - 2] != boss13_state_sweep_turn &&
+                            std::find(order.begin(), order.end(), boss13_state_descend) != order.end();
+    }));
     const std::vector<BossState*> expected = {boss13_state_dive, boss13_state_climb, boss13_state_return,
                                               boss13_state_web_sweep, boss13_state_retreat, boss13_state_descend};
     auto at = order.begin();

@@ -12,20 +12,13 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/heap.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/target_checks.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
-void boss13_release(BossWork* boss) {
-    Boss13Work* b = boss13(boss);
-    for (Boss13Beam& beam : b->beams.beams) {
-        if (beam.quads) mem_free(beam.quads.get());
-        for (Ptr32<PacketFT4>& d : beam.dots)
-            if (d) mem_free(d.get());
-    }
-    boss13_glow_release(b);
-    model_instances_free(b->instances, kBoss13Parts);
-}
+using test_support::boss13_release;
 
 // A state that holds the boss where it is: the part update and the pod
 // check, nothing started.
@@ -40,11 +33,7 @@ protected:
     void SetUp() override {
         BossHarness::SetUp();
         stage(kStage13);
-        model_entries(kBoss13ModelFile, {{.entry = kBoss13BodyEntry, .objects = kBoss13BodyObjects},
-                                         {.entry = kBoss13ArmAEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13ArmBEntry, .objects = kBoss13ArmObjects},
-                                         {.entry = kBoss13BeamFrameAEntry, .objects = 1},
-                                         {.entry = kBoss13BeamFrameBEntry, .objects = 1}});
+        model_entries(kBoss13ModelFile, test_support::boss13_models());
         player_at(0, -8192);
     }
     void TearDown() override {
@@ -428,14 +417,16 @@ TEST_F(Boss13Test, ThePhasesFollowOneAnotherLeftAlone) {
         start(c.from);
         std::vector<BossState*> seen;
         std::vector<u32> first_frame;
-        for (u32 f = 0; f < 4000 && seen.size() < c.phases.size(); ++f) {
+        u32 f_next = 0;
+        ASSERT_TRUE(test_support::wait_for("every phase", 4000, [&] { return seen.size() >= c.phases.size(); }, [&] {
+            const u32 f = f_next++;
             run();
             BossState* now = state();
             if (std::find(c.phases.begin(), c.phases.end(), now) != c.phases.end() && (seen.empty() || seen.back() != now)) {
                 seen.push_back(now);
                 first_frame.push_back(f);
             }
-        }
+        }));
         EXPECT_EQ(seen, c.phases);
         if (c.from == boss13_state_enter && seen.size() == c.phases.size()) {
             EXPECT_EQ(first_frame[1] - first_frame[0], 551u) << "the entrance";

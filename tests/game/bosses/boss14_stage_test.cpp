@@ -14,16 +14,13 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/stage_scenario.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
-std::vector<u8> boss4_fixture() {
-    std::vector<u8> file(12, 0);
-    const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
-    file.insert(file.end(), model.begin(), model.end());
-    return file;
-}
+using test_support::boss4_fixture;
 
 test_support::ScenarioOptions options_with(std::vector<std::pair<i32, std::vector<u8>>> files) {
     test_support::ScenarioOptions options;
@@ -42,7 +39,9 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
     i32 fight = -1, dead = -1, end = -1;
     u8 held = 0, special = 0;
     bool entry_ending = true;  // the stage counts as ending while the boss flies in
-    for (u32 f = 0; f < 3000 && end < 0; ++f) {
+    u32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the stage's end", 3000, [&] { return end >= 0; }, [&] {
+        const u32 f = f_next++;
         runner.run(1, [&](u32) {
             if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
             Boss14Work* b = boss();
@@ -52,7 +51,7 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
             }
         });
         Boss14Work* b = boss();
-        if (!b) continue;
+        if (!b) return;
         if (b->head.state == boss14_entry && b->step > 1) {
             held |= g_player_hold_mask;
             entry_ending &= g_stage_end_state == 1;
@@ -69,7 +68,7 @@ TEST(Boss14Stage, RunsFromItsEntryToTheEndOfTheStage) {
             EXPECT_EQ(g_special_boss_flag, 0) << "from the defeat on";
         }
         if (g_stage_end_state == -1) end = i32(f);
-    }
+    }));
     ASSERT_GE(fight, 0) << "the entry ends and the fight begins";
     EXPECT_NE(held, 0) << "the player is held during the entry";
     EXPECT_TRUE(entry_ending);
@@ -120,7 +119,9 @@ TEST(Boss14Stage, ShortOfMemoryForItsModelsTriesAgainNextFrame) {
         test_support::FrameRunner runner;
         Seen seen;
         int live = 0;
-        for (i32 f = 0; f < 60 && seen.built < 0; ++f) {
+        i32 f_next = 0;
+        EXPECT_TRUE(test_support::wait_for("the built boss", 60, [&] { return seen.built >= 0; }, [&] {
+            const i32 f = f_next++;
             // The record and four instances, then the fifth fails.
             if (f == fail_at) test_support::g_alloc_successes = 5, test_support::g_alloc_failures = 1;
             if (seen.published < 0) live = test_support::g_alloc_live;
@@ -131,7 +132,7 @@ TEST(Boss14Stage, ShortOfMemoryForItsModelsTriesAgainNextFrame) {
                 seen.built = f;
                 seen.blocks = test_support::g_alloc_live - live;
             }
-        }
+        }));
         test_support::g_alloc_failures = 0;
         EXPECT_GE(g_stage_end_state, 0) << "the stage goes on";
         return seen;

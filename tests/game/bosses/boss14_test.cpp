@@ -15,20 +15,14 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/target_checks.h"
 
 namespace {
 
-void boss14_release(BossWork* boss) { model_instances_free(boss14(boss)->instances, kBoss14Instances); }
-
-// r14/boss4.bin with the boss's 40 objects at entry 2 (word 3).
-std::vector<u8> boss4_fixture() {
-    std::vector<u8> file(12, 0);
-    const std::vector<u8> model = test_support::kind_model_bytes(kBoss14Instances);
-    file.insert(file.end(), model.begin(), model.end());
-    return file;
-}
+using test_support::boss14_release;
+using test_support::boss4_fixture;
 
 class Boss14Test : public test_support::BossHarness {
 protected:
@@ -294,8 +288,7 @@ TEST_F(Boss14Test, ADeathWithoutItsPresentationGoesOnAtOnce) {
     ASSERT_NE(start(boss14_attack_scatter), nullptr);
     b->hit_points = 0;
     lock_hit(&b->target, 1);
-    while (spawn_effect(kEffectDebris)) {
-    }
+    ASSERT_TRUE(frames_until("a full effect pool", 100000, [] { return !spawn_effect(kEffectDebris); }, [] {}));
     run();
     ASSERT_EQ(state(), boss14_death);
     EXPECT_EQ(run_until([] { return g_players[0].score != 0; }, 400), 2u);
@@ -670,7 +663,9 @@ TEST_F(Boss14Test, EachPatternFiresAtItsIntervalAndHandsBack) {
         player_at(0, -8192);
         std::vector<std::pair<int, size_t>> volleys;
         size_t total = 0;
-        for (int f = 0; f < 3000 && state() == c.state; ++f) {
+        int f_next = 0;
+        ASSERT_TRUE(frames_until("the attack's end", 3000, [&] { return state() != c.state; }, [&] {
+            const int f = f_next++;
             const size_t before = shots(c.type).size();
             run();
             const size_t now = shots(c.type).size();
@@ -678,7 +673,7 @@ TEST_F(Boss14Test, EachPatternFiresAtItsIntervalAndHandsBack) {
             shot_frame();  // the shots fly on and leave room in the pool
             if (b->step == 7 && c.state == boss14_attack_arms)  // the tips are done at once
                 if (ShotRecord* tip = shot_from_handle(&b->arm_shots[0])) tip->state = object_end_next_frame;
-        }
+        }));
         EXPECT_NE(state(), c.state) << "handed back";
         EXPECT_GE(total, c.at_least);
         for (size_t k = 0; k < volleys.size(); ++k) {

@@ -13,6 +13,7 @@
 #include "game/stage/stage_script.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/stage_scenario.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
             std::vector<BossState*> phases;  // A, B and C as each begins
             std::vector<i32> c_start_y;      // where each phase C begins
         } seen;
-        for (u32 f = 0; f < 4000 && seen.end < 0; ++f) {
+        u32 f_next = 0;
+        bool seen_enough = false;  // the defeat, where the rest is not the case's
+        ASSERT_TRUE(test_support::wait_for("the stage's end", 4000, [&] { return seen_enough || seen.end >= 0; }, [&] {
+            const u32 f = f_next++;
             runner.run(1, [&](u32) {
                 if (g_boss_timer >= 0) ++g_boss_timer;  // the count of the flow's stage loop
                 Boss15Work* b = boss();
@@ -75,7 +79,7 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
                 if (s == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
             });
             Boss15Work* b = boss();
-            if (!b) continue;
+            if (!b) return;
             if (seen.phase_a < 0 && b->head.state == boss15_phase_a) {
                 seen.phase_a = i32(f);
                 seen.draws_in_fight = runner.frames().back().draws.size();
@@ -92,10 +96,13 @@ TEST(Boss15Stage, AtAreaLevelTwoAWornCorePaysTheBonusAndThreeRoundsDoNotElsewher
                 EXPECT_EQ(g_special_boss_flag, 0);
                 EXPECT_EQ(b->round_count, c.rounds);
                 EXPECT_EQ(b->no_bonus, c.no_bonus);
-                if (c.no_bonus || c.area_level != 2) break;
+                if (c.no_bonus || c.area_level != 2) {
+                    seen_enough = true;
+                    return;
+                }
             }
             if (g_stage_end_state == -1) seen.end = i32(f);
-        }
+        }));
         ASSERT_GE(seen.phase_a, 0) << "the intro ends";
         EXPECT_GT(seen.draws_in_fight, 0u) << "the body is drawn";
         EXPECT_EQ(seen.special_flag_in_fight, 1);
@@ -124,7 +131,7 @@ TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
     test_support::StageScenario scenario(boss15_options());
     test_support::FrameRunner runner;
     bool phase_d = false, phase_e = false, defeat = false;
-    for (u32 f = 0; f < 2000 && !defeat; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the defeat", 2000, [&] { return defeat; }, [&] {
         runner.run(1, [&](u32) {
             Boss15Work* b = boss();
             if (!b) return;
@@ -134,7 +141,7 @@ TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
             if (b->head.state == boss15_phase_e && b->phase_timer == 10) b->parts[kBoss15Hull].hit_points = -1;
         });
         Boss15Work* b = boss();
-        if (!b) continue;
+        if (!b) return;
         phase_d = phase_d || b->head.state == boss15_phase_d;
         phase_e = phase_e || b->head.state == boss15_phase_e;
         if (b->head.state == boss15_defeat) {
@@ -142,7 +149,7 @@ TEST(Boss15Stage, ElsewhereTheWornCoreLeadsToPhasesDAndE) {
             EXPECT_EQ(b->no_bonus, 0);
             EXPECT_EQ(b->round_count, 0);
         }
-    }
+    }));
     EXPECT_TRUE(phase_d);
     EXPECT_TRUE(phase_e);
     EXPECT_TRUE(defeat);

@@ -27,24 +27,15 @@
 #include "game/runtime/heap.h"
 #include "host/debug.h"
 #include "tests/support/boss_harness.h"
+#include "tests/support/boss_task_parts.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/target_checks.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
-void boss15_release(BossWork* boss) {
-    Boss15Work* b = boss15(boss);
-    for (Ptr32<CentroidList>& c : b->centroids)
-        if (c) mem_free(c.get());
-    model_instances_free(b->instances, kBoss15Instances);
-}
-
-// The task's frame: one step, the clock; over when a phase has ended.
-i32 boss15_frame(BossWork* boss) {
-    boss15_step(boss);
-    ++boss15(boss)->clock;
-    return boss->state ? 0 : 1;
-}
+using test_support::boss15_frame;
+using test_support::boss15_release;
 
 // A frame of the command slots alone, the body held where it is.
 i32 boss15_commands_frame(BossWork* boss) {
@@ -612,11 +603,13 @@ TEST_F(Boss15Test, TheLightningVolleyLaysEightBoltsNineFramesApartAndEnds25Later
     ASSERT_NE(boss15_lightning_start(b, &done), nullptr);
     std::vector<i32> bolt_frames;
     i32 end = -1, laid = 0;
-    for (i32 f = 1; f <= 120 && end < 0; ++f) {
+    i32 f_next = 1;
+    ASSERT_TRUE(test_support::wait_for("the bolts' end", 120 + 1, [&] { return end >= 0; }, [&] {
+        const i32 f = f_next++;
         run();
         if (b->bolts.laid != laid) bolt_frames.push_back(f), laid = b->bolts.laid;
         if (done) end = f;
-    }
+    }));
     const std::vector<i32> expected = {10, 19, 28, 37, 46, 55, 64, 73};
     EXPECT_EQ(bolt_frames, expected);
     EXPECT_EQ(end, 73 + 25);
@@ -930,7 +923,8 @@ TEST_F(Boss15MissileTest, AMissileFliesAlongItsHeadingAndLeavingTheScreenFreesAl
     const i32 step = fixed_cos(512) * 1024 / 4096;
     EXPECT_EQ(m->header.position[0], x + 10 * step);
     EXPECT_EQ(m->header.position[1], y + 10 * step);
-    for (i32 f = 0; f < 200 && alive(m) && m->header.state.get() == boss15_missile_fly; ++f) shot_frame();
+    ASSERT_TRUE(frames_until("the missile's leave", 200,
+                             [&] { return !alive(m) || m->header.state.get() != boss15_missile_fly; }, [&] { shot_frame(); }));
     EXPECT_EQ(m->header.state.get(), boss15_missile_end) << "off the screen";
     EXPECT_GT(m->target.screen_x, 192);
     shot_frame(8);  // the ribbon shrinks away

@@ -31,6 +31,7 @@
 #include "tests/support/target_checks.h"
 #include "tests/support/boss_objects_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     b->channels[kB19PosX].value = 1024 * 32, b->channels[kB19PosY].value = -512 * 32;  // off the origin
     run();  // frame 0 asks for the opening
     i32 frames = 1;
-    while (b->opening.value < 4096 && frames < 40) run(), ++frames;
+    ASSERT_TRUE(frames_until("the core open", 39, [&] { return b->opening.value >= 4096; }, [&] { run(), ++frames; }));
     EXPECT_EQ(frames, 16);
     EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 116);
     EXPECT_EQ(b->nodes[kB19HalfB].local.t[0], -116);
@@ -164,7 +165,7 @@ TEST_F(Boss19Test, TheHalvesOpenAroundTheCore) {
     // And they close again as fast.
     b->opening.request = -1;
     frames = 0;
-    while (b->opening.value > 0 && frames < 40) run(), ++frames;
+    ASSERT_TRUE(frames_until("the core closed", 40, [&] { return b->opening.value <= 0; }, [&] { run(), ++frames; }));
     EXPECT_EQ(frames, 16);
     EXPECT_EQ(b->opening.mode, 0);
     EXPECT_EQ(b->nodes[kB19HalfA].local.t[0], 0);
@@ -288,7 +289,7 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
     std::vector<std::pair<i32, i32>> signs;  // of each new point's x and y
     LongVector last = b->control[3];
     i32 spin_checked = 0, reach_x = 0, nearest_x = INT32_MAX, reach_y = 0, nearest_y = INT32_MAX;
-    while (!b->phase_flags[1]) {
+    const auto flight_frame = [&] {
         const i32 angle = b->channels[kB19AngleZ].value;
         run();
         reach_x = std::max(reach_x, std::abs(b->head.position[0]));
@@ -300,11 +301,11 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
             spin_checked = 1;
         }
         ASSERT_LT(b->phase_counter, 1200);
-        if (p.x == last.x && p.y == last.y) continue;
+        if (p.x == last.x && p.y == last.y) return;
         last = p;
         if (b->phase_flags[1]) {
             EXPECT_EQ(p.x, 0) << "the leaving point is straight above";
-            continue;
+            return;
         }
         if (signs.empty()) {
             EXPECT_EQ(b->phase_counter, 122) << "the first point once it moves, on frame 121";
@@ -312,7 +313,8 @@ TEST_F(Boss19Test, TheFlightCirclesTheQuadrantsSpinningAndLeavesFaster) {
         signs.push_back({(p.x > 0) - (p.x < 0), (p.y > 0) - (p.y < 0)});
         nearest_x = std::min(nearest_x, std::abs(p.x));
         nearest_y = std::min(nearest_y, std::abs(p.y));
-    }
+    };
+    ASSERT_TRUE(test_support::wait_for("the flight's leave", 1200, [&] { return b->phase_flags[1] != 0; }, flight_frame));
     EXPECT_EQ(spin_checked, 1);
     EXPECT_EQ(signs.size(), 16u) << "a point every 64 frames from frame 121 (speed 16,384 from 120)";
     EXPECT_GT(reach_x, nearest_x / 2) << "the boss follows its points out to the sides";
@@ -338,7 +340,7 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
         ASSERT_NE(start(c.state), nullptr);
         follow_x(kCameraX * 32);
         i32 point = 0;
-        while (point < 4) {
+        const auto flight_frame = [&] {
             ASSERT_LT(b->phase_counter, 400);
             const i32 t = b->spline_t;
             const bool next = t > 4095;
@@ -367,8 +369,10 @@ TEST_F(Boss19Test, TheFlightPointsRoundTheScreenBesideTheCamera) {
             for (i32 i = 0; i < 3; ++i)
                 EXPECT_EQ(b->head.position[i], boss19_spline_eval(&b->control[0].x + i, w))
                     << "axis " << i << " at counter " << b->phase_counter;
-            if (HasFailure()) return;
-        }
+        };
+        ASSERT_TRUE(test_support::wait_for("the flight's fourth point", 400,
+                                           [&] { return point >= 4 || HasFailure(); }, flight_frame));
+        if (HasFailure()) return;
         stop();
     }
 }
@@ -465,14 +469,16 @@ TEST_F(Boss19Test, TheFlightCommandsItsPodsAndLeavesOnTime) {
     ASSERT_NE(start(boss19_state_flight_setup), nullptr);
     std::vector<std::pair<i32, u8>> commands;  // frame, the command all pods got
     i32 beams = -1, leaving = -1, assault = -1;
-    for (i32 f = 0; f < 2000 && assault < 0; ++f) {
+    i32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("the assault", 2000, [&] { return assault >= 0; }, [&] {
+        const i32 f = f_next++;
         const u8 before = b->pods[0].command;
         run();
         if (b->pods[0].command != before) commands.push_back({f, b->pods[0].command});
         if (beams < 0 && busy_beams() == 2) beams = f;
         if (leaving < 0 && b->phase_flags[0]) leaving = f;
         if (b->head.state == boss19_state_assault) assault = f;
-    }
+    }));
     EXPECT_EQ(beams, 86);
     ASSERT_GE(leaving, 1100);
     ASSERT_EQ(commands.size(), 4u);
@@ -493,8 +499,7 @@ TEST_F(Boss19Test, AfterTheAssaultTheFlightStartsAfresh) {
     // Frames with the shots flying on, so the rings' shots leave room for the
     // next beams.
     const auto fly_until = [this](const std::function<bool()>& done, i32 limit) {
-        for (i32 f = 0; f < limit && !done(); ++f) run(), shot_pool_run();
-        ASSERT_TRUE(done()) << "not within " << limit << " frames";
+        ASSERT_TRUE(frames_until("the awaited flight", u32(limit), done, [&] { run(), shot_pool_run(); }));
     };
     const test_support::SoundCall pulse{18, 13, false};
     i32 angle_at_leaving = -1;

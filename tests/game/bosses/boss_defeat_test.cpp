@@ -28,6 +28,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/golden_frame.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -623,8 +624,7 @@ TEST_F(BossDefeat, SpawnThatCannotBeMadeSignalsAtOnce) {
         EXPECT_EQ(spawn(id), nullptr);
         EXPECT_EQ(boss_->signal, 1);
     }
-    while (spawn_effect(0x100A)) {
-    }
+    ASSERT_TRUE(test_support::wait_for("a full effect pool", 100000, [] { return !spawn_effect(0x100A); }, [] {}));
     boss_->signal = 0;
     EXPECT_EQ(spawn(), nullptr);
     EXPECT_EQ(boss_->signal, 1);
@@ -741,8 +741,9 @@ TEST(BossDefeatFrames, BeforeTheFlashPeak) {
     {
         test_support::FrameRunner runner;
         g_golden_sequence = nullptr;
-        for (i32 n = 0; n < 300 && !(g_golden_sequence && g_golden_sequence->frame == 182); ++n) runner.run(1);
-        ASSERT_NE(g_golden_sequence, nullptr);
+        ASSERT_TRUE(test_support::wait_for("the sequence's frame 182", 300,
+                                           [] { return g_golden_sequence && g_golden_sequence->frame == 182; },
+                                           [&] { runner.run(1); }));
         EXPECT_EQ(g_golden_sequence->frame, 182);
         EXPECT_EQ(g_golden_boss.signal, 0);
         EXPECT_TRUE(test_support::matches_golden_frame(std::string(VT_SOURCE_DIR) +

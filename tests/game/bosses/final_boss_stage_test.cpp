@@ -11,6 +11,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/kind_models.h"
 #include "tests/support/stage_scenario.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -36,7 +37,10 @@ Outcome play(u8 continues) {
     auto boss = [] { return reinterpret_cast<FinalBossWork*>(g_boss_work.get()); };
     Outcome o;
     u32 last_clock = 0;
-    for (u32 f = 0; f < 3000 && o.task_gone < 0; ++f) {
+    u32 f_next = 0;
+    bool past_the_end = false;  // 30 frames after the stage's end
+    EXPECT_TRUE(test_support::wait_for("the boss task's end", 3000, [&] { return past_the_end || o.task_gone >= 0; }, [&] {
+        const u32 f = f_next++;
         runner.run(1, [&](u32) {
             g_players[0].continues_used = continues;  // (the stage's set-up clears it)
             FinalBossWork* b = boss();
@@ -50,7 +54,7 @@ Outcome play(u8 continues) {
             if (o.fight >= 0 && o.dead < 0 && i32(f) == o.fight + 30) b->parts[kFbCore].hit_points = -1;
         });
         FinalBossWork* b = boss();
-        if (!b) continue;
+        if (!b) return;
         if (o.fight < 0 && b->head.state == final_boss_attack_loop) o.fight = i32(f);
         if (o.dead < 0 && b->head.state == final_boss_defeat) {
             o.dead = i32(f);
@@ -62,8 +66,8 @@ Outcome play(u8 continues) {
         // grid floor's task runs on).
         if (o.ended >= 0 && o.task_gone < 0 && b->clock == last_clock) o.task_gone = i32(f);
         last_clock = b->clock;
-        if (o.ended >= 0 && i32(f) > o.ended + 30) break;
-    }
+        past_the_end = o.ended >= 0 && i32(f) > o.ended + 30;
+    }));
     g_players[0].continues_used = 0;
     return o;
 }

@@ -26,6 +26,7 @@
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/runtime/heap.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -202,14 +203,14 @@ TEST_F(FinalBossTest, APartShotOffPaysItsScoreAndBreaksOff) {
             for (i32 k = 1; k <= 4; ++k) b->parts[c.part + k].lockable = 1;  // as when the hatch stands open
         }
         g_players[0].score = 0;
-        for (i32 f = 0; f < 4 && !p.destroyed; ++f) {
+        ASSERT_TRUE(test_support::wait_for("the part's destruction", 4, [&] { return p.destroyed; }, [&] {
             // A shot's damage is a 16-bit word: a turret takes two.
             if (c.lock)
                 lock_hit(&p.target, p.hit_points + 1);
             else
                 shot_hit(&p.shape, std::min(p.hit_points + 1, 30000));
             run();
-        }
+        }));
         EXPECT_EQ(p.destroyed, 1) << int(c.part);
         EXPECT_EQ(g_players[0].score, c.score) << "final boss, part " << int(c.part) << (c.lock ? ", lock" : ", shot");
         EXPECT_FALSE(test_support::locks_in_sight(&p.target, [&] { run(); })) << "final boss, part " << int(c.part) << " gone: no lock";
@@ -230,7 +231,9 @@ TEST_F(FinalBossTest, PhaseSixBeamsThenHomesThenMovesOn) {
         ASSERT_NE(start(final_boss_phase6_enter), nullptr);
         if (late) b->clock = 0x7FFFFFF;
         i32 beams = -1, homing = -1, stopped = -1, next = -1;
-        for (i32 f = 0; f < 700 && next < 0; ++f) {
+        i32 f_next = 0;
+        ASSERT_TRUE(test_support::wait_for("the next phase", 700, [&] { return next >= 0; }, [&] {
+            const i32 f = f_next++;
             run();
             i32 n_beams = 0, n_homing = 0;
             for (i32 i = 0; i < slots()->count; ++i) {
@@ -241,7 +244,7 @@ TEST_F(FinalBossTest, PhaseSixBeamsThenHomesThenMovesOn) {
             if (homing < 0 && n_homing > 0) homing = f;
             if (stopped < 0 && b->beam_stop) stopped = f;
             if (b->head.state != final_boss_phase6) next = f;
-        }
+        }));
         const i32 start_frame = beams - 60;  // the frame phase 6 began
         EXPECT_EQ(homing - start_frame, 240);
         EXPECT_EQ(stopped - start_frame, 500);
@@ -706,12 +709,12 @@ TEST_F(FinalBossTest, TheHomingObjectHomesAndHurtsWithItsBodyFromAge26) {
     auto* h = reinterpret_cast<HomingObject*>(spawn_shot(kFbShotHomingObject, &on_ship, 10, nullptr, 0, 0, 0));
     ASSERT_NE(h, nullptr);
     i32 first_hit = -1;
-    for (i32 f = 0; f < 60 && first_hit < 0; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the first hit", 60, [&] { return first_hit >= 0; }, [&] {
         ship_at(0, -4000);
         const i32 age = h->age;
         shot_frame();
         if (p.hit_flags & kPlayerHitBody) first_hit = age;
-    }
+    }));
     EXPECT_EQ(first_hit, 26);
     h->header.state = homing_finish;
     shot_frame(4);
@@ -763,7 +766,9 @@ TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
     std::vector<BossState*> seen;
     std::vector<i32> first;
     i32 net_from = -1, net_to = -1, shell_pods = -1, shell = -1;
-    for (i32 f = 0; f < 5000 && seen.size() < phases.size(); ++f) {
+    i32 f_next = 0;
+    ASSERT_TRUE(test_support::wait_for("every phase", 5000, [&] { return seen.size() >= phases.size(); }, [&] {
+        const i32 f = f_next++;
         run();
         if (shell_pods < 0 && b->parts[kFbFlareFirst].destroyed) shell_pods = f;
         if (shell < 0 && b->parts[kFbShell].destroyed) shell = f;
@@ -774,7 +779,7 @@ TEST_F(FinalBossTest, ThePhasesFollowOneAnotherLeftAlone) {
                 if (net_from < 0) net_from = f;
                 net_to = f;
             }
-    }
+    }));
 
     ASSERT_EQ(seen, phases);
     EXPECT_EQ(first[1] - first[0], 701) << "the rise";

@@ -40,10 +40,10 @@ protected:
     // Frames until the state leaves `state` (at most n).
     int frames_while(GiantRecord* g, ObjectState* state, int n = 1000) {
         int k = 0;
-        while (g->header.state == state && k < n) {
+        EXPECT_TRUE(KindHarness::frames_until("the state's end", u32(n), [&] { return g->header.state != state; }, [&] {
             frame();
             ++k;
-        }
+        }));
         return k;
     }
 };
@@ -153,7 +153,7 @@ TEST_F(Giant, TheArmedEntranceRunsItsDescentStepEightyOneTimes) {
     const i32 x = g->header.position[0];
     frame();
     EXPECT_EQ(g->header.position[0], x + 4096 - 64);
-    for (int i = 0; i < 500 && g->step < 3; ++i) frame();
+    ASSERT_TRUE(KindHarness::frames_until("step 3", 500, [&] { return g->step >= 3; }));
     ASSERT_EQ(g->step, 3);
     // The frame that set up step 3 ran it once already.
     EXPECT_EQ(g->counter, 1);
@@ -179,7 +179,8 @@ TEST_F(Giant, ArmsLostDuringTheTurnSkipOnlyTheCrossing) {
     ASSERT_EQ(g->header.state, giant_state_figure);
     ASSERT_EQ(g->step, 1);
     g->arm_gone[0] = g->arm_gone[1] = g->arm_state[0] = g->arm_state[1] = kGiantArmDestroyed;
-    for (int i = 0; i < 400 && g->header.state == giant_state_figure && g->step == 1; ++i) frame();
+    ASSERT_TRUE(KindHarness::frames_until("the figure's next step", 400,
+                                          [&] { return g->header.state != giant_state_figure || g->step != 1; }));
     EXPECT_EQ(g->step, 4);  // step 3, the crossing, never runs
     EXPECT_EQ(g->phase_index, 11);
     frame();
@@ -207,9 +208,7 @@ protected:
     }
     // Frames until the predicate holds (at most n); the test fails beyond.
     void frames_until(const std::function<bool()>& done, int n = 2000) {
-        int k = 0;
-        while (!done() && k++ < n) frame();
-        ASSERT_LE(k, n);
+        ASSERT_TRUE(KindHarness::frames_until("the giant's awaited step", u32(n), done));
     }
     // The frames (from 0) of the next n on which shots of a type were
     // spawned, with how many.
@@ -356,12 +355,13 @@ TEST_F(GiantPhases, AnOpenArmFiresOneClawShotBelowRank64AndTwoFromIt) {
         g->arm_state[0] = 5;  // arrived: the claws open, fire and close
         const size_t before = shots(2).size();
         std::vector<int> fired;  // the frames with a new claw shot
-        for (int f = 0; f < 100 && g->arm_state[0] != 10; ++f) {
+        int f = 0;
+        ASSERT_TRUE(KindHarness::frames_until("the claws closing", 100, [&] { return g->arm_state[0] == 10; }, [&] {
             const size_t n = shots(2).size();
             frame();
             if (shots(2).size() > n) fired.push_back(f);
-        }
-        EXPECT_EQ(g->arm_state[0], 10);
+            ++f;
+        })) << c.rank;
         EXPECT_EQ(shots(2).size() - before, c.shots) << c.rank;
         if (fired.size() == 2) {
             EXPECT_EQ(fired[1] - fired[0], 15) << "a claw shot every 15 frames";
@@ -570,25 +570,24 @@ TEST_F(Giant, TheArmedProgrammeRunsToItsEnd) {
     g_players[0].body_hit = 1;
     auto* g = giant(kPuffs);
     // Whatever happens, the enemy leaves or dies within its programme.
-    int k = 0;
-    for (; k < 6000 && alive(g) && g->header.state != nullptr; ++k) {
-        screen_at(&g->target, 0, 0);
-        if (g->header.state == giant_state_exit && g->step == 2) screen_at(&g->target, 300, 0);
-        frame();
-    }
-    EXPECT_LT(k, 6000);
+    EXPECT_TRUE(KindHarness::frames_until("the programme's end", 6000,
+                                          [&] { return !alive(g) || g->header.state == nullptr; }, [&] {
+                                              screen_at(&g->target, 0, 0);
+                                              if (g->header.state == giant_state_exit && g->step == 2)
+                                                  screen_at(&g->target, 300, 0);
+                                              frame();
+                                          }));
 }
 
 TEST_F(Giant, TheBurstProgrammeRunsToItsEnd) {
     g_players[0].body_hit = 1;
     auto* g = giant(0x102);
-    int k = 0;
-    for (; k < 6000 && alive(g) && g->header.state != nullptr; ++k) {
-        screen_at(&g->target, 0, 0);
-        if (g->phase_index >= 6 && g->step == 2) screen_at(&g->target, 300, 0);
-        frame();
-    }
-    EXPECT_LT(k, 6000);
+    EXPECT_TRUE(KindHarness::frames_until("the programme's end", 6000,
+                                          [&] { return !alive(g) || g->header.state == nullptr; }, [&] {
+                                              screen_at(&g->target, 0, 0);
+                                              if (g->phase_index >= 6 && g->step == 2) screen_at(&g->target, 300, 0);
+                                              frame();
+                                          }));
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ TEST_F(S19Effects, AChargeTravelsOneFrameFor512BelowThePlane) {
         effect_frame();  // init
         EXPECT_EQ(c->duration, k.frames) << k.z;
         i32 frames = 0;
-        while (!c->arrived && frames < 200) effect_frame(), ++frames;
+        ASSERT_TRUE(frames_until("the arrival", 200, [&] { return c->arrived != 0; }, [&] { effect_frame(), ++frames; }))
+            << k.frames;
         EXPECT_EQ(frames, k.frames + 1) << "from its start in frame 0 to the target in frame d";
         EXPECT_EQ(c->header.position[0], c->target.x);
         EXPECT_EQ(c->header.position[1], c->target.y);

@@ -3,6 +3,7 @@
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/draw2d/panel.h"
 #include "tests/game/draw2d/draw2d_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -139,10 +140,10 @@ protected:
         g_pairs = pairs;
         g_pair_count = count;
         ASSERT_NE(task_create(-kTaskCallScript, fn_addr32(&fade_job), 0), nullptr);
-        for (int f = 0; f < 10 && g_frames_taken < 0; ++f) {
+        ASSERT_TRUE(test_support::wait_for("the fade job's end", 10, [] { return g_frames_taken >= 0; }, [&] {
             ++g_frame_counter;
             frame();
-        }
+        }));
     }
     u32 saved_counter_ = 0;
 };

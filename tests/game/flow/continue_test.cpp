@@ -17,6 +17,7 @@
 #include "tests/support/golden_frame.h"
 #include "tools/play_pages.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ protected:
     }
     // Runs until the screen returns; `each` runs ahead of every frame.
     void run(test_support::FrameRunner& r, const std::function<void(u32)>& each = {}) {
-        for (u32 f = 0; f < 2000 && g_stage.result == kNoResult; ++f) {
+        u32 f_next = 0;
+        EXPECT_TRUE(test_support::wait_for("the screen's return", 2000, [&] { return g_stage.result != kNoResult; }, [&] {
+            const u32 f = f_next++;
             if (each) each(f);
             r.run(1);
             if (g_continue_active && shown_ == 0) shown_ = g_frame_counter;
@@ -82,7 +85,7 @@ protected:
             if (g_continue_active && (steps_.empty() || steps_.back().first != g_continue_count) &&
                 g_continue_count != kContinueCount)
                 steps_.emplace_back(g_continue_count, g_frame_counter);
-        }
+        }));
     }
     TaskTableEntry saved_[kTaskTableRows];
     u32 shown_ = 0;                           // the frame the count was shown first
@@ -159,7 +162,8 @@ TEST_F(ContinueScreen, TheSampleDataDrawsThePanelAndItsDigits) {
         r.folder(), {tools::data_layout::kFontPackFile, tools::play_pages_layout::kPlayPackFiles[0]}));
     texture_pack_load(tools::data_layout::kFontPackFile);
     texture_pack_load(tools::play_pages_layout::kPlayPackFiles[0]);
-    for (u32 f = 0; f < 400 && !(g_continue_active && g_continue_count == 17); ++f) r.run(1);
+    ASSERT_TRUE(test_support::wait_for("the count's 17", 400, [] { return g_continue_active && g_continue_count == 17; },
+                                       [&] { r.run(1); }));
     ASSERT_EQ(g_continue_count, 17);
     EXPECT_TRUE(test_support::matches_golden_frame(std::string(VT_SOURCE_DIR) +
                                                    "/tests/game/flow/golden/continue_screen.png"));

@@ -12,6 +12,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/music.h"
 #include "game/runtime/task.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -129,11 +130,12 @@ TEST_F(Overlays, TheMusicChangeFadesInThenPlaysOnlyInAGame) {
     EXPECT_EQ(g_bgm_fade_total, 12);
     // The track changes once the fade is over.
     u32 frames = 0;
-    for (; frames < 40 && (g_bgm_record.track_word >> 24) != 9; ++frames) {
+    ASSERT_TRUE(test_support::wait_for("track 9", 40, [] { return (g_bgm_record.track_word >> 24) == 9; }, [&] {
         EXPECT_EQ(g_bgm_record.track_word >> 24, 4u);
         cd_stream_step();
         frame();
-    }
+        ++frames;
+    }));
     EXPECT_EQ(g_bgm_record.track_word >> 24, 9u);
     EXPECT_GE(frames, 12u);
 }

@@ -16,6 +16,7 @@
 #include "game/runtime/pads.h"
 #include "platform/card/memcard.h"
 #include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/file_permissions.h"
 #include <cstddef>
 #include <cstdio>
@@ -108,20 +109,20 @@ protected:
         std::vector<u8> keys;
     };
     std::vector<i32> run(ScreenRunner& r, MenuCopy copy, std::deque<Answer> answers = {}) {
-        for (u32 frame = 0; frame < 4000 && !r.done(); ++frame) {
+        EXPECT_TRUE(test_support::wait_for("the dialog's return", 4000, [&] { return r.done(); }, [&] {
             i32 waiting[4];
             const i32 n = message_windows_waiting(copy, waiting, 4);
             const bool answerable = n > 0 && g_menu_copies[copy].messages[waiting[n - 1]].choices != kChoicesFromOutside;
             if (!answerable) {
                 r.frames(1);
-                continue;
+                return;
             }
             if (!answers.empty() && answers.front().message == waiting[n - 1]) {
                 for (u8 k : answers.front().keys) r.press(k);
                 answers.pop_front();
             }
             r.press(key::Cross);
-        }
+        }));
         EXPECT_TRUE(r.done()) << "the dialog did not return";
         EXPECT_TRUE(answers.empty()) << "message " << answers.front().message << " never came";
         return r.seen(copy);

@@ -20,6 +20,7 @@
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -78,10 +79,9 @@ protected:
         g_enemy_tallies.destroyed_by_locks = 290;
         g_game_mode = kGameModeOriginal;
     }
-    // Frames until `done` (false after 2,000).
-    static bool until(ScreenRunner& r, const std::function<bool()>& done) {
-        for (u32 i = 0; i < 2000 && !done(); ++i) r.frames(1);
-        return done();
+    // Frames until `done` (a failure after 2,000).
+    static ::testing::AssertionResult until(ScreenRunner& r, const std::function<bool()>& done) {
+        return test_support::wait_for("the awaited frame", 2000, done, [&] { r.frames(1); });
     }
     AreaResultsBlock saved_results_{};
     i32 saved_gauge_ = 0;

@@ -28,6 +28,7 @@
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_cwd.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -176,8 +177,7 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     test_support::TempCwd folder;
     ASSERT_TRUE(tools::write_resource_files(folder.path(), first_ending_files()));
     start_entered<white_palette>();
-    for (i32 k = 0; k < 4 && !g_body_done; ++k) frame();
-    ASSERT_TRUE(g_body_done);
+    ASSERT_TRUE(finish(4));
     EXPECT_EQ(g_body_frames, 1);
     for (i32 x = 768; x < 1024; ++x) ASSERT_EQ(vram_read(x, 309), 0xFFFF) << x;
 
@@ -208,7 +208,7 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
     std::map<i32, i32> steps;
     bool busy[kTransitionSlotCount] = {};
     i32 f = 0;
-    for (; !g_body_done && f < 1300; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the camera sequence's end", 1300, [] { return g_body_done; }, [&] {
         const i32 z = g_camera_state.position[2];
         frame();
         steps[f] = g_camera_state.position[2] - z;
@@ -224,8 +224,8 @@ TEST_F(EndingCamera, TheWhiteRowTakesAFrameAndTheFlightEndsAtF1200) {
         if (f == 59 || f == 60) {
             EXPECT_EQ(g_presentation_skip_enable, f == 60 ? 1 : 0) << f;
         }
-    }
-    ASSERT_TRUE(g_body_done);
+        ++f;
+    }));
     // f = 0 .. 1,199 take a frame each; f = 1,200 ends the screen at once.
     EXPECT_EQ(f, 1201);
     EXPECT_EQ(g_body_frames, 121 + 1200);
@@ -273,7 +273,8 @@ TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     start_entered<start_ending0>();
     // The sequence's first frame starts the music (t = -120); t = 60 comes
     // 180 frames later.
-    for (i32 k = 0; k < 10 && g_bgm_pending_row.get() != &g_bgm_tracks[34]; ++k) frame();
+    ASSERT_TRUE(test_support::wait_for("the music's start", 10, [] { return g_bgm_pending_row.get() == &g_bgm_tracks[34]; },
+                                       [] { frame(); }));
     ASSERT_EQ(g_bgm_pending_row.get(), &g_bgm_tracks[34]);
     const i32 allowed = g_frames_run + 180;
     while (g_frames_run < allowed - 20) frame();
@@ -289,8 +290,7 @@ TEST_F(EndingCamera, ASkipCountsFromT60AndEndsWithinAFrameLeavingNothing) {
     frame();
     EXPECT_EQ(g_bgm_pending_row.get(), nullptr) << "ended in the frame of the press";
     g_pad_state[0].pressed = 0;
-    for (i32 k = 0; k < 4 && !g_body_done; ++k) frame();
-    ASSERT_TRUE(g_body_done);
+    ASSERT_TRUE(finish(4));
     EXPECT_FALSE(task20_running());
     EXPECT_EQ(test_support::g_alloc_live, live) << "the screen's work, its ship and the lattice are freed";
 }

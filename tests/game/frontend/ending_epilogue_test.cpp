@@ -17,6 +17,7 @@
 #include "game/scene/background.h"
 #include "tests/game/frontend/ending_fixture.h"
 #include "tests/game/frontend/image_place.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -119,10 +120,10 @@ TEST_F(EndingTasks, TheFinalPicturesShowBetweenTheirFades) {
     std::vector<std::pair<i32, std::string>> seen;  // t, what
     bool shown[2] = {};
     start<ending_final_pictures>();
-    for (i32 k = 0; k < 900 && !g_body_done; ++k) {
+    ASSERT_TRUE(test_support::wait_for("the final pictures' end", 900, [&] { return g_body_done; }, [&] {
         frame();
         const auto* w = static_cast<const FinalPicturesWork*>(ending_screen_work());
-        if (!w) continue;
+        if (!w) return;
         for (i32 i = 0; i < 2; ++i)
             if (bool(w->pictures[i].active) != shown[i]) {
                 shown[i] = w->pictures[i].active;
@@ -130,7 +131,7 @@ TEST_F(EndingTasks, TheFinalPicturesShowBetweenTheirFades) {
             }
         if (fade_started(w->fade, 21)) seen.emplace_back(w->t, "in");
         if (fade_started(w->fade, 11)) seen.emplace_back(w->t, "out");
-    }
+    }));
     EXPECT_TRUE(g_body_done);
     const std::vector<std::pair<i32, std::string>> expected = {
         {0, "show 0"}, {0, "in"}, {410, "out"}, {460, "hide 0"}, {460, "show 1"}, {460, "in"}, {720, "out"}};

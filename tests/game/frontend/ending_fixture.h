@@ -13,6 +13,7 @@
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 
@@ -45,10 +46,9 @@ protected:
         ++g_frames_run;
         g_vblank_total = u16(g_vblank_total + 2);
     }
-    // Frames until the body has returned (false after max).
-    static bool finish(i32 max) {
-        for (i32 k = 0; k < max && !g_body_done; ++k) frame();
-        return g_body_done;
+    // Frames until the body has returned (a failure after max).
+    static ::testing::AssertionResult finish(i32 max) {
+        return test_support::wait_for("the body's return", u32(max), [] { return g_body_done; }, [] { frame(); });
     }
     template <void (*Body)()>
     static void start() {
@@ -60,7 +60,7 @@ protected:
     static void start_entered() {
         g_body_first = -1;
         start<Body>();
-        for (i32 k = 0; k < 4 && g_body_first < 0; ++k) frame();
+        EXPECT_TRUE(test_support::wait_for("the body's first frame", 4, [] { return g_body_first >= 0; }, [] { frame(); }));
     }
     static inline bool g_body_done = false;
     static inline i32 g_frames_run = 0;

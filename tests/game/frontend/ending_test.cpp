@@ -35,6 +35,7 @@
 #include "tests/support/temp_cwd.h"
 #include "tools/ending_pictures.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -102,10 +103,10 @@ TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
         u16 first_mode = 0;
         g_kind = variant;
         start<start_credits>();
-        for (i32 k = 0; k < 4100 && !g_body_done; ++k) {
+        ASSERT_TRUE(test_support::wait_for("the credits' end", 4100, [&] { return g_body_done; }, [&] {
             frame();
             const auto* w = static_cast<const CreditsWork*>(ending_screen_work());
-            if (!w) continue;
+            if (!w) return;
             for (i32 p = 0; p < 4; ++p) {
                 const i32 sprite = p < 3 ? 2 * p : 7;
                 line.note("pair " + std::to_string(p),
@@ -130,7 +131,7 @@ TEST_F(EndingTasks, TheCreditsRunTheirTimeline) {
             }
             if (fade_started(w->fade, 11)) line.note("out", true, w->t);
             if (w->t > 0 && w->roll.position > -kStaffScreen * 65536) ++roll_moves;
-        }
+        }));
         EXPECT_TRUE(g_body_done);
         for (i32 p = 0; p < 4; ++p) {
             EXPECT_EQ(line.at("pair " + std::to_string(p)), c.opens[p]) << p;
@@ -176,14 +177,14 @@ TEST_F(EndingTasks, TheStaffRollPassesBesideTheStoryPassages) {
         start<start_credits>();
         i32 beside = 0;
         std::string first_overlap;
-        for (i32 k = 0; k < 4100 && !g_body_done; ++k) {
+        ASSERT_TRUE(test_support::wait_for("the credits' end", 4100, [&] { return g_body_done; }, [&] {
             // The roll's areas emptied, so that what holds a glyph afterwards
             // was drawn in this frame.
             if (auto* w = static_cast<CreditsWork*>(ending_screen_work()))
                 std::memset(static_cast<void*>(w->roll.packets), 0, sizeof w->roll.packets);
             frame();
             const auto* w = static_cast<const CreditsWork*>(ending_screen_work());
-            if (!w) continue;
+            if (!w) return;
             std::vector<Box> kept;
             for (const StoryWindow& s : w->windows)
                 if (s.state != kStoryIdle)
@@ -205,7 +206,7 @@ TEST_F(EndingTasks, TheStaffRollPassesBesideTheStoryPassages) {
                                             ", " + std::to_string(g.xy.y) + ") in " + b.what + " at (" +
                                             std::to_string(b.x0) + ", " + std::to_string(b.y0) + ")";
                 }
-        }
+        }));
         EXPECT_TRUE(g_body_done);
         EXPECT_GT(beside, 10000) << "the roll runs beside the passages";
         EXPECT_EQ(first_overlap, "");
@@ -239,10 +240,10 @@ TEST_F(EndingTasks, TheSlideshowShowsEachSlideBetweenItsFades) {
     Timeline line;
     bool uploaded = false;
     start<ending_slideshow>();
-    for (i32 k = 0; k < 1400 && !g_body_done; ++k) {
+    ASSERT_TRUE(test_support::wait_for("the slideshow's end", 1400, [&] { return g_body_done; }, [&] {
         frame();
         const auto* w = static_cast<const SlideshowWork*>(ending_screen_work());
-        if (!w) continue;
+        if (!w) return;
         if (!uploaded) {
             for (const Pixel& p : pixels) EXPECT_EQ(vram_read(p.x, p.y), p.value) << "the slides are uploaded";
             uploaded = true;
@@ -253,7 +254,7 @@ TEST_F(EndingTasks, TheSlideshowShowsEachSlideBetweenItsFades) {
         line.note("shown " + s, w->sprites[w->slide].active, t);
         line.note("in " + s, fade_started(w->fade, 21), t);
         line.note("out " + s, fade_started(w->fade, 11), t);
-    }
+    }));
     EXPECT_TRUE(g_body_done);
     EXPECT_TRUE(uploaded);
     const i32 holds[kSlides] = {410, 410, 290};
@@ -585,10 +586,10 @@ TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
     i32 brightens_arc = -1, brightens_path = -1;  // the arc's and the second pass's panels
     i32 row44_x = 0;
     start<ending_sprite_screen>();
-    for (i32 k = 0; k < kSpriteScreenFrames + 4 && !g_body_done; ++k) {
+    ASSERT_TRUE(test_support::wait_for("the sprite screen's end", kSpriteScreenFrames + 4, [&] { return g_body_done; }, [&] {
         frame();
         const auto* w = static_cast<const SpriteScreenWork*>(ending_screen_work());
-        if (!w) continue;
+        if (!w) return;
         for (i32 i = 0; i < kSpriteScreenSprites; ++i) {
             if (w->sprites[i].active && shown[i] < 0) shown[i] = w->t;
             if (!w->sprites[i].active && shown[i] >= 0 && hidden[i] < 0) hidden[i] = w->t;
@@ -599,7 +600,7 @@ TEST_F(SpriteScreenTasks, ItsSpritesAndPanelsComeAndGoOnTheirFrames) {
         if (brightening(w->arc.fade) && brightens_arc < 0) brightens_arc = w->t;
         if (brightening(w->path.fade) && brightens_path < 0) brightens_path = w->t;
         if (w->t == 1200 + 181) row44_x = w->sprites[11].x;
-    }
+    }));
     EXPECT_TRUE(g_body_done);
     for (const Row& r : rows) {
         const i32 i = i32(std::find(g_sprite_screen_rows, g_sprite_screen_rows + kSpriteScreenSprites, r.row) -

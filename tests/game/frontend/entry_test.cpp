@@ -6,6 +6,7 @@
 #include "game/frontend/ship_window.h"
 #include "game/play/player/player_control.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -175,10 +176,11 @@ TEST_F(Entry, AConfirmClosesTheWindowUploadsThePaletteOnceAndWaitsForTheLaunch) 
     const u16 zeros[16] = {};
     load_vram_rect(&row, zeros, 0);
     int frames = 0;
-    while (block.state == entry_state_close_ship_window && frames < 300) {
-        machine_frame();
-        ++frames;
-    }
+    ASSERT_TRUE(test_support::wait_for("the ship window's close", 300,
+                                       [&] { return block.state != entry_state_close_ship_window; }, [&] {
+                                           machine_frame();
+                                           ++frames;
+                                       }));
     EXPECT_EQ(g_ship_window.state, 32);
     copy_vram_to_memory(&row, colours);
     EXPECT_EQ(colours[0], 0);
@@ -205,7 +207,8 @@ TEST_F(Entry, TheCountdownStepsEvery150CountsAndAPressSpeedsItFromTheSecondStep)
     // A press during the first step changes nothing.
     machine_frame(0, action::A);
     EXPECT_EQ(block.timer, 20);
-    while (block.timer == 20) machine_frame();
+    ASSERT_TRUE(test_support::wait_for("the countdown's second step", 300, [&] { return block.timer != 20; },
+                                       [&] { machine_frame(); }));
     EXPECT_EQ(block.timer, 19);
     machine_frame(padbit::Cross, 0);  // the next step at once
     EXPECT_EQ(block.timer, 18);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -462,10 +463,10 @@ TEST_F(Hud, ABonusPopUpStandsStillWhilePausedAndEndsAfterItsTimers) {
     EXPECT_EQ(g_hud_popup.timer, 120);
     g_pause_request = 0;
     int frames = 0;
-    while (g_hud_popup.level != 0 && frames < 400) {
+    ASSERT_TRUE(test_support::wait_for("the pop-up's end", 400, [] { return g_hud_popup.level == 0; }, [&] {
         hud_frame();
         ++frames;
-    }
+    }));
     // 121 frames shown, 21 leaving, then the level clears on the next run.
     EXPECT_EQ(frames, 121 + 21 + 1);
 }

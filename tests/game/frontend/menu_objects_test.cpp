@@ -6,6 +6,7 @@
 #include <vector>
 #include "game/frontend/screens/menu_objects.h"
 #include "game/runtime/pads.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ TEST_F(MenuPool, ObjectsCreatedDuringAPassRunInIt) {
 // room made by an ended object is used again.
 TEST_F(MenuPool, FullPool) {
     i32 made = 0;
-    while (menu_object_create(kCopy, 1)) ++made;
+    ASSERT_TRUE(test_support::wait_for("a full menu pool", 1000, [&] { return !menu_object_create(kCopy, 1); },
+                                       [&] { ++made; }));
     // The 1,000 bytes between the heap's root and end headers hold eight
     // blocks of 100 + 12 bytes.
     EXPECT_EQ(made, 8);
@@ -98,8 +100,7 @@ TEST(MenuWindows, FullPoolAnswersAtOnce) {
     constexpr MenuCopy kCopy = kMenuSaveDialog;
     menu_pool_init(kCopy);
     for (u32 c : {kDialogZoomRect, kDialogMessageWindow})
-        while (menu_object_create(kCopy, c)) {
-        }
+        ASSERT_TRUE(test_support::wait_for("a full menu pool", 1000, [&] { return !menu_object_create(kCopy, c); }, [] {}));
     static i8 answer = -1;  // windows keep a 32-bit address of their answer byte
     EXPECT_EQ(message_window_open(kCopy, 0, 1, 1, nullptr, &answer), nullptr);  // the retry question
     EXPECT_EQ(answer, 1);

@@ -28,6 +28,7 @@
 #include "tests/support/golden_frame.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -177,12 +178,12 @@ protected:
         g_counter.head.state = &opening_counter_setup;
         g_counter.head.variant = variant;
         std::vector<Frame> frames;
-        for (;;) {
+        bool ended = false;
+        EXPECT_TRUE(test_support::wait_for("the phase's end", 201, [&] { return ended; }, [&] {
             tables();
-            if (!opening_phase_frame(&g_counter.head)) break;
-            frames.push_back({g_counter.value, linked_sprites(4).size() > 2});
-            if (frames.size() > 200) break;
-        }
+            ended = !opening_phase_frame(&g_counter.head);
+            if (!ended) frames.push_back({g_counter.value, linked_sprites(4).size() > 2});
+        }));
         return frames;
     }
 };
@@ -657,16 +658,16 @@ TEST_F(OpeningFilm, PlaysItsPhasesAndReleasesEverything) {
         {9, 60, "opening_flyby"},   {13, 70, "opening_red"},      {14, 129, "opening_title"},
         {15, 19, "opening_dive"},   {18, 180, "opening_final"},
     };
-    for (u32 now = 0; !r.done() && now < 3000; ++now) {
+    ASSERT_TRUE(test_support::wait_for("the opening's end", 3000, [&] { return r.done(); }, [&] {
         r.frames(1);
         const i32 k = film_now();
-        if (k < 0 || g_film[size_t(k)].drawn) continue;
+        if (k < 0 || g_film[size_t(k)].drawn) return;
         record_film_frame(k);
         for (const Shot& s : shots)
             if (k == film_frame(s.phase, s.frame)) {
                 EXPECT_TRUE(test_support::matches_golden_frame(golden(s.name))) << s.name;
             }
-    }
+    }));
     EXPECT_EQ(i32(g_film_end - g_film_start), kOpeningFrames);
     EXPECT_EQ(g_clear_colour[0], 255);
     EXPECT_FALSE(g_opening.work);

@@ -18,6 +18,7 @@
 #include "game/draw2d/transition.h"
 #include "game/runtime/resource_sets.h"
 #include "tests/game/frontend/screens_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -51,13 +52,15 @@ protected:
     }
     ScreenRunner& r() { return *r_; }
     void ready(u32 screen) {
-        for (u32 i = 0; i < 400 && !option_screen_ready(screen); ++i) r_->frames(1);
-        if (!option_screen_ready(screen)) {
+        const ::testing::AssertionResult came =
+            test_support::wait_for("the screen's input", 400, [&] { return option_screen_ready(screen); },
+                                   [&] { r_->frames(1); });
+        if (!came) {
             for (u32 c = 0; c < kOptionClassCount; ++c)
                 if (menu_object_find(kMenuOption, c)) fprintf(stderr, "live class %u\n", c);
             fprintf(stderr, "count %d item %d\n", option_object_count(), g_option_mode.main_item);
         }
-        ASSERT_TRUE(option_screen_ready(screen)) << "screen " << screen << " does not take input";
+        ASSERT_TRUE(came) << "screen " << screen << " does not take input";
     }
     void presses(u8 key, i32 n) {
         for (i32 i = 0; i < n; ++i) r_->press(key);
@@ -74,8 +77,9 @@ protected:
         presses(key::Right, right);
         r_->press(key::Cross);
     }
-    // Leaves through the main menu's back button; true when the mode ended.
-    bool leave() {
+    // Leaves through the main menu's back button; success when the mode
+    // ended.
+    ::testing::AssertionResult leave() {
         ready(kClassMainMenu);
         r_->press(key::Triangle);
         return r_->finish(300);

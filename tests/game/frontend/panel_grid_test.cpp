@@ -6,6 +6,7 @@
 #include "game/frontend/presentation/panel_grid.h"
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -44,9 +45,7 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
     i32 first_panel = -1, last_panel = -1;
     std::vector<i32> quads;  // by F
-    i32 guard = 0;
-    while (!g_panel_grid && guard++ < 100) frame();
-    ASSERT_TRUE(g_panel_grid);
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return bool(g_panel_grid); }, [&] { frame(); }));
     for (i32 f = 0; f < kPanelGridEnd + 1; ++f) {
         frame();
         if (!g_panel_grid) break;
@@ -69,12 +68,11 @@ TEST_F(PanelGrid, PanelsFlipInFrom40To71TumbleFrom170AndEndAt210) {
     // After F = 210 nothing is drawn; the work goes back and the task ends
     // 3 + 16 frames later.
     i32 rest = 0;
-    while (alive() && rest < 40) {
+    EXPECT_TRUE(test_support::wait_for("the grid task's end", 40, [&] { return !alive(); }, [&] {
         frame();
         EXPECT_EQ(panel_quads(), 0);
         ++rest;
-    }
-    EXPECT_FALSE(alive());
+    }));
     EXPECT_GE(rest, 16);
     void* again = mem_alloc(64);
     EXPECT_EQ(again, probe);
@@ -122,16 +120,16 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
     enable_screen_offset();
     set_projection_distance(176);
     ASSERT_NE(task_create(kTaskCallScene, fn_addr32(&panel_grid_task), 0), nullptr);
-    for (i32 guard = 0; !g_panel_grid && guard < 100; ++guard) frame();
-    ASSERT_TRUE(g_panel_grid);
+    ASSERT_TRUE(test_support::wait_for("the grid's work", 100, [] { return bool(g_panel_grid); }, [&] { frame(); }));
     std::vector<Seen> hanging, tumbling[2];
-    while (g_panel_grid && g_panel_grid->frame <= 174) {
-        frame();
-        if (!g_panel_grid) break;
-        const i32 F = g_panel_grid->frame - 1;
-        if (F == 120) hanging = panels_seen(*g_panel_grid);
-        if (F == 172 || F == 173) tumbling[F - 172] = panels_seen(*g_panel_grid);
-    }
+    ASSERT_TRUE(test_support::wait_for(
+        "the grid's frame 175", 400, [&] { return !g_panel_grid || g_panel_grid->frame > 174; }, [&] {
+            frame();
+            if (!g_panel_grid) return;
+            const i32 F = g_panel_grid->frame - 1;
+            if (F == 120) hanging = panels_seen(*g_panel_grid);
+            if (F == 172 || F == 173) tumbling[F - 172] = panels_seen(*g_panel_grid);
+        }));
     ASSERT_EQ(hanging.size(), std::size_t(kPanelGridPanels));
     for (i32 p = 0; p < kPanelGridPanels; ++p) {
         const i32 row = p / kPanelGridColumns, column = p % kPanelGridColumns;
@@ -161,7 +159,7 @@ TEST_F(PanelGrid, ThePanelsHangInAFormationThenTumbleAway) {
         EXPECT_FALSE(a.square && b.square) << p << ": it turns";
         EXPECT_TRUE(a.x != hanging[p].x || a.y != hanging[p].y) << p << ": it has left its place";
     }
-    while (g_panel_grid) frame();
+    EXPECT_TRUE(test_support::wait_for("the grid's end", 400, [] { return !g_panel_grid; }, [&] { frame(); }));
     g_screen_offset_enabled = offsets;
     g_screen_registers.H = distance;
 }

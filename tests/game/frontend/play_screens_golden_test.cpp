@@ -17,6 +17,7 @@
 #include "tests/support/golden_frame.h"
 #include "tests/support/hud_images.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -155,8 +156,8 @@ TEST_F(PlayScreenFrames, ShipWindowBarBlinks) {
     EXPECT_EQ(drawn, 40) << "frames of 61 with the bar";
 
     // The choice is read in the frames when the window is not busy.
-    for (i32 tries = 0; tries < 30 && !g_ship_window.closing; ++tries) r.press(key::Cross);
-    ASSERT_TRUE(g_ship_window.closing) << "the ship taken";
+    ASSERT_TRUE(test_support::wait_for("the ship taken", 30, [] { return g_ship_window.closing != 0; },
+                                       [&] { r.press(key::Cross); }));
     std::string tables;
     for (i32 f = 0; f < 8 && g_ship_window.closing; ++f) {
         EXPECT_TRUE(bar_drawn()) << "closing, frame " << f;
@@ -245,7 +246,9 @@ TEST_F(PlayScreenFrames, AreaResultsTally) {
         ScreenRunner r(c.body);
         ASSERT_TRUE(tools::write_resource_files(r.folder(), {11, 228, 229, 230, 231, 232, 233,
                                                              tools::data_layout::kFontPackFile}));
-        for (u32 i = 0; i < 500 && !(g_interstitial_state == 1 && screen.frame >= 290); ++i) r.frames(1);
+        ASSERT_TRUE(test_support::wait_for("the interstitial's frame 290", 500,
+                                           [&] { return g_interstitial_state == 1 && screen.frame >= 290; },
+                                           [&] { r.frames(1); }));
         ASSERT_EQ(screen.frame, 290);
         EXPECT_GT(screen.rank_clock, kResultsPointsClock);
         EXPECT_TRUE(test_support::matches_golden_frame(golden(name)));

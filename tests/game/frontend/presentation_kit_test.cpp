@@ -5,6 +5,7 @@
 #include "game/runtime/sound_effects.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -40,10 +41,10 @@ TEST_F(PresentationKit, AWaitHoldsItsFramesAndZeroCostsNone) {
     for (u32 n : {0u, 1u, 5u}) {
         start({kWait, n, kSet, 7, 8, 9});
         i32 runs = 0;
-        while (g_sprite.x != 7 && runs < 50) {
+        ASSERT_TRUE(test_support::wait_for("the script's set", 50, [] { return g_sprite.x == 7; }, [&] {
             run();
             ++runs;
-        }
+        })) << n;
         EXPECT_EQ(runs, i32(n) + 1) << n;
         EXPECT_EQ(g_sprite.brightness, 9);
         EXPECT_EQ(run(), 1) << "the script has ended";
@@ -194,13 +195,12 @@ TEST_F(PresentationKit, TheLatticeTaskDrawsUntilStoppedAndFreesItsWork) {
     }
     g_lattice_stop = 1;
     i32 frames = 0;
-    while (alive() && frames < 10) {
+    EXPECT_TRUE(test_support::wait_for("the lattice's end", 10, [&] { return !alive(); }, [&] {
         tables();
         task_run_all();
         task_tidy();
         ++frames;
-    }
-    EXPECT_FALSE(alive());
+    }));
     EXPECT_LE(frames, 4);
     EXPECT_EQ(test_support::g_alloc_live, live) << "its work went back to the heap";
 }

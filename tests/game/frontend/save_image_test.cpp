@@ -26,6 +26,7 @@
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/temp_dir.h"
 #include "tools/save_image_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -423,11 +424,11 @@ protected:
     std::vector<i32> finish(void* started) {
         EXPECT_NE(started, nullptr);
         std::vector<i32> seen = {g_card_status};
-        for (int frame = 0; frame < 60 && g_card_status < 0; ++frame) {
+        EXPECT_TRUE(test_support::wait_for("the card operation's report", 60, [] { return g_card_status >= 0; }, [&] {
             task_run_all();
             task_tidy();
             if (seen.back() != g_card_status) seen.push_back(g_card_status);
-        }
+        }));
         return seen;
     }
     i32 write(u8 flags) { return finish(card_write_start(flags)).back(); }
@@ -567,8 +568,8 @@ void parked_task(void*, u32) {
 // With every task slot taken a card operation cannot start: it reports a
 // failed card at once, so that a dialog waiting on the status goes on.
 TEST_F(CardTasks, NoFreeTaskSlotReportsAFailedCard) {
-    while (task_create(kTaskCallOverlay, fn_addr32(&parked_task), 0)) {
-    }
+    ASSERT_TRUE(test_support::wait_for("every task slot taken", 1000,
+                                       [] { return !task_create(kTaskCallOverlay, fn_addr32(&parked_task), 0); }, [] {}));
     g_card_status = 0;
     EXPECT_EQ(card_write_start(0), nullptr);
     EXPECT_EQ(g_card_status, kCardIoFailed);
@@ -651,6 +652,20 @@ TEST_F(CardTasks, RecordsSurviveASaveAndALoad) {
     EXPECT_EQ(g_profiles[2].routes_flown[2], 0x02);
 }
 
+// A child that waited for its kill (or a save's report) in vain ends with
+// this code after so many frames, instead of running on.
+constexpr int kChildWaitedInVain = 42;
+constexpr u32 kChildFrames = 10000;
+// Frames of the card tasks in a child until its kill comes; it ends with
+// kChildWaitedInVain when none does.
+[[noreturn]] void run_until_killed(const char* kill) {
+    test_support::wait_for(kill, kChildFrames, [] { return false; }, [] {
+        task_run_all();
+        task_tidy();
+    });
+    ::_exit(kChildWaitedInVain);
+}
+
 // Runs child(ready) in a child process that must end by SIGKILL: it kills
 // itself, or, given a delay, the parent kills it that long after the child
 // has written a byte to the pipe `ready`.
@@ -675,6 +690,8 @@ void killed_child(Child child, u32 kill_after_us = 0) {
     ::close(ready[0]);
     int wstatus = 0;
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_FALSE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kChildWaitedInVain)
+        << "the child's kill or its save's report never came within " << kChildFrames << " frames";
     ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL);
 }
 
@@ -688,10 +705,7 @@ TEST_F(CardTasks, AWriterKilledBeforeItsFileIsInPlaceLeavesTheOldSave) {
         g_settings.lives = 9;
         g_card_port.close = [] { ::raise(SIGKILL); };
         card_write_start(kCardMayOverwrite);
-        for (;;) {
-            task_run_all();
-            task_tidy();
-        }
+        run_until_killed("the kill at the save's close");
     });
     EXPECT_EQ(dir_.read(kSavePath), old);
     g_settings.lives = 0;
@@ -706,10 +720,7 @@ TEST_F(CardTasks, AFirstSaveKilledBeforeItsFileIsInPlaceLeavesNoFile) {
     killed_child([](int) {
         g_card_port.close = [] { ::raise(SIGKILL); };
         card_write_start(kCardMayOverwrite);
-        for (;;) {
-            task_run_all();
-            task_tidy();
-        }
+        run_until_killed("the kill at the save's close");
     });
     EXPECT_FALSE(dir_.exists(kSavePath));
     EXPECT_EQ(read(0), kCardCannotOpen);
@@ -729,10 +740,11 @@ TEST_F(CardTasks, AWriterKilledMidWriteLeavesASaveThatLoads) {
                 g_settings.lives = kLives[n % 8];
                 std::memset(g_profiles[n % kProfileCount].name, 'A' + n % 26, 3);
                 card_write_start(kCardMayOverwrite);
-                while (g_card_status < 0) {
-                    task_run_all();
-                    task_tidy();
-                }
+                if (!test_support::wait_for("the save's report", kChildFrames, [] { return g_card_status >= 0; }, [] {
+                        task_run_all();
+                        task_tidy();
+                    }))
+                    ::_exit(kChildWaitedInVain);
                 if (n == 0 && ::write(ready, "s", 1) != 1) ::_exit(1);
             }
         }, 100 + attempt * 700);

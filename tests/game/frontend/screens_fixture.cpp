@@ -8,6 +8,7 @@
 #include "game/runtime/task.h"
 #include "platform/card/memcard.h"
 #include "tools/resource_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 
@@ -91,20 +92,20 @@ void ScreenRunner::press(u8 key) {
     frame();
 }
 
-bool ScreenRunner::wait_message(MenuCopy copy, i32 message, u32 max) {
-    for (u32 i = 0; i < max; ++i) {
-        const std::vector<i32>& w = waiting_[copy];
-        if (std::find(w.begin(), w.end(), message) != w.end()) return true;
-        frame();
-    }
-    return false;
+::testing::AssertionResult ScreenRunner::wait_message(MenuCopy copy, i32 message, u32 max) {
+    return test_support::wait_for(
+        "the awaited message", max,
+        [&] {
+            const std::vector<i32>& w = waiting_[copy];
+            return std::find(w.begin(), w.end(), message) != w.end();
+        },
+        [&] { frame(); });
 }
 
 const std::vector<i32>& ScreenRunner::seen(MenuCopy copy) { return seen_[copy]; }
 
-bool ScreenRunner::finish(u32 max) {
-    for (u32 i = 0; i < max && !g_done; ++i) frame();
-    return g_done;
+::testing::AssertionResult ScreenRunner::finish(u32 max) {
+    return test_support::wait_for("the body's return", max, [] { return g_done; }, [&] { frame(); });
 }
 
 bool ScreenRunner::done() const { return g_done; }

@@ -3,6 +3,8 @@
 // frame runner, in the runner's folder with the data files the screens load
 // and the card folders; the keys are those of the default keyboard layout.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,13 +48,13 @@ public:
     // The key down for a frame, then up for a frame.
     void press(u8 key);
     // Frames until a window of the copy shows the message and takes input
-    // (false after max frames).
-    bool wait_message(MenuCopy copy, i32 message, u32 max = 400);
+    // (a failure after max frames).
+    ::testing::AssertionResult wait_message(MenuCopy copy, i32 message, u32 max = 400);
     // The messages of the copy that took input so far, in order of first
     // appearance (each window once).
     const std::vector<i32>& seen(MenuCopy copy);
-    // Frames until the body has returned (false after max frames).
-    bool finish(u32 max = 2000);
+    // Frames until the body has returned (a failure after max frames).
+    ::testing::AssertionResult finish(u32 max = 2000);
     bool done() const;
 
 private:

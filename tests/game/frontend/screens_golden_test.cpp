@@ -13,6 +13,7 @@
 #include "game/runtime/resource_sets.h"
 #include "tests/game/frontend/screens_fixture.h"
 #include "tests/support/golden_frame.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -34,8 +35,8 @@ class ScreenFrames : public RecordsTest {};
 TEST_F(ScreenFrames, OptionMainMenu) {
     g_settings.gallery_level = 1;  // an unviewed picture: the gallery's mark
     ScreenRunner r(option_body);
-    for (u32 i = 0; i < 300 && !option_screen_ready(kClassMainMenu); ++i) r.frames(1);
-    ASSERT_TRUE(option_screen_ready(kClassMainMenu));
+    ASSERT_TRUE(test_support::wait_for("the main menu's input", 300, [] { return option_screen_ready(kClassMainMenu); },
+                                       [&] { r.frames(1); }));
     r.press(key::Down);
     r.press(key::Down);
     r.frames(6);
@@ -45,12 +46,13 @@ TEST_F(ScreenFrames, OptionMainMenu) {
 // The data screen's save question: its window hides the menu behind it.
 TEST_F(ScreenFrames, OptionSaveQuestion) {
     ScreenRunner r(option_body);
-    for (u32 i = 0; i < 300 && !option_screen_ready(kClassMainMenu); ++i) r.frames(1);
+    ASSERT_TRUE(test_support::wait_for("the main menu's input", 300, [] { return option_screen_ready(kClassMainMenu); },
+                                       [&] { r.frames(1); }));
     r.press(key::Down);
     r.press(key::Down);
     r.press(key::Cross);
-    for (u32 i = 0; i < 300 && !option_screen_ready(kClassData); ++i) r.frames(1);
-    ASSERT_TRUE(option_screen_ready(kClassData));
+    ASSERT_TRUE(test_support::wait_for("the data screen's input", 300, [] { return option_screen_ready(kClassData); },
+                                       [&] { r.frames(1); }));
     r.press(key::Down);
     r.press(key::Cross);
     ASSERT_TRUE(r.wait_message(kMenuOption, kMsgAskSave));

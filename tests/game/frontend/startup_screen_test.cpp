@@ -13,6 +13,7 @@
 #include "game/runtime/heap.h"
 #include "tests/game/frontend/play_screen_fixture.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace frontend_test {
 namespace {
@@ -52,14 +53,16 @@ protected:
         mem_free(used);
         EXPECT_NE(task_create(kTaskCallOverlay, fn_addr32(&startup_task), 0), nullptr);
         i32 loop = -1;
-        for (i32 t = 0; t < 1000 && alive(); ++t) {
+        i32 t_next = 0;
+        EXPECT_TRUE(test_support::wait_for("the startup screen's end", 1000, [&] { return !alive(); }, [&] {
+            const i32 t = t_next++;
             if (t == end) g_launch_state = -1;
             frame();
             if (g_startup) {
                 loop = g_startup->frame;
                 seen(*g_startup.get(), loop - 1);
             }
-        }
+        }));
         EXPECT_FALSE(alive());
         return loop;
     }

@@ -11,6 +11,7 @@
 #include "host/arena.h"
 #include "host/ptr32.h"
 #include "game/runtime/records.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(Display, WidthSwitchClearsEachHalfOnce) {
     pixel(0) = pixel(1) = 0;
     ASSERT_NE(task_create(-kTaskCallOverlay, fn_addr32(&switch_body), 0), nullptr);
     int frames = 0;
-    for (; frames < 5 && g_task_active[0]; ++frames) {
+    ASSERT_TRUE(test_support::wait_for("the task's end", 5, [] { return !g_task_active[0]; }, [&] {
         swap_frame_buffers();
         task_run_all();
         task_tidy();
@@ -250,17 +251,18 @@ TEST_F(Display, WidthSwitchClearsEachHalfOnce) {
             pixel(shown) = 0;  // a second clear of this half would show
         }
         EXPECT_EQ(g_draw_envs[g_draw_buffer].clip.w, 512);
-    }
+        ++frames;
+    }));
     EXPECT_EQ(frames, 3);  // two waits, then the kill is tidied
     EXPECT_EQ(g_draw_envs[0].clip.w, 512);
     EXPECT_EQ(g_draw_envs[1].clip.w, 512);
 
     ASSERT_NE(task_create(-21, fn_addr32(&switch_body), 0), nullptr);
-    for (frames = 0; frames < 5 && g_task_active[0]; ++frames) {
+    ASSERT_TRUE(test_support::wait_for("the task's end", 5, [] { return !g_task_active[0]; }, [&] {
         swap_frame_buffers();
         task_run_all();
         task_tidy();
-    }
+    }));
     EXPECT_EQ(pixel(0), 0);
     EXPECT_EQ(pixel(1), 0);
     g_clear_colour[0] = 0;

@@ -28,6 +28,7 @@
 #include "tests/support/golden_frame.h"
 #include "tools/corridor_models.h"
 #include "tools/sample_models.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -124,10 +125,11 @@ protected:
     // Frames until the launch task has ended (at most `limit`).
     u32 run_to_end(u32 limit = 2000) {
         u32 n = 0;
-        while (n < limit && (n == 0 || task_alive(kTaskLaunchCutscene))) {
-            frame();
-            ++n;
-        }
+        EXPECT_TRUE(test_support::wait_for("the launch task's end", limit,
+                                           [&] { return n > 0 && !task_alive(kTaskLaunchCutscene); }, [&] {
+                                               frame();
+                                               ++n;
+                                           }));
         return n;
     }
 
@@ -237,11 +239,10 @@ TEST_F(LaunchFlight, TheWholeFlight) {
     i32 far_at = -1, three_at = -1;
     i32 distance_then = 0;
     bool handed_over = false;
-    u32 n = 0;
     std::vector<std::pair<i32, u32>> fade_in, fade_out;  // (t, colour) of the tiles drawn
     std::vector<std::pair<i32, std::vector<u16>>> palettes;
     i32 settled_at = -1, last_t = -1;
-    for (; n < 2000 && task_alive(kTaskLaunchCutscene); ++n) {
+    ASSERT_TRUE(test_support::wait_for("the flight's end", 2000, [] { return !task_alive(kTaskLaunchCutscene); }, [&] {
         const Seen s = step();
         if (s.t >= 0) last_t = s.t;
         for (const auto& [entry, seen] : {std::pair{2, &fade_in}, std::pair{4095, &fade_out}})
@@ -264,8 +265,7 @@ TEST_F(LaunchFlight, TheWholeFlight) {
             EXPECT_EQ(g_ot_layer_mode, s.state == 3 ? 1 : 2) << s.t;
         }
         handed_over |= g_launch_view == 2;
-    }
-    ASSERT_LT(n, 2000u) << "the flight ends";
+    }));
     EXPECT_EQ(far_at, 200);
     EXPECT_EQ(first_far % 0x6000, 0);
     EXPECT_GT(first_far - distance_then, 0x6000);
@@ -378,8 +378,7 @@ TEST_F(LaunchFlight, ASkippedLaunchRestoresThePalettesAtOnce) {
     for (u32 n = 0; n < 40; ++n) step();
     paint_palette_rows(0x3000);  // as a fade would leave them
     g_pad_state[0].buttons = padbit::Start;
-    u32 n = 0;
-    while (g_launch_state != -1 && n++ < 20) step();
+    EXPECT_TRUE(test_support::wait_for("the skip's end", 20, [] { return g_launch_state == -1; }, [&] { step(); }));
     g_pad_state[0].buttons = 0;
     ASSERT_EQ(g_launch_state, -1);
     EXPECT_EQ(palette_rows(), saved);

@@ -12,6 +12,7 @@
 #include "game/scene/launch_flight.h"
 #include "game/scene/tunnel.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -136,10 +137,10 @@ TEST_F(Tunnel, PalettesDriftFasterWhenFollowingFast) {
         g_tunnel.palette_from = 0;
         g_tunnel.palette_to = 1;
         u32 steps = 0;
-        while (g_tunnel.palette_to == 1 && steps < 100) {
+        ASSERT_TRUE(test_support::wait_for("the next palette", 100, [] { return g_tunnel.palette_to != 1; }, [&] {
             bg_tunnel_palette_step(&g_tunnel);
             ++steps;
-        }
+        }));
         EXPECT_EQ(steps, fast ? 6u : 32u);
         EXPECT_EQ(g_tunnel.palette_from, 1);
     }

@@ -13,6 +13,7 @@
 #include "game/stage/stage_content.h"
 #include "game/stage/stage_objects.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace stage_test {
 namespace {
@@ -240,9 +241,10 @@ TEST_F(TileTest, AnUnseenTileEndsOnItsSecondFailedRetest) {
     stage_tiles_scan(t);
     StageObject* o = placed();
     ASSERT_NE(o, nullptr);
+    // Its state runs until it stops (a nonzero return) or the object ends.
     auto run = [&] {
-        while (o->active && o->state(o) == 0) {
-        }
+        ASSERT_TRUE(test_support::wait_for("the tile's state to stop", 100,
+                                           [&] { return !o->active || o->state(o) != 0; }, [] {}));
     };
     run();
     EXPECT_TRUE(o->instance.packets);

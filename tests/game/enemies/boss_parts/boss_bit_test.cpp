@@ -46,8 +46,7 @@ protected:
     }
     // Frames until the bit holds its formation point.
     void to_hold(BitRecord* b) {
-        for (int i = 0; i < 400 && b->header.state != enemy_bit_state_hold; ++i) frame();
-        ASSERT_EQ(b->header.state, enemy_bit_state_hold);
+        ASSERT_TRUE(frames_until("the hold", 400, [&] { return b->header.state == enemy_bit_state_hold; }));
     }
     void command(u8 trig) { control_.trig = trig; }
 
@@ -111,11 +110,10 @@ TEST_F(BossBit, AModelItsFileDoesNotHoldEndsItOnItsFirstRun) {
         EXPECT_EQ(control_.record.get() == &b->header, c.flies);
         EXPECT_EQ(effects(kEffectRibbonTrail).size(), c.flies ? 4u : 0u);
         if (!c.flies) continue;
-        for (int i = 0; i < 100 && b->morph_weight < 4096; ++i) frame();
+        ASSERT_TRUE(frames_until("the bit open", 100, [&] { return b->morph_weight >= 4096; }));
         EXPECT_EQ(b->morph_weight, 4096) << "it opens all the same";
         command(kBitCommandSelfDestruct);
-        for (int i = 0; i < 600 && alive(b); ++i) frame();
-        EXPECT_FALSE(alive(b));
+        EXPECT_TRUE(frames_until("its end", 600, [&] { return !alive(b); }));
     }
 }
 
@@ -160,8 +158,7 @@ TEST_F(BossBit, FliesOutHoldsAttacksAndDocksReportingEachCommand) {
     frame();
     EXPECT_EQ(control_.mode, kBitCommandReturn);
     EXPECT_EQ(b->collidable, 0);
-    for (int i = 0; i < 600 && alive(b); ++i) frame();
-    EXPECT_FALSE(alive(b));
+    ASSERT_TRUE(frames_until("the docking", 600, [&] { return !alive(b); }));
     EXPECT_EQ(control_.mode, 0);
     // The block forgets the ended record: the boss's next return command
     // sets no palette in memory the pool may have given to another enemy.
@@ -303,8 +300,7 @@ TEST_F(BossBit, DestroyedWhileReturningItStillFallsAndCrashes) {
     frame();
     EXPECT_EQ(control_.mode, kBitCommandSelfDestruct);
     EXPECT_EQ(b->frozen, 1);
-    for (int i = 0; i < 2000 && alive(b); ++i) frame();
-    EXPECT_FALSE(alive(b));
+    ASSERT_TRUE(frames_until("the docking", 2000, [&] { return !alive(b); }));
     EXPECT_EQ(control_.mode, 0);
     EXPECT_EQ(control_.record.get(), nullptr);
 }

@@ -135,11 +135,12 @@ TEST_F(Drone, HitsDoNothingUntilTheChase) {
     frame();
     EXPECT_NE(d->target.screen_x, 1234) << "locks can be taken in flight: its target follows it";
     // Up to the last frame of the unfolding (the next one starts the chase).
-    for (int i = 0; i < 400 && !(d->fly_phase == kDroneUnfold && d->timer == 150); ++i) {
-        lock_hit(&d->target, 5000);
-        shot_hit(&d->box, 5000);
-        frame();
-    }
+    ASSERT_TRUE(test_support::wait_for(
+        "the unfolding's last frame", 400, [&] { return d->fly_phase == kDroneUnfold && d->timer == 150; }, [&] {
+            lock_hit(&d->target, 5000);
+            shot_hit(&d->box, 5000);
+            frame();
+        }));
     EXPECT_EQ(d->unfold, kDroneUnfolded);
     frame();
     ASSERT_EQ(d->header.state, drone_chase);

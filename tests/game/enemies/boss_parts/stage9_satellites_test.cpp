@@ -198,12 +198,12 @@ TEST_F(Satellites, TheReleaseFlingsThemOffTheScreenAndTheRingEndsWithTheLast) {
     EXPECT_EQ(g_players[0].score - score, 3500u);
     size_t left = kRingSatellites;
     u32 frames = 0;
-    for (; alive(r) && frames < 600; ++frames) {
+    ASSERT_TRUE(frames_until("the ring's end", 600, [&] { return !alive(r); }, [&] {
         frame();
+        ++frames;
         EXPECT_LE(satellites().size(), left);
         left = satellites().size();
-    }
-    EXPECT_FALSE(alive(r));
+    }));
     EXPECT_TRUE(satellites().empty());
     EXPECT_EQ(block_->status, kRingEmpty);
     EXPECT_GT(frames, 5u);

@@ -39,7 +39,7 @@ protected:
     void to_attack(ArmouredGunshipRecord* g) {
         past_the_top(g);
         ASSERT_EQ(g->header.state, armoured_gunship_return);
-        for (int i = 0; i < 200 && g->header.state == armoured_gunship_return; ++i) frame();
+        ASSERT_TRUE(frames_until("the attack", 200, [&] { return g->header.state != armoured_gunship_return; }));
         ASSERT_EQ(g->header.state, armoured_gunship_attack);
     }
     // Into the attack, then held in the middle of the screen (its bob and
@@ -78,7 +78,7 @@ TEST_F(Armoured, ArmouredItCanBeNeitherLockedNorHurt) {
     // It comes back armoured, and sheds the armour with its side parts.
     past_the_top(g);
     EXPECT_EQ(g->header.position[1], 163840);
-    while (armoured_gunship_armoured(*g) && g->frame_counter < 200) frame();
+    ASSERT_TRUE(frames_until("the armour's end", 200, [&] { return !armoured_gunship_armoured(*g); }));
     EXPECT_EQ(g->frame_counter, 151);  // frame 150 of the return
     EXPECT_FALSE(armoured_gunship_armoured(*g));
     EXPECT_TRUE(g->debris[0] || g->debris[1]);
@@ -327,13 +327,12 @@ TEST_F(Armoured, TheSweepsFanEachGunAcrossItsAim) {
     for (i32 j = 0; j <= n; ++j)
         expected.push_back({10752 + step / 2 - j * step, j * step - step / 2 - 10752, i16(320 + 64 * j)});
     std::vector<ShotRecord*> seen;
-    while (g->attack_phase < 2 && seen.size() < 100) {
-        hold(g);
-        for (ShotRecord* s : shots(0)) {
-            if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
-            seen.push_back(s);
-        }
-    }
+    ASSERT_TRUE(frames_until(
+        "the end of both sweeps", 2000, [&] { return g->attack_phase >= 2 || seen.size() >= 100; }, [&] {
+            hold(g);
+            for (ShotRecord* s : shots(0))
+                if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+        }));
     ASSERT_EQ(seen.size() % 2, 0u);
     for (size_t k = 0; k < seen.size(); k += 2) {
         ShotRecord* l = seen[k]->position[0] < seen[k + 1]->position[0] ? seen[k] : seen[k + 1];
@@ -354,15 +353,17 @@ TEST_F(Armoured, TheBarrageAimsEachPairAtThePlayerWhereItIs) {
     auto* g = gunship(kArmouredPlain);
     to_barrage(g);
     std::vector<ShotRecord*> seen;
-    for (int volley = 0; volley < 7;) {
+    for (int volley = 0; volley < 7; ++volley) {
+        SCOPED_TRACE(volley);
         const i32 px = volley % 2 ? -40000 : 25000, py = -50000 - 4000 * volley;
         player_at(px, py);
-        hold(g);
         std::vector<ShotRecord*> fresh;
-        for (ShotRecord* s : shots(2))
-            if (std::find(seen.begin(), seen.end(), s) == seen.end()) fresh.push_back(s);
-        if (fresh.empty()) continue;
-        SCOPED_TRACE(volley);
+        const auto fired = [&] {
+            for (ShotRecord* s : shots(2))
+                if (std::find(seen.begin(), seen.end(), s) == seen.end()) fresh.push_back(s);
+            return !fresh.empty();
+        };
+        ASSERT_TRUE(frames_until("the barrage's next pair", 400, fired, [&] { hold(g); }));
         ASSERT_EQ(fresh.size(), 2u);
         std::sort(fresh.begin(), fresh.end(), [](auto* a, auto* b) { return a->position[0] < b->position[0]; });
         const i32 shift = volley % 2 ? 4096 : 0;
@@ -372,7 +373,6 @@ TEST_F(Armoured, TheBarrageAimsEachPairAtThePlayerWhereItIs) {
             EXPECT_NEAR(i16(u16(s.angle + (k == 0 ? shift : -shift))), aim * 32768 / std::numbers::pi, 40) << k;
         }
         seen.insert(seen.end(), fresh.begin(), fresh.end());
-        ++volley;
     }
 }
 
@@ -391,11 +391,11 @@ TEST_F(Armoured, TheSwingGoesAwayFromThePlayerAndBack) {
         EXPECT_EQ(g->side, side);
         std::vector<i32> xs;
         std::vector<i16> rolls;
-        while (g->header.state == armoured_gunship_attack && xs.size() < 500) {
+        ASSERT_TRUE(frames_until("the leave", 500, [&] { return g->header.state != armoured_gunship_attack; }, [&] {
             hold(g);
             xs.push_back(g->header.position[0]);
             rolls.push_back(i16(g->header.angles[0]));
-        }
+        }));
         // Swing frame 0 ran as the barrage began: xs[k] is frame k + 1.
         ASSERT_EQ(xs.size(), 384u);  // the rest of its 384 frames, the leave's first
         EXPECT_EQ(g->header.state, armoured_gunship_leave);

@@ -61,12 +61,12 @@ TEST_F(Chain, AHeadKillTakesTheSegmentsDownOneAfterAnother) {
     // Each part vanishes on its burst's hiding entry, the parts in turn.
     int hidden[3] = {}, f = 14;
     ChainPart* parts[3] = {&c->head, &c->segment1, &c->segment2};
-    for (int i = 0; i < 200 && alive(c); ++i) {
+    ASSERT_TRUE(frames_until("the end of its burst", 200, [&] { return !alive(c); }, [&] {
         frame();
         ++f;
         for (int k = 0; k < 3; ++k)
             if (!hidden[k] && (parts[k]->flags & kChainHidden)) hidden[k] = f;
-    }
+    }));
     EXPECT_EQ(hidden[0], 57);  // its burst's frame 56
     EXPECT_EQ(hidden[1], 59);  // frame 49, from the eighth frame on
     EXPECT_EQ(hidden[2], 70);  // frame 55, from the fourteenth
@@ -137,8 +137,7 @@ TEST_F(Chain, AHeadAtItsPathsEndHidesAndEscapesOnceTheFirstSegmentHasFinished) {
     EXPECT_NE(c->head.flags & kChainHidden, 0u);
     EXPECT_EQ(c->head.death_state, 7);
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
-    for (int i = 0; i < 10 && alive(c); ++i) frame();
-    EXPECT_FALSE(alive(c));
+    EXPECT_TRUE(frames_until("its end", 10, [&] { return !alive(c); }));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(g_enemy_tallies.destroyed, 0);
 }

@@ -14,6 +14,7 @@
 #include "game/play/lock/collision_shapes.h"
 #include "game/runtime/display.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     }
     // Until the course clock shows `f`.
     void until_frame(ClawCruiserRecord* c, i16 f) {
-        for (int i = 0; i < 2000 && alive(c) && c->frame < f; ++i) all();
+        ASSERT_TRUE(frames_until("the course frame", 2000, [&] { return !alive(c) || c->frame >= f; }, [&] { all(); }));
         ASSERT_EQ(c->frame, f);
     }
     static void kill(LockTarget* t) { lock_hit(t, t->hit_points + 1); }
@@ -58,8 +59,7 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
     std::vector<i32> heights{c->header.position[2]};
     // Each row turns it toward its heading.
     std::vector<i16> headings{i16(c->heading.target)};
-    for (int frames = 0; alive(c) && c->header.state == claw_cruiser_run; ++frames) {
-        ASSERT_LT(frames, 2000) << "the cruiser's leave never came";
+    const auto course_frame = [&] {
         all();
         if (c->mode != modes.back()) {
             modes.push_back(c->mode);
@@ -74,7 +74,9 @@ TEST_F(Cruiser, TheCourseRowsPickTheModesAndItEscapesAtFrame1621) {
         if (c->frame == 1620) {
             EXPECT_EQ(g_enemy_tallies.escaped, 0);
         }
-    }
+    };
+    ASSERT_TRUE(frames_until("the cruiser's leave", 2000,
+                             [&] { return !alive(c) || c->header.state != claw_cruiser_run; }, course_frame));
     EXPECT_EQ(modes, (std::vector<i16>{0, 1, 2, 3, 4, 5, 3, 6, 1, 7}));
     heights[0] = 0;
     EXPECT_EQ(heights, (std::vector<i32>{0, 0, 352, 19360, 19360, 19360, 19360, 19360 - 352, 0, 0}));
@@ -192,9 +194,13 @@ TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49AndClose) {
     auto* c = cruiser();
     c->arm_state[0] = c->pod_state[0] = c->pod_state[2] = kCruiserMoving;
     i32 arm = 0, pod0 = 0, pod2 = 0;
-    while (c->arm_state[0] == kCruiserMoving && arm < 200) claw_cruiser_arm_step(c, 0, 0), ++arm;
-    while (c->pod_state[0] == kCruiserMoving && pod0 < 200) claw_cruiser_pod_step(c, 0, 0), ++pod0;
-    while (c->pod_state[2] == kCruiserMoving && pod2 < 200) claw_cruiser_pod_step(c, 2, 0), ++pod2;
+    // Steps of one part until it stops moving.
+    const auto steps_until_still = [](const char* what, const i16& state, i32& steps, const auto& step) {
+        return test_support::wait_for(what, 200, [&] { return state != kCruiserMoving; }, [&] { step(), ++steps; });
+    };
+    ASSERT_TRUE(steps_until_still("the arm unfolded", c->arm_state[0], arm, [&] { claw_cruiser_arm_step(c, 0, 0); }));
+    ASSERT_TRUE(steps_until_still("pod 0 open", c->pod_state[0], pod0, [&] { claw_cruiser_pod_step(c, 0, 0); }));
+    ASSERT_TRUE(steps_until_still("pod 2 open", c->pod_state[2], pod2, [&] { claw_cruiser_pod_step(c, 2, 0); }));
     EXPECT_EQ(arm, 48 + 24 + 32);
     EXPECT_EQ(c->elbow_open[0], 48);
     EXPECT_EQ(c->hand_open[0], 48);
@@ -203,12 +209,12 @@ TEST_F(Cruiser, ArmsUnfoldIn104StepsPodsOpenIn42And49AndClose) {
     EXPECT_EQ(pod2, 49);
     c->arm_state[0] = kCruiserMoving;
     arm = 0;
-    while (c->arm_state[0] == kCruiserMoving && arm < 200) claw_cruiser_arm_step(c, 0, 1), ++arm;
+    ASSERT_TRUE(steps_until_still("the arm folded", c->arm_state[0], arm, [&] { claw_cruiser_arm_step(c, 0, 1); }));
     EXPECT_EQ(arm, 104);
     EXPECT_EQ(c->arm_state[0], kCruiserFolded);
     c->pod_state[0] = kCruiserMoving;
     pod0 = 0;
-    while (c->pod_state[0] == kCruiserMoving && pod0 < 200) claw_cruiser_pod_step(c, 0, 1), ++pod0;
+    ASSERT_TRUE(steps_until_still("pod 0 closed", c->pod_state[0], pod0, [&] { claw_cruiser_pod_step(c, 0, 1); }));
     EXPECT_EQ(pod0, 42);
     EXPECT_EQ(c->pod_open[0], 0);
     EXPECT_EQ(c->pod_state[0], kCruiserFolded);
@@ -356,7 +362,8 @@ TEST_F(Cruiser, TheHullFallsApartIn192Frames) {
     EXPECT_EQ(g_enemy_tallies.destroyed_by_locks, 1);
     for (i16 s : c->pod_state) EXPECT_EQ(s, kCruiserLost);
     for (const LockTarget& t : c->gun_target) EXPECT_EQ(t.hit_points, -1);
-    for (int i = 0; i < 400 && c->header.state == claw_cruiser_dying; ++i) all();
+    ASSERT_TRUE(frames_until("the end of its fall", 400, [&] { return c->header.state != claw_cruiser_dying; },
+                             [&] { all(); }));
     EXPECT_EQ(c->header.state, kind_end_next_frame<kClawCruiserTail>);
     frame(2);
     EXPECT_FALSE(alive(c));

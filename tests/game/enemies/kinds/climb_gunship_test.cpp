@@ -57,11 +57,7 @@ TEST_F(ClimbGunship, AtMostOneShotOnReachingThePlane) {
         stage(kStage6);
         g_rank = rank;
         auto* g = gunship({1000, -32768, -16384});
-        u32 frames = 0;
-        while (g->header.state == climb_gunship_rise && frames < 400) {
-            frame();
-            ++frames;
-        }
+        ASSERT_TRUE(frames_until("the hover", 400, [&] { return g->header.state != climb_gunship_rise; })) << rank;
         EXPECT_TRUE(g->header.state == climb_gunship_hover) << rank;
         EXPECT_EQ(shots(8).size(), rank > 63 ? 1u : 0u) << rank;
     }

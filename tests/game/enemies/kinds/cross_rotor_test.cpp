@@ -76,10 +76,11 @@ TEST_F(CrossRotor, ReachingThePlaneEscapesWithABlast) {
     r->header.state = enemy_cross_rotor_script_next;
     frame();
     i32 frames = 1;
-    while (r->header.state == enemy_cross_rotor_state_home && frames < 200) {
-        frame();
-        ++frames;
-    }
+    ASSERT_TRUE(frames_until("the homing's end", 199, [&] { return r->header.state != enemy_cross_rotor_state_home; },
+                             [&] {
+                                 frame();
+                                 ++frames;
+                             }));
     // The first frame runs the script step and the first homing frame.
     EXPECT_LE(frames, 121);
     EXPECT_EQ(r->header.position[2], 0);

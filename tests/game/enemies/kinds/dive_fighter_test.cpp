@@ -32,8 +32,7 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
         stage(kStage2);
         auto* f = fighter(row);
         u32 n = 0;
-        while (f->header.state == dive_fighter_descend) {
-            ASSERT_LT(n, 2000u) << "the turn never came " << row;
+        ASSERT_TRUE(frames_until("the turn", 2000, [&] { return f->header.state != dive_fighter_descend; }, [&] {
             EXPECT_EQ(f->header.velocity[2], -720) << row;
             EXPECT_EQ(f->header.angles[1], 8192) << row;
             const i32 z = f->header.position[2];
@@ -42,7 +41,7 @@ TEST_F(DiveFighter, DivesAtAFixedPitchAndClimbRateForItsRowsFrames) {
                 EXPECT_EQ(f->header.position[2], z - 720) << row;
             }
             ++n;
-        }
+        })) << row;
         // The dive's frames, then the frame that starts the turn.
         EXPECT_EQ(n, g_dive_flights[row].dive_frames + 1u) << row;
         EXPECT_TRUE(f->header.state == dive_fighter_turn) << row;
@@ -53,12 +52,12 @@ TEST_F(DiveFighter, TheTurnEndsOnlyOnBothExactTargets) {
     auto* f = fighter(1);
     ASSERT_TRUE(frames_until("the turn", 2000, [&] { return f->header.state != dive_fighter_descend; }));
     u32 n = 0;
-    while (f->header.state == dive_fighter_turn && n < 2000) {
+    ASSERT_TRUE(frames_until("the escape", 2000, [&] { return f->header.state != dive_fighter_turn; }, [&] {
         const bool both = f->heading.current == kDiveTurnHeading && f->pitch.current == 0;
         frame();
         ++n;
         EXPECT_EQ(f->header.state == dive_fighter_escape, both) << n;
-    }
+    }));
     ASSERT_TRUE(f->header.state == dive_fighter_escape);
     EXPECT_EQ(f->header.velocity[2], 0);
     // The escape ends once the screen y passes -152; 0x7FFF is not above it.

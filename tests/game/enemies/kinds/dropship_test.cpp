@@ -42,14 +42,14 @@ TEST_F(Dropship, ItDescendsDriftsAndLevelsOutIntoItsHover) {
     DropshipRecord* d = dropship(1, {1000, 0, -120000});
     ASSERT_EQ(d->header.angles[1], u16(-6144));
     int frames = 0;
-    while (d->header.state == dropship_descend && frames < 1000) {
+    ASSERT_TRUE(frames_until("the hover", 1000, [&] { return d->header.state != dropship_descend; }, [&] {
         screen_at(&d->target, 0, 0);
         frame();
         ++frames;
         if (d->header.position[2] < -49152 - 896) {
             EXPECT_EQ(d->header.velocity[1], 0) << frames;
         }
-    }
+    }));
     ASSERT_EQ(d->header.state, dropship_hover);
     EXPECT_EQ(d->header.position[2], kDropshipRows[kDropshipStage2].hover_height);
     EXPECT_EQ(d->header.angles[1], 0);
@@ -138,10 +138,13 @@ TEST_F(Dropship, RingsOnlyInStage3) {
     for (DropshipCopy c : {kDropshipStage2, kDropshipStage3}) {
         use(c);
         DropshipRecord* d = dropship(1 | carrying(2, 0), {1000, 0, -200000});
-        for (int i = 0; i < 600 && alive(d) && !(d->header.state == dropship_hover && d->hover_timer > 121); ++i) {
-            screen_at(&d->target, 0, 0);
-            frame();
-        }
+        ASSERT_TRUE(frames_until(
+            "hover frame 122", 600, [&] { return d->header.state == dropship_hover && d->hover_timer > 121; },
+            [&] {
+                screen_at(&d->target, 0, 0);
+                frame();
+            }))
+            << c;
         ASSERT_EQ(d->header.state, dropship_hover) << c;
         EXPECT_EQ(d->rings[0].slot >= 0, c == kDropshipStage3) << c;
         EXPECT_EQ(d->rings[1].slot >= 0, c == kDropshipStage3) << c;

@@ -27,8 +27,7 @@ protected:
         return d;
     }
     void until(DrumGunshipRecord* d, ObjectState* state) {
-        for (int i = 0; i < 400 && alive(d) && d->header.state != state; ++i) frame();
-        ASSERT_EQ(d->header.state, state);
+        ASSERT_TRUE(frames_until("the awaited state", 400, [&] { return d->header.state == state; }));
     }
 };
 

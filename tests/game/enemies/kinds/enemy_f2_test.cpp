@@ -68,10 +68,10 @@ TEST_F(F2, ApproachThenChase) {
     frame();
     const i32 y0 = f->header.position[1];
     i32 frames = 0;
-    while (f->header.state == enemy_f2_state_approach && frames < 100) {
+    ASSERT_TRUE(frames_until("the chase", 100, [&] { return f->header.state != enemy_f2_state_approach; }, [&] {
         frame();
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, 12);  // 760 x 16 / ((10240 + 5120) / 16)
     EXPECT_EQ(f->header.angles[2], 0xC000);
     EXPECT_EQ(f->header.position[0], 0);
@@ -159,8 +159,7 @@ TEST_F(F2, ScriptedAttackTurnsToThePlayerAndDropsItsMines) {
     g_rank = 128;
     player_at(0, -40000);
     auto* f = spawn<F2Record>(kF2, {0, 0, 0}, kMode1 | 3u << 16);
-    for (int i = 0; i < 400 && f->script.cursor.step != enemy_f2_step_attack; ++i) frame();
-    ASSERT_TRUE(f->script.cursor.step == enemy_f2_step_attack);
+    ASSERT_TRUE(frames_until("the attack step", 400, [&] { return f->script.cursor.step == enemy_f2_step_attack; }));
     std::vector<int> dropped;
     for (int i = 0; i < 100; ++i) {
         f->header.position[0] = 0;

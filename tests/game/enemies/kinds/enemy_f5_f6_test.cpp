@@ -86,8 +86,7 @@ TEST_F(F5, RiseHoverRunAndSwoopAway) {
         ASSERT_TRUE(alive(f)) << side;
         frame(10);
         EXPECT_GT((f->header.position[0] - x) * f->brake, 10 * 32) << side;
-        for (int i = 0; i < 300 && alive(f); ++i) frame();
-        EXPECT_FALSE(alive(f)) << side;
+        EXPECT_TRUE(frames_until("its leave", 300, [&] { return !alive(f); })) << side;
         EXPECT_EQ(g_enemy_tallies.escaped, 1) << side;
     }
 }
@@ -170,8 +169,7 @@ TEST_F(F6, PhasesFromStartToEscape) {
         EXPECT_EQ(f->phase, kF6Leave) << c.parameter;
         EXPECT_EQ(f->aim_point[0], -x) << "the side offset from the pan line";
         EXPECT_EQ(f->header.position[1], y) << "no speed on the first leave frame";
-        for (int i = 0; i < 300 && alive(f); ++i) frame();
-        EXPECT_FALSE(alive(f)) << c.parameter;
+        EXPECT_TRUE(frames_until("its leave", 300, [&] { return !alive(f); })) << c.parameter;
         EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.parameter;
     }
 }

@@ -91,7 +91,8 @@ TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
         i16 half_period = f->half_period;
         int pass_frames = 0;
         std::vector<int> shot_frames;
-        for (int i = 0; i < 1000 && f->header.state == enemy_f10_state_weave; ++i) {
+        int i = 0;
+        ASSERT_TRUE(frames_until("the leave", 1000, [&] { return f->header.state != enemy_f10_state_weave; }, [&] {
             const i16 shot_timer = f->shot_timer;
             frame();
             ++pass_frames;
@@ -106,7 +107,8 @@ TEST_F(Flyers, F10PassesFromTheFirstMidpoint) {
                 half_period = f->half_period;
             }
             side = f->side;
-        }
+            ++i;
+        }));
         EXPECT_EQ(f->header.state, enemy_f10_state_leave);
         EXPECT_EQ(flips, c.passes);
         // Rank 64: a shot each interval + 1 frames (interval 57-72).
@@ -154,7 +156,10 @@ TEST_F(Flyers, F11AttackAndLeave) {
     frame();
     EXPECT_EQ(f->header.state, enemy_f11_state_attack);
     int attack = 0;
-    for (; attack < 400 && f->header.state == enemy_f11_state_attack; ++attack) frame();
+    ASSERT_TRUE(frames_until("the leave", 400, [&] { return f->header.state != enemy_f11_state_attack; }, [&] {
+        frame();
+        ++attack;
+    }));
     EXPECT_EQ(shots(kShotMissile).size(), 5u);
     EXPECT_EQ(attack, 5 * 29 + 1) << "a missile every 29 frames, the leave on the next";
     EXPECT_EQ(f->header.state, enemy_f11_state_leave);
@@ -192,8 +197,7 @@ TEST_F(Flyers, F11HighPatternsLand) {
         auto* f = spawn<F11Record>(kF11, {0, 0, 0}, 1 | pattern << 4);
         frame();
         EXPECT_EQ(f->header.position[2], 16384);
-        for (int i = 0; i < 64 && f->header.position[2] != 0; ++i) frame();
-        EXPECT_EQ(f->header.position[2], 0) << pattern;
+        EXPECT_TRUE(frames_until("the plane", 64, [&] { return f->header.position[2] == 0; })) << pattern;
         EXPECT_EQ(f->pattern, i16(pattern - 2)) << pattern;
         EXPECT_EQ(f->header.velocity[2], 0) << pattern;
         frame(3);
@@ -215,7 +219,8 @@ TEST_F(Flyers, F11WingsOpenHideTheClosedBody) {
     for (int p : {kF11OpenBody, kF11WingA, kF11WingB}) EXPECT_EQ(f->models[p].refresh_flags, 0) << p;
     // Closed again in the leave: only the closed body.
     f->shots_left = 0;
-    for (int i = 0; i < 100 && (f->header.state != enemy_f11_state_leave || f->wing != 0); ++i) frame();
+    ASSERT_TRUE(frames_until("the wings closed in the leave", 100,
+                             [&] { return f->header.state == enemy_f11_state_leave && f->wing == 0; }));
     ASSERT_EQ(f->header.state, enemy_f11_state_leave);
     ASSERT_EQ(f->wing, 0);
     for (ModelInstance& m : f->models) m.refresh_flags = kRefreshNow;

@@ -64,12 +64,12 @@ TEST_F(Lander, DropsUnderFlamesAndCharges) {
     EXPECT_EQ(l->header.velocity[2], -640);
     std::vector<size_t> flames;
     i32 frames = 0;
-    while (l->header.state == enemy_lander_state_descend && frames < 200) {
+    ASSERT_TRUE(frames_until("the landing", 200, [&] { return l->header.state != enemy_lander_state_descend; }, [&] {
         const size_t before = effects(kEffectExplosion).size();
         frame();
         ++frames;
         if (effects(kEffectExplosion).size() != before) flames.push_back(l->descent_step);
-    }
+    }));
     EXPECT_EQ(l->header.state, enemy_lander_state_charge);
     EXPECT_EQ(flames, (std::vector<size_t>{1, 2, 0})) << "at the steps' first frames, then landing";
     EXPECT_EQ(l->header.position[2], 0);
@@ -116,10 +116,10 @@ TEST_F(Lander, WorldModeWait) {
         frame();
         ASSERT_EQ(l->descent_step, -1);
         i16 frames = 0;
-        while (l->descent_step < 0 && frames < 100) {
+        ASSERT_TRUE(frames_until("the rise", 100, [&] { return l->descent_step >= 0; }, [&] {
             frame();
             ++frames;
-        }
+        })) << std::hex << c.parameter;
         EXPECT_EQ(frames, c.rises_after) << std::hex << c.parameter;
         // Then up, ever faster from the depths, braking near the plane, to
         // land and charge.
@@ -129,10 +129,10 @@ TEST_F(Lander, WorldModeWait) {
             EXPECT_EQ(l->header.velocity[2], vz + 32) << i;
             vz = l->header.velocity[2];
         }
-        for (int i = 0; i < 400 && l->header.state.get() == enemy_lander_state_rise; ++i) {
+        ASSERT_TRUE(frames_until("the landing", 400, [&] { return l->header.state.get() != enemy_lander_state_rise; }, [&] {
             screen_at(&l->target, 0, 0);
             frame();
-        }
+        })) << std::hex << c.parameter;
         EXPECT_EQ(l->header.state.get(), enemy_lander_state_charge) << std::hex << c.parameter;
         EXPECT_EQ(l->header.position[2], 0);
     }
@@ -243,10 +243,10 @@ TEST_F(Looper, WeaveShotsFourTimesRarerBelowRank64) {
 TEST_F(Looper, TheWeaveEndsInAClimbOffTheTop) {
     stage(kStage5);
     LooperRecord* l = weaving();
-    for (int i = 0; i < 360 && l->header.state == enemy_looper_state_weave; ++i) {
+    ASSERT_TRUE(frames_until("the leave", 360, [&] { return l->header.state != enemy_looper_state_weave; }, [&] {
         screen_at(&l->target, 0, 0);
         frame();
-    }
+    }));
     ASSERT_EQ(l->header.state, enemy_looper_state_leave);
     EnemyRecord& e = l->header;
     // Its first climbing step ran in the weave's last frame.

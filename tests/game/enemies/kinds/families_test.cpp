@@ -314,11 +314,11 @@ TEST_F(Families, F7KillsAndAPathFlight) {
     frame();
     ASSERT_EQ(f->header.state, enemy_f7_state_path);
     std::set<i16> speeds;
-    for (int i = 0; i < 2000 && f->header.state == enemy_f7_state_path; ++i) {
+    ASSERT_TRUE(frames_until("the path's end", 2000, [&] { return f->header.state != enemy_f7_state_path; }, [&] {
         screen_at(&f->target, 0, 0);
         frame();
         speeds.insert(f->path_speed);
-    }
+    }));
     EXPECT_EQ(f->header.state, enemy_f7_state_path_leave);
     EXPECT_GT(speeds.size(), 10u) << "eased, not stepped";
     const i32 x = f->header.position[0], y = f->header.position[1];
@@ -348,7 +348,7 @@ TEST_F(Families, F4AtDepthFiresOnlyFromRank64) {
         player_at(0, -40000);
         // Variant 17 strafes at depth after its approach.
         auto* f = spawn<F4Record>(kind_type_id(kF4Rows[kF4Stage1]), {0, 0, -12288}, 17 | 0x0500);
-        for (int i = 0; i < 200 && f->header.state != enemy_f4_state_strafe; ++i) frame();
+        ASSERT_TRUE(frames_until("the strafe", 200, [&] { return f->header.state == enemy_f4_state_strafe; })) << rank;
         ASSERT_EQ(f->header.state, enemy_f4_state_strafe) << rank;
         f->shot_count = f->shot_interval;
         frame(119);
@@ -371,19 +371,19 @@ TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
     EXPECT_EQ(f->header.state, enemy_f4_state_approach);
     frame();
     EXPECT_EQ(f->header.state, enemy_f4_state_rise);
-    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_rise; ++i) frame();
+    ASSERT_TRUE(frames_until("the attack", 600, [&] { return f->header.state != enemy_f4_state_rise; }));
     ASSERT_EQ(f->header.state, enemy_f4_state_attack);
     EXPECT_EQ(f->header.position[2], 0);
     EXPECT_EQ(f->dest_x, 8192);
     EXPECT_EQ(f->dest_y, 20480);
     EXPECT_EQ(f->shape.flags & (kShapeNoWeaponTest | kShapeNoBodyTest), 0);
-    for (int i = 0; i < 600 && f->header.state == enemy_f4_state_attack; ++i) frame();
+    ASSERT_TRUE(frames_until("the hover", 600, [&] { return f->header.state != enemy_f4_state_attack; }));
     ASSERT_EQ(f->header.state, enemy_f4_state_hover);
     // Within its range (about 18,000) of its point beside the player.
     const i64 dx = f->header.position[0] - 8192, dy = f->header.position[1] - (-40000 + 20480);
     EXPECT_LE(dx * dx + dy * dy, i64(18432) * 18432);
     int hover = 0;
-    for (; hover < 400 && f->header.state == enemy_f4_state_hover; ++hover) {
+    ASSERT_TRUE(frames_until("the hover's end", 400, [&] { return f->header.state != enemy_f4_state_hover; }, [&] {
         screen_at(&f->target, 0, 0);
         frame();
         if (hover == 120) {  // it has turned to face the player
@@ -391,7 +391,8 @@ TEST_F(Families, F4ApproachRiseAttackHoverLeave) {
             const double facing = f->header.angles[2] * std::numbers::pi / 32768;
             EXPECT_NEAR(std::remainder(facing - to_player, 2 * std::numbers::pi), 0, 0.05);
         }
-    }
+        ++hover;
+    }));
     EXPECT_EQ(hover, 240);
     EXPECT_GE(shots(0).size(), 3u);
     EXPECT_EQ(f->header.state, enemy_f4_state_leave);

@@ -67,7 +67,7 @@ TEST_F(Folding, ShotsAVolleyByPatternAndRank) {
 // brakes hard once its screen point lies there.
 TEST_F(Folding, TheRiseSteersForThePointAheadAndBrakesThere) {
     auto* g = gunship(0x100);  // from the right
-    for (int i = 0; i < 100 && g->header.state != folding_gunship_rise; ++i) frame();
+    ASSERT_TRUE(frames_until("the rise", 100, [&] { return g->header.state == folding_gunship_rise; }));
     ASSERT_EQ(g->header.state, folding_gunship_rise);
     const auto distance = [&] {
         return std::hypot(double(g_camera_state.follow_value) - g->header.position[0],

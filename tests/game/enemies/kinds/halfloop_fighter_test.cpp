@@ -98,10 +98,10 @@ TEST_F(HalfLoopFighter, AttackSteersTowardThePlayerPeelAwayFromTheCentre) {
         player_at(c.player_x, -60000);
         auto* f = spawn<HalfLoopFighterRecord>(fighter_type(), {}, c.parameter);
         frame();
-        for (int i = 0; i < 600 && f->header.state != c.state; ++i) {
+        ASSERT_TRUE(frames_until("the awaited state", 600, [&] { return f->header.state == c.state; }, [&] {
             screen_at(&f->target, 0, 0);
             frame();
-        }
+        })) << c.parameter;
         ASSERT_TRUE(f->header.state == c.state) << c.parameter;
         f->header.position[0] = c.fighter_x;
         f->header.position[1] = 20000;
@@ -144,7 +144,7 @@ TEST_F(HalfLoopFighter, ThePeelOffVariantTurnsAwayAndSpeedsUp) {
     auto* f = spawn<HalfLoopFighterRecord>(fighter_type(), {}, 0x500);
     frame();
     EXPECT_EQ(f->header.velocity[1], 1280);
-    for (int i = 0; i < 400 && f->header.state != halfloop_fighter_peel; ++i) frame();
+    ASSERT_TRUE(frames_until("the peel", 400, [&] { return f->header.state == halfloop_fighter_peel; }));
     ASSERT_TRUE(f->header.state == halfloop_fighter_peel);
     for (int i = 0; i < 400; ++i) {
         screen_at(&f->target, 0, 0);
@@ -167,7 +167,8 @@ TEST_F(HalfLoopFighter, TrailsFollowFromTheLoopInStageTwo) {
         ASSERT_TRUE(f->header.state == halfloop_fighter_loop);
         const auto live = [&] { return i32(f->trails[0].slot >= 0) + i32(f->trails[1].slot >= 0); };
         EXPECT_EQ(live(), c.loop_trails) << c.copy;
-        for (int i = 0; i < 400 && f->header.state == halfloop_fighter_loop; ++i) frame();
+        ASSERT_TRUE(frames_until("the loop's end", 400, [&] { return f->header.state != halfloop_fighter_loop; }))
+            << c.copy;
         EXPECT_EQ(live(), c.level_trails) << c.copy;
     }
 }

@@ -32,8 +32,7 @@ protected:
     }
     // Frames until the pod's script stands on the step (at most n).
     void run_until(HopPodRecord* p, StepFunction* step, u32 n = 400) {
-        for (u32 i = 0; i < n && alive(p) && !(p->script.cursor.step == step); ++i) frame();
-        ASSERT_TRUE(p->script.cursor.step == step);
+        ASSERT_TRUE(frames_until("the pod's step", n, [&] { return p->script.cursor.step == step; }));
     }
 };
 

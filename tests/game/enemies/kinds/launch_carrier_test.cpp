@@ -43,10 +43,12 @@ protected:
     // Frames with the ship held where the camera sees it, up to clock `until`
     // (or its end).
     void run_until(LaunchCarrierRecord* c, i16 until) {
-        while (alive(c) && c->header.state == launch_carrier_run && c->clock < until) {
-            std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
-            frame();
-        }
+        ASSERT_TRUE(frames_until(
+            "the carrier's clock", 4000,
+            [&] { return !alive(c) || c->header.state != launch_carrier_run || c->clock >= until; }, [&] {
+                std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
+                frame();
+            }));
     }
     static std::vector<ShotRecord*> beams() { return shots(u16(stage_type_id(kS5LashBeam))); }
     static std::vector<EnemyRecord*> drones() { return enemies(stage_type_id(kCarrierDroneRow)); }
@@ -197,7 +199,7 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
         int frames = 0;
         size_t explosions = 0;
         double farthest = 0;
-        do {
+        const auto burst_frame = [&] {
             std::copy(std::begin(kHerePosition), std::end(kHerePosition), c->header.position);
             const size_t before = effects(kEffectExplosionSprite2b).size();
             frame();
@@ -214,7 +216,9 @@ TEST_F(LaunchCarrier, ADestroyedPartBurstsForItsFramesThenItsModelsGo) {
             if (p.bursting) {
                 for (int m : k.hidden) EXPECT_TRUE(c->visible[m]) << k.part << " " << m;
             }
-        } while (p.bursting && frames < 100);
+        };
+        burst_frame();
+        ASSERT_TRUE(frames_until("the burst's end", 100, [&] { return !p.bursting; }, burst_frame)) << k.part;
         EXPECT_EQ(frames, k.frames) << k.part;
         EXPECT_GT(farthest, 150 * 32) << k.part << ": scattered over the part";
         EXPECT_EQ(explosions, size_t(k.frames)) << k.part << ": the kill's, then one a frame";
@@ -417,10 +421,11 @@ TEST_F(CarrierDrone, Scores100AndIsNeverTallied) {
 TEST_F(CarrierDrone, TurnsDivesAndLevelsOutOnThePlane) {
     player_at(0, -20000);
     CarrierDroneRecord* d = drone({0, 120000, -60000});
-    for (int i = 0; i < 600 && alive(d) && d->header.state != carrier_drone_home; ++i) {
-        screen_at(&d->target, 0, 0);
-        frame();
-    }
+    EXPECT_TRUE(frames_until("the homing", 600, [&] { return !alive(d) || d->header.state == carrier_drone_home; },
+                             [&] {
+                                 screen_at(&d->target, 0, 0);
+                                 frame();
+                             }));
     const auto state = d->header.state;
     ASSERT_EQ(state, carrier_drone_home) << (state == carrier_drone_drop ? "drop" : state == carrier_drone_turn ? "turn"
                                              : state == carrier_drone_dive ? "dive" : state == carrier_drone_level ? "level" : "?")

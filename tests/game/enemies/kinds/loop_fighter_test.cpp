@@ -74,17 +74,17 @@ TEST_F(LoopFighter, NoEscapeBeforeTheScriptsFlagsStep) {
     auto* f = fighter(0);
     u32 n = 1;
     i32 fastest = 0;
-    while (!(f->flags & kLoopEscapeTest) && n < 2000) {
+    ASSERT_TRUE(frames_until("the escape test", 2000, [&] { return (f->flags & kLoopEscapeTest) != 0; }, [&] {
         EXPECT_EQ(g_enemy_tallies.escaped, 0) << n;
         frame();
         ++n;
         for (i32 v : f->header.velocity) fastest = std::max(fastest, std::abs(v));
-    }
+    }));
     EXPECT_GT(fastest, 512);
     EXPECT_LT(fastest, 2048) << "eased toward its steps' speeds, never past them";
     EXPECT_EQ(n, 711u);
     EXPECT_LT(std::abs(f->header.position[2] - kLoopLevelHeight), 257) << "held at the level flight's height";
-    for (int i = 0; i < 4 && g_enemy_tallies.escaped == 0; ++i) frame();
+    ASSERT_TRUE(frames_until("the escape", 4, [] { return g_enemy_tallies.escaped != 0; }));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
 }
 

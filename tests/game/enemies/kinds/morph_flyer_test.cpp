@@ -139,10 +139,11 @@ TEST_F(MorphFlyer, CrossTurnsIntoTheAttack) {
         EXPECT_EQ(r->direction, 1);
         EXPECT_EQ(r->header.velocity[0], 512);
         int frames = 0;
-        while (r->header.state.get() == enemy_morph_flyer_state_cross && frames < 40) {
-            frame();
-            ++frames;
-        }
+        ASSERT_TRUE(frames_until("the attack", 40, [&] { return r->header.state.get() != enemy_morph_flyer_state_cross; },
+                                 [&] {
+                                     frame();
+                                     ++frames;
+                                 }));
         EXPECT_EQ(frames, 15);
         ASSERT_EQ(r->header.state.get(), enemy_morph_flyer_state_attack);
         EXPECT_EQ(r->heading.target, 0x3800);

@@ -146,15 +146,17 @@ TEST_F(PathFighter, ChaseLengthAndShotsByRank) {
         f->step.frame = 50;  // as an approach leaves it
         i32 closed = 0;
         std::vector<i32> fired;
-        for (int n = 0; n < 400 && (n == 0 || f->cursor.step); ++n) {
-            if (!(f->flags & kPathWingsOpen) && n > 0) {
+        const auto chase_frame = [&](bool first) {
+            if (!(f->flags & kPathWingsOpen) && !first) {
                 ++closed;
                 EXPECT_EQ(f->step.frame, 0);
             }
             const size_t before = shots(0).size();
             frame();
             if (shots(0).size() > before) fired.push_back(f->step.frame);
-        }
+        };
+        chase_frame(true);
+        ASSERT_TRUE(frames_until("the script's end", 399, [&] { return !f->cursor.step; }, [&] { chase_frame(false); }));
         EXPECT_GT(closed, 1);  // the wings took their time
         EXPECT_EQ(f->step.frame, c.counted + 1);  // the frame past the last ends it
         ASSERT_EQ(fired.size(), c.shots);
@@ -180,7 +182,7 @@ TEST_F(PathFighter, TheChaseLevelsOutBrakesAndTurnsToThePlayer) {
     EXPECT_EQ(f->header.position[1], 20000 - 300);
     EXPECT_LT(i16(f->header.angles[2]), 0) << "turning toward the player";
     EXPECT_GE(i16(f->header.angles[2]), -0x300) << "at a limited rate";
-    for (int n = 0; n < 400 && f->cursor.step; ++n) frame();
+    ASSERT_TRUE(frames_until("the script's end", 400, [&] { return !f->cursor.step; }));
     EXPECT_EQ(f->header.position[2], 0);
     EXPECT_EQ(f->header.angles[1], 0);
     const double toward = std::atan2(-60000.0 - 20000.0, 0.0 - f->header.position[0]) * 32768 / std::numbers::pi;
@@ -193,7 +195,7 @@ TEST_F(PathFighter, TheChaseLevelsOutBrakesAndTurnsToThePlayer) {
 TEST_F(PathFighter, NoChaseShotInAFrameItWasHit) {
     g_rank = 0;
     auto* f = chaser();
-    for (int n = 0; n < 400 && f->step.frame < 32; ++n) frame();
+    ASSERT_TRUE(frames_until("the chase's frame 32", 400, [&] { return f->step.frame >= 32; }));
     ASSERT_EQ(f->step.frame, 32);
     shot_hit(&f->shape, 1);
     frame();
@@ -218,11 +220,10 @@ TEST_F(PathFighter, ScriptsPastTheTableAndOtherStagesEndUncounted) {
 TEST_F(PathFighter, MoveGlidesTowardItsPointClearingTheBiasBetweenItsFrames) {
     auto* f = flyer(g_move.start());
     std::vector<i16> biases;
-    do {
+    ASSERT_TRUE(frames_until("the move's end", 100, [&] { return !biases.empty() && !f->cursor.step; }, [&] {
         frame();
         biases.push_back(f->bias);
-    } while (f->cursor.step && biases.size() < 100);
-    ASSERT_EQ(f->cursor.step, nullptr);
+    }));
     EXPECT_EQ(std::vector<i16>(biases.begin(), biases.begin() + 8), (std::vector<i16>{-35, -35, -35, 0, 0, 0, -35, -35}));
     const i32* p = f->header.position;
     EXPECT_GT(p[0], 40960 * 3 / 4);
@@ -258,8 +259,7 @@ TEST_F(PathFighter, StationFliesToItsRowOnTheArc) {
     auto* f = flyer(g_station.start());
     frame();
     EXPECT_EQ(f->flags & kPathWorld, 0u);
-    for (int n = 0; n < 200 && f->cursor.step; ++n) frame();
-    ASSERT_EQ(f->cursor.step, nullptr);
+    ASSERT_TRUE(frames_until("the script's end", 200, [&] { return !f->cursor.step; }));
     EXPECT_NEAR(f->header.position[0], -20000 - 24149, 2048);  // within a frame at top speed
     EXPECT_NEAR(f->header.position[1], 24064, 2048);
     EXPECT_NEAR(f->header.position[2], 0, 256);
@@ -277,7 +277,8 @@ TEST_F(PathFighter, ApproachWaitsItsDelaySinkingThenFliesToItsRow) {
     follow_x(-40000);
     auto* f = flyer(g_approach.start());
     i32 height = -40000;
-    for (int n = 0; n == 0 || (n < 300 && f->cursor.step); ++n) {
+    int n = 0;
+    ASSERT_TRUE(frames_until("the approach's end", 300, [&] { return n > 0 && !f->cursor.step; }, [&] {
         frame();
         height -= height / 33;
         ASSERT_EQ(f->header.position[2], height) << n;
@@ -285,8 +286,8 @@ TEST_F(PathFighter, ApproachWaitsItsDelaySinkingThenFliesToItsRow) {
             ASSERT_EQ(f->header.position[0], -61440) << n;
             ASSERT_EQ(f->header.position[1], 81920) << n;
         }
-    }
-    ASSERT_EQ(f->cursor.step, nullptr);
+        ++n;
+    }));
     EXPECT_EQ(f->flags & (kPathLight | kPathWorld), 0u);
     EXPECT_NEAR(f->header.position[0], -20000 + 24149, 6000);
     EXPECT_NEAR(f->header.position[1], 24064, 6000);
@@ -308,7 +309,10 @@ TEST_F(PathFighter, LeavesAlongItsRowUntilOffScreenThenIsFreed) {
     EXPECT_LT(std::abs(i16(f->header.angles[2])), 0x800) << "it turns at a limited rate";
     EXPECT_NE(f->header.angles[2], 0);
     int n = 0;
-    for (; n < 200 && f->header.state == path_fighter_run; ++n) frame();
+    ASSERT_TRUE(frames_until("its leave", 200, [&] { return f->header.state != path_fighter_run; }, [&] {
+        frame();
+        ++n;
+    }));
     EXPECT_GT(n, 20);
     EXPECT_NEAR(i16(f->header.angles[2]), away, 0x800);
     EXPECT_LT(i16(f->header.angles[1]), -2000) << "pitched toward the station pitch";
@@ -385,10 +389,10 @@ TEST_F(PathFighter, ADropFarBelowTheCameraComesTwoThirdsOfTheWay) {
     g_camera_state.position[2] = kStart + 21800319;
     step_script_init(&f->cursor, g_drop_only.start());
     std::vector<i32> heights;
-    for (int n = 0; n < 100 && (n == 0 || f->cursor.step); ++n) {
+    ASSERT_TRUE(frames_until("the drop's end", 100, [&] { return !heights.empty() && !f->cursor.step; }, [&] {
         frame();
         heights.push_back(f->header.position[2]);
-    }
+    }));
     ASSERT_EQ(heights.size(), 60u);
     EXPECT_EQ(f->step.acceleration, -2066993);
     EXPECT_EQ(heights.back(), kStart + 14533544);

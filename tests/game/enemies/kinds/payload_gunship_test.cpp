@@ -17,6 +17,7 @@
 #include "host/ptr32.h"
 #include "tests/support/copies.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -58,14 +59,12 @@ protected:
         return g;
     }
     void until(PayloadGunshipRecord* g, ObjectState* state) {
-        for (int i = 0; i < 1200 && alive(g) && g->header.state != state; ++i) frame();
-        ASSERT_EQ(g->header.state, state);
+        ASSERT_TRUE(frames_until("the awaited state", 1200, [&] { return g->header.state == state; }));
     }
     // Frames until the state's timer shows `t` (the timer counts at the
     // end of each frame).
     void until_timer(PayloadGunshipRecord* g, i16 t) {
-        for (int i = 0; i < 1200 && alive(g) && g->timer != t; ++i) frame();
-        ASSERT_EQ(g->timer, t);
+        ASSERT_TRUE(frames_until("the awaited timer", 1200, [&] { return g->timer == t; })) << t;
     }
     void kill(LockTarget* t) { lock_hit(t, t->hit_points + 1); }
     // Frames of the enemy pool and the shot pool together, for the whips.
@@ -87,7 +86,7 @@ protected:
     static std::vector<ShotRecord*> whips() { return shots(u16(stage_type_id(kS4Whip))); }
     // Until its targets exist.
     void until_targets(PayloadGunshipRecord* g) {
-        for (int i = 0; i < 400 && g->target.hit_points < 0; ++i) frame();
+        ASSERT_TRUE(frames_until("its targets", 400, [&] { return g->target.hit_points >= 0; }));
         ASSERT_EQ(g->target.hit_points, kPayloadHullHitPoints);
     }
 };
@@ -234,12 +233,17 @@ TEST_F(Payload, ArmsUnfoldIn56StepsAndFoldBack) {
     auto* g = carried();
     g->arm_state[0] = kPayloadMoving;
     int steps = 0;
-    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 0), ++steps;
+    // Steps of arm 0 until it stops moving.
+    const auto arm_steps = [&](const char* what, i32 close) {
+        return test_support::wait_for(what, 200, [&] { return g->arm_state[0] != kPayloadMoving; },
+                                      [&] { payload_gunship_arm_step(g, 0, close), ++steps; });
+    };
+    ASSERT_TRUE(arm_steps("the arm unfolded", 0));
     EXPECT_EQ(steps, 24 + 20 + 12);
     EXPECT_EQ(g->arm_state[0], kPayloadUnfolded);
     g->arm_state[0] = kPayloadMoving;
     steps = 0;
-    while (g->arm_state[0] == kPayloadMoving && steps < 200) payload_gunship_arm_step(g, 0, 1), ++steps;
+    ASSERT_TRUE(arm_steps("the arm folded", 1));
     EXPECT_EQ(steps, 56);
     EXPECT_EQ(g->arm_state[0], kPayloadFolded);
     EXPECT_EQ(g->arm_open[0] | g->arm_bend[0] | g->arm_tip[0], 0);
@@ -271,7 +275,7 @@ TEST_F(Payload, WhipsSweepWithTheTopPlateThenFade) {
     until_timer(g, 81);
     EXPECT_EQ(g->side, 1);
     EXPECT_EQ(g->steer.target, 8192);
-    for (int i = 0; i < 400 && g->attack_clock < 120; ++i) both();
+    ASSERT_TRUE(frames_until("attack frame 120", 400, [&] { return g->attack_clock >= 120; }, [&] { both(); }));
     EXPECT_EQ(g->missile_count, -1) << "all released, their sound stopped";
     EXPECT_NE(g->steer.current, 0);
     for (ShotRecord* s : shots(u16(stage_type_id(kS4Whip))))
@@ -405,7 +409,7 @@ TEST_F(Payload, TheHullDiesInA192FrameExplosionThatStartsAtItsPosition) {
     EXPECT_EQ(g_shot_pool.cancel, 1) << "its fall clears the enemy shots";
     for (i16 s : g->pod_state) EXPECT_EQ(s, kPayloadLost);
     camera_step(0, 3000, 0);
-    for (int i = 0; i < 200 && g->timer != 192; ++i) both();
+    ASSERT_TRUE(frames_until("the fall's frame 192", 200, [&] { return g->timer == 192; }, [&] { both(); }));
     const size_t flashes = effects(kEffectFlashShort).size();
     frame();
     EXPECT_EQ(g->header.state, kind_end_next_frame<kPayloadTail>);

@@ -166,7 +166,7 @@ TEST_F(Rotor, ItFacesThePlayerThenEitherExitCarriesItOff) {
         frame(60);
         EXPECT_GT(r->exit_speed, 200) << exit;
         EXPECT_GT(std::abs(r->header.position[0] - x) + std::abs(r->header.position[1] - y), 10000) << exit;
-        for (int i = 0; i < 600 && alive(r) && g_enemy_tallies.escaped == 0; ++i) frame();
+        EXPECT_TRUE(frames_until("the escape", 600, [] { return g_enemy_tallies.escaped != 0; })) << exit;
         EXPECT_EQ(g_enemy_tallies.escaped, 1) << exit;
     }
 }

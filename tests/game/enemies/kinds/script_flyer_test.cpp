@@ -18,6 +18,7 @@
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
 #include "tests/support/lock_slots.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ TEST_F(ScriptFlyer, WaitZeroWaitsTwoHundredFiftySixFrames) {
         (*words)[3] = Fn32<StepFunction>::from_word(kFlyerBounds);
         step_script_init(&r->cursor, words->data());
         u32 frames = 0;
-        while (!(r->flags & kFlyerBounds) && frames < 1000) {
+        ASSERT_TRUE(test_support::wait_for("the bounds test", 1000, [&] { return (r->flags & kFlyerBounds) != 0; }, [&] {
             step_script_run(&r->cursor, r);
             ++frames;
-        }
+        })) << n;
         const u32 expected = (n & 0xFF) == 0 ? 256 : n & 0xFF;
         EXPECT_EQ(frames, expected) << n;
     }
@@ -97,10 +98,10 @@ TEST_F(ScriptFlyer, StoredScriptsEndInTheirBoundsCheck) {
         ASSERT_NE(script_flyer_path_script(c.row), nullptr) << c.row;
         step_script_init(&r->cursor, script_flyer_path_script(c.row));
         u32 frames = 0;
-        while (!(r->flags & kFlyerBounds) && frames < 1000) {
+        ASSERT_TRUE(test_support::wait_for("the bounds test", 1000, [&] { return (r->flags & kFlyerBounds) != 0; }, [&] {
             step_script_run(&r->cursor, r);
             ++frames;
-        }
+        })) << c.row;
         EXPECT_EQ(frames, c.frames) << c.row;
     }
     EXPECT_EQ(script_flyer_path_script(0), nullptr);
@@ -385,11 +386,10 @@ TEST_F(ScriptFlyer, EachIsDrawnWhereItIsFromItsSecondMovingFrame) {
     game_camera({0, 0, 0});
     ScriptFlyerRecord* right = flyer(14);
     auto* left = spawn<ScriptFlyerRecord>(type(), {}, 13);
-    for (int f = 0; f < 10 && !(right->flags & kFlyerDrawnOnce); ++f) {
+    ASSERT_TRUE(frames_until("its first draw", 10, [&] { return (right->flags & kFlyerDrawnOnce) != 0; }, [&] {
         clear_ordering_tables();
         frame();
-    }
-    ASSERT_TRUE(right->flags & kFlyerDrawnOnce);
+    }));
     EXPECT_EQ(packets_linked(right->model, g_packet_buffer_index ^ 1), 0u);
     frame(4);  // the left one too has moved and been drawn
     clear_ordering_tables();

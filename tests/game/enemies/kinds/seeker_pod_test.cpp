@@ -25,10 +25,10 @@ protected:
     // Frames until the pod leaves the state (at most n).
     i32 frames_in(SeekerPodRecord* p, ObjectState* state, i32 n) {
         i32 frames = 0;
-        while (p->header.state == state && frames < n) {
+        EXPECT_TRUE(frames_until("the state's end", u32(n), [&] { return p->header.state != state; }, [&] {
             frame();
             ++frames;
-        }
+        }));
         return frames;
     }
 };
@@ -40,8 +40,7 @@ TEST_F(SeekerPod, BurstLowersTheGaugeLeavingDoesNot) {
     gauge_percent(50);
     SeekerPodRecord* p = pod(0, {0, 0, -4096});
     const i32 gauge = g_encroachment_target;
-    for (int i = 0; i < 400 && alive(p); ++i) frame();
-    EXPECT_FALSE(alive(p));
+    EXPECT_TRUE(frames_until("the burst", 400, [&] { return !alive(p); }));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(g_enemy_tallies.destroyed, 0);
     EXPECT_EQ(shots(9).size(), 1u);
@@ -98,10 +97,11 @@ TEST_F(SeekerPod, HomingTimeByVariant) {
         ASSERT_EQ(p->header.state.get(), enemy_seeker_pod_state_home) << c.variant;
         EXPECT_EQ(p->home_time, c.home_time);
         i32 homing = 0;
-        for (; homing < 400 && p->header.state == enemy_seeker_pod_state_home; ++homing) {
+        ASSERT_TRUE(frames_until("the burst", 400, [&] { return p->header.state != enemy_seeker_pod_state_home; }, [&] {
             screen_at(&p->target, 0, 0);
             frame();
-        }
+            ++homing;
+        })) << c.variant;
         // Timer 0 .. home time, then the burst.
         EXPECT_EQ(homing, c.home_time + 1) << c.variant;
         EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.variant;

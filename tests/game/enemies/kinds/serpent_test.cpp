@@ -30,17 +30,15 @@ protected:
     }
     // Frames until the segments break loose (the leave step's first frame).
     void run_to_release(SerpentRecord* s) {
-        for (int i = 0; i < 3000 && !(s->flags & kSerpentReleased); ++i) frame();
-        ASSERT_TRUE(s->flags & kSerpentReleased);
+        ASSERT_TRUE(frames_until("the release", 3000, [&] { return (s->flags & kSerpentReleased) != 0; }));
     }
     // Lets the serpent go: everything off screen until it has ended.
     void let_go(SerpentRecord* s) {
-        for (int i = 0; i < 3000 && alive(s); ++i) {
+        ASSERT_TRUE(frames_until("the serpent's end", 3000, [&] { return !alive(s); }, [&] {
             for (SerpentSegment& g : s->segments) screen_at(&g.target, kTargetOffScreen, kTargetOffScreen);
             screen_at(&s->target, kTargetOffScreen, kTargetOffScreen);
             frame();
-        }
-        ASSERT_FALSE(alive(s));
+        }));
     }
     // Pins every segment over the player's plane, side by side, and on
     // screen, for the next frame.
@@ -80,8 +78,7 @@ TEST_F(Serpent, ALinkedSegmentsKillingHitScoresTheSegmentNotTheHead) {
         EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1);
         EXPECT_EQ(s->header.state, serpent_head_death);
         // The segments burst one after another, 5 frames apart, then the head ends.
-        for (int i = 0; i < 40 && alive(s); ++i) frame();
-        EXPECT_FALSE(alive(s));
+        EXPECT_TRUE(frames_until("the head's end", 40, [&] { return !alive(s); }));
         EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1);
         EXPECT_EQ(g_enemy_tallies.escaped, 0);
     }
@@ -110,8 +107,7 @@ TEST_F(Serpent, AHeadKillScores2500AndDropsItsItem) {
         EXPECT_EQ(items().size(), dropped + 1) << by_lock;
         EXPECT_EQ(g_enemy_tallies.destroyed, tallies.destroyed + 1) << by_lock;
         EXPECT_EQ(s->header.state, serpent_head_death) << by_lock;
-        for (int i = 0; i < 40 && alive(s); ++i) frame();
-        EXPECT_FALSE(alive(s)) << by_lock;
+        EXPECT_TRUE(frames_until("the head's end", 40, [&] { return !alive(s); })) << by_lock;
     }
 }
 
@@ -269,7 +265,7 @@ TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
     bool level_while_waiting = false;
     u16 last[3] = {};
     int frames = 0;
-    for (; frames < 80 && g.cursor.step != serpent_seg_step_attack; ++frames) {
+    ASSERT_TRUE(frames_until("the attack step", 80, [&] { return g.cursor.step == serpent_seg_step_attack; }, [&] {
         if (g.cursor.step == serpent_seg_step_wait) level_while_waiting = level();
         EXPECT_LE(i16(g.angles[0]), 0) << frames;
         EXPECT_GE(i16(g.angles[1]), 0) << frames;
@@ -277,8 +273,8 @@ TEST_F(Serpent, ReleasedSegmentsLevelOffAndFaceAheadBeforeTheyAttack) {
         std::copy(g.angles, g.angles + 3, last);
         segments_on_screen(s);
         frame();
-    }
-    ASSERT_EQ(g.cursor.step, serpent_seg_step_attack);
+        ++frames;
+    }));
     // From the release: 5 x 5 + 1 frames of wait and 27 of scatter, the
     // last wait frame also the scatter's first; two of them ran above.
     EXPECT_EQ(frames, 26 + 27 - 1 - 2);

@@ -97,8 +97,7 @@ TEST_F(Spinner, TheDashEndsOnceCloseToThePointAhead) {
 TEST_F(Spinner, SeekingTheSightBouncesOffItThreeTimesAtMost) {
     follow_x(0);
     auto* d = spawn<SpinnerDroneRecord>(drone_type(), {0, 8192 + 40 * 32 * 32, 0}, 2);
-    for (int i = 0; i < 100 && !(d->cursor.step == spinner_step_seek_sight); ++i) frame();
-    ASSERT_TRUE(d->cursor.step == spinner_step_seek_sight);
+    ASSERT_TRUE(frames_until("the sight seeking", 100, [&] { return d->cursor.step == spinner_step_seek_sight; }));
     auto& roam = d->locals.roam;
     EXPECT_EQ(roam.bounces, 0);
     // The sight in a far corner: no bounce, a new aim every 51 frames.
@@ -150,11 +149,11 @@ TEST_F(Spinner, ScriptFourEndsAndTheDroneEscapes) {
     frame();
     slots.lock(&d->target);
     u32 n = 0;
-    while (alive(d) && g_enemy_tallies.escaped == 0 && n < 1200) {
+    ASSERT_TRUE(frames_until("the script's end", 1200, [&] { return !alive(d) || g_enemy_tallies.escaped != 0; }, [&] {
         screen_at(&d->target, 0, 0);  // keep it on screen: only the script's end removes it
         frame();
         ++n;
-    }
+    }));
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     EXPECT_EQ(target_lock_count(&d->target), 0);
     EXPECT_GT(n, 6u * 60u);  // six turn-dashes of 60 or 90 frames

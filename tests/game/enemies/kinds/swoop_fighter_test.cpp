@@ -155,11 +155,10 @@ TEST_F(Swoop, ApproachThenPassWithShots) {
     frame();
     const i32 top = f->header.position[1];
     int approach = 0;
-    while (approach < 300 && alive(f) && f->header.state != swoop_fighter_pass) {
+    ASSERT_TRUE(frames_until("the pass", 300, [&] { return f->header.state == swoop_fighter_pass; }, [&] {
         frame();
         ++approach;
-    }
-    ASSERT_EQ(f->header.state, swoop_fighter_pass);
+    }));
     EXPECT_GT(approach, 10) << "not before it came near";
     EXPECT_LT(f->header.position[1], top);
     for (int i = 0; i < 120 && alive(f); ++i) frame();

@@ -121,8 +121,7 @@ TEST_F(Tank, ScriptRowsAndEnds) {
     EXPECT_FALSE(alive(t));
     EXPECT_EQ(g_enemy_tallies.appeared, 0);
     t = tank(11);
-    for (int i = 0; i < 700 && alive(t); ++i) frame();
-    EXPECT_FALSE(alive(t));
+    EXPECT_TRUE(frames_until("the script's end", 700, [&] { return !alive(t); }));
     EXPECT_EQ(g_enemy_tallies.appeared, 1);
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
     // The rows. biases as authored.

@@ -33,14 +33,14 @@ TEST_F(TrailFighter, PatternSixSwitchesOncePerFrameThenCruisesFrom200) {
     auto* f = fighter(6);
     std::vector<u32> switches;
     u32 cruise_at = 0;
-    for (u32 n = 0; n < 260 && f->header.state == trail_fighter_manoeuvre; ++n) {
+    ASSERT_TRUE(frames_until("the cruise", 260, [&] { return f->header.state != trail_fighter_manoeuvre; }, [&] {
         const u16 segment = f->segment, frames = f->frames;
         screen_at(&f->target, 0, 0);
         frame();
         EXPECT_LE(f->segment - segment, 1) << frames;
         if (f->segment != segment) switches.push_back(frames);
         if (f->header.state == trail_fighter_cruise) cruise_at = frames;
-    }
+    }));
     EXPECT_EQ(switches, (std::vector<u32>{90, 120, 150}));
     EXPECT_EQ(cruise_at, 200u);
     // Both trails run from the switch to the cruise; the fighter stays at
@@ -56,11 +56,12 @@ TEST_F(TrailFighter, TheFifthSegmentEndsInTheCruise) {
     for (u32 pattern : {10u, 11u}) {
         stage(kStage6);
         auto* f = fighter(pattern);
-        for (int n = 0; n < 500 && f->header.state == trail_fighter_manoeuvre; ++n) {
-            screen_at(&f->target, 0, 0);
-            frame();
-        }
-        EXPECT_TRUE(f->header.state != trail_fighter_manoeuvre) << pattern;
+        EXPECT_TRUE(frames_until("the manoeuvre's end", 500, [&] { return f->header.state != trail_fighter_manoeuvre; },
+                                 [&] {
+                                     screen_at(&f->target, 0, 0);
+                                     frame();
+                                 }))
+            << pattern;
         EXPECT_EQ(f->segment, 4) << pattern;
     }
 }

@@ -285,8 +285,7 @@ TEST_F(TurretCraft, ShortDeathOfStage2Course5) {
 TEST_F(TurretCraft, TheGlideTurnsAndChangesSpeedInEvenSteps) {
     g_game_mode = 1;
     TurretCraftRecord* c = craft(3);
-    for (int i = 0; i < 200 && !(c->course.cursor.step == craft_step_glide); ++i) frame();
-    ASSERT_TRUE(c->course.cursor.step == craft_step_glide);
+    ASSERT_TRUE(frames_until("the glide", 200, [&] { return c->course.cursor.step == craft_step_glide; }));
     EnemyRecord& e = c->header;
     EXPECT_EQ(e.angles[2], u16(49152 + 16384 / 45));
     EXPECT_EQ(c->speed, 640 + 128 / 45);

@@ -35,8 +35,7 @@ protected:
         g->header.position[2] = 1;
     }
     void until(TwinArmGunshipRecord* g, ObjectState* state, int most = 800) {
-        for (int i = 0; i < most && alive(g) && g->header.state != state; ++i) frame();
-        ASSERT_EQ(g->header.state, state);
+        ASSERT_TRUE(frames_until("the awaited state", u32(most), [&] { return g->header.state == state; }));
     }
 };
 
@@ -212,7 +211,8 @@ TEST_F(TwinArm, SideEntryStartsAwayFromPlayerOne) {
         EXPECT_EQ(g->header.velocity[1], -2047) << c.variant;
         EXPECT_EQ(g->header.position[1], y - 2047) << c.variant;
         // It rises heading for the player.
-        for (int i = 0; i < 200 && g->header.state == twin_arm_gunship_side_entry; ++i) frame();
+        ASSERT_TRUE(frames_until("the rise", 200, [&] { return g->header.state != twin_arm_gunship_side_entry; }))
+            << c.variant;
         ASSERT_EQ(g->header.state, twin_arm_gunship_rise);
         EXPECT_LT(g->speed, 2047 / 4) << "slowed by 1/16 a frame from frame 66";
         EXPECT_EQ(g->header.velocity[2], 192 + 8) << "climbing from 192";

@@ -35,11 +35,9 @@ protected:
     }
     // Frames until the hover step has run its frame of timer `timer`.
     void to_hover(TwinClawRecord* t, i16 timer) {
-        for (int i = 0; i < 400 && alive(t); ++i) {
-            if (t->cursor.step == twinclaw_step_hover && t->step_timer == timer + 1) return;
-            frame();
-        }
-        FAIL() << "no hover frame " << timer;
+        ASSERT_TRUE(frames_until("the hover frame", 400, [&] {
+            return alive(t) && t->cursor.step == twinclaw_step_hover && t->step_timer == timer + 1;
+        })) << timer;
     }
     static std::vector<ShotRecord*> missiles() { return shots(stage_type_id(kHomingMissileShotRow)); }
     // A node's turn about z (4,096 a turn) in its local rotation.
@@ -52,9 +50,9 @@ TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
     TwinClawRecord* t = twin_claw();
     std::vector<i16> bursts, fires, salvos, opens;
     u32 turret = t->turret_flags, claw = t->arms[0].claw.flags;
-    while (alive(t) && !(t->cursor.step == twinclaw_step_leave)) {
+    const auto hover_frame = [&] {
         frame();
-        if (t->cursor.step != twinclaw_step_hover) continue;
+        if (t->cursor.step != twinclaw_step_hover) return;
         const i16 at = i16(t->step_timer - 1);
         const u32 now_t = t->turret_flags, now_c = t->arms[0].claw.flags;
         if ((now_t & kTurretBurst) && !(turret & kTurretBurst)) bursts.push_back(at);
@@ -63,7 +61,9 @@ TEST_F(TwinClaw, HoverEventsComeOnTheirFrames) {
         if ((now_t & kTurretTracking) && !(turret & kTurretTracking)) opens.push_back(at);
         turret = now_t;
         claw = now_c;
-    }
+    };
+    ASSERT_TRUE(frames_until("the leave", 3000, [&] { return !alive(t) || t->cursor.step == twinclaw_step_leave; },
+                             hover_frame));
     EXPECT_EQ(opens, (std::vector<i16>{0}));
     EXPECT_EQ(bursts, (std::vector<i16>{60, 225, 285}));
     EXPECT_EQ(fires, (std::vector<i16>{75, 210}));
@@ -81,15 +81,15 @@ TEST_F(TwinClaw, LeavesOnceItsTrailingEndPassesTheEdge) {
         // It comes in banked toward its side.
         EXPECT_EQ(t->header.angles[0], side ? u16(-2304) : 2304) << side;
         int frames = 0, leaving = 0;
-        while (t->header.state == twinclaw_run && frames < 3000) {
+        ASSERT_TRUE(frames_until("the end of its flight", 3000, [&] { return t->header.state != twinclaw_run; }, [&] {
             const i16 bank = i16(t->header.angles[0]);
             frame();
             ++frames;
-            if (t->cursor.step != twinclaw_step_leave) continue;
+            if (t->cursor.step != twinclaw_step_leave) return;
             ++leaving;
             // Leaving, it banks toward its side at most 128 a frame.
             ASSERT_LE(std::abs(i16(t->header.angles[0]) - bank), 128) << side << " " << leaving;
-        }
+        })) << side;
         EXPECT_EQ(i16(t->header.angles[0]), side ? -1792 : 1792) << side;
         ASSERT_EQ(t->header.state, twinclaw_end) << side;
         EXPECT_EQ(t->cursor.step, twinclaw_step_leave);
@@ -160,13 +160,13 @@ TEST_F(TwinClaw, TheTurretSwingsBackWhenItStopsTracking) {
     frame();
     EXPECT_EQ(t->turret_state, twinclaw_turret_return);
     i32 previous = std::abs(i16(t->turret_angle));
-    for (int i = 0; i < 600 && t->turret_angle != 0; ++i) {
+    ASSERT_TRUE(frames_until("the turret straight ahead", 600, [&] { return t->turret_angle == 0; }, [&] {
         t->turret_flags &= ~kTurretTracking;  // held off (the hover's events would set it)
         frame();
         const i32 now = std::abs(i16(t->turret_angle));
-        EXPECT_LE(now, previous) << i;
+        EXPECT_LE(now, previous);
         previous = now;
-    }
+    }));
     EXPECT_EQ(t->turret_angle, 0);
     for (int i = 0; i < 5; ++i) {
         t->turret_flags &= ~kTurretTracking;
@@ -184,11 +184,11 @@ TEST_F(TwinClaw, ABurstWaitsAtMost60Frames) {
     TwinClawRecord* t = twin_claw();
     t->turret_flags |= kTurretTracking | kTurretBurst;
     int frames = 0;
-    while (t->turret_state != twinclaw_turret_burst && frames < 200) {
+    ASSERT_TRUE(frames_until("the burst", 200, [&] { return t->turret_state == twinclaw_turret_burst; }, [&] {
         player_at(frames % 2 ? 400000 : -400000, 0);
         frame();
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, 60);
 }
 
@@ -209,11 +209,10 @@ TEST_F(TwinClaw, AKillIsReportedOnceByTheTurret) {
     lock_hit(&t->arms[1].claw.target, 5000);
     frame();
     int frames = 1;
-    while (alive(t) && frames < 400) {
+    ASSERT_TRUE(frames_until("the end of its death", 399, [&] { return !alive(t); }, [&] {
         frame();
         ++frames;
-    }
-    EXPECT_FALSE(alive(t));
+    }));
     EXPECT_EQ(frames, 196);  // 195 frames of its death, then the end
     EXPECT_EQ(g_enemy_tallies.destroyed, 1);
     EXPECT_EQ(g_enemy_tallies.escaped, 0);
@@ -239,12 +238,7 @@ TEST_F(TwinClaw, AnArmKillIsReportedOnceAndTheArmIsOpenOnlyOnceItsClawIsBroken) 
     EXPECT_EQ(t->header.state, twinclaw_arm_loss_death);
     lock_hit(&t->turret_target, 100000);
     frame();
-    int frames = 0;
-    while (alive(t) && frames < 400) {
-        frame();
-        ++frames;
-    }
-    EXPECT_FALSE(alive(t));
+    EXPECT_TRUE(frames_until("the end of its death", 400, [&] { return !alive(t); }));
     EXPECT_EQ(g_enemy_tallies.destroyed, 1);
 }
 
@@ -293,7 +287,7 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
     for (StepFunction* step : {twinclaw_step_enter, twinclaw_step_leave}) {
         stage(kStage3);
         TwinClawRecord* t = twin_claw();
-        for (int i = 0; i < 600 && t->cursor.step != step; ++i) frame();
+        ASSERT_TRUE(frames_until("its step", 600, [&] { return t->cursor.step == step; }));
         frame(5);
         shot_hit(&t->arms[1].claw.sphere, kTwinClawClawHitPoints + 1);
         frame();
@@ -312,14 +306,17 @@ TEST_F(TwinClaw, AClawKillInTheHoverDipsTheBodyAndBringsItBack) {
     i32 lowest = 0, risen_to = 0;
     i16 bank = 0;
     int frames = 0;
-    do {
+    const auto dip_frame = [&] {
         const i32 z = t->header.position[2];
         frame();
         ++frames;
         if (frames == 40 + 42 + 1) risen_to = z;
         lowest = std::min(lowest, t->header.position[2]);
         bank = std::min(bank, i16(t->header.angles[0]));
-    } while ((t->recoil_phase || t->height_frames) && frames < 300);
+    };
+    dip_frame();
+    ASSERT_TRUE(frames_until("the end of the dip", 300, [&] { return !t->recoil_phase && !t->height_frames; },
+                             dip_frame));
     EXPECT_EQ(frames, 40 + 42 + 55);
     EXPECT_NEAR(t->header.position[2], -4096, 8);  // within the rounding of the last acceleration
     // 40 frames down from -46413 / 256 a frame, slowing by 1146 / 256: the
@@ -411,7 +408,7 @@ TEST_F(TwinClaw, AnArmLossWreckRollsTowardTheLostSideSinksAndHoldsItsPlace) {
         const i32 y0 = t->header.position[1], z0 = t->header.position[2];
         i32 held[3] = {};
         int frames = 0, held_from = 0, hidden_from = 0;
-        while (alive(t) && frames < 400) {
+        const auto dying_frame = [&] {
             frame();
             ++frames;
             if (!held_from && (t->body_flags & kPartWorldHeld)) {
@@ -427,8 +424,8 @@ TEST_F(TwinClaw, AnArmLossWreckRollsTowardTheLostSideSinksAndHoldsItsPlace) {
                 for (int i = 0; i < 3; ++i) EXPECT_EQ(t->header.position[i], held[i]) << lost << " " << frames;
             }
             if (!hidden_from && (t->body_flags & kPartHidden)) hidden_from = frames;
-        }
-        EXPECT_FALSE(alive(t)) << lost;
+        };
+        ASSERT_TRUE(frames_until("the end of its death", 400, [&] { return !alive(t); }, dying_frame)) << lost;
         EXPECT_EQ(held_from, 114) << lost;
         EXPECT_EQ(hidden_from, 118) << lost;
         EXPECT_EQ(frames, 170) << lost;
@@ -504,11 +501,10 @@ TEST_F(TwinClaw, TheTurretsBurstsAndSalvoFireTheirShotsByRank) {
         std::vector<size_t> volleys;
         size_t seen = shots(0).size();
         int last = -100, f = 0;
-        while (alive(t) && t->header.state == twinclaw_run) {
-            ASSERT_LT(f, 4000) << "the twin-claw enemy's end never came " << c.rank;
+        const auto leaving_frame = [&] {
             frame();
             ++f;
-            if (shots(0).size() == seen) continue;
+            if (shots(0).size() == seen) return;
             ASSERT_EQ(shots(0).size(), seen + 1) << c.rank;
             seen = shots(0).size();
             if (f - last == 4) {
@@ -518,7 +514,10 @@ TEST_F(TwinClaw, TheTurretsBurstsAndSalvoFireTheirShotsByRank) {
                 volleys.push_back(1);
             }
             last = f;
-        }
+        };
+        ASSERT_TRUE(frames_until("the twin-claw enemy's end", 4000,
+                                 [&] { return !alive(t) || t->header.state != twinclaw_run; }, leaving_frame))
+            << c.rank;
         ASSERT_GE(volleys.size(), 2u) << c.rank;
         EXPECT_EQ(volleys[0], c.volley) << c.rank;
         EXPECT_EQ(volleys[1], c.volley) << c.rank;

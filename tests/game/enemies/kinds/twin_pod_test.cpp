@@ -54,7 +54,10 @@ TEST_F(TwinPod, ShotsWhileSwoopingAndHovering) {
         ASSERT_EQ(p->header.state.get(), enemy_twin_pod_state_hover) << c.rank;
         const i16 count = p->shot_count;
         i32 hover = 0;
-        for (; hover < 400 && p->header.state == enemy_twin_pod_state_hover; ++hover) on_screen(p, 1);
+        ASSERT_TRUE(frames_until("the leave", 400, [&] { return p->header.state != enemy_twin_pod_state_hover; }, [&] {
+            on_screen(p, 1);
+            ++hover;
+        })) << c.rank;
         EXPECT_EQ(hover, 301) << c.rank;  // timers 1-301 (timer 0 ran in the dive's last frame)
         EXPECT_EQ(p->header.state.get(), enemy_twin_pod_state_leave) << c.rank;
         // (Off the visible screen by now, the shots themselves may not
@@ -82,12 +85,12 @@ TEST_F(TwinPod, CrashLeavingTheScreenIsNotTallied) {
     shot_hit(&p->shape, kTwinPodHitPoints + 1);
     frame();
     i32 frames = 1;
-    while (alive(p) && p->header.state == enemy_twin_pod_state_crash) {
-        ASSERT_LT(frames, 600) << "the crash's end never came";
-        screen_at(&p->target, 0, 0);
-        frame();
-        ++frames;
-    }
+    ASSERT_TRUE(frames_until("the crash's end", 600,
+                             [&] { return !alive(p) || p->header.state != enemy_twin_pod_state_crash; }, [&] {
+                                 screen_at(&p->target, 0, 0);
+                                 frame();
+                                 ++frames;
+                             }));
     EXPECT_EQ(frames, 50);
     EXPECT_EQ(g_enemy_tallies.destroyed_by_shots, 1);
     EXPECT_EQ(g_enemy_tallies.escaped, 0);

@@ -24,8 +24,7 @@ protected:
         return v;
     }
     void until(VolleyGunshipRecord* v, ObjectState* state) {
-        for (int i = 0; i < 600 && alive(v) && v->header.state != state; ++i) frame();
-        ASSERT_EQ(v->header.state, state);
+        ASSERT_TRUE(frames_until("the awaited state", 600, [&] { return v->header.state == state; }));
     }
     // The volleys' shots: pairs until the gunship closes its arms.
     size_t volley_shots(VolleyGunshipRecord* v, u16 type) {

@@ -10,6 +10,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/support/kind_harness.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ TEST_F(Squad, AFlyerThatNeverCameLowersItsSlot) {
     auto* s = spawn(kEnemyWarningGenerator, {}, 0x01000108);  // one flyer, slot 1
     frame();
     LongVector at{};
-    while (spawn_enemy_at(kEnemyWarningGenerator, &at, 0x600, 0)) {
-    }
+    ASSERT_TRUE(test_support::wait_for("a full stage heap", 100000,
+                                       [&] { return !spawn_enemy_at(kEnemyWarningGenerator, &at, 0x600, 0); }, [] {}));
     frame();
     EXPECT_FALSE(alive(s));
     EXPECT_TRUE(enemies(kEnemyWarningMember).empty());

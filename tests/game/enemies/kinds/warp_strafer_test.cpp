@@ -86,24 +86,29 @@ TEST_F(WarpStrafer, StrafeFansAndTheLeadersLeaveShots) {
         WarpStraferRecord* w = strafer(c.parameter);
         EXPECT_EQ(w->shot_interval, c.interval);
         frame(kWarpInFrames + 1);
-        for (int i = 0; i < 60 && w->header.state != enemy_warp_strafer_state_strafe; ++i) frame();
+        ASSERT_TRUE(frames_until("the strafe", 60, [&] { return w->header.state == enemy_warp_strafer_state_strafe; }))
+            << c.parameter;
         ASSERT_EQ(w->header.state, enemy_warp_strafer_state_strafe) << c.parameter;
         // Frame -1: the frame the strafe began in.
         std::vector<int> fans;
         size_t seen = shots(c.type).size();
         if (seen) fans.push_back(-1);
         EXPECT_EQ(seen % c.per_fan, 0u);
-        for (int i = 0; w->header.state == enemy_warp_strafer_state_strafe && i < 200; ++i) {
-            w->header.position[0] = 0;
-            w->header.position[1] = 16384;
-            frame();
-            const size_t n = shots(c.type).size();
-            if (n != seen) {
-                EXPECT_EQ(n - seen, c.per_fan) << c.parameter;
-                fans.push_back(i);
-            }
-            seen = n;
-        }
+        int i = 0;
+        ASSERT_TRUE(frames_until("the strafe's end", 200, [&] { return w->header.state != enemy_warp_strafer_state_strafe; },
+                                 [&] {
+                                     w->header.position[0] = 0;
+                                     w->header.position[1] = 16384;
+                                     frame();
+                                     const size_t n = shots(c.type).size();
+                                     if (n != seen) {
+                                         EXPECT_EQ(n - seen, c.per_fan) << c.parameter;
+                                         fans.push_back(i);
+                                     }
+                                     seen = n;
+                                     ++i;
+                                 }))
+            << c.parameter;
         EXPECT_EQ(fans, c.fans) << c.parameter;
         if (c.parameter != 0) continue;
         ASSERT_EQ(w->header.state, enemy_warp_strafer_state_leave);

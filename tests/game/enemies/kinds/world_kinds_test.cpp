@@ -98,7 +98,7 @@ public:
     }
     Standing rotorcraft_standing() {
         RotorcraftRecord* r = rotorcraft();
-        for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
+        EXPECT_TRUE(frames_until("the attack", 200, [&] { return r->header.state == enemy_rotorcraft_state_attack; }));
         EXPECT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
         r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
         return {&r->header, &r->target, [r] { return i32(r->hit_points); }, kind_end_next_frame<kRotorcraftTail>};
@@ -304,8 +304,7 @@ TEST_F(WorldKinds, RotorcraftBursts) {
         RotorcraftRecord* r = rotorcraft(1 | 0x100);  // hovers at rest
         game_camera({0, 0, 0});
         player_at(0, -80000);  // far enough for the shots' near cancel
-        for (int i = 0; i < 200 && r->header.state != enemy_rotorcraft_state_attack; ++i) frame();
-        ASSERT_EQ(r->header.state.get(), enemy_rotorcraft_state_attack);
+        ASSERT_TRUE(frames_until("the attack", 200, [&] { return r->header.state == enemy_rotorcraft_state_attack; }));
         r->header.position[0] = r->header.position[1] = r->header.position[2] = 0;
         r->header.velocity[0] = r->header.velocity[1] = 0;
         std::vector<size_t> counts;
@@ -333,16 +332,19 @@ TEST_F(WorldKinds, RingDroneFiresOnlyInTheHold) {
         player_at(0, -80000);
         std::vector<i16> fired_at;
         size_t before = 0;
-        while (r->header.state == enemy_ring_drone_state_fly && r->phase != kRingDroneSpread) {
-            const i16 timer = r->timer;
-            const i16 phase = r->phase;
-            frame();
-            if (shots(1).size() != before) {
-                EXPECT_EQ(phase, kRingDroneHold) << c.rank;
-                fired_at.push_back(timer);
-                before = shots(1).size();
-            }
-        }
+        ASSERT_TRUE(frames_until(
+            "the spread", 2000,
+            [&] { return r->header.state != enemy_ring_drone_state_fly || r->phase == kRingDroneSpread; }, [&] {
+                const i16 timer = r->timer;
+                const i16 phase = r->phase;
+                frame();
+                if (shots(1).size() != before) {
+                    EXPECT_EQ(phase, kRingDroneHold) << c.rank;
+                    fired_at.push_back(timer);
+                    before = shots(1).size();
+                }
+            }))
+            << c.rank;
         EXPECT_EQ(fired_at, c.fired_at) << c.rank;
     }
 }
@@ -364,14 +366,14 @@ TEST_F(WorldKinds, RingDroneRingAndArc) {
     RingDroneRecord* arc = ring_drone(1);
     i32 frames = 0;  // of flight, timer 1..451
     i64 travelled = 0;
-    while (arc->header.state == enemy_ring_drone_state_fly) {
+    ASSERT_TRUE(frames_until("the arc's leave", 2000, [&] { return arc->header.state != enemy_ring_drone_state_fly; }, [&] {
         const i32 x = arc->header.position[0], y = arc->header.position[1];
         frame();
         ++frames;
         EXPECT_EQ(arc->header.position[0] - x, arc->header.velocity[0]);
         EXPECT_EQ(arc->header.position[1] - y, arc->header.velocity[1]);
         travelled += std::abs(arc->header.velocity[0]) + std::abs(arc->header.velocity[1]);
-    }
+    }));
     EXPECT_EQ(frames, 451);
     EXPECT_GT(travelled, 451 * 1024) << "at 288..1,824 a frame";
     EXPECT_EQ(g_enemy_tallies.escaped, 1);
@@ -442,8 +444,7 @@ TEST_F(WorldKinds, F3GlideBackOffAndDive) {
             y = f->header.position[1];
         }
         EXPECT_GT(step, 0);
-        for (int i = 0; i < 400 && alive(f); ++i) frame();
-        EXPECT_FALSE(alive(f)) << c.parameter;
+        EXPECT_TRUE(frames_until("its leave", 400, [&] { return !alive(f); })) << c.parameter;
         EXPECT_EQ(g_enemy_tallies.escaped, 1) << c.parameter;
     }
 }
@@ -558,10 +559,10 @@ TEST_F(WorldKinds, GunshipRiseTurnAndHover) {
             << "braked, pushed along the heading and, on the puff's frame, lifted";
         step(i16(1 - c.screen_x), 0, "turn");
         EXPECT_EQ(g->saved_height, c.heading) << "the side is picked once";
-        for (int i = 0; i < 200 && e.state == enemy_gunship_state_turn; ++i) {
+        ASSERT_TRUE(frames_until("the turn's end", 200, [&] { return e.state != enemy_gunship_state_turn; }, [&] {
             screen_at(&g->target, c.screen_x, 0);
             frame();
-        }
+        }));
         EXPECT_EQ(e.angles[2], c.heading);
         e.position[0] = e.position[1] = e.position[2] = 0;  // back in view
         player_at(0, -80000);                               // far enough for the near cancel

@@ -189,7 +189,8 @@ TEST_F(Hatchship, TheSinkBurstsOnItsTimersAndBreaksThePodsOff) {
     ASSERT_EQ(s->header.state, enemy_hatchship_start_sink);
     std::vector<i16> bursts, pod0_off, pod1_off;
     size_t explosions = effects(kExplosionType).size();
-    for (int f = 0; f < 100 && alive(s) && s->header.state != object_end_free_model; ++f) {
+    ASSERT_TRUE(frames_until("the sink's end", 100,
+                             [&] { return !alive(s) || s->header.state == object_end_free_model; }, [&] {
         const i16 timer = s->timer;
         const u8 pod0 = pod_crash_flag(g_pods[0]), pod1 = pod_crash_flag(g_pods[1]);
         frame();
@@ -197,7 +198,7 @@ TEST_F(Hatchship, TheSinkBurstsOnItsTimersAndBreaksThePodsOff) {
         explosions = effects(kExplosionType).size();
         if (!pod0 && pod_crash_flag(g_pods[0])) pod0_off.push_back(timer);
         if (!pod1 && pod_crash_flag(g_pods[1])) pod1_off.push_back(timer);
-    }
+    }));
     EXPECT_EQ(bursts, (std::vector<i16>{5, 46, 47, 56, 57, 58, 59, 60, 61, 62, 63, 72, 73, 74}));
     EXPECT_EQ(pod0_off, std::vector<i16>{20});
     EXPECT_EQ(pod1_off, std::vector<i16>{25});

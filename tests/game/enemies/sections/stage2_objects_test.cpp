@@ -20,6 +20,7 @@
 #include "game/runtime/random.h"
 #include "tests/support/kind_harness.h"
 #include "tests/support/listed_heap_fake.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -266,8 +267,8 @@ TEST_F(Stage2Objects, CapsuleFlashesReleasesAndLingers) {
 // A full effect pool drops every billboard (and the first one's sound and
 // vibration), but the timetable holds: the later sounds and the release.
 TEST_F(Stage2Objects, CapsuleKeepsItsTimingWithoutBillboards) {
-    while (spawn_effect(kBillboardEffectType)) {
-    }
+    ASSERT_TRUE(test_support::wait_for("a full effect pool", 100000, [] { return !spawn_effect(kBillboardEffectType); },
+                                       [] {}));
     const size_t full = effects(kBillboardEffectType).size();
     auto* c = spawn<CapsuleRecord>(stage_type_id(kStage2CapsuleRow), {}, 0xFFA);
     at(4090);
@@ -286,11 +287,11 @@ TEST_F(Stage2Objects, CapsuleKeepsItsTimingWithoutBillboards) {
 TEST_F(Stage2Objects, UnhitFragmentEndsOnFrame542WithoutAnEffect) {
     FragmentRecord* f = fragment(3);
     i32 runs = 0;
-    while (f->header.state == stage2_fragment_run && runs < 1000) {
+    ASSERT_TRUE(frames_until("the fragment's end", 1000, [&] { return f->header.state != stage2_fragment_run; }, [&] {
         f->header.velocity[2] = f->drift[2] = 0;
         frame();
         ++runs;
-    }
+    }));
     EXPECT_EQ(runs, 542);
     EXPECT_TRUE(effects(0).empty());
 }
@@ -470,7 +471,7 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
         bool operator==(const Cell&) const = default;
     };
     std::vector<Cell> cells;
-    while (b->header.state == stage2_billboard_run && frames < 200) {
+    ASSERT_TRUE(frames_until("the billboard's end", 200, [&] { return b->header.state != stage2_billboard_run; }, [&] {
         us.push_back(b->quads[0].uv0.u);
         for (const PacketFT4& q : b->quads) {
             EXPECT_EQ(q.uv3.u, q.uv0.u + 46);
@@ -484,7 +485,7 @@ TEST_F(Stage2Objects, BillboardPlaysItsScriptThenEnds) {
         if (cells.empty() || !(cells.back() == c)) cells.push_back(c);
         effect_frame();
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, sum);
     EXPECT_EQ(us[0], 0);
     EXPECT_EQ(us[1], 0);

@@ -232,10 +232,10 @@ TEST_F(Stage4Carrier, StarterReinforces) {
     EXPECT_TRUE(parameters().empty());
     f6->state = nullptr;
     u32 n = 0;
-    while (parameters().empty() && n < 20) {
+    ASSERT_TRUE(frames_until("the first launch", 20, [&] { return !parameters().empty(); }, [&] {
         frame();
         ++n;
-    }
+    }));
     EXPECT_EQ(n, 11u);
     EXPECT_EQ(parameters(), std::vector<u32>{1});
     clear();

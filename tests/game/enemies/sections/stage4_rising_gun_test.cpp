@@ -95,11 +95,10 @@ TEST_F(RisingGun, GlowThenVolleyThenThePause) {
     frame();
     EXPECT_EQ(effects(kEffectChargeGlow).size(), 1u);
     EXPECT_EQ(g->shot_countdown, -1);
-    u32 n = 0;
-    while (shots(2).empty() && n++ < 400) {
+    ASSERT_TRUE(frames_until("the first shot", 400, [&] { return !shots(2).empty(); }, [&] {
         screen_at(&g->target, 0, 0);
         frame();
-    }
+    }));
     ASSERT_EQ(shots(2).size(), 1u);
     // The pause drew the last number.
     const i32 last = i32((g_library_rand_state >> 16) & 32767);
@@ -112,11 +111,10 @@ TEST_F(RisingGun, GlowThenVolleyThenThePause) {
 TEST_F(RisingGun, RankZeroFiresAtClassZero) {
     g_rank = 0;
     RisingGunRecord* g = combat_gun();
-    u32 n = 0;
-    while (shots(2).empty() && n++ < 400) {
+    ASSERT_TRUE(frames_until("the first shot", 400, [&] { return !shots(2).empty(); }, [&] {
         screen_at(&g->target, 0, 0);
         frame();
-    }
+    }));
     ASSERT_EQ(shots(2).size(), 1u);
     EXPECT_EQ(shots(2)[0]->speed, g_shot_ex_speeds.rows[0][0]);
 }
@@ -127,11 +125,11 @@ TEST_F(RisingGun, NoFireLowOnTheScreen) {
     for (const auto& [y, fires] : {std::pair{i16(60), false}, std::pair{i16(59), true}}) {
         SCOPED_TRACE(y);
         RisingGunRecord* g = combat_gun();
-        for (int k = 0; k < 400 && shots(2).empty(); ++k) {
+        EXPECT_EQ(frames_until("the first shot", 400, [&] { return !shots(2).empty(); }, [&] {
             screen_at(&g->target, 0, y);
             frame();
-        }
-        EXPECT_EQ(shots(2).empty(), !fires);
+        }),
+                  fires);
         for (ShotRecord* s : shots(2)) s->state = nullptr;
         g->header.state = nullptr;
         frame();

@@ -193,11 +193,11 @@ TEST_F(TwinTurret, FiresOnlyAtRestAndHighOnTheScreen) {
     u->head.current = u16(aimed + 0x8000);
     u->head.speed = 0;
     u32 turning_frames = 0;
-    for (int k = 0; k < 600 && shots(2).empty(); ++k) {
+    ASSERT_TRUE(frames_until("the pair", 600, [&] { return !shots(2).empty(); }, [&] {
         turning_frames += u->turning;
         screen_at(&u->target, 0, 0);
         frame();
-    }
+    }));
     ASSERT_EQ(shots(2).size(), 2u);
     EXPECT_GT(turning_frames, 10u);
     EXPECT_EQ(u->turning, 0);
@@ -291,19 +291,19 @@ TEST_F(TwinTurret, DocksReleaseSixtyFramesAfterTheKillAndHoldThirtyMore) {
     EXPECT_EQ(g_players[0].score, 100u);
     EXPECT_EQ(t->header.state.get(), turret_head_burst_state);
     u32 frames = 0;
-    while (!d->release && frames < 100) {
+    ASSERT_TRUE(frames_until("the release", 100, [&] { return d->release != 0; }, [&] {
         frame();
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, 60u);
     EXPECT_EQ(t->header.state.get(), turret_end);
     // The dock may have seen the release on the turret's frame already.
     u32 held = u32(d->burst.frame);
-    while (d->header.state.get() == dock_frame_run && held < 100) {
+    ASSERT_TRUE(frames_until("the dock's end", 100, [&] { return d->header.state.get() != dock_frame_run; }, [&] {
         EXPECT_TRUE(near_dock_point(*d, 0) && near_dock_point(*d, 1)) << held;
         frame();
         ++held;
-    }
+    }));
     EXPECT_EQ(held, 30u);
     EXPECT_EQ(d->header.state.get(), dock_frame_end);
     const DockFrameRecord kept = *d;

@@ -63,7 +63,8 @@ protected:
     }
     // Runs the entrance out: true once the carrier left carrier_enter.
     void finish_entrance(Stage6CarrierRecord* c) {
-        for (int i = 0; i < 400 && c->header.state.get() == carrier_enter; ++i) clock_frame();
+        EXPECT_TRUE(frames_until("the entrance's end", 400, [&] { return c->header.state.get() != carrier_enter; },
+                                 [&] { clock_frame(); }));
     }
 };
 
@@ -184,13 +185,14 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
         if (tier == 0) c->header.position[0] = 40000000;
         g_frame_mod4 = tier == 0 ? 1 : 0;
         i32 entrance = 2;  // carrier() ran the first entrance frame
-        for (; entrance < 400 && c->header.state.get() == carrier_enter; ++entrance) {
+        ASSERT_TRUE(frames_until("the entrance's end", 400, [&] { return c->header.state.get() != carrier_enter; }, [&] {
             clock_frame();
             // Halfway it has turned a quarter, the angle rising.
             if (entrance + 1 == 180) {
                 EXPECT_EQ(c->header.angles[2], tier == 0 ? 0xC000 : 0x4000);
             }
-        }
+            ++entrance;
+        }));
         EXPECT_EQ(entrance, 360);
         if (tier == 0) {
             frame(2);
@@ -202,11 +204,12 @@ TEST_F(Stage6Carrier, EntranceIsDrawnAndLeadsIntoPhaseOne) {
         for (int i = 0; i < 3; ++i) c->header.position[i] -= c->core_point[i];  // the muzzle in view
         player_at(0x8000, 0);
         i32 first_volley = 0, frames = 0;
-        while (c->header.state.get() == carrier_attack1 && frames < 200) {
-            clock_frame();
-            ++frames;
-            if (first_volley == 0 && !shots(0).empty()) first_volley = frames;
-        }
+        ASSERT_TRUE(frames_until("the first attack's end", 200, [&] { return c->header.state.get() != carrier_attack1; },
+                                 [&] {
+                                     clock_frame();
+                                     ++frames;
+                                     if (first_volley == 0 && !shots(0).empty()) first_volley = frames;
+                                 }));
         EXPECT_EQ(frames, 90);
         EXPECT_EQ(first_volley, 16);
         for (ShotRecord* r : shots(0)) r->state = nullptr;
@@ -375,15 +378,16 @@ TEST_F(Stage6Carrier, FireByRank) {
         player_at(0, 30000);
         p->header.state = carrier_pod_fire_state;
         std::vector<u32> fired;
-        for (int f = 0; f < 400 && p->header.state.get() == carrier_pod_fire_state; ++f) {
-            p->fire_delay = std::min<i16>(p->fire_delay, 1);
-            clock_frame();
-            for (ShotRecord* s : shots(u16(stage_type_id(kS6HomingDart)))) {
-                fired.push_back(s->parameter);
-                s->state = nullptr;
-            }
-            shot_frame();
-        }
+        ASSERT_TRUE(frames_until("the pod's idle", 400, [&] { return p->header.state.get() != carrier_pod_fire_state; },
+                                 [&] {
+                                     p->fire_delay = std::min<i16>(p->fire_delay, 1);
+                                     clock_frame();
+                                     for (ShotRecord* s : shots(u16(stage_type_id(kS6HomingDart)))) {
+                                         fired.push_back(s->parameter);
+                                         s->state = nullptr;
+                                     }
+                                     shot_frame();
+                                 }));
         EXPECT_EQ(p->header.state.get(), carrier_pod_idle);
         EXPECT_EQ(p->shots_left, 0);
         if (rank < 64)

@@ -35,7 +35,7 @@ protected:
         encroachment_tier(tier);
         auto* p = spawn<PlatformRecord>(kPlatform);
         frame(2);
-        for (int i = 0; i < 300 && enemies(kCradle).empty(); ++i) frame();
+        EXPECT_TRUE(frames_until("the first cradle", 300, [] { return !enemies(kCradle).empty(); }));
         return p;
     }
     static std::vector<PlatformHatchRecord*> hatches() {
@@ -224,7 +224,8 @@ TEST_F(Stage6Cradles, MissileClimbsTurnsAndLevels) {
     EXPECT_EQ(m->header.velocity[0], i32(g_rank) + 1024);
     i32 last_z = m->header.position[2];
     int climb_frames = 0;
-    for (; climb_frames < 600 && m->header.state.get() == cradle_missile_climb; ++climb_frames) {
+    ASSERT_TRUE(frames_until("the homing", 600, [&] { return m->header.state.get() != cradle_missile_climb; }, [&] {
+        ++climb_frames;
         screen_at(&m->target, 0, 0);
         // Its lock target follows it in flight.
         m->target.z = 0x7fffffff;
@@ -234,14 +235,14 @@ TEST_F(Stage6Cradles, MissileClimbsTurnsAndLevels) {
             EXPECT_GT(m->header.position[2], last_z);
             last_z = m->header.position[2];
         }
-    }
+    }));
     EXPECT_GT(climb_frames, 10);
     ASSERT_EQ(m->header.state.get(), cradle_missile_home);
     const u16 heading = m->head_turn.current;
-    for (int f = 0; f < 600 && m->header.state.get() == cradle_missile_home; ++f) {
+    ASSERT_TRUE(frames_until("the levelling", 600, [&] { return m->header.state.get() != cradle_missile_home; }, [&] {
         screen_at(&m->target, 0, 0);
         frame();
-    }
+    }));
     ASSERT_EQ(m->header.state.get(), cradle_missile_level);
     EXPECT_NE(m->head_turn.current, heading);  // it turned while it dived
     EXPECT_EQ(m->header.position[2], 0);

@@ -14,6 +14,7 @@
 #include "game/runtime/display.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/sections/section_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
         u32 past_burst = 0, at_goal = 0, first_flame = 0;
         u32 end_frame = 0;
         std::vector<u32> shaken;
-        for (u32 f = 1; f <= 200 && end_frame == 0; ++f) {
+        u32 f = 0;
+        ASSERT_TRUE(frames_until("the plate's end state", 200, [&] { return end_frame != 0; }, [&] {
+            ++f;
             g_vibration = {};
             const auto traced = traced_frame();
             if (g_vibration.big_strength == 128 && g_vibration.big_frames == 8) shaken.push_back(f);
@@ -132,7 +135,7 @@ TEST_F(Stage6Plates, KillSparksFlipFlamesAndEnd) {
             if (past_burst == 0 && flip_angle() > 0x3000) past_burst = f;
             if (at_goal == 0 && flip_angle() >= 0x4000) at_goal = f;
             if (p->header.state.get() == object_end_free_models2_b) end_frame = f;
-        }
+        }));
         std::vector<u32> odd;
         for (u32 f = 7; f < 60; f += 2) odd.push_back(f);
         EXPECT_EQ(puffs, odd);
@@ -157,10 +160,11 @@ TEST_F(Stage6Plates, NoOffScreenExitBefore300Frames) {
     for (u32 type : {kPanel, kHatch}) {
         Stage6PlateRecord* p = plate(type, 0);
         u32 frames = 1;
-        while (alive(p) && p->header.state.get() != object_end_free_models2_b && frames < 400) {
-            frame_mod4();
-            ++frames;
-        }
+        ASSERT_TRUE(frames_until("the plate's end", 399,
+                                 [&] { return !alive(p) || p->header.state.get() == object_end_free_models2_b; }, [&] {
+                                     frame_mod4();
+                                     ++frames;
+                                 }));
         EXPECT_GT(frames, 300u);
         EXPECT_LT(frames, 306u);
         frame(2);
@@ -247,10 +251,13 @@ i32 hold(void*) { return 0; }
 // clearing their state words.
 std::vector<EnemyRecord*> fill_generator_heap() {
     std::vector<EnemyRecord*> fillers;
-    while (EnemyRecord* e = spawn_enemy_generator(stage_type_id(kStage6StarterRow))) {
+    EXPECT_TRUE(test_support::wait_for("a full generator heap", 100000, [&] {
+        EnemyRecord* e = spawn_enemy_generator(stage_type_id(kStage6StarterRow));
+        if (!e) return true;
         e->state = hold;
         fillers.push_back(e);
-    }
+        return false;
+    }, [] {}));
     return fillers;
 }
 

@@ -13,6 +13,7 @@
 #include "game/play/player/player.h"
 #include "game/runtime/game_state.h"
 #include "tests/game/enemies/sections/section_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -132,7 +133,9 @@ TEST_F(Stage6Platform, HatchPicks) {
         for (int h = 0; h < 4; ++h) p.pick_list[h] = i8(3 - h);
         p.to_arm = tier == 0 ? 2 : 4;
         std::vector<i32> picked;
-        while (p.to_arm > 0) picked.push_back(platform_pick_hatch(&p));
+        ASSERT_TRUE(test_support::wait_for("every hatch armed", 100, [&] { return p.to_arm <= 0; },
+                                           [&] { picked.push_back(platform_pick_hatch(&p)); }))
+            << tier;
         std::sort(picked.begin(), picked.end());
         EXPECT_EQ(picked.size(), tier == 0 ? 2u : 4u);
         EXPECT_EQ(std::adjacent_find(picked.begin(), picked.end()), picked.end());
@@ -166,14 +169,16 @@ TEST_F(Stage6Platform, TurretSalvosAndSpin) {
         std::vector<i32> fire_frames;
         i32 reversed_at = -1;
         i16 speed_before = 0;
-        for (i32 f = 0; f < 600 && reversed_at < 0; ++f) {
+        i32 f = 0;
+        ASSERT_TRUE(frames_until("the reversed spin", 600, [&] { return reversed_at >= 0; }, [&] {
             speed_before = t->spin_speed;
             const i16 timer_before = t->fire_timer;
             frame();
             if (t->fire_timer > timer_before) fire_frames.push_back(f);
             clear_shots();
             if (t->header.state.get() == popup_turret_reverse) reversed_at = f;
-        }
+            ++f;
+        }));
         EXPECT_GE(g_enemy_tallies.appeared, 1);
         ASSERT_GE(reversed_at, 0);
         EXPECT_EQ(i32(fire_frames.size()), per_salvo);  // the spin-up's shots count in the first salvo

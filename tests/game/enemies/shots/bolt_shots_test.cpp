@@ -75,8 +75,10 @@ TEST_F(Bolts, BothFlyAlongTheirHeadingUntilTheyLeaveTheView) {
             const PacketFT4& drawn = b->sprite.quads[g_packet_buffer_index ^ 1];
             EXPECT_GT(std::abs(drawn.xy1.x - drawn.xy0.x) + std::abs(drawn.xy1.y - drawn.xy0.y), 8) << "seen full size";
             int frames = 2;
-            for (; frames < 400 && alive(b); ++frames) shot_frame();
-            EXPECT_FALSE(alive(b));
+            EXPECT_TRUE(frames_until("its end", 398, [&] { return !alive(b); }, [&] {
+                shot_frame();
+                ++frames;
+            }));
             EXPECT_GT(frames, 40) << "it flew on screen first";
             EXPECT_LT(frames, 200);
         }
@@ -118,10 +120,10 @@ TEST_F(Stage6Shots, AModeOneDartTurnsUpAfterItsHomingFrames) {
     EXPECT_EQ(d->homing_frames, 180);
     EXPECT_EQ(d->turn_step, std::clamp((40 / 8 + 16) / 2, 8, 64) / 2);
     int frames = 0;
-    while (alive(d) && d->aim_selector == 1 && frames < 300) {
+    ASSERT_TRUE(frames_until("the aim's change", 300, [&] { return !alive(d) || d->aim_selector != 1; }, [&] {
         shot_frame();
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, 182);  // the run that counts past 180 changes the aim
     EXPECT_EQ(d->aim_selector, 0);
     EXPECT_EQ(d->target[0], d->header.position[0] - d->header.velocity[0]);
@@ -186,7 +188,7 @@ TEST_F(Stage6Shots, ALongBarBurstsEvenlyAlongItsLength) {
     auto* b = fire<SpinningBarRecord>(stage_type_id(kS6SpinningBar), {0, 0, 0}, 0, 0x4000, 2);
     shot_frame();
     b->header.velocity[0] = b->header.velocity[1] = 0;  // held on the screen while it grows
-    for (int i = 0; i < 100 && alive(b) && b->growing; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("its full length", 100, [&] { return !alive(b) || !b->growing; }, [&] { shot_frame(); }));
     ASSERT_TRUE(alive(b));
     ASSERT_EQ(b->half_length, 4096);
     shot_pool_cancel_all();

@@ -55,8 +55,7 @@ TEST_F(BossShots, TheSpriteShotGrowsFliesAndLeavesTheScreen) {
     EXPECT_GT(s->shot.velocity[1], 0);
     shot_frame(60);
     EXPECT_EQ(s->scale, 4096);
-    for (int i = 0; i < 600 && alive(s); ++i) shot_frame();
-    EXPECT_FALSE(alive(s));
+    EXPECT_TRUE(frames_until("its end", 600, [&] { return !alive(s); }, [&] { shot_frame(); }));
     EXPECT_GT(s->shot.position[1], 128 * 256);  // past the top edge
     EXPECT_TRUE(effects(kEffectShotBurst).empty());
 }
@@ -95,8 +94,7 @@ TEST_F(BossShots, TheScatterBombFiresItsBurstsWhileItShrinks) {
         shot_frame();
         EXPECT_EQ(b->burst_count, c.bursts);
         EXPECT_EQ(b->shrink_step, c.shrink);
-        for (int i = 0; i < 400 && b->phase != 2; ++i) shot_frame();
-        ASSERT_EQ(b->phase, 2);
+        ASSERT_TRUE(frames_until("the bursts", 400, [&] { return b->phase == 2; }, [&] { shot_frame(); }));
         EXPECT_EQ(b->scale, 4096);
         EXPECT_EQ(b->shot.position[2], 0);
         std::set<u32> seen;
@@ -135,7 +133,7 @@ TEST_F(BossShots, ABombFromAboveFallsFasterAndFaster) {
     auto* b = reinterpret_cast<ScatterBomb*>(
         spawn_shot(stage_type_id(kBossShotScatterBomb), &at, 10, &pair, 2, 0, 0x80030000u));
     ASSERT_NE(b, nullptr);
-    for (int i = 0; i < 100 && b->phase == 0; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("the fall", 100, [&] { return b->phase != 0; }, [&] { shot_frame(); }));
     ASSERT_EQ(b->phase, 1);
     const i32 top = b->shot.position[2];
     EXPECT_LT(top, -0x4000);
@@ -162,8 +160,7 @@ TEST_F(BossShots, AFlyingOrbKeepsItsParameterAndDirection) {
     EXPECT_EQ(o->shot.state, boss_orb_fly);
     EXPECT_EQ(o->shot.position[0], 0);
     EXPECT_EQ(o->shot.position[1], (4096 >> 6) * 768 >> 6);
-    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
-    EXPECT_FALSE(alive(o));
+    EXPECT_TRUE(frames_until("its end", 400, [&] { return !alive(o); }, [&] { shot_frame(); }));
 }
 
 // A lobbed orb lands on its point after its flight frames (at least one)
@@ -205,8 +202,7 @@ TEST_F(BossShots, AMissileLeavesQuietlyOrDiesToALock) {
     ASSERT_NE(m, nullptr);
     player_at(0, -2000000);  // far below: it flies off the bottom
     const u32 score = g_players[0].score;
-    for (int i = 0; i < 600 && alive(m); ++i) shot_frame();
-    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(frames_until("its end", 600, [&] { return !alive(m); }, [&] { shot_frame(); }));
     EXPECT_EQ(g_players[0].score, score);
     EXPECT_TRUE(effects(kEffectExplosionSprite2).empty());
 
@@ -256,8 +252,7 @@ TEST_F(BossShots, CancelledBombsBurstAndMissilesFadeOutQuietly) {
     ASSERT_EQ(effects(kEffectShotBurst).size(), 1u);
     EXPECT_EQ(effects(kEffectShotBurst)[0]->scale, 2 * b->scale);
     EXPECT_GT(b->scale, 0);
-    for (int i = 0; i < 20 && alive(m); ++i) shot_frame();
-    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(frames_until("its end", 20, [&] { return !alive(m); }, [&] { shot_frame(); }));
     EXPECT_TRUE(effects(kEffectExplosionSprite2).empty());
     EXPECT_EQ(g_players[0].score, score);
     EXPECT_EQ(test_support::g_alloc_live, live) << "model and trail freed";

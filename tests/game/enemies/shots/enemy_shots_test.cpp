@@ -18,6 +18,7 @@
 #include "tests/support/lock_slots.h"
 #include "tests/support/play_effects_fixture.h"
 #include "tools/model_writer.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -75,10 +76,10 @@ TEST_F(EnemyShots, SpinningBulletGraceFramesAtTheEdge) {
         ShotRecord* s = fire(kShotSpinningBullet, {200 * 256, 0, 0}, 0, 0, grace << 8);
         ASSERT_NE(s, nullptr);
         u32 n = 0;
-        while (alive(s) && n < 100) {
+        ASSERT_TRUE(test_support::wait_for("its end", 100, [&] { return !alive(s); }, [&] {
             shot_frame();
             ++n;
-        }
+        })) << grace;
         EXPECT_EQ(n, frames) << grace;
         shot_frame();
     }
@@ -119,13 +120,13 @@ TEST_F(EnemyShots, BulletFromTheDepthComesDownToThePlane) {
     EXPECT_LT(e->perspective, 4096);  // nearer the eye than the plane: drawn larger
     i32 z = e->shot.position[2];
     u32 frames = 0;
-    while (e->shot.position[2] != 0 && frames < 100) {
+    ASSERT_TRUE(test_support::wait_for("the plane", 100, [&] { return e->shot.position[2] == 0; }, [&] {
         shot_frame();
         EXPECT_GT(e->shot.position[2], z);
         EXPECT_EQ(linked_of_kind(PacketKind::FT4), 1u);
         z = e->shot.position[2];
         ++frames;
-    }
+    }));
     EXPECT_EQ(frames, 30u);  // 256 a frame, then a quarter of what is left, the last 512 at once
     EXPECT_EQ(e->shot.velocity[2], 0);
     EXPECT_EQ(e->sprite.quads[0].r, 224);
@@ -266,7 +267,8 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
     auto* h = reinterpret_cast<HomingMissileShot*>(s);
     const u16 turn_rate = h->turn_rate;
     bool levelled = false;
-    for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
+    int i = 0;
+    ASSERT_TRUE(test_support::wait_for("the plane", 100, [&] { return s->position[2] >= 0; }, [&] {
         const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
         const i16 speed = s->speed;
         shot_frame();
@@ -283,7 +285,8 @@ TEST_F(EnemyShots, TheHomingMissileRisesFromTheDepthOntoThePlane) {
             EXPECT_EQ(s->position[0] - x, s->velocity[0]) << "drifts along its heading " << i;
             EXPECT_EQ(s->position[1] - y, s->velocity[1]) << i;
         }
-    }
+        ++i;
+    }));
     EXPECT_TRUE(levelled);
     EXPECT_EQ(h->turn_rate, turn_rate / 4) << "turning a quarter as fast once it levels out";
     ASSERT_EQ(s->position[2], 0);
@@ -382,11 +385,11 @@ TEST_F(EnemyShots, MineOfParameterZeroBurstsIntoAGrowingBlast) {
     auto* burst = reinterpret_cast<BurstShot*>(shots_of(kShotBurst)[0]);
     std::vector<u16> radii{burst->radius};
     u32 frames = 1;
-    while (alive(&burst->shot) && frames < 100) {
+    ASSERT_TRUE(test_support::wait_for("the burst's end", 99, [&] { return !alive(&burst->shot); }, [&] {
         shot_frame();
         radii.push_back(burst->radius);
         ++frames;
-    }
+    }));
     EXPECT_EQ(radii[8], 144);  // 16 a frame for 9 frames
     EXPECT_EQ(radii[20], 144);
     EXPECT_EQ(frames, 48u);     // drawn on counters 0..46, ended by the next run
@@ -434,10 +437,10 @@ TEST_F(EnemyShots, SpreadShellSplitsIntoAFanOfBullets) {
     ShotRecord* s = fire(kShotSpreadShell, {0, 20000, 0}, 0, 8, 0);
     ASSERT_NE(s, nullptr);
     u32 frames = 0;
-    while (alive(s) && frames < 200) {
+    ASSERT_TRUE(test_support::wait_for("its end", 200, [&] { return !alive(s); }, [&] {
         shot_frame();
         ++frames;
-    }
+    }));
     EXPECT_GE(frames, 30u);
     EXPECT_LE(frames, 93u);
     const std::vector<ShotRecord*> bullets = shots_of(kShotSpinningBullet);
@@ -510,8 +513,9 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
             EXPECT_EQ(s->velocity[2], 1152 + gain);
         }
         bool steered = false;
-        for (int i = 0; i < 100 && s->position[2] < 0; ++i) {
-            SCOPED_TRACE(i);
+        int i = 0;
+        ASSERT_TRUE(test_support::wait_for("the plane", 100, [&] { return s->position[2] >= 0; }, [&] {
+            SCOPED_TRACE(i++);
             const i32 x = s->position[0], y = s->position[1], z = s->position[2], vz = s->velocity[2];
             const i8 points = trail.segment_count;
             shot_frame();
@@ -540,7 +544,7 @@ TEST_F(EnemyShots, TrailShotsFromTheDepthRiseOntoThePlane) {
                     EXPECT_EQ(s->angle, 0xC000) << "pointed at player 1";
                 }
             }
-        }
+        }));
         if (c.type == kShotHomingTrail) {
             EXPECT_TRUE(steered);
         }
@@ -571,18 +575,18 @@ TEST_F(EnemyShots, HomingTrailShotClosesInThenFliesOn) {
     const i16 speed = e->ex.shot.speed;
     EXPECT_EQ(e->interval, 8);
     int frames = 0;
-    while (e->phase == 0 && frames < 600 && alive(&e->ex.shot)) {
+    ASSERT_TRUE(test_support::wait_for("the second phase", 600, [&] { return e->phase != 0 || !alive(&e->ex.shot); }, [&] {
         shot_frame();
         ++frames;
-    }
+    }));
     ASSERT_EQ(e->phase, 1) << frames;
     EXPECT_EQ(e->ex.shot.speed, speed - speed / 4);
     EXPECT_EQ(e->interval, 5);
     int close = 0;
-    while (e->phase == 1 && close < 200) {
+    ASSERT_TRUE(test_support::wait_for("the third phase", 200, [&] { return e->phase != 1; }, [&] {
         shot_frame();
         ++close;
-    }
+    }));
     EXPECT_EQ(e->phase, 2);
     EXPECT_EQ(close, 60);
     EXPECT_EQ(e->ex.shot.speed, 2 * (speed - speed / 4));

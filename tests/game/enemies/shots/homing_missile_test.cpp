@@ -30,10 +30,10 @@ protected:
     // Frames until the home step has begun (it turns the ribbon on).
     int launch_frames(HomingMissileRecord* m) {
         int n = 0;
-        while (!(m->flags & kHomingMissileRibbonOn) && n < 300) {
+        EXPECT_TRUE(frames_until("the ribbon", 300, [&] { return (m->flags & kHomingMissileRibbonOn) != 0; }, [&] {
             shot_frame();
             ++n;
-        }
+        }));
         return n - 1;
     }
 };
@@ -230,10 +230,10 @@ TEST_F(Missile, ItsRibbonShrinksAfterItLeaves) {
     shot_frame();
     ASSERT_EQ(m->header.state, homing_missile_end);
     int frames = 0;
-    while (alive(m) && frames < 100) {
+    ASSERT_TRUE(frames_until("its end", 100, [&] { return !alive(m); }, [&] {
         shot_frame();
         ++frames;
-    }
+    }));
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 5 + 13);
     EXPECT_EQ(test_support::g_alloc_live, live) << "model and ribbon freed";

@@ -27,8 +27,8 @@ protected:
     }
     // Frames until the phase, at most `limit`.
     void until(LashBeamRecord* b, u8 phase, int limit = 400) {
-        for (int i = 0; i < limit && alive(b) && b->phase != phase; ++i) shot_frame();
-        ASSERT_EQ(b->phase, phase);
+        ASSERT_TRUE(frames_until("the awaited phase", u32(limit), [&] { return b->phase == phase; }, [&] { shot_frame(); }))
+            << int(phase);
     }
     Owner* owner_ = nullptr;
 };
@@ -52,10 +52,11 @@ TEST_F(LashBeam, HoldsForItsFramesThenFades) {
         EXPECT_EQ(b->joint_count, 31);
         EXPECT_EQ(b->width_timer, 32);
         i32 held = 0;
-        while (alive(b) && b->phase == kLashHold && held <= c.held) {
-            shot_frame();
-            if (b->phase == kLashHold) ++held;
-        }
+        ASSERT_TRUE(frames_until("the fade", u32(c.held) + 2, [&] { return !alive(b) || b->phase != kLashHold || held > c.held; },
+                                 [&] {
+                                     shot_frame();
+                                     if (b->phase == kLashHold) ++held;
+                                 }));
         EXPECT_EQ(held, c.held);
         ASSERT_EQ(b->phase, kLashFade);
         shot_frame(31);

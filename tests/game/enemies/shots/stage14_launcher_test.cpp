@@ -31,10 +31,10 @@ protected:
     template <class P>
     int until(P p, int limit = 600) {
         int n = 0;
-        while (!p() && n < limit) {
+        EXPECT_TRUE(frames_until("the awaited launcher state", u32(limit), p, [&] {
             shots_and_effects_frame();
             ++n;
-        }
+        }));
         return n;
     }
 };
@@ -47,11 +47,13 @@ TEST_F(Launcher, TheCableLaysANodeEveryThirdFrame) {
     DriveLineRecord* d = line_of(l);
     ASSERT_NE(d, nullptr);
     std::vector<int> laid;
-    for (int f = 0; f < 100 && d->phase != kDriveOut; ++f) {
+    int f = 0;
+    ASSERT_TRUE(frames_until("the cable fully out", 100, [&] { return d->phase == kDriveOut; }, [&] {
         const i16 before = d->n;
         shots_and_effects_frame();
         if (d->n != before) laid.push_back(f);
-    }
+        ++f;
+    }));
     ASSERT_EQ(d->phase, kDriveOut);
     ASSERT_EQ(laid.size(), 27u);
     for (size_t k = 1; k < laid.size(); ++k) EXPECT_EQ(laid[k] - laid[k - 1], 3);
@@ -72,11 +74,13 @@ TEST_F(Launcher, MineIntervalAndSpeedFollowTheRank) {
         LauncherRecord* l = launch();
         shots_and_effects_frame();
         std::vector<int> laid;
-        for (int f = 0; f < 120 && l->header.speed != 0; ++f) {
+        int f = 0;
+        ASSERT_TRUE(frames_until("the launcher's stop", 120, [&] { return l->header.speed == 0; }, [&] {
             const i16 before = l->mine_count;
             shots_and_effects_frame();
             if (l->mine_count != before) laid.push_back(f);
-        }
+            ++f;
+        }));
         ASSERT_GE(laid.size(), 3u);
         for (size_t k = 1; k < laid.size(); ++k) EXPECT_EQ(laid[k] - laid[k - 1], c.interval);
         auto* mine = reinterpret_cast<MineRecord*>(shot_from_handle(&l->mines[0]));
@@ -147,8 +151,7 @@ TEST_F(Launcher, WithoutALineItStillReturnsAndCapsItsMines) {
 
     stage(kStage14);
     g_rank = 256;  // a mine every 9 frames
-    while (spawn_effect(kEffectSpark)) {
-    }
+    ASSERT_TRUE(frames_until("a full effect pool", 100000, [] { return !spawn_effect(kEffectSpark); }, [] {}));
     LauncherRecord* l = launch();
     shots_and_effects_frame();
     EXPECT_EQ(l->line.slot, kNoSlot);
@@ -229,8 +232,7 @@ TEST_F(Mine, LeavingTheViewItEnds) {
     MineRecord* m = lay();
     shot_frame(30);
     m->timer = 1;
-    for (int f = 0; f < 2000 && alive(m); ++f) shot_frame();
-    EXPECT_FALSE(alive(m));
+    EXPECT_TRUE(frames_until("the mine's end", 2000, [&] { return !alive(m); }, [&] { shot_frame(); }));
     EXPECT_TRUE(effects(kEffectExplosionSprite1b).empty());
 }
 

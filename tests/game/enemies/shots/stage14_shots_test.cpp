@@ -62,16 +62,16 @@ TEST_F(Stage14Shots, AFastBoltFliesItsHeadingUntilOutOfView) {
     shot_frame();
     EXPECT_EQ(fast->header.speed, g_shot_speeds.rows[4][1] * 2048 / 4096);
     int frames = 0;
-    for (; frames < 2000 && alive(fast); ++frames) {
+    ASSERT_TRUE(frames_until("its leave", 2000, [&] { return !alive(fast); }, [&] {
         const i32 x = fast->header.position[0], y = fast->header.position[1];
         g_shape_buffer.used = 0;
         shot_frame();
-        if (!alive(fast)) break;
+        ++frames;
+        if (!alive(fast)) return;
         EXPECT_GT(fast->header.position[0], x) << frames;
         EXPECT_GT(fast->header.position[1], y) << frames;
         EXPECT_GT(g_shape_buffer.used, 0) << frames;
-    }
-    EXPECT_FALSE(alive(fast));
+    }));
     EXPECT_GT(frames, 10);
 }
 
@@ -101,10 +101,10 @@ TEST_F(Stage14Shots, TheDriftingFlashEndsWithItsScript) {
     effect_frame();
     EXPECT_EQ(f->second[0], 256 - 256 / 16);  // each run takes a sixteenth
     int runs = 1;
-    while (alive(f) && runs < 100) {
+    ASSERT_TRUE(frames_until("its end", 99, [&] { return !alive(f); }, [&] {
         effect_frame();
         ++runs;
-    }
+    }));
     EXPECT_EQ(runs, 21);  // ten frames of two steps, then the end
 }
 
@@ -134,7 +134,7 @@ TEST_F(BurstMissile, FlyInBurstsIntoAnAimedFan) {
     shot_frame();
     ASSERT_EQ(m->header.state, burst_missile_fly_in);
     EXPECT_EQ(m->second_turn, 1024 * 32 / 1000);
-    for (int i = 0; i < 100 && m->header.state == burst_missile_fly_in; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("the burst", 100, [&] { return m->header.state != burst_missile_fly_in; }, [&] { shot_frame(); }));
     EXPECT_EQ(m->header.state, object_end_free_model_at52);
     const std::vector<ShotRecord*> bullets = shots(kShotSpinningBullet);
     ASSERT_EQ(bullets.size(), 4u);
@@ -199,7 +199,7 @@ TEST_F(BurstMissile, RisesToThePlaneAndBurstsIntoARing) {
     shot_frame();
     ASSERT_EQ(m->header.state, burst_missile_rise);
     EXPECT_EQ(m->bullet_count, 5);
-    for (int i = 0; i < 200 && m->header.state == burst_missile_rise; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("the burst", 200, [&] { return m->header.state != burst_missile_rise; }, [&] { shot_frame(); }));
     const std::vector<u16> angles = bullet_angles();
     ASSERT_EQ(angles.size(), 5u);
     for (size_t k = 1; k < angles.size(); ++k) EXPECT_EQ(u16(angles[k] - angles[k - 1]), 4096 / 5 * 16);
@@ -245,7 +245,7 @@ protected:
     Spray let_go(SpiralSeedRecord* s) {
         Spray out;
         s->go = 1;
-        for (int i = 0; i < 100 && s->phase != kSeedFiring; ++i) shot_frame();
+        EXPECT_TRUE(frames_until("the spray", 100, [&] { return s->phase == kSeedFiring; }, [&] { shot_frame(); }));
         for (int i = 0; i < 400 && alive(s); ++i) {
             const u8 before = s->fired;
             const i16 frame = s->counter;

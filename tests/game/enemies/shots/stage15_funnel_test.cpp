@@ -200,9 +200,8 @@ TEST_F(Funnel, AStopRequestFadesAtOnce) {
         EXPECT_EQ(f->stopped, 1);
         EXPECT_EQ(f->stop.get(), nullptr);
     }
-    for (int i = 0; i < 40 && !funnels().empty(); ++i) step();
+    ASSERT_TRUE(frames_until("the funnels' end", 40, [&] { return funnels().empty(); }, [&] { step(); }));
     EXPECT_EQ(heard_.back(), (Sound{10, 7, true, request + 6}));
-    EXPECT_TRUE(funnels().empty());
     EXPECT_EQ(g_frame_now, request + 34);
 }
 

@@ -55,8 +55,7 @@ TEST_F(Stage19, TheSphereChargesRollsAndDies) {
     lock_hit(&g_lock_dummy_target, 20000);
     shot_frame();
     EXPECT_EQ(e->phase, kSphereDie);
-    for (int i = 0; i < 200 && alive(e); ++i) shot_frame();
-    EXPECT_FALSE(alive(e));
+    EXPECT_TRUE(frames_until("its end", 200, [&] { return !alive(e); }, [&] { shot_frame(); }));
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
@@ -127,10 +126,10 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
     EXPECT_LE(m->full, 36863);
     EXPECT_EQ(m->loop_frames, 150);
     EXPECT_EQ(m->hit_points, 64 + 220);
-    for (int i = 0; i < 400 && m->phase == kLoopOut; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("the loop", 400, [&] { return m->phase != kLoopOut; }, [&] { shot_frame(); }));
     ASSERT_EQ(m->phase, kLoopLoop);
     int looped = 0;
-    while (alive(m) && m->phase == kLoopLoop && looped < 400) {
+    ASSERT_TRUE(frames_until("the loop's end", 400, [&] { return !alive(m) || m->phase != kLoopLoop; }, [&] {
         shot_frame();
         ++looped;
         // The loop: a circle in y and z about where the flight out ended,
@@ -140,7 +139,7 @@ TEST_F(Stage19, TheLoopingMineFliesLoopsAndFires) {
             const double r = std::hypot(m->header.position[1] - m->full, m->header.position[2] - m->centre_z);
             EXPECT_NEAR(r, m->radius, m->radius / 32 + 2) << looped;
         }
-    }
+    }));
     EXPECT_EQ(looped, 150);  // from the frame the loop began
     shot_frame();
     EXPECT_FALSE(alive(m));
@@ -223,7 +222,7 @@ TEST_F(Stage9, TheOrbSwellsOnceItsChainsHoldAndCollapsesWhenOneIsCut) {
     shot_frame(2);
     ASSERT_EQ(o->header.state, tethered_orb_run);
     ASSERT_EQ(shots(stage_type_id(kS9LightningChain)).size(), 3u);
-    for (int i = 0; i < 200 && o->phase == kOrbWaiting; ++i) shot_frame();
+    ASSERT_TRUE(frames_until("the swell", 200, [&] { return o->phase != kOrbWaiting; }, [&] { shot_frame(); }));
     ASSERT_EQ(o->phase, kOrbSwell);
     EXPECT_EQ(g_lock_dummy_target.hit_points, 28671);
     for (const ShotRecord* s : shots(stage_type_id(kS9LightningChain)))
@@ -232,8 +231,7 @@ TEST_F(Stage9, TheOrbSwellsOnceItsChainsHoldAndCollapsesWhenOneIsCut) {
     shot_frame();
     EXPECT_EQ(o->phase, kOrbCollapse);
     EXPECT_EQ(o->chains[2].slot, kNoSlot);
-    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
-    EXPECT_FALSE(alive(o));
+    EXPECT_TRUE(frames_until("the orb's end", 400, [&] { return !alive(o); }, [&] { shot_frame(); }));
     shot_frame(40);
     EXPECT_TRUE(shots(stage_type_id(kS9LightningChain)).empty());
 }
@@ -243,8 +241,7 @@ TEST_F(Stage9, TheOrbSwellsOnceItsChainsHoldAndCollapsesWhenOneIsCut) {
 TEST_F(Stage9, TheSwollenOrbRollsAtThePlayerOnItsChainsUntilShotDown) {
     player_at(-40000, -30000);
     TetheredOrbRecord* o = hold(0x7);
-    for (int i = 0; i < 400 && o->phase != kOrbRoll; ++i) shot_frame();
-    ASSERT_EQ(o->phase, kOrbRoll);
+    ASSERT_TRUE(frames_until("the roll", 400, [&] { return o->phase == kOrbRoll; }, [&] { shot_frame(); }));
     shot_frame(40);
     ASSERT_EQ(o->phase, kOrbRoll);
     EXPECT_LT(o->header.position[0], -4000);
@@ -261,8 +258,7 @@ TEST_F(Stage9, TheSwollenOrbRollsAtThePlayerOnItsChainsUntilShotDown) {
     shot_frame();
     EXPECT_EQ(o->phase, kOrbCollapse);
     EXPECT_EQ(g_players[0].score - score, 1700u);
-    for (int i = 0; i < 400 && alive(o); ++i) shot_frame();
-    EXPECT_FALSE(alive(o));
+    EXPECT_TRUE(frames_until("the orb's end", 400, [&] { return !alive(o); }, [&] { shot_frame(); }));
     EXPECT_EQ(g_lock_dummy_mode, 0);
 }
 
@@ -300,8 +296,7 @@ TEST_F(Lightning, TheTargetLiesBesideThePlayer) {
     const i32 d = std::abs(b->target_point[0]);
     EXPECT_NEAR(d, 9216, 2);
     EXPECT_NEAR(b->target_point[1], 0, 2);
-    for (int i = 0; i < 200 && alive(b); ++i) shot_frame();
-    EXPECT_FALSE(alive(b));
+    EXPECT_TRUE(frames_until("the bolt's end", 200, [&] { return !alive(b); }, [&] { shot_frame(); }));
 }
 
 // The bolt hurts along its whole length: while it lingers (its samples
@@ -309,8 +304,7 @@ TEST_F(Lightning, TheTargetLiesBesideThePlayer) {
 TEST_F(Lightning, ItHurtsAlongItsLength) {
     player_at(0, 0);
     LightningBoltRecord* b = strike(0);
-    for (int i = 0; i < 200 && alive(b) && b->header.state != lightning_bolt_linger; ++i) shot_frame();
-    ASSERT_EQ(b->header.state, lightning_bolt_linger);
+    ASSERT_TRUE(frames_until("the linger", 200, [&] { return b->header.state == lightning_bolt_linger; }, [&] { shot_frame(); }));
     shot_frame();
     const LightningSample* s = b->samples.get();
     player_boxes((s[7].projected[0] + s[8].projected[0]) / 2, (s[7].projected[1] + s[8].projected[1]) / 2, 256);
@@ -329,8 +323,7 @@ TEST_F(Lightning, ItHurtsAlongItsLength) {
 TEST_F(Lightning, ItHurtsWhileItFadesBright) {
     player_at(0, 0);
     LightningBoltRecord* b = strike(0);
-    for (int i = 0; i < 300 && alive(b) && b->header.state != lightning_bolt_fade; ++i) shot_frame();
-    ASSERT_EQ(b->header.state, lightning_bolt_fade);
+    ASSERT_TRUE(frames_until("the fade", 300, [&] { return b->header.state == lightning_bolt_fade; }, [&] { shot_frame(); }));
     // On the head, which stands still while the tail draws in.
     const LightningSample* s = b->samples.get();
     player_boxes(s[0].projected[0], s[0].projected[1], 256);

@@ -83,7 +83,7 @@ TEST_F(Mortar, ItRisesTurnsFallsAndBursts) {
     i32 peak = 0;
     u32 frames = 0, turned_at = 0;
     i32 y = y0, vy = vy0;
-    while (alive(m) && m->header.state != shot_mortar_end && frames < 400) {
+    ASSERT_TRUE(frames_until("the landing", 400, [&] { return !alive(m) || m->header.state == shot_mortar_end; }, [&] {
         shot_frame();
         ++frames;
         y += vy;
@@ -93,7 +93,7 @@ TEST_F(Mortar, ItRisesTurnsFallsAndBursts) {
         }
         peak = std::max(peak, m->header.position[2]);
         if (!turned_at && m->header.state == shot_mortar_state_fall) turned_at = frames;
-    }
+    }));
     EXPECT_GT(peak, 6656);
     EXPECT_GT(turned_at, 0u);
     EXPECT_LT(turned_at, frames);

@@ -82,7 +82,7 @@ TEST_F(SparkSpiral, ASparkFliesItsPathAndFades) {
     const i32 end[2] = {g_sincos_table[theta].cos * b / 4096, g_sincos_table[theta].sin * b / 4096};
     const i32 tail_start[3] = {s.tail.position[0], s.tail.position[1], s.tail.position[2]};
     u32 frames = 0;
-    for (; s.state && frames < 100; ++frames) {
+    ASSERT_TRUE(frames_until("the spark's end", 100, [&] { return !s.state; }, [&] {
         if (frames == u32(n) - 1) {
             for (int k = 0; k < 2; ++k) EXPECT_NEAR(s.head.position[k], end[k] * 256, n * n / 2) << k;
             EXPECT_NEAR(s.head.position[2], 0, n * n / 2);
@@ -94,7 +94,8 @@ TEST_F(SparkSpiral, ASparkFliesItsPathAndFades) {
             EXPECT_NE(s.tail.position[0], tail_start[0]);
         }
         step();
-    }
+        ++frames;
+    }));
     EXPECT_EQ(frames, u32(25 + n));
     // Faded out after 35 frames.
     for (int k = 0; k < 3; ++k) EXPECT_LE(s.colour[k], 35);
@@ -104,10 +105,10 @@ TEST_F(SparkSpiral, LinesAreDrawnAndTheBlockIsFreedTwoFramesAfterTheLast) {
     SparkSpiralEffect* e = spiral(3);
     EXPECT_EQ(step(), 32u);
     u32 frames = 1;
-    while (e->header.state == effect_spark_spiral_run && frames < 200) {
+    ASSERT_TRUE(frames_until("the spiral's end", 199, [&] { return e->header.state != effect_spark_spiral_run; }, [&] {
         step();
         ++frames;
-    }
+    }));
     ASSERT_EQ(e->header.state, effect_spark_spiral_end);
     const Spark* block = e->sparks.get();
     step();

@@ -66,13 +66,11 @@ TEST_F(Whip, TheParameterPicksTheTarget) {
 TEST_F(Whip, ReachesThickensSweepsAndFades) {
     WhipRecord* w = lash_out(3);
     shot_frame();
-    for (int i = 0; i < 100 && w->phase != kWhipReach; ++i) shot_frame();
-    ASSERT_EQ(w->phase, kWhipReach);
+    ASSERT_TRUE(frames_until("the reach", 100, [&] { return w->phase == kWhipReach; }, [&] { shot_frame(); }));
     EXPECT_EQ(w->header.position[2], 0);
     shot_frame();
     EXPECT_NEAR(half_width(w, w->joint_count - 1), 256, 32);
-    for (int i = 0; i < 100 && w->phase != kWhipSweep; ++i) shot_frame();
-    ASSERT_EQ(w->phase, kWhipSweep);
+    ASSERT_TRUE(frames_until("the sweep", 100, [&] { return w->phase == kWhipSweep; }, [&] { shot_frame(); }));
     EXPECT_LE(w->joint_count, 26);
     // The sweep starts from the owner's angle 0: the whip stays as it reached.
     const WhipJoint reached = w->joints[10];
@@ -128,10 +126,10 @@ TEST_F(Whip, SparksEndWithTheirScripts) {
         EXPECT_EQ(e->angles[0], 0);
         EXPECT_NE(e->angles[2], 0);
         i32 runs = 0;
-        while (alive(e) && runs < 100) {
+        ASSERT_TRUE(frames_until("the spark's end", 100, [&] { return !alive(e); }, [&] {
             effect_frame();
             ++runs;
-        }
+        })) << row;
         EXPECT_EQ(runs, frames + 1) << row;  // the run that meets the end ends it
     }
 }

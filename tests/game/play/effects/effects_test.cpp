@@ -11,6 +11,7 @@
 #include "game/runtime/heap.h"
 #include "game/runtime/shared_states.h"
 #include "tests/support/play_effects_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -111,7 +112,11 @@ TEST_F(Effects, BurstSequenceFiresItsRowsAtHalfScale) {
     const LongVector at{1000, 2000, 0};
     EffectRecord* e = spawn_effect_at(kEffectBurstSequence, &at, nullptr, 2048, -4);
     const ObjectHandle h = handle_of(e);
-    for (g_frame = 0; g_frame < 25 && effect_from_handle(&h); ++g_frame) effect_frame();
+    g_frame = 0;
+    ASSERT_TRUE(test_support::wait_for("the sequence's end", 25, [&] { return !effect_from_handle(&h); }, [] {
+        effect_frame();
+        ++g_frame;
+    }));
     // Frames counted from the spawn: a large flash at 0, eight sprites at
     // 10, a large sprite and eight more at 15, eight at 20; then the end.
     std::vector<u32> per_frame(25, 0);
@@ -208,11 +213,11 @@ TEST_F(Effects, DebrisWaitsOutItsDelayThenItsShardsLive) {
     for (int f = 0; f < 30; ++f) EXPECT_EQ(effect_frame(), 0u) << f;
     const ObjectHandle h = handle_of(reinterpret_cast<EffectRecord*>(e));
     u32 drawn[3] = {};
-    for (u32 f = 0; f < 200 && effect_from_handle(&h); ++f) {
+    ASSERT_TRUE(test_support::wait_for("the shards' end", 200, [&] { return !effect_from_handle(&h); }, [&] {
         effect_frame();
         const u32 n = shards_linked();
         for (u32 k = 0; k < n; ++k) ++drawn[k];
-    }
+    }));
     std::sort(std::begin(lives), std::end(lives));
     for (int k = 0; k < 3; ++k) EXPECT_EQ(drawn[2 - k], u32(lives[k])) << k;
 }
@@ -262,7 +267,8 @@ TEST_F(Effects, AFullPoolTakesNothingAndKeepsItsRecords) {
     stage(10);  // the smallest pool that holds records
     effect_row(kEffectListEnd, state_log, sizeof(EffectRecord));
     u32 fillers = 0;
-    while (spawn_effect(kEffectListEnd)) ++fillers;
+    ASSERT_TRUE(test_support::wait_for("a full effect pool", 100000, [] { return !spawn_effect(kEffectListEnd); },
+                                       [&] { ++fillers; }));
     ASSERT_GT(fillers, 10u);
     u8* heap = g_effect_pool.heap.get();
     const u32 bytes = g_effect_stage_tables[10].size;

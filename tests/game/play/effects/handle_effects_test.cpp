@@ -7,6 +7,7 @@
 #include "game/play/gauges/feedback.h"
 #include "tests/support/copies.h"
 #include "tests/support/play_effects_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -187,7 +188,9 @@ TEST_F(HandleEffects, HitMarkerHoldsItsSizeWhileHitAndFadesAfter) {
     EXPECT_LT(marker(first)->size, faded);
     EXPECT_EQ(marker(h)->size, 800);
     EXPECT_EQ(linked_of_kind(PacketKind::FT4), 2u);
-    for (int f = 0; f < 40 && marker(first); ++f) effect_frame();
+    ASSERT_TRUE(test_support::wait_for("the first marker's end", 40, [&] { return !marker(first); }, [&] {
+        effect_frame();
+    }));
     EXPECT_EQ(marker(first), nullptr);
 }
 

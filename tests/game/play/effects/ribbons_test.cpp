@@ -7,6 +7,7 @@
 
 #include "game/play/effects/ribbons.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -66,10 +67,10 @@ TEST_F(RibbonTest, AStoppedRibbonShrinksOverTwiceItsPointCount) {
     trail_effect_stop(&handle_, 0);
     frame();  // the stop is taken at a refreshed run
     i32 frames = 1;
-    while (alive() && frames < 40) {
+    ASSERT_TRUE(test_support::wait_for("the ribbon's end", 39, [&] { return !alive(); }, [&] {
         frame(false);  // a shrinking ribbon needs no refresh
         ++frames;
-    }
+    }));
     EXPECT_NEAR(frames, 12, 1);
 }
 

@@ -1,6 +1,7 @@
 // The encroachment gauge: start values, weights and factors, the shown
 // gauge's rise and fall, the full gauge by mode, and the tallies.
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ TEST_F(GaugeTest, TheShownGaugeRisesByARateAndFallsByATenth) {
     encroachment_update();
     EXPECT_EQ(g_encroachment, from + (goal - from) / 10);
     int frames = 1;
-    while (g_encroachment != goal && frames < 500) {
+    EXPECT_TRUE(test_support::wait_for("the gauge at its target", 499, [&] { return g_encroachment == goal; }, [&] {
         encroachment_update();
         ++frames;
-    }
+    }));
     EXPECT_EQ(g_encroachment, goal) << "lands exactly";
 }
 

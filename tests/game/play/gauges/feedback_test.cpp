@@ -6,6 +6,7 @@
 #include "game/play/gauges/feedback.h"
 #include "tests/game/draw2d/draw2d_fixture.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -209,13 +210,13 @@ TEST_F(PopupTest, ALifeOfOpeningHoldingAndClosing) {
     u32 frames = 0;
     u32 drawn = 0;
     std::vector<u8> states;
-    while (slot(0).state != kPopupFree && frames < 200) {
+    ASSERT_TRUE(test_support::wait_for("the pop-up's end", 200, [&] { return slot(0).state == kPopupFree; }, [&] {
         display_reset_frame_state();
         score_popups_update();
         if (!chain(&g_current_ot[4]).empty()) ++drawn;
         states.push_back(slot(0).state);
         ++frames;
-    }
+    }));
     // Opening on counters 0..8, holding 61 frames, closing 6, then freed.
     EXPECT_EQ(frames, 9u + 61 + 6 + 1);
     EXPECT_EQ(drawn, 9u + 61 + 6);

@@ -7,6 +7,7 @@
 #include "game/play/gauges/gauge_attack_draw.h"
 #include "game/runtime/heap.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(SpecialTest, TheNovasDiscDealsOneThenSixtyFourAndItsBlastRing512) {
     special_attack_start(&p);
     std::vector<u32> disc;
     bool ring = false;
-    for (i32 f = 0; f < 200 && g_special_owner; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the attack's end", 200, [&] { return !g_special_owner; }, [&] {
         frame();
         for (const SpecialBlast& b : blasts()) {
             if (b.shape == 0 && disc.size() < 8) disc.push_back(b.damage);
@@ -87,7 +88,7 @@ TEST_F(SpecialTest, TheNovasDiscDealsOneThenSixtyFourAndItsBlastRing512) {
                 EXPECT_LT(b.radius2, b.outer2);
             }
         }
-    }
+    }));
     ASSERT_EQ(disc.size(), 8u);
     EXPECT_EQ(disc, (std::vector<u32>{1, 1, 1, 1, 64, 64, 64, 64}));
     EXPECT_TRUE(ring);
@@ -103,7 +104,9 @@ TEST_F(SpecialTest, TheBonusIsPaidWhenThePresentationEnds) {
     special_attack_start(&p);
     g_special_score = 1234;
     g_special_tally = 3;
-    for (i32 f = 0; f < 400 && g_special_owner; ++f) frame();
+    ASSERT_TRUE(test_support::wait_for("the attack's end", 400, [&] { return !g_special_owner; }, [&] {
+        frame();
+    }));
     EXPECT_EQ(g_special_owner, 0);
     EXPECT_EQ(g_special_score, 2400);
     EXPECT_EQ(p.score, 2400u);
@@ -130,13 +133,13 @@ TEST_F(SpecialTest, WithABossTheNovaClosesOnIt) {
     std::vector<i16> xs;
     u32 boss_shots = 0;
     bool rings = false;  // both converging rings with the shot
-    for (i32 f = 0; f < 600 && g_special_owner; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the attack's end", 600, [&] { return !g_special_owner; }, [&] {
         frame();
         xs.push_back(g_special_state.screen_x);
         const u32 n = u32(play_test::shots_of(kStageTypeBase).size());
         boss_shots = std::max(boss_shots, n);
         rings |= n && g_special_state.rings[0].state && g_special_state.rings[1].state;
-    }
+    }));
     shots = saved;
     g_world_eye_matrix = saved_world_eye;
     EXPECT_EQ(g_special_owner, 0) << "the attack ended";
@@ -154,7 +157,7 @@ TEST_F(SpecialTest, TheVolleyLaunchesThirtyTwoLasersThatBurstAndThenPays) {
     special_attack_start(&p);
     u32 bursts = 0;
     i32 frames = 0;
-    for (; frames < 600 && g_special_owner; ++frames) {
+    ASSERT_TRUE(test_support::wait_for("the volley's end", 600, [] { return !g_special_owner; }, [&] {
         frame();
         for (const SpecialBlast& b : blasts())
             if (b.damage == 18) ++bursts;
@@ -164,7 +167,8 @@ TEST_F(SpecialTest, TheVolleyLaunchesThirtyTwoLasersThatBurstAndThenPays) {
         if (frames == 4) {
             EXPECT_EQ(g_volley.launched, 2) << "two a frame";
         }
-    }
+        ++frames;
+    }));
     EXPECT_EQ(g_special_owner, 0);
     EXPECT_EQ(g_volley.launched, kVolleyLasers);
     EXPECT_GT(bursts, 0u);

@@ -4,6 +4,7 @@
 #include "game/play/player/items.h"
 #include "game/play/weapons/large_effects.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TEST_F(ItemTest, TheParametersTopNibbleNamesTheKind) {
     }
     EXPECT_EQ(used(), 4u);
     EXPECT_EQ(item_drop(&at, 0x20000000, 0), i16(2 | kItemPlain));
-    while (used() < kItemSlots) item_drop(&at, 0x10000000, 1);
+    ASSERT_TRUE(test_support::wait_for("every item slot used", 1000, [&] { return used() >= kItemSlots; },
+                                       [&] { item_drop(&at, 0x10000000, 1); }));
     EXPECT_EQ(item_drop(&at, 0x10000000, 1), -1) << "no free slot";
 }
 
@@ -70,13 +72,13 @@ TEST_F(ItemTest, ItemsBelowTheLineVanishWithoutEffect) {
     const LongVector at{0, -20000, 0};
     item_drop(&at, 0x10000000, 1);
     i32 frames = 0;
-    while (used() && frames < 2000) {
+    ASSERT_TRUE(test_support::wait_for("the item's end", 2000, [&] { return !used(); }, [&] {
         item_pool_run();
         ++frames;
         if (g_item_slots[0].state) {
             EXPECT_GE(g_item_slots[0].y, kItemVanishY - 160);
         }
-    }
+    }));
     EXPECT_EQ(used(), 0u);
     EXPECT_EQ(p.shot_level, level);
 }
@@ -97,14 +99,12 @@ TEST_F(ItemTest, AKindFourItemHangsSwayingAtTheTopOfItsArc) {
 void collect(PlayerRecord& p, u32 kind) {
     const LongVector at{0, 0, 0};
     ASSERT_GT(item_drop(&at, kind << 28, 1), 0);
-    u32 f = 0;
-    for (; f < 400 && g_item_slot_free[0] != kItemSlotFree; ++f) {
+    EXPECT_TRUE(test_support::wait_for("the item taken", 400, [] { return g_item_slot_free[0] == kItemSlotFree; }, [&] {
         item_pool_run();
         // The ship waits under the item once it falls.
         p.x = g_item_slots[0].x;
         if (g_item_slots[0].phase == 1) p.y = g_item_slots[0].y;
-    }
-    EXPECT_LT(f, 400u) << "taken";
+    }));
 }
 
 TEST_F(ItemTest, ASurplusStepBecomesAThousandPoints) {

@@ -11,6 +11,7 @@
 #include "game/play/player/player_control.h"
 #include "game/runtime/records.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -383,10 +384,11 @@ TEST_F(ControlTest, AScriptHoldGlidesTheShipToItsPlace) {
     EXPECT_EQ(p_->glide_length, 99);
     EXPECT_EQ(g_player_bounds.max_x, 131072) << "wide bounds while a script holds the ship";
     i32 frames = 1;
-    for (; frames < 200 && p_->state != player_state_held; ++frames) {
+    ASSERT_TRUE(test_support::wait_for("the ship held", 199, [&] { return p_->state == player_state_held; }, [&] {
         frame(kLeft);
         ASSERT_LE(std::abs(p_->bank), 64);
-    }
+        ++frames;
+    }));
     EXPECT_EQ(frames, 99);
     EXPECT_EQ(p_->x, 0);
     EXPECT_EQ(p_->y, 0);

@@ -5,6 +5,7 @@
 #include "game/play/motion/steering.h"
 #include "game/render/rotation.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(PoolTest, PoolCapacitiesFollowTheStageSizes) {
     for (const Case c : {Case{8, 0}, Case{10, 31}, Case{1, 383}}) {
         stage(c.stage);
         int n = 0;
-        while (spawn_effect(0)) ++n;
+        ASSERT_TRUE(test_support::wait_for("a full effect pool", 100000, [] { return !spawn_effect(0); }, [&] { ++n; }));
         EXPECT_EQ(n, c.effects) << "stage " << c.stage;
     }
     // Ids without pools and the between-stages area take nothing.

@@ -8,6 +8,7 @@
 #include "game/play/weapons/homing_laser.h"
 #include "game/runtime/heap.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ protected:
     // `limit`); the damage each frame dealt to the target.
     std::vector<i32> run_lasers(LockTarget* t, i32 limit = 300) {
         std::vector<i32> damage;
-        for (i32 f = 0; f < limit && lasers_in_use(p_); ++f) {
+        EXPECT_TRUE(test_support::wait_for("every laser free", limit, [&] { return !lasers_in_use(p_); }, [&] {
             lock_frame({t});
             damage.push_back(t->damage);
-        }
+        }));
         return damage;
     }
     // A press of the pad's game buttons this frame (held from the last).
@@ -137,10 +138,10 @@ TEST_F(Ship0Test, FiveLocksFireNewestFirstChainsInLockOrder) {
     EXPECT_EQ(p_->full_lock_count, 1u) << "as many locks as the limit";
     // The target locked fifth, killed by its laser, scores 32 x its base.
     i32 total = 0;
-    for (i32 f = 0; f < 200 && total <= ts[4]->hit_points; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the fifth target's kill", 200, [&] { return total > ts[4]->hit_points; }, [&] {
         lock_frame({ts[0], ts[1], ts[2], ts[3], ts[4]});
         total += ts[4]->damage;
-    }
+    }));
     ASSERT_GT(total, 100);
     EXPECT_EQ(target_award_score(ts[4], 100), 3200u);
 }
@@ -226,12 +227,12 @@ TEST_F(Ship0Test, TheFullLockAttackAndItsBonus) {
     // Everything runs to its end; the beams burn the target as chain 18.
     bool beams = false, chain18 = false;
     pad(0);
-    for (i32 f = 0; f < 600 && (p_->attack.running || p_->attack.beam_running); ++f) {
+    ASSERT_TRUE(test_support::wait_for("the attack's end", 600, [&] { return !((p_->attack.running || p_->attack.beam_running)); }, [&] {
         player_control_frame();
         lock_frame({t});
         beams |= p_->attack.beam_running != 0;
         chain18 |= t->chain == 18;
-    }
+    }));
     EXPECT_TRUE(beams);
     EXPECT_TRUE(chain18);
     EXPECT_EQ(p_->attack.running, 0);

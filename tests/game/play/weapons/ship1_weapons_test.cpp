@@ -12,6 +12,7 @@
 #include "game/play/player/player_control.h"
 #include "game/play/weapons/large_effects.h"
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ protected:
     // frame's damage per target.
     std::vector<std::vector<i32>> fly(const std::vector<LockTarget*>& ts, i32 limit = 1000) {
         std::vector<std::vector<i32>> damage(ts.size());
-        for (i32 f = 0; f < limit && chain_laser_flying(p_->ship1.chain); ++f) {
+        EXPECT_TRUE(test_support::wait_for("the chained laser's end", limit, [&] { return !chain_laser_flying(p_->ship1.chain); }, [&] {
             for (LockTarget* t : ts) target_update(t);
             draw_lock_markers();
             lock_weapons_frame();
             ++g_frame_counter;
             for (size_t k = 0; k < ts.size(); ++k) damage[k].push_back(ts[k]->damage);
-        }
+        }));
         return damage;
     }
     static i32 total(const std::vector<i32>& d) { return std::accumulate(d.begin(), d.end(), 0); }
@@ -175,20 +176,20 @@ TEST_F(Ship1Test, ALockTakenWhileTheLaserHuntsIsFlownToAtOnce) {
     lock_fire_ship1(p_);
     // The late target enters the sight once the laser has passed the first
     // and hunts: its lock is the laser's next slot.
-    for (i32 f = 0; f < 200 && p_->ship1.chain.passes == 0; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the laser's first pass", 200, [&] { return p_->ship1.chain.passes != 0; }, [&] {
         target_update(first);
         draw_lock_markers();
         lock_weapons_frame();
-    }
+    }));
     ASSERT_EQ(p_->ship1.chain.passes, 1);
     aim_sight(200);
     std::vector<i32> damage;
-    for (i32 f = 0; f < 200 && p_->ship1.chain.passes == 1; ++f) {
+    ASSERT_TRUE(test_support::wait_for("the laser's second pass", 200, [&] { return p_->ship1.chain.passes != 1; }, [&] {
         target_update(late);
         draw_lock_markers();
         lock_weapons_frame();
         damage.push_back(late->damage);
-    }
+    }));
     aim_sight(0);  // no second lock on the late target once it is passed
     const std::vector<i32> rest = fly({late})[0];
     damage.insert(damage.end(), rest.begin(), rest.end());
@@ -202,10 +203,10 @@ TEST_F(Ship1Test, WithoutLocksTheDummyTargetBurnsNineteenFrames) {
     g_lock_dummy_target.x = 2000, g_lock_dummy_target.y = 18000, g_lock_dummy_target.z = 0;
     lock_fire_ship1(p_);
     std::vector<i32> damage;
-    for (i32 f = 0; f < 400 && chain_laser_flying(p_->ship1.chain); ++f) {
+    ASSERT_TRUE(test_support::wait_for("the laser's end", 400, [&] { return !chain_laser_flying(p_->ship1.chain); }, [&] {
         lock_weapons_frame();
         damage.push_back(g_lock_dummy_target.damage);
-    }
+    }));
     lock_dummy_target_off();
     EXPECT_FALSE(chain_laser_flying(p_->ship1.chain));
     EXPECT_EQ(std::count(damage.begin(), damage.end(), 113), 18);
@@ -240,7 +241,7 @@ TEST_F(Ship1Test, TheFullLockAttackBurnsOneLocksWorthPerLock) {
         // their update).
         std::vector<i32> damage;
         bool beams = false, burn = false, chain17 = true;
-        for (i32 f = 0; f < 1000 && (p_->attack.running || p_->attack.beam_running); ++f) {
+        ASSERT_TRUE(test_support::wait_for("the attack's end", 1000, [&] { return !((p_->attack.running || p_->attack.beam_running)); }, [&] {
             t->damage = 0;
             t->frame_flags = 0;
             player_control_frame();
@@ -250,7 +251,7 @@ TEST_F(Ship1Test, TheFullLockAttackBurnsOneLocksWorthPerLock) {
             if (t->damage) chain17 &= t->chain == 17 && (t->frame_flags & kTargetKindLocked);
             beams |= p_->attack.beam_running != 0;
             burn |= large_effect_owned_by(p_) != 0;
-        }
+        }));
         EXPECT_EQ(total(damage), 16 * 512);
         EXPECT_EQ(peak(damage), c.per_frame);
         EXPECT_EQ(std::count(damage.begin(), damage.end(), c.per_frame), 16 * 512 / c.per_frame);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 #include "tests/support/play_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -105,11 +106,11 @@ TEST_F(Ship2Test, ALowLaunchFliesFurtherBelowTheScreenBeforeItIsDropped) {
     homing_shot_fire(p_, &down, 1);
     p_->ship2.shots[1].flags &= u16(~kHomingLowLaunch);
     i32 lived[2] = {0, 0};
-    for (i32 f = 0; f < 300 && live_shots() > 0; ++f) {
+    ASSERT_TRUE(test_support::wait_for("both shots' leave", 300, [&] { return live_shots() <= 0; }, [&] {
         homing_shots_run(p_);
         for (i32 k = 0; k < 2; ++k) lived[k] += p_->ship2.shots[k].state ? 1 : 0;
         ++g_frame_counter;
-    }
+    }));
     EXPECT_EQ(live_shots(), 0) << "both leave the screen";
     EXPECT_GT(lived[0], lived[1]);
 }
@@ -146,13 +147,14 @@ TEST_F(Ship2Test, MissilesHitWithTheirChainAndKeepItCountingWhileTheyBurst) {
     };
     std::vector<Hit> hits[2];
     i32 f = 0;
-    for (; f < 200 && (hits[0].empty() || hits[1].empty()); ++f) {
+    ASSERT_TRUE(test_support::wait_for("both hits", 200, [&] { return !hits[0].empty() && !hits[1].empty(); }, [&] {
         lock_frame({a, b});
         for (i32 k = 0; k < 2; ++k) {
             const LockTarget* t = k == 0 ? a : b;
             if (t->damage) hits[k].push_back({t->damage, t->chain});
         }
-    }
+        ++f;
+    }));
     ASSERT_EQ(hits[0].size(), 1u);
     ASSERT_EQ(hits[1].size(), 1u);
     EXPECT_EQ(hits[0][0].damage, 512);
@@ -169,7 +171,9 @@ TEST_F(Ship2Test, MissilesHitWithTheirChainAndKeepItCountingWhileTheyBurst) {
     EXPECT_EQ(p_->lock_head->chain, 3);
     // 90 frames after the last burst began, nothing flies and the chain
     // starts over.
-    for (i32 g = 0; g < 300 && g_chain2_counter != 0; ++g) lock_frame({a, b, c});
+    ASSERT_TRUE(test_support::wait_for("the chain's end", 300, [&] { return g_chain2_counter == 0; }, [&] {
+        lock_frame({a, b, c});
+    }));
     EXPECT_EQ(g_chain2_counter, 0);
     EXPECT_EQ(p_->ship2.kill_tally, 0u);
     EXPECT_EQ(c->chain, 3);
@@ -180,7 +184,9 @@ TEST_F(Ship2Test, AMissileBurstsFor90FramesAndKeepsTheChainThatLong) {
     lock_slot_acquire(p_, a);
     lock_fire_ship2(p_);
     const Missile& m = p_->ship2.missiles[0];
-    for (i32 f = 0; f < 200 && m.mode != kMissileBursting; ++f) lock_frame({a});
+    ASSERT_TRUE(test_support::wait_for("the burst", 200, [&] { return m.mode == kMissileBursting; }, [&] {
+        lock_frame({a});
+    }));
     ASSERT_EQ(m.mode, kMissileBursting);
     EXPECT_EQ(p_->flying_weapons, 1) << "a burst counts as flying";
     for (i32 f = 1; f < 89; ++f) lock_frame({a});
@@ -199,7 +205,9 @@ TEST_F(Ship2Test, AMissileWithoutALockRisesOffTheScreen) {
     lock_frame({});
     EXPECT_EQ(p_->flying_weapons, 1);
     EXPECT_EQ(g_chain2_counter, 0) << "a free missile keeps no chain";
-    for (i32 f = 0; f < 100 && m.state; ++f) lock_frame({});
+    ASSERT_TRUE(test_support::wait_for("the missile's end", 100, [&] { return !m.state; }, [&] {
+        lock_frame({});
+    }));
     EXPECT_FALSE(m.state);
     // In a scripted scene's dummy-target mode it flies at the dummy target
     // and takes the next chain number.

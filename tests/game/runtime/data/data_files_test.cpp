@@ -11,6 +11,7 @@
 #include "game/runtime/resource_sets.h"
 #include "game/runtime/task.h"
 #include "platform/heap_listed.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -403,11 +404,11 @@ int frames_to_load(void (*load)()) {
     task_system_init();
     task_create(kTaskAttract, 0, 0);
     int frames = 0;
-    while (!done && frames < 100) {
+    EXPECT_TRUE(test_support::wait_for("the load's end", 100, [&] { return done; }, [&] {
         task_run_all();
         task_tidy();
         ++frames;
-    }
+    }));
     task_kill(kTaskSelAllOthers);
     std::memcpy(g_task_table, saved, sizeof saved);
     return frames;
