@@ -131,12 +131,12 @@ std::string refusal_text(i32 slot, const std::string& path, Refusal what, int er
     }
 }
 
-// A save that the system refuses is told with its reason, on standard error
-// and held on the screen in the display's own letters (the game's card
-// messages say only that it was not saved), once in a run for each reason.
+// A save that the system refuses is held on the screen with its reason, in
+// the display's own letters (the game's card messages say only that it was
+// not saved), and told on standard error once in a run.
 void save_refused(i32 slot, const std::string& path, Refusal what, int error) {
     tell_player("cannot save " + path + ": " + std::strerror(error),
-                "NOT SAVED: " + refusal_text(slot, path, what, error));
+                "NOT SAVED: " + refusal_text(slot, path, what, error), {}, Tell::kEachTime);
 }
 
 // 0 when the slot's folder is there (made now if need be), else why not.

@@ -103,9 +103,9 @@ void screen_notice_show(const char* line1, const char* line2) {
     g_notice.frames_up = 0;
 }
 
-bool tell_player(const std::string& console, const std::string& line1, const std::string& line2) {
-    const std::string key = line1 + '\n' + line2;
-    if (!host::notice_once(key.c_str(), "%s", console.c_str())) return false;
+bool tell_player(const std::string& console, const std::string& line1, const std::string& line2, Tell how) {
+    const std::string key = how == Tell::kOnce ? line1 + '\n' + line2 : console;
+    if (!host::notice_once(key.c_str(), "%s", console.c_str()) && how == Tell::kOnce) return false;
     screen_notice_show(line1.c_str(), line2.empty() ? nullptr : line2.c_str());
     return true;
 }

@@ -39,7 +39,12 @@ inline constexpr u32 kNoticeLines = 8;
 // empty line2: one line). Once in a run for each message, known by its
 // screen lines: the same message told again says nothing anywhere. True
 // when this call told it. Main thread.
-bool tell_player(const std::string& console, const std::string& line1, const std::string& line2 = {});
+// A fault that answers something the player just did (a save refused) is
+// told kEachTime: held on screen at every call, its console line still
+// once in a run.
+enum class Tell { kOnce, kEachTime };
+bool tell_player(const std::string& console, const std::string& line1, const std::string& line2 = {},
+                 Tell how = Tell::kOnce);
 
 // The panel alone, without the terminal or the once-a-run rule: holds a
 // message of one line, or two (null: one). Messages reach it through
