@@ -60,6 +60,19 @@
 // items in their slots (items), and the sound effects asked for (sounds:
 // every se_play, se_play_volume and se_stop since SetUp, in order).
 //
+// Real hits: play_frame runs a frame as the stage's tasks do (player 1's
+// wide shots, the objects, the lock markers and lock weapons, the shot and
+// effect pools, the collision pass), with player 1 armed as ship type 0 on
+// its first use (its shot heap, lasers and lock slots built; its body never
+// hit). real_shot fires a bolt of player 1's own wide shot through a
+// shape's place and real_lock locks a target through the sight and fires
+// the lock button's laser at it, so damage reaches a target only when the
+// collision pass or the lock-on system really finds it:
+//
+//   ASSERT_TRUE(real_shot("F1", &f->shape, 352));  // the pass dealt 352 ...
+//   play_frame();                                  // ... which F1 reads now
+//   ASSERT_TRUE(real_lock("F1", &f->target));      // a laser's 512 burnt
+//
 // The allocator under the harness is the listed-heap fake
 // (listed_heap_fake.h): a test binary whose tests use the harness links it
 // (tests/CMakeLists.txt).
@@ -196,6 +209,33 @@ protected:
     ::testing::AssertionResult frames_until(const char* what, u32 limit, const std::function<bool()>& done,
                                             const std::function<void()>& step = nullptr);
 
+    // One frame of play, as the stage's tasks run it: a fresh shape buffer,
+    // player 1's wide shots, the objects (run_objects), the lock markers and
+    // the lock weapons, the shot and effect pools, then the collision pass;
+    // the frame counter and the packet buffer move on. Player 1 is armed on
+    // the first one (arm_player).
+    void play_frame(u32 n = 1);
+    // Player 1 as ship type 0 with its weapons built (shot heap, lasers,
+    // lock slots), where it stands, its body never hit; once per test.
+    void arm_player();
+    // A bolt of player 1's own wide shot (one bolt of its first volley
+    // entry, dealing `damage`) fired from below the shape's place in the
+    // last frame's shape buffer (the aim point the homing weapons take),
+    // then play frames until the bolt hit or was gone (at most 40): success
+    // after the frame whose collision pass it hit in (the shape's damage is
+    // what the pass dealt; its owner reads it on its next run), else a
+    // failure naming `what` (not in the buffer, or the bolt passed it by).
+    ::testing::AssertionResult real_shot(const char* what, const CollisionShape* shape, i32 damage);
+    // A real lock: the sight kept on the target (OpenSight) for play frames
+    // until it takes a lock (at most 60; locks taken by anything else are
+    // dropped), the sight closed and the lock fired (lock_fire: one homing
+    // laser), then play frames until the laser has left it (at most 300).
+    // Success when the laser burnt it (a whole contact is 512; the owner
+    // reads the last frame's part on its next run), else a failure naming
+    // `what`. A laser's contact pays player 1 kLaserContactPoints of its own.
+    ::testing::AssertionResult real_lock(const char* what, LockTarget* target);
+    static constexpr u32 kLaserContactPoints = 10;
+
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);
     static void lock_flags(LockTarget* target, u8 frame_flags) { target->frame_flags = frame_flags; }
@@ -220,6 +260,10 @@ protected:
     // The sound effects asked for since SetUp.
     static const std::vector<SoundCall>& sounds();
 
+    // The objects' part of play_frame: the enemy pool (a boss harness runs
+    // its boss first).
+    virtual void run_objects();
+
 private:
     void* placed(u32 bytes);
     static void publish_boss(void* boss);
@@ -231,6 +275,7 @@ private:
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_, saved_camera_;
     u32 saved_drawing_ = 0;
+    bool armed_ = false;
 };
 
 }  // namespace test_support
