@@ -20,6 +20,7 @@
 #include "game/play/weapons/homing_laser.h"
 #include "game/play/weapons/wide_shot.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
@@ -343,13 +344,41 @@ void KindHarness::play_frame(u32 n) {
     }
 }
 
+namespace {
+// How far into a shape's lower edge a fired bolt's front reaches at once.
+constexpr i32 kBoltReach = 256;
+}  // namespace
+
+bool KindHarness::shape_place(const CollisionShape* shape, LongVector* aim, i32* below) {
+    for (const ShapeEntry& e : shape_entries(g_shape_buffer)) {
+        if (e.shape != shape || !shape_aim_point(e.entry, e.shape, aim)) continue;
+        *below = 0;
+        if (shape->type == kShapeBox) *below = shape->box.height / 2;
+        if (shape->type == kShapeSphere) {
+            SphereEntry sphere;
+            std::memcpy(&sphere, e.entry, sizeof sphere);
+            *below = sphere.width / 2;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool KindHarness::shot_reaches(const CollisionShape* shape) {
+    LongVector aim{};
+    i32 below = 0;
+    if (!shape_place(shape, &aim, &below)) return false;
+    const i32 lowest[3] = {aim.x, aim.y - below, 0};
+    ScreenPoint sp{};
+    const bool above_screen = project_point(&sp, 0, lowest, 0) == 0 && sp.y < kScreenTop;
+    return lowest[1] < kWideShotTop && !above_screen;
+}
+
 ::testing::AssertionResult KindHarness::real_shot(const char* what, const CollisionShape* shape, i32 damage) {
     arm_player();
     LongVector aim{};
-    bool placed = false;
-    for (const ShapeEntry& e : shape_entries(g_shape_buffer))
-        if (e.shape == shape) placed = shape_aim_point(e.entry, e.shape, &aim);
-    if (!placed)
+    i32 below = 0;
+    if (!shape_place(shape, &aim, &below))
         return ::testing::AssertionFailure() << what << ": its shape has no place in the last frame's shape buffer";
     // The first volley entry's right bolt, from where the ship would stand
     // for that bolt's middle to run up through the aim point; its left bolt
@@ -372,9 +401,9 @@ void KindHarness::play_frame(u32 n) {
     for (WideShot* other; (other = wide_shot_heap_next(p.ship0.shot_heap, &cursor));) other->state = nullptr;
     bolt->spent = u8(bolt->spent | kBoltLeftSpent);
     bolt->damage = u16(damage);
-    // After its first step its span [front - length, front] has the aim
-    // point in its middle.
-    bolt->y = aim.y + bolt->length / 2 - bolt->params->front - bolt->vy;
+    // After its first step its front reaches just into the shape from below,
+    // where a bolt coming up from the ship would meet it first.
+    bolt->y = aim.y - below + kBoltReach - bolt->params->front - bolt->vy;
     bolt->front_y = bolt->y + bolt->params->front;
     for (u32 f = 0; f < 40; ++f) {
         play_frame();

@@ -219,13 +219,19 @@ protected:
     // lock slots), where it stands, its body never hit; once per test.
     void arm_player();
     // A bolt of player 1's own wide shot (one bolt of its first volley
-    // entry, dealing `damage`) fired from below the shape's place in the
+    // entry, dealing `damage`) fired up through the shape's place in the
     // last frame's shape buffer (the aim point the homing weapons take),
-    // then play frames until the bolt hit or was gone (at most 40): success
+    // its front starting just below the shape, then play frames until the
+    // bolt hit or was gone (at most 40): success
     // after the frame whose collision pass it hit in (the shape's damage is
     // what the pass dealt; its owner reads it on its next run), else a
     // failure naming `what` (not in the buffer, or the bolt passed it by).
     ::testing::AssertionResult real_shot(const char* what, const CollisionShape* shape, i32 damage);
+    // The shape is in the last frame's shape buffer where a bolt can still
+    // fly: its lower edge below the shots' top (kWideShotTop) and not above
+    // the screen's top (screen y kScreenTop), where bolts end.
+    static bool shot_reaches(const CollisionShape* shape);
+    static constexpr i16 kScreenTop = -120;
     // A real lock: the sight kept on the target (OpenSight) for play frames
     // until it takes a lock (at most 60; locks taken by anything else are
     // dropped), the sight closed and the lock fired (lock_fire: one homing
@@ -265,6 +271,9 @@ protected:
     virtual void run_objects();
 
 private:
+    // The shape's aim point in the last frame's buffer, and how far it
+    // reaches below it; false when it has none there.
+    static bool shape_place(const CollisionShape* shape, LongVector* aim, i32* below);
     void* placed(u32 bytes);
     static void publish_boss(void* boss);
     static EnemyRecord* fake_enemy(u32 size, ObjectState* state);

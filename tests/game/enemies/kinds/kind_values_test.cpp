@@ -7,8 +7,16 @@
 // that registers its shape) and killed by a shot, likewise by a lock, and
 // is left at each edge of its box; a kind of the list without a row fails,
 // by name.
+//
+// The same rows meet player 1's own weapons: bolts of its wide shot fired
+// through the collision pass at the kind's place, and real locks whose
+// lasers burn it, under the game's camera; a kind whose shape no bolt can
+// reach, or whose target takes no lock, fails by name (a row that keeps off
+// the player's plane says why in bolts_miss).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <set>
@@ -114,6 +122,8 @@ struct Piece {
     u32 shot_score = 0;        // credited for a shot kill
     bool kills_kind = false;   // its kill is the kind's kill
     void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;  // where it can be hurt
+    // Its kill shows in the record (else by its score or the kind's kill).
+    bool (*gone)(EnemyRecord*) = nullptr;
 };
 
 struct Row {
@@ -141,6 +151,18 @@ struct Row {
     // Puts a kind that came on into the state that tests its box.
     void (*to_box)(KindValues&, EnemyRecord*) = nullptr;
     std::span<const Piece> pieces{};  // its other targets
+    // A kind of the world: for player 1's weapons the game's camera is kept
+    // over it (as the stage's camera comes by it), its place the view's
+    // centre on the player's plane.
+    bool follow = false;
+    // Why no bolt of player 1 ever reaches it (it keeps off the player's
+    // plane): bolts fired at it all miss, locks alone hurt it.
+    const char* bolts_miss = nullptr;
+    // For player 1's weapons, in place of to_hit: sets it on the course the
+    // game gives it (where its driver is not in the fixture).
+    void (*to_reach)(KindValues&, EnemyRecord*) = nullptr;
+    // For player 1's weapons, in place of at: where it comes on.
+    std::optional<LongVector> reach_at{};
 };
 
 class KindValues : public test_support::KindHarness {
@@ -153,6 +175,26 @@ public:
     using KindHarness::model_file;
     using KindHarness::player_at;
     using KindHarness::shot_hit;
+
+    // play_frame's objects: with a kind followed, the game's camera is put
+    // over it first.
+    EnemyRecord* followed_ = nullptr;
+    void run_objects() override {
+        if (followed_ && alive(followed_))
+            game_camera({followed_->position[0], followed_->position[1], followed_->position[2]});
+        KindHarness::run_objects();
+    }
+    // The game's camera over the player's plane, and over the kind itself
+    // when its row follows it.
+    EnemyRecord* come_in_reach(const Row& r, u32 parameter) {
+        followed_ = nullptr;
+        game_camera({0, 0, 0});
+        Row placed = r;
+        if (r.reach_at) placed.at = *r.reach_at;
+        EnemyRecord* e = come_on(placed, parameter);
+        if (e && r.follow) followed_ = e;
+        return e;
+    }
 
     // The shown gauge and its target as they stand.
     struct Gauge {
@@ -320,6 +362,128 @@ public:
             << r.kind << " " << piece.name << ": the kind's kill tally after " << how << " kill";
     }
 
+    // ---- Player 1's own weapons: a real bolt through the collision pass,
+    // a real lock and laser through the lock-on system ----
+
+    // Player 1 fires at it as a player would: a bolt of `damage` whenever
+    // its shape is where bolts fly (shot_reaches), until one hits (at most
+    // 1,200 frames and 40 bolts).
+    ::testing::AssertionResult bolt_hits(const std::string& name, const CollisionShape* shape, i32 damage) {
+        ::testing::AssertionResult last = ::testing::AssertionFailure()
+                                          << name << ": its shape never came where bolts fly";
+        for (u32 waited = 0, bolts = 0; waited < 1200 && bolts < 40;) {
+            if (!shot_reaches(shape)) {
+                play_frame();
+                ++waited;
+                continue;
+            }
+            ++bolts;
+            last = real_shot(name.c_str(), shape, damage);
+            if (last) return last;
+        }
+        return last;
+    }
+
+    // Likewise a lock and its laser whenever the target is on the screen
+    // (at most 1,200 frames and 5 lasers).
+    ::testing::AssertionResult laser_burns(const std::string& name, LockTarget* target) {
+        const auto on_screen = [target] {
+            return std::abs(target->screen_x) <= 160 && std::abs(target->screen_y) <= 120;
+        };
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << name << ": never on the screen";
+        for (u32 waited = 0, lasers = 0; waited < 1200 && lasers < 5;) {
+            if (!on_screen()) {
+                play_frame();
+                ++waited;
+                continue;
+            }
+            ++lasers;
+            last = real_lock(name.c_str(), target);
+            if (last) return last;
+        }
+        return last;
+    }
+
+    // A plain one hurt to 0 by a bolt, then killed by a bolt of one point.
+    void real_shots_kill(const Row& r) {
+        EnemyRecord* e = come_in_reach(r, r.parameter);
+        if (!e) return;
+        if (auto to = r.to_reach ? r.to_reach : r.to_hit) to(*this, e);
+        CollisionShape* shape = r.parts.shape(e);
+        if (r.bolts_miss) {
+            EXPECT_FALSE(bolt_hits(r.kind, shape, r.hit_points + 1)) << r.kind << ": hit, though " << r.bolts_miss;
+            return;
+        }
+        const u32 score = g_players[0].score;
+        ASSERT_TRUE(bolt_hits(r.kind, shape, r.hit_points));
+        EXPECT_EQ(shape->damage, r.hit_points) << r.kind << ": what the collision pass dealt";
+        play_frame();
+        ASSERT_TRUE(survived(r, e, "a bolt"));
+        ASSERT_TRUE(bolt_hits(r.kind, shape, 1));
+        play_frame();
+        expect_killed(r, e, g_enemy_tallies.destroyed_by_shots, "a bolt");
+        EXPECT_EQ(g_players[0].score - score, r.score) << r.kind << ": the score of a bolt's kill";
+    }
+
+    // A target hurt to 511 short of its hit points and then locked: the
+    // laser's 512 kill it, for its lock score.
+    ::testing::AssertionResult laser_kills(const std::string& name, LockTarget* target, i32 hit_points,
+                                           const std::function<bool()>& killed, u32 score) {
+        if (hit_points >= kLockHitPoints) {
+            lock_hit(target, hit_points - (kLockHitPoints - 1));
+            play_frame();
+            if (killed()) return ::testing::AssertionFailure() << name << ": killed short of its hit points";
+        }
+        const u32 before = g_players[0].score;
+        if (auto r = laser_burns(name, target); !r) return r;
+        play_frame();  // the laser's last burn, read
+        if (!killed()) return ::testing::AssertionFailure() << name << ": not killed by a laser past its hit points";
+        const u32 paid = g_players[0].score - before - kLaserContactPoints;
+        if (paid != score)
+            return ::testing::AssertionFailure() << name << ": a laser's kill paid " << paid << ", not " << score;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A carrier locked and killed by lasers (a large target without the
+    // chain's factor).
+    void real_locks_kill(const Row& r) {
+        EnemyRecord* e = come_in_reach(r, carrier_parameter(r));
+        if (!e) return;
+        if (auto to = r.to_reach ? r.to_reach : r.to_hit) to(*this, e);
+        const u32 factor = r.hit_points >= 512 ? 1 : 2;
+        EXPECT_TRUE(laser_kills(r.kind, r.parts.target(e), r.hit_points,
+                                [&] { return r.tallied ? g_enemy_tallies.destroyed_by_locks == 1 : !alive(e); },
+                                factor * carrier_score(r)));
+    }
+
+    // A piece hurt to 0 and killed by bolts, or by lasers.
+    void real_piece_kill(const Row& r, const Piece& piece, bool by_lock) {
+        EnemyRecord* e = come_in_reach(r, r.parameter);
+        if (!e) return;
+        if (piece.to_hit) piece.to_hit(*this, e);
+        const std::string name = std::string(r.kind) + " " + piece.name;
+        const u32 score = g_players[0].score;
+        if (by_lock) {
+            const u16 destroyed = g_enemy_tallies.destroyed;
+            EXPECT_TRUE(laser_kills(name, piece.target(e), piece.hit_points,
+                                    [&] {
+                                        if (piece.gone) return piece.gone(e);
+                                        return g_players[0].score - score > kLaserContactPoints ||
+                                               g_enemy_tallies.destroyed != destroyed;
+                                    },
+                                    piece.lock_score));
+        } else {
+            CollisionShape* shape = piece.shape(e);
+            ASSERT_TRUE(bolt_hits(name, shape, piece.hit_points));
+            play_frame();
+            ASSERT_EQ(g_players[0].score, score) << name << ": killed by a bolt of its hit points";
+            ASSERT_TRUE(bolt_hits(name, shape, 1));
+            play_frame();
+            EXPECT_EQ(g_players[0].score - score, piece.shot_score) << name << ": the score of a bolt's kill";
+        }
+        EXPECT_EQ(g_enemy_tallies.destroyed, piece.kills_kind ? 1 : 0) << name << ": the kind's kill tally";
+    }
+
     // Inside at each edge of its box it stays; one past an edge it leaves.
     void leaves_its_box(const Row& r) {
         const Box b = *r.box;
@@ -421,7 +585,8 @@ constexpr LongVector kAhead{0, 0, -32768};
 // shot, nothing by a lock); the body takes 1,024 more.
 const Piece kDrumPieces[] = {
     {.name = "drum", .target = reach<DrumGunshipRecord>().target, .shape = reach<DrumGunshipRecord>().shape,
-     .hit_points = 4095, .lock_score = 0, .shot_score = 300},
+     .hit_points = 4095, .lock_score = 0, .shot_score = 300,
+     .gone = [](EnemyRecord* e) { return reinterpret_cast<DrumGunshipRecord*>(e)->drum_state != kDrumAttached; }},
 };
 void drum_broken(KindValues& t, EnemyRecord* e) {
     t.shot_hit(&reinterpret_cast<DrumGunshipRecord*>(e)->shape, 4096);
@@ -503,6 +668,17 @@ const Piece kLaunchCarrierPieces[] = {
     {.name = "pod 4", .target = carrier_part<5>, .hit_points = 511, .lock_score = 200},
     {.name = "pod 5", .target = carrier_part<6>, .hit_points = 511, .lock_score = 200},
 };
+// Set on its course as the launch carrier drops it above the player's
+// plane: it turns down to the plane and homes on player 1.
+void drone_launched(KindValues&, EnemyRecord* e) {
+    auto* d = reinterpret_cast<CarrierDroneRecord*>(e);
+    const i32 speed = i32(g_rank) + 1280;
+    e->velocity[0] = speed;
+    d->spin_speed = 256;
+    d->pitch = {0, 0, 0, u16(speed)};
+    d->heading = {0, 49152, 0, u16(g_rank / 2 + 128)};
+}
+
 void launch_carrier_models(KindValues& t) {
     t.model_file(kLaunchCarrierModelFile, kLaunchCarrierModels);
     t.model_file(kCarrierDroneModelFile, 1);
@@ -623,8 +799,8 @@ const Row kRows[] = {
      .box = Box{-184, 184, -128, 128}, .to_box = with<SpinnerDroneRecord, &SpinnerDroneRecord::frames, u16(120)>},
     {.kind = "loop fighter", .models = model_at_player_away<113>, .parts = reach<LoopFighterRecord>(),
      .hit_points = 43, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
-     .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>},
-    {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, -40000},
+     .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>, .follow = true},
+    {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, 51200},
      .parts = reach<DiveFighterRecord>(), .hit_points = 511, .score = 200, .weight = 0,
      .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>},
     {.kind = "half-loop fighter", .models = model_at_player_away<113>, .parts = reach<HalfLoopFighterRecord>(),
@@ -641,7 +817,7 @@ const Row kRows[] = {
      .to_hit = hovering<dropship_hover>, .to_box = in_state<dropship_hover>},
     {.kind = "chain carrier", .models = model_at_player_away<kChainModelFile, 3>,
      .parts = {[](EnemyRecord* e) { return &reinterpret_cast<ChainCarrierRecord*>(e)->head.target; }, nullptr},
-     .hit_points = 2559, .score = 1000, .doubles = true, .item = true, .weight = 0x50000, .pieces = kChainPieces},
+     .hit_points = 2559, .score = 1000, .doubles = true, .item = true, .weight = 0x50000, .pieces = kChainPieces, .follow = true},
     // Its turret, shot down first, drops the item.
     {.kind = "turret craft", .models = model_at_player_away<123, 7>, .parts = lock_reach<TurretCraftRecord>(),
      .hit_points = 511, .score = 300, .item = true, .weight = 0x30000, .to_hit = craft_turret_gone, .pieces = kCraftPieces},
@@ -657,10 +833,11 @@ const Row kRows[] = {
     {.kind = "script flyer", .not_driven = "its hit points are drawn at random (255..509)"},
     {.kind = "formation spawner", .not_driven = "spawns script flyers; it has no hit points, score or box"},
     {.kind = "rocker", .models = model_at<137>, .parts = reach<RockerRecord>(), .hit_points = 176, .score = 200,
-     .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136}},
+     .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136},
+     .bolts_miss = "it flies at z -24,576, its sphere of 3,584 never down to the player's plane"},
     {.kind = "warp strafer", .models = model_at<kWarpStraferModelFile>, .parameter = 1,
      .parts = reach<WarpStraferRecord>(), .hit_points = 511, .score = 200, .doubles = true, .item = true,
-     .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = in_state<enemy_warp_strafer_state_strafe>,
+     .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = hovering<enemy_warp_strafer_state_strafe>,
      .to_box = in_state<enemy_warp_strafer_state_leave>},
     {.kind = "volley gunship", .models = model_at_player_away<141, 5>, .parts = reach<VolleyGunshipRecord>(),
      .hit_points = 6143, .score = 800, .weight = 0x80000, .box = Box{-192, 192, -152, kNoLimit},
@@ -686,14 +863,15 @@ const Row kRows[] = {
     {.kind = "lander", .models = lander_models, .parts = reach<LanderRecord>(), .hit_points = 263,
      .score = 200, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, kNoLimit, 136},
      .to_hit = [](KindValues& t, EnemyRecord*) { t.frame(); },  // landed: its descent's last frame runs the charge too
-     .to_box = in_state<enemy_lander_state_charge>},
+     .to_box = in_state<enemy_lander_state_charge>,
+     .reach_at = LongVector{0, 0, 20480}},
     {.kind = "F9", .models = model_at<150>, .parts = reach<F9Record>(), .hit_points = 219, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, kNoLimit, 144},
      .to_box = in_state<enemy_f9_state_attack>},
     // ---- Stage 5 ----
     {.kind = "looper", .models = model_at<171>, .parts = reach<LooperRecord>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, -144, kNoLimit},
-     .to_box = in_state<enemy_looper_state_leave>},
+     .to_box = in_state<enemy_looper_state_leave>, .follow = true},
     {.kind = "seeker pod", .models = model_at_player_away<kSeekerPodModelFile, 3>, .parts = reach<SeekerPodRecord>(),
      .hit_points = 1023, .score = 100, .weight = 0x10000, .box = Box{-192, 192, -152, 152},
      .to_box = [](KindValues&, EnemyRecord* e) {
@@ -713,13 +891,14 @@ const Row kRows[] = {
      .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>},
     {.kind = "carrier drone", .models = model_at_player_away<kCarrierDroneModelFile>,
      .parts = reach<CarrierDroneRecord>(), .hit_points = 131, .score = 100, .weight = 0,
-     .box = Box{-176, 176, -136, kNoLimit}, .tallied = false},
+     .box = Box{-176, 176, -136, kNoLimit}, .tallied = false, .to_reach = drone_launched,
+     .reach_at = LongVector{0, 0, -32768}},
     {.kind = "launch carrier", .models = launch_carrier_models, .parts = {carrier_part<4>, nullptr},
      .hit_points = 1535, .score = 1000, .weight = 0x50000, .pieces = kLaunchCarrierPieces},
     // ---- Stage 6 ----
     {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
      .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
-     .to_box = in_state<enemy_twinjet_state_leave>},
+     .to_box = in_state<enemy_twinjet_state_leave>, .follow = true},
     {.kind = "climbing gunship", .models = model_at_player_away<198, 2>, .parts = reach<ClimbGunshipRecord>(),
      .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-176, 176, -136, kNoLimit}, .to_box = in_state<climb_gunship_peel>},
@@ -849,6 +1028,33 @@ TEST_F(KindValues, EachLeavesByItsBox) {
         if (r.not_driven || !r.box) continue;
         SCOPED_TRACE(r.kind);
         leaves_its_box(r);
+    }
+}
+
+TEST_F(KindValues, RealBoltsKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.parts.shape) continue;
+        SCOPED_TRACE(r.kind);
+        real_shots_kill(r);
+    }
+}
+
+TEST_F(KindValues, RealLocksKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.locks) continue;
+        SCOPED_TRACE(r.kind);
+        real_locks_kill(r);
+    }
+}
+
+TEST_F(KindValues, EachTargetOfAKindFallsToRealBoltsAndLocks) {
+    for (const Row& r : kRows) {
+        if (r.not_driven) continue;
+        for (const Piece& piece : r.pieces) {
+            SCOPED_TRACE(std::string(r.kind) + " " + piece.name);
+            real_piece_kill(r, piece, true);
+            if (piece.shape) real_piece_kill(r, piece, false);
+        }
     }
 }
 
