@@ -1,6 +1,7 @@
 #include "tests/support/kind_harness.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -333,6 +334,7 @@ void KindHarness::play_frame(u32 n) {
     for (u32 i = 0; i < n; ++i) {
         shape_buffer_reset();
         wide_shots_run(&p);
+        if (camera_over_) game_camera({camera_over_[0], camera_over_[1], camera_over_[2]});
         run_objects();
         draw_lock_markers();
         lock_weapons_frame();
@@ -407,7 +409,9 @@ bool KindHarness::shot_reaches(const CollisionShape* shape) {
     bolt->front_y = bolt->y + bolt->params->front;
     for (u32 f = 0; f < 40; ++f) {
         play_frame();
-        if (bolt->spent & kBoltRightSpent) return ::testing::AssertionSuccess();
+        if (shape->result & kShapeHitWeapon1) return ::testing::AssertionSuccess();
+        if (bolt->spent & kBoltRightSpent)
+            return ::testing::AssertionFailure() << what << ": a bolt fired up through its place hit another shape first";
         if (!bolt->state) break;
     }
     return ::testing::AssertionFailure() << what << ": a bolt fired up through its place (" << aim.x << ", "
@@ -448,6 +452,39 @@ bool KindHarness::shot_reaches(const CollisionShape* shape) {
     }
     player_release_all_locks(&p);
     return result;
+}
+
+::testing::AssertionResult KindHarness::bolt_hits(const std::string& what, const CollisionShape* shape, i32 damage) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << what << ": its shape never came where bolts fly";
+    for (u32 waited = 0, bolts = 0; waited < 1200 && bolts < 40;) {
+        if (!shot_reaches(shape)) {
+            play_frame();
+            ++waited;
+            continue;
+        }
+        ++bolts;
+        last = real_shot(what.c_str(), shape, damage);
+        if (last) return last;
+    }
+    return last;
+}
+
+::testing::AssertionResult KindHarness::laser_burns(const std::string& what, LockTarget* target) {
+    const auto on_screen = [target] {
+        return std::abs(target->screen_x) <= kScreenRight && std::abs(target->screen_y) <= -kScreenTop;
+    };
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << what << ": never on the screen";
+    for (u32 waited = 0, lasers = 0; waited < 1200 && lasers < 5;) {
+        if (!on_screen()) {
+            play_frame();
+            ++waited;
+            continue;
+        }
+        ++lasers;
+        last = real_lock(what.c_str(), target);
+        if (last) return last;
+    }
+    return last;
 }
 
 void KindHarness::lock_hit(LockTarget* target, i32 damage, u8 killer) {

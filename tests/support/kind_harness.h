@@ -81,6 +81,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -221,17 +222,18 @@ protected:
     // A bolt of player 1's own wide shot (one bolt of its first volley
     // entry, dealing `damage`) fired up through the shape's place in the
     // last frame's shape buffer (the aim point the homing weapons take),
-    // its front starting just below the shape, then play frames until the
-    // bolt hit or was gone (at most 40): success
-    // after the frame whose collision pass it hit in (the shape's damage is
-    // what the pass dealt; its owner reads it on its next run), else a
-    // failure naming `what` (not in the buffer, or the bolt passed it by).
+    // its front reaching just into the shape from below, then play frames
+    // until the bolt hit or was gone (at most 40): success after the frame
+    // whose collision pass it hit the shape in (the shape's damage is what
+    // the pass dealt; its owner reads it on its next run), else a failure
+    // naming `what` (not in the buffer, the bolt passed it by or hit
+    // another shape first).
     ::testing::AssertionResult real_shot(const char* what, const CollisionShape* shape, i32 damage);
     // The shape is in the last frame's shape buffer where a bolt can still
     // fly: its lower edge below the shots' top (kWideShotTop) and not above
     // the screen's top (screen y kScreenTop), where bolts end.
     static bool shot_reaches(const CollisionShape* shape);
-    static constexpr i16 kScreenTop = -120;
+    static constexpr i16 kScreenTop = -120, kScreenRight = 160;
     // A real lock: the sight kept on the target (OpenSight) for play frames
     // until it takes a lock (at most 60; locks taken by anything else are
     // dropped), the sight closed and the lock fired (lock_fire: one homing
@@ -241,6 +243,17 @@ protected:
     // `what`. A laser's contact pays player 1 kLaserContactPoints of its own.
     ::testing::AssertionResult real_lock(const char* what, LockTarget* target);
     static constexpr u32 kLaserContactPoints = 10;
+    // Player 1 firing at a target as a player would: a bolt of `damage`
+    // whenever the shape is where bolts fly (shot_reaches), until one hits
+    // (at most 1,200 frames of waiting and 40 bolts); likewise a lock and
+    // its laser whenever the target's screen point is on the screen (at
+    // most 1,200 frames and 5 lasers). The failure names `what`.
+    ::testing::AssertionResult bolt_hits(const std::string& what, const CollisionShape* shape, i32 damage);
+    ::testing::AssertionResult laser_burns(const std::string& what, LockTarget* target);
+    // From now on play_frame puts the game's camera (game_camera) over the
+    // world point (world units; null: the camera stays) before the objects
+    // run, as the stage's camera comes by a kind of the world.
+    void camera_over(const i32* point) { camera_over_ = point; }
 
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);
@@ -285,6 +298,7 @@ private:
     Matrix saved_eye_, saved_camera_;
     u32 saved_drawing_ = 0;
     bool armed_ = false;
+    const i32* camera_over_ = nullptr;
 };
 
 }  // namespace test_support

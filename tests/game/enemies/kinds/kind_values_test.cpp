@@ -15,7 +15,6 @@
 // the player's plane says why in bolts_miss).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <span>
@@ -176,23 +175,15 @@ public:
     using KindHarness::player_at;
     using KindHarness::shot_hit;
 
-    // play_frame's objects: with a kind followed, the game's camera is put
-    // over it first.
-    EnemyRecord* followed_ = nullptr;
-    void run_objects() override {
-        if (followed_ && alive(followed_))
-            game_camera({followed_->position[0], followed_->position[1], followed_->position[2]});
-        KindHarness::run_objects();
-    }
-    // The game's camera over the player's plane, and over the kind itself
-    // when its row follows it.
+    // The game's camera over the player's plane, and kept over the kind
+    // itself when its row follows it.
     EnemyRecord* come_in_reach(const Row& r, u32 parameter) {
-        followed_ = nullptr;
+        camera_over(nullptr);
         game_camera({0, 0, 0});
         Row placed = r;
         if (r.reach_at) placed.at = *r.reach_at;
         EnemyRecord* e = come_on(placed, parameter);
-        if (e && r.follow) followed_ = e;
+        if (e && r.follow) camera_over(e->position);
         return e;
     }
 
@@ -364,45 +355,6 @@ public:
 
     // ---- Player 1's own weapons: a real bolt through the collision pass,
     // a real lock and laser through the lock-on system ----
-
-    // Player 1 fires at it as a player would: a bolt of `damage` whenever
-    // its shape is where bolts fly (shot_reaches), until one hits (at most
-    // 1,200 frames and 40 bolts).
-    ::testing::AssertionResult bolt_hits(const std::string& name, const CollisionShape* shape, i32 damage) {
-        ::testing::AssertionResult last = ::testing::AssertionFailure()
-                                          << name << ": its shape never came where bolts fly";
-        for (u32 waited = 0, bolts = 0; waited < 1200 && bolts < 40;) {
-            if (!shot_reaches(shape)) {
-                play_frame();
-                ++waited;
-                continue;
-            }
-            ++bolts;
-            last = real_shot(name.c_str(), shape, damage);
-            if (last) return last;
-        }
-        return last;
-    }
-
-    // Likewise a lock and its laser whenever the target is on the screen
-    // (at most 1,200 frames and 5 lasers).
-    ::testing::AssertionResult laser_burns(const std::string& name, LockTarget* target) {
-        const auto on_screen = [target] {
-            return std::abs(target->screen_x) <= 160 && std::abs(target->screen_y) <= 120;
-        };
-        ::testing::AssertionResult last = ::testing::AssertionFailure() << name << ": never on the screen";
-        for (u32 waited = 0, lasers = 0; waited < 1200 && lasers < 5;) {
-            if (!on_screen()) {
-                play_frame();
-                ++waited;
-                continue;
-            }
-            ++lasers;
-            last = real_lock(name.c_str(), target);
-            if (last) return last;
-        }
-        return last;
-    }
 
     // A plain one hurt to 0 by a bolt, then killed by a bolt of one point.
     void real_shots_kill(const Row& r) {
