@@ -125,6 +125,19 @@ struct Piece {
     bool (*gone)(EnemyRecord*) = nullptr;
 };
 
+// How a kind leaves, as its Part moves it: in its leave state its step
+// along `axis` (0 x, 1 y, 2 z; world units a frame) changes by `change`
+// each frame while short of `limit` ("while below": the step that passes
+// it stays; clamps: the limit itself), then holds; after `frames` frames it
+// has reached its top speed.
+struct Leaving {
+    ObjectState* state;
+    u32 frames;
+    u8 axis;
+    i32 change, limit;
+    bool clamps = false;
+};
+
 struct Row {
     const char* kind;                  // as the kind list names it
     const char* not_driven = nullptr;  // why the row is not driven, in one line
@@ -162,6 +175,7 @@ struct Row {
     void (*to_reach)(KindValues&, EnemyRecord*) = nullptr;
     // For player 1's weapons, in place of at: where it comes on.
     std::optional<LongVector> reach_at{};
+    std::optional<Leaving> leaving{};
 };
 
 class KindValues : public test_support::KindHarness {
@@ -434,6 +448,35 @@ public:
             EXPECT_EQ(g_players[0].score - score, piece.shot_score) << name << ": the score of a bolt's kill";
         }
         EXPECT_EQ(g_enemy_tallies.destroyed, piece.kills_kind ? 1 : 0) << name << ": the kind's kill tally";
+    }
+
+    // Put in its leave state (kept on the screen), it moves off as its row
+    // says: its step watched frame by frame, failures naming the kind.
+    void leaves_as_stated(const Row& r) {
+        const Leaving l = *r.leaving;
+        EnemyRecord* e = come_on(r, r.parameter);
+        if (!e) return;
+        e->state = l.state;
+        const char* axes[] = {"x", "y", "z"};
+        const bool up = l.change > 0;
+        std::optional<i32> last;
+        for (u32 f = 0; f < l.frames; ++f) {
+            const i32 at = e->position[l.axis];
+            screen_at(r.parts.target(e), 0, 0);
+            frame();
+            ASSERT_TRUE(alive(e) && e->state == l.state) << r.kind << ": left its leave state at frame " << f;
+            const i32 step = e->position[l.axis] - at;
+            if (last) {
+                const bool short_of = up ? *last < l.limit : *last > l.limit;
+                i32 wanted = short_of ? *last + l.change : *last;
+                if (l.clamps) wanted = up ? std::min(wanted, l.limit) : std::max(wanted, l.limit);
+                ASSERT_EQ(step, wanted) << r.kind << ": its step along " << axes[l.axis] << " at frame " << f
+                                        << " of its leave (the last " << *last << ")";
+            }
+            last = step;
+        }
+        const bool reached = up ? *last >= l.limit : *last <= l.limit;
+        EXPECT_TRUE(reached) << r.kind << ": short of its top speed along " << axes[l.axis] << " (" << *last << ")";
     }
 
     // Inside at each edge of its box it stays; one past an edge it leaves.
@@ -723,7 +766,8 @@ const Row kRows[] = {
      .to_box = with<RotorGunshipRecord, &RotorGunshipRecord::phase, kRotorExit>},
     {.kind = "drum gunship", .models = model_at_player_away<64, 6>, .parts = reach<DrumGunshipRecord>(),
      .hit_points = 1023, .score = 500, .weight = 0x50000, .box = Box{kNoLimit, kNoLimit, -152, kNoLimit},
-     .to_hit = drum_broken, .to_box = in_state<drum_gunship_leave>, .pieces = kDrumPieces},
+     .to_hit = drum_broken, .to_box = in_state<drum_gunship_leave>, .pieces = kDrumPieces,
+     .leaving = Leaving{drum_gunship_leave, 100, 1, 32, 2049}},
     // ---- Stage 2 ----
     {.kind = "F1", .models = model_at<12>, .parts = reach<F1Record>(), .hit_points = 352,
      .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
@@ -736,7 +780,8 @@ const Row kRows[] = {
      .to_box = with<F5Record, &F5Record::phase, kF5Run>},
     {.kind = "F10", .models = model_at<113>, .parts = reach<F10Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, kNoLimit},
-     .to_box = in_state<enemy_f10_state_leave>},
+     .to_box = in_state<enemy_f10_state_leave>,
+     .leaving = Leaving{enemy_f10_state_leave, 120, 1, 16, 1536}},
     {.kind = "F11", .models = model_at<114, 4>, .parts = reach<F11Record>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, 144},
      .to_box = in_state<enemy_f11_state_leave>},
@@ -793,7 +838,8 @@ const Row kRows[] = {
      .to_box = in_state<enemy_warp_strafer_state_leave>},
     {.kind = "volley gunship", .models = model_at_player_away<141, 5>, .parts = reach<VolleyGunshipRecord>(),
      .hit_points = 6143, .score = 800, .weight = 0x80000, .box = Box{-192, 192, -152, kNoLimit},
-     .to_box = in_state<volley_gunship_leave>},
+     .to_box = in_state<volley_gunship_leave>,
+     .leaving = Leaving{volley_gunship_leave, 120, 1, 5, 512}},
     {.kind = "twin-claw enemy", .models = twin_claw_models, .parts = {
          target_at<TwinClawRecord, &TwinClawRecord::turret_target>,
          [](EnemyRecord* e) { return &reinterpret_cast<TwinClawRecord*>(e)->turret_sphere; }},
@@ -823,7 +869,8 @@ const Row kRows[] = {
     // ---- Stage 5 ----
     {.kind = "looper", .models = model_at<171>, .parts = reach<LooperRecord>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, -144, kNoLimit},
-     .to_box = in_state<enemy_looper_state_leave>, .follow = true},
+     .to_box = in_state<enemy_looper_state_leave>, .follow = true,
+     .leaving = Leaving{enemy_looper_state_leave, 60, 1, 32, 1280}},
     {.kind = "seeker pod", .models = model_at_player_away<kSeekerPodModelFile, 3>, .parts = reach<SeekerPodRecord>(),
      .hit_points = 1023, .score = 100, .weight = 0x10000, .box = Box{-192, 192, -152, 152},
      .to_box = [](KindValues&, EnemyRecord* e) {
@@ -834,13 +881,15 @@ const Row kRows[] = {
      }},
     {.kind = "twin-pod", .models = twin_pod_models, .parts = reach<TwinPodRecord>(), .hit_points = 352,
      .score = 200, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -152, 152},
-     .to_box = in_state<enemy_twin_pod_state_hover>},
+     .to_box = in_state<enemy_twin_pod_state_hover>,
+     .leaving = Leaving{enemy_twin_pod_state_leave, 140, 1, -8, -512, true}},
     {.kind = "folding gunship", .models = model_at_player_away<18, 7>, .parts = reach<FoldingGunshipRecord>(),
      .hit_points = 5119, .score = 700, .weight = 0x50000, .box = Box{-184, 184, kNoLimit, kNoLimit},
      .to_box = in_state<folding_gunship_leave>},
     {.kind = "armoured gunship", .copy = 2, .models = model_at_player_away<180, 4>, .parameter = 2,
      .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .item_bits = false, .weight = 0xF0000,
-     .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>},
+     .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>,
+     .leaving = Leaving{armoured_gunship_leave, 100, 1, 32, 2049}},
     {.kind = "carrier drone", .models = model_at_player_away<kCarrierDroneModelFile>,
      .parts = reach<CarrierDroneRecord>(), .hit_points = 131, .score = 100, .weight = 0,
      .box = Box{-176, 176, -136, kNoLimit}, .tallied = false, .to_reach = drone_launched,
@@ -850,7 +899,8 @@ const Row kRows[] = {
     // ---- Stage 6 ----
     {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
      .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
-     .to_box = in_state<enemy_twinjet_state_leave>, .follow = true},
+     .to_box = in_state<enemy_twinjet_state_leave>, .follow = true,
+     .leaving = Leaving{enemy_twinjet_state_leave, 60, 2, 16, 768}},
     {.kind = "climbing gunship", .models = model_at_player_away<198, 2>, .parts = reach<ClimbGunshipRecord>(),
      .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-176, 176, -136, kNoLimit}, .to_box = in_state<climb_gunship_peel>},
@@ -980,6 +1030,19 @@ TEST_F(KindValues, EachLeavesByItsBox) {
         if (r.not_driven || !r.box) continue;
         SCOPED_TRACE(r.kind);
         leaves_its_box(r);
+    }
+}
+
+// Leaving, they move off the way their Parts say: drum and armoured
+// gunships climb 32 a frame faster each frame until past 2,048, the looper
+// likewise past 1,279, F10 by 16 past 1,535, the volley gunship by 5 past
+// 511; the twin-pod turns down by 8 to -512 and the twinjet sinks by 16 in
+// z past 767.
+TEST_F(KindValues, EachLeavesAsItsPartMovesIt) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.leaving) continue;
+        SCOPED_TRACE(r.kind);
+        leaves_as_stated(r);
     }
 }
 

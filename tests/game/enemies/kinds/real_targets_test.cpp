@@ -4,8 +4,12 @@
 // and the tank's turret. Each is hurt through the collision pass or the
 // lock-on system at its real place, under the game's camera (kept over a
 // kind of the world while it flies there), and a target that no weapon
-// reaches fails by name.
+// reaches fails by name. Beside them, the serpent's way out: its head
+// flying off and its released segments turning on the ship.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 #include "game/enemies/kinds/enemy_script_flyer.h"
 #include "game/enemies/kinds/enemy_tank.h"
@@ -141,6 +145,73 @@ TEST_F(SerpentTargets, AReleasedSegmentFallsToBoltsAndLocksAtItsOwnHitPoints) {
     EXPECT_NE(h.state, serpent_segment_free) << "serpent segment (released): a laser past its hit points";
     EXPECT_EQ(lock_paid(before), 100u * g_chain_multipliers_ship0[1]) << "serpent segment (released)";
     EXPECT_EQ(s->header.state, serpent_run) << "the head flies on";
+}
+
+// ---- The serpent's way out --------------------------------------------------------------------
+
+// Released, the head turns level toward the top of the playfield and flies
+// off: each frame it moves by its velocity, whose y eases a 32nd of the
+// way to 512 (x to 0), so its steps up the playfield grow toward 512.
+TEST_F(SerpentTargets, TheHeadLeavesUpThePlayfield) {
+    SerpentRecord* s = released();
+    i32 last_y = 0;
+    for (u32 f = 0; f < 120; ++f) {
+        const i32 at[3] = {s->header.position[0], s->header.position[1], s->header.position[2]};
+        play_frame();
+        ASSERT_EQ(s->header.state, serpent_run) << "serpent head: gone while leaving, at frame " << f;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(s->header.position[i] - at[i], s->header.velocity[i])
+                << "serpent head: not moved by its velocity while leaving, axis " << i << ", frame " << f;
+        const i32 step_y = s->header.position[1] - at[1];
+        ASSERT_GE(step_y, last_y) << "serpent head: slowing up the playfield at frame " << f;
+        last_y = step_y;
+    }
+    EXPECT_EQ(s->header.angles[2], 16384) << "serpent head: not turned to the top";
+    EXPECT_GE(last_y, 480) << "serpent head: its speed up the playfield";
+    EXPECT_LE(last_y, 512) << "serpent head: its speed up the playfield";
+    EXPECT_LE(std::abs(s->header.velocity[0]), 16) << "serpent head: drifting sideways";
+}
+
+// Attacking, each released segment turns its flight toward player 1: with
+// the ship far off to one side, 100 frames on its flight direction has come
+// round to within 10 degrees of the ship's bearing, and over the last 20
+// frames it has closed on the ship, nearer and at least 400 a frame across
+// (its velocity eases after the turn). The segments are kept on the
+// screen.
+TEST_F(SerpentTargets, ReleasedSegmentsTurnTowardTheShip) {
+    SerpentRecord* s = released();
+    const auto on_screen = [&] {
+        for (SerpentSegment& g : s->segments) screen_at(&g.target, 0, 0);
+        play_frame();
+    };
+    ASSERT_TRUE(frames_until("the segments' attack", 200, [s] {
+        for (const SerpentSegment& g : s->segments)
+            if (g.state && g.cursor.step != serpent_seg_step_attack) return false;
+        return true;
+    }, on_screen));
+    i64 y = 0;
+    for (const SerpentSegment& g : s->segments) y += g.position[1];
+    player_at(s->segments[0].position[0] - 262144, i32(y / kSerpentSegments));
+    for (u32 f = 0; f < 80; ++f) on_screen();
+    i32 from[kSerpentSegments][2];
+    for (const SerpentSegment& g : s->segments) from[g.index][0] = g.position[0], from[g.index][1] = g.position[1];
+    for (u32 f = 0; f < 20; ++f) on_screen();
+    const auto degrees = [](double a) { return std::abs(std::remainder(a, 2 * M_PI) * 180 / M_PI); };
+    u32 watched = 0;
+    for (const SerpentSegment& g : s->segments) {
+        if (g.state != serpent_segment_free) continue;
+        ++watched;
+        const i32 dx = g.position[0] - from[g.index][0], dy = g.position[1] - from[g.index][1];
+        const double bearing = std::atan2(g_players[0].y - g.position[1], g_players[0].x - g.position[0]);
+        const double flight = (g.angles[2] + 32768) % 65536 * 2 * M_PI / 65536;
+        EXPECT_LT(degrees(flight - bearing), 10.0) << "serpent segment " << int(g.index) << ": flying "
+                                                   << degrees(flight - bearing) << " degrees off the ship";
+        EXPECT_LE(dx, -8000) << "serpent segment " << int(g.index) << ": not closing on the ship across";
+        const double before = std::hypot(g_players[0].x - (g.position[0] - dx), g_players[0].y - (g.position[1] - dy));
+        EXPECT_LT(std::hypot(g_players[0].x - g.position[0], g_players[0].y - g.position[1]), before)
+            << "serpent segment " << int(g.index) << ": not closing on the ship";
+    }
+    EXPECT_EQ(watched, u32(kSerpentSegments)) << "serpent segments: gone before they could turn";
 }
 
 // ---- The script flyer: hit points drawn from 255..509 ------------------------------------------
