@@ -15,6 +15,7 @@
 // the player's plane says why in bolts_miss).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <span>
@@ -129,7 +130,10 @@ struct Piece {
 // along `axis` (0 x, 1 y, 2 z; world units a frame) changes by `change`
 // each frame while short of `limit` ("while below": the step that passes
 // it stays; clamps: the limit itself), then holds; after `frames` frames it
-// has reached its top speed.
+// has reached its top speed. Along kAlongHeading (speed times the heading's
+// cosine and sine, each rounded down) the step's length in the plane is
+// watched: it never shrinks and ends at its top speed, within a 64th of it.
+constexpr u8 kAlongHeading = 3;
 struct Leaving {
     ObjectState* state;
     u32 frames;
@@ -457,16 +461,23 @@ public:
         EnemyRecord* e = come_on(r, r.parameter);
         if (!e) return;
         e->state = l.state;
-        const char* axes[] = {"x", "y", "z"};
+        const char* axes[] = {"x", "y", "z", "its heading"};
         const bool up = l.change > 0;
+        const bool heading = l.axis == kAlongHeading;
+        const i32 slack = heading ? std::abs(l.limit) / 64 + 2 : 0;
         std::optional<i32> last;
         for (u32 f = 0; f < l.frames; ++f) {
-            const i32 at = e->position[l.axis];
+            const i32 at[3] = {e->position[0], e->position[1], e->position[2]};
             screen_at(r.parts.target(e), 0, 0);
             frame();
             ASSERT_TRUE(alive(e) && e->state == l.state) << r.kind << ": left its leave state at frame " << f;
-            const i32 step = e->position[l.axis] - at;
-            if (last) {
+            const i32 step = l.axis == kAlongHeading
+                                 ? i32(std::lround(std::hypot(e->position[0] - at[0], e->position[1] - at[1])))
+                                 : e->position[l.axis] - at[l.axis];
+            if (last && heading) {
+                ASSERT_GE(step, *last - slack) << r.kind << ": slowing along its heading at frame " << f
+                                               << " of its leave (the last " << *last << ")";
+            } else if (last) {
                 const bool short_of = up ? *last < l.limit : *last > l.limit;
                 i32 wanted = short_of ? *last + l.change : *last;
                 if (l.clamps) wanted = up ? std::min(wanted, l.limit) : std::max(wanted, l.limit);
@@ -475,8 +486,10 @@ public:
             }
             last = step;
         }
-        const bool reached = up ? *last >= l.limit : *last <= l.limit;
-        EXPECT_TRUE(reached) << r.kind << ": short of its top speed along " << axes[l.axis] << " (" << *last << ")";
+        const i32 top = l.clamps ? l.limit : l.limit + l.change - (up ? 1 : -1);  // the most a "while below" passes by
+        const bool reached = up ? *last >= l.limit - slack && *last <= top + slack
+                                : *last <= l.limit + slack && *last >= top - slack;
+        EXPECT_TRUE(reached) << r.kind << ": not at its top speed along " << axes[l.axis] << " (" << *last << ")";
     }
 
     // Inside at each edge of its box it stays; one past an edge it leaves.
@@ -771,7 +784,8 @@ const Row kRows[] = {
     // ---- Stage 2 ----
     {.kind = "F1", .models = model_at<12>, .parts = reach<F1Record>(), .hit_points = 352,
      .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
-     .to_box = in_state<enemy_f1_state_leave>},
+     .to_box = in_state<enemy_f1_state_leave>,
+     .leaving = Leaving{enemy_f1_state_leave, 80, kAlongHeading, 32, 2049}},
     {.kind = "F3", .models = model_at<117, 7>, .parts = lock_reach<F3Record>(), .hit_points = 255, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, 136},
      .to_box = in_state<enemy_f3_state_dive>},
@@ -784,7 +798,8 @@ const Row kRows[] = {
      .leaving = Leaving{enemy_f10_state_leave, 120, 1, 16, 1536}},
     {.kind = "F11", .models = model_at<114, 4>, .parts = reach<F11Record>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, 144},
-     .to_box = in_state<enemy_f11_state_leave>},
+     .to_box = in_state<enemy_f11_state_leave>,
+     .leaving = Leaving{enemy_f11_state_leave, 80, kAlongHeading, 32, 2048}},
     {.kind = "F2", .models = model_at<111>, .parts = reach<F2Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-208, 208, -150, 150},
      .to_box = in_state<enemy_f2_state_leave>},
@@ -799,7 +814,8 @@ const Row kRows[] = {
      .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>, .follow = true},
     {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, 51200},
      .parts = reach<DiveFighterRecord>(), .hit_points = 511, .score = 200, .weight = 0,
-     .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>},
+     .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>,
+     .leaving = Leaving{dive_fighter_escape, 80, kAlongHeading, 32, 1536}},
     {.kind = "half-loop fighter", .models = model_at_player_away<113>, .parts = reach<HalfLoopFighterRecord>(),
      .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-184, 184, kNoLimit, 144}, .to_box = in_state<halfloop_fighter_attack>},
@@ -807,7 +823,8 @@ const Row kRows[] = {
          [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->body_target; },
          [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->shape; }},
      .hit_points = 6143, .score = 1000, .weight = 0x80000,
-     .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces},
+     .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces,
+     .leaving = Leaving{twin_arm_gunship_leave, 120, kAlongHeading, 8, 768, true}},
     {.kind = "dropship", .models = model_entry_at<19, 1681>, .at = {4096, 0, -16384}, .parameter = 1, .parts = {
          [](EnemyRecord* e) { return &reinterpret_cast<DropshipRecord*>(e)->target; }, nullptr},
      .hit_points = 1023, .score = 1000, .weight = 0x50000, .box = Box{-180, 180, -140, kNoLimit},
@@ -885,7 +902,8 @@ const Row kRows[] = {
      .leaving = Leaving{enemy_twin_pod_state_leave, 140, 1, -8, -512, true}},
     {.kind = "folding gunship", .models = model_at_player_away<18, 7>, .parts = reach<FoldingGunshipRecord>(),
      .hit_points = 5119, .score = 700, .weight = 0x50000, .box = Box{-184, 184, kNoLimit, kNoLimit},
-     .to_box = in_state<folding_gunship_leave>},
+     .to_box = in_state<folding_gunship_leave>,
+     .leaving = Leaving{folding_gunship_leave, 120, kAlongHeading, 8, 768, true}},
     {.kind = "armoured gunship", .copy = 2, .models = model_at_player_away<180, 4>, .parameter = 2,
      .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .item_bits = false, .weight = 0xF0000,
      .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>,
@@ -1037,7 +1055,9 @@ TEST_F(KindValues, EachLeavesByItsBox) {
 // gunships climb 32 a frame faster each frame until past 2,048, the looper
 // likewise past 1,279, F10 by 16 past 1,535, the volley gunship by 5 past
 // 511; the twin-pod turns down by 8 to -512 and the twinjet sinks by 16 in
-// z past 767.
+// z past 767; F1, F11 and the diving turn fighter speed up along their
+// heading to about 2,048, 2,048 and 1,536, the twin-arm and folding
+// gunships to 768.
 TEST_F(KindValues, EachLeavesAsItsPartMovesIt) {
     for (const Row& r : kRows) {
         if (r.not_driven || !r.leaving) continue;
