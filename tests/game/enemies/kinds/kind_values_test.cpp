@@ -844,7 +844,8 @@ const Row kRows[] = {
     {.kind = "morph flyer", .models = morph_flyer_models, .parts = reach<MorphFlyerRecord>(),
      .hit_points = 176, .score = 200, .doubles = true, .item = true, .weight = 0x8000,
      .box = Box{-176, 176, -128, 128}, .to_box = in_state<enemy_morph_flyer_state_attack>},
-    {.kind = "script flyer", .not_driven = "its hit points are drawn at random (255..509)"},
+    {.kind = "script flyer",
+     .not_driven = "its hit points are drawn at random (255..509); real_targets_test.cpp locks it for real"},
     {.kind = "formation spawner", .not_driven = "spawns script flyers; it has no hit points, score or box"},
     {.kind = "rocker", .models = model_at<137>, .parts = reach<RockerRecord>(), .hit_points = 176, .score = 200,
      .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136},
@@ -956,9 +957,11 @@ const Row kRows[] = {
     {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
     // ---- Set pieces, scenery and kinds driven by their own fixtures ----
     {.kind = "payload gunship",
-     .not_driven = "its hull target comes at frame 360 of a carried flight; payload_gunship_test.cpp has the carrier"},
+     .not_driven = "its hull target comes at frame 360 of a carried flight; payload_gunship_test.cpp has the carrier, "
+                   "real_targets_test.cpp its real locks"},
     {.kind = "serpent",
-     .not_driven = "its head and segment damage run through its scripted world-mode flight; serpent_test.cpp drives them"},
+     .not_driven = "its head and segment damage run through its scripted world-mode flight; serpent_test.cpp drives "
+                   "them, real_targets_test.cpp with real bolts and locks"},
     {.kind = "bursting capsule",
      .not_driven = "scenery that breaks open on the stage clock: no hit points (its fragments are the targets)"},
     {.kind = "capsule fragment",
