@@ -123,7 +123,8 @@ TEST_F(SerpentTargets, ALinkedSegmentsBoltsCountAgainstTheHead) {
 }
 
 // Released, a segment has 255 of its own: a bolt of 255 leaves it flying,
-// one more point bursts it for 100; a laser bursts it for 100 by the chain's
+// one more point bursts it for 100 and lowers the gauge by its 32,768; a
+// lock's 255 leave it too, and a laser bursts it for 100 by the chain's
 // factor. The head flies on with at most 511.
 TEST_F(SerpentTargets, AReleasedSegmentFallsToBoltsAndLocksAtItsOwnHitPoints) {
     SerpentRecord* s = released();
@@ -134,11 +135,19 @@ TEST_F(SerpentTargets, AReleasedSegmentFallsToBoltsAndLocksAtItsOwnHitPoints) {
     play_frame();
     ASSERT_EQ(g.state, serpent_segment_free) << "serpent segment (released): killed by a bolt of its hit points";
     ASSERT_TRUE(bolt_hits("serpent segment (released)", &g.shape, 1));
+    const i32 gauge = g_encroachment_target;
+    encroachment_lower(32768);
+    const i32 lowered = g_encroachment_target - gauge;
+    g_encroachment_target = gauge;
     play_frame();
     EXPECT_NE(g.state, serpent_segment_free) << "serpent segment (released): a bolt past its hit points";
     EXPECT_EQ(g_players[0].score - before, 100u) << "serpent segment (released)";
+    EXPECT_EQ(g_encroachment_target - gauge, lowered) << "serpent segment (released): the gauge on its kill";
 
     SerpentSegment& h = s->segments[4];
+    lock_hit(&h.target, kSerpentSegmentHitPoints);
+    play_frame();
+    ASSERT_EQ(h.state, serpent_segment_free) << "serpent segment (released): killed by a lock of its hit points";
     before = g_players[0].score;
     ASSERT_TRUE(laser_burns("serpent segment (released)", &h.target));
     play_frame();
@@ -176,8 +185,8 @@ TEST_F(SerpentTargets, TheHeadLeavesUpThePlayfield) {
 // the ship far off to one side, 100 frames on its flight direction has come
 // round to within 10 degrees of the ship's bearing, and over the last 20
 // frames it has closed on the ship, nearer and at least 400 a frame across
-// (its velocity eases after the turn). The segments are kept on the
-// screen.
+// (its velocity eases after the turn); it turns at most 896 a frame. The
+// segments are kept on the screen.
 TEST_F(SerpentTargets, ReleasedSegmentsTurnTowardTheShip) {
     SerpentRecord* s = released();
     const auto on_screen = [&] {
@@ -192,7 +201,15 @@ TEST_F(SerpentTargets, ReleasedSegmentsTurnTowardTheShip) {
     i64 y = 0;
     for (const SerpentSegment& g : s->segments) y += g.position[1];
     player_at(s->segments[0].position[0] - 262144, i32(y / kSerpentSegments));
-    for (u32 f = 0; f < 80; ++f) on_screen();
+    // They turn at most 896 a frame (their roll follows the turn's speed).
+    for (u32 f = 0; f < 80; ++f) {
+        u16 was[kSerpentSegments];
+        for (const SerpentSegment& g : s->segments) was[g.index] = g.angles[2];
+        on_screen();
+        for (const SerpentSegment& g : s->segments)
+            ASSERT_LE(std::abs(i16(u16(g.angles[2] - was[g.index]))), 896)
+                << "serpent segment " << int(g.index) << ": turned faster than 896 at frame " << f;
+    }
     i32 from[kSerpentSegments][2];
     for (const SerpentSegment& g : s->segments) from[g.index][0] = g.position[0], from[g.index][1] = g.position[1];
     for (u32 f = 0; f < 20; ++f) on_screen();
