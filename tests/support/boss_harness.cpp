@@ -1,4 +1,7 @@
 #include "tests/support/boss_harness.h"
+
+#include <algorithm>
+#include <cstring>
 #include "tests/support/target_checks.h"
 
 #include "game/play/gauges/encroachment.h"
@@ -43,20 +46,34 @@ BossWork* BossHarness::start(const BossUnderTest& boss, BossState* state) {
     return b;
 }
 
+void BossHarness::boss_step() {
+    const u32 runaways = g_boss_runaway_loops;
+    const u32 before = g_shape_buffer.used;
+    if (boss_ && !over_) over_ = under_test_.task.frame(boss_) != 0;
+    // The boss's own entries: those its frame step appended.
+    boss_shapes_ = {};
+    const u32 used = std::min<u32>(g_shape_buffer.used, kShapeBufferSize);
+    if (used > before) std::memcpy(boss_shapes_.bytes, g_shape_buffer.bytes + before, used - before);
+    boss_shapes_.used = used > before ? used - before : 0;
+    if (g_boss_runaway_loops != runaways) {
+        ADD_FAILURE() << "a boss state or command handed over to itself " << kBossLoopRounds
+                      << " times in one frame (a state that never moves on); the boss stops here";
+        over_ = true;
+    }
+}
+
 void BossHarness::run(u32 n) {
     for (u32 i = 0; i < n; ++i) {
-        const u32 runaways = g_boss_runaway_loops;
         shape_buffer_reset();
-        if (boss_ && !over_) over_ = under_test_.task.frame(boss_) != 0;
-        boss_shapes_ = g_shape_buffer;
-        if (g_boss_runaway_loops != runaways) {
-            ADD_FAILURE() << "a boss state or command handed over to itself " << kBossLoopRounds
-                          << " times in one frame (a state that never moves on); the boss stops here";
-            over_ = true;
-        }
+        boss_step();
         effect_pool_run();  // the defeat presentation among them
         frame();
     }
+}
+
+void BossHarness::run_objects() {
+    boss_step();
+    KindHarness::run_objects();
 }
 
 u32 BossHarness::run_until(const std::function<bool()>& done, u32 limit, const char* what) {

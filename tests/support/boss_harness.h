@@ -28,7 +28,9 @@
 // the first state), except that the test may name the state to start in.
 // A frame is the boss's frame step, the effect pool, then the kind
 // harness's frame (the enemy pool); once the frame step reports the fight
-// over (its task would end), frames run the pools alone. stop frees the
+// over (its task would end), frames run the pools alone. play_frame (the
+// real shots and locks of the kind harness) runs the boss's frame step
+// among the objects, before the enemy pool. stop frees the
 // boss (TearDown does it too), so one test may fight several.
 //
 // SetUp: stage end state 0, end flag 0, boss timer stopped (-1), special
@@ -89,7 +91,14 @@ protected:
     // frame step (target_checks.h).
     bool boss_submitted(const CollisionShape* shape) const;
 
+    // play_frame's objects: the boss's frame step, then the enemy pool.
+    void run_objects() override;
+
 private:
+    // The boss's frame step on the frame's shape buffer (its entries kept
+    // for boss_submitted), stopping a boss that loops in place.
+    void boss_step();
+
     ShapeBuffer boss_shapes_{};
     BossUnderTest under_test_{};
     BossWork* boss_ = nullptr;

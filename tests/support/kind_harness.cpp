@@ -1,6 +1,7 @@
 #include "tests/support/kind_harness.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -11,10 +12,16 @@
 #include "game/play/gauges/encroachment.h"
 #include "game/play/gauges/feedback.h"
 #include "game/play/gauges/rank.h"
+#include "game/play/lock/collision_pass.h"
+#include "game/play/lock/lock_markers.h"
 #include "game/play/player/items.h"
 #include "game/play/player/player.h"
 #include "game/play/pools/waves.h"
+#include "game/play/weapons/full_lock.h"
+#include "game/play/weapons/homing_laser.h"
+#include "game/play/weapons/wide_shot.h"
 #include "game/render/camera.h"
+#include "game/render/projection.h"
 #include "game/render/transform.h"
 #include "game/runtime/data_files.h"
 #include "game/runtime/display.h"
@@ -298,6 +305,186 @@ void KindHarness::effect_frame(u32 n) {
         ++g_frame_counter;
         g_packet_buffer_index ^= 1;
     }
+}
+
+void KindHarness::arm_player() {
+    if (armed_) return;
+    armed_ = true;
+    PlayerRecord& p = g_players[0];
+    const PlayerRecord before = p;
+    p.index = 0;
+    p.ship_type = 0;
+    p.hold_bit = 1;
+    player_ship_init(0);
+    player_reset_ship0_weapons(&p);
+    lock_slots_clear(&p);
+    p.lock_disabled = 0;
+    p.attack.running = p.attack.beam_running = 0;
+    p.body_hit = 0;  // shots and lasers only: nothing touches the ship
+    p.x = before.x, p.y = before.y, p.vx = before.vx, p.vy = before.vy;
+    p.sight_right = before.sight_right, p.sight_lower = before.sight_lower;
+    p.sight_width = before.sight_width, p.sight_height = before.sight_height;
+}
+
+void KindHarness::run_objects() { enemy_pool_run(); }
+
+void KindHarness::play_frame(u32 n) {
+    arm_player();
+    PlayerRecord& p = g_players[0];
+    for (u32 i = 0; i < n; ++i) {
+        shape_buffer_reset();
+        wide_shots_run(&p);
+        if (camera_over_) game_camera({camera_over_[0], camera_over_[1], camera_over_[2]});
+        run_objects();
+        draw_lock_markers();
+        lock_weapons_frame();
+        shot_pool_run();
+        effect_pool_run();
+        collision_run();
+        ++g_frame_counter;
+        g_packet_buffer_index ^= 1;
+    }
+}
+
+namespace {
+// How far into a shape's lower edge a fired bolt's front reaches at once.
+constexpr i32 kBoltReach = 256;
+}  // namespace
+
+bool KindHarness::shape_place(const CollisionShape* shape, LongVector* aim, i32* below) {
+    for (const ShapeEntry& e : shape_entries(g_shape_buffer)) {
+        if (e.shape != shape || !shape_aim_point(e.entry, e.shape, aim)) continue;
+        *below = 0;
+        if (shape->type == kShapeBox) *below = shape->box.height / 2;
+        if (shape->type == kShapeSphere) {
+            SphereEntry sphere;
+            std::memcpy(&sphere, e.entry, sizeof sphere);
+            *below = sphere.width / 2;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool KindHarness::shot_reaches(const CollisionShape* shape) {
+    LongVector aim{};
+    i32 below = 0;
+    if (!shape_place(shape, &aim, &below)) return false;
+    const i32 lowest[3] = {aim.x, aim.y - below, 0};
+    ScreenPoint sp{};
+    const bool above_screen = project_point(&sp, 0, lowest, 0) == 0 && sp.y < kScreenTop;
+    return lowest[1] < kWideShotTop && !above_screen;
+}
+
+::testing::AssertionResult KindHarness::real_shot(const char* what, const CollisionShape* shape, i32 damage) {
+    arm_player();
+    LongVector aim{};
+    i32 below = 0;
+    if (!shape_place(shape, &aim, &below))
+        return ::testing::AssertionFailure() << what << ": its shape has no place in the last frame's shape buffer";
+    // The first volley entry's right bolt, from where the ship would stand
+    // for that bolt's middle to run up through the aim point; its left bolt
+    // and the volley's other entries are dropped.
+    PlayerRecord& p = g_players[0];
+    wide_shots_clear(&p);
+    const i32 x = p.x, y = p.y;
+    p.x = 0;
+    wide_shot_fire(&p);
+    i32 cursor = -1;
+    WideShot* bolt = wide_shot_heap_next(p.ship0.shot_heap, &cursor);
+    const i32 middle = bolt ? bolt->right_edge - bolt->right_width / 2 : 0;
+    wide_shots_clear(&p);
+    p.x = aim.x - middle;
+    wide_shot_fire(&p);
+    p.x = x, p.y = y;
+    cursor = -1;
+    bolt = wide_shot_heap_next(p.ship0.shot_heap, &cursor);
+    if (!bolt) return ::testing::AssertionFailure() << what << ": no bolt could be fired";
+    for (WideShot* other; (other = wide_shot_heap_next(p.ship0.shot_heap, &cursor));) other->state = nullptr;
+    bolt->spent = u8(bolt->spent | kBoltLeftSpent);
+    bolt->damage = u16(damage);
+    // After its first step its front reaches just into the shape from below,
+    // where a bolt coming up from the ship would meet it first.
+    bolt->y = aim.y - below + kBoltReach - bolt->params->front - bolt->vy;
+    bolt->front_y = bolt->y + bolt->params->front;
+    for (u32 f = 0; f < 40; ++f) {
+        play_frame();
+        if (shape->result & kShapeHitWeapon1) return ::testing::AssertionSuccess();
+        if (bolt->spent & kBoltRightSpent)
+            return ::testing::AssertionFailure() << what << ": a bolt fired up through its place hit another shape first";
+        if (!bolt->state) break;
+    }
+    return ::testing::AssertionFailure() << what << ": a bolt fired up through its place (" << aim.x << ", "
+                                         << aim.y << ") never hit it";
+}
+
+::testing::AssertionResult KindHarness::real_lock(const char* what, LockTarget* target) {
+    arm_player();
+    PlayerRecord& p = g_players[0];
+    OpenSight sight(target);
+    bool locked = false;
+    for (u32 f = 0; f < 60 && !locked; ++f) {
+        OpenSight::aim(target);
+        play_frame();
+        locked = target_lock_count(target) > 0;
+    }
+    if (!locked) return ::testing::AssertionFailure() << what << ": took no lock in 60 frames of the sight on it";
+    OpenSight::close();
+    for (LockSlot* s = p.lock_head.get(); s;) {
+        LockSlot* next = s->next.get();
+        if (s->target.get() != target) lock_slot_unlink(&p, s);
+        s = next;
+    }
+    lock_fire(&p);
+    bool fired = false;
+    for (const HomingLaser& l : p.ship0.lasers) fired |= l.state && l.target.get() == target;
+    ::testing::AssertionResult result = ::testing::AssertionFailure() << what << ": no laser fired at its lock";
+    if (fired) {
+        result = ::testing::AssertionFailure() << what << ": the laser fired at its lock never burnt it";
+        bool burnt = false;
+        for (u32 f = 0; f < 300; ++f) {
+            play_frame();
+            burnt |= (target->frame_flags & kTargetKillerMask) != 0;
+            if (target_lock_count(target) == 0) break;
+        }
+        if (burnt && target_lock_count(target) == 0) result = ::testing::AssertionSuccess();
+        else if (burnt) result = ::testing::AssertionFailure() << what << ": the laser burnt it for 300 frames";
+    }
+    player_release_all_locks(&p);
+    return result;
+}
+
+::testing::AssertionResult KindHarness::bolt_hits(const std::string& what, const CollisionShape* shape, i32 damage) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << what << ": its shape never came where bolts fly";
+    for (u32 waited = 0, bolts = 0; waited < 1200 && bolts < 40;) {
+        if (!shot_reaches(shape)) {
+            play_frame();
+            ++waited;
+            continue;
+        }
+        ++bolts;
+        last = real_shot(what.c_str(), shape, damage);
+        if (last) return last;
+    }
+    return last;
+}
+
+::testing::AssertionResult KindHarness::laser_burns(const std::string& what, LockTarget* target) {
+    const auto on_screen = [target] {
+        return std::abs(target->screen_x) <= kScreenRight && std::abs(target->screen_y) <= -kScreenTop;
+    };
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << what << ": never on the screen";
+    for (u32 waited = 0, lasers = 0; waited < 1200 && lasers < 5;) {
+        if (!on_screen()) {
+            play_frame();
+            ++waited;
+            continue;
+        }
+        ++lasers;
+        last = real_lock(what.c_str(), target);
+        if (last) return last;
+    }
+    return last;
 }
 
 void KindHarness::lock_hit(LockTarget* target, i32 damage, u8 killer) {

@@ -60,6 +60,19 @@
 // items in their slots (items), and the sound effects asked for (sounds:
 // every se_play, se_play_volume and se_stop since SetUp, in order).
 //
+// Real hits: play_frame runs a frame as the stage's tasks do (player 1's
+// wide shots, the objects, the lock markers and lock weapons, the shot and
+// effect pools, the collision pass), with player 1 armed as ship type 0 on
+// its first use (its shot heap, lasers and lock slots built; its body never
+// hit). real_shot fires a bolt of player 1's own wide shot through a
+// shape's place and real_lock locks a target through the sight and fires
+// the lock button's laser at it, so damage reaches a target only when the
+// collision pass or the lock-on system really finds it:
+//
+//   ASSERT_TRUE(real_shot("F1", &f->shape, 352));  // the pass dealt 352 ...
+//   play_frame();                                  // ... which F1 reads now
+//   ASSERT_TRUE(real_lock("F1", &f->target));      // a laser's 512 burnt
+//
 // The allocator under the harness is the listed-heap fake
 // (listed_heap_fake.h): a test binary whose tests use the harness links it
 // (tests/CMakeLists.txt).
@@ -68,6 +81,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_types.h"
@@ -196,6 +210,51 @@ protected:
     ::testing::AssertionResult frames_until(const char* what, u32 limit, const std::function<bool()>& done,
                                             const std::function<void()>& step = nullptr);
 
+    // One frame of play, as the stage's tasks run it: a fresh shape buffer,
+    // player 1's wide shots, the objects (run_objects), the lock markers and
+    // the lock weapons, the shot and effect pools, then the collision pass;
+    // the frame counter and the packet buffer move on. Player 1 is armed on
+    // the first one (arm_player).
+    void play_frame(u32 n = 1);
+    // Player 1 as ship type 0 with its weapons built (shot heap, lasers,
+    // lock slots), where it stands, its body never hit; once per test.
+    void arm_player();
+    // A bolt of player 1's own wide shot (one bolt of its first volley
+    // entry, dealing `damage`) fired up through the shape's place in the
+    // last frame's shape buffer (the aim point the homing weapons take),
+    // its front reaching just into the shape from below, then play frames
+    // until the bolt hit or was gone (at most 40): success after the frame
+    // whose collision pass it hit the shape in (the shape's damage is what
+    // the pass dealt; its owner reads it on its next run), else a failure
+    // naming `what` (not in the buffer, the bolt passed it by or hit
+    // another shape first).
+    ::testing::AssertionResult real_shot(const char* what, const CollisionShape* shape, i32 damage);
+    // The shape is in the last frame's shape buffer where a bolt can still
+    // fly: its lower edge below the shots' top (kWideShotTop) and not above
+    // the screen's top (screen y kScreenTop), where bolts end.
+    static bool shot_reaches(const CollisionShape* shape);
+    static constexpr i16 kScreenTop = -120, kScreenRight = 160;
+    // A real lock: the sight kept on the target (OpenSight) for play frames
+    // until it takes a lock (at most 60; locks taken by anything else are
+    // dropped), the sight closed and the lock fired (lock_fire: one homing
+    // laser), then play frames until the laser has left it (at most 300).
+    // Success when the laser burnt it (a whole contact is 512; the owner
+    // reads the last frame's part on its next run), else a failure naming
+    // `what`. A laser's contact pays player 1 kLaserContactPoints of its own.
+    ::testing::AssertionResult real_lock(const char* what, LockTarget* target);
+    static constexpr u32 kLaserContactPoints = 10;
+    // Player 1 firing at a target as a player would: a bolt of `damage`
+    // whenever the shape is where bolts fly (shot_reaches), until one hits
+    // (at most 1,200 frames of waiting and 40 bolts); likewise a lock and
+    // its laser whenever the target's screen point is on the screen (at
+    // most 1,200 frames and 5 lasers). The failure names `what`.
+    ::testing::AssertionResult bolt_hits(const std::string& what, const CollisionShape* shape, i32 damage);
+    ::testing::AssertionResult laser_burns(const std::string& what, LockTarget* target);
+    // From now on play_frame puts the game's camera (game_camera) over the
+    // world point (world units; null: the camera stays) before the objects
+    // run, as the stage's camera comes by a kind of the world.
+    void camera_over(const i32* point) { camera_over_ = point; }
+
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);
     static void lock_flags(LockTarget* target, u8 frame_flags) { target->frame_flags = frame_flags; }
@@ -220,7 +279,14 @@ protected:
     // The sound effects asked for since SetUp.
     static const std::vector<SoundCall>& sounds();
 
+    // The objects' part of play_frame: the enemy pool (a boss harness runs
+    // its boss first).
+    virtual void run_objects();
+
 private:
+    // The shape's aim point in the last frame's buffer, and how far it
+    // reaches below it; false when it has none there.
+    static bool shape_place(const CollisionShape* shape, LongVector* aim, i32* below);
     void* placed(u32 bytes);
     static void publish_boss(void* boss);
     static EnemyRecord* fake_enemy(u32 size, ObjectState* state);
@@ -231,6 +297,8 @@ private:
     EnemyTypeList saved_lists_[kStageIdCount];
     Matrix saved_eye_, saved_camera_;
     u32 saved_drawing_ = 0;
+    bool armed_ = false;
+    const i32* camera_over_ = nullptr;
 };
 
 }  // namespace test_support

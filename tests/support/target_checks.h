@@ -8,8 +8,8 @@
 // never updated takes none. Put back at the end.
 //
 // submitted_shapes and shape_submitted tell which collision shapes a frame
-// put into the collision pass's shape buffer: only a submitted shape can
-// be hit by the player's shots.
+// put into the collision pass's shape buffer (shape_entries: with their
+// entries): only a submitted shape can be hit by the player's shots.
 #pragma once
 #include <algorithm>
 #include <vector>
@@ -25,12 +25,7 @@ class OpenSight {
 public:
     explicit OpenSight(const LockTarget* target) : saved_(g_players[0]) {
         PlayerRecord& p = g_players[0];
-        const bool placed = target->screen_x > -1000 && target->screen_x < 1000 && target->screen_y > -1000 &&
-                            target->screen_y < 1000;
-        p.sight_right = placed ? i16(target->screen_x + 16) : 400;
-        p.sight_lower = placed ? i16(target->screen_y + 16) : 300;
-        p.sight_width = placed ? 33 : 800;
-        p.sight_height = placed ? 33 : 600;
+        aim(target);
         p.slot_first = &slots_[0];
         p.slot_last = &slots_[kSlots - 1];
         p.slot_stride = sizeof(LockSlot);
@@ -49,6 +44,18 @@ public:
         p.lock_limit = saved_.lock_limit, p.lock_count = saved_.lock_count;
         p.lock_disabled = saved_.lock_disabled;
     }
+    // The sight around the target's last screen point again (it moved).
+    static void aim(const LockTarget* target) {
+        PlayerRecord& p = g_players[0];
+        const bool placed = target->screen_x > -1000 && target->screen_x < 1000 && target->screen_y > -1000 &&
+                            target->screen_y < 1000;
+        p.sight_right = placed ? i16(target->screen_x + 16) : 400;
+        p.sight_lower = placed ? i16(target->screen_y + 16) : 300;
+        p.sight_width = placed ? 33 : 800;
+        p.sight_height = placed ? 33 : 600;
+    }
+    // No sight: nothing takes a lock, the locks taken stay.
+    static void close() { g_players[0].sight_width = g_players[0].sight_height = 0; }
     OpenSight(const OpenSight&) = delete;
     OpenSight& operator=(const OpenSight&) = delete;
 
@@ -71,15 +78,24 @@ bool locks_in_sight(const LockTarget* target, Step&& step) {
 // The shapes that have an entry in the buffer (the frame's g_shape_buffer,
 // or a copy of it), in order. Entries begin with their shape's address;
 // their sizes go by its type. The walk stops at an entry it cannot read.
-inline std::vector<const CollisionShape*> submitted_shapes(const ShapeBuffer& buffer) {
-    std::vector<const CollisionShape*> out;
+struct ShapeEntry {
+    const u8* entry;
+    const CollisionShape* shape;
+};
+inline std::vector<ShapeEntry> shape_entries(const ShapeBuffer& buffer) {
+    std::vector<ShapeEntry> out;
     const u32 limit = std::min<u32>(buffer.used, kShapeBufferSize);
     for (u32 at = 0; at + 4 <= limit;) {
         const CollisionShape* s = from32<const CollisionShape>(host::load_le32(buffer.bytes + at));
         if (!s || s->type >= kShapeTypeCount) break;
-        out.push_back(s);
+        out.push_back({buffer.bytes + at, s});
         at += kShapeEntrySizes[s->type];
     }
+    return out;
+}
+inline std::vector<const CollisionShape*> submitted_shapes(const ShapeBuffer& buffer) {
+    std::vector<const CollisionShape*> out;
+    for (const ShapeEntry& e : shape_entries(buffer)) out.push_back(e.shape);
     return out;
 }
 

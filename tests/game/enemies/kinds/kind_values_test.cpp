@@ -7,8 +7,16 @@
 // that registers its shape) and killed by a shot, likewise by a lock, and
 // is left at each edge of its box; a kind of the list without a row fails,
 // by name.
+//
+// The same rows meet player 1's own weapons: bolts of its wide shot fired
+// through the collision pass at the kind's place, and real locks whose
+// lasers burn it, under the game's camera; a kind whose shape no bolt can
+// reach, or whose target takes no lock, fails by name (a row that keeps off
+// the player's plane says why in bolts_miss).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <set>
@@ -114,6 +122,24 @@ struct Piece {
     u32 shot_score = 0;        // credited for a shot kill
     bool kills_kind = false;   // its kill is the kind's kill
     void (*to_hit)(KindValues&, EnemyRecord*) = nullptr;  // where it can be hurt
+    // Its kill shows in the record (else by its score or the kind's kill).
+    bool (*gone)(EnemyRecord*) = nullptr;
+};
+
+// How a kind leaves, as its Part moves it: in its leave state its step
+// along `axis` (0 x, 1 y, 2 z; world units a frame) changes by `change`
+// each frame while short of `limit` ("while below": the step that passes
+// it stays; clamps: the limit itself), then holds; after `frames` frames it
+// has reached its top speed. Along kAlongHeading (speed times the heading's
+// cosine and sine, each rounded down) the step's length in the plane is
+// watched: it never shrinks and ends at its top speed, within a 64th of it.
+constexpr u8 kAlongHeading = 3;
+struct Leaving {
+    ObjectState* state;
+    u32 frames;
+    u8 axis;
+    i32 change, limit;
+    bool clamps = false;
 };
 
 struct Row {
@@ -141,6 +167,19 @@ struct Row {
     // Puts a kind that came on into the state that tests its box.
     void (*to_box)(KindValues&, EnemyRecord*) = nullptr;
     std::span<const Piece> pieces{};  // its other targets
+    // A kind of the world: for player 1's weapons the game's camera is kept
+    // over it (as the stage's camera comes by it), its place the view's
+    // centre on the player's plane.
+    bool follow = false;
+    // Why no bolt of player 1 ever reaches it (it keeps off the player's
+    // plane): bolts fired at it all miss, locks alone hurt it.
+    const char* bolts_miss = nullptr;
+    // For player 1's weapons, in place of to_hit: sets it on the course the
+    // game gives it (where its driver is not in the fixture).
+    void (*to_reach)(KindValues&, EnemyRecord*) = nullptr;
+    // For player 1's weapons, in place of at: where it comes on.
+    std::optional<LongVector> reach_at{};
+    std::optional<Leaving> leaving{};
 };
 
 class KindValues : public test_support::KindHarness {
@@ -153,6 +192,18 @@ public:
     using KindHarness::model_file;
     using KindHarness::player_at;
     using KindHarness::shot_hit;
+
+    // The game's camera over the player's plane, and kept over the kind
+    // itself when its row follows it.
+    EnemyRecord* come_in_reach(const Row& r, u32 parameter) {
+        camera_over(nullptr);
+        game_camera({0, 0, 0});
+        Row placed = r;
+        if (r.reach_at) placed.at = *r.reach_at;
+        EnemyRecord* e = come_on(placed, parameter);
+        if (e && r.follow) camera_over(e->position);
+        return e;
+    }
 
     // The shown gauge and its target as they stand.
     struct Gauge {
@@ -320,6 +371,127 @@ public:
             << r.kind << " " << piece.name << ": the kind's kill tally after " << how << " kill";
     }
 
+    // ---- Player 1's own weapons: a real bolt through the collision pass,
+    // a real lock and laser through the lock-on system ----
+
+    // A plain one hurt to 0 by a bolt, then killed by a bolt of one point.
+    void real_shots_kill(const Row& r) {
+        EnemyRecord* e = come_in_reach(r, r.parameter);
+        if (!e) return;
+        if (auto to = r.to_reach ? r.to_reach : r.to_hit) to(*this, e);
+        CollisionShape* shape = r.parts.shape(e);
+        if (r.bolts_miss) {
+            EXPECT_FALSE(bolt_hits(r.kind, shape, r.hit_points + 1)) << r.kind << ": hit, though " << r.bolts_miss;
+            return;
+        }
+        const u32 score = g_players[0].score;
+        ASSERT_TRUE(bolt_hits(r.kind, shape, r.hit_points));
+        EXPECT_EQ(shape->damage, r.hit_points) << r.kind << ": what the collision pass dealt";
+        play_frame();
+        ASSERT_TRUE(survived(r, e, "a bolt"));
+        ASSERT_TRUE(bolt_hits(r.kind, shape, 1));
+        play_frame();
+        expect_killed(r, e, g_enemy_tallies.destroyed_by_shots, "a bolt");
+        EXPECT_EQ(g_players[0].score - score, r.score) << r.kind << ": the score of a bolt's kill";
+    }
+
+    // A target hurt to 511 short of its hit points and then locked: the
+    // laser's 512 kill it, for its lock score.
+    ::testing::AssertionResult laser_kills(const std::string& name, LockTarget* target, i32 hit_points,
+                                           const std::function<bool()>& killed, u32 score) {
+        if (hit_points >= kLockHitPoints) {
+            lock_hit(target, hit_points - (kLockHitPoints - 1));
+            play_frame();
+            if (killed()) return ::testing::AssertionFailure() << name << ": killed short of its hit points";
+        }
+        const u32 before = g_players[0].score;
+        if (auto r = laser_burns(name, target); !r) return r;
+        play_frame();  // the laser's last burn, read
+        if (!killed()) return ::testing::AssertionFailure() << name << ": not killed by a laser past its hit points";
+        const u32 paid = g_players[0].score - before - kLaserContactPoints;
+        if (paid != score)
+            return ::testing::AssertionFailure() << name << ": a laser's kill paid " << paid << ", not " << score;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A carrier locked and killed by lasers (a large target without the
+    // chain's factor).
+    void real_locks_kill(const Row& r) {
+        EnemyRecord* e = come_in_reach(r, carrier_parameter(r));
+        if (!e) return;
+        if (auto to = r.to_reach ? r.to_reach : r.to_hit) to(*this, e);
+        const u32 factor = r.hit_points >= 512 ? 1 : 2;
+        EXPECT_TRUE(laser_kills(r.kind, r.parts.target(e), r.hit_points,
+                                [&] { return r.tallied ? g_enemy_tallies.destroyed_by_locks == 1 : !alive(e); },
+                                factor * carrier_score(r)));
+    }
+
+    // A piece hurt to 0 and killed by bolts, or by lasers.
+    void real_piece_kill(const Row& r, const Piece& piece, bool by_lock) {
+        EnemyRecord* e = come_in_reach(r, r.parameter);
+        if (!e) return;
+        if (piece.to_hit) piece.to_hit(*this, e);
+        const std::string name = std::string(r.kind) + " " + piece.name;
+        const u32 score = g_players[0].score;
+        if (by_lock) {
+            const u16 destroyed = g_enemy_tallies.destroyed;
+            EXPECT_TRUE(laser_kills(name, piece.target(e), piece.hit_points,
+                                    [&] {
+                                        if (piece.gone) return piece.gone(e);
+                                        return g_players[0].score - score > kLaserContactPoints ||
+                                               g_enemy_tallies.destroyed != destroyed;
+                                    },
+                                    piece.lock_score));
+        } else {
+            CollisionShape* shape = piece.shape(e);
+            ASSERT_TRUE(bolt_hits(name, shape, piece.hit_points));
+            play_frame();
+            ASSERT_EQ(g_players[0].score, score) << name << ": killed by a bolt of its hit points";
+            ASSERT_TRUE(bolt_hits(name, shape, 1));
+            play_frame();
+            EXPECT_EQ(g_players[0].score - score, piece.shot_score) << name << ": the score of a bolt's kill";
+        }
+        EXPECT_EQ(g_enemy_tallies.destroyed, piece.kills_kind ? 1 : 0) << name << ": the kind's kill tally";
+    }
+
+    // Put in its leave state (kept on the screen), it moves off as its row
+    // says: its step watched frame by frame, failures naming the kind.
+    void leaves_as_stated(const Row& r) {
+        const Leaving l = *r.leaving;
+        EnemyRecord* e = come_on(r, r.parameter);
+        if (!e) return;
+        e->state = l.state;
+        const char* axes[] = {"x", "y", "z", "its heading"};
+        const bool up = l.change > 0;
+        const bool heading = l.axis == kAlongHeading;
+        const i32 slack = heading ? std::abs(l.limit) / 64 + 2 : 0;
+        std::optional<i32> last;
+        for (u32 f = 0; f < l.frames; ++f) {
+            const i32 at[3] = {e->position[0], e->position[1], e->position[2]};
+            screen_at(r.parts.target(e), 0, 0);
+            frame();
+            ASSERT_TRUE(alive(e) && e->state == l.state) << r.kind << ": left its leave state at frame " << f;
+            const i32 step = l.axis == kAlongHeading
+                                 ? i32(std::lround(std::hypot(e->position[0] - at[0], e->position[1] - at[1])))
+                                 : e->position[l.axis] - at[l.axis];
+            if (last && heading) {
+                ASSERT_GE(step, *last - slack) << r.kind << ": slowing along its heading at frame " << f
+                                               << " of its leave (the last " << *last << ")";
+            } else if (last) {
+                const bool short_of = up ? *last < l.limit : *last > l.limit;
+                i32 wanted = short_of ? *last + l.change : *last;
+                if (l.clamps) wanted = up ? std::min(wanted, l.limit) : std::max(wanted, l.limit);
+                ASSERT_EQ(step, wanted) << r.kind << ": its step along " << axes[l.axis] << " at frame " << f
+                                        << " of its leave (the last " << *last << ")";
+            }
+            last = step;
+        }
+        const i32 top = l.clamps ? l.limit : l.limit + l.change - (up ? 1 : -1);  // the most a "while below" passes by
+        const bool reached = up ? *last >= l.limit - slack && *last <= top + slack
+                                : *last <= l.limit + slack && *last >= top - slack;
+        EXPECT_TRUE(reached) << r.kind << ": not at its top speed along " << axes[l.axis] << " (" << *last << ")";
+    }
+
     // Inside at each edge of its box it stays; one past an edge it leaves.
     void leaves_its_box(const Row& r) {
         const Box b = *r.box;
@@ -421,7 +593,8 @@ constexpr LongVector kAhead{0, 0, -32768};
 // shot, nothing by a lock); the body takes 1,024 more.
 const Piece kDrumPieces[] = {
     {.name = "drum", .target = reach<DrumGunshipRecord>().target, .shape = reach<DrumGunshipRecord>().shape,
-     .hit_points = 4095, .lock_score = 0, .shot_score = 300},
+     .hit_points = 4095, .lock_score = 0, .shot_score = 300,
+     .gone = [](EnemyRecord* e) { return reinterpret_cast<DrumGunshipRecord*>(e)->drum_state != kDrumAttached; }},
 };
 void drum_broken(KindValues& t, EnemyRecord* e) {
     t.shot_hit(&reinterpret_cast<DrumGunshipRecord*>(e)->shape, 4096);
@@ -503,6 +676,17 @@ const Piece kLaunchCarrierPieces[] = {
     {.name = "pod 4", .target = carrier_part<5>, .hit_points = 511, .lock_score = 200},
     {.name = "pod 5", .target = carrier_part<6>, .hit_points = 511, .lock_score = 200},
 };
+// Set on its course as the launch carrier drops it above the player's
+// plane: it turns down to the plane and homes on player 1.
+void drone_launched(KindValues&, EnemyRecord* e) {
+    auto* d = reinterpret_cast<CarrierDroneRecord*>(e);
+    const i32 speed = i32(g_rank) + 1280;
+    e->velocity[0] = speed;
+    d->spin_speed = 256;
+    d->pitch = {0, 0, 0, u16(speed)};
+    d->heading = {0, 49152, 0, u16(g_rank / 2 + 128)};
+}
+
 void launch_carrier_models(KindValues& t) {
     t.model_file(kLaunchCarrierModelFile, kLaunchCarrierModels);
     t.model_file(kCarrierDroneModelFile, 1);
@@ -595,11 +779,13 @@ const Row kRows[] = {
      .to_box = with<RotorGunshipRecord, &RotorGunshipRecord::phase, kRotorExit>},
     {.kind = "drum gunship", .models = model_at_player_away<64, 6>, .parts = reach<DrumGunshipRecord>(),
      .hit_points = 1023, .score = 500, .weight = 0x50000, .box = Box{kNoLimit, kNoLimit, -152, kNoLimit},
-     .to_hit = drum_broken, .to_box = in_state<drum_gunship_leave>, .pieces = kDrumPieces},
+     .to_hit = drum_broken, .to_box = in_state<drum_gunship_leave>, .pieces = kDrumPieces,
+     .leaving = Leaving{drum_gunship_leave, 100, 1, 32, 2049}},
     // ---- Stage 2 ----
     {.kind = "F1", .models = model_at<12>, .parts = reach<F1Record>(), .hit_points = 352,
      .score = 100, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
-     .to_box = in_state<enemy_f1_state_leave>},
+     .to_box = in_state<enemy_f1_state_leave>,
+     .leaving = Leaving{enemy_f1_state_leave, 80, kAlongHeading, 32, 2049}},
     {.kind = "F3", .models = model_at<117, 7>, .parts = lock_reach<F3Record>(), .hit_points = 255, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, 136},
      .to_box = in_state<enemy_f3_state_dive>},
@@ -608,10 +794,12 @@ const Row kRows[] = {
      .to_box = with<F5Record, &F5Record::phase, kF5Run>},
     {.kind = "F10", .models = model_at<113>, .parts = reach<F10Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-176, 176, -136, kNoLimit},
-     .to_box = in_state<enemy_f10_state_leave>},
+     .to_box = in_state<enemy_f10_state_leave>,
+     .leaving = Leaving{enemy_f10_state_leave, 120, 1, 16, 1536}},
     {.kind = "F11", .models = model_at<114, 4>, .parts = reach<F11Record>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, 144},
-     .to_box = in_state<enemy_f11_state_leave>},
+     .to_box = in_state<enemy_f11_state_leave>,
+     .leaving = Leaving{enemy_f11_state_leave, 80, kAlongHeading, 32, 2048}},
     {.kind = "F2", .models = model_at<111>, .parts = reach<F2Record>(), .hit_points = 511, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-208, 208, -150, 150},
      .to_box = in_state<enemy_f2_state_leave>},
@@ -623,10 +811,11 @@ const Row kRows[] = {
      .box = Box{-184, 184, -128, 128}, .to_box = with<SpinnerDroneRecord, &SpinnerDroneRecord::frames, u16(120)>},
     {.kind = "loop fighter", .models = model_at_player_away<113>, .parts = reach<LoopFighterRecord>(),
      .hit_points = 43, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
-     .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>},
-    {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, -40000},
+     .box = Box{-224, 224, -152, 152}, .to_box = with<LoopFighterRecord, &LoopFighterRecord::flags, kLoopEscapeTest | 1u>, .follow = true},
+    {.kind = "diving turn fighter", .models = model_at_player_away<113>, .at = {0, 0, 51200},
      .parts = reach<DiveFighterRecord>(), .hit_points = 511, .score = 200, .weight = 0,
-     .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>},
+     .box = Box{kNoLimit, kNoLimit, -152, kNoLimit}, .to_box = in_state<dive_fighter_escape>,
+     .leaving = Leaving{dive_fighter_escape, 80, kAlongHeading, 32, 1536}},
     {.kind = "half-loop fighter", .models = model_at_player_away<113>, .parts = reach<HalfLoopFighterRecord>(),
      .hit_points = 511, .score = 200, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-184, 184, kNoLimit, 144}, .to_box = in_state<halfloop_fighter_attack>},
@@ -634,14 +823,15 @@ const Row kRows[] = {
          [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->body_target; },
          [](EnemyRecord* e) { return &reinterpret_cast<TwinArmGunshipRecord*>(e)->shape; }},
      .hit_points = 6143, .score = 1000, .weight = 0x80000,
-     .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces},
+     .box = Box{-208, 208, kNoLimit, kNoLimit}, .to_box = in_state<twin_arm_gunship_leave>, .pieces = kTwinArmPieces,
+     .leaving = Leaving{twin_arm_gunship_leave, 120, kAlongHeading, 8, 768, true}},
     {.kind = "dropship", .models = model_entry_at<19, 1681>, .at = {4096, 0, -16384}, .parameter = 1, .parts = {
          [](EnemyRecord* e) { return &reinterpret_cast<DropshipRecord*>(e)->target; }, nullptr},
      .hit_points = 1023, .score = 1000, .weight = 0x50000, .box = Box{-180, 180, -140, kNoLimit},
      .to_hit = hovering<dropship_hover>, .to_box = in_state<dropship_hover>},
     {.kind = "chain carrier", .models = model_at_player_away<kChainModelFile, 3>,
      .parts = {[](EnemyRecord* e) { return &reinterpret_cast<ChainCarrierRecord*>(e)->head.target; }, nullptr},
-     .hit_points = 2559, .score = 1000, .doubles = true, .item = true, .weight = 0x50000, .pieces = kChainPieces},
+     .hit_points = 2559, .score = 1000, .doubles = true, .item = true, .weight = 0x50000, .pieces = kChainPieces, .follow = true},
     // Its turret, shot down first, drops the item.
     {.kind = "turret craft", .models = model_at_player_away<123, 7>, .parts = lock_reach<TurretCraftRecord>(),
      .hit_points = 511, .score = 300, .item = true, .weight = 0x30000, .to_hit = craft_turret_gone, .pieces = kCraftPieces},
@@ -654,17 +844,20 @@ const Row kRows[] = {
     {.kind = "morph flyer", .models = morph_flyer_models, .parts = reach<MorphFlyerRecord>(),
      .hit_points = 176, .score = 200, .doubles = true, .item = true, .weight = 0x8000,
      .box = Box{-176, 176, -128, 128}, .to_box = in_state<enemy_morph_flyer_state_attack>},
-    {.kind = "script flyer", .not_driven = "its hit points are drawn at random (255..509)"},
+    {.kind = "script flyer",
+     .not_driven = "its hit points are drawn at random (255..509); real_targets_test.cpp locks it for real"},
     {.kind = "formation spawner", .not_driven = "spawns script flyers; it has no hit points, score or box"},
     {.kind = "rocker", .models = model_at<137>, .parts = reach<RockerRecord>(), .hit_points = 176, .score = 200,
-     .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136}},
+     .weight = 0x8000, .box = Box{-176, 176, kNoLimit, 136},
+     .bolts_miss = "it flies at z -24,576, its sphere of 3,584 never down to the player's plane"},
     {.kind = "warp strafer", .models = model_at<kWarpStraferModelFile>, .parameter = 1,
      .parts = reach<WarpStraferRecord>(), .hit_points = 511, .score = 200, .doubles = true, .item = true,
-     .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = in_state<enemy_warp_strafer_state_strafe>,
+     .weight = 0x20000, .box = Box{-192, 192, -152, kNoLimit}, .to_hit = hovering<enemy_warp_strafer_state_strafe>,
      .to_box = in_state<enemy_warp_strafer_state_leave>},
     {.kind = "volley gunship", .models = model_at_player_away<141, 5>, .parts = reach<VolleyGunshipRecord>(),
      .hit_points = 6143, .score = 800, .weight = 0x80000, .box = Box{-192, 192, -152, kNoLimit},
-     .to_box = in_state<volley_gunship_leave>},
+     .to_box = in_state<volley_gunship_leave>,
+     .leaving = Leaving{volley_gunship_leave, 120, 1, 5, 512}},
     {.kind = "twin-claw enemy", .models = twin_claw_models, .parts = {
          target_at<TwinClawRecord, &TwinClawRecord::turret_target>,
          [](EnemyRecord* e) { return &reinterpret_cast<TwinClawRecord*>(e)->turret_sphere; }},
@@ -686,14 +879,16 @@ const Row kRows[] = {
     {.kind = "lander", .models = lander_models, .parts = reach<LanderRecord>(), .hit_points = 263,
      .score = 200, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, kNoLimit, 136},
      .to_hit = [](KindValues& t, EnemyRecord*) { t.frame(); },  // landed: its descent's last frame runs the charge too
-     .to_box = in_state<enemy_lander_state_charge>},
+     .to_box = in_state<enemy_lander_state_charge>,
+     .reach_at = LongVector{0, 0, 20480}},
     {.kind = "F9", .models = model_at<150>, .parts = reach<F9Record>(), .hit_points = 219, .score = 100,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, kNoLimit, 144},
      .to_box = in_state<enemy_f9_state_attack>},
     // ---- Stage 5 ----
     {.kind = "looper", .models = model_at<171>, .parts = reach<LooperRecord>(), .hit_points = 511, .score = 200,
      .doubles = true, .item = true, .weight = 0x10000, .box = Box{kNoLimit, kNoLimit, -144, kNoLimit},
-     .to_box = in_state<enemy_looper_state_leave>},
+     .to_box = in_state<enemy_looper_state_leave>, .follow = true,
+     .leaving = Leaving{enemy_looper_state_leave, 60, 1, 32, 1280}},
     {.kind = "seeker pod", .models = model_at_player_away<kSeekerPodModelFile, 3>, .parts = reach<SeekerPodRecord>(),
      .hit_points = 1023, .score = 100, .weight = 0x10000, .box = Box{-192, 192, -152, 152},
      .to_box = [](KindValues&, EnemyRecord* e) {
@@ -704,22 +899,27 @@ const Row kRows[] = {
      }},
     {.kind = "twin-pod", .models = twin_pod_models, .parts = reach<TwinPodRecord>(), .hit_points = 352,
      .score = 200, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-224, 224, -152, 152},
-     .to_box = in_state<enemy_twin_pod_state_hover>},
+     .to_box = in_state<enemy_twin_pod_state_hover>,
+     .leaving = Leaving{enemy_twin_pod_state_leave, 140, 1, -8, -512, true}},
     {.kind = "folding gunship", .models = model_at_player_away<18, 7>, .parts = reach<FoldingGunshipRecord>(),
      .hit_points = 5119, .score = 700, .weight = 0x50000, .box = Box{-184, 184, kNoLimit, kNoLimit},
-     .to_box = in_state<folding_gunship_leave>},
+     .to_box = in_state<folding_gunship_leave>,
+     .leaving = Leaving{folding_gunship_leave, 120, kAlongHeading, 8, 768, true}},
     {.kind = "armoured gunship", .copy = 2, .models = model_at_player_away<180, 4>, .parameter = 2,
      .parts = reach<ArmouredGunshipRecord>(), .hit_points = 20479, .score = 2000, .item_bits = false, .weight = 0xF0000,
-     .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>},
+     .box = Box{kNoLimit, kNoLimit, -160, kNoLimit}, .to_box = in_state<armoured_gunship_leave>,
+     .leaving = Leaving{armoured_gunship_leave, 100, 1, 32, 2049}},
     {.kind = "carrier drone", .models = model_at_player_away<kCarrierDroneModelFile>,
      .parts = reach<CarrierDroneRecord>(), .hit_points = 131, .score = 100, .weight = 0,
-     .box = Box{-176, 176, -136, kNoLimit}, .tallied = false},
+     .box = Box{-176, 176, -136, kNoLimit}, .tallied = false, .to_reach = drone_launched,
+     .reach_at = LongVector{0, 0, -32768}},
     {.kind = "launch carrier", .models = launch_carrier_models, .parts = {carrier_part<4>, nullptr},
      .hit_points = 1535, .score = 1000, .weight = 0x50000, .pieces = kLaunchCarrierPieces},
     // ---- Stage 6 ----
     {.kind = "twinjet", .models = model_at<kTwinjetModelFile>, .parts = reach<TwinjetRecord>(), .hit_points = 511,
      .score = 300, .doubles = true, .item = true, .weight = 0x10000, .box = Box{-184, 184, -144, kNoLimit},
-     .to_box = in_state<enemy_twinjet_state_leave>},
+     .to_box = in_state<enemy_twinjet_state_leave>, .follow = true,
+     .leaving = Leaving{enemy_twinjet_state_leave, 60, 2, 16, 768}},
     {.kind = "climbing gunship", .models = model_at_player_away<198, 2>, .parts = reach<ClimbGunshipRecord>(),
      .hit_points = 511, .score = 100, .doubles = true, .item = true, .weight = 0x10000,
      .box = Box{-176, 176, -136, kNoLimit}, .to_box = in_state<climb_gunship_peel>},
@@ -757,9 +957,11 @@ const Row kRows[] = {
     {.kind = "boss-class enemy", .not_driven = "a boss part: its boss drives it; the boss-part tests hold it"},
     // ---- Set pieces, scenery and kinds driven by their own fixtures ----
     {.kind = "payload gunship",
-     .not_driven = "its hull target comes at frame 360 of a carried flight; payload_gunship_test.cpp has the carrier"},
+     .not_driven = "its hull target comes at frame 360 of a carried flight; payload_gunship_test.cpp has the carrier, "
+                   "real_targets_test.cpp its real locks"},
     {.kind = "serpent",
-     .not_driven = "its head and segment damage run through its scripted world-mode flight; serpent_test.cpp drives them"},
+     .not_driven = "its head and segment damage run through its scripted world-mode flight; serpent_test.cpp drives "
+                   "them, real_targets_test.cpp with real bolts and locks"},
     {.kind = "bursting capsule",
      .not_driven = "scenery that breaks open on the stage clock: no hit points (its fragments are the targets)"},
     {.kind = "capsule fragment",
@@ -849,6 +1051,48 @@ TEST_F(KindValues, EachLeavesByItsBox) {
         if (r.not_driven || !r.box) continue;
         SCOPED_TRACE(r.kind);
         leaves_its_box(r);
+    }
+}
+
+// Leaving, they move off the way their Parts say: drum and armoured
+// gunships climb 32 a frame faster each frame until past 2,048, the looper
+// likewise past 1,279, F10 by 16 past 1,535, the volley gunship by 5 past
+// 511; the twin-pod turns down by 8 to -512 and the twinjet sinks by 16 in
+// z past 767; F1, F11 and the diving turn fighter speed up along their
+// heading to about 2,048, 2,048 and 1,536, the twin-arm and folding
+// gunships to 768.
+TEST_F(KindValues, EachLeavesAsItsPartMovesIt) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.leaving) continue;
+        SCOPED_TRACE(r.kind);
+        leaves_as_stated(r);
+    }
+}
+
+TEST_F(KindValues, RealBoltsKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.parts.shape) continue;
+        SCOPED_TRACE(r.kind);
+        real_shots_kill(r);
+    }
+}
+
+TEST_F(KindValues, RealLocksKillAtTheStatedHitPointsForTheStatedScore) {
+    for (const Row& r : kRows) {
+        if (r.not_driven || !r.locks) continue;
+        SCOPED_TRACE(r.kind);
+        real_locks_kill(r);
+    }
+}
+
+TEST_F(KindValues, EachTargetOfAKindFallsToRealBoltsAndLocks) {
+    for (const Row& r : kRows) {
+        if (r.not_driven) continue;
+        for (const Piece& piece : r.pieces) {
+            SCOPED_TRACE(std::string(r.kind) + " " + piece.name);
+            real_piece_kill(r, piece, true);
+            if (piece.shape) real_piece_kill(r, piece, false);
+        }
     }
 }
 
