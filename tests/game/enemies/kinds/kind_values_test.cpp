@@ -126,7 +126,7 @@ struct Piece {
     bool (*gone)(EnemyRecord*) = nullptr;
 };
 
-// How a kind leaves, as its Part moves it: in its leave state its step
+// How a kind leaves, as its leave state moves it: in that state its step
 // along `axis` (0 x, 1 y, 2 z; world units a frame) changes by `change`
 // each frame while short of `limit` ("while below": the step that passes
 // it stays; clamps: the limit itself), then holds; after `frames` frames it
@@ -1054,7 +1054,7 @@ TEST_F(KindValues, EachLeavesByItsBox) {
     }
 }
 
-// Leaving, they move off the way their Parts say: drum and armoured
+// Leaving, they move off as their leave states move them: drum and armoured
 // gunships climb 32 a frame faster each frame until past 2,048, the looper
 // likewise past 1,279, F10 by 16 past 1,535, the volley gunship by 5 past
 // 511; the twin-pod turns down by 8 to -512 and the twinjet sinks by 16 in
