@@ -139,17 +139,18 @@ TEST_F(Boss13Test, TheBodysLifeAndThresholdByModeAndAreaLevel) {
 // Every part of the table takes a lock in the sight, reaches the collision
 // pass when it is hittable, and loses its owner's life to a lock; each key
 // part lives at exactly 12,287 and pays 1,000 one point later.
+struct Boss13Target {
+    i32 part;
+    bool hittable;
+    i32 owner;
+};
+constexpr Boss13Target kBoss13Targets[] = {
+    {0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18}, {21, true, 21},
+    {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23}, {27, true, 27},  {28, true, 27},
+    {29, false, 27}, {30, true, 30},  {31, false, 30}, {32, true, 32},  {33, true, 32},  {34, false, 32}};
+
 TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
-    struct Case {
-        i32 part;
-        bool hittable;
-        i32 owner;
-    };
-    const Case cases[] = {{0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18},
-                          {21, true, 21},  {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23},
-                          {27, true, 27},  {28, true, 27},  {29, false, 27}, {30, true, 30},  {31, false, 30},
-                          {32, true, 32},  {33, true, 32},  {34, false, 32}};
-    for (const Case& c : cases) {
+    for (const Boss13Target& c : kBoss13Targets) {
         SCOPED_TRACE("stage-13 boss, part " + std::to_string(c.part));
         g_area_level = 0;
         start(idle);
@@ -175,6 +176,27 @@ TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
             EXPECT_EQ(g_players[0].score, 1000u);
         }
         stop();
+    }
+}
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: every hittable part of the table is hit where it is by a
+// shot, every part takes a lock, and each hit lowers its owner's life; a
+// key part pays 1,000 when that life goes below 0, the body nothing.
+TEST_F(Boss13Test, EveryTargetTakesRealShotsAndLocks) {
+    for (const Boss13Target& c : kBoss13Targets) {
+        const std::string what = "stage-13 boss, part " + std::to_string(c.part);
+        expect_real_hits([&] {
+            stop();
+            g_area_level = 0;
+            start(idle);
+            play_frame();
+            Boss13Part& part = b->parts[c.part];
+            const bool body = c.owner == kBoss13Body;
+            return RealTarget{what.c_str(), c.hittable ? &part.shape : nullptr, &part.target,
+                              body ? &b->life : &b->parts[c.owner].life, body ? 51199 : kBoss13KeyLife,
+                              body ? 0 : kBoss13PartScore};
+        });
     }
 }
 

@@ -335,6 +335,38 @@ TEST_F(Boss15Test, EveryTargetLocksAndTakesItsDamage) {
     }
 }
 
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system, in phase A: the hull and the side units are hit where
+// they are by shots, the core, the side units and the pods take locks, and
+// each hit lowers the hit points of what it belongs to (the core's go to
+// the hull); below 0 a side unit pays 1,000, a pod 200, the hull nothing.
+TEST_F(Boss15Test, EveryTargetTakesRealShotsAndLocks) {
+    struct Case {
+        std::string what;
+        i32 part;
+        i32 life_part;
+        i32 hit_points;
+        bool shots, locks;
+        u32 score;
+    };
+    std::vector<Case> cases = {{"stage-15 boss, hull", kBoss15Hull, kBoss15Hull, 76799, true, false, 0},
+                               {"stage-15 boss, core", kBoss15Head, kBoss15Hull, 76799, false, true, 0},
+                               {"stage-15 boss, side unit 4", kBoss15SideA, kBoss15SideA, 16383, true, true, 1000},
+                               {"stage-15 boss, side unit 5", kBoss15SideB, kBoss15SideB, 16383, true, true, 1000}};
+    for (i32 pod = kBoss15FirstPod; pod < kBoss15FirstPod + kBoss15Pods; ++pod)
+        cases.push_back({"stage-15 boss, pod " + std::to_string(pod), pod, pod, 4607, false, true, 200});
+    for (const Case& c : cases) {
+        expect_real_hits([&] {
+            stop();
+            start(boss15_phase_a_setup);
+            play_frame(2);
+            Boss15Part& p = part(c.part);
+            return RealTarget{c.what.c_str(), c.shots ? &p.shape : nullptr, c.locks ? &p.target : nullptr,
+                              &part(c.life_part).hit_points, c.hit_points, c.score, c.life_part != kBoss15Hull};
+        });
+    }
+}
+
 TEST_F(Boss15Test, ASideUnitPays1000ToALockOrAShot) {
     for (const bool lock : {true, false}) {
         start(boss15_phase_a_setup);
