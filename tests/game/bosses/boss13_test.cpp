@@ -136,9 +136,8 @@ TEST_F(Boss13Test, TheBodysLifeAndThresholdByModeAndAreaLevel) {
     }
 }
 
-// Every part of the table takes a lock in the sight, reaches the collision
-// pass when it is hittable, and loses its owner's life to a lock; each key
-// part lives at exactly 12,287 and pays 1,000 one point later.
+// The parts that take locks: whether shots reach them, and whose life they
+// lower.
 struct Boss13Target {
     i32 part;
     bool hittable;
@@ -149,6 +148,9 @@ constexpr Boss13Target kBoss13Targets[] = {
     {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23}, {27, true, 27},  {28, true, 27},
     {29, false, 27}, {30, true, 30},  {31, false, 30}, {32, true, 32},  {33, true, 32},  {34, false, 32}};
 
+// Every part of the table takes a lock in the sight, reaches the collision
+// pass when it is hittable, and loses its owner's life to a lock; each key
+// part lives at exactly 12,287 and pays 1,000 one point later.
 TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
     for (const Boss13Target& c : kBoss13Targets) {
         SCOPED_TRACE("stage-13 boss, part " + std::to_string(c.part));
