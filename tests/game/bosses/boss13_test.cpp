@@ -202,6 +202,25 @@ TEST_F(Boss13Test, EveryTargetTakesRealShotsAndLocks) {
     }
 }
 
+// While the web's shield is up the player's own bolt hits it where it is,
+// through the collision pass, and it rings; down, no bolt reaches it.
+TEST_F(Boss13Test, TheWebShieldTakesARealShotWhileUp) {
+    start(idle);
+    b->web.shield_up = 1;
+    play_frame();
+    ASSERT_TRUE(real_shot("the stage-13 boss's web shield", &b->web.shield, 300));
+    play_frame();
+    const auto rang = [] {
+        const std::vector<test_support::SoundCall>& s = sounds();
+        return std::count(s.begin(), s.end(), test_support::SoundCall{15, 3, false});
+    };
+    EXPECT_EQ(rang(), 1) << "sound 3 of bank 15";
+    b->web.shield_up = 0;
+    play_frame();
+    EXPECT_FALSE(real_shot("the stage-13 boss's web shield, down", &b->web.shield, 300));
+    EXPECT_EQ(rang(), 1);
+}
+
 // While it fights the boss raises the encroachment target by 180 a frame
 // (360 in the special mode), and not at all once the stage is ending.
 TEST_F(Boss13Test, TheGaugeRisesWhileItFights) {
