@@ -40,22 +40,17 @@ constexpr NodeRow kNodes[kBoss15Instances] = {
 constexpr ShortVector kSideLockOffsets[2] = {{50, 230, -10, 0}, {-50, 230, -10, 0}};
 
 // The hit outlines on the play plane: a square of the hull's and of a side
-// unit's size in its node's frame (geometry units), around the depth `z` of
-// that frame where the plane lies while the boss flies level (the side
-// units' nodes stand 140 above the hull's). The collision pass tests only a
-// polygon that the plane cuts: its corners lie 64 above and below that
-// depth, so that rounding in the turned corners cannot lift it off.
+// unit's size in its node's frame (geometry units).
 struct Square {
     CollisionPolygonList list;
     ShortVector vertices[4];
     CollisionEdge edges[4];
 };
 Square g_hull_square, g_side_square;
-const CollisionPolygonList* square(Square& s, i16 h, i16 z) {
+const CollisionPolygonList* square(Square& s, i16 h) {
     if (s.list.count == 0) {
-        const i16 below = i16(z - 64), above = i16(z + 64);
-        s.vertices[0] = {i16(-h), i16(-h), below, 0}, s.vertices[1] = {h, i16(-h), above, 0};
-        s.vertices[2] = {h, h, below, 0}, s.vertices[3] = {i16(-h), h, above, 0};
+        s.vertices[0] = {i16(-h), i16(-h), 0, 0}, s.vertices[1] = {h, i16(-h), 0, 0};
+        s.vertices[2] = {h, h, 0, 0}, s.vertices[3] = {i16(-h), h, 0, 0};
         s.edges[0] = {0, -4096, 0, 0}, s.edges[1] = {4096, 0, 0, 8};
         s.edges[2] = {0, 4096, 0, 16}, s.edges[3] = {-4096, 0, 0, 24};
         s.list.polygons[0] = {4, s.vertices, 4, s.edges};
@@ -300,9 +295,7 @@ void boss15_body_init(Boss15Work* b) {
         p.shootable = i == kBoss15Hull || is_side(i);
         target_init(&p.target, &p.lock_point, p.hit_points, 16);
         const CollisionPolygonList* outline =
-            i == kBoss15Hull  ? square(g_hull_square, 480, 0)
-            : is_side(i)      ? square(g_side_square, 160, i16(-kNodes[kBoss15SideA].z))
-                              : nullptr;
+            i == kBoss15Hull ? square(g_hull_square, 480) : is_side(i) ? square(g_side_square, 160) : nullptr;
         shape_init_matrix_points(&p.shape, &b->nodes[i].world, outline);
     }
     for (Boss15SideUnit& s : b->sides) s = {0, 0, 4096, 0, 0};
