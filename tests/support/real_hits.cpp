@@ -42,7 +42,7 @@ void KindHarness::expect_real_hits(const std::function<RealTarget()>& fresh, i32
     if (t.shape) {
         const i32 life = t.life ? t.life.get() : 0;
         if (shot(t, "the first shot")) {
-            EXPECT_TRUE(t.shape->result & kShapeHitWeapon1) << t.what << ": the bolt hit another shape";
+            EXPECT_TRUE(t.shape->result & kShapeHitWeapon1) << t.what << ": its shape took no weapon hit";
             play_frame();
             if (t.life) {
                 EXPECT_EQ(t.life.get(), life - damage) << t.what << ": the life a shot of " << damage << " took";
