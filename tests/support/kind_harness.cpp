@@ -5,7 +5,9 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/gpu_environment.h"
 #include "Lib_VA2DA/Code/LibApi/ot_tables.h"
 #include "game/bosses/boss_framework.h"
@@ -349,6 +351,74 @@ void KindHarness::play_frame(u32 n) {
 namespace {
 // How far into a shape's lower edge a fired bolt's front reaches at once.
 constexpr i32 kBoltReach = 256;
+// A point of the player's plane (world units) inside a polygon shape as the
+// collision pass turns it from its buffer entry, near the middle of the
+// first polygon that reaches the plane; false for other shapes, or when no
+// polygon reaches the plane.
+bool polygon_point(const u8* entry, const CollisionShape* s, LongVector* out) {
+    Matrix rotation;
+    i32 origin[3];
+    const CollisionPolygonList* list;
+    if (s->type == kShapeMatrixPolygons) {
+        rotation = *from32<const Matrix>(s->matrix_polygons.matrix);
+        for (i32 k = 0; k < 3; ++k) origin[k] = rotation.t[k];
+        list = from32<const CollisionPolygonList>(s->matrix_polygons.polygons);
+    } else if (s->type == kShapeNodePolygons) {
+        multiply_matrix(&g_camera_matrix, &from32<const CoordNode>(s->node_polygons.node)->world, &rotation);
+        for (i32 k = 0; k < 3; ++k) origin[k] = i32(host::load_le32(entry + 4 + 4 * k));
+        list = from32<const CollisionPolygonList>(s->node_polygons.polygons);
+    } else {
+        return false;
+    }
+    for (i32 i = 0; list && i < list->count; ++i) {
+        const CollisionPolygon& polygon = list->polygons[i];
+        if (polygon.vertex_count <= 0 || polygon.vertex_count > 32) continue;
+        std::vector<LongVector> v(u32(polygon.vertex_count));
+        i64 cx = 0, cy = 0;
+        i32 min_z = 0x7FFFFFFF, max_z = -0x7FFFFFFF, min_x = min_z, max_x = max_z, min_y = min_z, max_y = max_z;
+        for (i32 k = 0; k < polygon.vertex_count; ++k) {
+            apply_matrix(&rotation, &polygon.vertices[k], &v[u32(k)]);
+            LongVector& t = v[u32(k)];
+            t.x += origin[0], t.y += origin[1], t.z += origin[2];
+            cx += t.x, cy += t.y;
+            min_z = std::min(min_z, t.z), max_z = std::max(max_z, t.z);
+            min_x = std::min(min_x, t.x), max_x = std::max(max_x, t.x);
+            min_y = std::min(min_y, t.y), max_y = std::max(max_y, t.y);
+        }
+        if (min_z > 0 || max_z < 0) continue;  // the plane does not cut it
+        const auto inside = [&](i32 x, i32 y) {
+            for (i32 e = 0; e < polygon.edge_count; ++e) {
+                const CollisionEdge& edge = polygon.edges[e];
+                const ShortVector n{edge.nx, edge.ny, edge.nz, 0};
+                LongVector turned;
+                apply_matrix(&rotation, &n, &turned);
+                const LongVector& at = v[std::min<u32>(edge.vertex_offset / 8, u32(polygon.vertex_count - 1))];
+                const i64 constant = i64(turned.x) * at.x + i64(turned.y) * at.y + i64(turned.z) * at.z;
+                if (i64(turned.x) * x + i64(turned.y) * y - constant > 0) return false;
+            }
+            return true;
+        };
+        // The middle of its vertices, else the grid point of its box nearest
+        // it, kept within 100 pixels of the middle of the identity camera's
+        // screen (a bolt beyond its top is gone).
+        const i32 mx = i32(cx / polygon.vertex_count), my = std::clamp(i32(cy / polygon.vertex_count), -800, 800);
+        bool found = inside(mx, my);
+        i32 px = mx, py = my;
+        i64 best = -1;
+        for (i32 gx = 1; !found && gx < 16; ++gx)
+            for (i32 gy = 1; gy < 16; ++gy) {
+                const i32 x = min_x + i32(i64(max_x - min_x) * gx / 16), y = min_y + i32(i64(max_y - min_y) * gy / 16);
+                const i64 d = (i64(x) - mx) * (x - mx) + (i64(y) - my) * (y - my);
+                if ((best < 0 || d < best) && inside(x, y)) best = d, px = x, py = y;
+            }
+        if (found || best >= 0) {
+            *out = {px * 32 + 16, py * 32 + 16, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool KindHarness::shape_place(const CollisionShape* shape, LongVector* aim, i32* below) {
@@ -380,8 +450,13 @@ bool KindHarness::shot_reaches(const CollisionShape* shape) {
     arm_player();
     LongVector aim{};
     i32 below = 0;
-    if (!shape_place(shape, &aim, &below))
+    bool corner = false;  // a polygon: a corner of the bolt, not its middle, runs through the aim point
+    for (const ShapeEntry& e : shape_entries(g_shape_buffer))
+        if (e.shape == shape) corner = polygon_point(e.entry, e.shape, &aim);
+    if (!corner && !shape_place(shape, &aim, &below))
         return ::testing::AssertionFailure() << what << ": its shape has no place in the last frame's shape buffer";
+    if (!corner && (shape->type == kShapeMatrixPolygons || shape->type == kShapeNodePolygons))
+        return ::testing::AssertionFailure() << what << ": its shape has no polygon that the player's plane cuts";
     // The first volley entry's right bolt, from where the ship would stand
     // for that bolt's middle to run up through the aim point; its left bolt
     // and the volley's other entries are dropped.
@@ -393,6 +468,9 @@ bool KindHarness::shot_reaches(const CollisionShape* shape) {
     i32 cursor = -1;
     WideShot* bolt = wide_shot_heap_next(p.ship0.shot_heap, &cursor);
     const i32 middle = bolt ? bolt->right_edge - bolt->right_width / 2 : 0;
+    // A polygon is hit where a corner of a bolt lies inside it: the right
+    // bolt's front right corner.
+    if (corner && bolt) aim.x -= bolt->right_width / 2;
     wide_shots_clear(&p);
     p.x = aim.x - middle;
     wide_shot_fire(&p);
@@ -403,9 +481,11 @@ bool KindHarness::shot_reaches(const CollisionShape* shape) {
     for (WideShot* other; (other = wide_shot_heap_next(p.ship0.shot_heap, &cursor));) other->state = nullptr;
     bolt->spent = u8(bolt->spent | kBoltLeftSpent);
     bolt->damage = u16(damage);
-    // After its first step its front reaches just into the shape from below,
-    // where a bolt coming up from the ship would meet it first.
-    bolt->y = aim.y - below + kBoltReach - bolt->params->front - bolt->vy;
+    // After its first step a polygon's point lies at its front corner;
+    // another shape's lower edge lies just inside its front, where a bolt
+    // coming up from the ship would meet it first.
+    bolt->y = corner ? aim.y - bolt->params->front - bolt->vy
+                     : aim.y - below + kBoltReach - bolt->params->front - bolt->vy;
     bolt->front_y = bolt->y + bolt->params->front;
     for (u32 f = 0; f < 40; ++f) {
         play_frame();

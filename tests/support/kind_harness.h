@@ -79,6 +79,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -222,12 +223,15 @@ protected:
     // A bolt of player 1's own wide shot (one bolt of its first volley
     // entry, dealing `damage`) fired up through the shape's place in the
     // last frame's shape buffer (the aim point the homing weapons take),
-    // its front reaching just into the shape from below, then play frames
-    // until the bolt hit or was gone (at most 40): success after the frame
-    // whose collision pass it hit the shape in (the shape's damage is what
-    // the pass dealt; its owner reads it on its next run), else a failure
-    // naming `what` (not in the buffer, the bolt passed it by or hit
-    // another shape first).
+    // its front reaching just into the shape from below (for a polygon
+    // shape, which the pass tests at the bolts' corners, its front corner
+    // runs through a point inside its first polygon that the player's plane
+    // cuts, and without one the shot fails at once), then play frames until
+    // the bolt hit or was gone (at most 40): success after the frame whose
+    // collision pass it hit the shape in (the shape's damage is what the
+    // pass dealt; its owner reads it on its next run), else a failure naming
+    // `what` (not in the buffer, the bolt passed it by or hit another shape
+    // first).
     ::testing::AssertionResult real_shot(const char* what, const CollisionShape* shape, i32 damage);
     // The shape is in the last frame's shape buffer where a bolt can still
     // fly: its lower edge below the shots' top (kWideShotTop) and not above
@@ -254,6 +258,49 @@ protected:
     // world point (world units; null: the camera stays) before the objects
     // run, as the stage's camera comes by a kind of the world.
     void camera_over(const i32* point) { camera_over_ = point; }
+
+    // The life a target's hits lower: a 32-bit or a 16-bit one.
+    class Life {
+    public:
+        Life(std::nullptr_t = nullptr) {}
+        Life(i32* life) : wide_(life) {}
+        Life(i16* life) : narrow_(life) {}
+        explicit operator bool() const { return wide_ || narrow_; }
+        i32 get() const { return wide_ ? *wide_ : *narrow_; }
+        void set(i32 value) const {
+            if (wide_) *wide_ = value;
+            else *narrow_ = i16(value);
+        }
+
+    private:
+        i32* wide_ = nullptr;
+        i16* narrow_ = nullptr;
+    };
+    // A target of a table of real hits: its name, its shape (null: it takes
+    // no shots), its lock target (null: no locks), the life its hits lower
+    // (its own, or the part's whose life it uses; null: one that cannot be
+    // destroyed, where only the hits are checked), that life when the row
+    // begins (-1: not checked), and the score a hit taking that life below
+    // 0 pays.
+    struct RealTarget {
+        const char* what;
+        const CollisionShape* shape;
+        LockTarget* target;
+        Life life;
+        i32 life_at_start;
+        u32 score;
+        bool below_zero = true;  // false: a hit below 0 ends the fight, not checked here
+    };
+    // Real hits on a target that `fresh` sets up anew (a play frame run, so
+    // its shape and lock target have their places) and names: a real shot
+    // of `damage` hits its own shape and takes exactly that from the life
+    // (the frame's other shapes kept out of the weapon test while the bolt
+    // flies, so one lying over it on the screen does not take the bolt),
+    // and a real lock takes a laser's whole contact (kLockHitPoints); then,
+    // each on a fresh one with the life set just short of it, a shot that
+    // takes it below 0 pays the score, and so does a lock (with the laser's
+    // contact points). Failures name the target and the step.
+    void expect_real_hits(const std::function<RealTarget()>& fresh, i32 damage = 300);
 
     // What the next run reads.
     static void lock_hit(LockTarget* target, i32 damage, u8 killer = 0x04);

@@ -254,6 +254,39 @@ TEST_F(Boss12Test, EveryTargetLocksAndTakesItsDamage) {
     }
 }
 
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: the arm guns are hit where they are by shots, every part
+// takes a lock, and each hit lowers its hit points; a pod or a gun pays
+// 1,000 when they go below 0, the core (the boss's life) nothing.
+TEST_F(Boss12Test, EveryTargetTakesRealShotsAndLocks) {
+    struct Case {
+        const char* what;
+        i32 part;
+        i32 hit_points;
+        bool shots;
+        u32 score;
+    };
+    const Case cases[] = {
+        {"stage-12 boss, core", kBoss12Core, 81919, false, 0},
+        {"stage-12 boss, left pod", kBoss12PodLeft, 25599, false, 1000},
+        {"stage-12 boss, right pod", kBoss12PodRight, 25599, false, 1000},
+        {"stage-12 boss, left gun", kBoss12GunLeft, 15359, true, 1000},
+        {"stage-12 boss, right gun", kBoss12GunRight, 15359, true, 1000},
+    };
+    for (const Case& c : cases) {
+        expect_real_hits([&] {
+            stop();
+            stage(kStage12);  // without the bits of the last one
+            g_area_level = 3;
+            start(boss12_attack_b_setup);
+            play_frame();
+            Boss12Part& part = b->parts[c.part];
+            return RealTarget{c.what, c.shots ? &part.shape : nullptr, &part.target, &part.hit_points, c.hit_points,
+                              c.score};
+        });
+    }
+}
+
 // While it fights the boss raises the encroachment target by 180 a frame
 // (360 in the special mode), and not at all once the stage is ending.
 TEST_F(Boss12Test, TheGaugeRisesWhileItFights) {

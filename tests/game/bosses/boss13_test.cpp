@@ -125,20 +125,23 @@ TEST_F(Boss13Test, TheBodysLifeAndThresholdByModeAndAreaLevel) {
     }
 }
 
+// The parts that take locks: whether shots reach them, and whose life they
+// lower.
+struct Boss13Target {
+    i32 part;
+    bool hittable;
+    i32 owner;
+};
+constexpr Boss13Target kBoss13Targets[] = {
+    {0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18}, {21, true, 21},
+    {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23}, {27, true, 27},  {28, true, 27},
+    {29, false, 27}, {30, true, 30},  {31, false, 30}, {32, true, 32},  {33, true, 32},  {34, false, 32}};
+
 // Every part of the table takes a lock in the sight, reaches the collision
 // pass when it is hittable, and loses its owner's life to a lock; each key
 // part lives at exactly 12,287 and pays 1,000 one point later.
 TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
-    struct Case {
-        i32 part;
-        bool hittable;
-        i32 owner;
-    };
-    const Case cases[] = {{0, true, 0},    {1, false, 0},   {18, true, 18},  {19, true, 18},  {20, false, 18},
-                          {21, true, 21},  {22, false, 21}, {23, true, 23},  {24, true, 23},  {25, false, 23},
-                          {27, true, 27},  {28, true, 27},  {29, false, 27}, {30, true, 30},  {31, false, 30},
-                          {32, true, 32},  {33, true, 32},  {34, false, 32}};
-    for (const Case& c : cases) {
+    for (const Boss13Target& c : kBoss13Targets) {
         SCOPED_TRACE("stage-13 boss, part " + std::to_string(c.part));
         g_area_level = 0;
         start(idle);
@@ -165,6 +168,46 @@ TEST_F(Boss13Test, EveryTargetLocksAndTakesItsDamage) {
         }
         stop();
     }
+}
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: every hittable part of the table is hit where it is by a
+// shot, every part takes a lock, and each hit lowers its owner's life; a
+// key part pays 1,000 when that life goes below 0, the body nothing.
+TEST_F(Boss13Test, EveryTargetTakesRealShotsAndLocks) {
+    for (const Boss13Target& c : kBoss13Targets) {
+        const std::string what = "stage-13 boss, part " + std::to_string(c.part);
+        expect_real_hits([&] {
+            stop();
+            g_area_level = 0;
+            start(idle);
+            play_frame();
+            Boss13Part& part = b->parts[c.part];
+            const bool body = c.owner == kBoss13Body;
+            return RealTarget{what.c_str(), c.hittable ? &part.shape : nullptr, &part.target,
+                              body ? &b->life : &b->parts[c.owner].life, body ? 51199 : kBoss13KeyLife,
+                              body ? 0 : kBoss13PartScore};
+        });
+    }
+}
+
+// While the web's shield is up the player's own bolt hits it where it is,
+// through the collision pass, and it rings; down, no bolt reaches it.
+TEST_F(Boss13Test, TheWebShieldTakesARealShotWhileUp) {
+    start(idle);
+    b->web.shield_up = 1;
+    play_frame();
+    ASSERT_TRUE(real_shot("the stage-13 boss's web shield", &b->web.shield, 300));
+    play_frame();
+    const auto rang = [] {
+        const std::vector<test_support::SoundCall>& s = sounds();
+        return std::count(s.begin(), s.end(), test_support::SoundCall{15, 3, false});
+    };
+    EXPECT_EQ(rang(), 1) << "sound 3 of bank 15";
+    b->web.shield_up = 0;
+    play_frame();
+    EXPECT_FALSE(real_shot("the stage-13 boss's web shield, down", &b->web.shield, 300));
+    EXPECT_EQ(rang(), 1);
 }
 
 // While it fights the boss raises the encroachment target by 180 a frame

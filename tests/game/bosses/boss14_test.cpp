@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage14/boss14.h"
 #include "game/enemies/shots/stage_shots.h"
@@ -441,6 +442,56 @@ TEST_F(Boss14Test, EveryTargetLocksAndTakesItsDamage) {
             EXPECT_EQ(g_players[0].score, c.score);
             stop();
         }
+    }
+}
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: every shape of the body and each cannon is hit where it
+// is by a shot, every target takes a lock (a hatch when open), and each hit
+// lowers the hit points of what it belongs to; below 0 the cannons pay
+// 1,000, the wing guns 800, a hatch 1,500 and the body nothing of its own.
+TEST_F(Boss14Test, EveryTargetTakesRealShotsAndLocks) {
+    enum Piece { kBody, kCannon, kWingGun, kHatch };
+    struct Case {
+        std::string what;
+        Piece piece;
+        i32 side;  // or the body's shape
+        i32 hit_points;
+        u32 score;
+    };
+    std::vector<Case> cases = {
+        {"stage-14 boss, left cannon", kCannon, 0, 15359, 1000},
+        {"stage-14 boss, right cannon", kCannon, 1, 15359, 1000},
+        {"stage-14 boss, left wing gun", kWingGun, 0, 10239, 800},
+        {"stage-14 boss, right wing gun", kWingGun, 1, 10239, 800},
+        {"stage-14 boss, left hatch", kHatch, 0, 7679, 1500},
+        {"stage-14 boss, right hatch", kHatch, 1, 7679, 1500},
+    };
+    for (i32 k = 0; k < kBoss14BodyShapes; ++k)
+        cases.push_back({"stage-14 boss, body shape " + std::to_string(k), kBody, k, 102399, 0});
+    for (const Case& c : cases) {
+        expect_real_hits([&] {
+            stop();
+            g_stage_end_state = 0;  // as the body's death leaves it
+            start(boss14_attack_scatter);
+            if (c.piece == kHatch) boss14_hatch_open(b, c.side);
+            play_frame(3);
+            switch (c.piece) {
+                case kBody:
+                    return RealTarget{c.what.c_str(), &b->shapes[c.side], c.side == 0 ? &b->target : nullptr,
+                                      &b->hit_points, c.hit_points, c.score};
+                case kCannon:
+                    return RealTarget{c.what.c_str(), &b->cannons[c.side].shape, &b->cannons[c.side].target,
+                                      &b->cannons[c.side].hit_points, c.hit_points, c.score};
+                case kWingGun:
+                    return RealTarget{c.what.c_str(), nullptr, &b->wing_guns[c.side].target,
+                                      &b->wing_guns[c.side].hit_points, c.hit_points, c.score};
+                case kHatch:
+                    break;
+            }
+            return RealTarget{c.what.c_str(), nullptr, &b->hatches[c.side].target, &b->hatches[c.side].hit_points,
+                              c.hit_points, c.score};
+        });
     }
 }
 

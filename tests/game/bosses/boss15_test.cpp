@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/stage15/boss15.h"
 #include "game/bosses/boss_defeat.h"
@@ -323,6 +325,81 @@ TEST_F(Boss15Test, EveryTargetLocksAndTakesItsDamage) {
             EXPECT_EQ(g_players[0].score, c.score);
             stop();
         }
+    }
+}
+
+// The boss held at a depth while it runs (world units; unheld: its own).
+class Boss15DepthTest : public Boss15Test {
+protected:
+    void run_objects() override {
+        if (held) b->head.position[2] = depth, b->velocity[2] = 0;
+        Boss15Test::run_objects();
+    }
+    // The depth range (geometry units) of a part's outline as the last frame
+    // turned it; none (1, 1) without one.
+    std::pair<i32, i32> outline_depths(i32 part) const {
+        const CollisionShape& s = b->parts[part].shape;
+        const Matrix& m = *from32<const Matrix>(s.matrix_polygons.matrix);
+        const auto* list = from32<const CollisionPolygonList>(s.matrix_polygons.polygons);
+        if (!list || list->count < 1) return {1, 1};
+        const CollisionPolygon& outline = list->polygons[0];
+        i32 low = 0x7FFFFFFF, high = -0x7FFFFFFF;
+        for (i32 k = 0; k < outline.vertex_count; ++k) {
+            LongVector v;
+            apply_matrix(&m, &outline.vertices[k], &v);
+            low = std::min(low, v.z + m.t[2]), high = std::max(high, v.z + m.t[2]);
+        }
+        return {low, high};
+    }
+    // The boss held where the play plane cuts the part's outline: the side
+    // units' squares stand 140 above the hull's, out of the plane while the
+    // boss flies level.
+    void to_the_plane(i32 part) {
+        for (i32 tries = 0; tries < 4; ++tries) {
+            const auto [low, high] = outline_depths(part);
+            if (low <= 0 && 0 <= high) return;
+            held = true;
+            depth = b->head.position[2] - (low > 0 ? low : high) * 32;
+            play_frame();
+        }
+        ADD_FAILURE() << "stage-15 boss, part " << part << ": not brought to the play plane";
+    }
+    bool held = false;
+    i32 depth = 0;
+};
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system, in phase A: the hull and the side units are hit by shots
+// where the play plane cuts them (the side units held there), the core,
+// the side units and the pods take locks, and each hit lowers the hit
+// points of what it belongs to (the core's go to the hull); below 0 a side
+// unit pays 1,000, a pod 200.
+TEST_F(Boss15DepthTest, EveryTargetTakesRealShotsAndLocks) {
+    struct Case {
+        std::string what;
+        i32 part;
+        i32 life_part;
+        i32 hit_points;
+        bool shots, locks;
+        u32 score;
+    };
+    std::vector<Case> cases = {{"stage-15 boss, hull", kBoss15Hull, kBoss15Hull, 76799, true, false, 0},
+                               {"stage-15 boss, core", kBoss15Head, kBoss15Hull, 76799, false, true, 0},
+                               {"stage-15 boss, side unit 4", kBoss15SideA, kBoss15SideA, 16383, true, true, 1000},
+                               {"stage-15 boss, side unit 5", kBoss15SideB, kBoss15SideB, 16383, true, true, 1000}};
+    for (i32 pod = kBoss15FirstPod; pod < kBoss15FirstPod + kBoss15Pods; ++pod)
+        cases.push_back({"stage-15 boss, pod " + std::to_string(pod), pod, pod, 4607, false, true, 200});
+    for (const Case& c : cases) {
+        expect_real_hits([&] {
+            stop();
+            held = false;
+            start(boss15_phase_a_setup);
+            play_frame(2);
+            if (c.shots) to_the_plane(c.part);
+            Boss15Part& p = part(c.part);
+            return RealTarget{c.what.c_str(), c.shots ? &p.shape : nullptr, c.locks ? &p.target : nullptr,
+                              &part(c.life_part).hit_points, c.hit_points, c.score, c.life_part != kBoss15Hull};
+        });
     }
 }
 

@@ -443,6 +443,19 @@ TEST_F(Boss19Test, OnlyLockOnWeaponsHurtTheCoreInTheFinalPhase) {
     EXPECT_EQ(g_ending_request, 1);
 }
 
+// The player's own laser, through the lock-on system: in the final phase
+// the core takes a real lock and loses the laser's contact from its 30,719;
+// the lock that takes it below 0 pays nothing of its own (the kill bonus
+// comes with the defeat).
+TEST_F(Boss19Test, TheCoreTakesARealLock) {
+    expect_real_hits([&] {
+        stop();
+        start(boss19_state_final_setup);
+        play_frame(5);
+        return RealTarget{"the stage-19 boss's core", nullptr, &core().target, &core().life, 30719, 0};
+    });
+}
+
 TEST_F(Boss19Test, ThePatternRunOutEndsTheFightWithoutTheBonus) {
     // The special mode's medal raises the gallery level, profile or not.
     g_game_mode = kGameModeSpecial;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include "Lib_VA2DA/Code/LibApi/geometry_trig.h"
 #include "game/bosses/final/final_boss.h"
 #include "game/bosses/final/final_boss_homing.h"
@@ -26,6 +27,8 @@
 #include "game/play/lock/collision_pass.h"
 #include "game/play/lock/collision_shapes.h"
 #include "game/runtime/heap.h"
+#include "Lib_VA2DA/Code/LibApi/geometry_matrix.h"
+#include "host/le_bytes.h"
 #include "tests/support/bounded_wait.h"
 
 namespace {
@@ -269,6 +272,105 @@ TEST_F(FinalBossTest, EveryPartLocksAndIsShootableByItsRow) {
         FinalBossPart& p = b->parts[i];
         EXPECT_EQ(test_support::locks_in_sight(&p.target, [&] { run(); }), lockable) << "final boss, part " << i << " locked";
         EXPECT_EQ(boss_submitted(&p.shape), shape) << "final boss, part " << i << " shootable";
+    }
+}
+
+// The boss drives the camera: as the player task does at the start of each
+// frame, the camera's matrices are built from what it wrote (no player to
+// follow).
+class FinalBossCameraTest : public FinalBossTest {
+protected:
+    void SetUp() override {
+        FinalBossTest::SetUp();
+        game_camera({0, 0, 0});
+    }
+    void run_objects() override {
+        const CameraHooks hooks = g_camera_hooks;
+        g_camera_hooks = {};
+        camera_update();
+        g_camera_hooks = hooks;
+        FinalBossTest::run_objects();
+    }
+    // The depth range (camera space, geometry units) of a part's box as the
+    // last frame's shape buffer holds it; false when it is not there.
+    bool box_depths(i32 part, i32* low, i32* high) const {
+        const CollisionShape* shape = &b->parts[part].shape;
+        for (const test_support::ShapeEntry& e : test_support::shape_entries(g_shape_buffer)) {
+            if (e.shape != shape) continue;
+            Matrix turn;
+            multiply_matrix(&g_camera_matrix, &b->nodes[part].world, &turn);
+            const CollisionPolygon& box = from32<const CollisionPolygonList>(shape->node_polygons.polygons)->polygons[0];
+            *low = 0x7FFFFFFF, *high = -0x7FFFFFFF;
+            for (i32 k = 0; k < box.vertex_count; ++k) {
+                LongVector v;
+                apply_matrix(&turn, &box.vertices[k], &v);
+                const i32 z = v.z + i32(host::load_le32(e.entry + 12));
+                *low = std::min(*low, z), *high = std::max(*high, z);
+            }
+            return true;
+        }
+        return false;
+    }
+    // Parts above or below the play plane while the body flies level are
+    // brought to it: the body's centre offset moves it along the camera's
+    // depth until the part's box is cut by the plane.
+    void to_the_plane(i32 part) {
+        i32 low = 0, high = 0;
+        ASSERT_TRUE(box_depths(part, &low, &high)) << "final boss, part " << part << " submitted";
+        if (low <= 0 && 0 <= high) return;
+        const i32 depth = (low + high) / 2;  // geometry units
+        for (i32 i = 0; i < 3; ++i) {
+            const i32 move = i32(-i64(g_camera_matrix.m[2][i]) * depth / 4096) * 32 * 256;
+            b->offset[i].value += move;
+            b->offset[i].target += move;
+        }
+        play_frame();
+        ASSERT_TRUE(box_depths(part, &low, &high));
+        ASSERT_TRUE(low <= 0 && 0 <= high) << "final boss, part " << part << " brought to the plane: " << low << ".." << high;
+    }
+};
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system, in the attack loop with the fight's hit points: every
+// part with a shape is hit by a shot where it is cut by the play plane
+// (brought to it when it lies above or below), every lockable part takes
+// a lock, and each hit lowers the hit points of the part or of the part it
+// is linked to (a turret's or a hatch's other parts); below 0 a pod pays
+// 900, a side turret 2,500, a hatch 500, and the core, or a part whose
+// linked part they take there, nothing. The shell and its four flare
+// mounts cannot be destroyed: they take the hits alone.
+TEST_F(FinalBossCameraTest, EveryPartTakesRealShotsAndLocks) {
+    struct Row {
+        i32 life_part;  // -1: cannot be destroyed
+        i32 hit_points;
+        u32 score;
+    };
+    auto row = [](i32 i) -> Row {
+        if (i == kFbCore) return {i, 76799, 0};
+        if (i < kFbPodFirst) return {-1, -1, 0};
+        if (i < kFbTurretLeft) return {i, 8703, 900};
+        if (i == kFbTurretLeft || i == kFbTurretRight) return {i, 40959, 2500};
+        if (i < kFbHatchFirst) return {i < kFbTurretRight ? kFbTurretLeft : kFbTurretRight, 40959, 0};
+        const i32 hatch = kFbHatchFirst + (i - kFbHatchFirst) / 5 * 5;
+        return {hatch, 2559, i == hatch ? 500u : 0u};
+    };
+    for (i32 i = 0; i < kFinalBossParts; ++i) {
+        const Row r = row(i);
+        const bool lockable = i == kFbCore || (i >= kFbFlareFirst && i <= kFbTurretLeft) || i == kFbTurretRight ||
+                              (i >= kFbHatchFirst && (i - kFbHatchFirst) % 5 == 0);
+        const bool shape = i < kFbFlareFirst || i >= kFbPodFirst;
+        const std::string what = "final boss, part " + std::to_string(i);
+        expect_real_hits([&] {
+            stop();
+            g_stage_end_state = 0;  // as the core's defeat leaves it
+            start(final_boss_attack_loop);
+            final_boss_set_fight_hit_points(b);
+            play_frame(2);
+            if (shape) to_the_plane(i);
+            FinalBossPart& p = b->parts[i];
+            return RealTarget{what.c_str(), shape ? &p.shape : nullptr, lockable ? &p.target : nullptr,
+                              r.life_part < 0 ? nullptr : &b->parts[r.life_part].hit_points, r.hit_points, r.score};
+        });
     }
 }
 

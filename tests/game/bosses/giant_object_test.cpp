@@ -227,23 +227,24 @@ protected:
 // exactly its hit points, and one more by a lock or by a shot destroys it
 // for its score: the body 2,000 (19,455 armed, 8,191 burst), each arm
 // 1,000 (3,583).
+struct GiantTarget {
+    const char* what;
+    u32 parameter;
+    i32 arm;  // -1: the body
+    i32 hit_points;
+    u32 score;
+};
+constexpr GiantTarget kGiantTargets[] = {
+    {"boss-class enemy, armed body", kPuffs, -1, 19455, 2000},
+    {"boss-class enemy, burst body", 0x101, -1, 8191, 2000},
+    {"boss-class enemy, arm 0", kPuffs, 0, 3583, 1000},
+    {"boss-class enemy, arm 1", kPuffs, 1, 3583, 1000},
+};
+
 TEST_F(GiantPhases, EveryTargetLocksAndDiesToALockOrAShotForItsScore) {
-    struct Case {
-        const char* what;
-        u32 parameter;
-        i32 arm;  // -1: the body
-        i32 hit_points;
-        u32 score;
-    };
-    const Case cases[] = {
-        {"armed body", kPuffs, -1, 19455, 2000},
-        {"burst body", 0x101, -1, 8191, 2000},
-        {"arm 0", kPuffs, 0, 3583, 1000},
-        {"arm 1", kPuffs, 1, 3583, 1000},
-    };
-    for (const Case& c : cases) {
+    for (const GiantTarget& c : kGiantTargets) {
         for (const bool lock : {true, false}) {
-            SCOPED_TRACE(std::string("boss-class enemy, ") + c.what + (lock ? ", lock" : ", shot"));
+            SCOPED_TRACE(std::string(c.what) + (lock ? ", lock" : ", shot"));
             GiantRecord* g = armed_at_row(c.parameter == kPuffs ? 2 : 1, c.parameter);  // a sweep, an orbit
             frame(3);
             if (c.arm >= 0) {  // launched onto the play plane, where shots reach it
@@ -273,6 +274,33 @@ TEST_F(GiantPhases, EveryTargetLocksAndDiesToALockOrAShotForItsScore) {
             frame();
         }
     }
+}
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: the body (armed and burst) and each arm out on the play
+// plane are hit where they are by a shot and take a lock, each hit lowering
+// their life; below 0 the body pays 2,000 and an arm 1,000.
+TEST_F(GiantPhases, EveryTargetTakesRealShotsAndLocks) {
+    GiantRecord* g = nullptr;
+    for (const GiantTarget& c : kGiantTargets) {
+        expect_real_hits([&] {
+            if (g) g->header.state = nullptr;
+            play_frame();
+            g = armed_at_row(c.parameter == kPuffs ? 2 : 1, c.parameter);  // a sweep, an orbit
+            play_frame(3);
+            if (c.arm >= 0) {  // launched onto the play plane, where shots reach it
+                g->arm_state[c.arm] = 3;
+                play_frame();
+                EXPECT_TRUE(KindHarness::frames_until("the arm out", 400, [&] { return g->arm_state[c.arm] != 4; },
+                                                      [&] { play_frame(); }));
+            }
+            if (c.arm < 0) return RealTarget{c.what, &g->shape, &g->target, &g->life, c.hit_points, c.score};
+            return RealTarget{c.what, &g->arm_shape[c.arm], &g->arm_target[c.arm], &g->arm_life[c.arm],
+                              c.hit_points, c.score};
+        });
+    }
+    g->header.state = nullptr;
+    play_frame();
 }
 
 // In the sweep either arm takes the damage of a lock and of a shot.

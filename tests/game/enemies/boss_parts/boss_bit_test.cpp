@@ -330,4 +330,21 @@ TEST_F(BossBit, ALockOrAShotKillScoresAndFalls) {
     }
 }
 
+// The player's own bolt and laser, through the collision pass and the
+// lock-on system: holding its formation point, the bit is hit where it is
+// by a shot and takes a lock, each lowering its 7,679 hit points; below 0
+// it pays 500.
+TEST_F(BossBit, ItTakesRealShotsAndLocks) {
+    BitRecord* b = nullptr;
+    expect_real_hits([&] {
+        if (b) b->header.state = nullptr;
+        b = launch();
+        EXPECT_TRUE(frames_until("the bit's formation point", 400,
+                                 [&] { return b->header.state == enemy_bit_state_hold; }, [&] { play_frame(); }));
+        return RealTarget{"boss bit", &b->shape, &b->target, &b->hit_points, 7679, 500};
+    });
+    b->header.state = nullptr;
+    frame();
+}
+
 }  // namespace

@@ -172,6 +172,24 @@ TEST_F(Drone, ChasingItLocksAndLivesAtExactlyItsHitPoints) {
     }
 }
 
+// The player's own bolt and laser, through the collision pass and the
+// lock-on system: chasing, once it has come down where bolts fly, the drone
+// is hit where it is by a shot and takes a lock, each lowering its 2,047 hit
+// points; below 0 it pays 500.
+TEST_F(Drone, ChasingItTakesRealShotsAndLocks) {
+    DroneRecord* d = nullptr;
+    expect_real_hits([&] {
+        if (d) d->header.state = nullptr;
+        d = chasing();
+        play_frame();
+        EXPECT_TRUE(test_support::wait_for("the chasing drone where bolts fly", 600,
+                                           [&] { return shot_reaches(&d->box); }, [&] { play_frame(); }));
+        return RealTarget{"stage-13 drone", &d->box, &d->target, &d->target.hit_points, 2047, 500};
+    });
+    d->header.state = nullptr;
+    frame();
+}
+
 // Chasing, the drone swings across the ship's x and holds to the ship's y
 // wherever the ship goes.
 TEST_F(Drone, ChasingItFollowsTheShip) {

@@ -119,6 +119,21 @@ TEST_F(RingTurret, SitsOnTheRingAndTakesNoHarm) {
     EXPECT_EQ(t->header.velocity[1], 50 * 32) << "its velocity follows the ring";
 }
 
+// The player's own bolt, through the collision pass, hits the turret's
+// sphere where it sits on the ring, and the turret takes no harm for it.
+TEST_F(RingTurret, ARealShotHitsItsSphereAndDoesNoHarm) {
+    RingTurretRecord* t = turret(0);
+    tilt(0);
+    const u32 score = g_players[0].score;
+    expect_real_hits([&] {
+        play_frame();
+        return RealTarget{"ring turret", &t->sphere, nullptr, nullptr, -1, 0};
+    });
+    play_frame();
+    EXPECT_TRUE(alive(t));
+    EXPECT_EQ(g_players[0].score, score);
+}
+
 TEST_F(RingTurret, BreaksOffHangsAndExplodes) {
     const int live = test_support::g_alloc_live;
     RingTurretRecord* t = turret(0);

@@ -1,6 +1,7 @@
 // Stage 19's satellite units, driven through their slots by a fake boss.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 #include "Lib_VA2DA/Code/LibApi/vram.h"
 #include "game/enemies/boss_parts/satellite.h"
@@ -180,6 +181,26 @@ TEST_F(Satellite, EachUnitsLifeLocksAndShots) {
         else shot_hit(&u->box, 1);
         frame();
         EXPECT_EQ(u->current_mode, kSatGone);
+    }
+}
+
+// The player's own bolts and lasers, through the collision pass and the
+// lock-on system: parked, each unit is hit where it is by a shot and takes
+// a lock, each lowering its life (30,719 for units 0 and 3, 15,359 for the
+// others); below 0 it pays 800.
+TEST_F(Satellite, EachUnitTakesRealShotsAndLocks) {
+    for (i8 k = 0; k < kSatelliteUnits; ++k) {
+        const std::string what = "stage-19 satellite unit " + std::to_string(k);
+        SatelliteUnitRecord* u = nullptr;
+        expect_real_hits([&] {
+            if (u) u->header.state = nullptr;
+            u = unit(k, kSatEmerge);
+            command(u, kSatPark);
+            play_frame(60);  // at its parking place
+            return RealTarget{what.c_str(), &u->box, &u->target, &u->life, k == 0 || k == 3 ? 30719 : 15359, 800};
+        });
+        u->header.state = nullptr;
+        frame();
     }
 }
 

@@ -166,6 +166,28 @@ TEST_F(Satellites, AWeaponKillShrinksItAndTheRingEndsWithTheLast) {
     EXPECT_FALSE(alive(r));
 }
 
+// The player's own bolt, through the collision pass: once the ring chases,
+// a satellite's weapon shape is hit where it is by a shot, which lowers its
+// 10,239 hit points; below 0 it pays 3,500.
+TEST_F(Satellites, AChasingSatelliteTakesRealShots) {
+    SatelliteRingRecord* r = nullptr;
+    expect_real_hits([&] {
+        if (r) {
+            command(kRingCommandEnd, 0);
+            frame(4);
+        }
+        r = ring();
+        frame(80);
+        command(kRingCommandChase, 2);
+        EXPECT_TRUE(test_support::wait_for("the ring's chase", 600,
+                                           [&] { return r->header.state == enemy_satellite_ring_state_chase; },
+                                           [&] { frame(); }));
+        play_frame();
+        SatelliteRecord* s = satellites()[0];
+        return RealTarget{"stage-9 satellite", &s->weapon_shape, nullptr, &s->hit_points, 10239, 3500};
+    });
+}
+
 // The release flings the ring open: its radius target falls by 0x400 a
 // frame, each satellite spins by 1152 a frame and follows the radius until
 // it leaves the screen, where it ends and frees its model (or is shot down
